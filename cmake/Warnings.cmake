@@ -1,0 +1,9 @@
+# Warnings are on for our own targets only; third-party headers come in as SYSTEM.
+set(ZUVO_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZUVO_WARNINGS -Wno-missing-field-initializers)
+endif()
+
+function(zuvo_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZUVO_WARNINGS}>)
+endfunction()
