@@ -1,0 +1,19 @@
+#pragma once
+
+#include "mapengine/utility/core/String.h"
+
+namespace zedor::core {
+
+class System {
+public:
+    // Wall-clock milliseconds since 1970.
+    static long long currentTimeMillis();
+    // The calling thread's stack, innermost first, one "  at:<symbol>\n" line per frame;
+    // empty when the frames cannot be symbolised.
+    static String currentCallStack();
+    // Prints the stack to standard output; when the frames cannot be symbolised it says so
+    // and prints the bare addresses instead.
+    static void printCallStack();
+};
+
+}  // namespace zedor::core

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "mapengine/utility/core/String.h"
+
+namespace zedor::utils {
+
+// The engine's console log: "tag:message" lines on standard output, info and above.
+class logger {
+public:
+    enum LogLevel { LEVEL_VERBOSE = 0, LEVEL_DEBUG = 1, LEVEL_INFO = 2, LEVEL_WARN = 3, LEVEL_ERROR = 4 };
+
+    static void log(int level, const core::String& tag, const core::String& message);
+    static bool isLogEnable(int level);
+    static void info(const core::String& tag, const core::String& message);
+    static void warn(const core::String& tag, const core::String& message);
+    static void error(const core::String& tag, const core::String& message);
+    // Debug output is compiled out: prints nothing.
+    static void debug(const core::String& tag, const core::String& message);
+    static void debug(const core::String& message);
+};
+
+}  // namespace zedor::utils
