@@ -1,0 +1,81 @@
+#include "mapengine/utility/core/LazyPeriodRunner.h"
+
+#include "mapengine/utility/core/System.h"
+
+namespace zedor::core {
+
+void LazyPeriodRunner::run(Thread*) {
+    // Overrides a quit() or pause() made before the thread started.
+    setState(kRunning);
+    onStart();
+    onResume();
+    for (;;) {
+        int state = state_;
+        if (state == kPaused) {
+            pauseInternal();
+        } else if (state == kRunning) {
+            runInternal();
+        } else {
+            break;
+        }
+    }
+    onStop();
+}
+
+void LazyPeriodRunner::runInternal() {
+    long long elapsed = System::currentTimeMillis() - lastRunEnd_;
+    long long period = period_;
+    if (elapsed < period) {
+        Thread::sleep(period - elapsed);
+        return;
+    }
+    {
+        LockGuard guard(runnerLock_);
+        runRequested_ = false;
+    }
+    onPeriodRun();
+    lastRunEnd_ = System::currentTimeMillis();
+    // A request that came in during the work is not lost: no wait then. The loop keeps a
+    // spurious wake-up from passing for a request.
+    LockGuard guard(runnerLock_);
+    while (!runRequested_) runnerCondition_.wait();
+}
+
+void LazyPeriodRunner::pauseInternal() {
+    onPause();
+    {
+        LockGuard guard(runnerLock_);
+        while (state_ == kPaused) runnerCondition_.wait();
+    }
+    onResume();
+}
+
+void LazyPeriodRunner::notifyRun() {
+    LockGuard guard(runnerLock_);
+    runRequested_ = true;
+    runnerCondition_.notify();
+}
+
+void LazyPeriodRunner::setPeriodInterval(long long ms) { period_ = ms; }
+
+void LazyPeriodRunner::setState(int state) {
+    LockGuard guard(runnerLock_);
+    state_ = state;
+}
+
+void LazyPeriodRunner::quit() {
+    setState(kQuitting);
+    notifyRun();
+}
+
+void LazyPeriodRunner::pause() {
+    setState(kPaused);
+    notifyRun();
+}
+
+void LazyPeriodRunner::resume() {
+    setState(kRunning);
+    notifyRun();
+}
+
+}  // namespace zedor::core
