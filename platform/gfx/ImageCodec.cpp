@@ -1,0 +1,52 @@
+#include "platform/gfx/ImageCodec.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/Bitmap.h"
+
+namespace gfx {
+
+ImageFormat sniffImageFormat(const void* data, size_t size) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    if (!b) return ImageFormat::kUnknown;
+    static constexpr uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(b, kPngSig, 8) == 0) return ImageFormat::kPng;
+    if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageFormat::kJpeg;
+    if (size >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) {
+        return ImageFormat::kWebp;
+    }
+    return ImageFormat::kUnknown;
+}
+
+bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error) {
+    switch (sniffImageFormat(data, size)) {
+        case ImageFormat::kPng:
+            return decodePng(data, size, out, error);
+        case ImageFormat::kJpeg:
+            return decodeJpeg(data, size, out, error);
+        case ImageFormat::kWebp:
+            return decodeWebp(data, size, out, error);
+        case ImageFormat::kUnknown:
+            break;
+    }
+    out.reset();
+    if (error) *error = "unknown image format";
+    return false;
+}
+
+bool writePng(const Bitmap& bitmap, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!encodePng(bitmap, bytes)) return false;
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+class Bitmap;
+
+enum class ImageFormat { kUnknown, kPng, kJpeg, kWebp };
+
+// The format the leading bytes announce; kUnknown for anything else.
+ImageFormat sniffImageFormat(const void* data, size_t size);
+
+// Decoders of outside bytes. On success `out` holds the whole picture as premultiplied
+// kARGB8888. Anything but a complete, valid image (truncated, corrupt, unsupported, larger than
+// kMaxBitmapPixels) returns false with `out` empty and, when asked, a reason in `error`.
+bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
+bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
+bool decodeJpeg(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
+bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
+
+// PNG of any bitmap format, as non-premultiplied RGBA.
+bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out);
+// Writes the PNG to a temporary file beside `path` and renames it over `path`.
+bool writePng(const Bitmap& bitmap, const std::string& path);
+
+}  // namespace gfx

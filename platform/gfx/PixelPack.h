@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/Bitmap.h"
+
+// Conversions between the bitmap formats and the 32-bit working pixels Cairo draws into.
+// Working pixels are premultiplied and hold bytes R, G, B, A in memory, the same as kARGB8888:
+// Cairo sees them as its ARGB32 with red and blue swapped, so colours handed to Cairo are
+// swapped once instead of swapping every pixel.
+namespace gfx::detail {
+
+// Converts rows of `width` pixels of `format` into working pixels and back.
+void unpackRow(PixelFormat format, const uint8_t* src, uint32_t* dst, int width);
+void packRow(PixelFormat format, const uint32_t* src, uint8_t* dst, int width);
+
+// A working pixel (premultiplied RGBA bytes) from a colour, and back.
+uint32_t premultiply(Argb color);
+Argb unpremultiply(uint32_t pixel);
+
+// Premultiplies a kARGB8888 bitmap whose pixels were written straight (decoders).
+void premultiplyRgba(Bitmap& bitmap);
+
+}  // namespace gfx::detail

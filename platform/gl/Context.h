@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gfx {
+class Bitmap;
+}
+
+namespace gl {
+
+// A headless OpenGL ES 1.1 context drawing into an offscreen framebuffer of the view's size
+// (RGBA8 colour, 16-bit depth). Made current on the thread that draws; from then on that
+// thread issues plain GLES 1.1 calls.
+class Context {
+  public:
+    // Null, with the reason in `error`, when no GLES 1.1 context can be had.
+    static std::unique_ptr<Context> create(int width, int height, std::string* error = nullptr);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Makes the context current on the calling thread with its framebuffer bound.
+    bool makeCurrent();
+    // Releases the context from the calling thread.
+    void doneCurrent();
+
+    // Rebuilds the framebuffer at the new size (the context must be current); contents are
+    // undefined until the next draw. False keeps the old size.
+    bool resize(int width, int height);
+    int width() const;
+    int height() const;
+
+    // Ends a frame: waits for GL to finish and counts it.
+    void present();
+    uint64_t frameCount() const;
+
+    // The framebuffer as kARGB8888 with row 0 at the top (the context must be current).
+    bool readPixels(gfx::Bitmap& out);
+    bool writePng(const std::string& path);
+
+    struct Impl;
+
+  private:
+    explicit Context(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gl
