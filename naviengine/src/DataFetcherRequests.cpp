@@ -4,6 +4,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/NaviUtils.h"
+#include "naviengine/src/PbParse.h"
 #include "naviengine/src/pb/common.pb.h"
 
 namespace norvi::map::naviengine {
@@ -263,7 +264,8 @@ int DataFetcher::PutFavoriteRoute(const std::string& routeId, bool traffic, bool
   }
   const std::string bytes = reply.str();
   com::norvi::proto::StatusResponse response;
-  if (!response.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) return 1008;
+  // An empty body would parse as a message with every field absent, i.e. "success".
+  if (bytes.empty() || !ParseReply(response, bytes)) return 1008;
   record();
   return response.status();
 }
