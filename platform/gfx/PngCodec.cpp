@@ -1,5 +1,7 @@
 #include <png.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -9,6 +11,25 @@
 namespace gfx {
 
 namespace {
+
+uint32_t bigEndian(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// libpng forgives a missing end and damaged ancillary chunks; a picture that was cut short
+// or changed on the way is still damaged, so every chunk's CRC is checked up to IEND.
+const char* checkChunks(const uint8_t* data, size_t size) {
+    size_t pos = 8;
+    while (true) {
+        if (size - pos < 12) return "png: truncated";
+        const uint32_t length = bigEndian(data + pos);
+        if (length > 0x7FFFFFFFu || size - pos - 12 < length) return "png: truncated";
+        const uint32_t crc = uint32_t(crc32(0, data + pos + 4, uInt(length + 4)));
+        if (crc != bigEndian(data + pos + 8 + length)) return "png: chunk CRC mismatch";
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return nullptr;
+        pos += 12 + size_t(length);
+    }
+}
 
 bool fail(Bitmap& out, std::string* error, const std::string& why) {
     out.reset();
@@ -21,6 +42,9 @@ bool fail(Bitmap& out, std::string* error, const std::string& why) {
 bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error) {
     out.reset();
     if (!data || size < 8) return fail(out, error, "png: too short");
+    if (const char* why = checkChunks(static_cast<const uint8_t*>(data), size)) {
+        return fail(out, error, why);
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {

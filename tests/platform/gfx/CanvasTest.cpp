@@ -1,0 +1,191 @@
+// Canvas state, masks, filters and text measuring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/ColorMatrix.h"
+#include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/Typeface.h"
+
+namespace gfx {
+namespace {
+
+Bitmap white(int w, int h) {
+    Bitmap b;
+    b.allocPixels(PixelFormat::kARGB8888, w, h);
+    b.eraseColor(kWhite);
+    return b;
+}
+
+int inkPixels(const Bitmap& b) {
+    int n = 0;
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) n += redOf(b.getColor(x, y)) < 128;
+    }
+    return n;
+}
+
+TEST(Canvas, ClipHoldsUntilRestore) {
+    Bitmap b = white(20, 20);
+    Canvas c(b);
+    Paint red;
+    red.color = 0xFFFF0000;
+    c.save();
+    c.clipRect({5, 5, 10, 10});
+    c.drawColor(0xFF0000FF);
+    c.restore();
+    c.drawRect({15, 15, 20, 20}, red);
+    c.flush();
+    EXPECT_EQ(b.getColor(7, 7), 0xFF0000FF);
+    EXPECT_EQ(b.getColor(4, 7), kWhite);
+    EXPECT_EQ(b.getColor(10, 10), kWhite);
+    EXPECT_EQ(b.getColor(17, 17), 0xFFFF0000);
+    // Restoring past the first state does nothing.
+    c.restore();
+    c.restoreToCount(0);
+    EXPECT_EQ(c.saveCount(), 1);
+}
+
+TEST(Canvas, TransformsMoveDrawing) {
+    Bitmap b = white(20, 20);
+    Canvas c(b);
+    c.translate(10, 0);
+    c.scale(2, 2);
+    Paint p;
+    c.drawRect({0, 0, 2, 2}, p);
+    c.flush();
+    EXPECT_EQ(b.getColor(13, 3), kBlack);
+    EXPECT_EQ(b.getColor(9, 3), kWhite);
+    EXPECT_EQ(b.getColor(13, 5), kWhite);
+    const Matrix m = c.totalMatrix();
+    EXPECT_EQ(m.map({1, 1}).x, 12);
+}
+
+TEST(Canvas, A8BitmapIsAMaskInThePaintColour) {
+    Bitmap mask;
+    ASSERT_TRUE(mask.allocPixels(PixelFormat::kA8, 4, 4));
+    mask.eraseColor(0xFF000000);
+    Bitmap b = white(8, 8);
+    Canvas c(b);
+    Paint p;
+    p.color = 0xFF00FF00;
+    c.drawBitmap(mask, 2, 2, &p);
+    c.flush();
+    EXPECT_EQ(b.getColor(3, 3), 0xFF00FF00);
+    EXPECT_EQ(b.getColor(1, 1), kWhite);
+}
+
+TEST(Canvas, PaintAlphaFadesBitmaps) {
+    Bitmap src;
+    src.allocPixels(PixelFormat::kARGB8888, 2, 2);
+    src.eraseColor(kBlack);
+    Bitmap b = white(4, 4);
+    Canvas c(b);
+    Paint half;
+    half.color = 0x80000000;
+    c.drawBitmap(src, 0, 0, &half);
+    c.flush();
+    EXPECT_NEAR(int(redOf(b.getColor(1, 1))), 127, 2);
+}
+
+TEST(Canvas, ClearReplacesPixelsWithTransparency) {
+    Bitmap b = white(4, 4);
+    Canvas c(b);
+    c.clear(kTransparent);
+    c.flush();
+    EXPECT_EQ(b.getColor(2, 2), kTransparent);
+}
+
+TEST(Canvas, SaturationOneKeepsColoursAndFilterApplies) {
+    const Argb c = 0xFF3388CC;
+    EXPECT_EQ(ColorMatrix::saturation(1).apply(c), c);
+    const Argb grey = ColorMatrix::saturation(0).apply(0xFF00FF00);
+    EXPECT_EQ(redOf(grey), 182u);
+    EXPECT_EQ(blueOf(grey), 182u);
+    // Products apply the right-hand matrix first.
+    const ColorMatrix addRed({1, 0, 0, 0, 100, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});
+    EXPECT_EQ((ColorMatrix::saturation(0) * addRed).apply(kBlack), 0xFF151515);
+    EXPECT_EQ((addRed * ColorMatrix::saturation(0)).apply(kBlack), 0xFF640000);
+}
+
+TEST(Path, MeasureGivesPositionAndTangent) {
+    Path p;
+    p.moveTo(0, 0);
+    p.lineTo(10, 0);
+    p.lineTo(10, 10);
+    const PathMeasure m(p);
+    EXPECT_FLOAT_EQ(m.length(), 20);
+    Point pos, tan;
+    ASSERT_TRUE(m.posTan(15, &pos, &tan));
+    EXPECT_FLOAT_EQ(pos.x, 10);
+    EXPECT_FLOAT_EQ(pos.y, 5);
+    EXPECT_FLOAT_EQ(tan.y, 1);
+    EXPECT_FALSE(m.posTan(21, &pos, &tan));
+    EXPECT_FALSE(m.posTan(-1, &pos, &tan));
+    EXPECT_FALSE(PathMeasure(Path()).posTan(0, &pos, &tan));
+}
+
+TEST(Text, DefaultFaceHasChineseAndLatinGlyphs) {
+    auto face = FontRegistry::sharedInstance().defaultTypeface();
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(FontRegistry::sharedInstance().defaultFontFile().empty());
+    EXPECT_TRUE(face->hasGlyph(U'中'));
+    EXPECT_TRUE(face->hasGlyph(U'A'));
+    EXPECT_FALSE(FontRegistry::sharedInstance().fontFileFor("no such family").empty());
+    EXPECT_TRUE(FontRegistry::sharedInstance().typeface("sans-serif"));
+}
+
+TEST(Text, MeasuresScaleWithSizeAndSumGlyphAdvances) {
+    auto face = FontRegistry::sharedInstance().defaultTypeface();
+    ASSERT_TRUE(face);
+    const GlyphRun run = face->layout("北京A1", 20);
+    ASSERT_EQ(run.glyphs.size(), 4u);
+    float sum = 0;
+    for (float a : run.advances) sum += a;
+    EXPECT_FLOAT_EQ(run.width, sum);
+    EXPECT_NEAR(face->measureText("北京A1", 40), 2 * run.width, 0.01);
+    const FontMetrics m = face->metrics(20);
+    EXPECT_GT(m.ascent, 0);
+    EXPECT_GT(m.descent, 0);
+    EXPECT_GE(m.lineHeight, m.ascent + m.descent - 0.01f);
+    // Bad UTF-8 lays out nothing instead of garbage.
+    EXPECT_TRUE(face->layout("\xff\xfe", 20).glyphs.empty());
+    EXPECT_EQ(Typeface::fromFile("/nonexistent.ttf"), nullptr);
+}
+
+TEST(Text, HaloAddsInkAroundGlyphs) {
+    Paint p;
+    p.textSize = 30;
+    p.color = kBlack;
+    Bitmap plain = white(80, 40);
+    Canvas(plain).drawText("中A", 4, 30, p);
+    p.haloColor = 0xFF000000;
+    p.haloWidth = 2;
+    Bitmap haloed = white(80, 40);
+    Canvas(haloed).drawText("中A", 4, 30, p);
+    EXPECT_GT(inkPixels(plain), 50);
+    EXPECT_GT(inkPixels(haloed), inkPixels(plain) * 3 / 2);
+}
+
+TEST(Text, GlyphsPastThePathEndAreLeftOut) {
+    auto face = FontRegistry::sharedInstance().defaultTypeface();
+    ASSERT_TRUE(face);
+    const float advance = face->measureText("I", 20);
+    Path line;
+    line.moveTo(0, 20);
+    line.lineTo(advance * 2.2f, 20);  // room for the middles of two glyphs
+    Paint p;
+    p.textSize = 20;
+    Bitmap two = white(100, 30), many = white(100, 30);
+    Canvas(two).drawTextOnPathHV("II", line, 0, 0, p);
+    Canvas(many).drawTextOnPathHV("IIIIII", line, 0, 0, p);
+    EXPECT_GT(inkPixels(two), 0);
+    EXPECT_EQ(inkPixels(many), inkPixels(two));
+}
+
+}  // namespace
+}  // namespace gfx

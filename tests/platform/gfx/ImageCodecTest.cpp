@@ -1,0 +1,254 @@
+// Decoders of outside bytes: round trips through our PNG encoder and the reference JPEG and
+// WebP encoders, and damaged input reported as failure.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Paint.h"
+
+namespace gfx {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Straight RGBA: a colour ramp across, alpha falling down the rows.
+Bytes ramp(int w, int h, bool withAlpha) {
+    Bytes px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = uint8_t(255 - x * 255 / (w - 1));
+            p[3] = withAlpha ? uint8_t(255 - y * 200 / (h - 1)) : 255;
+        }
+    }
+    return px;
+}
+
+Bitmap premultipliedBitmap(const Bytes& rgba, int w, int h) {
+    Bitmap b;
+    b.allocPixels(PixelFormat::kARGB8888, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = &rgba[(size_t(y) * w + x) * 4];
+            uint8_t* d = b.row(y) + x * 4;
+            for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * s[3] + 127) / 255);
+            d[3] = s[3];
+        }
+    }
+    return b;
+}
+
+Bytes encodeJpeg(const Bytes& rgba, int w, int h, int quality, bool gray) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = gray ? 1 : 4;
+    c.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    Bytes row(size_t(w) * 4);
+    while (c.next_scanline < c.image_height) {
+        const uint8_t* src = &rgba[size_t(c.next_scanline) * w * 4];
+        for (int x = 0; x < w; ++x) row[x] = src[x * 4 + 1];
+        JSAMPROW r = const_cast<uint8_t*>(gray ? row.data() : src);
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(mem, mem + size);
+    free(mem);
+    return out;
+}
+
+Bytes encodeWebp(const Bytes& rgba, int w, int h, bool lossless) {
+    uint8_t* out = nullptr;
+    const size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out)
+                                 : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 90, &out);
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    return bytes;
+}
+
+Bytes encodedPng(const Bytes& rgba, int w, int h) {
+    Bytes out;
+    EXPECT_TRUE(encodePng(premultipliedBitmap(rgba, w, h), out));
+    return out;
+}
+
+int maxDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width() * 4; ++x) {
+            worst = std::max(worst, std::abs(int(a.row(y)[x]) - int(b.row(y)[x])));
+        }
+    }
+    return worst;
+}
+
+constexpr int kW = 24, kH = 16;
+
+TEST(ImageCodec, RoundTripsThroughEachEncoder) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool alpha;
+        int tolerance;
+        ImageFormat format;
+    } cases[] = {
+        {"our PNG", encodedPng(ramp(kW, kH, true), kW, kH), true, 1, ImageFormat::kPng},
+        {"lossless WebP", encodeWebp(ramp(kW, kH, true), kW, kH, true), true, 0,
+         ImageFormat::kWebp},
+        {"lossy WebP", encodeWebp(ramp(kW, kH, false), kW, kH, false), false, 40,
+         ImageFormat::kWebp},
+        {"JPEG", encodeJpeg(ramp(kW, kH, false), kW, kH, 95, false), false, 24, ImageFormat::kJpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sniffImageFormat(c.bytes.data(), c.bytes.size()), c.format);
+        Bitmap decoded;
+        std::string error;
+        ASSERT_TRUE(decodeImage(c.bytes.data(), c.bytes.size(), decoded, &error)) << error;
+        EXPECT_EQ(decoded.format(), PixelFormat::kARGB8888);
+        ASSERT_EQ(decoded.width(), kW);
+        ASSERT_EQ(decoded.height(), kH);
+        EXPECT_LE(maxDifference(decoded, premultipliedBitmap(ramp(kW, kH, c.alpha), kW, kH)),
+                  c.tolerance);
+    }
+}
+
+TEST(ImageCodec, DecodesPremultiplied) {
+    Bytes px = {255, 128, 0, 128};
+    const Bytes png = encodedPng(px, 1, 1);
+    Bitmap b;
+    ASSERT_TRUE(decodePng(png.data(), png.size(), b));
+    const uint8_t* p = b.row(0);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_NEAR(p[1], 64, 1);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 128);
+}
+
+TEST(ImageCodec, GrayJpegDecodesToGreyPixels) {
+    const Bytes jpeg = encodeJpeg(ramp(kW, kH, false), kW, kH, 95, true);
+    Bitmap b;
+    ASSERT_TRUE(decodeJpeg(jpeg.data(), jpeg.size(), b));
+    const Argb c = b.getColor(5, 8);
+    EXPECT_EQ(redOf(c), greenOf(c));
+    EXPECT_EQ(blueOf(c), greenOf(c));
+    EXPECT_NEAR(int(greenOf(c)), 8 * 255 / (kH - 1), 6);
+}
+
+TEST(ImageCodec, EncodesEveryBitmapFormat) {
+    for (PixelFormat f :
+         {PixelFormat::kA8, PixelFormat::kRGB565, PixelFormat::kARGB4444, PixelFormat::kARGB8888}) {
+        Bitmap src;
+        ASSERT_TRUE(src.allocPixels(f, 5, 3));
+        src.eraseColor(0xFF336699);
+        Bytes png;
+        ASSERT_TRUE(encodePng(src, png));
+        Bitmap back;
+        ASSERT_TRUE(decodePng(png.data(), png.size(), back));
+        EXPECT_EQ(back.getColor(4, 2), src.getColor(4, 2)) << int(f);
+    }
+    Bytes png;
+    EXPECT_FALSE(encodePng(Bitmap(), png));
+}
+
+struct Encoded {
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<Encoded> samples() {
+    return {{"png", encodedPng(ramp(kW, kH, true), kW, kH)},
+            {"jpeg", encodeJpeg(ramp(kW, kH, false), kW, kH, 90, false)},
+            {"progressive-free lossy webp", encodeWebp(ramp(kW, kH, false), kW, kH, false)},
+            {"lossless webp", encodeWebp(ramp(kW, kH, true), kW, kH, true)}};
+}
+
+TEST(ImageCodec, TruncatedImagesFail) {
+    for (const auto& s : samples()) {
+        SCOPED_TRACE(s.name);
+        for (size_t len = 0; len < s.bytes.size(); ++len) {
+            Bitmap out;
+            out.allocPixels(PixelFormat::kA8, 1, 1);  // must not survive a failure
+            std::string error;
+            EXPECT_FALSE(decodeImage(s.bytes.data(), len, out, &error)) << "length " << len;
+            EXPECT_TRUE(out.empty());
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(ImageCodec, BitFlippedImagesNeverCrashAndPngCatchesThem) {
+    for (const auto& s : samples()) {
+        SCOPED_TRACE(s.name);
+        int accepted = 0;
+        for (size_t i = 0; i < s.bytes.size(); ++i) {
+            Bytes damaged = s.bytes;
+            damaged[i] ^= uint8_t(1u << (i % 8));
+            Bitmap out;
+            if (decodeImage(damaged.data(), damaged.size(), out)) {
+                ++accepted;
+                // What a flip may change is the pixels, never a sane frame.
+                EXPECT_GT(out.width(), 0);
+                EXPECT_LE(int64_t(out.width()) * out.height(), kMaxBitmapPixels);
+            }
+        }
+        // Every PNG chunk carries a CRC, so no flip goes unnoticed.
+        if (std::string(s.name) == "png") {
+            EXPECT_EQ(accepted, 0);
+        }
+    }
+}
+
+void putBigEndian(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+TEST(ImageCodec, HugeDeclaredSizeIsRefusedBeforeAllocating) {
+    Bytes png = encodedPng(ramp(kW, kH, true), kW, kH);
+    // IHDR data follows the 8-byte signature, its length and its type.
+    uint8_t* ihdr = &png[16];
+    putBigEndian(ihdr, 60000);
+    putBigEndian(ihdr + 4, 60000);
+    putBigEndian(ihdr + 13, uint32_t(crc32(0, &png[12], 17)));
+    Bitmap out;
+    std::string error;
+    EXPECT_FALSE(decodePng(png.data(), png.size(), out, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+TEST(ImageCodec, UnknownAndEmptyInputFail) {
+    Bitmap out;
+    const uint8_t junk[] = "GIF89a not supported";
+    EXPECT_EQ(sniffImageFormat(junk, sizeof junk), ImageFormat::kUnknown);
+    EXPECT_FALSE(decodeImage(junk, sizeof junk, out));
+    EXPECT_FALSE(decodeImage(nullptr, 0, out));
+    EXPECT_FALSE(decodePng(nullptr, 100, out));
+    EXPECT_FALSE(decodeJpeg(nullptr, 100, out));
+    EXPECT_FALSE(decodeWebp(nullptr, 100, out));
+}
+
+}  // namespace
+}  // namespace gfx
