@@ -1,0 +1,431 @@
+#pragma once
+
+// The engine's records and the functions its stages share. Internal to the engine and its
+// tests; callers use tts/jTTS.h.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tts/G729Decoder.h"
+#include "tts/PackageFormat.h"
+
+// ---- configuration and sessions ----------------------------------------------------------
+
+struct TTSCFG {
+    uint16_t reserved0;
+    uint16_t codePage;
+    int16_t domainPrompt;
+    int16_t pitch;
+    int16_t volume;
+    int16_t speed;
+    int16_t puncMode;
+    int16_t digitMode;
+    int16_t engMode;
+    uint16_t tagMode;
+    int16_t waveFormat;
+    uint16_t reserved1;
+};
+
+struct TAGNODE {
+    int32_t position;
+    int16_t span;
+    int16_t type;
+    int32_t value;
+    int32_t textOffset;
+    int32_t textLength;
+    TAGNODE* next;
+};
+
+struct TEXTSEGMENT {
+    TEXTSEGMENT* prev;
+    TEXTSEGMENT* next;
+    uint8_t* base;
+    int32_t start;
+    int32_t length;
+    uint32_t zero;
+    TTSCFG def;
+    TTSCFG run;
+    uint32_t markup;
+    int16_t domain;
+    TAGNODE* tags;
+};
+
+// One markup event of a sentence; `text` holds the argument converted to internal codes.
+struct TAGINFO {
+    uint16_t type;
+    int32_t value;
+    uintptr_t data;  // text pointer, or for a mark the packed (length | offset << 8)
+};
+
+constexpr int kSentenceUnits = 100;
+constexpr uint16_t kSentenceBegin = 0xFAD7;
+constexpr uint16_t kSentenceEnd = 0xFBD7;
+
+// ---- front end records -------------------------------------------------------------------
+
+struct CI {
+    float fProb;
+    int16_t nStart;
+    int16_t nLen;
+    int16_t nType;
+    int16_t nDict;
+    uint16_t nCiXin;
+    int16_t py[20];
+};
+
+struct CIKUAI {
+    uint16_t wc[20];
+    int16_t py[20];
+    int16_t nLen;
+    int16_t nType;
+    int16_t nDict;
+    uint16_t nCiXin;
+    uint16_t nCharCiXin[20];
+    uint16_t nCharIndex[20];
+    int16_t nReadFlag;
+    int16_t nReadMode;
+    uint16_t wKuaiFlag;
+};
+
+struct TTSSTRUCT {
+    uint16_t CH;
+    uint16_t iCode;
+    uint16_t wFlag;
+    int16_t nScore;
+    uint8_t nPosInPW;
+    uint8_t nPWLen;
+    uint8_t nPWIndex;
+    uint8_t nPWCount;
+    uint8_t nPPIndex;
+    uint8_t nPPCount;
+    int16_t nPitch;
+    int16_t nSpeed;
+    int16_t nVolume;
+    int16_t nPause;
+    uint16_t reserved;
+    const void* pszPhrase;
+    uint16_t nCiXin;
+    uint16_t nIndex;
+    uint8_t nStress;
+    uint8_t nRunFlag;
+    uint16_t reserved2;
+};
+
+// ---- back end records --------------------------------------------------------------------
+
+struct UNITINFO {
+    uint8_t raw[20];
+    uint16_t length() const { return ttspkg::rd16(raw + 2); }
+    uint32_t offset() const { return ttspkg::rd32(raw + 4); }
+    uint8_t u(int at) const { return raw[at]; }
+    int16_t prevCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 12)); }
+    int16_t nextCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 14)); }
+};
+
+struct SYLCANDIDATE {
+    uint32_t flag;
+    UNITINFO* unit;
+};
+
+struct SYLINFO {
+    uint16_t code;
+    char ch[3];
+    uint8_t reserved[3];
+    uint32_t dataOffset;
+    uint32_t dataLength;
+    uint8_t stress;
+    uint8_t runFlag;
+    uint8_t wordPos;
+    uint8_t phrasePos;
+    int16_t prevSyl;
+    int16_t nextSyl;
+    uint8_t prevTone;
+    uint8_t nextTone;
+    uint8_t posInWord, wordLen;
+    uint8_t posInPhrase, phraseLen;
+    uint8_t phraseIndex, phraseCount;
+    uint8_t span;
+    uint8_t reserved2;
+    int16_t candCount;
+    SYLCANDIDATE* cands;
+    int32_t unitTotal;
+    int16_t lowPitch;
+    int16_t highPitch;
+    int16_t initialClass;
+    int16_t initialDur;
+    int16_t finalClass;
+    int16_t finalDur;
+    int16_t score;
+    int16_t chosen;
+    uint16_t pitch, speed, volume;
+    uint16_t pause;
+    uint16_t flags;
+    uint16_t reserved3;
+    const void* text;
+};
+
+struct CONVSTATE {
+    int16_t started;
+    int16_t last;
+    int16_t history[41];
+};
+
+struct MODSTATE {
+    uint32_t rate;
+    uint32_t carried;
+    int32_t inputOffset;
+    int32_t templateStart;
+    uint32_t lastChunk;
+    uint32_t reserved;
+};
+
+constexpr int kPlayBufferBytes = 4096;
+
+struct PLAYSTATE {
+    uint32_t unused[2];
+    SYLINFO* units;
+    int32_t count;
+    int32_t cursor;
+    uint32_t consumed;
+    uint32_t progress;
+    int32_t pieceLength;
+    uint8_t* output;
+    int32_t capacity;
+    int32_t writePos;
+    uint32_t markCount;
+    uint32_t markLimit;
+    uint8_t* coded;
+    int16_t* samples;
+    G729_HANDLEDATA decoder;
+    MODSTATE mod;
+    CONVSTATE conv;
+    int32_t markPassed;  // index of the mark record that ended the previous pull, -1 none
+};
+
+// ---- libraries ---------------------------------------------------------------------------
+
+struct CODETABLE {
+    FILE* file;
+    uint32_t size;
+    uint32_t offset;
+    uint32_t tableOffset;
+};
+
+struct UNICODETABLE {
+    FILE* file;
+    uint32_t size;
+    uint32_t offset;
+    uint16_t rangeCount;
+    uint32_t rangeOffset;
+    uint16_t pairCount;
+    uint32_t pairOffset;
+    uint32_t directOffset;
+};
+
+struct DICTIONARY {
+    FILE* file;
+    uint32_t size;
+    uint32_t offset;
+    uint32_t dataOffset;
+    uint32_t dataOffset2;
+    uint32_t perCharCodes;
+    uint32_t sizeMinus;
+    uint32_t wordCount;
+    uint32_t wordOffsetArray;
+    uint32_t firstIndexTable;
+};
+
+struct SYMBOLLIB {
+    FILE* file[4];
+    uint32_t size;
+    uint32_t offset;
+    uint16_t poolLength;
+};
+
+struct PRULELIB {
+    FILE* file;
+    uint32_t offset;
+    uint16_t keys[41];
+    uint32_t blocks[41];
+};
+
+struct GENERICLIB {
+    CODETABLE gbk;
+    CODETABLE big5;
+    UNICODETABLE unicode;
+    void* sjis;
+    DICTIONARY dict;
+    void* context;
+    SYMBOLLIB symbol;
+    PRULELIB prule;
+};
+
+struct VOICEHEADER {
+    FILE* file;
+    uint32_t headerOffset;
+    uint16_t dataOffset;
+    uint16_t secondWord;
+    uint32_t rate;
+};
+
+struct UNITLIB {
+    FILE* file;
+    uint32_t size;
+    uint32_t offset;
+};
+
+struct SPEECHLIB {
+    VOICEHEADER cnVoice;
+    VOICEHEADER enVoice;
+    void* enSynth;
+    uint32_t unitIndexOffset;
+    uint32_t unitCount;
+    UNITLIB units;
+    uint32_t unitDataOffset;
+    G729_TABLES codec;
+    bool codecLoaded;
+};
+
+struct JTTSSESSIONDATA {
+    uint32_t magic;
+    TEXTSEGMENT* first;
+    TEXTSEGMENT* current;
+    TEXTSEGMENT* previous;
+    int32_t consumed;
+    int32_t readPos;
+    int32_t endMarker;
+    struct TTSENGINESESSION* engine;
+    int32_t lastPos;
+};
+
+struct TTSENGINESESSION {
+    uint32_t magic;
+    uint32_t zero;
+    TEXTSEGMENT* segment;
+    int32_t textPos;
+    int32_t domain;
+    PLAYSTATE play;
+    SYLINFO* units;
+    int32_t unitCapacity;
+    TAGNODE* tagCursor;
+    uint8_t carry[kPlayBufferBytes];  // prepared audio not yet taken by the caller
+    uint32_t carryAt;
+    uint32_t carryLen;
+};
+
+constexpr uint32_t kSessionMagic = 0x5354544A;
+
+struct JTTSHANDLEDATA {
+    JTTSSESSIONDATA* current;
+    uint8_t reserved[8];
+    uint32_t initOk;
+    JTTSSESSIONDATA session;
+    TTSCFG cfg;
+    uint16_t voiceRate;
+};
+
+// The engine's real state: the caller's 464-byte block only points here, so the block's size
+// does not depend on the width of pointers.
+struct TTSENGINE {
+    GENERICLIB* generic;
+    void* english;
+    DICTIONARY* domainDict;
+    SPEECHLIB* speech;
+    JTTSHANDLEDATA handle;
+    FILE* cnFile;
+    FILE* enFile;
+    FILE* dmFile;
+    uint8_t cnHeader[184];
+    uint8_t enHeader[44];
+    uint8_t dmHeader[20];
+    uint16_t sentence[kSentenceUnits];
+};
+
+struct JTTSGLOBALDATA {
+    uint32_t initialised;
+    uint8_t reserved[100];
+    TTSENGINE* engine;
+    uint8_t unused[464 - 4 - 100 - sizeof(TTSENGINE*) - 4];
+};
+static_assert(sizeof(JTTSGLOBALDATA) == 464, "the caller's block is 464 bytes");
+
+// ---- package (libraries and lookups) -----------------------------------------------------
+
+bool jtReadAt(FILE* file, uint32_t offset, void* buf, uint32_t n);
+int LoadGenericLib(TTSENGINE* e);
+int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib);
+int jtLoadDictionary(DICTIONARY* d, FILE* file, int perChar, uint32_t offset, uint32_t size);
+int LoadGBKLib(CODETABLE* t, FILE* file, uint32_t offset, uint32_t size);
+int LoadUnicodeLib(UNICODETABLE* t, FILE* file, uint32_t offset, uint32_t size);
+int LoadSymbolLib(SYMBOLLIB* s, FILE* file, uint32_t offset, uint32_t size);
+int LoadPRuleLib(PRULELIB* p, FILE* file, uint32_t offset);
+uint16_t ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch);
+uint16_t UnicodeLibConvertCode(const UNICODETABLE* t, uint32_t cp);
+
+struct WORDITEM {
+    uint8_t len;
+    uint8_t subCount;
+    uint16_t chars[20];
+};
+struct SUBITEM {
+    uint16_t tag;
+    uint32_t freq;
+    uint16_t py[20];
+};
+using MatchCallback = void (*)(const WORDITEM& item, const SUBITEM* subs, int subCount, void* a,
+                               void* b);
+void GetAllMatch(TTSENGINE* e, const DICTIONARY* d, const uint16_t* text, int textLen,
+                 MatchCallback cb, void* a, void* b);
+uint32_t GetMatchItemOffset(const DICTIONARY* d, const uint16_t* text, int len, WORDITEM* head);
+int MatchPOSFromItemOffset(const DICTIONARY* d, uint32_t itemOffset, int tag, const WORDITEM& head,
+                           SUBITEM* out);
+uint16_t GetPinyin(const DICTIONARY* d, uint16_t ch, int tag);
+
+// ---- character sets ----------------------------------------------------------------------
+
+int GetAreaCode(uint16_t c);
+uint16_t GBKToDBC(const TTSENGINE* e, uint16_t c);
+uint16_t UnicodeToDBC(const TTSENGINE* e, uint32_t cp);
+uint16_t GetNextChar(const TTSENGINE* e, int codePage, const uint8_t* text, int32_t* pos,
+                     int32_t end);
+bool IsNumberChar(uint16_t c);
+bool IsAlphaChar(uint16_t c);
+bool IsSBCAlphaChar(uint16_t c);
+bool IsSBCNumberChar(uint16_t c);
+bool IsSpaceChar(uint16_t c);
+bool IsDBCChineseChar(uint16_t c);
+bool IsDotChar(uint16_t c);
+
+// ---- text segments and sentences ---------------------------------------------------------
+
+int ConvertTextToSegment(const char* text, const TTSCFG& cfg, TEXTSEGMENT** out);
+void FreeTextSegments(TEXTSEGMENT* first);
+int GetSentence(TTSENGINE* e, TEXTSEGMENT* seg, int32_t* textPos, TAGNODE** cursor,
+                uint16_t* sentence, TAGINFO* tags, int* tagCount);
+
+// ---- front end and back end --------------------------------------------------------------
+
+// Analysis records of one sentence; grows beyond 100 records when a sentence needs more.
+using TTSSTRUCTARRAY = std::vector<TTSSTRUCT>;
+void AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,
+                  TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running);
+int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, SYLINFO* units,
+                int* outCount);
+int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount);
+void NewPlanTime(TTSENGINE* e, SYLINFO* units, int count);
+void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count);
+int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count);
+int GetSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* rec, SYLINFO* next, int normalCount);
+int SelectSyls(SYLINFO* units, int count, TTSENGINE* e);
+void ClearSylInfos(SYLINFO* units, int count);
+
+// ---- waveform and output -----------------------------------------------------------------
+
+int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play);
+int jtTTS_GetWavFormat(int voiceRate, int format, int* rate, int* bits);
+int ConvertFormat(TTSENGINE* e, int voiceRate, int format, int16_t* samples, int count,
+                  uint8_t* output, CONVSTATE* state);
+void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
+int jtTTS_SpeedFactor(int v);
+int jtTTS_PitchFactor(int v);
+int jtTTS_VolumeFactor(int v);

@@ -1,0 +1,172 @@
+#include "tts/PromptWav.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "tts/jTTS.h"
+
+namespace {
+
+void* g_pGlobalData = nullptr;
+JTTS_HANDLE g_dwHandle = nullptr;
+std::atomic<uint8_t> isGetData{1};
+FILE* _g_audio_file = nullptr;
+std::string _g_audio_file_path;
+std::string g_resourceFolder, g_cacheFolder;
+
+std::string resourceFolder() {
+    if (!g_resourceFolder.empty()) return g_resourceFolder;
+    const char* env = std::getenv("ZUVO_RESOURCES");
+    return env ? env : "resources";
+}
+
+std::string cacheFolder() {
+    if (!g_cacheFolder.empty()) return g_cacheFolder;
+    const char* home = std::getenv("ZUVO_HOME");
+    std::filesystem::path root =
+        home ? home
+             : std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : ".") /
+                   ".local/share/zuvo";
+    return (root / "Library/Caches").string();
+}
+
+std::string newUUID() {
+    static std::mt19937_64 rng{std::random_device{}()};
+    uint64_t a = rng(), b = rng();
+    a = (a & 0xFFFFFFFFFFFF0FFFull) | 0x4000;                 // version 4
+    b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant
+    char s[37];
+    std::snprintf(s, sizeof s, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+                  static_cast<unsigned>(b >> 48),
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return s;
+}
+
+void put32(FILE* f, uint32_t v) {
+    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+void put16(FILE* f, uint16_t v) {
+    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+}  // namespace
+
+void TTSAudioSetLocations(const std::string& resources, const std::string& caches) {
+    g_resourceFolder = resources;
+    g_cacheFolder = caches;
+}
+
+int TTSAudioInit() {
+    g_pGlobalData = std::malloc(static_cast<size_t>(jTTSGetExtBufSize()));
+    if (!g_pGlobalData) return 0;
+    std::string cn = (std::filesystem::path(resourceFolder()) / "CNPackage.dat").string();
+    std::string dm = (std::filesystem::path(resourceFolder()) / "DMPackage.dat").string();
+    int r = jTTSInit(cn.c_str(), nullptr, dm.c_str(), &g_dwHandle, g_pGlobalData);
+    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_VOLUME, 800);
+    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_SPEED, 500);
+    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_WAVEFORMAT, 14);
+    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_CODEPAGE, 65001);
+    if (r != 0) {
+        if (g_dwHandle) jTTSEnd(g_dwHandle);
+        std::free(g_pGlobalData);
+        g_pGlobalData = nullptr;
+        g_dwHandle = nullptr;
+        return 0;
+    }
+    isGetData = 1;
+    return 1;
+}
+
+void TTSAudioStopGetData() {
+    isGetData = 0;
+}
+
+void TTSAudioEnd() {
+    if (g_dwHandle) jTTSEnd(g_dwHandle);
+    std::free(g_pGlobalData);
+    g_pGlobalData = nullptr;
+    g_dwHandle = nullptr;
+}
+
+void WWHWriteHeader(FILE* f) {
+    std::fwrite("RIFF", 1, 4, f);
+    put32(f, 36);
+    std::fwrite("WAVE", 1, 4, f);
+    std::fwrite("fmt ", 1, 4, f);
+    put32(f, 16);
+    put16(f, 1);
+    put16(f, 1);
+    put32(f, 44100);
+    put32(f, 88200);
+    put16(f, 2);
+    put16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    put32(f, 913000);
+}
+
+void WWHEditHeader(FILE* f) {
+    long length = std::ftell(f);
+    std::fseek(f, 4, SEEK_SET);
+    put32(f, static_cast<uint32_t>(length - 8));
+    std::fseek(f, 40, SEEK_SET);
+    put32(f, static_cast<uint32_t>(length - 44));
+}
+
+int TTSPrepareAudioFile() {
+    if (_g_audio_file) TTSCloseAudioFile();
+    std::error_code ec;
+    std::filesystem::create_directories(cacheFolder(), ec);
+    _g_audio_file_path = (std::filesystem::path(cacheFolder()) / newUUID()).string();
+    _g_audio_file = std::fopen(_g_audio_file_path.c_str(), "wb");
+    if (!_g_audio_file) {
+        _g_audio_file_path.clear();
+        return 0;
+    }
+    return 1;
+}
+
+void TTSCloseAudioFile() {
+    if (!_g_audio_file_path.empty()) {
+        std::remove(_g_audio_file_path.c_str());
+        _g_audio_file_path.clear();
+    }
+    if (_g_audio_file) {
+        std::fclose(_g_audio_file);
+        _g_audio_file = nullptr;
+    }
+}
+
+std::string TTSAudioFileForText(const std::string& text) {
+    if (!_g_audio_file && !TTSPrepareAudioFile()) return {};
+    if ((!g_dwHandle || !g_pGlobalData) && !TTSAudioInit()) return {};
+    jTTSSessionStart(g_dwHandle, text.c_str());
+    std::fseek(_g_audio_file, 0, SEEK_SET);
+    WWHWriteHeader(_g_audio_file);
+    uint8_t buffer[4096];
+    while (isGetData) {
+        uint32_t length = sizeof buffer;
+        int r = jTTSSessionGetData(g_dwHandle, buffer, &length, 0);
+        if (r == 0) break;
+        if (r != 6) {
+            std::printf("jTTSSessionGetData nErr = %d\n", r);
+            break;
+        }
+        if (length > sizeof buffer) std::printf("jTTSSessionGetData[ERR_MORETEXT] nErr = %d\n", r);
+        std::fwrite(buffer, 1, std::min<size_t>(length, sizeof buffer), _g_audio_file);
+        uint32_t read = 0;
+        int rr = jTTSSessionGetReadBytes(g_dwHandle, &read);
+        if (rr != 0) std::printf("jTTSSessionGetReadBytes nErr = %d\n", rr);
+    }
+    jTTSSessionStop(g_dwHandle);
+    WWHEditHeader(_g_audio_file);
+    std::fflush(_g_audio_file);
+    return _g_audio_file_path;
+}
