@@ -351,6 +351,26 @@ TEST_F(DataFetcherTest, HttpErrorsAndBrokenTransfers) {
   EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code), 1007);  // HTTP only
 }
 
+TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {
+  std::string json = "{\"routes\":[";
+  for (int i = 0; i < 200; ++i) json += "{\"id\":" + std::to_string(i) + ",\"name\":\"道路\"},";
+  json += "{}]}";
+  service_.setReply("route/json", json, 200, "application/json");
+  std::stringstream gz;
+  unsigned long size = 0;
+  int code = -1;
+  ASSERT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "route/json", &gz, size, code), 0);
+  EXPECT_EQ(gz.str(), json);  // decoded on the way in
+  EXPECT_LT(size, json.size());  // counted as received: compressed body, headers and request
+
+  service_.setReply("route/pb", json);
+  service_.setFault(FakeRouteService::Fault::kChunked);
+  std::stringstream chunked;
+  ASSERT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "route/pb", &chunked, size, code), 0);
+  EXPECT_EQ(chunked.str(), json);
+  EXPECT_GT(size, json.size());
+}
+
 TEST_F(DataFetcherTest, CancelEndsAStalledTransfer) {
   service_.setReply("slow", "never");
   service_.setFault(FakeRouteService::Fault::kStall);
