@@ -58,6 +58,32 @@ void appendPath(cairo_t* cr, const Path& path) {
     }
 }
 
+bool finite(double v) {
+    return std::isfinite(v);
+}
+bool finite(const Rect& r) {
+    return finite(r.left) && finite(r.top) && finite(r.right) && finite(r.bottom);
+}
+
+// Cairo's errors are sticky: one singular or non-finite matrix, coordinate or width would
+// silence the canvas for the rest of the tile. Such input is refused at the door instead.
+bool setUsableMatrix(cairo_t* cr, const cairo_matrix_t& m) {
+    cairo_matrix_t inverse = m;
+    if (!finite(m.xx) || !finite(m.yx) || !finite(m.xy) || !finite(m.yy) || !finite(m.x0) ||
+        !finite(m.y0) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+    cairo_set_matrix(cr, &m);
+    return true;
+}
+
+bool finitePoints(const Path& path) {
+    for (const Point& p : path.points()) {
+        if (!finite(p.x) || !finite(p.y)) return false;
+    }
+    return true;
+}
+
 bool usableDash(const std::vector<float>& d) {
     if (d.size() < 2 || d.size() % 2 != 0) return false;
     float sum = 0;
@@ -162,6 +188,7 @@ struct Canvas::Impl {
                 reinterpret_cast<unsigned char*>(scratch.data()), CAIRO_FORMAT_ARGB32, bm.width(),
                 bm.height(), bm.width() * 4);
         }
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
         cr = cairo_create(surface);
     }
     ~Impl() {
@@ -222,26 +249,29 @@ void Canvas::restoreToCount(int count) {
 }
 
 void Canvas::translate(float dx, float dy) {
-    if (impl_->cr) cairo_translate(impl_->cr, dx, dy);
+    concat(Matrix::translate(dx, dy));
 }
 void Canvas::scale(float sx, float sy) {
-    if (impl_->cr) cairo_scale(impl_->cr, sx, sy);
+    concat(Matrix::scale(sx, sy));
 }
 void Canvas::rotate(float degrees) {
-    if (impl_->cr) cairo_rotate(impl_->cr, degrees * M_PI / 180.0);
+    concat(Matrix::rotate(degrees));
 }
 
 void Canvas::concat(const Matrix& m) {
     if (!impl_->cr) return;
-    cairo_matrix_t cm;
-    cairo_matrix_init(&cm, m.sx, m.ky, m.kx, m.sy, m.tx, m.ty);
-    cairo_transform(impl_->cr, &cm);
+    cairo_matrix_t add, current, result;
+    cairo_matrix_init(&add, m.sx, m.ky, m.kx, m.sy, m.tx, m.ty);
+    cairo_get_matrix(impl_->cr, &current);
+    cairo_matrix_multiply(&result, &add, &current);
+    setUsableMatrix(impl_->cr, result);
 }
 
 void Canvas::setMatrix(const Matrix& m) {
     if (!impl_->cr) return;
-    cairo_identity_matrix(impl_->cr);
-    concat(m);
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, m.sx, m.ky, m.kx, m.sy, m.tx, m.ty);
+    setUsableMatrix(impl_->cr, cm);
 }
 
 Matrix Canvas::totalMatrix() const {
@@ -256,7 +286,9 @@ void Canvas::clipRect(const Rect& r) {
     if (!cr) return;
     const cairo_antialias_t aa = cairo_get_antialias(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    // A rectangle that is not a number clips everything away.
+    const Rect clip = finite(r) ? r : Rect{};
+    cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_clip(cr);
     cairo_set_antialias(cr, aa);
@@ -288,7 +320,11 @@ void Canvas::drawColor(Argb color) {
 
 void Canvas::drawPath(const Path& path, const Paint& paint) {
     cairo_t* cr = impl_->cr;
-    if (!cr || path.isEmpty()) return;
+    if (!cr || path.isEmpty() || !finitePoints(path)) return;
+    if (paint.style != Paint::Style::kFill &&
+        !(paint.strokeWidth >= 0 && finite(paint.strokeWidth))) {
+        return;
+    }
     appendPath(cr, path);
     cairo_set_antialias(cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     setColor(cr, impl_->filtered(paint.color));
@@ -340,9 +376,9 @@ void Canvas::drawBitmapMatrix(const Bitmap& bitmap, const Matrix& m, const Paint
 void Canvas::drawBitmapRect(const Bitmap& bitmap, const Rect* srcIn, const Rect& dst,
                             const Paint* paint) {
     cairo_t* cr = impl_->cr;
-    if (!cr || bitmap.empty() || dst.isEmpty()) return;
+    if (!cr || bitmap.empty() || dst.isEmpty() || !finite(dst)) return;
     Rect src = srcIn ? *srcIn : Rect::xywh(0, 0, float(bitmap.width()), float(bitmap.height()));
-    if (src.isEmpty()) return;
+    if (src.isEmpty() || !finite(src)) return;
     SourceSurface surface(bitmap, impl_->filter);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
     cairo_matrix_t m;  // pattern space from user space: dst -> src
@@ -382,7 +418,11 @@ void Canvas::Impl::drawGlyphs(const std::vector<cairo_glyph_t>& glyphs,
                               const std::vector<cairo_matrix_t>* placed, const Paint& paint) {
     std::shared_ptr<Typeface> face = paint.typeface;
     if (!face) face = FontRegistry::sharedInstance().defaultTypeface();
-    if (!face || glyphs.empty()) return;
+    if (!face || glyphs.empty() || !(paint.textSize > 0 && finite(paint.textSize))) return;
+    if (!(paint.haloWidth >= 0 && finite(paint.haloWidth))) return;
+    for (const cairo_glyph_t& g : glyphs) {
+        if (!finite(g.x) || !finite(g.y)) return;
+    }
     cairo_save(cr);
     cairo_set_font_face(cr, face->impl().face);
     cairo_set_font_size(cr, paint.textSize);

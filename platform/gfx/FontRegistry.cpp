@@ -132,4 +132,6 @@ std::shared_ptr<Typeface> FontRegistry::typeface(const std::string& family, bool
 // fontconfig loses a few hundred bytes while it parses its configuration files; that is the
 // system library's, once per process, and would otherwise fail every leak-checked test that
 // draws text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

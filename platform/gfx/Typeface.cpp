@@ -22,6 +22,8 @@ Typeface::Impl::~Impl() {
 }
 
 cairo_scaled_font_t* Typeface::Impl::at(float size) const {
+    // A NaN key would poison the ordered cache for every size after it.
+    if (!(size > 0) || !std::isfinite(size)) return nullptr;
     std::lock_guard lock(mutex);
     auto it = scaled.find(size);
     if (it != scaled.end()) return it->second;
@@ -39,6 +41,10 @@ cairo_scaled_font_t* Typeface::Impl::at(float size) const {
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_scaled_font_t* font = cairo_scaled_font_create(face, &fontMatrix, &ctm, options);
     cairo_font_options_destroy(options);
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+        cairo_scaled_font_destroy(font);
+        return nullptr;
+    }
     scaled.emplace(size, font);
     return font;
 }
@@ -69,8 +75,10 @@ std::shared_ptr<Typeface> Typeface::fromFile(const std::string& path, int index)
 }
 
 FontMetrics Typeface::metrics(float size) const {
+    cairo_scaled_font_t* font = impl_->at(size);
+    if (!font) return {};
     cairo_font_extents_t e;
-    cairo_scaled_font_extents(impl_->at(size), &e);
+    cairo_scaled_font_extents(font, &e);
     return {float(e.ascent), float(e.descent), float(e.height)};
 }
 
@@ -78,6 +86,7 @@ GlyphRun Typeface::layout(std::string_view utf8, float size) const {
     GlyphRun run;
     if (utf8.empty()) return run;
     cairo_scaled_font_t* font = impl_->at(size);
+    if (!font) return run;
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count,
@@ -98,13 +107,16 @@ GlyphRun Typeface::layout(std::string_view utf8, float size) const {
 }
 
 Rect Typeface::inkBounds(std::string_view utf8, float size) const {
+    cairo_scaled_font_t* font = impl_->at(size);
+    if (!font) return {};
     cairo_text_extents_t e{};
-    cairo_scaled_font_text_extents(impl_->at(size), std::string(utf8).c_str(), &e);
+    cairo_scaled_font_text_extents(font, std::string(utf8).c_str(), &e);
     return Rect::xywh(float(e.x_bearing), float(e.y_bearing), float(e.width), float(e.height));
 }
 
 bool Typeface::hasGlyph(char32_t codePoint) const {
     cairo_scaled_font_t* font = impl_->at(16);
+    if (!font) return false;
     FT_Face face = cairo_ft_scaled_font_lock_face(font);
     if (!face) return false;
     const bool has = FT_Get_Char_Index(face, FT_ULong(codePoint)) != 0;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -63,6 +66,37 @@ TEST(Canvas, TransformsMoveDrawing) {
     EXPECT_EQ(b.getColor(13, 5), kWhite);
     const Matrix m = c.totalMatrix();
     EXPECT_EQ(m.map({1, 1}).x, 12);
+}
+
+// One bad feature must not silence the rest of the tile.
+TEST(Canvas, BadInputIsIgnoredAndLaterDrawsStillLand) {
+    Bitmap b = white(16, 16);
+    Canvas c(b);
+    const float nan = std::nanf("");
+    c.scale(0, 0);
+    c.concat({nan, 0, 0, 0, 1, 0});
+    Path bad;
+    bad.moveTo(0, 0);
+    bad.lineTo(nan, 5);
+    Paint p;
+    c.drawPath(bad, p);
+    Paint negative;
+    negative.style = Paint::Style::kStroke;
+    negative.strokeWidth = -3;
+    Path ok;
+    ok.moveTo(0, 0);
+    ok.lineTo(10, 10);
+    c.drawPath(ok, negative);
+    Paint text;
+    text.textSize = nan;
+    c.drawText("A", 2, 10, text);
+    Bitmap src;
+    src.allocPixels(PixelFormat::kARGB8888, 2, 2);
+    c.drawBitmapRect(src, nullptr, {0, 0, INFINITY, 4});
+    c.drawRect({2, 2, 6, 6}, p);
+    c.flush();
+    EXPECT_EQ(b.getColor(3, 3), kBlack);
+    EXPECT_EQ(b.getColor(8, 8), kWhite);
 }
 
 TEST(Canvas, A8BitmapIsAMaskInThePaintColour) {
@@ -154,6 +188,9 @@ TEST(Text, MeasuresScaleWithSizeAndSumGlyphAdvances) {
     EXPECT_GE(m.lineHeight, m.ascent + m.descent - 0.01f);
     // Bad UTF-8 lays out nothing instead of garbage.
     EXPECT_TRUE(face->layout("\xff\xfe", 20).glyphs.empty());
+    // A size that is not a number measures nothing and spoils no later measure.
+    EXPECT_TRUE(face->layout("A", std::nanf("")).glyphs.empty());
+    EXPECT_EQ(face->layout("A", 20).glyphs.size(), 1u);
     EXPECT_EQ(Typeface::fromFile("/nonexistent.ttf"), nullptr);
 }
 
@@ -185,6 +222,30 @@ TEST(Text, GlyphsPastThePathEndAreLeftOut) {
     Canvas(many).drawTextOnPathHV("IIIIII", line, 0, 0, p);
     EXPECT_GT(inkPixels(two), 0);
     EXPECT_EQ(inkPixels(many), inkPixels(two));
+}
+
+// Raster and label workers draw text with the same faces at the same time.
+TEST(Text, WorkersSharingAFaceDrawTheSameAsOneAlone) {
+    auto draw = [](Bitmap& b) {
+        Canvas c(b);
+        Paint p;
+        p.haloColor = kWhite;
+        p.haloWidth = 1.5f;
+        for (int i = 0; i < 20; ++i) {
+            p.textSize = 10.0f + float(i % 7);
+            c.drawText("北京西站 A12", 2, 10.0f + float(i) * 3, p);
+        }
+    };
+    Bitmap alone = white(120, 80);
+    draw(alone);
+    std::vector<Bitmap> results;
+    for (int i = 0; i < 4; ++i) results.push_back(white(120, 80));
+    std::vector<std::thread> workers;
+    for (auto& b : results) workers.emplace_back([&b, &draw] { draw(b); });
+    for (auto& w : workers) w.join();
+    for (const auto& b : results) {
+        EXPECT_EQ(std::memcmp(b.pixels(), alone.pixels(), alone.byteSize()), 0);
+    }
 }
 
 }  // namespace

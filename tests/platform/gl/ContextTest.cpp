@@ -169,6 +169,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, GlUploadTest,
                              }
                          });
 
+// The fixed-function state the engine sets each frame, and a sub-image update into an
+// existing texture, as the tile texture managers reuse names.
+TEST_F(GlContextTest, EngineStateCallsAndSubImageUpdatesWork) {
+    glShadeModel(GL_FLAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat ambient[] = {0.52f, 0.52f, 0.52f, 0.8f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 36.0f);
+    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    upload(blocks(PixelFormat::kRGB565));
+    Bitmap green;
+    green.allocPixels(PixelFormat::kRGB565, 4, 4);
+    green.eraseColor(0xFF00FF00);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, green.pixels());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    const GLfloat vertices[] = {-1, 1, -1, -1, 1, 1, 1, -1};
+    const GLfloat texCoords[] = {0, 0, 0, 1, 1, 0, 1, 1};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_TRUE(close(pixel(8, 8), 0xFF00FF00, 1)) << std::hex << pixel(8, 8);
+    glDeleteTextures(1, &name);
+}
+
 TEST_F(GlContextTest, ResizeRebuildsTheFramebufferAtTheNewSize) {
     ASSERT_TRUE(context_->resize(40, 24));
     EXPECT_EQ(context_->width(), 40);
