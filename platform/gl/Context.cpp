@@ -148,7 +148,8 @@ struct Context::Impl {
 Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Context::~Context() = default;
 
-std::unique_ptr<Context> Context::create(int width, int height, std::string* error) {
+std::unique_ptr<Context> Context::create(int width, int height, std::string* error,
+                                         Surface surface) {
     auto fail = [error](const std::string& why) -> std::unique_ptr<Context> {
         if (error)
             *error = "gl: " + why + " (EGL error 0x" + [] {
@@ -170,6 +171,7 @@ std::unique_ptr<Context> Context::create(int width, int height, std::string* err
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES API");
 
     const bool noSurface =
+        surface == Surface::kAuto &&
         hasExtension(eglQueryString(impl->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
                                     EGL_OPENGL_ES_BIT,

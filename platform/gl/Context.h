@@ -15,8 +15,13 @@ namespace gl {
 // thread issues plain GLES 1.1 calls.
 class Context {
   public:
+    // kAuto renders without any EGL surface where the driver allows it, else with a 1x1
+    // pbuffer; kPbuffer always takes the pbuffer.
+    enum class Surface { kAuto, kPbuffer };
+
     // Null, with the reason in `error`, when no GLES 1.1 context can be had.
-    static std::unique_ptr<Context> create(int width, int height, std::string* error = nullptr);
+    static std::unique_ptr<Context> create(int width, int height, std::string* error = nullptr,
+                                           Surface surface = Surface::kAuto);
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

@@ -86,6 +86,18 @@ TEST(Bitmap, CanvasOnA16BitBitmapDrawsOverItsContent) {
     EXPECT_NEAR(int(redOf(b.getColor(6, 6))), 0xEF, 4);
 }
 
+TEST(Bitmap, CanvasOnA8KeepsOnlyCoverage) {
+    Bitmap b;
+    ASSERT_TRUE(b.allocPixels(PixelFormat::kA8, 6, 3));  // rows of 6 bytes, not Cairo's stride
+    Canvas c(b);
+    Paint p;
+    p.color = 0x80FF0000;
+    c.drawRect(Rect::xywh(0, 0, 3, 3), p);
+    c.flush();
+    EXPECT_EQ(b.row(2)[1], 0x80);
+    EXPECT_EQ(b.row(2)[4], 0);
+}
+
 TEST(Bitmap, CopyIsDeep) {
     Bitmap a;
     ASSERT_TRUE(a.allocPixels(PixelFormat::kARGB4444, 2, 2));

@@ -261,6 +261,19 @@ TEST(GlContext, LivesOnTheThreadThatDraws) {
     EXPECT_TRUE(close(seen, 0xFFFFFF00, 1)) << error << " " << std::hex << seen;
 }
 
+TEST(GlContext, DrawsThroughAPbufferToo) {
+    std::string error;
+    auto context = Context::create(8, 8, &error, Context::Surface::kPbuffer);
+    ASSERT_TRUE(context) << error;
+    ASSERT_TRUE(context->makeCurrent());
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Bitmap frame;
+    ASSERT_TRUE(context->readPixels(frame));
+    EXPECT_EQ(frame.width(), 8);
+    EXPECT_TRUE(close(frame.getColor(4, 4), 0xFF0000FF, 1));
+}
+
 TEST(GlContext, RefusesBadSizes) {
     std::string error;
     EXPECT_EQ(Context::create(0, 10, &error), nullptr);
