@@ -18,7 +18,8 @@ const std::string DataFetcher::dirLinkTopology = "link/topology/";
 const std::string DataFetcher::dirTraffic = "traffic/detail/";
 const std::string DataFetcher::strDataType[2] = {"json", "pb"};
 // Index 0: no explicit proxy. 1 and 2: the WAP gateways of the two mobile operators.
-const char* const DataFetcher::apnProxy[3] = {nullptr, "http://10.0.0.172:80", "http://10.0.0.200:80"};
+const char* const DataFetcher::apnProxy[3] = {nullptr, "http://10.0.0.172:80",
+                                              "http://10.0.0.200:80"};
 std::atomic<int> DataFetcher::apnIndex{0};
 std::atomic<int> DataFetcher::failurePauseMs{3000};
 
@@ -40,167 +41,177 @@ std::atomic<int32_t> DataFetcher::trafficBytes{0};
 namespace {
 
 size_t my_write_callback(char* data, size_t size, size_t count, void* userData) {
-  if (userData == nullptr) return 0;
-  auto* stream = static_cast<std::iostream*>(userData);
-  const size_t bytes = size * count;
-  stream->write(data, static_cast<std::streamsize>(bytes));
-  stream->flush();
-  std::fprintf(stderr, "write %lld bytes to stream\n", static_cast<long long>(bytes));
-  return bytes;
+    if (userData == nullptr) return 0;
+    auto* stream = static_cast<std::iostream*>(userData);
+    const size_t bytes = size * count;
+    stream->write(data, static_cast<std::streamsize>(bytes));
+    stream->flush();
+    std::fprintf(stderr, "write %lld bytes to stream\n", static_cast<long long>(bytes));
+    return bytes;
 }
 
-int process_callback(void* client, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
-  return static_cast<std::atomic<bool>*>(client)->load() ? 1 : 0;
+int process_callback(void* client, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                     curl_off_t ulNow) {
+    return static_cast<std::atomic<bool>*>(client)->load() ? 1 : 0;
 }
 
 // The library's global state must be set up once, before any transfer and never concurrently
 // with one; it lives until the process ends.
 void InitTransferLibraryOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
 }  // namespace
 
-int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsigned long& size, int& code) {
-  InitTransferLibraryOnce();
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr || stream == nullptr) {
-    if (curl != nullptr) curl_easy_cleanup(curl);
-    return 1;
-  }
-  FILE* trace = std::fopen("NetLog.log", "w");
-  auto finish = [&](int result) {
-    curl_easy_cleanup(curl);
-    if (trace != nullptr) std::fclose(trace);
-    return result;
-  };
-  auto failed = [&] {
-    if (const int ms = failurePauseMs.load(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return finish(1007);
-  };
-  // A cancel requested before this transfer began counts as well.
-  if (bCancel.load()) {
-    code = CURLE_ABORTED_BY_CALLBACK;
-    return failed();
-  }
+int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsigned long& size,
+                           int& code) {
+    InitTransferLibraryOnce();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr || stream == nullptr) {
+        if (curl != nullptr) curl_easy_cleanup(curl);
+        return 1;
+    }
+    FILE* trace = std::fopen("NetLog.log", "w");
+    auto finish = [&](int result) {
+        curl_easy_cleanup(curl);
+        if (trace != nullptr) std::fclose(trace);
+        return result;
+    };
+    auto failed = [&] {
+        if (const int ms = failurePauseMs.load(); ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return finish(1007);
+    };
+    // A cancel requested before this transfer began counts as well.
+    if (bCancel.load()) {
+        code = CURLE_ABORTED_BY_CALLBACK;
+        return failed();
+    }
 
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 10240L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, my_write_callback);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(stream));
-  if (trace != nullptr) curl_easy_setopt(curl, CURLOPT_STDERR, trace);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, process_callback);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&bCancel));
-  const int proxyIndex = apnIndex.load();
-  if (proxyIndex > 0 && proxyIndex < 3) curl_easy_setopt(curl, CURLOPT_PROXY, apnProxy[proxyIndex]);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 10240L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, my_write_callback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(stream));
+    if (trace != nullptr) curl_easy_setopt(curl, CURLOPT_STDERR, trace);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, process_callback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&bCancel));
+    const int proxyIndex = apnIndex.load();
+    if (proxyIndex > 0 && proxyIndex < 3)
+        curl_easy_setopt(curl, CURLOPT_PROXY, apnProxy[proxyIndex]);
 
-  std::streampos before = stream->tellp();
-  if (before == std::streampos(-1)) before = 0;
-  const CURLcode result = curl_easy_perform(curl);
-  code = static_cast<int>(result);
-  if (result != CURLE_OK) return failed();
+    std::streampos before = stream->tellp();
+    if (before == std::streampos(-1)) before = 0;
+    const CURLcode result = curl_easy_perform(curl);
+    code = static_cast<int>(result);
+    if (result != CURLE_OK) return failed();
 
-  std::streampos after = stream->tellp();
-  if (after == std::streampos(-1)) after = before;
-  size = static_cast<unsigned long>(after - before);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) {
-    size = 0;
-    return finish(static_cast<int>(status));
-  }
+    std::streampos after = stream->tellp();
+    if (after == std::streampos(-1)) after = before;
+    size = static_cast<unsigned long>(after - before);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        size = 0;
+        return finish(static_cast<int>(status));
+    }
 
-  if (trace != nullptr) {
-    std::fclose(trace);
-    trace = nullptr;
-  }
-  curl_off_t received = 0;
-  curl_off_t declared = -1;
-  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-  if (declared != -1 && received != declared) {
-    std::fprintf(stderr, "data size verify failed!\n");
-    return finish(1008);
-  }
-  std::fprintf(stderr, "RRRRRRRRRRR Data size is ======>%lld\n", static_cast<long long>(received));
-  long headerBytes = 0;
-  long requestBytes = 0;
-  curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes);
-  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-  size = static_cast<unsigned long>(received + headerBytes + requestBytes);
-  return finish(0);
+    if (trace != nullptr) {
+        std::fclose(trace);
+        trace = nullptr;
+    }
+    curl_off_t received = 0;
+    curl_off_t declared = -1;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (declared != -1 && received != declared) {
+        std::fprintf(stderr, "data size verify failed!\n");
+        return finish(1008);
+    }
+    std::fprintf(stderr, "RRRRRRRRRRR Data size is ======>%lld\n",
+                 static_cast<long long>(received));
+    long headerBytes = 0;
+    long requestBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    size = static_cast<unsigned long>(received + headerBytes + requestBytes);
+    return finish(0);
 }
 
 void DataFetcher::setUrlService(const std::string& url) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  urlServer = url;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    urlServer = url;
 }
 
 std::string DataFetcher::getUrlService() {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  return urlServer;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return urlServer;
 }
 
 void DataFetcher::ClearDataSize() {
-  for (auto* counter : {&networkBytes, &mapMatchBytes, &routeBytes, &pictureBytes, &linkBytes, &trafficBytes})
-    counter->store(0);
+    for (auto* counter :
+         {&networkBytes, &mapMatchBytes, &routeBytes, &pictureBytes, &linkBytes, &trafficBytes})
+        counter->store(0);
 }
 
 void DataFetcher::GetDataSize(DataSize& out) {
-  out.networkBytes = networkBytes.load();
-  out.mapMatchBytes = mapMatchBytes.load();
-  out.routeBytes = routeBytes.load();
-  out.pictureBytes = pictureBytes.load();
-  out.linkBytes = linkBytes.load();
-  out.trafficBytes = trafficBytes.load();
+    out.networkBytes = networkBytes.load();
+    out.mapMatchBytes = mapMatchBytes.load();
+    out.routeBytes = routeBytes.load();
+    out.pictureBytes = pictureBytes.load();
+    out.linkBytes = linkBytes.load();
+    out.trafficBytes = trafficBytes.load();
 }
 
 void DataFetcher::SetDataType(int type) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  dataType = (type >= 2 || type < 0) ? DATA_TYPE_JSON : type;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    dataType = (type >= 2 || type < 0) ? DATA_TYPE_JSON : type;
 }
 
 int DataFetcher::GetDataType() {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  return dataType;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return dataType;
 }
 
 void DataFetcher::SetUUID(const std::string& uuid) {
-  if (uuid.empty()) return;
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  strUUID = uuid;
+    if (uuid.empty()) return;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    strUUID = uuid;
 }
 
 void DataFetcher::SetUsrParams(const std::string& params) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  strUPrams = params.empty() ? std::string() : "&" + params;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    strUPrams = params.empty() ? std::string() : "&" + params;
 }
 
 void DataFetcher::SetOptTactics(const std::string& tactics) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  strOptTactics = tactics;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    strOptTactics = tactics;
 }
 
 void DataFetcher::SetTemplateVersion(const std::string& version) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  strTemplateVersion = version;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    strTemplateVersion = version;
 }
 
 std::string DataFetcher::GetTemplateVersion() {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  return strTemplateVersion;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return strTemplateVersion;
 }
 
-void DataFetcher::SetCurlCancelFlag(bool cancel) { bCancel.store(cancel); }
+void DataFetcher::SetCurlCancelFlag(bool cancel) {
+    bCancel.store(cancel);
+}
 
-void DataFetcher::SetStartRequest() { isStartRequest.store(true); }
+void DataFetcher::SetStartRequest() {
+    isStartRequest.store(true);
+}
 
 }  // namespace norvi::map::naviengine

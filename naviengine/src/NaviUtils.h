@@ -12,9 +12,9 @@ namespace norvi::map::naviengine {
 // doubles always with six decimals ("2.500000").
 template <typename T>
 std::string ConvertToString(T value) {
-  std::ostringstream os;
-  os << std::fixed << value;
-  return os.str();
+    std::ostringstream os;
+    os << std::fixed << value;
+    return os.str();
 }
 
 // Spoken distance: "1.5公里", "300米", ...
@@ -39,18 +39,18 @@ std::vector<_Point_t> QMDecodeCoordinatesOfRoadNetwork(const std::string& text);
 // positions `out` is left as it was.
 template <typename Container>
 int MeanPoint(const Container& points, _Point_t& out) {
-  auto it = points.begin();
-  if (it == points.end()) return 0;
-  const _Point_t p0 = *it;
-  double sx = 0, sy = 0;
-  int count = 0;
-  for (; it != points.end() && count < 5; ++it, ++count) {
-    sx += it->x - p0.x;
-    sy += it->y - p0.y;
-  }
-  out.x = p0.x + sx / count;
-  out.y = p0.y + sy / count;
-  return 0;
+    auto it = points.begin();
+    if (it == points.end()) return 0;
+    const _Point_t p0 = *it;
+    double sx = 0, sy = 0;
+    int count = 0;
+    for (; it != points.end() && count < 5; ++it, ++count) {
+        sx += it->x - p0.x;
+        sy += it->y - p0.y;
+    }
+    out.x = p0.x + sx / count;
+    out.y = p0.y + sy / count;
+    return 0;
 }
 
 }  // namespace norvi::map::naviengine
