@@ -380,6 +380,8 @@ void Canvas::drawBitmapRect(const Bitmap& bitmap, const Rect* srcIn, const Rect&
     Rect src = srcIn ? *srcIn : Rect::xywh(0, 0, float(bitmap.width()), float(bitmap.height()));
     if (src.isEmpty() || !finite(src)) return;
     SourceSurface surface(bitmap, impl_->filter);
+    // A source Cairo cannot hold (too wide) would put the canvas in its sticky error state.
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
     cairo_matrix_t m;  // pattern space from user space: dst -> src
     cairo_matrix_init_translate(&m, src.left, src.top);

@@ -93,6 +93,9 @@ TEST(Canvas, BadInputIsIgnoredAndLaterDrawsStillLand) {
     Bitmap src;
     src.allocPixels(PixelFormat::kARGB8888, 2, 2);
     c.drawBitmapRect(src, nullptr, {0, 0, INFINITY, 4});
+    Bitmap tooWide;  // wider than Cairo's surfaces go
+    ASSERT_TRUE(tooWide.allocPixels(PixelFormat::kARGB8888, 40000, 1));
+    c.drawBitmap(tooWide, 0, 0);
     c.drawRect({2, 2, 6, 6}, p);
     c.flush();
     EXPECT_EQ(b.getColor(3, 3), kBlack);
