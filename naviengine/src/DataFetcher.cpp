@@ -89,7 +89,8 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
         return failed();
     }
 
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    // The trace goes to its file only; without the file there is no trace, not a flood on stderr.
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, trace != nullptr ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
