@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/tts/TtsTestSupport.h"
+
+using ttstest::Engine;
+
+namespace {
+
+class Interface : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    }
+};
+
+TEST(InterfaceBlock, AsksFor464BytesAndRefusesAMissingChinesePackage) {
+    EXPECT_EQ(jTTSGetExtBufSize(), 464);
+    std::vector<uint8_t> block(464);
+    JTTS_HANDLE h = reinterpret_cast<JTTS_HANDLE>(0x1);
+    EXPECT_EQ(jTTSInit(nullptr, nullptr, nullptr, &h, block.data()), 4);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(jTTSInit("/nonexistent/CNPackage.dat", nullptr, nullptr, &h, block.data()), 4);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(InterfaceBlock, EndAndStopRefuseBadHandles) {
+    EXPECT_EQ(jTTSEnd(nullptr), 8);
+    std::vector<uint8_t> block(464, 0);
+    EXPECT_EQ(jTTSEnd(block.data()), 2);
+    EXPECT_EQ(jTTSSessionStop(nullptr), 8);
+    EXPECT_EQ(jTTSSessionStart(nullptr, "x"), 8);
+    EXPECT_EQ(jTTSSessionStart(block.data(), "x"), 2);
+}
+
+TEST_F(Interface, InitialisesWithoutEnglishAndTakesTheVoiceRate) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    EXPECT_EQ(e.handle, e.block.data());
+    EXPECT_EQ(e.cfg().engMode, 2);
+    EXPECT_EQ(e.engine()->handle.voiceRate, 8000);
+    EXPECT_EQ(e.cfg().waveFormat, 6);
+    EXPECT_EQ(e.cfg().codePage, 936);
+}
+
+TEST_F(Interface, ParameterRangesAreEnforced) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    struct Case {
+        int id, value, result;
+    };
+    const Case cases[] = {{0, 1252, 8}, {0, 65001, 0}, {3, 1001, 8}, {3, -1, 8},
+                          {3, 1000, 0}, {9, 0, 8},     {-1, 0, 8},   {8, 14, 0},
+                          {8, 15, 8},   {7, 3, 0},     {7, 4, 8},    {6, 3, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(jTTSSetParam(e.handle, c.id, c.value), c.result) << c.id << "=" << c.value;
+    EXPECT_EQ(e.cfg().codePage, 65001);  // 1252 was refused, 65001 kept
+    EXPECT_EQ(e.cfg().speed, 1000);
+    EXPECT_EQ(e.cfg().waveFormat, 14);
+    EXPECT_EQ(jTTSSetParam(nullptr, 1, 500), 8);
+}
+
+TEST_F(Interface, EmptyTextEndsAtOnceAndAZeroLengthPullIsRefused) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    ASSERT_EQ(jTTSSessionStart(e.handle, ""), 0);
+    uint8_t buf[4096];
+    uint32_t len = 0;
+    EXPECT_EQ(jTTSSessionGetData(e.handle, buf, &len, 0), 8);
+    len = sizeof buf;
+    EXPECT_EQ(jTTSSessionGetData(e.handle, buf, &len, 0), 0);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 8);
+}
+
+TEST_F(Interface, NeverReportsMoreWithoutBytesAndCountsTheWholeText) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+    const std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>你好。前方三百米右转。  ";
+    auto s = ttstest::speak(e.handle, text);
+    EXPECT_EQ(s.last, 0);
+    EXPECT_FALSE(s.sawEmptyMore);
+    EXPECT_GT(s.bytes.size(), 8000u);
+    uint32_t read = 0;
+    EXPECT_EQ(jTTSSessionGetReadBytes(e.handle, &read), 0);
+    EXPECT_EQ(read, text.size());
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
+    EXPECT_EQ(jTTSSessionGetReadBytes(e.handle, &read), 8);
+}
+
+// The engine prepares 4096 bytes per step; a smaller room must neither be overrun nor lose
+// what did not fit.
+TEST_F(Interface, WritesAtMostTheRoomAndKeepsTheRest) {
+    std::vector<uint8_t> whole;
+    {
+        Engine e;
+        ASSERT_EQ(e.init, 0);
+        jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+        whole = ttstest::speak(e.handle, "前方右转。").bytes;
+        jTTSSessionStop(e.handle);
+    }
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+    ASSERT_EQ(jTTSSessionStart(e.handle, "前方右转。"), 0);
+    std::vector<uint8_t> got, buf(4096, 0xEE);
+    for (;;) {
+        uint32_t len = 100;
+        int r = jTTSSessionGetData(e.handle, buf.data(), &len, 0);
+        if (r != 6) break;
+        ASSERT_LE(len, 100u);
+        ASSERT_GT(len, 0u);
+        for (size_t i = 100; i < buf.size(); ++i)
+            ASSERT_EQ(buf[i], 0xEE) << "written past the room at " << i;
+        got.insert(got.end(), buf.begin(), buf.begin() + len);
+    }
+    EXPECT_EQ(got, whole);
+    jTTSSessionStop(e.handle);
+}
+
+TEST_F(Interface, InitialisesAgainAfterEnd) {
+    std::vector<uint8_t> block(464);
+    JTTS_HANDLE h = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, nullptr, &h, block.data()), 0);
+        jTTSSetParam(h, PARAM_CODEPAGE, 65001);
+        auto s = ttstest::speak(h, "你好。");
+        EXPECT_EQ(s.last, 0);
+        EXPECT_GT(s.bytes.size(), 1000u);
+        EXPECT_EQ(jTTSSessionStop(h), 0);
+        EXPECT_EQ(jTTSEnd(h), 0);
+        EXPECT_EQ(jTTSEnd(h), 2);
+    }
+}
+
+TEST_F(Interface, ContradictingDeclarationIsRefused) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    EXPECT_EQ(jTTSSessionStart(e.handle, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>abc"), 17);
+    uint8_t buf[64];
+    uint32_t len = sizeof buf;
+    EXPECT_EQ(jTTSSessionGetData(e.handle, buf, &len, 0), 8);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/tts/TtsTestSupport.h"
+#include "tts/Syllables.h"
+
+namespace {
+
+class Text : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_EQ(e.init, 0);
+    }
+    std::vector<uint16_t> read(int codePage, const std::string& bytes) {
+        std::vector<uint16_t> out;
+        int32_t pos = 0, end = static_cast<int32_t>(bytes.size());
+        const auto* t = reinterpret_cast<const uint8_t*>(bytes.data());
+        while (pos < end) {
+            int32_t before = pos;
+            out.push_back(GetNextChar(e.engine(), codePage, t, &pos, end));
+            if (pos == before) break;
+        }
+        return out;
+    }
+    // Sentences of a text, each without its begin and end codes.
+    std::vector<std::vector<uint16_t>> sentences(const std::string& text, int codePage = 65001,
+                                                 int tagMode = 0) {
+        TTSCFG cfg = e.cfg();
+        cfg.codePage = static_cast<uint16_t>(codePage);
+        cfg.tagMode = static_cast<uint16_t>(tagMode);
+        TEXTSEGMENT* seg = nullptr;
+        EXPECT_EQ(ConvertTextToSegment(text.c_str(), cfg, &seg), 0);
+        std::vector<std::vector<uint16_t>> out;
+        int32_t pos = 0;
+        TAGNODE* cursor = seg->tags;
+        uint16_t s[kSentenceUnits + 2];
+        TAGINFO tags[kSentenceUnits];
+        int n;
+        while (GetSentence(e.engine(), seg, &pos, &cursor, s, tags, &n)) {
+            std::vector<uint16_t> v;
+            for (int i = 1; s[i] && s[i] != kSentenceEnd; ++i) v.push_back(s[i]);
+            out.push_back(v);
+        }
+        FreeTextSegments(seg);
+        return out;
+    }
+    ttstest::Engine e;
+};
+
+TEST_F(Text, Utf8ReadsIntoInternalCodes) {
+    auto zhong = read(65001, "\xE4\xB8\xAD");  // 中, GBK D6 D0
+    ASSERT_EQ(zhong.size(), 1u);
+    EXPECT_EQ(zhong[0], 0xD0D6);
+    auto emoji = read(65001,
+                      "\xF0\x9F\x98\x80"
+                      "a");
+    ASSERT_EQ(emoji.size(), 2u);
+    EXPECT_EQ(emoji[0], 0xFFF2);
+    EXPECT_EQ(emoji[1], 'a');
+}
+
+TEST_F(Text, GbkLeadWithoutTrailIsASpace) {
+    auto v = read(936, std::string("\x81\x30", 2));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], 32);
+    EXPECT_EQ(v[1], '0');
+}
+
+TEST_F(Text, TraditionalCharactersMapToTheirSimplifiedForm) {
+    auto v = read(65001, "\xE5\x9C\x8B");  // 國 -> 国 (B9 FA)
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], 0xFAB9);
+}
+
+// A surrogate pair is one character, not two unconvertible halves.
+TEST_F(Text, Utf16SurrogatePairsAreCombined) {
+    std::string le("\x3D\xD8\x00\xDE\x60\x4F", 6);  // U+1F600 then 你
+    auto v = read(1200, le);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], 0xFFFF);
+    EXPECT_EQ(v[1], 0xE3C4);  // 你, GBK C4 E3
+    std::string be("\xD8\x3D\xDE\x00\x4F\x60", 6);
+    EXPECT_EQ(read(1201, be), v);
+}
+
+TEST(Syllables, SpellingsWithToneDigits) {
+    EXPECT_EQ(WhichPinYin("zhong1"), 1995);
+    EXPECT_EQ(WhichPinYin("ZHONG1"), 1995);
+    EXPECT_EQ(WhichPinYin("ma0"), WhichPinYin("ma5"));
+    EXPECT_EQ(WhichPinYin("xyz1"), -1);
+    EXPECT_EQ(WhichPinYin("zhong"), -1);
+    int syl, tone;
+    EXPECT_EQ(GetSylAndToneByCode(1998, &syl, &tone), 3);
+    EXPECT_EQ(syl, 399);
+    EXPECT_EQ(GetSylAndToneByCode(4205, &syl, &tone), 255);
+    EXPECT_EQ(syl, 4205);
+}
+
+TEST_F(Text, SentencesBreakAtPunctuationButNotInsideNumbers) {
+    EXPECT_EQ(sentences("你好，世界").size(), 2u);
+    EXPECT_EQ(sentences("1,000,000").size(), 1u);
+    EXPECT_EQ(sentences("Mr. Smith").size(), 1u);
+    EXPECT_EQ(sentences("你好。前方右转！").size(), 2u);
+}
+
+TEST_F(Text, LongRunsAreCutAtFortySixUnits) {
+    std::string sixty;
+    for (int i = 0; i < 60; ++i) sixty += "中";
+    auto s = sentences(sixty);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].size(), 46u);
+    EXPECT_EQ(s[1].size(), 14u);
+    std::string letters = "ab ";
+    for (int i = 0; i < 60; ++i) letters += "x";
+    auto l = sentences(letters);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0].size(), 3u);  // cut back at the space
+}
+
+TEST_F(Text, InlineTagsBecomeNodes) {
+    TTSCFG cfg = e.cfg();
+    cfg.codePage = 936;
+    TEXTSEGMENT* seg = nullptr;
+    ASSERT_EQ(ConvertTextToSegment("\\speed=5\\\xC4\xE3", cfg, &seg), 0);
+    ASSERT_NE(seg->tags, nullptr);
+    EXPECT_EQ(seg->tags->type, 8);
+    EXPECT_EQ(seg->tags->value, 5);
+    EXPECT_EQ(seg->tags->span, 9);
+    FreeTextSegments(seg);
+    ASSERT_EQ(ConvertTextToSegment("\\speed=12\\\xC4\xE3", cfg, &seg), 0);
+    EXPECT_EQ(seg->tags, nullptr);
+    FreeTextSegments(seg);
+}
+
+TEST_F(Text, BreakElementTimes) {
+    struct Case {
+        const char* tag;
+        int ms;
+    };
+    const Case cases[] = {{"<break time=\"3s\"/>", 3000},
+                          {"<break time=\"500ms\"/>", 500},
+                          {"<break time=\"70s\"/>", 0},
+                          {"<break time=\"300\"/>", 0},
+                          {"<break/>", 1000},
+                          {"<break time=\"large\"/>", 2000}};
+    TTSCFG cfg = e.cfg();
+    for (const Case& c : cases) {
+        TEXTSEGMENT* seg = nullptr;
+        ASSERT_EQ(ConvertTextToSegment(c.tag, cfg, &seg), 0);
+        ASSERT_NE(seg->tags, nullptr) << c.tag;
+        EXPECT_EQ(seg->tags->type, 9);
+        EXPECT_EQ(seg->tags->value, c.ms) << c.tag;
+        FreeTextSegments(seg);
+    }
+}
+
+TEST_F(Text, UnknownElementsStayText) {
+    auto s = sentences("a<x>b", 936);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].size(), 5u);
+}
+
+TEST_F(Text, ByteOrderMarkSelectsUtf16) {
+    std::string text("\xFF\xFE\x60\x4F\x7D\x59\x00\x00", 8);  // 你好
+    auto s = sentences(text, 936);
+    ASSERT_EQ(s.size(), 1u);
+    // the mark itself is read as an (unconvertible) character: no declaration follows it
+    ASSERT_EQ(s[0].size(), 3u);
+    EXPECT_EQ(s[0][1], 0xE3C4);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tts/Engine.h"
+#include "tts/jTTS.h"
+
+namespace ttstest {
+
+inline const char* packagePath() {
+    return ZUVO_TTS_PACKAGE;
+}
+inline bool havePackage() {
+    return std::filesystem::exists(packagePath());
+}
+
+// An initialised engine over the built package, released at the end of the scope.
+struct Engine {
+    std::vector<uint8_t> block = std::vector<uint8_t>(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE handle = nullptr;
+    int init = -1;
+    Engine() { init = jTTSInit(packagePath(), nullptr, nullptr, &handle, block.data()); }
+    ~Engine() {
+        if (handle) jTTSEnd(handle);
+    }
+    TTSENGINE* engine() const {
+        return reinterpret_cast<const JTTSGLOBALDATA*>(block.data())->engine;
+    }
+    TTSCFG& cfg() const { return engine()->handle.cfg; }
+};
+
+// Speaks a text and collects every byte of audio; `room` is the length passed to each pull.
+struct Spoken {
+    std::vector<uint8_t> bytes;
+    int pulls = 0;
+    bool sawEmptyMore = false;
+    int last = -1;
+};
+inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096) {
+    Spoken s;
+    jTTSSessionStart(h, text.c_str());
+    std::vector<uint8_t> buf(4096 + 64, 0xEE);
+    for (int guard = 0; guard < 100000; ++guard) {
+        uint32_t len = room;
+        s.last = jTTSSessionGetData(h, buf.data(), &len, 0);
+        ++s.pulls;
+        if (s.last != 6) break;
+        if (len == 0) s.sawEmptyMore = true;
+        s.bytes.insert(s.bytes.end(), buf.begin(), buf.begin() + len);
+    }
+    return s;
+}
+
+inline std::vector<int16_t> samples16(const std::vector<uint8_t>& b, size_t from = 0) {
+    std::vector<int16_t> s((b.size() - from) / 2);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(b[from + 2 * i] | (b[from + 2 * i + 1] << 8));
+    return s;
+}
+
+}  // namespace ttstest
