@@ -44,6 +44,6 @@ add_library(dep::lzma ALIAS lzma_sdk)
 # Tests, benchmarks and fake services.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-add_library(dep::httplib INTERFACE IMPORTED GLOBAL)
-target_include_directories(dep::httplib SYSTEM INTERFACE /usr/include)
-target_link_libraries(dep::httplib INTERFACE Threads::Threads)
+# The packaged httplib is a compiled library; its pkg-config flags keep our view of its
+# classes in step with how it was built.
+zuvo_pkg(httplib cpp-httplib)
