@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/tts/TtsTestSupport.h"
+#include "tts/PromptWav.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Wav {
+    uint32_t riffSize = 0, dataSize = 0, rate = 0;
+    uint16_t format = 0, channels = 0, bits = 0;
+    std::vector<int16_t> samples;
+    size_t fileSize = 0;
+};
+
+Wav readWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    Wav w;
+    w.fileSize = b.size();
+    if (b.size() < 44) return w;
+    w.riffSize = ttspkg::rd32(&b[4]);
+    w.format = ttspkg::rd16(&b[20]);
+    w.channels = ttspkg::rd16(&b[22]);
+    w.rate = ttspkg::rd32(&b[24]);
+    w.bits = ttspkg::rd16(&b[34]);
+    w.dataSize = ttspkg::rd32(&b[40]);
+    std::vector<uint8_t> data(b.begin() + 44,
+                              b.begin() + 44 + std::min<size_t>(w.dataSize, b.size() - 44));
+    w.samples = ttstest::samples16(data);
+    return w;
+}
+
+// Stretches of sound, by 10 ms energy: runs of frames above near silence (1% of the peak)
+// that hold at least 40 ms of loud frames (6% of the peak).
+std::vector<std::pair<size_t, size_t>> voicedRegions(const std::vector<int16_t>& s, int rate) {
+    const size_t hop = static_cast<size_t>(rate / 100);
+    std::vector<double> rms;
+    double peak = 0;
+    for (size_t at = 0; at + hop <= s.size(); at += hop) {
+        double e = 0;
+        for (size_t i = 0; i < hop; ++i) e += double(s[at + i]) * s[at + i];
+        rms.push_back(std::sqrt(e / hop));
+        peak = std::max(peak, rms.back());
+    }
+    std::vector<std::pair<size_t, size_t>> regions;
+    for (size_t f = 0; f < rms.size();) {
+        if (rms[f] <= peak * 0.01) {
+            ++f;
+            continue;
+        }
+        size_t start = f, loud = 0;
+        while (f < rms.size() && rms[f] > peak * 0.01) loud += rms[f++] > peak * 0.06 ? 1 : 0;
+        if (loud >= 4) regions.push_back({start * hop, f * hop});
+    }
+    return regions;
+}
+
+// Pitch track (Hz) of a region: the signal is averaged down by five and searched over 60..250 Hz.
+std::vector<double> pitchTrack(const std::vector<int16_t>& s, int rate,
+                               std::pair<size_t, size_t> region) {
+    std::vector<double> d;
+    for (size_t i = region.first; i + 5 <= region.second; i += 5)
+        d.push_back((s[i] + s[i + 1] + s[i + 2] + s[i + 3] + s[i + 4]) / 5.0);
+    const double r = rate / 5.0;
+    const int win = static_cast<int>(r * 0.03), hop = static_cast<int>(r * 0.01);
+    const int lagMin = static_cast<int>(r / 250), lagMax = static_cast<int>(r / 60);
+    std::vector<double> track;
+    for (size_t at = 0; at + win + lagMax < d.size(); at += hop) {
+        double best = 0;
+        int bestLag = 0;
+        for (int lag = lagMin; lag <= lagMax; ++lag) {
+            double c = 0, e0 = 0, e1 = 0;
+            for (int i = 0; i < win; ++i) {
+                c += d[at + i] * d[at + i + lag];
+                e0 += d[at + i] * d[at + i];
+                e1 += d[at + i + lag] * d[at + i + lag];
+            }
+            double v = c / std::sqrt(e0 * e1 + 1);
+            if (v > best) {
+                best = v;
+                bestLag = lag;
+            }
+        }
+        if (best > 0.6) track.push_back(r / bestLag);
+    }
+    return track;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Pitch movement across the voiced part of a syllable: late third minus early third, in Hz.
+double pitchMovement(const std::vector<int16_t>& s, int rate, std::pair<size_t, size_t> region) {
+    auto t = pitchTrack(s, rate, region);
+    if (t.size() < 6) return 0;
+    size_t third = t.size() / 3;
+    std::vector<double> early(t.begin(), t.begin() + static_cast<long>(third));
+    std::vector<double> late(t.end() - static_cast<long>(third), t.end());
+    return median(late) - median(early);
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        artefacts = ZUVO_TTS_ARTEFACTS;
+        fs::create_directories(artefacts);
+        TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(),
+                             (artefacts / "caches").string());
+    }
+    void TearDown() override {
+        TTSAudioEnd();
+        TTSCloseAudioFile();
+    }
+    Wav speakToArtefact(const std::string& text, const std::string& name) {
+        std::string path = TTSAudioFileForText(text);
+        EXPECT_FALSE(path.empty());
+        fs::path keep = artefacts / (name + ".wav");
+        fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
+        std::string cmd = "sox '" + keep.string() + "' -n spectrogram -o '" +
+                          (artefacts / (name + ".png")).string() + "' >/dev/null 2>&1";
+        if (std::system("command -v sox >/dev/null 2>&1") == 0) (void)std::system(cmd.c_str());
+        return readWav(path);
+    }
+    fs::path artefacts;
+};
+
+TEST_F(EndToEnd, HelloIsTwoSyllablesInAConsistentWav) {
+    Wav w = speakToArtefact("你好。", "prompt-nihao");
+    EXPECT_EQ(w.format, 1);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.riffSize, w.dataSize + 36);
+    EXPECT_EQ(w.dataSize, w.samples.size() * 2);
+    EXPECT_EQ(voicedRegions(w.samples, 44100).size(), 2u);
+}
+
+TEST_F(EndToEnd, GuidancePromptSpeaksEverySyllableInOrderWithItsTone) {
+    Wav w = speakToArtefact("前方三百米右转。", "prompt-qianfang");
+    ASSERT_EQ(w.riffSize, w.dataSize + 36);
+    auto regions = voicedRegions(w.samples, 44100);
+    ASSERT_EQ(regions.size(), 7u);
+    for (size_t i = 1; i < regions.size(); ++i) EXPECT_GT(regions[i].first, regions[i - 1].second);
+    // qian2 rises, you4 falls
+    double qian = pitchMovement(w.samples, 44100, regions[0]);
+    double you = pitchMovement(w.samples, 44100, regions[5]);
+    RecordProperty("qian2_movement_hz", std::to_string(qian));
+    RecordProperty("you4_movement_hz", std::to_string(you));
+    EXPECT_GT(qian, 2.0) << "tone 2 should rise";
+    EXPECT_LT(you, -2.0) << "tone 4 should fall";
+    // the sentence-final syllable is followed by its phrase pause: 3200 + 1600 bytes of output
+    size_t zeros = 0;
+    for (auto it = w.samples.rbegin(); it != w.samples.rend() && *it == 0; ++it) ++zeros;
+    EXPECT_GE(zeros, 2400u);
+    EXPECT_LT(zeros, 2400u + 60u);
+}
+
+TEST_F(EndToEnd, StoppedPromptHasOnlyAHeaderAndEndedEngineStartsAgain) {
+    ASSERT_EQ(TTSPrepareAudioFile(), 1);
+    ASSERT_EQ(TTSAudioInit(), 1);
+    TTSAudioStopGetData();
+    Wav stopped = readWav(TTSAudioFileForText("前方右转。"));
+    EXPECT_EQ(stopped.riffSize, 36u);
+    EXPECT_EQ(stopped.dataSize, 0u);
+    EXPECT_EQ(stopped.fileSize, 44u);
+    TTSAudioEnd();
+    Wav again = readWav(TTSAudioFileForText("前方右转。"));
+    EXPECT_GT(again.dataSize, 20000u);
+    EXPECT_EQ(again.riffSize, again.dataSize + 36);
+}
+
+TEST_F(EndToEnd, PromptWithoutAudioLeavesAnEmptyDataChunk) {
+    TTSCloseAudioFile();
+    Wav w = readWav(TTSAudioFileForText(""));
+    EXPECT_EQ(w.riffSize, 36u);
+    EXPECT_EQ(w.dataSize, 0u);
+    EXPECT_EQ(w.fileSize, 44u);
+    TTSCloseAudioFile();  // twice: nothing open the second time
+    TTSCloseAudioFile();
+}
+
+}  // namespace
