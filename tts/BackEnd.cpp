@@ -241,6 +241,49 @@ int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count) {
     return r;
 }
 
+int GetHighPitchPos(const SYLINFO& s) {
+    if (!isSyllable(s.code)) return -1;
+    int tone = s.code % 5;
+    if (tone == 1) return 0;
+    if (tone == 4) return s.prevTone == 2 ? 0 : 1;
+    return 1;
+}
+
+// Does the unit move like its context? Differences are signed: a unit that falls where its
+// neighbour rises is not mistaken for a large rise.
+int CalDeltaPitchCost(const SYLINFO* list, int count, int i, const UNITINFO& u) {
+    const SYLINFO& r = list[i];
+    int a, b, ref, q;
+    if (GetHighPitchPos(r) == 1) {
+        a = u.u(10) - u.u(9);
+        b = u.u(8) - u.u(11);
+        ref = u.u(9);
+        q = 4 * u.u(8);
+    } else {
+        a = u.u(10) - u.u(8);
+        b = u.u(9) - u.u(11);
+        ref = u.u(8);
+        q = 4 * u.u(9);
+    }
+    auto unitClass = [](int x) { return x > 30 ? -2 : x > 15 ? -1 : 0; };
+    auto contextClass = [](int y) {
+        return y > 30 ? -2 : y > 15 ? -1 : y < -30 ? 2 : y < -15 ? 1 : 0;
+    };
+    int cost = 0;
+    if (i > 0 && isSyllable(list[i - 1].code) && (r.posInWord != 0 || r.posInPhrase != 0)) {
+        const SYLINFO& p = list[i - 1];
+        int t = GetHighPitchPos(p) == 1 ? p.lowPitch : p.highPitch;
+        if (unitClass(4 * a) * contextClass(t - ref) < 0) cost += 100;
+    }
+    bool lastOfPhrase = r.posInWord + 1 >= r.wordLen && r.posInPhrase + 1 >= r.phraseLen;
+    if (!lastOfPhrase && i + 1 < count) {
+        const SYLINFO& n = list[i + 1];
+        int next = GetHighPitchPos(n) == 1 ? n.highPitch : n.lowPitch;
+        if (unitClass(4 * b) * contextClass(q - next) < 0) cost += 100;
+    }
+    return cost;
+}
+
 namespace {
 
 int CalcLimitCost(const SYLINFO& r, const UNITINFO& u) {
@@ -283,11 +326,72 @@ int CalNeighbourCost(const SYLINFO& r, const UNITINFO& u) {
     return cost;
 }
 
-int CalcSylCost(const SYLINFO& r, const UNITINFO& u) {
-    return CalPosCost(r, u) + 2 * CalcSylBasicCost(r, u) + CalNeighbourCost(r, u);
+int CalcTempCost(int x) {
+    return x <= 20 ? 2 * x : x <= 40 ? 10 * x : x <= 60 ? 20 * x : 50 * x;
 }
 
-void ChooseForSim(SYLINFO* r) {
+bool hasChosen(const SYLINFO& r) {
+    return r.chosen >= 0 && r.cands && r.chosen < r.candCount;
+}
+
+int CalPitchConnectCost(const SYLINFO* list, int count, int i, const UNITINFO& u) {
+    const SYLINFO& r = list[i];
+    int j = 0, k = 0;
+    if (i > 0 && isSyllable(list[i - 1].code) && hasChosen(list[i - 1]) &&
+        (r.posInWord != 0 || r.posInPhrase != 0)) {
+        int e = list[i - 1].cands[list[i - 1].chosen].unit->u(11);
+        j = static_cast<int>(std::fabs(static_cast<float>(4 * u.u(10) - 4 * e) /
+                                       static_cast<float>(2 * u.u(18) + 20)) *
+                             6);
+        if (j >= 11) {
+            j = CalcTempCost(j);
+            if (r.posInWord == 0 && !(r.flags & 0x0001)) j /= 2;
+        }
+    }
+    if (!IsProsodyTail(r) && i + 1 < count && isSyllable(list[i + 1].code)) {
+        const SYLINFO& n = list[i + 1];
+        if (hasChosen(n)) {
+            const UNITINFO& nu = *n.cands[n.chosen].unit;
+            k = static_cast<int>(6.0f * static_cast<float>(std::abs(4 * u.u(11) - 4 * nu.u(10))) /
+                                 static_cast<float>(2 * nu.u(18) + 20));
+            if (k >= 11)
+                k = CalcTempCost(k) /
+                    ((r.posInWord + 1 >= r.wordLen && !(r.flags & 0x0002)) ? 4 : 2);
+        } else {
+            int t = n.code % 5 == 1 ? n.lowPitch : n.highPitch;
+            k = std::abs(4 * u.u(11) - t) / 5;
+        }
+    }
+    return j + k;
+}
+
+int CalcSylCost(const SYLINFO* list, int count, int i, const UNITINFO& u) {
+    const SYLINFO& r = list[i];
+    int cost = CalPosCost(r, u) + 2 * CalcSylBasicCost(r, u) +
+               CalDeltaPitchCost(list, count, i, u) + CalNeighbourCost(r, u) +
+               CalPitchConnectCost(list, count, i, u);
+    int tone = r.code % 5;
+    if (tone == 1 && u.prevCode() % 5 == 1 && u.nextCode() % 5 == 1 &&
+        !(r.prevTone == 1 && r.nextTone == 1))
+        cost += 500;
+    if (tone == 4) {
+        // a neutral tone rises after tone 3 and in a few rising contexts, else it falls
+        const SYLINFO* next = i + 1 < count ? &list[i + 1] : nullptr;
+        bool rise =
+            r.prevTone == 2 ||
+            (r.prevTone == 3 && r.nextTone == 3 && next && next->highPitch > r.lowPitch + 50 &&
+             !IsProsodyTail(r)) ||
+            (r.prevTone == 1 && !IsProsodyTail(r) && r.nextSyl != -1 && next &&
+             isSyllable(next->code) &&
+             (GetHighPitchPos(*next) == 1 ? next->highPitch : next->lowPitch) > r.highPitch + 50);
+        bool moves = rise ? u.u(10) < u.u(11) : u.u(10) > u.u(11);
+        if (!moves) cost += 300;
+    }
+    return cost;
+}
+
+void ChooseForSim(SYLINFO* list, int count, int i) {
+    SYLINFO* r = &list[i];
     int best = 1000000, chosen = -1;
     for (int k = 0; k < r->candCount; ++k) {
         const UNITINFO& u = *r->cands[k].unit;
@@ -296,7 +400,7 @@ void ChooseForSim(SYLINFO* r) {
             if (!IsProsodyTail(*r)) continue;
             add = 500;
         }
-        int score = add + CalcSylCost(*r, u);
+        int score = add + CalcSylCost(list, count, i, u);
         if (score < best) {
             best = score;
             chosen = k;
@@ -306,7 +410,7 @@ void ChooseForSim(SYLINFO* r) {
         best = 0x7fffffff;
         for (int k = 0; k < r->candCount; ++k) {
             const UNITINFO& u = *r->cands[k].unit;
-            int score = CalcSylCost(*r, u);
+            int score = CalcSylCost(list, count, i, u);
             if (4 * u.u(10) > 12 * r->highPitch / 10 || 4 * u.u(11) > 12 * r->highPitch / 10)
                 score += 10000;
             if (score < best) {
@@ -341,7 +445,7 @@ int SelectSyls(SYLINFO* units, int count, TTSENGINE*) {
         if (r.code >= 4200)
             ChooseForSimEng(&r);
         else
-            ChooseForSim(&r);
+            ChooseForSim(units, count, i);
     }
     for (int i = 0; i < count; ++i) {
         SYLINFO& r = units[i];

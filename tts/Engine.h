@@ -418,6 +418,8 @@ int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count);
 int GetSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* rec, SYLINFO* next, int normalCount);
 int SelectSyls(SYLINFO* units, int count, TTSENGINE* e);
 void ClearSylInfos(SYLINFO* units, int count);
+int GetHighPitchPos(const SYLINFO& s);
+int CalDeltaPitchCost(const SYLINFO* list, int count, int i, const UNITINFO& u);
 
 // ---- waveform and output -----------------------------------------------------------------
 

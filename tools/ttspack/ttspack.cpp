@@ -294,6 +294,7 @@ int framePitch(const std::vector<int16_t>& s, size_t at, double energyFloor) {
 }
 
 constexpr int kRecordPeak = 1900;
+constexpr uint64_t kCorpusWords = 2079997;
 
 bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
     int syl = code / 5, tone = code % 5;
@@ -432,6 +433,7 @@ int main(int argc, char** argv) {
     // words
     std::vector<Word> words;
     std::set<uint16_t> singles;
+    uint64_t jiebaTotal = 0;
     {
         std::ifstream in(argv[2]);
         std::string line;
@@ -462,10 +464,18 @@ int main(int argc, char** argv) {
             if (!ok || word.chars.empty() || word.chars.size() > 20) continue;
             word.tag = tagCode(tag);
             word.freq = static_cast<uint32_t>(std::min<uint64_t>(freq, 0xFFFFFFFFu));
+            jiebaTotal += freq;
             if (word.chars.size() == 1) singles.insert(word.chars[0]);
             words.push_back(std::move(word));
         }
         iconv_close(cd);
+    }
+    // The engine's word costs assume a corpus of kCorpusWords words: scale the counts to it, so
+    // that a word and the characters it is made of weigh as they do in running text.
+    for (auto& w : words) {
+        uint64_t scaled =
+            (uint64_t(w.freq) * kCorpusWords + jiebaTotal / 2) / std::max<uint64_t>(jiebaTotal, 1);
+        w.freq = static_cast<uint32_t>(std::max<uint64_t>(1, scaled));
     }
     for (auto& [c, r] : reading) {
         if (singles.count(c)) continue;
