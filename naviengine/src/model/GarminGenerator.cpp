@@ -1,0 +1,274 @@
+#include "naviengine/src/model/GarminGenerator.h"
+
+#include <dirent.h>
+#include <png.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <webp/decode.h>
+
+#include <atomic>
+#include <csetjmp>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviUtils.h"
+#include "naviengine/src/guidance/Logger.h"
+
+namespace norvi::map::naviengine {
+
+std::string GarminGenerator::strDir;
+std::string GarminGenerator::picVersion;
+std::map<std::string, std::string> GarminGenerator::mapState;
+bool GarminGenerator::bCheckedCache = false;
+
+namespace {
+
+pthread_mutex_t GarminMtx = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<unsigned> g_downloadSerial{0};
+const char* const kConfigName = "picVerConfig.config";
+const char* const kStatusNames[] = {"OK",          "OUT_OF_MEMORY",       "INVALID_PARAM",
+                                    "BITSTREAM_ERROR", "UNSUPPORTED_FEATURE", "SUSPENDED",
+                                    "USER_ABORT",  "NOT_ENOUGH_DATA"};
+
+std::string AfterLastSlash(const std::string& url) {
+    const size_t at = url.rfind('/');
+    return at == std::string::npos ? url : url.substr(at + 1);
+}
+
+std::string WithoutExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+void LogText(const std::string& text) {
+    Logger::NaviLog(Logger::kText, text.c_str());
+}
+
+void error_function(png_structp png, png_const_charp /*message*/) {
+    longjmp(png_jmpbuf(png), 1);
+}
+
+}  // namespace
+
+GarminGenerator::GarminGenerator(const std::string& dir, const std::string& version) {
+    pthread_mutex_lock(&GarminMtx);
+    strDir = dir;
+    picVersion = version;
+    const bool scan = !bCheckedCache;
+    pthread_mutex_unlock(&GarminMtx);
+    if (scan) {
+        listFile(dir, "png");
+        bCheckedCache = true;
+    }
+}
+
+void GarminGenerator::ResetCache() {
+    pthread_mutex_lock(&GarminMtx);
+    mapState.clear();
+    bCheckedCache = false;
+    pthread_mutex_unlock(&GarminMtx);
+}
+
+int GarminGenerator::listFile(const std::string& dir, const std::string& extensions) {
+    const std::string config = dir + kConfigName;
+    bool current = false;
+    {
+        std::ifstream in(config);
+        std::string word;
+        if (in && (in >> word)) current = word == picVersion;
+    }
+    if (!current) {
+        std::ofstream out(config, std::ios::binary | std::ios::trunc);
+        if (out) out << picVersion << "\r\n";
+    }
+    std::set<std::string> wanted;
+    for (const std::string& e : split(extensions, ',')) wanted.insert(e);
+
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        names.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& name : names) {
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || wanted.count(name.substr(dot + 1)) == 0) continue;
+        const std::string path = strDir + name;
+        if (current) {
+            pthread_mutex_lock(&GarminMtx);
+            mapState.emplace(WithoutExtension(path) + ".webp", path);
+            pthread_mutex_unlock(&GarminMtx);
+            std::cout << "cached:" << path << "\n";
+        } else {
+            std::remove(path.c_str());
+            std::cout << "GARMIN OUT OF DATE, removed:" << path << "\n";
+        }
+    }
+    return 0;
+}
+
+int GarminGenerator::Check(const std::string& url, std::string& path) {
+    pthread_mutex_lock(&GarminMtx);
+    const std::string key = strDir + AfterLastSlash(url);
+    auto it = mapState.find(key);
+    if (it == mapState.end()) {
+        pthread_mutex_unlock(&GarminMtx);
+        StartDownload(url);
+        return 2;
+    }
+    const std::string value = it->second;
+    pthread_mutex_unlock(&GarminMtx);
+    if (value.empty()) return 1;
+    path = value;
+    return 0;
+}
+
+int GarminGenerator::StartDownload(const std::string& url) {
+    pthread_mutex_lock(&GarminMtx);
+    mapState.emplace(strDir + AfterLastSlash(url), std::string());
+    pthread_mutex_unlock(&GarminMtx);
+    auto* copy = new std::string(url);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, &GarminGenerator::downloadGarmin, copy) != 0) {
+        delete copy;
+        return 0;
+    }
+    pthread_detach(thread);
+    return 1;
+}
+
+void* GarminGenerator::downloadGarmin(void* arg) {
+    if (arg == nullptr) return nullptr;
+    std::unique_ptr<std::string> url(static_cast<std::string*>(arg));
+    pthread_mutex_lock(&GarminMtx);
+    const std::string dir = strDir;
+    pthread_mutex_unlock(&GarminMtx);
+    const std::string key = dir + AfterLastSlash(*url);
+    const std::string pngPath = WithoutExtension(key) + ".png";
+    // One scratch file per download, in the cache folder, so that downloads started in the
+    // same second never share one.
+    const std::string temp = dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) +
+                             "_" + std::to_string(static_cast<long>(getpid())) + "_" +
+                             std::to_string(g_downloadSerial++);
+    {
+        std::fstream file(temp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        DownloadInfo info;
+        unsigned long size = 0;
+        int code = 0;
+        const int result = file ? DataFetcher::DoHttpGet(*url, &file, size, code) : 1;
+        if (result != 0) {
+            LogText("Download Garmin Error------" + key);
+        } else {
+            const long start = static_cast<long>(time(nullptr));
+            file.flush();
+            pthread_mutex_lock(&GarminMtx);
+            const int decoded = DecodeToPng(pngPath, file);
+            if (decoded == 0) mapState[key] = pngPath;
+            pthread_mutex_unlock(&GarminMtx);
+            info.type = kDownloadPicture;
+            info.size = size;
+            info.starttime = start;
+            info.endtime = static_cast<long>(time(nullptr));
+            info.params = "no";
+            info.code = code;
+            info.logID = decoded == 0 ? "no_logid" : "no_logid_error_decode-----" + key;
+            Logger::NaviLog(Logger::kDownload, &info);
+        }
+    }
+    std::remove(temp.c_str());
+    return nullptr;
+}
+
+int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream) {
+    stream.clear();
+    stream.seekg(0, std::ios::end);
+    const std::streamoff length = stream.tellg();
+    stream.seekg(0, std::ios::beg);
+    if (length <= 0) {
+        std::cerr << path << " Unzip Error\n";
+        return length < 0 ? 1000 : 1008;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    stream.read(reinterpret_cast<char*>(bytes.data()), length);
+    if (stream.gcount() != length) return 1008;
+    MD5 md5;
+    md5.update(bytes.data(), bytes.size());
+    LogText("GarminName:" + path + " MD5:" + md5.toString() + "\n");
+
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        std::cerr << "Library version mismatch!\n";
+        return 1008;
+    }
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
+        std::cerr << "Decoding of " << path << " failed.\n";
+        return 1008;
+    }
+    config.output.colorspace = config.input.has_alpha ? MODE_RGBA : MODE_RGB;
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    if (status != VP8_STATUS_OK) {
+        std::cerr << "Decoding of " << path << " failed.\n";
+        const int s = static_cast<int>(status);
+        std::cerr << "Status: " << s << " (" << (s >= 0 && s < 8 ? kStatusNames[s] : "?")
+                  << ")\n";
+        WebPFreeDecBuffer(&config.output);
+        return 1008;
+    }
+    // Written aside and renamed once complete: a half-written picture never carries the name
+    // the next start would register.
+    const std::string partial = path + ".part";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    bool ok = out != nullptr && WritePNG(out, &config.output);
+    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+    WebPFreeDecBuffer(&config.output);
+    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        std::cerr << "Open File " << path << " Error!\n";
+        return 1008;
+    }
+    return 0;
+}
+
+bool GarminGenerator::WritePNG(FILE* file, const WebPDecBuffer* buffer) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_function,
+                                              nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    const bool rgba = buffer->colorspace == MODE_RGBA;
+    const int width = buffer->width;
+    const int height = buffer->height;
+    const uint8_t* rgb = buffer->u.RGBA.rgba;
+    const int stride = buffer->u.RGBA.stride;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<ptrdiff_t>(y) * stride));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace norvi::map::naviengine
