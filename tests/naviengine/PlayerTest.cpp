@@ -52,6 +52,11 @@ int bckg(void* ctx, int, const char* text, _Nav_info_t info) {
 
 int arrived(void* ctx, void* arg) {
     auto* v = static_cast<Voice*>(ctx);
+    if (PlayerMtx.try_lock()) {
+        PlayerMtx.unlock();
+    } else {
+        v->lockFreeDuringCallbacks = false;
+    }
     if (arg == nullptr) {
         ++v->arrivals;
         v->arrivalAt = v->clock->now();
@@ -164,10 +169,16 @@ TEST_F(PlayerTest, ArrivalHookFiresOnceAfterTheQueueDrains) {
     player->setArrivalHook(arrived);
     runFor(1.0);
     EXPECT_EQ(voice.arrivals, 0);  // the prompt is still waiting for speech
-    runFor(10.0);
+    runFor(4.0);
+    // The player now sleeps towards the hook; it must not hold the process-wide mutex meanwhile.
+    ASSERT_EQ(voice.spokenCount(), 1u);
+    EXPECT_TRUE(PlayerMtx.try_lock());
+    PlayerMtx.unlock();
+    runFor(6.0);
     ASSERT_EQ(voice.spokenCount(), 1u);
     EXPECT_EQ(voice.arrivals, 1);
     EXPECT_NEAR(voice.arrivalAt - voice.spoken[0].second, 5.0, 0.11);
+    EXPECT_TRUE(voice.lockFreeDuringCallbacks);
     runFor(10.0);
     EXPECT_EQ(voice.arrivals, 1);
     // Cleared at Start or Resume, it can fire again.
