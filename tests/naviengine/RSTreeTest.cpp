@@ -139,6 +139,16 @@ TEST_F(RSTreeTest, ManyRecordsAreAllFoundAgainAfterReopen) {
     }
 }
 
+TEST_F(RSTreeTest, EqualAndDegenerateRectanglesAreAllKept) {
+    createAndOpen();
+    // Two-way links store two records with one rectangle; points have no area at all.
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(insert(5, 9, 5, 9, i));
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(insert(i * 1.f, i * 1.f, 100, 100, 1000 + i));
+    EXPECT_EQ(query(6, 7, 6, 7).size(), 400u);
+    EXPECT_EQ(query(0, 1000, 100, 100).size(), 400u);
+    EXPECT_EQ(query(-1, 1000, -1, 1000).size(), 800u);
+}
+
 TEST_F(RSTreeTest, ClosedIntervalsAndZeroWidthRecords) {
     createAndOpen();
     insert(0, 10, 0, 10, 1);
