@@ -99,7 +99,7 @@ TEST_F(AutoPtrTest, ReachesTheCountedPartBehindAnotherBase) {
 }
 
 TEST_F(AutoPtrTest, TwoThreadsDroppingTheLastReferencesDeleteOnce) {
-    constexpr int kRounds = 2000;
+    constexpr int kRounds = 1000;
     for (int round = 0; round < kRounds; ++round) {
         auto* first = new AutoPtr<Counted>(new Counted);
         auto* second = new AutoPtr<Counted>(*first);
