@@ -282,3 +282,12 @@ TEST(LoggerNames, EmptyPrefixGivesBareNames) {
     EXPECT_EQ(Logger::strNaviLog, "navi");
     EXPECT_EQ(Logger::strGPSTrack, "gpsTrack");
 }
+
+TEST(LoggerNames, UnwritableFolderDropsLinesQuietly) {
+    Logger::Init("/nonexistent-zuvo-folder/", "id");
+    EXPECT_EQ(Logger::StartLog(), 1);
+    Location_info_t fix;
+    EXPECT_EQ(Logger::NaviLog(Logger::kRawFix, &fix), 0);
+    EXPECT_EQ(Logger::StopLog(), 0);
+    Logger::Init("", "");
+}
