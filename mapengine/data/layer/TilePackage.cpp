@@ -1,0 +1,144 @@
+#include "mapengine/data/layer/TilePackage.h"
+
+#include <lz4.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "LzmaDec.h"
+#include "mapengine/data/layer/GeometryLayer.h"
+
+namespace VodizIva {
+
+namespace {
+// Compressed bodies expand at most this much: a larger announced size is a corrupt descriptor,
+// refused before any memory is taken for it.
+constexpr unsigned long long kMaxExpansion = 1100;
+constexpr int kMaxDecoded = 256 << 20;
+
+void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void lzmaFree(void*, void* p) { std::free(p); }
+ISzAlloc lzmaAllocator = {lzmaAlloc, lzmaFree};
+
+void clearLayers(std::vector<GeometryLayer*>& layers) {
+    for (GeometryLayer* l : layers) delete l;
+    layers.clear();
+}
+}  // namespace
+
+int TileInfo::read(Stream& s) {
+    return s.readInt(magic) && s.readInt(version) && s.readInt(segmentCount) && s.readInt(reserved);
+}
+
+int TileInfo::write(Stream& s) const {
+    s.writeInt(magic);
+    s.writeInt(version);
+    s.writeInt(segmentCount);
+    s.writeInt(reserved);
+    return 1;
+}
+
+int SegmentInfo::read(Stream& s) {
+    return s.readInt(kind) && s.readInt(uncompressedSize) && s.readInt(storedSize) && s.readInt(reserved) &&
+           s.readInt(compression) && s.readInt(layerCount);
+}
+
+int SegmentInfo::write(Stream& s) const {
+    s.writeInt(kind);
+    s.writeInt(uncompressedSize);
+    s.writeInt(storedSize);
+    s.writeInt(reserved);
+    s.writeInt(compression);
+    s.writeInt(layerCount);
+    return 1;
+}
+
+int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, std::string& image) {
+    stream.clearError();
+    stream.setPosition(0);
+    if (!info_.read(stream) || !info_.isValid()) return 0;
+    if (info_.segmentCount < 0) return 0;
+    for (int i = 0; i < info_.segmentCount; ++i) {
+        SegmentInfo seg;
+        if (!seg.read(stream) || seg.storedSize < 0 || static_cast<unsigned>(seg.storedSize) > stream.remaining())
+            return 0;
+        if (seg.kind == SegmentInfo::GEOMETRY) {
+            if (!loadGeometryLayer(stream, layers, seg)) return 0;
+        } else if (seg.kind == SegmentInfo::IMAGE) {
+            image.resize(seg.storedSize);
+            if (seg.storedSize > 0 &&
+                stream.readBytes(image.data(), seg.storedSize) != static_cast<unsigned>(seg.storedSize))
+                return 0;
+        } else {
+            // Skipping an unknown segment by its stored size keeps the next descriptor in step.
+            stream.setPosition(stream.position() + static_cast<unsigned>(seg.storedSize));
+        }
+    }
+    return 1;
+}
+
+int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers, const SegmentInfo& info) {
+    clearLayers(layers);
+    if (info.storedSize < 0 || static_cast<unsigned>(info.storedSize) > stream.remaining()) return 0;
+    stored_.resize(info.storedSize);
+    if (info.storedSize > 0 &&
+        stream.readBytes(stored_.data(), info.storedSize) != static_cast<unsigned>(info.storedSize))
+        return 0;
+    decoded_.close();
+    if (!loadCompress(info, stored_, decoded_)) return 0;
+    // A layer record takes at least five bytes (a code length and an int32 count).
+    if (info.layerCount < 0 || static_cast<unsigned>(info.layerCount) > decoded_.size() / 5 + 1) return 0;
+    decoded_.clearError();
+    for (int i = 0; i < info.layerCount; ++i) {
+        auto* layer = new GeometryLayer();
+        const int ok = layer->read(decoded_);
+        layers.push_back(layer);
+        if (!ok || decoded_.hasError()) return 0;
+    }
+    return 1;
+}
+
+int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored, VectorStream& out) {
+    out.close();
+    const int code = info.compression;
+    if (code == SegmentInfo::STORED) {
+        out.setData(stored);
+        return 1;
+    }
+    if (code < 1 || code > 3) return 0;
+    const int want = info.uncompressedSize;
+    if (want < 0 || want > kMaxDecoded || static_cast<unsigned long long>(want) > (stored.size() + 64) * kMaxExpansion)
+        return 0;
+    out.resize(want);
+    auto* dst = reinterpret_cast<unsigned char*>(out.getBuffer());
+    const auto* src = reinterpret_cast<const unsigned char*>(stored.data());
+    bool ok = false;
+    if (want == 0) {
+        ok = true;
+    } else if (code == SegmentInfo::ZLIB) {
+        uLongf got = static_cast<uLongf>(want);
+        ok = uncompress(dst, &got, src, static_cast<uLong>(stored.size())) == Z_OK && got == static_cast<uLongf>(want);
+    } else if (code == SegmentInfo::LZMA) {
+        if (stored.size() >= LZMA_PROPS_SIZE) {
+            SizeT dstLen = static_cast<SizeT>(want);
+            SizeT srcLen = stored.size() - LZMA_PROPS_SIZE;
+            ELzmaStatus status;
+            const SRes r = LzmaDecode(dst, &dstLen, src + LZMA_PROPS_SIZE, &srcLen, src, LZMA_PROPS_SIZE,
+                                      LZMA_FINISH_ANY, &status, &lzmaAllocator);
+            ok = r == SZ_OK && dstLen == static_cast<SizeT>(want);
+        }
+    } else {
+        const int got = LZ4_decompress_safe(reinterpret_cast<const char*>(src), reinterpret_cast<char*>(dst),
+                                            static_cast<int>(stored.size()), want);
+        ok = got == want;
+    }
+    if (!ok) {
+        out.close();
+        return 0;
+    }
+    out.setPosition(0);
+    return 1;
+}
+
+}  // namespace VodizIva
