@@ -1,0 +1,144 @@
+#include "mapengine/framework/cache/DBCache.h"
+
+#include <leveldb/db.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "mapengine/utility/utils/Logger.h"
+
+namespace VodizIva {
+
+DBCache* cache = nullptr;
+
+namespace {
+
+std::mutex g_instanceMutex;
+std::string g_cachePath;
+
+}  // namespace
+
+DBCache::DBCache() { open(); }
+
+DBCache::~DBCache() { delete db_; }
+
+void DBCache::open() {
+  delete db_;
+  db_ = nullptr;
+  path_ = g_cachePath;
+  leveldb::Options options;
+  options.create_if_missing = true;
+  leveldb::Status status = leveldb::DB::Open(options, path_, &db_);
+  if (!status.ok()) {
+    db_ = nullptr;
+    zedor::utils::logger::error("tag:DataPackage,message", status.ToString());
+  }
+}
+
+DBCache* DBCache::getInstance() {
+  std::lock_guard<std::mutex> guard(g_instanceMutex);
+  if (cache == nullptr) cache = new DBCache();
+  return cache;
+}
+
+void DBCache::setCachePath(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_instanceMutex);
+  if (folder == g_cachePath) return;
+  g_cachePath = folder;
+  if (cache == nullptr) {
+    cache = new DBCache();
+    return;
+  }
+  // Waits for any operation in progress, then closes the old database and opens the new one.
+  zedor::core::LockGuard hold(cache->lock_);
+  cache->open();
+}
+
+std::string DBCache::getCachePath() {
+  std::lock_guard<std::mutex> guard(g_instanceMutex);
+  return g_cachePath;
+}
+
+// A deleted cache folder must not be recreated under the database's feet.
+bool DBCache::usable() const { return db_ != nullptr && ::access(path_.c_str(), W_OK) == 0; }
+
+bool DBCache::put(const char* key, int keyLength, const char* value, int valueLength) {
+  if (key == nullptr || keyLength < 0 || valueLength < 0 || (value == nullptr && valueLength > 0)) return false;
+  zedor::core::LockGuard hold(lock_);
+  if (!usable()) return false;
+  leveldb::Slice v(value != nullptr ? value : "", size_t(valueLength));
+  return db_->Put(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength)), v).ok();
+}
+
+bool DBCache::put(const std::string& key, const char* value, int valueLength) {
+  return put(key.data(), int(key.size()), value, valueLength);
+}
+
+bool DBCache::remove(const char* key, int keyLength) {
+  if (key == nullptr || keyLength < 0) return false;
+  zedor::core::LockGuard hold(lock_);
+  if (!usable()) return false;
+  return db_->Delete(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength))).ok();
+}
+
+char* DBCache::get(const char* key, int keyLength, int& valueLength) {
+  valueLength = 0;
+  if (key == nullptr || keyLength < 0) return nullptr;
+  std::string value;
+  {
+    zedor::core::LockGuard hold(lock_);
+    if (!usable()) return nullptr;
+    leveldb::ReadOptions options;
+    options.verify_checksums = false;
+    options.fill_cache = true;
+    if (!db_->Get(options, leveldb::Slice(key, size_t(keyLength)), &value).ok()) return nullptr;
+  }
+  if (value.empty()) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(value.size()));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, value.data(), value.size());
+  valueLength = int(value.size());
+  return copy;
+}
+
+char* DBCache::get(const std::string& key, int& valueLength) {
+  return get(key.data(), int(key.size()), valueLength);
+}
+
+bool DBCache::exists(const char* key, int keyLength) {
+  if (key == nullptr || keyLength < 0) return false;
+  zedor::core::LockGuard hold(lock_);
+  if (!usable()) return false;
+  leveldb::ReadOptions options;
+  options.verify_checksums = false;
+  options.fill_cache = true;
+  std::string value;
+  // An I/O or corruption error counts as present: only a clear "not found" is absence.
+  return !db_->Get(options, leveldb::Slice(key, size_t(keyLength)), &value).IsNotFound();
+}
+
+bool DBCache::exists(const std::string& key) { return exists(key.data(), int(key.size())); }
+
+bool DBCache::removeAllContain(const std::string& fragment) {
+  zedor::core::LockGuard hold(lock_);
+  if (db_ == nullptr) return false;
+  std::vector<std::string> keys;
+  {
+    leveldb::ReadOptions options;
+    options.verify_checksums = false;
+    options.fill_cache = true;
+    leveldb::Iterator* it = db_->NewIterator(options);
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+      std::string key = it->key().ToString();
+      if (key.find(fragment) != std::string::npos) keys.push_back(std::move(key));
+    }
+    delete it;
+  }
+  for (const auto& key : keys) remove(key.data(), int(key.size()));
+  return true;
+}
+
+}  // namespace VodizIva
