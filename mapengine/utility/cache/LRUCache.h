@@ -22,10 +22,10 @@ struct CacheNode {
 // Told of every entry that leaves a cache by eviction or removal.
 template <class K, class V>
 class CacheRemoveListener {
-public:
+  public:
     virtual void onRemove(K key, V value) = 0;
 
-protected:
+  protected:
     ~CacheRemoveListener() = default;
 };
 
@@ -33,12 +33,12 @@ protected:
 // used first. Not synchronised: even get changes the cache.
 template <class K, class V>
 class LRUCache : public IEnumerable<IEntry<K, V>> {
-public:
+  public:
     using Node = CacheNode<K, V>;
 
     // Walks the index, in ascending key order; reset() before each walk.
     class Enumerator : public IEnumerator<IEntry<K, V>>, public IEntry<K, V> {
-    public:
+      public:
         explicit Enumerator(LRUCache* owner) : owner_(owner) {}
         bool hasMore() override { return owner_->index_.enumerator().hasMore(); }
         IEntry<K, V>* next() override {
@@ -49,7 +49,7 @@ public:
         K& key() override { return node_->key; }
         V& value() override { return node_->value; }
 
-    private:
+      private:
         LRUCache* owner_;
         Node* node_ = nullptr;
     };
@@ -146,7 +146,7 @@ public:
 
     CacheRemoveListener<K, V>* removeListener = nullptr;
 
-private:
+  private:
     // Takes node out of the recency list (a node not yet linked is left as it is).
     void unlink(Node* node) {
         if (node->previous != nullptr) node->previous->next = node->next;

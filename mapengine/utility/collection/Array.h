@@ -15,19 +15,19 @@ class Array : public std::vector<T>,
               public IContainer<T>,
               public zedor::core::Object,
               public zedor::core::AutoRelease {
-public:
+  public:
     using Base = std::vector<T>;
     using Compare = int (*)(const T&, const T&);
 
     // The embedded enumerator: index -1 before the first element.
     class Enumerator : public IEnumerator<T> {
-    public:
+      public:
         explicit Enumerator(Array* owner) : owner_(owner) {}
         bool hasMore() override { return index_ < owner_->size() - 1; }
         T* next() override { return &(*owner_)[++index_]; }
         void reset() override { index_ = -1; }
 
-    private:
+      private:
         friend class Array;
         Array* owner_;
         int index_ = -1;
@@ -56,7 +56,9 @@ public:
         return (*this)[i];
     }
     virtual void add(const T& v) { Base::push_back(v); }
-    virtual void addAll(const Array& other) { Base::insert(Base::end(), other.begin(), other.end()); }
+    virtual void addAll(const Array& other) {
+        Base::insert(Base::end(), other.begin(), other.end());
+    }
     virtual void addAllFromVector(const std::vector<T>& other) {
         Base::insert(Base::end(), other.begin(), other.end());
     }
@@ -84,7 +86,9 @@ public:
         return true;
     }
     virtual void quickSort(Compare compare) { quickSort(*this, 0, size() - 1, compare); }
-    virtual void quickSort(int from, int to, Compare compare) { quickSort(*this, from, to, compare); }
+    virtual void quickSort(int from, int to, Compare compare) {
+        quickSort(*this, from, to, compare);
+    }
 
     // Ascending by compare; equal elements may change order. The smaller side is sorted by
     // recursion and the larger one by the loop, so the depth stays logarithmic even on input
@@ -112,7 +116,7 @@ public:
         }
     }
 
-private:
+  private:
     template <class Cmp>
     static int partition(std::vector<T>& items, int from, int to, Cmp& compare) {
         T pivot = items[from];

@@ -18,7 +18,7 @@ enum BlockingListMode {
 
 template <class T>
 class BlockingListVistor {
-public:
+  public:
     virtual ~BlockingListVistor() = default;
     virtual void operator()(const T& element) const {}
 };
@@ -30,7 +30,7 @@ template <class T>
 class ConcurrentBlockingList : public List<T> {
     using Base = List<T>;
 
-public:
+  public:
     ConcurrentBlockingList() = default;
     ConcurrentBlockingList(const ConcurrentBlockingList&) = delete;
     ConcurrentBlockingList& operator=(const ConcurrentBlockingList&) = delete;
@@ -43,9 +43,15 @@ public:
     // Blocking peeks: an empty T once the list is closed, also when elements remain.
     T getFirst() override { return peek(true); }
     T getLast() override { return peek(false); }
-    void removeFirst() override { locked([this] { Base::removeFirst(); }); }
-    void removeLast() override { locked([this] { Base::removeLast(); }); }
-    void clear() override { locked([this] { Base::clear(); }); }
+    void removeFirst() override {
+        locked([this] { Base::removeFirst(); });
+    }
+    void removeLast() override {
+        locked([this] { Base::removeLast(); });
+    }
+    void clear() override {
+        locked([this] { Base::clear(); });
+    }
 
     virtual void setCapacity(int capacity) {
         core::LockGuard guard(lock_);
@@ -97,7 +103,7 @@ public:
         for (const T& element : this->items_) visitor(element);
     }
 
-private:
+  private:
     template <class F>
     void locked(F&& change) {
         core::LockGuard guard(lock_);

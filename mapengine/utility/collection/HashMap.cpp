@@ -5,7 +5,9 @@ namespace VodizIva {
 namespace {
 constexpr uint32_t kSeed = 0x5F3759DF;
 
-uint32_t rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+uint32_t rotl32(uint32_t x, int r) {
+    return (x << r) | (x >> (32 - r));
+}
 
 uint32_t fmix32(uint32_t h) {
     h ^= h >> 16;
@@ -17,7 +19,9 @@ uint32_t fmix32(uint32_t h) {
 }
 }  // namespace
 
-uint32_t hash_function(const void* data, int length) { return murmur3_32(data, length, kSeed); }
+uint32_t hash_function(const void* data, int length) {
+    return murmur3_32(data, length, kSeed);
+}
 
 uint32_t murmur3_32(const void* data, int length, uint32_t seed) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);

@@ -26,7 +26,7 @@ struct _HashMapNode {
 // entries per bucket. Filled once, read often. Not synchronised; its owner calls release().
 template <class K, class V>
 class HashMap {
-public:
+  public:
     using Node = _HashMapNode<K, V>;
 
     explicit HashMap(unsigned buckets = 32) { allocateBuckets(buckets); }
@@ -163,7 +163,7 @@ public:
     unsigned bucketCount() const { return bucketCount_; }
     int size() const { return entryCount_; }
 
-private:
+  private:
     static constexpr unsigned kDefaultBuckets = 32;
 
     static uint32_t hashOf(const std::string& key) {

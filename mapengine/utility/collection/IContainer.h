@@ -4,27 +4,27 @@ namespace zedor::collection {
 
 template <class T>
 class IEnumerator {
-public:
+  public:
     virtual bool hasMore() = 0;
     virtual T* next() = 0;
     virtual void reset() = 0;
 
-protected:
+  protected:
     ~IEnumerator() = default;
 };
 
 template <class T>
 class IEnumerable {
-public:
+  public:
     virtual IEnumerator<T>& enumerator() = 0;
 
-protected:
+  protected:
     ~IEnumerable() = default;
 };
 
 template <class T>
 class IContainer : public IEnumerable<T> {
-public:
+  public:
     virtual IEnumerator<T>& enumerator() override = 0;
     virtual int size() const = 0;
     virtual ~IContainer() = default;

@@ -4,24 +4,24 @@ namespace zedor::collection {
 
 template <class K, class V>
 class IEntry {
-public:
+  public:
     virtual K& key() = 0;
     virtual V& value() = 0;
 
-protected:
+  protected:
     ~IEntry() = default;
 };
 
 template <class K, class V>
 class IMap {
-public:
+  public:
     virtual void put(const K& key, const V& value) = 0;
     virtual V get(const K& key) = 0;
     virtual void remove(const K& key) = 0;
     virtual void clear() = 0;
     virtual bool contains(const K& key) = 0;
 
-protected:
+  protected:
     ~IMap() = default;
 };
 

@@ -10,23 +10,24 @@ namespace zedor::collection {
 // A doubly linked list with an element count. Not synchronised.
 template <class T>
 class List : public IContainer<T>, public zedor::core::Object {
-public:
+  public:
     // The embedded enumerator starts at the end: reset() before each walk.
     class Enumerator : public IEnumerator<T> {
-    public:
+      public:
         explicit Enumerator(List* owner) : owner_(owner), current_(owner->items_.end()) {}
         bool hasMore() override { return current_ != owner_->items_.end(); }
         T* next() override { return &*current_++; }
         void reset() override { current_ = owner_->items_.begin(); }
 
-    private:
+      private:
         friend class List;
         List* owner_;
         typename std::list<T>::iterator current_;
     };
 
     List() : enumerator_(this) {}
-    List(const List& other) : Object(other), items_(other.items_), enumerator_(this), count_(other.count_) {}
+    List(const List& other)
+        : Object(other), items_(other.items_), enumerator_(this), count_(other.count_) {}
     List& operator=(const List& other) {
         items_ = other.items_;
         count_ = other.count_;
@@ -66,7 +67,7 @@ public:
     }
     virtual bool isEmpty() { return count_ == 0; }
 
-protected:
+  protected:
     std::list<T> items_;
     Enumerator enumerator_;
     int count_ = 0;

@@ -17,15 +17,15 @@ class Map : public std::map<K, V>,
             public zedor::core::Object,
             public IMap<K, V>,
             public IEnumerable<IEntry<K, V>> {
-public:
+  public:
     using Base = std::map<K, V>;
 
     class Entry : public IEntry<K, V> {
-    public:
+      public:
         K& key() override { return *key_; }
         V& value() override { return *value_; }
 
-    private:
+      private:
         friend class Map;
         K* key_ = nullptr;
         V* value_ = nullptr;
@@ -34,7 +34,7 @@ public:
     // A walk is reset(), then hasMore() before every next(); a next() without hasMore()
     // returns the same entry again.
     class Enumerator : public IEnumerator<IEntry<K, V>> {
-    public:
+      public:
         explicit Enumerator(Map* owner) : owner_(owner), current_(owner->Base::begin()) {}
         bool hasMore() override {
             stepped_ = true;
@@ -51,7 +51,7 @@ public:
         }
         void reset() override { current_ = owner_->Base::begin(); }
 
-    private:
+      private:
         friend class Map;
         Entry entry_;
         Map* owner_;
@@ -92,7 +92,7 @@ public:
         for (const auto& entry : static_cast<Base&>(*this)) out->push_back(entry.first);
     }
 
-private:
+  private:
     Enumerator enumerator_;
 };
 

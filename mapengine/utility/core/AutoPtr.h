@@ -7,7 +7,7 @@ namespace zedor::core {
 // Holder of a counted object. The holder itself is not synchronised; only the count is.
 template <class T>
 class AutoPtr : public Derived_from<T, AutoRelease> {
-public:
+  public:
     AutoPtr(T* pointer = nullptr) : pointer_(pointer) {
         if (pointer_ != nullptr) counted(pointer_)->aquireReference();
     }
@@ -45,7 +45,7 @@ public:
 
     virtual bool isNull() const { return pointer_ == nullptr; }
 
-private:
+  private:
     static AutoRelease* counted(T* pointer) { return static_cast<AutoRelease*>(pointer); }
 
     T* pointer_;

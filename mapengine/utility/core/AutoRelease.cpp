@@ -21,6 +21,8 @@ AutoRelease* AutoRelease::releaseReference() {
     return count < 1 ? this : nullptr;
 }
 
-int AutoRelease::getReferenceCount() { return referenceCount_; }
+int AutoRelease::getReferenceCount() {
+    return referenceCount_;
+}
 
 }  // namespace zedor::core

@@ -12,7 +12,7 @@ extern Lock autoReleaseGlobalLock;
 // An intrusive reference count. releaseReference never deletes: the caller that gets the
 // object back deletes it (AutoPtr does), so a destructor may release further objects freely.
 class AutoRelease {
-public:
+  public:
     AutoRelease() = default;
     // A copy is a new object: it starts uncounted.
     AutoRelease(const AutoRelease&) {}
@@ -26,16 +26,17 @@ public:
     // A snapshot, read without the lock.
     virtual int getReferenceCount();
 
-private:
+  private:
     int referenceCount_ = 0;
 };
 
 // Compile-time check that T* converts to B*.
 template <class T, class B>
 class Derived_from {
-protected:
+  protected:
     Derived_from() {
-        static_assert(std::is_convertible_v<T*, B*>, "AutoPtr needs a class derived from AutoRelease");
+        static_assert(std::is_convertible_v<T*, B*>,
+                      "AutoPtr needs a class derived from AutoRelease");
     }
 };
 

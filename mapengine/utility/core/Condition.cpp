@@ -6,11 +6,17 @@
 
 namespace zedor::core {
 
-Condition::Condition(Lock* lock) : lock_(lock) { pthread_cond_init(&cond_, nullptr); }
+Condition::Condition(Lock* lock) : lock_(lock) {
+    pthread_cond_init(&cond_, nullptr);
+}
 
-Condition::~Condition() { pthread_cond_destroy(&cond_); }
+Condition::~Condition() {
+    pthread_cond_destroy(&cond_);
+}
 
-int Condition::wait() { return pthread_cond_wait(&cond_, lock_->nativeHandle()); }
+int Condition::wait() {
+    return pthread_cond_wait(&cond_, lock_->nativeHandle());
+}
 
 struct timespec Condition::deadlineAfter(long sec, long usec, long long ms) {
     struct timespec ts;
@@ -30,8 +36,12 @@ int Condition::wait(long long ms) {
     return pthread_cond_timedwait(&cond_, lock_->nativeHandle(), &deadline);
 }
 
-int Condition::notify() { return pthread_cond_signal(&cond_); }
+int Condition::notify() {
+    return pthread_cond_signal(&cond_);
+}
 
-int Condition::notifyAll() { return pthread_cond_broadcast(&cond_); }
+int Condition::notifyAll() {
+    return pthread_cond_broadcast(&cond_);
+}
 
 }  // namespace zedor::core

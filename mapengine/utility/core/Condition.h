@@ -9,7 +9,7 @@ class Lock;
 // A condition variable bound to one Lock; every wait is made with that lock held and the
 // waiter re-checks its own predicate afterwards.
 class Condition {
-public:
+  public:
     explicit Condition(Lock* lock);
     virtual ~Condition();
     Condition(const Condition&) = delete;
@@ -24,7 +24,7 @@ public:
     // The absolute deadline of wait(ms) for a clock reading of sec seconds and usec microseconds.
     static struct timespec deadlineAfter(long sec, long usec, long long ms);
 
-private:
+  private:
     Lock* lock_;
     pthread_cond_t cond_;
 };

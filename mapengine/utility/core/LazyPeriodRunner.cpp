@@ -56,7 +56,9 @@ void LazyPeriodRunner::notifyRun() {
     runnerCondition_.notify();
 }
 
-void LazyPeriodRunner::setPeriodInterval(long long ms) { period_ = ms; }
+void LazyPeriodRunner::setPeriodInterval(long long ms) {
+    period_ = ms;
+}
 
 void LazyPeriodRunner::setState(int state) {
     LockGuard guard(runnerLock_);

@@ -12,7 +12,7 @@ namespace zedor::core {
 // sooner than one period after the previous run ended. Requests during a run or before the
 // period has passed fold into one run. The owner calls quit() and join() before destroying it.
 class LazyPeriodRunner : public Thread {
-public:
+  public:
     // running: period steps; paused: waits in the pause step; quitting: leaves the loop.
     enum State { kNotStarted = 0, kRunning = 1, kPaused = 2, kQuitting = 3 };
 
@@ -31,11 +31,11 @@ public:
     virtual void pause();
     virtual void resume();
 
-protected:
+  protected:
     void runInternal();
     void pauseInternal();
 
-private:
+  private:
     void setState(int state);
 
     std::atomic<long long> period_{1000};

@@ -13,10 +13,16 @@ Lock::~Lock() {
     pthread_mutexattr_destroy(&attr_);
 }
 
-int Lock::lock() { return pthread_mutex_lock(&mutex_); }
+int Lock::lock() {
+    return pthread_mutex_lock(&mutex_);
+}
 
-bool Lock::trylock() { return pthread_mutex_trylock(&mutex_) == 0; }
+bool Lock::trylock() {
+    return pthread_mutex_trylock(&mutex_) == 0;
+}
 
-int Lock::unlock() { return pthread_mutex_unlock(&mutex_); }
+int Lock::unlock() {
+    return pthread_mutex_unlock(&mutex_);
+}
 
 }  // namespace zedor::core

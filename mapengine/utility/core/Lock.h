@@ -6,7 +6,7 @@ namespace zedor::core {
 
 // Recursive mutex: a thread that holds it may take it again and must unlock as often.
 class Lock {
-public:
+  public:
     Lock();
     virtual ~Lock();
     Lock(const Lock&) = delete;
@@ -18,20 +18,20 @@ public:
 
     pthread_mutex_t* nativeHandle() { return &mutex_; }
 
-private:
+  private:
     pthread_mutex_t mutex_;
     pthread_mutexattr_t attr_;
 };
 
 // Holds a Lock for the length of a scope.
 class LockGuard {
-public:
+  public:
     explicit LockGuard(Lock& lock) : lock_(lock) { lock_.lock(); }
     ~LockGuard() { lock_.unlock(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
-private:
+  private:
     Lock& lock_;
 };
 

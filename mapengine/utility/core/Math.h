@@ -3,7 +3,7 @@
 namespace zedor::core {
 
 class Math {
-public:
+  public:
     static const double PI;
 
     static double abs(double x);

@@ -24,22 +24,40 @@ V parsed(const String& text) {
 }
 }  // namespace
 
-String Integer::toString() const { return streamed(value_, false); }
-int Integer::parse(const String& text) { return parsed<int>(text); }
+String Integer::toString() const {
+    return streamed(value_, false);
+}
+int Integer::parse(const String& text) {
+    return parsed<int>(text);
+}
 
-String Long::toString() const { return streamed(value_, false); }
+String Long::toString() const {
+    return streamed(value_, false);
+}
 
-String Float::toString() const { return streamed(value_, true); }
+String Float::toString() const {
+    return streamed(value_, true);
+}
 
-String Double::toString() const { return streamed(value_, true); }
-double Double::parse(const String& text) { return parsed<double>(text); }
-bool Double::isNan(double value) { return std::isnan(value); }
+String Double::toString() const {
+    return streamed(value_, true);
+}
+double Double::parse(const String& text) {
+    return parsed<double>(text);
+}
+bool Double::isNan(double value) {
+    return std::isnan(value);
+}
 
-String operator+(const String& text, int value) { return String(text + Integer(value).toString()); }
+String operator+(const String& text, int value) {
+    return String(text + Integer(value).toString());
+}
 String operator+(const String& text, long long value) {
     return String(text + Long(value).toString());
 }
-String operator+(const String& text, float value) { return String(text + Float(value).toString()); }
+String operator+(const String& text, float value) {
+    return String(text + Float(value).toString());
+}
 String operator+(const String& text, double value) {
     return String(text + Double(value).toString());
 }

@@ -7,7 +7,7 @@
 namespace zedor::core {
 
 class Integer : public Object {
-public:
+  public:
     explicit Integer(int value = 0) : value_(value) {}
     String toString() const override;
     virtual int getValue() const { return value_; }
@@ -16,36 +16,36 @@ public:
     // continue the number; 0 when the text does not begin with one.
     static int parse(const String& text);
 
-private:
+  private:
     int value_;
 };
 
 class Long : public Object {
-public:
+  public:
     explicit Long(long long value = 0) : value_(value) {}
     String toString() const override;
     virtual long long getValue() const { return value_; }
     virtual void setValue(long long value) { value_ = value; }
     virtual operator long long() const { return value_; }
 
-private:
+  private:
     long long value_;
 };
 
 class Float : public Object {
-public:
+  public:
     explicit Float(float value = 0) : value_(value) {}
     // Fixed notation, six digits after the point.
     String toString() const override;
     virtual float getValue() const { return value_; }
     virtual void setValue(float value) { value_ = value; }
 
-private:
+  private:
     float value_;
 };
 
 class Double : public Object {
-public:
+  public:
     explicit Double(double value = 0) : value_(value) {}
     // Fixed notation, six digits after the point.
     String toString() const override;
@@ -55,7 +55,7 @@ public:
     static double parse(const String& text);
     static bool isNan(double value);
 
-private:
+  private:
     double value_;
 };
 

@@ -7,13 +7,21 @@
 
 namespace zedor::core {
 
-int Object::hashCode() const { return 0; }
+int Object::hashCode() const {
+    return 0;
+}
 
-bool Object::equals(const Object& other) const { return &other == this; }
+bool Object::equals(const Object& other) const {
+    return &other == this;
+}
 
-bool Object::operator==(const Object& other) const { return equals(other); }
+bool Object::operator==(const Object& other) const {
+    return equals(other);
+}
 
-String Object::toString() const { return String("Object_" + std::to_string(hashCode())); }
+String Object::toString() const {
+    return String("Object_" + std::to_string(hashCode()));
+}
 
 std::ostream& operator<<(std::ostream& out, const Object& object) {
     String text = object.toString();

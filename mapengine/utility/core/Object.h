@@ -8,7 +8,7 @@ class String;
 
 // Root of the engine's value-like classes: a hash code, an equality test and a text form.
 class Object {
-public:
+  public:
     Object() = default;
     Object(const Object&) = default;
     Object& operator=(const Object&) = default;

@@ -8,7 +8,7 @@ class Thread;
 
 // A unit of work, counted so that queues and workers can share it.
 class Runnable : public AutoRelease {
-public:
+  public:
     // A plain runnable cannot be cancelled: returns 0.
     virtual int cancel();
     virtual bool isCancel();

@@ -10,15 +10,25 @@ bool String::equals(const Object& other) const {
     return text != nullptr && static_cast<const std::string&>(*this) == *text;
 }
 
-String String::toString() const { return *this; }
+String String::toString() const {
+    return *this;
+}
 
-int String::length() const { return static_cast<int>(size()); }
+int String::length() const {
+    return static_cast<int>(size());
+}
 
-bool String::isEmpty() const { return empty(); }
+bool String::isEmpty() const {
+    return empty();
+}
 
-const char& String::charAt(int i) const { return at(static_cast<size_t>(i)); }
+const char& String::charAt(int i) const {
+    return at(static_cast<size_t>(i));
+}
 
-char& String::charAt(int i) { return at(static_cast<size_t>(i)); }
+char& String::charAt(int i) {
+    return at(static_cast<size_t>(i));
+}
 
 bool String::startsWith(const String& s) const {
     return size() >= s.size() && compare(0, s.size(), s) == 0;

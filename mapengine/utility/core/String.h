@@ -11,7 +11,7 @@ namespace zedor::core {
 
 // The engine's text: a byte string (UTF-8 in practice) used as a value, never held by AutoPtr.
 class String : public std::string, public Object, public AutoRelease {
-public:
+  public:
     String() = default;
     String(const char* text) : std::string(text != nullptr ? text : "") {}
     String(const std::string& text) : std::string(text) {}

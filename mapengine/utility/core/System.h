@@ -5,7 +5,7 @@
 namespace zedor::core {
 
 class System {
-public:
+  public:
     // Wall-clock milliseconds since 1970.
     static long long currentTimeMillis();
     // The calling thread's stack, innermost first, one "  at:<symbol>\n" line per frame;

@@ -4,9 +4,13 @@
 
 namespace zedor::core {
 
-int Runnable::cancel() { return 0; }
+int Runnable::cancel() {
+    return 0;
+}
 
-bool Runnable::isCancel() { return false; }
+bool Runnable::isCancel() {
+    return false;
+}
 
 void* pthread_callback(void* arg) {
     if (arg != nullptr) static_cast<Thread*>(arg)->run(nullptr);
@@ -32,9 +36,13 @@ bool Thread::equals(const Object& other) const {
     return thread != nullptr && pthread_equal(thread->threadId_, threadId_) != 0;
 }
 
-Thread& Thread::operator=(Thread&) { return *this; }
+Thread& Thread::operator=(Thread&) {
+    return *this;
+}
 
-void Thread::setTarget(Runnable* target) { target_ = target; }
+void Thread::setTarget(Runnable* target) {
+    target_ = target;
+}
 
 void Thread::run(Thread*) {
     if (target_ != nullptr) target_->run(this);
@@ -52,7 +60,9 @@ int Thread::join() {
     return pthread_join(threadId_, nullptr) == 0 ? 1 : 0;
 }
 
-long long Thread::getThreadId() const { return static_cast<long long>(threadId_); }
+long long Thread::getThreadId() const {
+    return static_cast<long long>(threadId_);
+}
 
 int Thread::getSchedPolicy() {
     int policy = 0;
@@ -60,7 +70,9 @@ int Thread::getSchedPolicy() {
     return policy;
 }
 
-int Thread::setSchedPolicy(int policy) { return pthread_attr_setschedpolicy(&attr_, policy); }
+int Thread::setSchedPolicy(int policy) {
+    return pthread_attr_setschedpolicy(&attr_, policy);
+}
 
 int Thread::setPriority(int priority) {
     struct sched_param param {};
@@ -91,6 +103,8 @@ bool Thread::isCancel() {
     return !task.isNull() && task->isCancel();
 }
 
-void Thread::sleep(long long ms) { usleep(static_cast<useconds_t>(ms * 1000)); }
+void Thread::sleep(long long ms) {
+    usleep(static_cast<useconds_t>(ms * 1000));
+}
 
 }  // namespace zedor::core

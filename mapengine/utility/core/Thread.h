@@ -13,7 +13,7 @@ namespace zedor::core {
 // A joinable POSIX thread that runs its target's run, or a subclass's own run. The object
 // must outlive the thread: destroying it neither stops nor joins the thread.
 class Thread : public Object, public Runnable {
-public:
+  public:
     Thread();
     ~Thread() override;
     Thread(const Thread&) = delete;
@@ -44,7 +44,7 @@ public:
     void* threadData = nullptr;
     void (*threadDataRelease)(void*) = nullptr;
 
-protected:
+  protected:
     pthread_t threadId_ = 0;
     pthread_attr_t attr_;
     Runnable* target_ = nullptr;

@@ -8,7 +8,7 @@ namespace zedor::core {
 
 // Makes the worker threads of a pool; subclasses attach per-thread data.
 class ThreadFactory : public AutoRelease {
-public:
+  public:
     virtual AutoPtr<Thread> createThread();
 };
 

@@ -2,7 +2,9 @@
 
 namespace zedor::core {
 
-AutoPtr<Thread> ThreadFactory::createThread() { return AutoPtr<Thread>(new Thread()); }
+AutoPtr<Thread> ThreadFactory::createThread() {
+    return AutoPtr<Thread>(new Thread());
+}
 
 void ThreadPool::BlockListTaskCancel::operator()(const AutoPtr<Thread>& worker) const {
     if (!worker.isNull()) worker->cancel();
@@ -10,7 +12,9 @@ void ThreadPool::BlockListTaskCancel::operator()(const AutoPtr<Thread>& worker) 
 
 ThreadPool::ThreadPool() : factory_(new ThreadFactory()) {}
 
-ThreadPool::~ThreadPool() { shutDown(); }
+ThreadPool::~ThreadPool() {
+    shutDown();
+}
 
 int ThreadPool::execute(AutoPtr<Runnable> task, int mode) {
     if (shutDown_) return 0;
@@ -23,15 +27,25 @@ void ThreadPool::setThreadFactory(AutoPtr<ThreadFactory> factory) {
     factory_ = factory;
 }
 
-void ThreadPool::setThreadSize(int n) { workers_.setCapacity(n); }
+void ThreadPool::setThreadSize(int n) {
+    workers_.setCapacity(n);
+}
 
-int ThreadPool::getThreadSize() { return workers_.getCapacity(); }
+int ThreadPool::getThreadSize() {
+    return workers_.getCapacity();
+}
 
-void ThreadPool::setMaxTaskSize(int n) { tasks_.setCapacity(n); }
+void ThreadPool::setMaxTaskSize(int n) {
+    tasks_.setCapacity(n);
+}
 
-int ThreadPool::getMaxTaskSize() { return tasks_.getCapacity(); }
+int ThreadPool::getMaxTaskSize() {
+    return tasks_.getCapacity();
+}
 
-void ThreadPool::clearTaskQueue() { tasks_.clear(); }
+void ThreadPool::clearTaskQueue() {
+    tasks_.clear();
+}
 
 void ThreadPool::clearTaskRunAndQueue() {
     clearTaskQueue();

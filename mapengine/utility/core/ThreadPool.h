@@ -11,7 +11,7 @@
 namespace zedor::core {
 
 class Executor {
-public:
+  public:
     virtual ~Executor() = default;
     virtual int execute(AutoPtr<Runnable> task, int mode) = 0;
 };
@@ -20,10 +20,10 @@ public:
 // execute. Both sizes must be set before use: until then no worker starts and every task is
 // refused. Destroy it (or shutDown) from a thread that is not one of its workers.
 class ThreadPool : public Executor, public Runnable {
-public:
+  public:
     // Asks the task each worker is running to cancel itself.
     class BlockListTaskCancel : public collection::BlockingListVistor<AutoPtr<Thread>> {
-    public:
+      public:
         void operator()(const AutoPtr<Thread>& worker) const override;
     };
 
@@ -52,7 +52,7 @@ public:
     void run(Thread* worker) override;
     virtual void checkAndStartThreads();
 
-private:
+  private:
     std::atomic<bool> shutDown_{false};
     collection::ConcurrentBlockingList<AutoPtr<Runnable>> tasks_;
     collection::ConcurrentBlockingList<AutoPtr<Thread>> workers_;

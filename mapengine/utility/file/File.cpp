@@ -10,7 +10,9 @@
 namespace zedor::core {
 
 namespace {
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool makeIfMissing(const std::string& path) {
     if (access(path.c_str(), F_OK) == 0) return true;
@@ -22,7 +24,9 @@ File::File(const char* path, bool, bool) {
     if (path != nullptr) assign(String(path));
 }
 
-File::File(const String& path) { assign(path); }
+File::File(const String& path) {
+    assign(path);
+}
 
 File::File(const String& parent, const String& child) : File(File(parent).getChildPath(child)) {}
 
@@ -40,9 +44,13 @@ String File::getChildPath(const String& child) const {
     return String(path_ + "/" + child);
 }
 
-String File::getPath() const { return path_; }
+String File::getPath() const {
+    return path_;
+}
 
-String File::getName() const { return name_; }
+String File::getName() const {
+    return name_;
+}
 
 File File::getParent() const {
     int cut = path_.lastIndexOf("/\\", -1, 0);
@@ -50,10 +58,18 @@ File File::getParent() const {
     return File(path_.substring(0, cut));
 }
 
-bool File::exists() { return access(path_.c_str(), F_OK) == 0; }
-bool File::canRead() { return access(path_.c_str(), R_OK) == 0; }
-bool File::canWrite() { return access(path_.c_str(), W_OK) == 0; }
-bool File::canExecute() { return access(path_.c_str(), X_OK) == 0; }
+bool File::exists() {
+    return access(path_.c_str(), F_OK) == 0;
+}
+bool File::canRead() {
+    return access(path_.c_str(), R_OK) == 0;
+}
+bool File::canWrite() {
+    return access(path_.c_str(), W_OK) == 0;
+}
+bool File::canExecute() {
+    return access(path_.c_str(), X_OK) == 0;
+}
 
 bool File::isDirectory() {
     DIR* dir = opendir(path_.c_str());
@@ -76,7 +92,9 @@ collection::Array<File> File::listFiles(bool withHidden) {
     return files;
 }
 
-bool File::mkdirs() { return mkdirs(path_.c_str()); }
+bool File::mkdirs() {
+    return mkdirs(path_.c_str());
+}
 
 bool File::mkdirs(const char* path) {
     // Works on a copy of any length: a long path is handled, never cut or overrun.

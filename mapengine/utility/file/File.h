@@ -8,7 +8,7 @@ namespace zedor::core {
 
 // A path with the usual file-system queries. "/" and "\" both separate components.
 class File : public Object {
-public:
+  public:
     File() = default;
     // The two flags are not used.
     File(const char* path, bool unused1 = false, bool unused2 = false);
@@ -38,7 +38,7 @@ public:
     // Creates every missing folder of path; true when they all exist afterwards.
     static bool mkdirs(const char* path);
 
-private:
+  private:
     void assign(const String& path);
 
     String path_;

@@ -21,7 +21,9 @@ bool FileOpt::isFileExist(const std::string& path) {
     return true;
 }
 
-bool FileOpt::isFolderExist(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool FileOpt::isFolderExist(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
 
 int FileOpt::listFiles(std::vector<std::string>& names, const std::string& folder, bool) {
     names.clear();

@@ -7,7 +7,7 @@ namespace VodizIva {
 
 // Helpers on path strings and folders for the data store.
 class FileOpt {
-public:
+  public:
     // The size from stat, 0 when stat fails.
     static int fileLength(const std::string& path);
     // The file opens for reading.

@@ -9,13 +9,21 @@ void logger::log(int level, const core::String& tag, const core::String& message
     std::cout << tag << ":" << message << "\n" << std::flush;
 }
 
-bool logger::isLogEnable(int level) { return level > 1; }
+bool logger::isLogEnable(int level) {
+    return level > 1;
+}
 
-void logger::info(const core::String& tag, const core::String& message) { log(LEVEL_INFO, tag, message); }
+void logger::info(const core::String& tag, const core::String& message) {
+    log(LEVEL_INFO, tag, message);
+}
 
-void logger::warn(const core::String& tag, const core::String& message) { log(LEVEL_WARN, tag, message); }
+void logger::warn(const core::String& tag, const core::String& message) {
+    log(LEVEL_WARN, tag, message);
+}
 
-void logger::error(const core::String& tag, const core::String& message) { log(LEVEL_ERROR, tag, message); }
+void logger::error(const core::String& tag, const core::String& message) {
+    log(LEVEL_ERROR, tag, message);
+}
 
 void logger::debug(const core::String&, const core::String&) {}
 

@@ -6,8 +6,14 @@ namespace zedor::utils {
 
 // The engine's console log: "tag:message" lines on standard output, info and above.
 class logger {
-public:
-    enum LogLevel { LEVEL_VERBOSE = 0, LEVEL_DEBUG = 1, LEVEL_INFO = 2, LEVEL_WARN = 3, LEVEL_ERROR = 4 };
+  public:
+    enum LogLevel {
+        LEVEL_VERBOSE = 0,
+        LEVEL_DEBUG = 1,
+        LEVEL_INFO = 2,
+        LEVEL_WARN = 3,
+        LEVEL_ERROR = 4
+    };
 
     static void log(int level, const core::String& tag, const core::String& message);
     static bool isLogEnable(int level);

@@ -12,8 +12,12 @@ long long nowMicros() {
 }
 }  // namespace
 
-void Performance::begin() { begin_ = nowMicros(); }
+void Performance::begin() {
+    begin_ = nowMicros();
+}
 
-void Performance::end() { end_ = nowMicros(); }
+void Performance::end() {
+    end_ = nowMicros();
+}
 
 }  // namespace VodizIva

@@ -6,13 +6,13 @@ namespace VodizIva {
 
 // A stopwatch for diagnostics: wall-clock microseconds at begin() and end().
 class Performance {
-public:
+  public:
     void begin();
     void end();
     long long beginTime() const { return begin_; }
     long long endTime() const { return end_; }
 
-private:
+  private:
     long long begin_ = 0;
     long long end_ = 0;
     std::string name_;

@@ -9,10 +9,10 @@
 namespace VodizIva {
 
 namespace {
-constexpr long long kUpperLimitMs = 604800000;        // 7 days
-constexpr long long kLowerLimitMs = 60000;            // 1 minute
-constexpr long long kTrafficUpperLimitMs = 300000;    // 5 minutes
-constexpr long long kTrafficLowerLimitMs = 30000;     // 30 seconds
+constexpr long long kUpperLimitMs = 604800000;      // 7 days
+constexpr long long kLowerLimitMs = 60000;          // 1 minute
+constexpr long long kTrafficUpperLimitMs = 300000;  // 5 minutes
+constexpr long long kTrafficLowerLimitMs = 30000;   // 30 seconds
 
 int field(const char* date, int at, int length) {
     char digits[8] = {};

@@ -7,7 +7,7 @@ namespace VodizIva {
 
 // Splitting and the HTTP date and expiry rules of the tile cache.
 class StringOpt {
-public:
+  public:
     // Appends every piece between separators, empty pieces included; parts is not emptied.
     static void Split(std::vector<std::string>& parts, const std::string& text, char separator);
     // An RFC 1123 date in milliseconds since 1970, 0 when it is not one.

@@ -11,7 +11,7 @@
 // The label engine defines its bitmap in full; a counted stand-in is enough here.
 namespace vodiziva::engine::annotation {
 class TextureBitmap : public zedor::core::AutoRelease {
-public:
+  public:
     ~TextureBitmap() override { ++destroyed; }
     static inline int destroyed = 0;
 };

@@ -18,7 +18,9 @@ namespace {
 
 struct Counted : core::AutoRelease {};
 
-int ascending(const int& a, const int& b) { return a - b; }
+int ascending(const int& a, const int& b) {
+    return a - b;
+}
 
 TEST(ArrayTest, GetOutOfRangeGivesTheDefault) {
     Array<int> ints;
@@ -101,7 +103,9 @@ struct Keyed {
     int key;
     char name;
 };
-int keyOf(Keyed* const& item) { return item->key; }
+int keyOf(Keyed* const& item) {
+    return item->key;
+}
 
 TEST(ArrayTest, BucketSortIsStableAndCountsKeys) {
     Keyed a{5, 'A'}, b{1, 'B'}, c{5, 'C'}, d{3, 'D'};

@@ -30,7 +30,7 @@ struct Watcher : AutoRelease {
 };
 
 class AutoPtrTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gDeleted = 0; }
 };
 

@@ -17,7 +17,7 @@ using test::Gate;
 
 // Records its hooks in order; runs can be held at a gate.
 class RecordingRunner : public LazyPeriodRunner {
-public:
+  public:
     void onPeriodRun() override {
         long long now = System::currentTimeMillis();
         {
@@ -49,7 +49,7 @@ public:
     Gate* gate = nullptr;
     std::vector<long long> runStarts, runEnds;
 
-private:
+  private:
     void record(const char* event) {
         std::lock_guard<std::mutex> guard(mutex_);
         events_.push_back(event);

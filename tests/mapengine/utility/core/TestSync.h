@@ -9,7 +9,7 @@ namespace zedor::test {
 
 // A counter that tests wait on, with a bound, instead of sleeping.
 class Counter {
-public:
+  public:
     void add(int n = 1) {
         std::lock_guard<std::mutex> guard(mutex_);
         value_ += n;
@@ -25,7 +25,7 @@ public:
         return changed_.wait_for(lock, bound, [&] { return value_ >= target; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int value_ = 0;
@@ -33,7 +33,7 @@ private:
 
 // A gate that blocks threads until it is opened.
 class Gate {
-public:
+  public:
     void open() {
         std::lock_guard<std::mutex> guard(mutex_);
         open_ = true;
@@ -44,7 +44,7 @@ public:
         return changed_.wait_for(lock, bound, [&] { return open_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

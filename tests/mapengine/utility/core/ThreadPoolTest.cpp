@@ -17,7 +17,7 @@ using test::Gate;
 
 // Counts its runs; the first `blocking` runs wait at the gate.
 class Task : public Runnable {
-public:
+  public:
     Task(Counter& started, Counter& finished, Gate* gate = nullptr)
         : started_(started), finished_(finished), gate_(gate) {}
     void run(Thread*) override {
@@ -31,14 +31,14 @@ public:
     }
     std::atomic<int> cancels{0};
 
-private:
+  private:
     Counter& started_;
     Counter& finished_;
     Gate* gate_;
 };
 
 class CountingFactory : public ThreadFactory {
-public:
+  public:
     AutoPtr<Thread> createThread() override {
         AutoPtr<Thread> thread = ThreadFactory::createThread();
         thread->threadData = new int(++created);
@@ -202,12 +202,12 @@ TEST(ThreadPoolTest, ClearTaskRunAndQueueCancelsTheRunningTaskOnly) {
 
 // A pool that never starts workers of its own, so only a runWorker caller serves it.
 class CallerOnlyPool : public ThreadPool {
-public:
+  public:
     void checkAndStartThreads() override {}
 };
 
 class RecordingTask : public Runnable {
-public:
+  public:
     explicit RecordingTask(Counter& done) : done_(done) {}
     void run(Thread* worker) override {
         ranOn = pthread_self();
@@ -217,7 +217,7 @@ public:
     pthread_t ranOn{};
     bool workerGiven = false;
 
-private:
+  private:
     Counter& done_;
 };
 

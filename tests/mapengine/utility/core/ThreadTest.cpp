@@ -15,7 +15,7 @@ namespace {
 using test::Counter;
 
 class CountingRunnable : public Runnable {
-public:
+  public:
     explicit CountingRunnable(Counter& counter) : counter_(counter) {}
     void run(Thread* thread) override {
         seenThread = thread;
@@ -26,7 +26,7 @@ public:
     Thread* seenThread = nullptr;
     int cancels = 0;
 
-private:
+  private:
     Counter& counter_;
 };
 
@@ -141,7 +141,7 @@ TEST(LockTest, IsRecursive) {
 }
 
 class ManualTimeCheck : public framework::TimeCheck {
-public:
+  public:
     ManualTimeCheck() : TimeCheck("tile") {}
     using TimeCheck::finish;
 };

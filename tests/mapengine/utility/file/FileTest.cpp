@@ -21,7 +21,7 @@ using VodizIva::FileOpt;
 using VodizIva::StringOpt;
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/zedor-file-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
