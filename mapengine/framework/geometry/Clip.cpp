@@ -186,6 +186,38 @@ bool PolygonClip::polygonContains(const GeoPolygon& polygon, const GeoPoint& poi
     return shell != nullptr && intersetsRing(*shell, point);
 }
 
+bool PolygonClip::geometryIntersect(Geometry& g, const Bound& bound) {
+    switch (g.getType()) {
+        case 3: return polygonIntersect(static_cast<GeoPolygon&>(g), bound);
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            auto& multi = static_cast<MultiGeometry&>(g);
+            for (unsigned i = 0; i < multi.getSubGeometryCount(); ++i)
+                if (geometryIntersect(*multi.getSubGeometry(i), bound)) return true;
+            return false;
+        }
+        default: return ensureBound(g) && g.bound.intersect(bound);
+    }
+}
+
+bool PolygonClip::geometryContains(const Geometry& g, const GeoPoint& point) {
+    switch (g.getType()) {
+        case 3: return polygonContains(static_cast<const GeoPolygon&>(g), point);
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            const auto& multi = static_cast<const MultiGeometry&>(g);
+            for (unsigned i = 0; i < multi.getSubGeometryCount(); ++i)
+                if (geometryContains(*multi.getSubGeometry(i), point)) return true;
+            return false;
+        }
+        default: return false;
+    }
+}
+
 int PolygonClip::clipGeometry(Geometry& g, const Bound& bound) {
     int r = 0;
     switch (g.getType()) {

@@ -28,6 +28,9 @@ public:
     static int clipPolygon(GeoPolygon& polygon, const Bound& bound);
     static bool polygonIntersect(GeoPolygon& polygon, const Bound& bound);
     static bool polygonContains(const GeoPolygon& polygon, const GeoPoint& point);
+    // Hit tests of any geometry: polygons as above, collections when any part answers true.
+    static bool geometryIntersect(Geometry& geometry, const Bound& bound);
+    static bool geometryContains(const Geometry& geometry, const GeoPoint& point);
     // Clips any geometry: lines and polygons as above, collections part by part; recomputes the
     // bound afterwards. Returns what the geometry's clip would.
     static int clipGeometry(Geometry& geometry, const Bound& bound);

@@ -6,7 +6,7 @@
 
 #include "mapengine/framework/geometry/Clip.h"
 #include "mapengine/framework/math/Matrix.h"
-#include "mapengine/map/model/Pyramid.h"
+#include "mapengine/data/model/Pyramid.h"
 #include "mapengine/utility/core/AutoPtr.h"
 #include "mapengine/utility/core/AutoRelease.h"
 

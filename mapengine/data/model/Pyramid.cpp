@@ -1,4 +1,4 @@
-#include "mapengine/map/model/Pyramid.h"
+#include "mapengine/data/model/Pyramid.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mapengine/map/model/Pyramid.h"
+#include "mapengine/data/model/Pyramid.h"
 
 using namespace vodiziva::engine::model;
 

@@ -1,0 +1,299 @@
+#include "mapengine/data/manager/DataManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+#include "mapengine/data/io/CompoundFile.h"
+#include "mapengine/data/style/StylePackage.h"
+#include "mapengine/framework/geometry/Clip.h"
+#include "mapengine/framework/geometry/Geometry.h"
+
+namespace VodizIva {
+
+namespace {
+constexpr int kMaxWkbDepth = 8;
+// The smallest WKB geometry: byte order, type and a zero count.
+constexpr unsigned kMinWkbBytes = 9;
+
+bool readCount(Stream& s, unsigned minEach, int& n) {
+    return s.readInt(n) && n >= 0 && static_cast<unsigned>(n) <= s.remaining() / minEach;
+}
+
+PointSequence* readPoints(Stream& s) {
+    int n = 0;
+    if (!readCount(s, 16, n)) return nullptr;
+    auto* seq = new PointArraySequence();
+    for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        if (!s.readDouble(x) || !s.readDouble(y)) {
+            delete seq;
+            return nullptr;
+        }
+        seq->add(static_cast<float>(x), static_cast<float>(y));
+    }
+    return seq;
+}
+
+Geometry* readWkb(Stream& s, int depth) {
+    unsigned char order = 0;
+    if (depth > kMaxWkbDepth || s.remaining() < 5 || !s.readByte(order)) return nullptr;
+    s.byteOrder = order == 0;
+    int type = 0;
+    if (!s.readInt(type)) return nullptr;
+    if (type & 0x20000000) {
+        int srid = 0;
+        if (!s.readInt(srid)) return nullptr;
+    }
+    switch (type & 0xFF) {
+        case 1: {
+            double x = 0, y = 0;
+            if (!s.readDouble(x) || !s.readDouble(y)) return nullptr;
+            return new GeoPoint(static_cast<float>(x), static_cast<float>(y));
+        }
+        case 2: {
+            PointSequence* seq = readPoints(s);
+            return seq == nullptr ? nullptr : new GeoLine(seq);
+        }
+        case 3: {
+            int rings = 0;
+            if (!readCount(s, 4, rings)) return nullptr;
+            auto* polygon = new GeoPolygon();
+            for (int i = 0; i < rings; ++i) {
+                PointSequence* seq = readPoints(s);
+                if (seq == nullptr) {
+                    delete polygon;
+                    return nullptr;
+                }
+                if (i == 0) {
+                    polygon->getPointSequence()->setArrayDouble(seq->getArrayDouble());
+                    delete seq;
+                } else {
+                    polygon->addHole(seq);
+                }
+            }
+            return polygon;
+        }
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            int n = 0;
+            if (!readCount(s, kMinWkbBytes, n)) return nullptr;
+            auto* multi = static_cast<MultiGeometry*>(GeoFactory::createGeometry(type & 0xFF));
+            for (int i = 0; i < n; ++i) {
+                Geometry* part = readWkb(s, depth + 1);
+                if (part == nullptr) {
+                    delete multi;
+                    return nullptr;
+                }
+                if (!multi->addGeometry(part)) delete part;
+            }
+            return multi;
+        }
+        default: return nullptr;
+    }
+}
+
+void printLine(const std::string& message) { std::printf("tag:DataPackage,message:%s\n", message.c_str()); }
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+Geometry* WKBReader::readGeometry(Stream& s) { return readWkb(s, 0); }
+
+int CityBound::read(Stream& s) {
+    int n = 0;
+    if (!s.readVarInt(n) || n < 0 || static_cast<unsigned>(n) > s.remaining()) return 0;
+    name.resize(n);
+    if (n > 0 && s.readBytes(name.data(), n) != static_cast<unsigned>(n)) return 0;
+    float minx = 0, maxx = 0, miny = 0, maxy = 0;
+    if (!s.readFloat(minx) || !s.readFloat(maxx) || !s.readFloat(miny) || !s.readFloat(maxy)) return 0;
+    bound = Bound(minx, maxx, miny, maxy);
+    return s.remaining() >= 2 && s.readByte(minLevel) && s.readByte(maxLevel);
+}
+
+void CityGeos::clear() {
+    for (Geometry* g : geometries) delete g;
+    geometries.clear();
+    minLevel = 100;
+    maxLevel = -1;
+    bound = Bound();
+}
+
+int CityGeos::read(Stream& s) {
+    clear();
+    s.setPosition(0);
+    unsigned char count = 0;
+    if (s.remaining() < 1 || !s.readByte(count)) return 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned char level = 0;
+        if (s.remaining() < 1 || !s.readByte(level)) {
+            clear();
+            return 0;
+        }
+        minLevel = std::min<int>(minLevel, level);
+        maxLevel = std::max<int>(maxLevel, level);
+        Geometry* g = WKBReader::readGeometry(s);
+        geometries.push_back(g);
+        if (g != nullptr && g->computeBound()) {
+            g->boundComputed = true;
+            bound.merge(g->bound);
+        }
+        if (s.hasError()) {
+            clear();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CityGeos::isInCity(const Bound& b, int level, bool centreOnly) {
+    if (geometries.empty()) return 0;
+    level = std::clamp(level, minLevel, maxLevel);
+    const size_t index = static_cast<size_t>(level - minLevel);
+    if (index >= geometries.size()) return 0;
+    Geometry* g = geometries[index];
+    // A level whose geometry the reader did not know covers nothing.
+    if (g == nullptr) return 0;
+    const GeoPoint centre((b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2);
+    if (centreOnly) return PolygonClip::geometryContains(*g, centre);
+    if (!PolygonClip::geometryIntersect(*g, b)) return 0;
+    if (!g->boundComputed) g->boundComputed = g->computeBound();
+    if (g->boundComputed && b.contain(g->bound)) return 1;
+    return PolygonClip::geometryContains(*g, centre);
+}
+
+AppInfo& AppInfo::getInstance() {
+    static AppInfo instance;
+    return instance;
+}
+AppInfo& appInfo = AppInfo::getInstance();
+
+std::string AppInfo::getRequestPart() const {
+    return platform + "-" + device + "/" + appName + "/" + DataManager::getInstance().densityName;
+}
+
+DataManager& DataManager::getInstance() {
+    static DataManager instance;
+    return instance;
+}
+DataManager& datamanager = DataManager::getInstance();
+
+void DataManager::setDensity(int d) {
+    static const char* const names[] = {"shigh", "high", "middle", "low"};
+    density = d;
+    densityName = d >= 0 && d <= 3 ? names[d] : "high";
+}
+
+int DataManager::setResourcePath(const std::string& folder) {
+    if (!fileExists(folder + "/" + kResourceFile)) return 0;
+    resourcePath = folder;
+    printLine("set resource path:" + folder);
+    return 1;
+}
+
+Stream* DataManager::getResource(const std::string& name, bool inMemory) {
+    const std::string path = resourcePath + "/" + kResourceFile;
+    if (resourcePath.empty() || !fileExists(path)) return nullptr;
+    CompoundFile file;
+    if (!file.open(path, true)) return nullptr;
+    // A window would outlive the container closed below: hand out a copy either way.
+    (void)inMemory;
+    return file.openSubFile(name, true);
+}
+
+int DataManager::refresh(const std::string& folder, const std::string& unused) {
+    return folder.empty() ? 0 : scanFolder(folder, unused);
+}
+
+int DataManager::scanFolder(const std::string& folder, const std::string&) {
+    std::unique_ptr<Stream> list(getResource("city.bnd", true));
+    if (!list) return 0;
+    int count = 0;
+    // A city record is at least 19 bytes.
+    if (!list->readInt(count) || count < 0 || static_cast<unsigned>(count) > list->remaining() / 19) return 0;
+    std::vector<CityBound> cities(count);
+    std::unordered_map<std::string, int> byName;
+    for (int i = 0; i < count; ++i) {
+        if (!cities[i].read(*list)) return 0;
+        byName[cities[i].name] = i;
+    }
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) entries.push_back(e.path().filename());
+    std::sort(entries.begin(), entries.end());
+    std::vector<PackageInfo> found;
+    std::vector<std::string> supported, unsupported;
+    for (const std::string& entry : entries) {
+        const size_t dot = entry.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string ext = entry.substr(dot + 1), base = entry.substr(0, dot);
+        if (ext != "vec" && ext != "idx") continue;
+        auto city = byName.find(base);
+        if (city != byName.end()) {
+            // Every package passes the present package check.
+            const CityBound& c = cities[city->second];
+            found.push_back({c.minLevel, c.maxLevel, c.bound, entry});
+            supported.push_back(entry);
+            continue;
+        }
+        // Only read here: a package the catalogue does not list is opened read-only.
+        CompoundFile file;
+        if (!file.open(folder + "/" + entry, true)) continue;
+        std::unique_ptr<Stream> bnd(file.openSubFile("city.bnd", true));
+        std::unique_ptr<Stream> meta(file.openSubFile("city.meta", true));
+        CityGeos geos;
+        PkgMetaInfo info;
+        if (!bnd || !meta || !geos.read(*bnd) || !info.read(meta.get())) continue;
+        if (byName.count(info.uniqueName) != 0) continue;
+        const bool low = geos.minLevel <= 9 && geos.maxLevel <= 9;
+        found.push_back({low ? 1 : 10, low ? 9 : 19, geos.bound, entry});
+        supported.push_back(entry);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex);
+        clear();
+        packages = std::move(found);
+        supportedFiles = std::move(supported);
+        unsupportedFiles = std::move(unsupported);
+        buildIndex();
+    }
+    refreshed = true;
+    dataPath = folder + "/";
+    printLine("datapackage refresh data folder:" + folder);
+    return 1;
+}
+
+void DataManager::clear() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    packageIndex.clear();
+    packages.clear();
+    dataPath.clear();
+    supportedFiles.clear();
+    unsupportedFiles.clear();
+}
+
+void DataManager::buildIndex() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    for (size_t i = 0; i < packages.size(); ++i)
+        packageIndex.insert(packages[i].bound, packages[i].minLevel, packages[i].maxLevel, static_cast<int>(i));
+    packageIndex.build();
+}
+
+int DataManager::queryFile(std::vector<std::string>& out, const Bound& bound, int level) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    out.clear();
+    std::vector<int> ids;
+    packageIndex.query(ids, bound, level);
+    for (int id : ids)
+        if (id >= 0 && static_cast<size_t>(id) < packages.size()) out.push_back(packages[id].fileName);
+    return out.empty() ? 0 : 1;
+}
+
+}  // namespace VodizIva

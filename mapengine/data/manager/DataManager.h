@@ -1,0 +1,102 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mapengine/data/index/DPSTRtree.h"
+#include "mapengine/framework/geometry/Bound.h"
+
+namespace VodizIva {
+
+class Geometry;
+class Stream;
+
+// Reads well-known-binary geometries; the byte-order byte of each switches the stream's order.
+class WKBReader {
+public:
+    // Null for an unknown type or a body that does not read whole.
+    static Geometry* readGeometry(Stream& s);
+};
+
+// One entry of the resource container's city list.
+struct CityBound {
+    int read(Stream& s);
+    std::string name;
+    Bound bound;
+    unsigned char minLevel = 0;
+    unsigned char maxLevel = 0;
+};
+
+// The boundary record of one package: one geometry per level from minLevel up.
+class CityGeos {
+public:
+    CityGeos() = default;
+    CityGeos(const CityGeos&) = delete;
+    CityGeos& operator=(const CityGeos&) = delete;
+    ~CityGeos() { clear(); }
+
+    // 0 when the record does not read whole (what was read is dropped).
+    int read(Stream& s);
+    int isInCity(const Bound& bound, int level, bool centreOnly);
+    void clear();
+
+    int minLevel = 100;
+    int maxLevel = -1;
+    std::vector<Geometry*> geometries;
+    Bound bound;
+};
+
+struct PackageInfo {
+    int minLevel = 0;
+    int maxLevel = 0;
+    Bound bound;
+    std::string fileName;
+};
+
+// The process-wide client description that forms the client part of request paths.
+class AppInfo {
+public:
+    static AppInfo& getInstance();
+    std::string getRequestPart() const;
+
+    std::string platform = "none";
+    std::string device = "none";
+    std::string appName = "none";
+};
+extern AppInfo& appInfo;
+
+// The process-wide catalogue of offline packages and the engine's resource folder.
+class DataManager {
+public:
+    static constexpr const char* kResourceFile = "libDataPkg.so";
+
+    static DataManager& getInstance();
+
+    void setDensity(int density);
+    int getDensity() const { return density; }
+    int setResourcePath(const std::string& folder);
+    // A stream over the named sub-file of the resource container (caller owns), or null.
+    Stream* getResource(const std::string& name, bool inMemory);
+    int refresh(const std::string& folder, const std::string& unused);
+    int scanFolder(const std::string& folder, const std::string& unused);
+    int queryFile(std::vector<std::string>& out, const Bound& bound, int level);
+    void clear();
+    void buildIndex();
+
+    std::vector<PackageInfo> packages;
+    std::vector<std::string> supportedFiles;
+    std::vector<std::string> unsupportedFiles;
+    std::string dataPath;
+    std::string resourcePath;
+    std::string ecityName = "beijing";
+    DPSTRtree packageIndex;
+    int density = 1;
+    int trafficStyle = 0;
+    volatile bool refreshed = false;
+    std::string densityName = "high";
+    std::recursive_mutex mutex;
+};
+extern DataManager& datamanager;
+
+}  // namespace VodizIva
