@@ -1,13 +1,13 @@
 #include "mapengine/framework/cache/DBCache.h"
 
 #include <leveldb/db.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "mapengine/utility/file/FileOpt.h"
 #include "mapengine/utility/utils/Logger.h"
 
 namespace VodizIva {
@@ -63,7 +63,7 @@ std::string DBCache::getCachePath() {
 }
 
 // A deleted cache folder must not be recreated under the database's feet.
-bool DBCache::usable() const { return db_ != nullptr && ::access(path_.c_str(), W_OK) == 0; }
+bool DBCache::usable() const { return db_ != nullptr && FileOpt::isFolderExist(path_); }
 
 bool DBCache::put(const char* key, int keyLength, const char* value, int valueLength) {
   if (key == nullptr || keyLength < 0 || valueLength < 0 || (value == nullptr && valueLength > 0)) return false;

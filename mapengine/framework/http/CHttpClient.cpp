@@ -4,6 +4,10 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <vector>
+
+#include "mapengine/utility/core/String.h"
+#include "mapengine/utility/utils/StringOpt.h"
 
 namespace VodizIva {
 namespace {
@@ -12,15 +16,7 @@ constexpr int kResultOk = 0;
 constexpr int kResultFailed = 52;
 constexpr size_t kRefuse = size_t(-1);
 
-// The bytes 0x00 to 0x20 at both ends: blanks, control characters, CR and LF.
-std::string trimmed(const char* data, size_t n) {
-  size_t begin = 0, end = n;
-  while (begin < end && static_cast<unsigned char>(data[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(data[end - 1]) <= 0x20) --end;
-  return std::string(data + begin, end - begin);
-}
-
-std::string trimmed(const std::string& s) { return trimmed(s.data(), s.size()); }
+std::string trimmed(std::string s) { return std::move(trim(s)); }
 
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -75,11 +71,10 @@ std::string CHttpClient::getResponseExpires() { return getResponseHeader("Expire
 long long CHttpClient::getResponseMaxAge() {
   std::string control = getResponseHeader("Cache-Control");
   if (control.empty()) return 0;
-  size_t eq = control.find('=');
-  // Exactly two parts around one "=", the first being "max-age".
-  if (eq == std::string::npos || control.find('=', eq + 1) != std::string::npos) return 0;
-  if (control.compare(0, eq, "max-age") != 0 || eq != 7) return 0;
-  return std::atoll(control.c_str() + eq + 1);
+  std::vector<std::string> parts;
+  StringOpt::Split(parts, control, '=');
+  if (parts.size() != 2 || parts[0] != "max-age") return 0;
+  return std::atoll(parts[1].c_str());
 }
 
 void CHttpClient::setRunningTaskId(int taskId) {
@@ -157,7 +152,7 @@ size_t CHttpClient::OnWriteHeader(void* data, size_t size, size_t count, void* c
   auto* self = static_cast<CHttpClient*>(client);
   if (self == nullptr || data == nullptr || self->cancelled() || self->body == nullptr) return kRefuse;
   if (size * count == 0) return count;
-  std::string line = trimmed(static_cast<const char*>(data), size * count);
+  std::string line = trimmed(std::string(static_cast<const char*>(data), size * count));
   if (line.empty()) return count;
   size_t colon = line.find(':');
   // emplace keeps the first value of a repeated name.

@@ -1,13 +1,12 @@
 #include "mapengine/framework/io/Stream.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/io/VarintEncoder.h"
+#include "mapengine/utility/file/FileOpt.h"
 
 namespace VodizIva {
 namespace {
@@ -451,8 +450,7 @@ unsigned FileStream::capacity() { return 2147483647u; }
 unsigned FileStream::size() {
   if (sizeDirty_) {
     sizeDirty_ = false;
-    struct stat st;
-    size_ = ::stat(path_.c_str(), &st) == 0 ? int(st.st_size) : 0;
+    size_ = FileOpt::fileLength(path_);
   }
   return unsigned(size_);
 }
