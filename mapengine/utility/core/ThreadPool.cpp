@@ -17,7 +17,8 @@ ThreadPool::~ThreadPool() {
 }
 
 int ThreadPool::execute(AutoPtr<Runnable> task, int mode) {
-    if (shutDown_) return 0;
+    // A pool without a thread size never gets a worker: a queued task would never run.
+    if (shutDown_ || workers_.getCapacity() < 1) return 0;
     checkAndStartThreads();
     return tasks_.addLast(task, mode) ? 1 : 0;
 }
@@ -55,6 +56,8 @@ void ThreadPool::clearTaskRunAndQueue() {
 void ThreadPool::shutDown() {
     shutDown_ = true;
     tasks_.close();
+    // With no worker at all nobody would drain the queue: drop it rather than wait forever.
+    if (workers_.size() == 0) tasks_.clear();
     tasks_.waitForEmpty();
     for (;;) {
         AutoPtr<Thread> worker = workers_.tryPoll();

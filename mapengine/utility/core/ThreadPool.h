@@ -32,8 +32,8 @@ class ThreadPool : public Executor, public Runnable {
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // 1 when the task was queued; 0 when the pool is shut down or the queue refused the task
-    // (mode 3 on a full queue, or an unconfigured queue).
+    // 1 when the task was queued; 0 when the pool is shut down, has no thread size, or the
+    // queue refused the task (mode 3 on a full queue, or an unconfigured queue).
     int execute(AutoPtr<Runnable> task, int mode) override;
     virtual void setThreadFactory(AutoPtr<ThreadFactory> factory);
     virtual void setThreadSize(int n);

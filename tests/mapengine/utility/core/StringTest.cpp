@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "mapengine/utility/collection/Map.h"
 #include "mapengine/utility/core/Math.h"
 #include "mapengine/utility/core/Number.h"
 
@@ -22,6 +23,15 @@ TEST(StringTest, NullTextIsEmptyAndEqualityComparesBytes) {
     EXPECT_FALSE(String("abc").equals(Object()));
     EXPECT_TRUE(String("abc") == String("abc"));
     EXPECT_EQ(String("abc").toString(), "abc");
+}
+
+TEST(StringTest, ServesAsAnOrderedKey) {
+    collection::Map<String, int> byName;
+    byName.put("b", 2);
+    byName.put("a", 1);
+    EXPECT_EQ(byName.begin()->first, "a");
+    EXPECT_EQ(byName.get("b"), 2);
+    EXPECT_TRUE(String("a") < String("b"));
 }
 
 TEST(StringTest, PrefixSuffixAndCharAt) {

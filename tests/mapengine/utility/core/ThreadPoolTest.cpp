@@ -120,6 +120,32 @@ TEST(ConcurrentBlockingListTest, WaitingProducerProceedsAtNextRemovalOrGivesUpAt
     EXPECT_EQ(list.tryPoll(), 2);  // queued elements are still handed out
 }
 
+TEST(ConcurrentBlockingListTest, PeeksWaitForAnElementAndStopAtClose) {
+    ConcurrentBlockingList<int> list;
+    list.setCapacity(4);
+    EXPECT_EQ(list.tryGetFirst(), 0);
+    int first = -1;
+    std::thread peeker([&] { first = list.getFirst(); });
+    ASSERT_TRUE(list.addLast(5, 3));
+    peeker.join();
+    EXPECT_EQ(first, 5);
+    ASSERT_TRUE(list.addFirst(4, 3));
+    EXPECT_EQ(list.getLast(), 5);
+    EXPECT_EQ(list.tryGetLast(), 5);
+    EXPECT_EQ(list.size(), 2);  // peeks leave the elements
+
+    struct Sum : collection::BlockingListVistor<int> {
+        mutable int total = 0;
+        void operator()(const int& v) const override { total = total * 10 + v; }
+    } sum;
+    list.doVisit(sum);
+    EXPECT_EQ(sum.total, 45);  // first to last
+
+    list.close();
+    EXPECT_EQ(list.getFirst(), 0);  // closed: empty even with elements left
+    EXPECT_EQ(list.tryPoll(), 4);
+}
+
 TEST(ThreadPoolTest, StartsWorkersLazilyAndReportsDroppedTasks) {
     Counter started, finished;
     Gate gate;
@@ -153,6 +179,17 @@ TEST(ThreadPoolTest, UnconfiguredPoolStartsNoWorkerAndDropsTasks) {
     pool.setThreadFactory(factory);
     EXPECT_EQ(pool.execute(new Task(started, finished), 3), 0);
     EXPECT_EQ(factory->created, 0);
+}
+
+TEST(ThreadPoolTest, PoolWithoutThreadSizeRefusesTasksAndShutsDownAtOnce) {
+    Counter started, finished;
+    {
+        ThreadPool pool;
+        pool.setMaxTaskSize(4);
+        EXPECT_EQ(pool.execute(new Task(started, finished), 0), 0);
+        EXPECT_EQ(pool.execute(new Task(started, finished), 3), 0);
+    }  // the destructor's shutDown finds nothing to wait for
+    EXPECT_EQ(started.value(), 0);
 }
 
 TEST(ThreadPoolTest, ShutDownDrainsTheQueueThenJoinsAndFreesWorkerData) {
