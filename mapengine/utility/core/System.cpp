@@ -37,19 +37,27 @@ String System::currentCallStack() {
 void System::printCallStack() {
     void* frames[kMaxFrames];
     int count = backtrace(frames, kMaxFrames);
+    char** symbols = backtrace_symbols(frames, count);
+    detail::printFrames(frames, count, symbols);
+    free(symbols);
+}
+
+namespace detail {
+
+void printFrames(void* const* frames, int count, char** symbols) {
     std::printf("backtrace() returned %d addresses\n", count);
     std::printf("RizozuVovController  printCallStack\n");
-    char** symbols = backtrace_symbols(frames, count);
     if (symbols == nullptr) {
         // A diagnostic must never end the process: fall back to the raw addresses.
         std::perror("backtrace_symbols");
         for (int i = 0; i < count; ++i) std::printf("RizozuVovController      at: %p\n", frames[i]);
-        std::fflush(stdout);
-        return;
+    } else {
+        for (int i = 0; i < count; ++i)
+            std::printf("RizozuVovController      at: %s\n", symbols[i]);
     }
-    for (int i = 0; i < count; ++i) std::printf("RizozuVovController      at: %s\n", symbols[i]);
     std::fflush(stdout);
-    free(symbols);
 }
+
+}  // namespace detail
 
 }  // namespace zedor::core

@@ -16,4 +16,9 @@ class System {
     static void printCallStack();
 };
 
+namespace detail {
+// printCallStack's output for the given frames; symbols may be null (symbolisation failed).
+void printFrames(void* const* frames, int count, char** symbols);
+}  // namespace detail
+
 }  // namespace zedor::core

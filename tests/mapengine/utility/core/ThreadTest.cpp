@@ -174,6 +174,18 @@ TEST(SystemTest, PrintCallStackPrintsAndReturns) {
     EXPECT_NE(out.find("RizozuVovController      at: "), std::string::npos);
 }
 
+TEST(SystemTest, UnsymbolisedStackPrintsAddressesAndReturns) {
+    void* frames[2] = {reinterpret_cast<void*>(0x1234), reinterpret_cast<void*>(0x5678)};
+    testing::internal::CaptureStdout();
+    detail::printFrames(frames, 2, nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "backtrace() returned 2 addresses\n"
+              "RizozuVovController  printCallStack\n"
+              "RizozuVovController      at: 0x1234\n"
+              "RizozuVovController      at: 0x5678\n");
+}
+
 TEST(SystemTest, CurrentTimeMillisIsWallClock) {
     long long before = static_cast<long long>(time(nullptr)) * 1000;
     long long now = System::currentTimeMillis();
