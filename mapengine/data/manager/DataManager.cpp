@@ -19,7 +19,9 @@ constexpr int kMaxWkbDepth = 8;
 constexpr unsigned kMinWkbBytes = 9;
 
 bool readCount(Stream& s, unsigned minEach, int& n) {
-    return s.readInt(n) && n >= 0 && static_cast<unsigned>(n) <= s.remaining() / minEach;
+    if (s.readInt(n) && n >= 0 && static_cast<unsigned>(n) <= s.remaining() / minEach) return true;
+    s.markError();
+    return false;
 }
 
 PointSequence* readPoints(Stream& s) {
@@ -39,7 +41,11 @@ PointSequence* readPoints(Stream& s) {
 
 Geometry* readWkb(Stream& s, int depth) {
     unsigned char order = 0;
-    if (depth > kMaxWkbDepth || s.remaining() < 5 || !s.readByte(order)) return nullptr;
+    if (depth > kMaxWkbDepth || s.remaining() < 5 || !s.readByte(order)) {
+        // Malformed, unlike an unknown type: the record it sits in is refused.
+        s.markError();
+        return nullptr;
+    }
     s.byteOrder = order == 0;
     int type = 0;
     if (!s.readInt(type)) return nullptr;
@@ -85,7 +91,8 @@ Geometry* readWkb(Stream& s, int depth) {
             auto* multi = static_cast<MultiGeometry*>(GeoFactory::createGeometry(type & 0xFF));
             for (int i = 0; i < n; ++i) {
                 Geometry* part = readWkb(s, depth + 1);
-                if (part == nullptr) {
+                if (part == nullptr || s.hasError()) {
+                    delete part;
                     delete multi;
                     return nullptr;
                 }
