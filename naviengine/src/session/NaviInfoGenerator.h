@@ -1,0 +1,61 @@
+#pragma once
+
+// The per-fix guidance decision: turns a matched fix into the guidance state handed to the
+// application (on or off the route, distances, time to the end, turn, names, progress, arrow,
+// map and camera states, junction picture) and queues the prompts that are due. Runs on the
+// core thread with ctrlMutex and dataMutex held.
+
+#include <functional>
+#include <string>
+
+#include "naviengine/src/guidance/NaviTypes.h"
+
+namespace norvi::map::naviengine {
+
+class Model;
+class Player;
+struct NaviPoint;
+
+// The session state code as the decision receives it (NaviControl_t::status).
+using Navi_status_t = int;
+
+class NaviInfoGenerator {
+  public:
+    // Pass kinds.
+    static constexpr int kPassOrdinary = 0;
+    static constexpr int kPassResumeInit = 1;
+    static constexpr int kPassStartInit = 2;
+    static constexpr int kPassStartedOrResumed = 3;
+
+    static constexpr int kIdleReminderSeconds = 180;
+    static constexpr int kIdleReminderMinMetres = 3000;
+    static constexpr int kPictureMaxMetres = 500;
+    static constexpr int kShortRouteMs = 200000;
+
+    NaviInfoGenerator();
+
+    int Generate(Model* model, Player* player, Location_info_t& fix, _Nav_info_t& info,
+                 Navi_status_t status, int passKind);
+    // Time estimate to the destination in milliseconds from route link `linkIndex` on.
+    int EstimateTimeToEnd(const Model& model, int linkIndex, const _Nav_info_t& info) const;
+
+    std::string picFolder;
+    // Seconds since 1970; the session installs its clock.
+    std::function<long()> now;
+
+    // Remembered between fixes (and sessions: one session guides at a time).
+    long lastPromptTime = 0;
+    int lastPromptLen = 0;
+    int lastNaviIdx = 0;
+    // The U-turn watch: a pending U-turn on uturnLink (the model keeps the count).
+    bool uturnPending = false;
+    LineKey uturnLink;
+
+  private:
+    void queueArrival(Model& model, Player& player, _Nav_info_t& info, const char* logLine);
+    void trafficAndCameras(Model& model, Player* player, const Location_info_t& fix,
+                           _Nav_info_t& info, const NaviPoint& np);
+    bool started_ = false;
+};
+
+}  // namespace norvi::map::naviengine

@@ -1,0 +1,168 @@
+// Whole guidance sessions on the manual clock against the fake route service serving the demo
+// trip: planned, started, fed one fix a second, until the arrival callback.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/guidance/Player.h"
+#include "naviengine/src/model/Model.h"
+#include "naviengine/src/roadnet/NaviRoadNet.h"
+#include "tests/naviengine/SessionHarness.h"
+
+namespace sessiontest {
+namespace {
+
+// Index of the first event at or after `from` matching kind (and code and text when given).
+int Find(const std::vector<Event>& ev, size_t from, const std::string& kind, int code = -1,
+         const std::string& text = "\x01") {
+    for (size_t i = from; i < ev.size(); ++i) {
+        if (ev[i].kind != kind) continue;
+        if (code != -1 && ev[i].code != code) continue;
+        if (text != "\x01" && ev[i].text != text) continue;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// True when `wanted` appear in `all` in this order (others may come between).
+bool InOrder(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
+    size_t k = 0;
+    for (const std::string& s : all) {
+        if (k < wanted.size() && s == wanted[k]) ++k;
+    }
+    return k == wanted.size();
+}
+
+TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    for (const auto& fix : rf::DemoTripTrack(h.trip, {.dwellFixes = 3})) ASSERT_TRUE(h.feed(fix));
+    h.drain(30);
+
+    const std::vector<Event> ev = h.recorder.events();
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev[0].kind, "route");
+    EXPECT_EQ(ev[0].code, 0);
+    const int started = Find(ev, 1, "state", 3, rf::SessionTemplate(111));
+    EXPECT_EQ(started, 1) << "the state report of Start comes right after the route";
+
+    EXPECT_TRUE(InOrder(h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转",
+                                     "前方100米右转"}));
+    EXPECT_EQ(h.voices()[0].find("全程"), std::string::npos) << "the first instruction leads";
+    EXPECT_TRUE(std::any_of(h.voices().begin(), h.voices().end(),
+                            [](const std::string& v) { return v.starts_with("全程1.5公里"); }));
+
+    const std::vector<Event> info = h.recorder.of("info");
+    ASSERT_GT(info.size(), 100u);
+    EXPECT_GT(info.front().distToEnd, 1000);
+    EXPECT_LT(info.back().distToEnd, 20);
+    for (size_t i = 10; i < info.size(); i += 10) {
+        EXPECT_LT(info[i].distToEnd, info[i - 10].distToEnd) << "at info " << i;
+    }
+
+    ASSERT_EQ(h.recorder.count("arrival"), 1);
+    const Event arrival = h.recorder.of("arrival").front();
+    EXPECT_GE(arrival.clock, h.recorder.of("voice").back().clock + ne::Player::kArrivalDelaySeconds)
+        << "arrival is reported once the prompt queue has drained";
+}
+
+TEST(GuidanceSession, WrongTurnReroutesOnceWithTheCourseAndGuidesOnTheNewRoute) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    h.service.setReply("route/", rf::Bytes(h.trip.reroute));
+    for (const auto& fix : rf::DemoWrongTurnTrack(h.trip, {.dwellFixes = 3})) {
+        ASSERT_TRUE(h.feed(fix));
+        ASSERT_TRUE(h.manager->session()->reroute.waitUntilIdle());
+    }
+    h.drain(30);
+
+    const std::vector<Event> ev = h.recorder.events();
+    const int off = Find(ev, 0, "state", 4, rf::SessionTemplate(112));
+    ASSERT_GE(off, 0);
+    const int ok = Find(ev, off, "state", 5, rf::SessionTemplate(110));
+    ASSERT_GT(ok, off);
+    EXPECT_EQ(Find(ev, off, "yaw", 0), ok - 1) << "the attempt is reported before its outcome";
+
+    const std::vector<std::string> routes = h.routeRequests();
+    ASSERT_EQ(routes.size(), 2u) << "the plan and exactly one reroute";
+    EXPECT_NE(routes[1].find("deviation=true"), std::string::npos);
+    EXPECT_NE(routes[1].find(",90&"), std::string::npos) << "the measured course goes along";
+
+    // Guidance goes on along the new route: its turn, then arrival.
+    std::vector<std::string> after;
+    for (size_t i = ok; i < ev.size(); ++i) {
+        if (ev[i].kind == "voice") after.push_back(ev[i].text);
+    }
+    EXPECT_TRUE(InOrder(after, {"叮~前方300米右转", "前方100米右转"}));
+    EXPECT_EQ(h.recorder.count("arrival"), 1);
+    // Started, off the route, rerouted, still off (the first fix after the reroute is matched
+    // on the old roads), back on a route.
+    std::vector<std::pair<int, std::string>> states;
+    for (const Event& e : h.recorder.of("state")) states.emplace_back(e.code, e.text);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {3, rf::SessionTemplate(111)}, {4, rf::SessionTemplate(112)},
+        {5, rf::SessionTemplate(110)}, {5, rf::SessionTemplate(113)},
+        {1, rf::SessionTemplate(111)}};
+    EXPECT_EQ(states, expected);
+}
+
+TEST(GuidanceSession, FailingRerouteAttemptsAreTenSecondsApartAndReportFailure) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    h.service.setReply("route/", "", 500);
+    std::vector<ne::Location_info_t> track = rf::DemoWrongTurnTrack(h.trip);
+    track.resize(std::min<size_t>(track.size(), 90));
+    for (const auto& fix : track) ASSERT_TRUE(h.feed(fix));
+    const std::vector<Event> yaws = h.recorder.of("yaw");
+    ASSERT_GE(yaws.size(), 2u);
+    for (size_t i = 1; i < yaws.size(); ++i) {
+        EXPECT_EQ(yaws[i].code, 500);
+        EXPECT_GE(yaws[i].clock - yaws[i - 1].clock, 10.0) << "attempt " << i;
+    }
+    const std::vector<Event> ev = h.recorder.events();
+    EXPECT_GE(Find(ev, 0, "state", 6, rf::SessionTemplate(107)), 0);
+    EXPECT_EQ(h.routeRequests().size(), yaws.size() + 1);
+}
+
+TEST(GuidanceSession, StopWhileWorkersRunJoinsThemFreesTheSessionAndPacksTheLogs) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    h.service.setReply("route/", "", 500);
+    for (const auto& fix : rf::DemoWrongTurnTrack(h.trip)) {
+        ASSERT_TRUE(h.feed(fix));
+        if (h.manager->session()->reroute.running()) break;
+    }
+    ASSERT_TRUE(h.manager->session()->reroute.running()) << "a failed attempt waits out its 10 s";
+    EXPECT_EQ(h.manager->Stop(), 0);
+    EXPECT_FALSE(h.manager->session()->core.running());
+    EXPECT_FALSE(h.manager->session()->reroute.running());
+    EXPECT_FALSE(h.manager->session()->network.running());
+    ne::NaviControl_t* c = h.manager->engineBlock();
+    EXPECT_EQ(c->model, nullptr);
+    EXPECT_EQ(c->roadNet, nullptr);
+    EXPECT_EQ(c->player, nullptr);
+    EXPECT_EQ(h.manager->GetNaviStatus(), ne::kSessionStopped);
+
+    // Nothing runs any more: a second stop says so and still leaves everything freed.
+    EXPECT_EQ(h.manager->Stop(), ne::kNaviCoreNotRunning);
+    EXPECT_EQ(c->model, nullptr);
+}
+
+TEST(GuidanceSession, StopWithoutThreadsAnswers1002AndFreesWhatPlanningMade) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_NE(h.manager->engineBlock()->model, nullptr);
+    ASSERT_NE(h.manager->engineBlock()->roadNet, nullptr);
+    EXPECT_EQ(h.manager->Stop(), ne::kNaviCoreNotRunning);
+    EXPECT_EQ(h.manager->engineBlock()->model, nullptr);
+    EXPECT_EQ(h.manager->engineBlock()->roadNet, nullptr);
+}
+
+}  // namespace
+}  // namespace sessiontest
