@@ -2,6 +2,7 @@
 
 #include <leveldb/db.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,8 @@ DBCache* cache = nullptr;
 
 namespace {
 
+constexpr long long kFolderTrustMs = 100;
+
 std::mutex g_instanceMutex;
 std::string g_cachePath;
 
@@ -29,6 +32,7 @@ void DBCache::open() {
   delete db_;
   db_ = nullptr;
   path_ = g_cachePath;
+  folderSeen_ = false;
   leveldb::Options options;
   options.create_if_missing = true;
   leveldb::Status status = leveldb::DB::Open(options, path_, &db_);
@@ -62,13 +66,25 @@ std::string DBCache::getCachePath() {
   return g_cachePath;
 }
 
-// A deleted cache folder must not be recreated under the database's feet.
-bool DBCache::usable() const { return db_ != nullptr && FileOpt::isFolderExist(path_); }
+// A deleted cache folder must not be written to under the database's feet. Writes look at the
+// folder every time; reads trust a folder seen in the last kFolderTrustMs (a read of a folder
+// deleted that recently serves what it held a moment ago), which spares a path look-up per tile.
+bool DBCache::usable(bool forWrite) {
+  if (db_ == nullptr) return false;
+  long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  if (forWrite || !folderSeen_ || now - folderSeenAt_ >= kFolderTrustMs) {
+    folderSeen_ = FileOpt::isFolderExist(path_);
+    folderSeenAt_ = now;
+  }
+  return folderSeen_;
+}
 
 bool DBCache::put(const char* key, int keyLength, const char* value, int valueLength) {
   if (key == nullptr || keyLength < 0 || valueLength < 0 || (value == nullptr && valueLength > 0)) return false;
   zedor::core::LockGuard hold(lock_);
-  if (!usable()) return false;
+  if (!usable(true)) return false;
   leveldb::Slice v(value != nullptr ? value : "", size_t(valueLength));
   return db_->Put(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength)), v).ok();
 }
@@ -80,17 +96,18 @@ bool DBCache::put(const std::string& key, const char* value, int valueLength) {
 bool DBCache::remove(const char* key, int keyLength) {
   if (key == nullptr || keyLength < 0) return false;
   zedor::core::LockGuard hold(lock_);
-  if (!usable()) return false;
+  if (!usable(true)) return false;
   return db_->Delete(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength))).ok();
 }
 
 char* DBCache::get(const char* key, int keyLength, int& valueLength) {
   valueLength = 0;
   if (key == nullptr || keyLength < 0) return nullptr;
-  std::string value;
+  // Reused by this thread's reads, so a read allocates only the copy it hands out.
+  thread_local std::string value;
   {
     zedor::core::LockGuard hold(lock_);
-    if (!usable()) return nullptr;
+    if (!usable(false)) return nullptr;
     leveldb::ReadOptions options;
     options.verify_checksums = false;
     options.fill_cache = true;
@@ -111,7 +128,7 @@ char* DBCache::get(const std::string& key, int& valueLength) {
 bool DBCache::exists(const char* key, int keyLength) {
   if (key == nullptr || keyLength < 0) return false;
   zedor::core::LockGuard hold(lock_);
-  if (!usable()) return false;
+  if (!usable(false)) return false;
   leveldb::ReadOptions options;
   options.verify_checksums = false;
   options.fill_cache = true;

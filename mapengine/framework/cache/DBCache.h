@@ -37,11 +37,13 @@ class DBCache {
   DBCache();
   ~DBCache();
   void open();
-  bool usable() const;
+  bool usable(bool forWrite);
 
   zedor::core::Lock lock_;
   std::string path_;
   leveldb::DB* db_ = nullptr;
+  bool folderSeen_ = false;
+  long long folderSeenAt_ = 0;
 };
 
 // The process-wide instance; created on first use and never freed.

@@ -163,13 +163,7 @@ int Stream::readShort(short& out) {
   return ok;
 }
 
-int Stream::readInt(int& out) {
-  if (direct_ && blockPosition_ >= 0 && blockCapacity_ - blockPosition_ >= 4) {
-    const unsigned char* p = block_ + blockPosition_;
-    blockPosition_ += 4;
-    out = convert<int>(p, byteOrder, dpReadLittleInt);
-    return 1;
-  }
+int Stream::readIntSlow(int& out) {
   unsigned char raw[4];
   int ok = readFixed(raw, 4, "available()>=sizeof(int)");
   out = convert<int>(raw, byteOrder, g_byteOrderValue.readInt);
@@ -221,9 +215,9 @@ int Stream::writeDouble(double value) {
   return writeFixed(raw, 8, "available()>=sizeof(double)");
 }
 
-int Stream::readVarInt(int& out) {
+int Stream::readVarIntSlow(int& out) {
   // Memory blocks with room for the longest varint decode without per-byte calls.
-  if (direct_ && blockPosition_ >= 0 && blockCapacity_ - blockPosition_ >= 5) {
+  if (blockRoom(5)) {
     const unsigned char* p = block_ + blockPosition_;
     uint32_t r = p[0] & 0x7Fu;
     int k = 1;
@@ -247,10 +241,6 @@ int Stream::readVarInt(int& out) {
     out = int(r);
     return 1;
   }
-  return readVarIntSlow(out);
-}
-
-int Stream::readVarIntSlow(int& out) {
   int ok = 1;
   unsigned char b = 0;
   ok &= readByte(b);
@@ -357,7 +347,7 @@ int Stream::seek(int offset, int whence) {
 
 // ---- BufferStream ----
 
-BufferStream::BufferStream() { direct_ = true; }
+BufferStream::BufferStream() = default;
 
 BufferStream::~BufferStream() { close(); }
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the inline reads swap to big-endian");
+
 namespace VodizIva {
 
 class Bound;
@@ -74,7 +76,18 @@ class Stream {
   int readChar(signed char& out);
   int readUnShort(unsigned short& out);
   int readShort(short& out);
-  int readInt(int& out);
+  // The hot reads of tile decoding: inline over a memory block, out of line otherwise.
+  int readInt(int& out) {
+    if (blockRoom(4)) [[likely]] {
+      uint32_t raw;
+      int pos = blockPosition_;
+      __builtin_memcpy(&raw, block_ + pos, 4);
+      blockPosition_ = pos + 4;
+      out = int(byteOrder ? __builtin_bswap32(raw) : raw);
+      return 1;
+    }
+    return readIntSlow(out);
+  }
   int writeInt(int value);
   int readLong(long long& out);
   int writeLong(long long value);
@@ -82,7 +95,22 @@ class Stream {
   int writeFloat(float value);
   int readDouble(double& out);
   int writeDouble(double value);
-  int readVarInt(int& out);
+  int readVarInt(int& out) {
+    if (blockRoom(5)) {
+      const unsigned char* p = block_ + blockPosition_;
+      if (p[0] < 0x80) {
+        ++blockPosition_;
+        out = p[0];
+        return 1;
+      }
+      if (p[1] < 0x80) {
+        blockPosition_ += 2;
+        out = int((p[0] & 0x7Fu) | (uint32_t(p[1]) << 7));
+        return 1;
+      }
+    }
+    return readVarIntSlow(out);
+  }
   int writeVarInt(int value);
   int readStringUTF8(std::string& out);
   int writeStringUTF8(const std::string& value);
@@ -100,8 +128,12 @@ class Stream {
 
  protected:
   // A stream over one memory block (BufferStream) keeps its block here, so the hot reads need no
-  // virtual call per byte.
-  bool direct_ = false;
+  // virtual call per byte. Other streams leave the capacity 0, which sends them the slow way.
+  // True when n bytes lie between the position and the block's end (a negative position, read
+  // as a huge unsigned one, never does).
+  bool blockRoom(unsigned n) const {
+    return uint64_t(uint32_t(blockPosition_)) + n <= uint64_t(uint32_t(blockCapacity_));
+  }
   unsigned char* block_ = nullptr;
   int blockCapacity_ = 0;
   int blockPosition_ = 0;
@@ -109,7 +141,8 @@ class Stream {
  private:
   int readFixed(void* dst, unsigned width, const char* checkText);
   int writeFixed(const void* src, unsigned width, const char* checkText);
-  int readVarIntSlow(int& out);
+  __attribute__((cold)) int readVarIntSlow(int& out);
+  __attribute__((cold)) int readIntSlow(int& out);
 
   std::set<Stream*> subStreams_;
   unsigned char scratch_[16] = {};

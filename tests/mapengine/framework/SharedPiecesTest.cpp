@@ -81,7 +81,8 @@ TEST(SwapPtr, HandsOverAndFreesOnlyOlderValues) {
   EXPECT_EQ(swap.get()->value, 2);
   EXPECT_EQ(freed, std::vector<int>{1});
   ASSERT_TRUE(swap.put(new Counted(3, &freed)));
-  EXPECT_FALSE(swap.put(new Counted(99, &freed)));  // both full: the producer keeps it
+  auto* refused = new Counted(99, &freed);
+  EXPECT_FALSE(swap.put(refused));  // both full: the producer keeps it
   freed.clear();
   EXPECT_EQ(swap.get()->value, 3);
   EXPECT_EQ(freed, std::vector<int>{2});
@@ -89,7 +90,7 @@ TEST(SwapPtr, HandsOverAndFreesOnlyOlderValues) {
   EXPECT_EQ(swap.get(), nullptr);
   ASSERT_TRUE(swap.put(new Counted(4, &freed)));
   EXPECT_EQ(swap.get()->value, 4);  // after release, as from a new buffer
-  delete new Counted(99, &freed);    // the refused value, still the producer's
+  delete refused;  // still the producer's
 }
 
 TEST(LinkPtr, AdvancesOneNodeAtATime) {
