@@ -46,9 +46,6 @@ inline int16_t sub(int16_t a, int16_t b) {
 inline int16_t negate(int16_t a) {
     return a == -32768 ? 32767 : static_cast<int16_t>(-a);
 }
-inline int16_t abs_s(int16_t a) {
-    return a == -32768 ? 32767 : static_cast<int16_t>(a < 0 ? -a : a);
-}
 inline int16_t shr(int16_t v, int16_t b) {
     if (b < 0) return shl(v, static_cast<int16_t>(-b));
     if (b >= 15) return v < 0 ? -1 : 0;
@@ -121,17 +118,6 @@ inline int32_t L_deposit_h(int16_t v) {
 }
 inline int32_t L_deposit_l(int16_t v) {
     return v;
-}
-inline int16_t jTTS_norm_s(int16_t v) {
-    if (v == 0) return 0;
-    if (v == -1) return 15;
-    int32_t x = v < 0 ? ~v : v;
-    int16_t n = 0;
-    while (x < 0x4000) {
-        x <<= 1;
-        ++n;
-    }
-    return n;
 }
 inline int16_t jTTS_norm_l(int32_t v) {
     if (v == 0) return 0;

@@ -202,17 +202,19 @@ int ConvertTextToSegment(const char* text, const TTSCFG& cfg, TEXTSEGMENT** out)
     // byte-order marks and declarations
     int skip = 0;
     if (detect) {
+        // every test stops at the text's end: a byte is read only after non-zero ones
+        bool configuredWide = codePage == 1200 || codePage == 1201;
         if (t[0] == 0xFF && t[1] == 0xFE)
             codePage = 1200;
         else if (t[0] == 0xFE && t[1] == 0xFF)
             codePage = 1201;
         else if (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF && t[3] == '<')
             codePage = 65001;
-        else if (t[0] == '<' && t[1] == 0 && t[2] == '?' && t[3] == 0)
+        else if (configuredWide && t[0] == '<' && t[1] == 0 && t[2] == '?' && t[3] == 0)
             codePage = 1200;
-        else if (t[0] == 0 && t[1] == '<' && t[2] == 0 && t[3] == '?')
+        else if (configuredWide && t[0] == 0 && t[1] == '<' && t[2] == 0 && t[3] == '?')
             codePage = 1201;
-        else if (std::memcmp(t, "<?xm", 4) == 0)
+        else if (std::strncmp(text, "<?xm", 4) == 0)
             codePage = 936;
     }
     bool wide = codePage == 1200 || codePage == 1201;
@@ -226,7 +228,7 @@ int ConvertTextToSegment(const char* text, const TTSCFG& cfg, TEXTSEGMENT** out)
     int32_t contentEnd = static_cast<int32_t>(total - (wide ? 2 : 1));
     if (detect && !wide) {
         int at = (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) ? 3 : 0;
-        if (std::memcmp(t + at, "<?xml ", 6) == 0) {
+        if (std::strncmp(text + at, "<?xml ", 6) == 0) {
             const char* close = std::strchr(text + at, '>');
             if (close) {
                 std::string decl(text + at, close);

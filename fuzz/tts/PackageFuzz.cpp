@@ -1,0 +1,32 @@
+// A damaged package is refused or read within its bounds, never beyond them.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tts/jTTS.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/tts-package-fuzz-" + std::to_string(getpid());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    if (jTTSInit(path.c_str(), nullptr, nullptr, &h, block.data()) == 0) {
+        jTTSSetParam(h, PARAM_CODEPAGE, 65001);
+        if (jTTSSessionStart(h, "前方路口右转。abc 123") == 0) {
+            uint8_t buf[4096];
+            for (int pull = 0; pull < 500; ++pull) {
+                uint32_t len = sizeof buf;
+                if (jTTSSessionGetData(h, buf, &len, 0) != 6) break;
+            }
+            jTTSSessionStop(h);
+        }
+        jTTSEnd(h);
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Any text, in any code page and tag mode, is synthesised without crashing.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tts/jTTS.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    static JTTS_HANDLE h = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (jTTSInit(ZUVO_TTS_PACKAGE, nullptr, nullptr, &h, block.data()) == 0)
+            std::atexit([] { jTTSEnd(h); });
+    }
+    if (!h || size < 2) return 0;
+    static const int codePages[] = {936, 950, 1200, 1201, 65001};
+    jTTSSetParam(h, PARAM_CODEPAGE, codePages[data[0] % 5]);
+    jTTSSetParam(h, PARAM_TAG, data[1] % 4);
+    std::vector<char> text(data + 2, data + size);
+    // zero-terminated in every code page: a 16-bit zero on an even offset whatever the length
+    text.insert(text.end(), 4, 0);
+    if (jTTSSessionStart(h, text.data()) != 0) return 0;
+    uint8_t buf[4096];
+    for (int pull = 0; pull < 2000; ++pull) {
+        uint32_t len = 1 + (pull * 977) % sizeof buf;
+        if (jTTSSessionGetData(h, buf, &len, 0) != 6) break;
+    }
+    jTTSSessionStop(h);
+    return 0;
+}
