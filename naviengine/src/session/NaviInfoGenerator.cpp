@@ -49,6 +49,13 @@ void NaviInfoGenerator::queueArrival(Model& model, Player& player, _Nav_info_t& 
     player.arrivalHook = info.arrivalCallback;
 }
 
+float NaviInfoGenerator::RouteProgress(int distToNaviPoint, double stretch) {
+    // Two manoeuvres at one place leave a stretch of no length: nothing to divide by.
+    if (!(stretch > 0)) return 0.0f;
+    const double p = 1.0 - distToNaviPoint / stretch;
+    return p < 0 ? 0.0f : static_cast<float>(p);
+}
+
 int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Nav_info_t&) const {
     // Per-link traffic entries are not carried by the route model: every link is timed from its
     // own travel time, as for a route without traffic.
@@ -182,12 +189,7 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
         total += m.naviPoints[i].distanceToNext;
         if (i >= m.nextNaviPoint) info.distToNaviPoint += m.naviPoints[i].distanceToNext;
     }
-    // A stretch of zero length (two points at one place) has no progress to show.
-    info.percent = 0;
-    if (np.idx > 0 && total > 0) {
-        const double p = 1.0 - info.distToNaviPoint / total;
-        info.percent = p < 0 ? 0.0f : static_cast<float>(p);
-    }
+    info.percent = np.idx > 0 ? RouteProgress(info.distToNaviPoint, total) : 0.0f;
 
     info.iMapState = 0;
     const bool newPoint = lastNaviIdx != np.idx;

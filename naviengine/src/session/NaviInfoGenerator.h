@@ -36,6 +36,9 @@ class NaviInfoGenerator {
 
     int Generate(Model* model, Player* player, Location_info_t& fix, _Nav_info_t& info,
                  Navi_status_t status, int passKind);
+    // Share of the stretch between the last and the next manoeuvre already driven, 0 to 1; 0 for
+    // a stretch of no length.
+    static float RouteProgress(int distToNaviPoint, double stretch);
     // Time estimate to the destination in milliseconds from route link `linkIndex` on.
     int EstimateTimeToEnd(const Model& model, int linkIndex, const _Nav_info_t& info) const;
 
