@@ -115,6 +115,14 @@ struct CodePages {
     iconv_t toGbk = iconv_open("GBK", "UTF-32LE");
     iconv_t fromGbk = iconv_open("UTF-32LE", "GBK");
     iconv_t to2312 = iconv_open("GB2312", "UTF-32LE");
+    CodePages() = default;
+    CodePages(const CodePages&) = delete;
+    CodePages& operator=(const CodePages&) = delete;
+    ~CodePages() {
+        iconv_close(toGbk);
+        iconv_close(fromGbk);
+        iconv_close(to2312);
+    }
     // internal code of a code point, 0 when none
     uint16_t code(uint32_t cp) {
         std::string g = toGBK(toGbk, cp);
