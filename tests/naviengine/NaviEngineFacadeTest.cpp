@@ -1,0 +1,173 @@
+// The application's facade: planning from a recorded track, replaying it through a session,
+// the replay list per replay, identifiers in the user parameters, and its small helpers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+
+#include "naviengine/src/facade/DeviceIdentity.h"
+#include "naviengine/src/facade/NaviEngine.h"
+#include "naviengine/src/guidance/Player.h"
+#include "tests/naviengine/SessionHarness.h"
+
+namespace sessiontest {
+namespace {
+
+class NaviEngineFacadeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("facade-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root_);
+        setenv("ZUVO_HOME", root_.c_str(), 1);
+        ne::DeviceIdentity& d = ne::DeviceIdentity::shared();
+        d.keychainUDID = "KEYCHAIN-ID";
+        d.visitId = "VISIT-ID";
+        d.documentsFolder = root_ / "Documents";
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::string writeTrack(const std::string& name, const std::string& text) {
+        const std::filesystem::path p = root_ / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    void touch(const std::filesystem::path& rel) {
+        const std::filesystem::path p = root_ / "Documents" / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    bool exists(const std::filesystem::path& rel) {
+        return std::filesystem::exists(root_ / "Documents" / rel);
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(NaviEngineFacadeTest, RecordedTrackIsPlannedAndReplayedToArrival) {
+    SessionHarness h;  // the fake service serving the demo trip, the clock and the recorder
+    const auto fixes = rf::DemoTripTrack(h.trip, {.dwellFixes = 3});
+    const std::string track = writeTrack("trip.txt", rf::TrackFileText(fixes));
+    auto control = std::make_unique<ne::NaviControl_t>();
+    InstallRecordingCallbacks(*control);
+    control->context = &h.recorder;
+    control->dataPath = h.dir.string() + "/";
+    control->options = 63;
+    auto engine = ne::NaviEngine::initWithRouteFromRangeTo(
+        {0, 0}, 0, {0, 0}, 0, 0, 1, h.service.baseUrl(), std::move(control), true, false, track,
+        h.clock);
+    ASSERT_EQ(h.recorder.count("route"), 1);
+    EXPECT_EQ(h.recorder.of("route")[0].code, 0);
+    const std::string request = h.routeRequests().at(0);
+    EXPECT_NE(request.find("start=xyr:12950000.000000,4830000.000000"), std::string::npos)
+        << "from the first recorded fix, not the given point: " << request;
+
+    engine->manager().session()->setEpochBase(SessionHarness::kEpoch);
+    ASSERT_EQ(engine->startNavi(), 0);
+    ne::NaviSession* s = engine->manager().session();
+    const ne::Location_info_t ignored;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        ASSERT_EQ(engine->locationChanged(&ignored), 0);
+        ASSERT_TRUE(s->waitForPasses(i + 1));
+        h.clock->waitForSleepers(1, 1.0);
+        h.clock->advance(1.0);
+    }
+    // Every recorded fix has been handed over: further calls hand over nothing.
+    ASSERT_EQ(engine->locationChanged(&ignored), 0);
+    for (int i = 0; i < 30 && h.recorder.count("arrival") == 0; ++i) {
+        h.clock->waitForSleepers(1, 1.0);
+        h.clock->advance(1.0);
+    }
+    EXPECT_EQ(s->passes(), fixes.size());
+    EXPECT_EQ(h.recorder.count("arrival"), 1);
+    const auto v = h.voices();
+    EXPECT_NE(std::find(v.begin(), v.end(), "前方300米右转"), v.end());
+    EXPECT_EQ(engine->stopNavi(), 0);
+    EXPECT_EQ(engine->getNaviStatus(), ne::kSessionStopped);
+}
+
+TEST_F(NaviEngineFacadeTest, EachReplayReadsOnlyItsOwnTrackAndAMalformedLineStopsIt) {
+    ne::Location_info_t f;
+    f.x = 12950000;
+    f.y = 4830000;
+    const std::string three = writeTrack("three.txt", rf::TrackFileText({f, f, f}));
+    const std::string two = writeTrack("two.txt", rf::TrackFileText({f, f}));
+    std::vector<ne::Location_info_t>& list = ne::NaviEngine::replayFixes();
+    ASSERT_EQ(ne::NaviEngine::ReadLocInfo(three, list), 0);
+    EXPECT_EQ(list.size(), 3u);
+    ASSERT_EQ(ne::NaviEngine::ReadLocInfo(two, list), 0);
+    EXPECT_EQ(list.size(), 2u) << "the first track is not played again";
+
+    const std::string broken =
+        writeTrack("broken.txt", rf::TrackFileText({f}) + "location:garbage\n" +
+                                     rf::TrackFileText({f}));
+    EXPECT_EQ(ne::NaviEngine::ReadLocInfo(broken, list), ne::kNaviTrackNotOpened);
+    EXPECT_TRUE(list.empty()) << "no half-read track";
+    EXPECT_EQ(ne::NaviEngine::ReadLocInfo((root_ / "missing").string(), list),
+              ne::kNaviTrackNotOpened);
+}
+
+TEST_F(NaviEngineFacadeTest, SearchTypeGoesIntoTheUserParameters) {
+    rf::FakeRouteService service;
+    service.setReply("route/", rf::Bytes(rf::MakeDemoTrip().trip));
+    ne::DataFetcher::setUrlService(service.baseUrl());
+    ne::NaviEngine e(std::make_shared<ne::ManualNaviClock>());
+    auto control = std::make_unique<ne::NaviControl_t>();
+    control->dataPath = root_.string() + "/";
+    e.setNaviCtrl(std::move(control));
+    EXPECT_EQ(e.naviCtrl()->uuid, "KEYCHAIN-ID") << "an empty device id is filled";
+
+    e.setSearchType(0);
+    e.manager().SetRouteEx(ne::_Point_t{1, 1}, 0, ne::_Point_t{2, 2}, {}, false, 0, 1, 0, false);
+    EXPECT_NE(service.lastTarget().find("moblog=d:KEYCHAIN-ID,u:VISIT-ID,pd:4,st:0"),
+              std::string::npos);
+    e.setSearchType(-1);
+    e.manager().SetRouteEx(ne::_Point_t{1, 1}, 0, ne::_Point_t{2, 2}, {}, false, 0, 1, 0, false);
+    const std::string t = service.lastTarget();
+    EXPECT_NE(t.find("moblog=d:KEYCHAIN-ID,u:VISIT-ID,pd:4"), std::string::npos);
+    EXPECT_EQ(t.find(",st:"), std::string::npos);
+
+    EXPECT_EQ(e.stopNavi(), 0) << "ignored until the route was fetched or the flag set";
+    e.getRoute();
+    EXPECT_TRUE(e.isRealStopNavi());
+    EXPECT_FALSE(e.getDirectionPointsWithIndexNaviPointInRoad(0, true).has_value());
+    const auto around = e.getDirectionPointsWithIndexNaviPointInRoad(1, false);
+    ASSERT_TRUE(around.has_value());
+    EXPECT_EQ(around->size(), 4u);
+    EXPECT_EQ(e.getDirectionPointsWithIndexNaviPointInRoad(1, true)->size(), 3u);
+    EXPECT_FALSE(e.getDirectionPointsWithIndexNaviPointInRoad(100000, true).has_value());
+}
+
+TEST_F(NaviEngineFacadeTest, DeviceModelsFromPlatformStrings) {
+    const std::pair<const char*, ne::DeviceModel> cases[] = {
+        {"iPhone2,1", ne::kDeviceIPhone2_1}, {"iPhone1,2", ne::kDeviceIPhone1_2},
+        {"iPhone3,1", ne::kDeviceIPhone3},   {"iPhone4,1", ne::kDeviceIPhone4},
+        {"iPhone5,2", ne::kDeviceIPhone5},   {"iPod4,1", ne::kDeviceOther},
+        {"iPhone1,1", ne::kDeviceOther}};
+    for (const auto& [platform, model] : cases) {
+        EXPECT_EQ(ne::NaviEngine::getDeviceType(platform), model) << platform;
+    }
+}
+
+TEST_F(NaviEngineFacadeTest, ClearLogsRemovesIndexFilesAndTemporaries) {
+    touch("sub/a.tmp");
+    touch("x/RD");
+    touch("RD.Data");
+    touch("sub/RD.DirPD");
+    touch("aRD");
+    touch("keep.txt");
+    ne::NaviEngine::clearLogs();
+    EXPECT_FALSE(exists("sub/a.tmp"));
+    EXPECT_FALSE(exists("x/RD")) << "four characters ending in RD";
+    EXPECT_FALSE(exists("RD.Data"));
+    EXPECT_FALSE(exists("sub/RD.DirPD"));
+    EXPECT_TRUE(exists("aRD")) << "three characters are kept";
+    EXPECT_TRUE(exists("keep.txt"));
+}
+
+}  // namespace
+}  // namespace sessiontest
