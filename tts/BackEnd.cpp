@@ -138,21 +138,6 @@ int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount) 
     return 0;
 }
 
-// Duration and pitch targets come from tables of the voice; our voice has none yet, so every
-// target stays 0 and selection leans on context alone.
-void NewPlanTime(TTSENGINE*, SYLINFO*, int) {}
-
-void NewPlanPitch(TTSENGINE*, SYLINFO* units, int count) {
-    // the pitch model sees no context across a phrase boundary
-    for (int i = 0; i < count; ++i) {
-        if (!isSyllable(units[i].code)) continue;
-        if (IsProsodyTail(units[i])) {
-            units[i].nextSyl = -1;
-            units[i].nextTone = 255;
-        }
-    }
-}
-
 namespace {
 
 bool readUnit(SPEECHLIB* lib, uint32_t n, UNITINFO* u) {

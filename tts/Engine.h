@@ -414,6 +414,28 @@ int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, S
 int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount);
 void NewPlanTime(TTSENGINE* e, SYLINFO* units, int count);
 void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count);
+
+// Duration and pitch model of a voice (tables of the voice; empty ones leave targets at 0).
+struct TIMEINFO {
+    int16_t key;  // initial class + 1, 0 without initial
+    int16_t finalClass;
+    int16_t tone;
+    int16_t dur[12];  // word position + 4 x phrase position
+};
+struct PLANMODEL {
+    const TIMEINFO* sheng = nullptr;
+    int shengCount = 0;
+    const int16_t* shengIdx = nullptr;  // 23 entries
+    const TIMEINFO* yun = nullptr;
+    int yunCount = 0;
+    const int16_t* yunIdx = nullptr;
+    const int32_t (*pitch)[6] = nullptr;  // 720 rows
+};
+extern PLANMODEL g_planModel;
+char GetShengYun(const char* spelling, char* initial, char* final);
+int WhichShengmu(const char* initial);
+int WhichYunmu(const char* final);
+void CalPitch(SYLINFO* rec, const int32_t* coeff, int x);
 int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count);
 int GetSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* rec, SYLINFO* next, int normalCount);
 int SelectSyls(SYLINFO* units, int count, TTSENGINE* e);
