@@ -6,6 +6,7 @@
 
 #include "mapengine/framework/geometry/Clip.h"
 #include "mapengine/framework/math/Matrix.h"
+#include "mapengine/framework/math/Projection.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/utility/core/AutoPtr.h"
 #include "mapengine/utility/core/AutoRelease.h"
@@ -53,7 +54,7 @@ public:
 // The perspective camera of one map view. The live camera is changed on the main thread and
 // read from others: every access takes the camera's lock, so a copy is always a consistent
 // snapshot and the lazy matrix rebuild never races.
-class Camera {
+class Camera : public framework::Projection {
 public:
     using Tile = vodiziva::engine::model::Tile;
     using Layer = vodiziva::engine::model::Layer;
@@ -63,14 +64,14 @@ public:
     explicit Camera(CameraHost* host);
     Camera(const Camera& other);
     Camera& operator=(const Camera& other);
-    virtual ~Camera() = default;
+    ~Camera() override = default;
 
     double getZoom() const { return getCurrentLayer(); }
-    int getLevel() const;
+    int getLevel() const override;
     int getWidthByPixel() const { return widthByPixel; }
     int getHeightByPixel() const { return heightByPixel; }
     int getShorterByPixel() const { return widthByPixel < heightByPixel ? widthByPixel : heightByPixel; }
-    double getPixelGeoLength() const;
+    double getPixelGeoLength() const override;
     double getScaleX() const { return 1.0; }
     double getScaleY() const { return 1.0; }
     const Layer* getSuitableLayer() const;
@@ -84,7 +85,7 @@ public:
     Point rayGroundCenter() const;
     VodizIva::GeoQuad rayGroundBound();
     Point rayScreen(const Point& mapPoint) const;
-    Point getLocation() const;
+    Point getLocation() const override;
     Point getScreenCenterCoordinate() const { return rayGroundCenter(); }
     Point rayGroundInternal(int x, int y) const;
     Point rayGroundCenterInternal() const;
@@ -103,16 +104,16 @@ public:
     Point getScreenCenterCoordinateInternal() const { return rayGroundCenterInternal(); }
     void setLocationXYInternal(double x, double y);
     Point rayGroundInternal(const Matrix& cameraToWorld, const Point& eye, int x, int y) const;
-    void engineToGl(Point& p) const;
+    void engineToGl(Point& p) const override;
     void glToEngine(Point& p) const;
-    double engineToGlScale() const;
+    double engineToGlScale() const override;
     bool isRect() const { return rect; }
-    void switchMode(int m);
-    int getMode() const { return mode; }
-    void nightOn() { night = true; }
+    void switchMode(int m) override;
+    int getMode() const override { return mode; }
+    void nightOn() override { night = true; }
     void nightOff() { night = false; }
-    bool isNightOn() const { return night; }
-    int64_t getNow() const { return now; }
+    bool isNightOn() const override { return night; }
+    int64_t getNow() const override { return now; }
     void setNow(int64_t t) { now = t; }
     void setup(int width, int height);
     void setRotateX(double x);

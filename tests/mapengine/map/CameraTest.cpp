@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -216,4 +218,29 @@ TEST(Camera, CopyIsConsistentSnapshot) {
     float proj[16];
     copy.getGLProjection(proj);
     EXPECT_NE(proj[0], 0);
+}
+
+TEST(Camera, ReadersOnOtherThreadsSeeWholeChanges) {
+    FakeHost h;
+    placeAtLevel(h, 14);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            Camera snapshot(h.camera);
+            const Point l = snapshot.getLocationInternal();
+            // Every change below moves x and y together.
+            if (l.x - 12948737.0 != l.y - 4835773.0) ++torn;
+            h.camera.rayGroundInternal(10, 10);
+        }
+    });
+    for (int i = 1; i <= 20000; ++i) {
+        const Point l = h.camera.getLocationInternal();
+        (void)l;
+        h.camera.setLocationXYInternal(12948737.0 + i, 4835773.0 + i);
+        h.camera.setRotateZ(i % 360);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
 }
