@@ -405,6 +405,16 @@ int GetSentence(TTSENGINE* e, TEXTSEGMENT* seg, int32_t* textPos, TAGNODE** curs
 
 // ---- front end and back end --------------------------------------------------------------
 
+using CIARRAY = std::vector<CI>;
+using CIKUAIARRAY = std::vector<CIKUAI>;
+// Part-of-speech tagging of the segmented words (hidden Markov model over tag bigrams); a word
+// whose reading is still open takes the readings of its chosen dictionary entry.
+int DoTag(TTSENGINE* e, const uint16_t* text, CIARRAY& words);
+float ejTTS_GetPossibility(uint16_t prev, uint16_t cur);
+// Merges word blocks or marks joins by the weighted patterns of the prosody rule library.
+int ProsodyRuleDetect(TTSENGINE* e, CIKUAIARRAY& blocks);
+void PurgeCiKuaiArray(CIKUAIARRAY& blocks);
+
 // Analysis records of one sentence; grows beyond 100 records when a sentence needs more.
 using TTSSTRUCTARRAY = std::vector<TTSSTRUCT>;
 void AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,

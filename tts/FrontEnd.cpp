@@ -13,8 +13,6 @@
 namespace {
 
 using Text = std::vector<uint16_t>;  // without the terminating 0
-using CIARRAY = std::vector<CI>;
-using CIKUAIARRAY = std::vector<CIKUAI>;
 
 constexpr uint16_t tag2(char a, char b = 0) {
     return static_cast<uint16_t>(static_cast<uint8_t>(a) | (static_cast<uint8_t>(b) << 8));
@@ -286,7 +284,6 @@ CIARRAY Segment(TTSENGINE* e, const Text& t) {
 }
 
 // Tagging, polyphones: rules to come.
-void DoTag(TTSENGINE*, const Text&, CIARRAY&) {}
 void FixDuoYinZi(TTSENGINE*, const Text&, CIARRAY&, std::vector<uint16_t>&) {}
 
 void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector<uint16_t>& py) {
@@ -367,7 +364,7 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
         py.push_back(0xFFFF);
     }
     CIARRAY words = Segment(e, work);
-    DoTag(e, work, words);
+    if (e->cnFile) DoTag(e, work.data(), words);
     FixDuoYinZi(e, work, words, py);
     GetSpellCode(e, work, words, py);
     CIKUAIARRAY blocks;
@@ -393,7 +390,6 @@ void SpecialCharProc(TTSENGINE*, CIKUAIARRAY& blocks, const TAGINFO*, const TTSC
         b.py[1] = 0;
     }
 }
-void ProsodyRuleDetect(TTSENGINE*, CIKUAIARRAY&) {}
 void SplitKuai(TTSENGINE*, CIKUAIARRAY&) {}
 void CombineCiKuai(TTSENGINE*, CIKUAIARRAY&) {}
 void ProsodyPostProcAll(TTSSTRUCTARRAY&) {}
