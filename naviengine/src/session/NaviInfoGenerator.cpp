@@ -49,6 +49,25 @@ void NaviInfoGenerator::queueArrival(Model& model, Player& player, _Nav_info_t& 
     player.arrivalHook = info.arrivalCallback;
 }
 
+double NaviInfoGenerator::restOfRoute(const Model& m, int i) {
+    const auto& pts = m.routePoints;
+    const bool same = restFor_ == pts.data() && rest_.size() == pts.size() && !pts.empty() &&
+                      pts.front().x == restFirst_.x && pts.front().y == restFirst_.y &&
+                      pts.back().x == restLast_.x && pts.back().y == restLast_.y;
+    if (!same) {
+        rest_.assign(pts.size(), 0.0);
+        for (int k = static_cast<int>(pts.size()) - 2; k >= 0; --k) {
+            rest_[k] = rest_[k + 1] + NaviUtil::Distance(pts[k], pts[k + 1]);
+        }
+        restFor_ = pts.data();
+        if (!pts.empty()) {
+            restFirst_ = pts.front();
+            restLast_ = pts.back();
+        }
+    }
+    return i >= 0 && i < static_cast<int>(rest_.size()) ? rest_[i] : 0.0;
+}
+
 float NaviInfoGenerator::RouteProgress(int distToNaviPoint, double stretch) {
     // Two manoeuvres at one place leave a stretch of no length: nothing to divide by.
     if (!(stretch > 0)) return 0.0f;
@@ -179,7 +198,7 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
         // the rest of the route instead of announcing the next manoeuvre as the end.
         const int points = static_cast<int>(m.routePoints.size());
         if (tail <= 0 && m.nextNaviPoint < count - 1 && next.idx >= 0 && next.idx < points) {
-            tail = NaviUtil::Length(m.routePoints, next.idx, points - next.idx);
+            tail = restOfRoute(m, next.idx);
         }
         info.distToEnd = static_cast<int>(d + tail);
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "naviengine/src/guidance/NaviTypes.h"
 
@@ -55,10 +56,15 @@ class NaviInfoGenerator {
     LineKey uturnLink;
 
   private:
+    // Metres from shape point i to the end of the route, summed once per route.
+    double restOfRoute(const Model& model, int i);
     void queueArrival(Model& model, Player& player, _Nav_info_t& info, const char* logLine);
     void trafficAndCameras(Model& model, Player* player, const Location_info_t& fix,
                            _Nav_info_t& info, const NaviPoint& np);
     bool started_ = false;
+    std::vector<double> rest_;
+    const void* restFor_ = nullptr;
+    _Point_t restFirst_, restLast_;
 };
 
 }  // namespace norvi::map::naviengine
