@@ -3,6 +3,7 @@
 // rewrite numbers, symbols, prosody and tones keep their place in that order and leave their
 // input as it is until their rules are written.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,10 +41,57 @@ void DBC2SBC(Text& t) {
 void SpecialConvertSent(Text&) {}
 
 // Substitution spans (kind 100) are replaced by their alias text.
-Text Substitute(const Text& in, const TAGINFO* tags) {
+// Latin phrases read as Chinese words. A phrase made only of letters must stand alone.
+struct Phrase {
+    const char* latin;
+    const char* chinese;  // UTF-8
+};
+const Phrase kPhrases[] = {
+    {"SARS", "萨斯"},     {"RMB", "人民币"},    {"AGHz", "ＡＧ赫兹"}, {"BGHz", "ＢＧ赫兹"},
+    {"CGHz", "ＣＧ赫兹"}, {"EGHz", "ＥＧ赫兹"}, {"II", "二代"},       {"III", "三代"},
+    {"Ai", "爱"},         {"AA", "评分"},       {"adj", "形容词"},    {"sthg.", "某物"},
+    {"sina", "新浪"},     {"sohu", "搜狐"},     {"soho", "搜后"},     {"google", "谷歌"}};
+
+// The phrase that starts at position i, or null; n gets the characters it covers.
+const Phrase* CheckPhrase(const Text& t, size_t i, int* n) {
+    auto lower = [](uint16_t c) { return c < 128 ? static_cast<uint16_t>(std::tolower(c)) : c; };
+    for (const Phrase& p : kPhrases) {
+        size_t len = std::strlen(p.latin);
+        if (i + len > t.size()) continue;
+        bool same = true, letters = true;
+        for (size_t k = 0; k < len && same; ++k) {
+            same = lower(t[i + k]) ==
+                   static_cast<uint16_t>(std::tolower(static_cast<unsigned char>(p.latin[k])));
+            letters = letters && std::isalpha(static_cast<unsigned char>(p.latin[k]));
+        }
+        if (!same) continue;
+        if (letters && ((i > 0 && IsSBCAlphaChar(t[i - 1])) ||
+                        (i + len < t.size() && IsSBCAlphaChar(t[i + len]))))
+            continue;
+        *n = static_cast<int>(len);
+        return &p;
+    }
+    return nullptr;
+}
+
+void appendUtf8(TTSENGINE* e, const char* s, Text& out) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s);
+    int32_t pos = 0, end = static_cast<int32_t>(std::strlen(s));
+    while (pos < end) out.push_back(GetNextChar(e, 65001, p, &pos, end));
+}
+
+Text Substitute(TTSENGINE* e, const Text& in, const TAGINFO* tags) {
     Text out;
     for (size_t i = 0; i < in.size(); ++i) {
         uint16_t c = in[i];
+        int n = 0;
+        if (!isMarker(c)) {
+            if (const Phrase* p = CheckPhrase(in, i, &n)) {
+                appendUtf8(e, p->chinese, out);
+                i += static_cast<size_t>(n) - 1;
+                continue;
+            }
+        }
         if (!isMarker(c) || GetTagInfo(tags, c)->type != 100) {
             out.push_back(c);
             continue;
@@ -69,7 +117,31 @@ Text Substitute(const Text& in, const TAGINFO* tags) {
     return out;
 }
 
-void CheckSymbol(Text&) {}
+// Runs of symbols are not read out one by one.
+void CheckSymbol(Text& t) {
+    const uint16_t dash = 0xAAA1, ellipsis = 0xADA1;
+    Text out;
+    for (size_t i = 0; i < t.size();) {
+        uint16_t c = t[i];
+        size_t j = i;
+        while (j < t.size() && t[j] == c) ++j;
+        size_t run = j - i;
+        bool asciiSymbol = c < 128 && c > 32 && !IsSBCAlphaChar(c) && !IsSBCNumberChar(c);
+        if (asciiSymbol && c == '.' && run == 2) {
+            out.push_back(' ');
+        } else if (asciiSymbol && run >= 3) {
+            bool before = out.empty() || out.back() != ' ';
+            bool after = j >= t.size() || t[j] != ' ';
+            if (before && after) out.push_back(' ');
+        } else if (c == dash || c == ellipsis) {
+            out.push_back(c == dash && run == 1 ? static_cast<uint16_t>('-') : c);
+        } else {
+            out.insert(out.end(), run, c);
+        }
+        i = j;
+    }
+    t.swap(out);
+}
 
 void FixSpace(Text& t) {
     const uint16_t chuan = 0xABB4, zhen = 0xE6D5;  // 传 真
@@ -286,6 +358,19 @@ CIARRAY Segment(TTSENGINE* e, const Text& t) {
 // Tagging, polyphones: rules to come.
 void FixDuoYinZi(TTSENGINE*, const Text&, CIARRAY&, std::vector<uint16_t>&) {}
 
+// Readings of characters in given names.
+int PreDefinedNamePY(uint16_t c) {
+    struct Name {
+        uint16_t ch;
+        const char* spelling;
+    };
+    static const Name names[] = {{0xABB4, "chuan2"}, {0xD9C9, "shao4"}, {0xF8D4, "zeng1"},
+                                 {0xCBD0, "xing1"},  {0xD8B5, "di4"},   {0xD3C6, "pu3"}};
+    for (const Name& n : names)
+        if (n.ch == c) return WhichPinYin(n.spelling);
+    return -1;
+}
+
 void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector<uint16_t>& py) {
     const DICTIONARY* dict = &e->generic->dict;
     for (const CI& w : words) {
@@ -306,6 +391,29 @@ void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector
             for (int i = 0; i < L; ++i)
                 if (py[w.nStart + i] == 0xFFFF && sub.py[i] != 0xFFFF)
                     py[w.nStart + i] = static_cast<uint16_t>(sub.py[i] | 0x8000);
+            continue;
+        }
+        if (w.nCiXin == tag2('n', 'r')) {
+            // a person's name: its surname from the dictionary, given-name characters by their
+            // usual name readings
+            auto fromEntry = [&](int n) {
+                WORDITEM h;
+                uint32_t a = GetMatchItemOffset(dict, t.data() + w.nStart, n, &h);
+                SUBITEM s2;
+                if (!a || !MatchPOSFromItemOffset(dict, a, -1, h, &s2)) return false;
+                for (int i = 0; i < n; ++i)
+                    if (py[w.nStart + i] == 0xFFFF && s2.py[i] != 0xFFFF)
+                        py[w.nStart + i] = static_cast<uint16_t>(s2.py[i] | 0x8000);
+                return true;
+            };
+            if (!(L > 2 && fromEntry(2)) && L >= 2) fromEntry(1);
+            for (int i = 0; i < L; ++i) {
+                if (py[w.nStart + i] != 0xFFFF) continue;
+                uint16_t c = t[w.nStart + i];
+                int named = PreDefinedNamePY(c);
+                py[w.nStart + i] =
+                    named >= 0 ? static_cast<uint16_t>(named) : GetPinyin(dict, c, -1);
+            }
             continue;
         }
         for (int i = 0; i < L; ++i) {
@@ -588,7 +696,7 @@ void AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, con
     SpecialConvertSent(text);
     DBC2SBC(text);
     // the cleaned text may grow beyond the sentence (phrase replacements): it is sized by need
-    Text cleaned = Substitute(text, tags);
+    Text cleaned = Substitute(e, text, tags);
     DBC2SBC(cleaned);
     CheckSymbol(cleaned);
     FixSpace(cleaned);

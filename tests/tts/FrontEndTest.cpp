@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "tests/tts/TtsTestSupport.h"
+
+namespace {
+
+class FrontEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_EQ(e.init, 0);
+    }
+    // The characters of the analysis records of a UTF-8 sentence.
+    std::vector<uint16_t> analysed(const std::string& utf8) {
+        std::vector<uint16_t> s = {kSentenceBegin};
+        const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+        int32_t pos = 0, end = static_cast<int32_t>(utf8.size());
+        while (pos < end) s.push_back(GetNextChar(e.engine(), 65001, p, &pos, end));
+        s.push_back(kSentenceEnd);
+        s.push_back(0);
+        TTSSTRUCTARRAY out;
+        TAGINFO tags[1] = {};
+        AnalysisText(e.engine(), 0, s.data(), tags, &out, e.cfg(), e.cfg());
+        std::vector<uint16_t> chars;
+        for (const auto& r : out)
+            if (r.CH) chars.push_back(r.CH);
+        return chars;
+    }
+    std::vector<uint16_t> codes(const std::string& utf8) {
+        std::vector<uint16_t> v;
+        const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+        int32_t pos = 0, end = static_cast<int32_t>(utf8.size());
+        while (pos < end) v.push_back(GetNextChar(e.engine(), 65001, p, &pos, end));
+        return v;
+    }
+    ttstest::Engine e;
+};
+
+TEST_F(FrontEnd, FaxIsOneWordAcrossItsSpace) {
+    EXPECT_EQ(analysed("传 真"), codes("传真"));
+}
+
+TEST_F(FrontEnd, RunsOfSymbolsAreNotReadOneByOne) {
+    EXPECT_EQ(analysed("你....好"), codes("你 好"));
+    EXPECT_EQ(analysed("你.... 好"), codes("你 好"));
+    EXPECT_EQ(analysed("你——好"), codes("你—好"));
+}
+
+TEST_F(FrontEnd, LatinPhrasesAreReadAsChineseWords) {
+    EXPECT_EQ(analysed("100RMB"), codes("100人民币"));
+    EXPECT_EQ(analysed("WII"), codes("WII"));
+    EXPECT_EQ(analysed("google"), codes("谷歌"));
+}
+
+TEST_F(FrontEnd, EverySyllableHasAReadingFromTheDictionary) {
+    std::vector<uint16_t> s = {kSentenceBegin};
+    for (uint16_t c : codes("前方三百米右转")) s.push_back(c);
+    s.push_back(kSentenceEnd);
+    s.push_back(0);
+    TTSSTRUCTARRAY out;
+    TAGINFO tags[1] = {};
+    AnalysisText(e.engine(), 0, s.data(), tags, &out, e.cfg(), e.cfg());
+    ASSERT_EQ(out.size(), 8u);
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        EXPECT_LT(out[i].iCode, 2100) << i;
+        EXPECT_TRUE(out[i].wFlag & 0x0008) << i;  // from the dictionary
+    }
+    EXPECT_EQ(out[0].iCode % 5, 1);  // qian2
+    EXPECT_EQ(out[5].iCode % 5, 3);  // you4
+}
+
+}  // namespace
