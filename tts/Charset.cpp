@@ -91,12 +91,11 @@ uint16_t GetNextChar(const TTSENGINE* e, int codePage, const uint8_t* text, int3
         case 936:
             return nextGB(e, text, pos, end);
         case 950: {
-            // no Big5 table in our package: the lead and trail pass as they are
             uint8_t b = text[*pos];
             if (b >= 0xA1 && b <= 0xF9 && *pos + 1 < end && text[*pos + 1] >= 0x40) {
                 uint16_t c = static_cast<uint16_t>(b | (text[*pos + 1] << 8));
                 *pos += 2;
-                return e->generic->big5.file ? ConvertCodeCodeLib(&e->generic->big5, c) : 0xFFFF;
+                return Big5ConvertCodeCodeLib(&e->generic->big5, c);
             }
             *pos += 1;
             return b;

@@ -361,6 +361,7 @@ int LoadSymbolLib(SYMBOLLIB* s, FILE* file, uint32_t offset, uint32_t size);
 int LoadPRuleLib(PRULELIB* p, FILE* file, uint32_t offset);
 uint16_t ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch);
 uint16_t UnicodeLibConvertCode(const UNICODETABLE* t, uint32_t cp);
+uint16_t Big5ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch);
 
 struct WORDITEM {
     uint8_t len;

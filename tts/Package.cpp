@@ -198,6 +198,32 @@ uint16_t ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch) {
     return rd16(b);
 }
 
+uint16_t Big5ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch) {
+    if (!t->file) return 0xFFFF;
+    int lead = ch & 0xFF, trail = ch >> 8;
+    int column;
+    if (trail >= 0x40 && trail <= 0x7E)
+        column = trail - 0x40;
+    else if (trail >= 0xA1 && trail <= 0xFE)
+        column = 63 + trail - 0xA1;
+    else
+        return 0xFFFF;
+    int index;
+    if (lead >= 0xA1 && lead <= 0xC5)
+        index = (lead - 0xA1) * 157 + column;
+    else if (lead == 0xC6 && column < 63)
+        index = 37 * 157 + column;
+    else if (lead >= 0xC9 && lead <= 0xF8)
+        index = 37 * 157 + 63 + (lead - 0xC9) * 157 + column;
+    else if (lead == 0xF9 && column < 63 + (0xDC - 0xA1 + 1))
+        index = 37 * 157 + 63 + 48 * 157 + column;
+    else
+        return 0xFFFF;
+    uint8_t b[2];
+    if (!jtReadAt(t->file, t->tableOffset + 2 * static_cast<uint32_t>(index), b, 2)) return 0xFFFF;
+    return rd16(b);
+}
+
 uint16_t UnicodeLibConvertCode(const UNICODETABLE* t, uint32_t cp) {
     if (cp < 128) return static_cast<uint16_t>(cp);
     if (!t->file) return 0xFFFF;

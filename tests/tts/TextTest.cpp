@@ -74,6 +74,13 @@ TEST_F(Text, TraditionalCharactersMapToTheirSimplifiedForm) {
     EXPECT_EQ(v[0], 0xFAB9);
 }
 
+TEST_F(Text, Big5ReadsAsSimplifiedCharacters) {
+    auto v = read(950, "\xB0\xEA\xAE\x61");  // 國家 -> 国家
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], 0xFAB9);
+    EXPECT_EQ(v[1], 0xD2BC);  // 家, GBK BC D2
+}
+
 // A surrogate pair is one character, not two unconvertible halves.
 TEST_F(Text, Utf16SurrogatePairsAreCombined) {
     std::string le("\x3D\xD8\x00\xDE\x60\x4F", 6);  // U+1F600 then 你

@@ -530,6 +530,39 @@ int main(int argc, char** argv) {
     for (int lead = 0xAA; lead <= 0xFE; ++lead)
         for (int trail = 0x40; trail <= 0xA0; ++trail) gbkEntry(lead, trail);
 
+    // Big5: every character in the table's fixed order, as its simplified equivalent when
+    // GB2312 has one, else as its own GBK code
+    Bytes big5;
+    {
+        iconv_t fromBig5 = iconv_open("UTF-32LE", "BIG5");
+        auto big5Entry = [&](int lead, int trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            uint8_t out[8];
+            char* ip = in;
+            char* op = reinterpret_cast<char*>(out);
+            size_t il = 2, ol = sizeof out;
+            iconv(fromBig5, nullptr, nullptr, nullptr, nullptr);
+            uint16_t entry = 0xFFFF;
+            if (iconv(fromBig5, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 4) {
+                uint32_t u = out[0] | (out[1] << 8) | (out[2] << 16);
+                auto it = simplified.find(u);
+                uint16_t s2 = it != simplified.end() ? cp.code(it->second) : 0;
+                entry = isGB2312Hanzi(s2) ? s2 : cp.code(u) ? cp.code(u) : 0xFFFF;
+            }
+            put16(big5, entry);
+        };
+        auto fullLead = [&](int lead) {
+            for (int t = 0x40; t <= 0x7E; ++t) big5Entry(lead, t);
+            for (int t = 0xA1; t <= 0xFE; ++t) big5Entry(lead, t);
+        };
+        for (int lead = 0xA1; lead <= 0xC5; ++lead) fullLead(lead);
+        for (int t = 0x40; t <= 0x7E; ++t) big5Entry(0xC6, t);
+        for (int lead = 0xC9; lead <= 0xF8; ++lead) fullLead(lead);
+        for (int t = 0x40; t <= 0x7E; ++t) big5Entry(0xF9, t);
+        for (int t = 0xA1; t <= 0xDC; ++t) big5Entry(0xF9, t);
+        iconv_close(fromBig5);
+    }
+
     Bytes unicode;
     {
         put16(unicode, 0);  // no ranges
@@ -629,10 +662,11 @@ int main(int argc, char** argv) {
     // assemble
     std::vector<std::pair<int, Bytes*>> inner;
     Bytes tables = codecTables();
-    inner = {{ttspkg::kSlotGendict, &gendict}, {ttspkg::kSlotSymbol, &symbol},
-             {ttspkg::kSlotPRule, &prule},     {ttspkg::kSlotGBK, &gbk},
-             {ttspkg::kSlotUnicode, &unicode}, {ttspkg::kSlotVoice, &voice},
-             {ttspkg::kSlotUnits, &fcode},     {ttspkg::kSlotCodecTables, &tables}};
+    inner = {{ttspkg::kSlotGendict, &gendict},   {ttspkg::kSlotSymbol, &symbol},
+             {ttspkg::kSlotPRule, &prule},       {ttspkg::kSlotGBK, &gbk},
+             {ttspkg::kSlotUnicode, &unicode},   {ttspkg::kSlotBig5, &big5},
+             {ttspkg::kSlotVoice, &voice},       {ttspkg::kSlotUnits, &fcode},
+             {ttspkg::kSlotCodecTables, &tables}};
     Bytes pkg(ttspkg::kHeaderSize, 0);
     for (auto& [slot, data] : inner) {
         pkg[slot / 8] |= static_cast<uint8_t>(1 << (slot % 8));
