@@ -134,6 +134,147 @@ bool parseElement(TEXTSEGMENT* seg, TAGNODE** tail, const uint8_t* base, int32_t
         return strncasecmp(body.c_str(), n, k) == 0 && body.size() > k &&
                (body[k] == ' ' || body[k] == '>' || body[k] == '/');
     };
+    // where an attribute's value lies in the text (for nodes that carry it as their text)
+    auto valueAt = [&](const char* name, int32_t* off, int32_t* len) {
+        std::string v = attribute(tag, name);
+        if (v == "\x01") return false;
+        std::string lower = tag;
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        size_t p = tag.find(v, lower.find(name) + std::strlen(name));
+        *off = at + static_cast<int32_t>(p);
+        *len = static_cast<int32_t>(v.size());
+        return true;
+    };
+    auto lookup = [](const std::string& v,
+                     std::initializer_list<std::pair<const char*, int>> table) {
+        for (auto& [n, value] : table)
+            if (strcasecmp(v.c_str(), n) == 0) return value;
+        return -1;
+    };
+    struct Simple {
+        const char* name;
+        int type;
+        int openValue, closeValue;
+    };
+    static const Simple simple[] = {{"speak", 150, 0, 1},
+                                    {"voice", 121, 0, 1},
+                                    {"domain", 130, 0, 1},
+                                    {"phrase", 112, 0, 1},
+                                    {"word", 113, 0, 1}};
+    for (const Simple& sm : simple) {
+        if (!is(sm.name)) continue;
+        addNode(seg, tail, at, span, sm.type, closing ? sm.closeValue : sm.openValue);
+        return true;
+    }
+    if (is("sub")) {
+        int32_t off, len;
+        if (closing)
+            addNode(seg, tail, at, span, 100, 1);
+        else if (valueAt("alias=", &off, &len))
+            addNode(seg, tail, at, span, 100, 0, off, len);
+        else
+            return false;
+        return true;
+    }
+    if (is("phoneme")) {
+        if (closing) {
+            addNode(seg, tail, at, span, 10, 3);
+            return true;
+        }
+        std::string alphabet = attribute(tag, "alphabet=");
+        int value = alphabet == "\x01" ? 0 : lookup(alphabet, {{"ipa", 0}, {"py", 1}});
+        int32_t off, len;
+        if (value < 0 || !valueAt("ph=", &off, &len)) return false;
+        addNode(seg, tail, at, span, 10, value, off, len);
+        return true;
+    }
+    if (is("say-as") || is("sayas")) {
+        if (closing) {
+            addNode(seg, tail, at, span, 101, 100);
+            return true;
+        }
+        struct SayAs {
+            const char *interpret, *format;
+            int value;
+        };
+        static const SayAs table[] = {
+            {"letters", nullptr, 0},     {"spell-out", nullptr, 0},  {"words", nullptr, 1},
+            {"acronym", nullptr, 1},     {"number", "cardinal", 12}, {"number", "telegram", 13},
+            {"number", "digits", 13},    {"number", "score", 15},    {"number", "fraction", 16},
+            {"number", "telephone", 20}, {"telephone", nullptr, 20}, {"date", "ymd", 21},
+            {"date", "mdy", 22},         {"date", "dmy", 23},        {"date", "ym", 24},
+            {"date", "my", 25},          {"date", "md", 26},         {"date", "dm", 27},
+            {"date", "y", 28},           {"phoneme", "ipa", 90},     {"phoneme", "py", 91},
+            {"time", "hm", 40},          {"time", "hms", 41},        {"time2", "ms", 42},
+            {"time2", "msms", 43},       {"time2", "sms", 44},       {"name", nullptr, 1},
+            {"address", nullptr, 2},     {"math", nullptr, 70},      {"net", "email", 50},
+            {"net", "uri", 51},          {"net", "url", 51}};
+        std::string interpret = attribute(tag, "interpret-as="), format = attribute(tag, "format=");
+        if (interpret == "\x01") {
+            std::string type = attribute(tag, "type=");
+            if (type == "\x01") return false;
+            size_t colon = type.find(':');
+            interpret = type.substr(0, colon);
+            format = colon == std::string::npos ? "\x01" : type.substr(colon + 1);
+        }
+        for (const SayAs& sa : table) {
+            if (strcasecmp(interpret.c_str(), sa.interpret) != 0) continue;
+            if (sa.format && (format == "\x01" || strcasecmp(format.c_str(), sa.format) != 0))
+                continue;
+            addNode(seg, tail, at, span, 101, sa.value);
+            return true;
+        }
+        return false;
+    }
+    if (is("emphasis")) {
+        if (closing) {
+            addNode(seg, tail, at, span, 102, 10);
+            return true;
+        }
+        std::string level = attribute(tag, "level=");
+        int value =
+            level == "\x01"
+                ? 1
+                : lookup(level, {{"Strong", 0}, {"Moderate", 1}, {"None", 2}, {"Reduced", 3}});
+        if (value < 0) return false;
+        addNode(seg, tail, at, span, 102, value);
+        return true;
+    }
+    if (is("audio") || is("backaudio")) {
+        bool back = is("backaudio");
+        int type = back ? 104 : 103;
+        int closeValue = back ? 2000 : 1;
+        if (closing) {
+            addNode(seg, tail, at, span, type, closeValue);
+            return true;
+        }
+        int32_t off = -1, len = 0;
+        valueAt("src=", &off, &len);
+        int value = 0;
+        if (back) {
+            int repeat = lookup(attribute(tag, "repeat="), {{"no", 0}, {"yes", 1000}});
+            std::string vol = attribute(tag, "volume=");
+            int volume = vol == "\x01" ? 50 : std::atoi(vol.c_str());
+            if (volume < 0 || volume > 100) volume = 50;
+            value = (repeat < 0 ? 1000 : repeat) + volume;
+        }
+        addNode(seg, tail, at, span, type, value, off, len);
+        if (tag.size() >= 2 && tag[tag.size() - 2] == '/')
+            addNode(seg, tail, at, span, type, closeValue);
+        return true;
+    }
+    if (is("mark") && !closing) {
+        int32_t off, len;
+        if (!valueAt("name=", &off, &len)) return false;
+        addNode(seg, tail, at, span, 1, 0, off, len);
+        return true;
+    }
+    if (is("punctuation")) {
+        int value = closing ? seg->def.puncMode
+                            : lookup(attribute(tag, "speak_out="), {{"no", 0}, {"yes", 1}});
+        addNode(seg, tail, at, span, 3, value < 0 ? 0 : value);
+        return true;
+    }
     if (is("break") && !closing) {
         std::string t = attribute(tag, "time=");
         addNode(seg, tail, at, span, 9, t == "\x01" ? 1000 : breakTime(t));
@@ -390,6 +531,28 @@ bool isBreakable(const uint16_t* s, int n, uint16_t c, uint16_t prev, const uint
 
 }  // namespace
 
+// The argument text of a tag becomes, in place, a zero-terminated byte string of internal
+// codes (two bytes for a double-byte character); it never grows.
+void ConvertTagCharInfo(TTSENGINE* e, TEXTSEGMENT* seg, TAGNODE* node) {
+    if (node->textLength < 0) return;
+    int32_t pos = node->textOffset, end = node->textOffset + node->textLength;
+    uint8_t* out = seg->base + node->textOffset;
+    std::vector<uint8_t> converted;
+    while (pos < end) {
+        int32_t before = pos;
+        uint16_t c = GetNextChar(e, seg->def.codePage, seg->base, &pos, end);
+        if (pos == before || c == 0) break;
+        if (c > 0xFF) converted.push_back(static_cast<uint8_t>(c & 0xFF));
+        converted.push_back(static_cast<uint8_t>(c > 0xFF ? c >> 8 : c));
+    }
+    size_t room = static_cast<size_t>(node->textLength);
+    if (converted.size() > room) converted.resize(room);
+    std::copy(converted.begin(), converted.end(), out);
+    // the terminator takes the byte after the value (a quote or the tag's own text)
+    out[converted.size()] = 0;
+    node->textLength = -1;  // converted: never again
+}
+
 int GetSentence(TTSENGINE* e, TEXTSEGMENT* seg, int32_t* textPos, TAGNODE** cursor,
                 uint16_t* sentence, TAGINFO* tags, int* tagCount) {
     const int32_t end = seg->start + seg->length;
@@ -432,6 +595,7 @@ int GetSentence(TTSENGINE* e, TEXTSEGMENT* seg, int32_t* textPos, TAGNODE** curs
                               : node->textOffset >= 0
                                   ? reinterpret_cast<uintptr_t>(seg->base + node->textOffset)
                                   : 0;
+                    if (node->type != 1 && node->textOffset >= 0) ConvertTagCharInfo(e, seg, node);
                     sentence[n++] = static_cast<uint16_t>(768 + (*tagCount)++);
                 }
             }

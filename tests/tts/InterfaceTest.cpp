@@ -147,3 +147,32 @@ TEST_F(Interface, ContradictingDeclarationIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+class Markup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_EQ(e.init, 0);
+        jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+    }
+    std::vector<uint8_t> say(const std::string& text) {
+        auto s = ttstest::speak(e.handle, text);
+        jTTSSessionStop(e.handle);
+        return s.bytes;
+    }
+    ttstest::Engine e;
+};
+
+TEST_F(Markup, SubstitutionSpeaksTheAlias) {
+    EXPECT_EQ(say("<sub alias=\"右转\">RT</sub>。"), say("右转。"));
+}
+
+TEST_F(Markup, PauseTagAddsItsSilence) {
+    size_t plain = say("前方右转。").size();
+    size_t paused = say("前方\\pause=500\\右转。").size();
+    EXPECT_EQ(paused, plain + 500 * 8);
+}
+
+}  // namespace

@@ -163,6 +163,53 @@ TEST_F(Text, BreakElementTimes) {
     }
 }
 
+TEST_F(Text, ElementTagsBecomeNodes) {
+    struct Case {
+        const char* text;
+        int type, value;
+    };
+    const Case cases[] = {{"<prosody rate=\"fast\">a", 8, 700},
+                          {"<prosody volume=\"L3\">a", 6, 300},
+                          {"<emphasis>a", 102, 1},
+                          {"<emphasis level=\"strong\">a", 102, 0},
+                          {"<say-as interpret-as=\"date\" format=\"ymd\">a", 101, 21},
+                          {"<say-as type=\"net:email\">a", 101, 50},
+                          {"<say-as interpret-as=\"telephone\">a", 101, 20},
+                          {"<phoneme alphabet=\"py\" ph=\"zhong4\">a", 10, 1},
+                          {"<backaudio repeat=\"no\" volume=\"70\" src=\"x.wav\">a", 104, 70},
+                          {"<mark name=\"m1\"/>a", 1, 0},
+                          {"<sub alias=\"x\">a", 100, 0}};
+    TTSCFG cfg = e.cfg();
+    for (const Case& c : cases) {
+        TEXTSEGMENT* seg = nullptr;
+        ASSERT_EQ(ConvertTextToSegment(c.text, cfg, &seg), 0);
+        ASSERT_NE(seg->tags, nullptr) << c.text;
+        EXPECT_EQ(seg->tags->type, c.type) << c.text;
+        EXPECT_EQ(seg->tags->value, c.value) << c.text;
+        EXPECT_EQ(seg->markup, 1u);
+        FreeTextSegments(seg);
+    }
+    for (const char* dropped :
+         {"<emphasis level=\"extreme\">a", "<phoneme alphabet=\"x\" ph=\"a\">a", "<sub>a"}) {
+        TEXTSEGMENT* seg = nullptr;
+        ASSERT_EQ(ConvertTextToSegment(dropped, cfg, &seg), 0);
+        EXPECT_EQ(seg->tags, nullptr) << dropped;
+        FreeTextSegments(seg);
+    }
+}
+
+TEST_F(Text, ProsodyClosingRestoresTheEnclosingValue) {
+    TEXTSEGMENT* seg = nullptr;
+    ASSERT_EQ(ConvertTextToSegment(
+                  "<prosody rate=\"slow\">a<prosody rate=\"fast\">b</prosody>c</prosody>d", e.cfg(),
+                  &seg),
+              0);
+    std::vector<int> values;
+    for (TAGNODE* n = seg->tags; n; n = n->next) values.push_back(n->value);
+    EXPECT_EQ(values, (std::vector<int>{300, 700, 300, 500}));
+    FreeTextSegments(seg);
+}
+
 TEST_F(Text, UnknownElementsStayText) {
     auto s = sentences("a<x>b", 936);
     ASSERT_EQ(s.size(), 1u);
