@@ -244,3 +244,48 @@ TEST(Camera, ReadersOnOtherThreadsSeeWholeChanges) {
     reader.join();
     EXPECT_EQ(torn.load(), 0);
 }
+
+namespace {
+class RecordingAnimator : public mapengine::CameraAnimator {
+public:
+    void rotateXTo(double tilt, bool, int64_t) override { calls.push_back("tilt " + std::to_string(int(tilt))); }
+    void rotateZTo(double heading, bool, bool, int64_t) override { calls.push_back("heading " + std::to_string(int(heading))); }
+    void moveTo(const Point& c, const Point& pixel, bool, int64_t) override {
+        centre = c;
+        calls.push_back("move " + std::to_string(int(pixel.x)) + "," + std::to_string(int(pixel.y)));
+    }
+    void zoomTo(double zoom, bool, int64_t) override {
+        this->zoom = zoom;
+        calls.push_back("zoom");
+    }
+    std::vector<std::string> calls;
+    Point centre;
+    double zoom = 0;
+};
+
+class AnimatedHost : public FakeHost {
+public:
+    mapengine::CameraAnimator* getController() override { return &animator; }
+    RecordingAnimator animator;
+};
+}  // namespace
+
+TEST(Camera, ResetAndDistances) {
+    AnimatedHost h;
+    placeAtLevel(h, 15);
+    h.camera.setRotateX(30);
+    h.camera.setRotateZ(70);
+    h.camera.setDistanceToScreenCenter(h.camera.getSuitableHeight(15));
+    EXPECT_NEAR(h.camera.getDistanceToScreenCenter(), h.camera.getSuitableHeight(15), 1e-6);
+    EXPECT_NEAR(h.camera.getLocationInternal().z, std::cos(30 * 3.14159265358979323846 / 180) * h.camera.getSuitableHeight(15), 1e-6);
+    // One tile pixel per screen pixel at the level's suitable height: 1000 units over 512 pixels.
+    EXPECT_NEAR(h.camera.getPixelGeoLength(), 1000.0 / 512, 1e-9);
+    const Point centre = h.camera.getScreenCenterCoordinateInternal();
+    h.camera.reset(true, 0);
+    EXPECT_EQ(h.animator.calls, (std::vector<std::string>{"tilt 0", "heading 0", "move 160,240", "zoom"}));
+    EXPECT_NEAR(h.animator.centre.x, centre.x, 1e-9);
+    EXPECT_NEAR(h.animator.zoom, 15, 1e-9);
+    EXPECT_DOUBLE_EQ(h.camera.engineToGlScale(), 1.0);
+    placeAtLevel(h, 10);
+    EXPECT_DOUBLE_EQ(h.camera.engineToGlScale(), 20000.0 / h.camera.getLocationInternal().z);
+}
