@@ -13,6 +13,15 @@ namespace VodizIva {
 namespace varint {
 namespace {
 
+// Truncation toward zero; values beyond the 32-bit range (only corrupt data gets there) are
+// clamped rather than left to undefined conversion.
+inline int toInt32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return int(-2147483647 - 1);
+  return int(v);
+}
+
 inline int unzigzag(uint32_t r) { return int((r >> 1) ^ (0u - (r & 1u))); }
 
 // Reads `byteLength` bytes of `stream` into this thread's scratch block; false when the stream
@@ -47,7 +56,7 @@ int decodeCount(V& values, Stream& stream, int count) {
 template <typename V>
 int encodeAll(const V& values, Stream& stream, bool zigzag) {
   int ok = 1;
-  for (auto v : values) ok &= encodeVarint(stream, int(v), zigzag);
+  for (auto v : values) ok &= encodeVarint(stream, toInt32(double(v)), zigzag);
   return ok;
 }
 
@@ -67,7 +76,7 @@ int decodeVarint(Stream& stream, bool zigzag) {
 void saveDiffVarsPnt(std::vector<double>& values) {
   int px = 0, py = 0;
   for (size_t i = 0; i + 1 < values.size(); i += 2) {
-    int cx = int(values[i]), cy = int(values[i + 1]);
+    int cx = toInt32(values[i]), cy = toInt32(values[i + 1]);
     values[i] -= px;
     values[i + 1] -= py;
     px = cx;
