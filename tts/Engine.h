@@ -200,6 +200,10 @@ struct PLAYSTATE {
     MODSTATE mod;
     CONVSTATE conv;
     int32_t markPassed;  // index of the mark record that ended the previous pull, -1 none
+    // a unit changed in pitch or speed is changed whole and then delivered in pieces
+    int16_t* modified;
+    int32_t modifiedCount;
+    int32_t modifiedAt;
 };
 
 // ---- libraries ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Waveform assembly: every pull continues where the previous one stopped and fills the
 // caller's buffer with decoded units and pauses, converted to the output format.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -57,22 +59,100 @@ void ModifyVolume(int16_t* s, int count, int volume) {
         s[i] = static_cast<int16_t>(std::clamp(s[i] * g / 1000, -32768, 32767));
 }
 
-// Pitch changed by resampling the new samples; the length is then restored by repeating or
-// dropping samples evenly, so that the pitch change does not change the tempo.
-std::vector<int16_t> ModifyPitchAndSpeed(const int16_t* s, int count, int pitch, int outCount) {
-    std::vector<int16_t> scaled;
-    int m = static_cast<int>(int64_t(count) * 1000 / jtTTS_PitchFactor(pitch));
+// Pitch: the samples are resampled by the pitch factor (a higher pitch gives fewer samples).
+std::vector<int16_t> ModifyPitch(const std::vector<int16_t>& s, int pitch) {
+    int n = static_cast<int>(s.size());
+    int m = static_cast<int>(int64_t(n) * 1000 / jtTTS_PitchFactor(pitch));
+    std::vector<int16_t> out(static_cast<size_t>(std::max(m, 0)));
     for (int i = 0; i < m; ++i) {
-        int64_t pos = int64_t(i) * count * 100 / std::max(m, 1);
+        int64_t pos = int64_t(i) * n * 100 / m;  // hundredths of an input sample
         int64_t a = pos / 100, f = pos % 100;
-        int x0 = s[std::min<int64_t>(a, count - 1)], x1 = s[std::min<int64_t>(a + 1, count - 1)];
-        scaled.push_back(static_cast<int16_t>(
-            std::clamp<int64_t>((x0 * (100 - f) + x1 * f) / 100, -32768, 32767)));
+        int x0 = s[static_cast<size_t>(std::min<int64_t>(a, n - 1))];
+        int x1 = s[static_cast<size_t>(std::min<int64_t>(a + 1, n - 1))];
+        out[static_cast<size_t>(i)] = static_cast<int16_t>(
+            std::clamp<int64_t>((x0 * (100 - f) + x1 * f) / 100, -32768, 32767));
     }
-    std::vector<int16_t> out(static_cast<size_t>(std::max(outCount, 0)));
-    for (int j = 0; j < outCount && !scaled.empty(); ++j)
-        out[j] = scaled[std::min<size_t>(size_t(int64_t(j) * scaled.size() / outCount),
-                                         scaled.size() - 1)];
+    return out;
+}
+
+// Best alignment of a segment with the template: coarse then fine search of the normalised
+// cross-correlation.
+int NewCalcCC(const int16_t* seg, int segLen, const int16_t* tmpl, int L) {
+    auto score = [&](int v, int step) {
+        int64_t xt = 0, xx = 0;
+        for (int j = 0; j < L && v + j < segLen; j += step) {
+            xt += int64_t(seg[v + j]) * tmpl[j] / 100;
+            xx += int64_t(seg[v + j]) * seg[v + j] / 100;
+        }
+        if (xx <= 0) return int64_t(-10000);
+        return 10 * xt /
+               std::max<int64_t>(1, static_cast<int64_t>(std::sqrt(static_cast<double>(xx))));
+    };
+    int best = 0;
+    int64_t bestScore = INT64_MIN;
+    for (int v = 0; v < 2 * L; v += 9) {
+        int64_t sc = score(v, 5);
+        if (sc > bestScore) {
+            bestScore = sc;
+            best = v;
+        }
+    }
+    int from = std::max(0, best - 9), to = std::min(2 * L, best + 9);
+    bestScore = INT64_MIN;
+    int fine = best;
+    for (int v = from; v < to; v += 2) {
+        int64_t sc = score(v, 2);
+        if (sc > bestScore) {
+            bestScore = sc;
+            fine = v;
+        }
+    }
+    return fine;
+}
+
+// Time-scaling by synchronised overlap-add: a samples in, N out, pitch kept.
+std::vector<int16_t> jtTTS_NewSola(const std::vector<int16_t>& in, int N, int rate) {
+    const int a = static_cast<int>(in.size());
+    std::vector<int16_t> out;
+    if (a == 0 || N <= 0) return out;
+    const int L = std::min(a, rate == 8000 ? 40 : 80);
+    const int W = std::min(a, rate == 8000 ? 160 : 320);
+    out.reserve(static_cast<size_t>(N));
+    std::vector<int16_t> tmpl(in.begin(), in.begin() + L);
+    int m = 0;
+    for (;;) {
+        int64_t pos = std::max<int64_t>(int64_t(a) * (m + L / 2) / N, L);
+        if (pos >= a) break;
+        int start = static_cast<int>(pos) - L;
+        int segLen = std::min(2 * L + W, a - start);
+        const int16_t* seg = in.data() + start;
+        int v = segLen > L ? NewCalcCC(seg, segLen, tmpl.data(), L) : 0;
+        v = std::min(v, std::max(segLen - L, 0));
+        // cross-fade the template into the segment at the alignment
+        std::vector<int16_t> piece(seg + v, seg + segLen);
+        for (int i = 0; i < L && i < static_cast<int>(piece.size()); ++i)
+            piece[static_cast<size_t>(i)] = static_cast<int16_t>(
+                L == 1 ? tmpl[0]
+                       : tmpl[static_cast<size_t>(i)] +
+                             i * (piece[static_cast<size_t>(i)] - tmpl[static_cast<size_t>(i)]) /
+                                 (L - 1));
+        int r = static_cast<int>(piece.size());
+        if (m + (W - L) >= N || r <= L) {
+            for (int i = 0; i < r && m < N; ++i, ++m) out.push_back(piece[static_cast<size_t>(i)]);
+            break;
+        }
+        int take = std::min(W - L, r - L);
+        out.insert(out.end(), piece.begin(), piece.begin() + take);
+        m += take;
+        tmpl.assign(piece.begin() + take, piece.begin() + take + L);
+    }
+    // fade the last template out if the output is still short
+    int k = std::min(L, N - m);
+    for (int i = 0; i < k; ++i, ++m)
+        out.push_back(static_cast<int16_t>(
+            k == 1 ? tmpl[0] : tmpl[static_cast<size_t>(i)] * (k - 1 - i) / (k - 1)));
+    while (static_cast<int>(out.size()) < N) out.push_back(0);
+    out.resize(static_cast<size_t>(N));
     return out;
 }
 
@@ -118,18 +198,43 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool first, SYLINFO* r) {
         jTTSInitDecoder(&play->decoder, &e->speech->codec, play->coded, static_cast<int32_t>(len),
                         nullptr);
     }
-    int want = GetDecodeLen(std::min(room, kPlayBufferBytes), modify ? speed : 500,
-                            modify ? pitch : 500, voiceRate, outRate);
-    want &= ~1;
-    int32_t got = 0;
-    int done = jTTSGetDecoderData(&play->decoder, play->samples, std::max(want, 2), &got);
-    int count = got / 2;
-    std::vector<int16_t> samples(play->samples, play->samples + count);
-    if (modify && count > 0) {
-        int outCount = GetRealSize(count, speed);
-        samples = ModifyPitchAndSpeed(samples.data(), count, pitch, outCount);
-        count = static_cast<int>(samples.size());
+    std::vector<int16_t> samples;
+    int done = 0;
+    if (modify) {
+        if (starting) {
+            // the whole unit is decoded and changed at once, then delivered in pieces
+            std::vector<int16_t> all, buf(kPlayBufferBytes / 2);
+            for (;;) {
+                int32_t got = 0;
+                int end = jTTSGetDecoderData(&play->decoder, buf.data(), kPlayBufferBytes, &got);
+                all.insert(all.end(), buf.begin(), buf.begin() + got / 2);
+                if (end || got == 0) break;
+            }
+            int outCount = GetRealSize(static_cast<int>(all.size()), speed);
+            std::vector<int16_t> changed =
+                jtTTS_NewSola(pitch == 500 ? all : ModifyPitch(all, pitch), outCount, voiceRate);
+            std::free(play->modified);
+            play->modified = static_cast<int16_t*>(
+                std::malloc(sizeof(int16_t) * std::max<size_t>(changed.size(), 1)));
+            if (!play->modified) return 1;
+            std::copy(changed.begin(), changed.end(), play->modified);
+            play->modifiedCount = static_cast<int32_t>(changed.size());
+            play->modifiedAt = 0;
+        }
+        int want = GetDecodeLen(std::min(room, kPlayBufferBytes), 500, 500, voiceRate, outRate) / 2;
+        int n = std::min(want, play->modifiedCount - play->modifiedAt);
+        samples.assign(play->modified + play->modifiedAt,
+                       play->modified + play->modifiedAt + std::max(n, 0));
+        play->modifiedAt += std::max(n, 0);
+        done = play->modifiedAt >= play->modifiedCount ? 1 : 0;
+    } else {
+        int want =
+            GetDecodeLen(std::min(room, kPlayBufferBytes), 500, 500, voiceRate, outRate) & ~1;
+        int32_t got = 0;
+        done = jTTSGetDecoderData(&play->decoder, play->samples, std::max(want, 2), &got);
+        samples.assign(play->samples, play->samples + got / 2);
     }
+    int count = static_cast<int>(samples.size());
     if (r->volume != 500) ModifyVolume(samples.data(), count, r->volume);
     jtTTS_AddWindow(samples.data(), count, starting, done == 1);
     std::vector<uint8_t> converted(static_cast<size_t>(count) * 12 + 1024);

@@ -62,6 +62,7 @@ void releaseEngineSession(TTSENGINESESSION* s) {
     std::free(s->units);
     std::free(s->play.coded);
     std::free(s->play.samples);
+    std::free(s->play.modified);
     std::free(s);
 }
 

@@ -176,3 +176,37 @@ TEST_F(Markup, PauseTagAddsItsSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+class Rates : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_EQ(e.init, 0);
+        jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+        jTTSSetParam(e.handle, PARAM_WAVEFORMAT, 0);
+    }
+    size_t length(int speed, int pitch) {
+        jTTSSetParam(e.handle, PARAM_SPEED, speed);
+        jTTSSetParam(e.handle, PARAM_PITCH, pitch);
+        auto s = ttstest::speak(e.handle, "前方三百米右转。");
+        jTTSSessionStop(e.handle);
+        return s.bytes.size();
+    }
+    ttstest::Engine e;
+};
+
+TEST_F(Rates, SpeedScalesUnitsAndPausesAlike) {
+    double normal = static_cast<double>(length(500, 500));
+    EXPECT_NEAR(length(1000, 500) / normal, 1000.0 / 1500, 0.02);
+    EXPECT_NEAR(length(0, 500) / normal, 1000.0 / 700, 0.02);
+}
+
+TEST_F(Rates, PitchChangesKeepTheDuration) {
+    double normal = static_cast<double>(length(500, 500));
+    EXPECT_NEAR(length(500, 1000) / normal, 1.0, 0.02);
+    EXPECT_NEAR(length(500, 0) / normal, 1.0, 0.02);
+}
+
+}  // namespace
