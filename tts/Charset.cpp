@@ -134,5 +134,5 @@ bool IsDBCChineseChar(uint16_t c) {
     return c >= 0x4000 && ((lead >= 0x81 && lead <= 0xA0) || lead > 0xA9);
 }
 bool IsDotChar(uint16_t c) {
-    return c == '.' || c == 0xAEA3 || c == 0xAEA9;
+    return c == '.' || c == 0xAEA3 || c == 0x71A9;  // . ． ﹒
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tts/Engine.h"
+#include "tts/TextUtil.h"
 
 namespace {
 
@@ -480,10 +481,10 @@ void FreeTextSegments(TEXTSEGMENT* first) {
 namespace {
 
 bool isLeftQuote(uint16_t c) {
-    return c == '"' || c == '\'' || c == 0xB0A1 || c == 0xAEA1;
+    return IsLeftQuotationChar(c);
 }
 bool isRightQuote(uint16_t c) {
-    return c == '"' || c == '\'' || c == 0xB1A1 || c == 0xAFA1;
+    return IsRightQuotationChar(c);
 }
 bool isLetterOrDigit(uint16_t c) {
     return IsAlphaChar(c) || IsNumberChar(c);
