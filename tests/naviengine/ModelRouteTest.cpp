@@ -1,0 +1,408 @@
+// The route model against the fake route service: route replies in both formats, summaries,
+// the template cache, failures that must leave the route alone, rerouting and the alternative.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/guidance/NaviUtil.h"
+#include "naviengine/src/model/Model.h"
+#include "tests/fixtures/route/FakeRouteService.h"
+#include "tests/fixtures/route/ModelFixtures.h"
+
+namespace {
+
+using namespace norvi::map::naviengine;
+namespace rf = routefixtures;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ModelRouteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("model-route-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        DataFetcher::setUrlService(service_.baseUrl());
+        DataFetcher::SetDataType(DATA_TYPE_PB);
+        DataFetcher::SetCurlCancelFlag(false);
+        DataFetcher::failurePauseMs = 0;
+        model_ = std::make_unique<Model>(dir_.string());
+    }
+    void TearDown() override {
+        model_.reset();
+        fs::remove_all(dir_);
+        DataFetcher::SetDataType(DATA_TYPE_PB);
+    }
+
+    int Plan(int pathIndex) {
+        return model_->DoRoute(_Point_t{1, 2}, 0, _Point_t{3, 4}, 0, 0, {}, true, &mutex_, 0,
+                               pathIndex, false);
+    }
+    void ServeRoute(const std::string& body, int status = 200) {
+        service_.setReply("route/", body, status);
+    }
+
+    rf::FakeRouteService service_;
+    fs::path dir_;
+    std::unique_ptr<Model> model_;
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+};
+
+// Without the fake service: these tests send no request.
+class ModelLocalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("model-local-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        model_ = std::make_unique<Model>(dir_.string());
+    }
+    void TearDown() override {
+        model_.reset();
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+    std::unique_ptr<Model> model_;
+};
+
+TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemplates) {
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    int calls = 0;
+    model_->routeInfoCallback = [](void* ctx, void* reply) {
+        ++*static_cast<int*>(ctx);
+        EXPECT_NE(reply, nullptr);
+        return 0;
+    };
+    model_->callbackContext = &calls;
+    ASSERT_EQ(Plan(1), 0);
+    EXPECT_EQ(calls, 1);
+
+    ASSERT_EQ(model_->vecRouteServiceInfo.size(), 3u);
+    const _RouteService_info_t& s = model_->vecRouteServiceInfo[1];
+    EXPECT_EQ(s.tactic, 1);
+    EXPECT_EQ(s.routeId, "route-fixture");
+    EXPECT_EQ(s.logId, "LOG-FIXTURE-1");
+    ASSERT_EQ(s.viaPoints.size(), 1u);
+    const _Step_t& toll = s.steps.back();
+    EXPECT_EQ(toll.desc, "走[收费站]高速");
+    ASSERT_EQ(toll.tags.size(), 1u);
+    EXPECT_EQ(toll.tags[0].caption, "收费站");
+    EXPECT_EQ(toll.tags[0].type, 1);
+    EXPECT_DOUBLE_EQ(toll.tags[0].x, 100);
+    EXPECT_DOUBLE_EQ(toll.tags[0].y, 200);
+    EXPECT_FLOAT_EQ(toll.tags[0].price, 5.5f);
+    EXPECT_EQ(toll.tags[0].chargeCount, 1);
+
+    // The current route is the second path, walkable link by link.
+    EXPECT_EQ(model_->tactic, 1);
+    EXPECT_EQ(model_->picVersion, "3");
+    EXPECT_FALSE(model_->routeLinks.empty());
+    for (size_t i = 0; i < model_->routeLinks.size(); ++i) {
+        RouteLink l;
+        int at = -1;
+        ASSERT_EQ(model_->FindLinkInRoute(model_->routeLinks[i].key, l, at), 1);
+        EXPECT_LT(l.firstPoint, l.lastPoint);
+        EXPECT_EQ(at, static_cast<int>(i)) << "keys of this route are distinct";
+    }
+    EXPECT_EQ(model_->routeLinks.back().lastPoint,
+              static_cast<int>(model_->routePoints.size()) - 1);
+    EXPECT_EQ(model_->naviPoints.back().roadName, "终点");
+    // Every camera the reply gives, neighbours included, with its type.
+    ASSERT_EQ(model_->cameras.size(), 12u);
+    const int kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(model_->cameras[i].kind, kinds[i]);
+    ASSERT_EQ(model_->vecWayPoints.size(), 3u);
+    EXPECT_EQ(model_->vecWayPoints[1].pointIdx, rf::ModelViaIndex());
+    EXPECT_TRUE(model_->extraLink);
+    EXPECT_EQ(model_->extraNaviLink.iDir, 0);  // link direction 2
+    EXPECT_EQ(model_->extraNaviLink.iPntNum, 2);
+    EXPECT_EQ(model_->startLinkReversed, 0);
+
+    // The prompts are assembled from templates and constants.
+    const NaviPoint& turn = model_->naviPoints[0];
+    ASSERT_EQ(turn.generators.size(), 2u);
+    EXPECT_EQ(turn.generators[0].text, "前方*d右转");
+    EXPECT_EQ(turn.generators[0].trigerDist, 500);
+    EXPECT_EQ(turn.generators[0].maxDist, 200);
+    EXPECT_EQ(turn.generators[1].text, "前方*d进入道路2");
+
+    std::string expected = "type:0,templateVersion:7\r\n";
+    const char* texts[] = {"前方*d", "*a", "进入*a", "到达目的地"};
+    for (int i = 0; i < 4; ++i) {
+        expected += "type:1,id:" + std::to_string(i + 1) + ",template:" + texts[i] + "\r\n";
+    }
+    expected += std::string("type:1,id:100,template:") + rf::kCameraLimitTemplate + "\r\n";
+    expected += std::string("type:1,id:101,template:") + rf::kCameraTemplate + "\r\n";
+    expected += "type:2,id:1,template:左转\r\ntype:2,id:2,template:右转\r\n";
+    EXPECT_EQ(ReadFile((dir_ / "localTemplate.cache").string()), expected);
+    EXPECT_EQ(model_->templateVersion, "7");
+
+    ASSERT_EQ(Plan(0), 0);
+    EXPECT_NE(service_.lastTarget().find("&tv=7"), std::string::npos) << service_.lastTarget();
+}
+
+TEST_F(ModelRouteTest, FailedRequestsLeaveTheRouteSummariesAlternativeAndTraffic) {
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    ASSERT_EQ(Plan(0), 0);
+    model_->hasOpt = true;
+    model_->optPoints = {{1, 1}};
+    model_->detailTraffic = model_->vecRouteServiceInfo[0].traffic;
+    const auto points = model_->routePoints;
+    const auto summaries = model_->vecRouteServiceInfo.size();
+    const auto segments = model_->summaryTraffic.segments.size() + model_->detailTraffic.segments.size();
+    ASSERT_GT(segments, 0u);
+
+    com::norvi::proto::PathResult noRoute;
+    noRoute.set_status(303);
+    com::norvi::proto::PathResult brokenLink = rf::MakeModelPathResult();
+    brokenLink.mutable_paths(0)->mutable_routes(0)->mutable_links(1)->set_pnt_idx(0);
+    struct Case {
+        const char* name;
+        std::string body;
+        int http;
+        int pathIndex;
+        int expected;
+    } cases[] = {
+        {"http 303", "moved", 303, 0, 303},
+        {"not a reply", "\xff\xff\xff garbage", 200, 0, 1008},
+        {"status 303", rf::Bytes(noRoute), 200, 0, 303},
+        {"path index outside the reply", rf::Bytes(rf::MakeModelPathResult()), 200, 3, 1008},
+        {"negative path index", rf::Bytes(rf::MakeModelPathResult()), 200, -1, 1008},
+        {"link of no length", rf::Bytes(brokenLink), 200, 0, 1008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeRoute(c.body, c.http);
+        EXPECT_EQ(Plan(c.pathIndex), c.expected);
+        EXPECT_EQ(model_->vecRouteServiceInfo.size(), summaries);
+        EXPECT_EQ(model_->routePoints.size(), points.size());
+        EXPECT_TRUE(model_->hasOpt);
+        EXPECT_EQ(model_->summaryTraffic.segments.size() + model_->detailTraffic.segments.size(),
+                  segments);
+        if (c.pathIndex != 0) continue;  // a reroute takes the first path, which is sound
+        // A failed reroute keeps them too.
+        EXPECT_NE(model_->DoReRoute(_Point_t{10, 10}, &mutex_, -1), 0);
+        EXPECT_TRUE(model_->hasOpt);
+        EXPECT_EQ(model_->vecRouteServiceInfo.size(), summaries);
+        EXPECT_TRUE(model_->promptPrefix.empty());
+    }
+}
+
+TEST_F(ModelRouteTest, RerouteKeepsTheFirstSummaryChimesAndDropsTheAlternative) {
+    const rf::DemoTrip trip = rf::MakeDemoTrip();
+    ServeRoute(rf::Bytes(trip.trip));
+    ASSERT_EQ(Plan(0), 0);
+    ASSERT_EQ(model_->vecRouteServiceInfo.size(), 1u);
+    model_->hasOpt = true;
+
+    ServeRoute(rf::Bytes(trip.reroute));
+    ASSERT_EQ(model_->DoReRoute(_Point_t{double(trip.wrongTurn.first),
+                                         double(trip.wrongTurn.second)},
+                                &mutex_, 90.0),
+              0);
+    EXPECT_EQ(model_->promptPrefix, "叮~");
+    EXPECT_FALSE(model_->hasOpt);
+    ASSERT_EQ(model_->vecRouteServiceInfo.size(), 2u);
+    EXPECT_EQ(model_->vecRouteServiceInfo[0].routeId, "demo-trip");
+    EXPECT_EQ(model_->vecRouteServiceInfo[1].routeId, "demo-trip-reroute");
+    _RouteService_info_t first, last;
+    ASSERT_EQ(model_->GetRouteServiceInfo(first), 0);
+    ASSERT_EQ(model_->GetReRouteServiceInfo(last), 0);
+    EXPECT_EQ(first.logId, "LOG-DEMO-TRIP");
+    EXPECT_EQ(last.logId, "LOG-DEMO-REROUTE");
+    std::string logId;
+    model_->getRouteLogID(logId);
+    EXPECT_EQ(logId, "LOG-DEMO-REROUTE");
+    // Rerouting asks for the first summary's destination, not the wrong turn's.
+    EXPECT_NE(service_.lastTarget().find("deviation=true"), std::string::npos);
+    EXPECT_EQ(model_->routePoints.front().x, trip.wrongTurn.first);
+    std::string url;
+    model_->GetRouteRequestUrl(url);
+    EXPECT_EQ(url.find("deviation=true"), std::string::npos) << "the initial request's URL is kept";
+}
+
+TEST_F(ModelRouteTest, RerouteSendsTheViaPointsNotYetPassed) {
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    ASSERT_EQ(Plan(0), 0);
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    ASSERT_EQ(model_->DoReRoute(_Point_t{1, 1}, &mutex_, -1), 0);
+    EXPECT_NE(service_.lastTarget().find("viapoints="), std::string::npos)
+        << "the via point is still ahead";
+}
+
+TEST_F(ModelRouteTest, JsonReplyReplacesTheRouteAndKeepsEachLegsLastLink) {
+    DataFetcher::SetDataType(DATA_TYPE_JSON);
+    ServeRoute(rf::MakeJsonRouteReply(3), 200);
+    ASSERT_EQ(Plan(2), 0);
+    const size_t points = model_->routePoints.size();
+    const size_t links = model_->routeLinks.size();
+    const std::vector<rf::Coord> shape = rf::PathShape(2, 3000);
+    ASSERT_EQ(points, shape.size());
+    EXPECT_EQ(model_->routePoints.back().y, shape.back().second) << "the third alternative";
+    EXPECT_EQ(links, (shape.size() - 2) / 6 + 1);
+    EXPECT_EQ(model_->routeLinks.back().lastPoint, static_cast<int>(points) - 1);
+    EXPECT_EQ(model_->routeLinkIndex.size(), links);
+    ASSERT_GE(model_->naviPoints.size(), 5u);  // start, three points, end
+    const NaviPoint& second = model_->naviPoints[2];
+    EXPECT_EQ(second.type, -1);
+    EXPECT_TRUE(second.name.empty());
+    EXPECT_EQ(second.forkCount, 3);
+    EXPECT_EQ(second.forkIndex, 1);
+    const NaviPoint& lastReply = model_->naviPoints[model_->naviPoints.size() - 2];
+    EXPECT_EQ(lastReply.distanceToNext, lastReply.distanceToTail);
+    EXPECT_EQ(model_->naviPoints.back().idx, static_cast<int>(points) - 1);
+
+    ASSERT_EQ(Plan(2), 0);
+    EXPECT_EQ(model_->routePoints.size(), points) << "a second reply replaces, not appends";
+    EXPECT_EQ(model_->routeLinks.size(), links);
+
+    ServeRoute("{\"status\":\"EXCEPTION\"}");
+    EXPECT_EQ(Plan(0), 1008);
+    EXPECT_EQ(model_->routePoints.size(), points);
+}
+
+TEST_F(ModelRouteTest, SwitchRouteTakesTheAlternativeOrKeepsTheRouteWithoutOne) {
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    ASSERT_EQ(Plan(0), 0);
+    const size_t points = model_->routePoints.size();
+    ASSERT_EQ(model_->switchRoute(), 0);
+    EXPECT_EQ(model_->routePoints.size(), points) << "nothing to switch to";
+    EXPECT_EQ(model_->vecRouteServiceInfo.size(), 3u);
+
+    service_.setReply("traffic/", rf::Bytes(rf::MakeTrafficResult(true)));
+    int offers = 0;
+    model_->trafficSwitchCallback = [](void* ctx, int* offered) {
+        *static_cast<int*>(ctx) += *offered;
+        return 0;
+    };
+    model_->callbackContext = &offers;
+    std::vector<_Traffic_info_t> traffic;
+    ASSERT_EQ(model_->DoRoute("route-fixture", _Point_t{1, 1}, 100, traffic, 0, "1"), 0);
+    EXPECT_EQ(traffic.size(), 2u);
+    EXPECT_TRUE(model_->hasOpt);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(model_->optLogId, "LOG-TRAFFIC-1");
+    EXPECT_FALSE(model_->forkNaviPoint.generators.empty());
+    EXPECT_EQ(model_->trigDist, model_->forkNaviPoint.generators[0].trigerDist);
+    const double altDistance = model_->optRouteInfo.routeDistance;
+
+    // A second offer reuses the alternative's summary without adding up.
+    ASSERT_EQ(model_->DoRoute("route-fixture", _Point_t{1, 1}, 100, traffic, 0, "1"), 0);
+    EXPECT_DOUBLE_EQ(model_->optRouteInfo.routeDistance, altDistance);
+
+    ASSERT_EQ(model_->switchRoute(), 0);
+    EXPECT_FALSE(model_->hasOpt);
+    ASSERT_EQ(model_->vecRouteServiceInfo.size(), 2u);
+    EXPECT_EQ(model_->vecRouteServiceInfo[1].routeId, "route-fixture-alt");
+    EXPECT_EQ(model_->vecRouteServiceInfo[1].optTimeSaved, 240);
+    EXPECT_EQ(model_->routeLinkIndex.size(), model_->routeLinks.size());
+    EXPECT_TRUE(model_->routeChanged);
+
+    // An offer that comes after the vehicle passed the fork is dropped.
+    model_->curLinkIndex = 1000;
+    ASSERT_EQ(model_->DoRoute("x", _Point_t{1, 1}, 1, 100, "ref", traffic, 0, "1"), 0);
+    EXPECT_FALSE(model_->hasOpt);
+}
+
+TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
+    com::norvi::proto::GuidanceTemplate set;
+    set.set_version(7);
+    const std::string longText(300, 'x');
+    const std::pair<int, std::string> templates[] = {
+        {100, "前方 *d 有摄像头"}, {101, longText}, {100, "second text of 100"}};
+    for (const auto& [id, text] : templates) {
+        auto* t = set.add_templates();
+        t->set_id(id);
+        t->set_text(text);
+    }
+    auto* c = set.add_constants();
+    c->set_id(5);
+    c->set_text("左转");
+    model_->ReplaceTemplates(set);
+    EXPECT_EQ(model_->serverTemplates[100], "前方 *d 有摄像头") << "the first text of a number wins";
+    EXPECT_EQ(DataFetcher::GetTemplateVersion(), "7");
+
+    Model reloaded(dir_.string());
+    EXPECT_EQ(reloaded.templateVersion, "7");
+    EXPECT_EQ(reloaded.serverTemplates.size(), 2u);
+    EXPECT_EQ(reloaded.serverTemplates[100], "前方 *d 有摄像头");
+    EXPECT_EQ(reloaded.serverTemplates[101], longText);
+    EXPECT_EQ(reloaded.constants[5], "左转");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename(), "localTemplate.cache") << "no scratch file is left";
+    }
+
+    fs::remove(dir_ / "localTemplate.cache");
+    Model none(dir_.string());
+    EXPECT_EQ(none.templateVersion, "-1");
+    EXPECT_TRUE(none.serverTemplates.empty());
+}
+
+TEST(ModelSummaryTest, TimeTextsAndTags) {
+    const std::pair<int, const char*> times[] = {{0, "1分钟"},     {3599, "1小时"},
+                                                 {3600, "1小时1分钟"}, {86399, "1天"},
+                                                 {90000, "1天1小时"}};
+    for (const auto& [t, text] : times) EXPECT_EQ(RouteTimeText(t), text) << t;
+
+    struct TagCase {
+        const char* in;
+        const char* out;
+        std::vector<std::pair<std::string, int>> tags;
+    } cases[] = {
+        {"A[x]B[y,2]C", "A[x]B[y]C", {{"x", 0}, {"y", 2}}},
+        {"a[", "a[", {}},
+        {"]a[", "]a[", {}},
+        {"[a,1,5]", "[a]", {{"a", 1}}},
+    };
+    for (const TagCase& c : cases) {
+        _Step_t step;
+        step.desc = c.in;
+        ProcessTags(step);
+        EXPECT_EQ(step.desc, c.out);
+        ASSERT_EQ(step.tags.size(), c.tags.size()) << c.in;
+        for (size_t i = 0; i < c.tags.size(); ++i) {
+            EXPECT_EQ(step.tags[i].caption, c.tags[i].first);
+            EXPECT_EQ(step.tags[i].type, c.tags[i].second);
+        }
+    }
+    _Step_t three;
+    three.desc = "[a,1,5]";
+    ProcessTags(three);
+    EXPECT_DOUBLE_EQ(three.tags[0].x, 5);
+    EXPECT_DOUBLE_EQ(three.tags[0].y, 0);
+}
+
+TEST_F(ModelRouteTest, FavouriteSubscriptionHonoursRemoveAndTheRequestsTraffic) {
+    service_.setReply("favorites/", rf::Bytes(com::norvi::proto::StatusResponse()));
+    model_->traffic = false;
+    model_->SaveFavoriteRoute("r1", true, false);
+    EXPECT_NE(service_.lastTarget().find("subscribe?routeid=r1"), std::string::npos);
+    EXPECT_EQ(service_.lastTarget().find("unsubscribe"), std::string::npos);
+    model_->SaveFavoriteRoute("r1", true, true);
+    EXPECT_NE(service_.lastTarget().find("unsubscribe?routeid=r1"), std::string::npos);
+}
+
+TEST(ModelLifecycleTest, TemporaryNamesDifferWithinOneSecond) {
+    Model a, b;
+    EXPECT_NE(a.errorStreamFile, b.errorStreamFile);
+    EXPECT_EQ(a.errorStreamFile.rfind("errorRouteStream_", 0), 0u);
+}
+
+}  // namespace
