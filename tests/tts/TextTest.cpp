@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/tts/TtsTestSupport.h"
@@ -208,6 +209,24 @@ TEST_F(Text, ProsodyClosingRestoresTheEnclosingValue) {
     for (TAGNODE* n = seg->tags; n; n = n->next) values.push_back(n->value);
     EXPECT_EQ(values, (std::vector<int>{300, 700, 300, 500}));
     FreeTextSegments(seg);
+}
+
+// Detection of marks and declarations reads no further than the text (found by fuzzing).
+TEST_F(Text, ShortTextsAreReadWithinTheirEnd) {
+    TTSCFG cfg = e.cfg();
+    for (int codePage : {936, 65001}) {
+        cfg.codePage = static_cast<uint16_t>(codePage);
+        for (std::string text : {"", "<", "\xEF", "\xEF\xBB", "<?x", "\xFF"}) {
+            std::vector<char> exact(text.begin(), text.end());
+            exact.push_back(0);
+            auto* heap = static_cast<char*>(std::malloc(exact.size()));
+            std::memcpy(heap, exact.data(), exact.size());
+            TEXTSEGMENT* seg = nullptr;
+            EXPECT_EQ(ConvertTextToSegment(heap, cfg, &seg), 0);
+            FreeTextSegments(seg);
+            std::free(heap);
+        }
+    }
 }
 
 TEST_F(Text, UnknownElementsStayText) {
