@@ -85,6 +85,20 @@ TEST_F(BackEnd, LetterRunsGetWordPositions) {
     EXPECT_EQ(units[4].wordPos, 2);
 }
 
+TEST_F(BackEnd, LettersAreSpokenFromTheirOwnUnits) {
+    auto records = analyse({'G', 'p', 's'});
+    ASSERT_EQ(records.size(), 4u);
+    std::vector<SYLINFO> units(records.size());
+    int count = 0;
+    SelSyllable(e.engine(), 0, records.data(), -1, units.data(), &count);
+    ASSERT_EQ(count, 3);
+    const uint16_t expected[] = {4206, 4215, 4218};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(units[i].code, expected[i]) << i;  // not lowered to some syllable
+        EXPECT_GT(units[i].dataLength, 0u) << i;
+    }
+}
+
 TEST_F(BackEnd, AnEmptySentenceIsRefused) {
     TTSSTRUCT r[1] = {};
     SYLINFO units[1] = {};

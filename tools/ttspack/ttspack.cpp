@@ -304,12 +304,22 @@ int framePitch(const std::vector<int16_t>& s, size_t at, double energyFloor) {
 constexpr int kRecordPeak = 1900;
 constexpr uint64_t kCorpusWords = 2079997;
 
+constexpr int kFirstLetterCode = 4200;
+
+// Syllable codes are spoken from their pinyin; letter codes (4200 + a..z) by the Mandarin
+// voice's English letter names.
 bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
-    int syl = code / 5, tone = code % 5;
-    std::string spelling = std::string(arrayPinYin[syl]) + char('1' + tone);
-    for (auto& ch : spelling) ch = static_cast<char>(std::tolower(ch));
-    std::string wav =
-        readPipe(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + spelling + "' 2>/dev/null");
+    std::string wav;
+    if (code >= kFirstLetterCode) {
+        std::string letter(1, static_cast<char>('A' + code - kFirstLetterCode));
+        wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + letter + "' 2>/dev/null");
+    } else {
+        int syl = code / 5, tone = code % 5;
+        std::string spelling = std::string(arrayPinYin[syl]) + char('1' + tone);
+        for (auto& ch : spelling) ch = static_cast<char>(std::tolower(ch));
+        wav =
+            readPipe(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + spelling + "' 2>/dev/null");
+    }
     int rate = 22050;
     auto raw = wavSamples(wav, &rate);
     if (raw.empty()) return false;
@@ -596,6 +606,7 @@ int main(int argc, char** argv) {
     }
 
     // voice
+    for (int letter = 0; letter < 26; ++letter) codes.insert(kFirstLetterCode + letter);
     std::vector<int> todo(codes.begin(), codes.end());
     std::vector<Unit> units(todo.size());
     std::vector<char> good(todo.size(), 0);
@@ -637,10 +648,12 @@ int main(int argc, char** argv) {
         rec[11] = step4(u.endPitch);
         set16(rec, 12, 0xFFFF);
         set16(rec, 14, 0xFFFF);
-        rec[16] = 3;  // recorded alone: a one-syllable word ending its phrase
+        bool letter = u.code >= kFirstLetterCode;
+        rec[16] = letter ? 2 : 3;  // recorded alone: a one-syllable word ending its phrase
         rec[17] = 2;
-        rec[18] = static_cast<uint8_t>(std::clamp(u.initialMs / 2, 0, 255));
-        rec[19] = static_cast<uint8_t>(std::clamp(u.finalMs / 4, 1, 255));
+        rec[18] = letter ? 0 : static_cast<uint8_t>(std::clamp(u.initialMs / 2, 0, 255));
+        // a final duration of 0 marks a letter unit
+        rec[19] = letter ? 0 : static_cast<uint8_t>(std::clamp(u.finalMs / 4, 1, 255));
         voice.insert(voice.end(), u.coded.begin(), u.coded.end());
         byCode[u.code].push_back(rec);
         ++recorded;
