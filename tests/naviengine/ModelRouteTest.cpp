@@ -136,7 +136,8 @@ TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemp
     EXPECT_EQ(model_->startLinkReversed, 0);
 
     // The prompts are assembled from templates and constants.
-    const NaviPoint& turn = model_->naviPoints[0];
+    ASSERT_EQ(model_->naviPoints[0].name, "起点");
+    const NaviPoint& turn = model_->naviPoints[1];
     ASSERT_EQ(turn.generators.size(), 2u);
     EXPECT_EQ(turn.generators[0].text, "前方*d右转");
     EXPECT_EQ(turn.generators[0].trigerDist, 500);
