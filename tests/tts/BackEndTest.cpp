@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -123,7 +124,9 @@ TEST_F(BackEnd, SentencesBeyondAHundredRecordsAreKeptWhole) {
 TEST_F(BackEnd, UnitSearchStopsAtTheFirstCode) {
     std::vector<uint8_t> bytes(4 + 4 * 11, 0);
     bytes[0] = 10;  // ten codes, none with units
-    std::string path = (std::filesystem::temp_directory_path() / "tts-empty-units").string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("tts-empty-units-" + std::to_string(::getpid())))
+            .string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     FILE* f = std::fopen(path.c_str(), "rb");

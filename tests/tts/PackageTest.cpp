@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +26,8 @@ struct TempFile {
     FILE* f = nullptr;
     explicit TempFile(const Bytes& bytes) {
         path = (std::filesystem::temp_directory_path() /
-                ("tts-pkg-" + std::to_string(reinterpret_cast<uintptr_t>(this))))
+                ("tts-pkg-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(reinterpret_cast<uintptr_t>(this))))
                    .string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));

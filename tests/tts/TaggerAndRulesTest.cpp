@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -98,7 +99,9 @@ struct RuleEngine {
     std::string path;
     FILE* f = nullptr;
     explicit RuleEngine(const std::vector<uint8_t>& lib) {
-        path = (std::filesystem::temp_directory_path() / "tts-prule").string();
+        path =
+            (std::filesystem::temp_directory_path() / ("tts-prule-" + std::to_string(::getpid())))
+                .string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(lib.data()), static_cast<long>(lib.size()));
         f = std::fopen(path.c_str(), "rb");
