@@ -372,9 +372,15 @@ int Model::updateTrafficGuidInfo(_Traffic_info_t record) {
         jamRoadName = rem.road;
     };
 
+    // Where each segment starts along the route: after a dropped or remembered stretch the
+    // scan goes on past segments whose lengths it did not add up.
+    std::vector<uint32_t> startOf(n + 1, 0);
+    for (int k = 0; k < n; ++k) startOf[k + 1] = startOf[k] + static_cast<uint32_t>(len(k));
+
     bool ended = false;
     while (d < n && !ended) {
         if (lvl(d) > rem.level && lvl(d) != 2) {
+            a = startOf[d];
             jamFromCross = d > 0 ? cross(d - 1) : std::string();
             for (int k = std::min(d, linkCount - 1); k >= 0; --k) {
                 if (!routeLinks[k].unnamed) {
