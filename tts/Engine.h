@@ -420,6 +420,10 @@ float ejTTS_GetPossibility(uint16_t prev, uint16_t cur);
 int ProsodyRuleDetect(TTSENGINE* e, CIKUAIARRAY& blocks);
 void PurgeCiKuaiArray(CIKUAIARRAY& blocks);
 
+// Piece lengths of a long word without a dictionary split pattern.
+std::vector<int> SplitCiForUnknow(int n);
+std::vector<int> SplitCiForTrans(const uint16_t* wc, int n);
+
 // Analysis records of one sentence; grows beyond 100 records when a sentence needs more.
 using TTSSTRUCTARRAY = std::vector<TTSSTRUCT>;
 void AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,

@@ -515,6 +515,56 @@ void SetCiKuaiCharInfo(CIKUAIARRAY& blocks) {
 
 // ---- analysis records --------------------------------------------------------------------
 
+}  // namespace
+
+// Inner prosodic word starts of a long word: pieces of two characters while four or more
+// remain; a transliterated name takes three when its third character is a typical ending.
+std::vector<int> SplitCiForUnknow(int n) {
+    std::vector<int> pieces;
+    while (n >= 4) {
+        pieces.push_back(2);
+        n -= 2;
+    }
+    if (n > 0) pieces.push_back(n);
+    return pieces;
+}
+
+std::vector<int> SplitCiForTrans(const uint16_t* wc, int n) {
+    // 特 尔 夫 基 鲁 汀
+    static const uint16_t endings[] = {0xD8CC, 0xFBB6, 0xF2B7, 0xF9BB, 0xB3C2, 0xA1CD};
+    std::vector<int> pieces;
+    int at = 0;
+    while (n - at >= 4) {
+        int len = 2;
+        if (n - at > 4 &&
+            std::find(std::begin(endings), std::end(endings), wc[at + 2]) != std::end(endings))
+            len = 3;
+        pieces.push_back(len);
+        at += len;
+    }
+    if (n - at > 0) pieces.push_back(n - at);
+    return pieces;
+}
+
+namespace {
+
+void SplitIt(TTSSTRUCT* records, const std::vector<int>& pieces) {
+    if (pieces.size() == 2 && (pieces.front() == 1 || pieces.back() == 1)) return;
+    int at = 0;
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        at += pieces[k];
+        records[at].wFlag |= 0x1000;
+    }
+}
+
+void SplitLongWord(TTSENGINE* e, const CIKUAI& b, TTSSTRUCT* records) {
+    WORDITEM head;
+    // our dictionary carries no split patterns: words of its own are left whole
+    if (GetMatchItemOffset(&e->generic->dict, b.wc, b.nLen, &head)) return;
+    bool name = b.nCiXin == tag2('n', 'r') || b.nCiXin == tag2('n', 's');
+    SplitIt(records, name ? SplitCiForTrans(b.wc, b.nLen) : SplitCiForUnknow(b.nLen));
+}
+
 void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags,
                     TTSSTRUCTARRAY& out, const TTSCFG& defaults, const TTSCFG& running) {
     int16_t pitch = running.pitch, volume = running.volume, speed = running.speed;
@@ -611,6 +661,9 @@ void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags
             out[first].wFlag |= 0x3000;
             startPending = false;
         }
+        if (b.nType == 3 && b.nLen >= 4 && !(b.wKuaiFlag & 0x0080) &&
+            out.size() >= first + static_cast<size_t>(b.nLen))
+            SplitLongWord(e, b, &out[first]);
     }
     TTSSTRUCT end{};
     end.wFlag = 0x3000;

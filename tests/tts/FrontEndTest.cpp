@@ -69,4 +69,13 @@ TEST_F(FrontEnd, EverySyllableHasAReadingFromTheDictionary) {
     EXPECT_EQ(out[5].iCode % 5, 3);  // you4
 }
 
+TEST(LongWords, AreCutIntoPiecesOfTwoOrThree) {
+    const uint16_t withEr[] = {0xB0B0, 0xB0B1, 0xFBB6, 0xB0B2, 0xB0B3};  // third character 尔
+    const uint16_t plain[] = {0xB0B0, 0xB0B1, 0xB0B4, 0xB0B2, 0xB0B3};
+    EXPECT_EQ(SplitCiForTrans(withEr, 5), (std::vector<int>{3, 2}));
+    EXPECT_EQ(SplitCiForTrans(plain, 5), (std::vector<int>{2, 3}));
+    EXPECT_EQ(SplitCiForUnknow(5), (std::vector<int>{2, 3}));
+    EXPECT_EQ(SplitCiForUnknow(8), (std::vector<int>{2, 2, 2, 2}));
+}
+
 }  // namespace
