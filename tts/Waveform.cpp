@@ -30,9 +30,6 @@ namespace {
 int GetRealSize(int n, int speed) {
     return static_cast<int>(int64_t(n) * 1000 / jtTTS_SpeedFactor(speed));
 }
-int GetResampleDataSize(int n, int rate, int outRate, int outBits) {
-    return static_cast<int>(outBits * (int64_t(n) * outRate / rate) / 16);
-}
 int CalcNeedBuf(int n, int speed, int rate, int outRate, int outBits) {
     return static_cast<int>(
         outBits * ((int64_t(outRate) * (int64_t(n) * 1000 / jtTTS_SpeedFactor(speed))) / rate) /
@@ -168,7 +165,7 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
     return play->consumed >= total ? 1 : 0;
 }
 
-int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool first, SYLINFO* r) {
+int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r) {
     const int voiceRate = e->handle.voiceRate;
     const int format = e->handle.cfg.waveFormat;
     int outRate, bits;
@@ -240,14 +237,12 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool first, SYLINFO* r) {
     std::vector<uint8_t> converted(static_cast<size_t>(count) * 12 + 1024);
     int bytes =
         ConvertFormat(e, voiceRate, format, samples.data(), count, converted.data(), &play->conv);
-    // the decode length was chosen to fit; a first record is cut to the room in any case
-    (void)first;
+    // the decode length was chosen so that the converted audio fits the room
     bytes = std::min(bytes, room);
     std::memcpy(play->output + play->writePos, converted.data(), static_cast<size_t>(bytes));
     play->writePos += bytes;
     play->consumed = r->dataLength - static_cast<uint32_t>(std::max(play->decoder.remaining, 0));
     if (play->consumed == 0) play->consumed = 1;  // started: never restart a unit midway
-    (void)GetResampleDataSize;
     return done;
 }
 

@@ -82,7 +82,7 @@ void PlayText(TTSENGINE* e, TTSENGINESESSION* s) {
         uint16_t c = e->sentence[i];
         if (c < 768 || c > 4095) continue;
         const TAGINFO& t = tags[c - 768];
-        auto pick = [&](int16_t field, int16_t def) {
+        auto pick = [&](int16_t def) {
             return t.value == -1 ? def : static_cast<int16_t>(t.value);
         };
         switch (t.type) {
@@ -95,22 +95,22 @@ void PlayText(TTSENGINE* e, TTSENGINESESSION* s) {
                 cfg.engMode = seg->def.engMode;
                 break;
             case 3:
-                cfg.puncMode = pick(cfg.puncMode, seg->def.puncMode);
+                cfg.puncMode = pick(seg->def.puncMode);
                 break;
             case 4:
-                cfg.digitMode = pick(cfg.digitMode, seg->def.digitMode);
+                cfg.digitMode = pick(seg->def.digitMode);
                 break;
             case 5:
-                cfg.engMode = pick(cfg.engMode, seg->def.engMode);
+                cfg.engMode = pick(seg->def.engMode);
                 break;
             case 6:
-                cfg.volume = pick(cfg.volume, seg->def.volume);
+                cfg.volume = pick(seg->def.volume);
                 break;
             case 7:
-                cfg.pitch = pick(cfg.pitch, seg->def.pitch);
+                cfg.pitch = pick(seg->def.pitch);
                 break;
             case 8:
-                cfg.speed = pick(cfg.speed, seg->def.speed);
+                cfg.speed = pick(seg->def.speed);
                 break;
             default:
                 break;
