@@ -1,0 +1,133 @@
+// Junction pictures: WebP from the service becomes a PNG in the cache folder, once.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <webp/encode.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/model/GarminGenerator.h"
+#include "tests/fixtures/route/FakeRouteService.h"
+
+namespace {
+
+using namespace norvi::map::naviengine;
+namespace fs = std::filesystem;
+
+std::string Webp(int width, int height, bool alpha) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * (alpha ? 4 : 3), 0x80);
+    uint8_t* out = nullptr;
+    const size_t size = alpha ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
+                              : WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+struct PngHeader {
+    uint32_t width = 0, height = 0;
+    int colourType = -1;
+};
+
+PngHeader ReadPngHeader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), {});
+    PngHeader h;
+    if (b.size() < 26 || b.compare(1, 3, "PNG") != 0) return h;
+    auto be = [&](size_t at) {
+        return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+               (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
+    };
+    h.width = be(16);
+    h.height = be(20);
+    h.colourType = uint8_t(b[25]);
+    return h;
+}
+
+class GarminGeneratorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = (fs::temp_directory_path() / ("garmin-" + std::to_string(getpid()))).string() + "/";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        GarminGenerator::ResetCache();
+        DataFetcher::failurePauseMs = 0;
+    }
+    void TearDown() override {
+        GarminGenerator::ResetCache();
+        fs::remove_all(dir_);
+    }
+    // Asks until the picture is ready (bounded).
+    int WaitReady(GarminGenerator& g, const std::string& url, std::string& path) {
+        int r = 1;
+        for (int i = 0; i < 500 && (r = g.Check(url, path)) != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return r;
+    }
+    std::string dir_;
+};
+
+TEST_F(GarminGeneratorTest, DownloadsOnceAndAnswersWithAPngOfTheSameSize) {
+    routefixtures::FakeRouteService service;
+    service.setReply("pics/", Webp(7, 5, false));
+    GarminGenerator g(dir_, "v1");
+    std::ifstream config(dir_ + "picVerConfig.config", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(config)), {});
+    EXPECT_EQ(text, "v1\r\n");
+
+    const std::string url = service.baseUrl() + "pics/junction_1.webp";
+    std::string path;
+    ASSERT_EQ(g.Check(url, path), 2);
+    ASSERT_EQ(WaitReady(g, url, path), 0);
+    EXPECT_EQ(path, dir_ + "junction_1.png");
+    const PngHeader h = ReadPngHeader(path);
+    EXPECT_EQ(h.width, 7u);
+    EXPECT_EQ(h.height, 5u);
+    EXPECT_EQ(h.colourType, 2) << "RGB without alpha";
+    // The same name under another folder is the same picture.
+    std::string again;
+    EXPECT_EQ(g.Check("http://elsewhere/x/junction_1.webp", again), 0);
+    EXPECT_EQ(again, path);
+
+    service.setReply("pics/", Webp(4, 3, true));
+    const std::string alphaUrl = service.baseUrl() + "pics/junction_2.webp";
+    ASSERT_EQ(g.Check(alphaUrl, path), 2);
+    ASSERT_EQ(WaitReady(g, alphaUrl, path), 0);
+    EXPECT_EQ(ReadPngHeader(path).colourType, 6) << "RGBA with alpha";
+    EXPECT_EQ(service.targets().size(), 2u) << "each picture is fetched once";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(e.path().filename().string().find("GarminCache"), std::string::npos);
+    }
+}
+
+TEST_F(GarminGeneratorTest, VersionDecidesWhetherCachedPicturesStay) {
+    auto touch = [&](const std::string& name) { std::ofstream(dir_ + name) << "x"; };
+    touch("old.png");
+    touch("notes.txt");
+    touch(".hidden.png");
+    { GarminGenerator g(dir_, "v1"); }
+    EXPECT_FALSE(fs::exists(dir_ + "old.png"));
+    EXPECT_TRUE(fs::exists(dir_ + "notes.txt"));
+    EXPECT_TRUE(fs::exists(dir_ + ".hidden.png"));
+
+    touch("kept.png");
+    GarminGenerator::ResetCache();
+    GarminGenerator g(dir_, "v1");
+    std::string path;
+    EXPECT_EQ(g.Check("http://server/p/kept.webp", path), 0) << "same version: no download";
+    EXPECT_EQ(path, dir_ + "kept.png");
+}
+
+TEST_F(GarminGeneratorTest, APictureThatDoesNotDecodeLeavesNoFile) {
+    std::stringstream broken("RIFF....WEBPVP8 this is not a picture");
+    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), 1008);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace
