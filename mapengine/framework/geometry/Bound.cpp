@@ -104,6 +104,10 @@ void Bound::posCode(const GeoPoint& p, int& code) const {
 
 void Bound::getMaxDistance(const GeoPoint& p, double& minDistance, double& maxDistance) const {
   double px = p.x, py = p.y;
+  if (!isValid()) {
+    minDistance = maxDistance = 0;
+    return;
+  }
   double nx = std::clamp(px, double(minx), double(maxx));
   double ny = std::clamp(py, double(miny), double(maxy));
   minDistance = std::hypot(px - nx, py - ny);

@@ -218,7 +218,7 @@ int Stream::writeDouble(double value) {
 int Stream::readVarIntSlow(int& out) {
   // Memory blocks with room for the longest varint decode without per-byte calls.
   if (blockRoom(5)) {
-    const unsigned char* p = block_ + blockPosition_;
+    const auto* p = reinterpret_cast<const unsigned char*>(cursor_);
     uint32_t r = p[0] & 0x7Fu;
     int k = 1;
     if (p[0] & 0x80) {
@@ -237,7 +237,7 @@ int Stream::readVarIntSlow(int& out) {
         }
       }
     }
-    blockPosition_ += k;
+    cursor_ += unsigned(k);
     out = int(r);
     return 1;
   }
@@ -357,7 +357,8 @@ int BufferStream::setBuffer(void* block, int size, bool owned) {
   if (owned_ && block_ != nullptr && block_ != block) std::free(block_);
   block_ = static_cast<unsigned char*>(block);
   blockCapacity_ = size;
-  blockPosition_ = 0;
+  cursor_ = reinterpret_cast<uintptr_t>(block_);
+  end_ = cursor_ + unsigned(size);
   owned_ = owned;
   return 1;
 }
@@ -366,29 +367,28 @@ void BufferStream::close() {
   if (owned_ && block_ != nullptr) std::free(block_);
   block_ = nullptr;
   blockCapacity_ = 0;
-  blockPosition_ = 0;
+  cursor_ = end_ = 0;
   owned_ = false;
 }
 
-unsigned BufferStream::position() { return unsigned(blockPosition_); }
+unsigned BufferStream::position() { return unsigned(cursor_ - reinterpret_cast<uintptr_t>(block_)); }
 unsigned BufferStream::capacity() { return unsigned(blockCapacity_); }
 
 unsigned BufferStream::left() const {
-  if (blockPosition_ < 0 || blockPosition_ >= blockCapacity_) return 0;
-  return unsigned(blockCapacity_ - blockPosition_);
+  return cursor_ < end_ ? unsigned(end_ - cursor_) : 0;
 }
 
 unsigned BufferStream::readBytes(void* dst, unsigned n) {
   unsigned count = n < left() ? n : left();
-  if (count > 0) std::memcpy(dst, block_ + blockPosition_, count);
-  blockPosition_ += int(count);
+  if (count > 0) std::memcpy(dst, reinterpret_cast<const void*>(cursor_), count);
+  cursor_ += count;
   return count;
 }
 
 unsigned BufferStream::writeBytes(const void* src, unsigned n) {
   unsigned count = n < left() ? n : left();
-  if (count > 0) std::memcpy(block_ + blockPosition_, src, count);
-  blockPosition_ += int(count);
+  if (count > 0) std::memcpy(reinterpret_cast<void*>(cursor_), src, count);
+  cursor_ += count;
   return count;
 }
 
@@ -398,14 +398,14 @@ int BufferStream::readByte(unsigned char& out) {
     markError();
     return 0;
   }
-  out = block_[blockPosition_++];
+  out = *reinterpret_cast<const unsigned char*>(cursor_++);
   return 1;
 }
 
 unsigned char* BufferStream::getBuffer() { return block_; }
 
 bool BufferStream::setPosition(unsigned pos) {
-  blockPosition_ = int(pos);
+  cursor_ = reinterpret_cast<uintptr_t>(block_) + pos;
   return true;
 }
 

@@ -78,12 +78,12 @@ class Stream {
   int readShort(short& out);
   // The hot reads of tile decoding: inline over a memory block, out of line otherwise.
   int readInt(int& out) {
-    if (blockRoom(4)) [[likely]] {
+    // Native order (city boundaries only) takes the slow way.
+    if (byteOrder && blockRoom(4)) [[likely]] {
       uint32_t raw;
-      int pos = blockPosition_;
-      __builtin_memcpy(&raw, block_ + pos, 4);
-      blockPosition_ = pos + 4;
-      out = int(byteOrder ? __builtin_bswap32(raw) : raw);
+      __builtin_memcpy(&raw, reinterpret_cast<const void*>(cursor_), 4);
+      cursor_ += 4;
+      out = int(__builtin_bswap32(raw));
       return 1;
     }
     return readIntSlow(out);
@@ -97,14 +97,14 @@ class Stream {
   int writeDouble(double value);
   int readVarInt(int& out) {
     if (blockRoom(5)) {
-      const unsigned char* p = block_ + blockPosition_;
+      const auto* p = reinterpret_cast<const unsigned char*>(cursor_);
       if (p[0] < 0x80) {
-        ++blockPosition_;
+        ++cursor_;
         out = p[0];
         return 1;
       }
       if (p[1] < 0x80) {
-        blockPosition_ += 2;
+        cursor_ += 2;
         out = int((p[0] & 0x7Fu) | (uint32_t(p[1]) << 7));
         return 1;
       }
@@ -129,14 +129,13 @@ class Stream {
  protected:
   // A stream over one memory block (BufferStream) keeps its block here, so the hot reads need no
   // virtual call per byte. Other streams leave the capacity 0, which sends them the slow way.
-  // True when n bytes lie between the position and the block's end (a negative position, read
-  // as a huge unsigned one, never does).
-  bool blockRoom(unsigned n) const {
-    return uint64_t(uint32_t(blockPosition_)) + n <= uint64_t(uint32_t(blockCapacity_));
-  }
+  // The cursor is kept as an address number: a position set beyond the block is legal and
+  // simply leaves no room.
+  bool blockRoom(unsigned n) const { return cursor_ + n <= end_; }
   unsigned char* block_ = nullptr;
   int blockCapacity_ = 0;
-  int blockPosition_ = 0;
+  uintptr_t cursor_ = 0;
+  uintptr_t end_ = 0;
 
  private:
   int readFixed(void* dst, unsigned width, const char* checkText);
