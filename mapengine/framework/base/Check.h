@@ -7,7 +7,8 @@ namespace framework {
 
 using CheckHandler = void (*)(const char* function, const char* source, const char* expression);
 
-// Replaces the reporter (null restores the default, which logs one error line). Returns the old one.
+// Replaces the reporter (null restores the default, which logs one error line). Returns the old
+// one.
 CheckHandler setCheckHandler(CheckHandler handler);
 void reportCheck(const char* function, const char* source, const char* expression);
 
@@ -15,4 +16,4 @@ void reportCheck(const char* function, const char* source, const char* expressio
 
 // True when cond holds; otherwise reports `text` and yields false.
 #define FW_CHECK(cond, text, source) \
-  ((cond) ? true : (::framework::reportCheck(__func__, source, text), false))
+    ((cond) ? true : (::framework::reportCheck(__func__, source, text), false))

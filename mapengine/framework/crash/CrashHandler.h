@@ -12,10 +12,10 @@ extern const int framework_capture_signal_count;
 // Lets the application run its own functions when the process receives a fatal signal. Register
 // at launch, on the main thread, before any signal is expected.
 class CrashHandler {
- public:
-  // The first registration installs the hook on every captured signal; the same function
-  // registered again changes nothing.
-  static void registCrashHandler(void (*handler)(int));
+  public:
+    // The first registration installs the hook on every captured signal; the same function
+    // registered again changes nothing.
+    static void registCrashHandler(void (*handler)(int));
 };
 
 // Calls every registered handler (by address order), then the action the signal had before the

@@ -8,59 +8,59 @@ namespace VodizIva {
 
 // Header names compare without regard to case: servers spell "ETag", "Etag" or "etag".
 struct HeaderNameLess {
-  bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const std::string& a, const std::string& b) const;
 };
 
 // The engine's blocking HTTP client over one reused libcurl easy handle. A client belongs to one
 // thread at a time; only the cancel mark may be written from another thread.
 class CHttpClient {
- public:
-  CHttpClient();
-  ~CHttpClient();
-  CHttpClient(const CHttpClient&) = delete;
-  CHttpClient& operator=(const CHttpClient&) = delete;
+  public:
+    CHttpClient();
+    ~CHttpClient();
+    CHttpClient(const CHttpClient&) = delete;
+    CHttpClient& operator=(const CHttpClient&) = delete;
 
-  // 0 when the server answered 200; otherwise 52 with `body` emptied.
-  int Get(const std::string& url, std::string& body);
-  int Post(const std::string& url, const std::string& fields, std::string& body);
+    // 0 when the server answered 200; otherwise 52 with `body` emptied.
+    int Get(const std::string& url, std::string& body);
+    int Post(const std::string& url, const std::string& fields, std::string& body);
 
-  // Request headers persist for the client's life; the value set last wins.
-  void setRequestHeader(std::string name, std::string value);
-  void setRequestLastModified(std::string value);
-  void setRequestEtag(std::string value);
+    // Request headers persist for the client's life; the value set last wins.
+    void setRequestHeader(std::string name, std::string value);
+    void setRequestLastModified(std::string value);
+    void setRequestEtag(std::string value);
 
-  std::string getResponseHeader(std::string name);
-  std::string getResponseLastModified();
-  std::string getResponseEtag();
-  std::string getResponseExpires();
-  long long getResponseMaxAge();
+    std::string getResponseHeader(std::string name);
+    std::string getResponseLastModified();
+    std::string getResponseEtag();
+    std::string getResponseExpires();
+    long long getResponseMaxAge();
 
-  // Arms cancellation for the task about to run on this client: a `cancel` naming the same id
-  // aborts its transfer, also one that is stalled.
-  void setRunningTaskId(int taskId);
-  // Called from any thread.
-  void cancel(int taskId) { cancelMark = taskId; }
+    // Arms cancellation for the task about to run on this client: a `cancel` naming the same id
+    // aborts its transfer, also one that is stalled.
+    void setRunningTaskId(int taskId);
+    // Called from any thread.
+    void cancel(int taskId) { cancelMark = taskId; }
 
-  std::atomic<bool> cancelCheck{false};
-  std::atomic<int> cancelMark{0};
-  std::atomic<int> runningTaskId{0};
-  int timeout = 30;
-  std::string* body = nullptr;
-  long statusCode = 0;
+    std::atomic<bool> cancelCheck{false};
+    std::atomic<int> cancelMark{0};
+    std::atomic<int> runningTaskId{0};
+    int timeout = 30;
+    std::string* body = nullptr;
+    long statusCode = 0;
 
-  static size_t OnWriteData(void* data, size_t size, size_t count, void* client);
-  static size_t OnWriteHeader(void* data, size_t size, size_t count, void* client);
+    static size_t OnWriteData(void* data, size_t size, size_t count, void* client);
+    static size_t OnWriteHeader(void* data, size_t size, size_t count, void* client);
 
- private:
-  void setGetOptions(const std::string& url);
-  void setPostOptions(const std::string& url, const std::string& fields);
-  int doHttpRequest();
-  bool cancelled() const;
-  static int OnProgress(void* client, long long, long long, long long, long long);
+  private:
+    void setGetOptions(const std::string& url);
+    void setPostOptions(const std::string& url, const std::string& fields);
+    int doHttpRequest();
+    bool cancelled() const;
+    static int OnProgress(void* client, long long, long long, long long, long long);
 
-  std::map<std::string, std::string, HeaderNameLess> responseHeaders_;
-  std::map<std::string, std::string> requestHeaders_;
-  void* curl_ = nullptr;
+    std::map<std::string, std::string, HeaderNameLess> responseHeaders_;
+    std::map<std::string, std::string> requestHeaders_;
+    void* curl_ = nullptr;
 };
 
 }  // namespace VodizIva

@@ -6,9 +6,9 @@ namespace framework {
 
 // RFC 1321 message digest.
 struct MD5_CTX {
-  uint32_t state[4];
-  uint32_t count[2];  // bit count, low word first
-  unsigned char buffer[64];
+    uint32_t state[4];
+    uint32_t count[2];  // bit count, low word first
+    unsigned char buffer[64];
 };
 
 void MD5Init(MD5_CTX* context);

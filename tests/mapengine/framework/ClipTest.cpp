@@ -10,7 +10,9 @@ PointArraySequence* ring(std::initializer_list<std::pair<double, double>> pts) {
     for (auto [x, y] : pts) s->add(x, y);
     return s;
 }
-std::vector<double> values(const PointSequence& s) { return s.getArrayDouble(); }
+std::vector<double> values(const PointSequence& s) {
+    return s.getArrayDouble();
+}
 }  // namespace
 
 TEST(PolygonClip, SegmentIntersection) {
@@ -28,7 +30,9 @@ TEST(PolygonClip, SegmentIntersection) {
         {{0, 0, 0, 1, 0, 3, 0, 2}, false},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(PolygonClip::intersect(k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5], k.c[6], k.c[7]), k.meet)
+        EXPECT_EQ(
+            PolygonClip::intersect(k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5], k.c[6], k.c[7]),
+            k.meet)
             << k.c[0] << "," << k.c[1] << " " << k.c[4] << "," << k.c[5];
 }
 
@@ -61,9 +65,12 @@ TEST(PolygonClip, LinesPolygonsAndBounds) {
     EXPECT_FALSE(PolygonClip::polygonContains(poly, GeoPoint(50, 50)));
     std::unique_ptr<PointArraySequence> triangle(ring({{0, 0}, {100, 0}, {0, 100}, {0, 0}}));
     EXPECT_FALSE(PolygonClip::intersectPointSequence(*triangle, Bound(80, 90, 80, 90), true));
-    EXPECT_TRUE(PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-5, 5), GeoPoint(15, 5)));
-    EXPECT_TRUE(PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-2, 5), GeoPoint(5, 15)));
-    EXPECT_FALSE(PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-5, 9), GeoPoint(1, 20)));
+    EXPECT_TRUE(
+        PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-5, 5), GeoPoint(15, 5)));
+    EXPECT_TRUE(
+        PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-2, 5), GeoPoint(5, 15)));
+    EXPECT_FALSE(
+        PolygonClip::segmentIntersectsBound(Bound(0, 10, 0, 10), GeoPoint(-5, 9), GeoPoint(1, 20)));
 }
 
 TEST(GeoQuad, CornersAndTests) {
@@ -85,5 +92,6 @@ TEST(GeoQuad, CornersAndTests) {
     GeoQuad copy;
     copy = q;
     EXPECT_TRUE(copy.intersect(Bound(9, 11, 9, 11), false));
-    EXPECT_EQ(GeoQuad().toString(), "{Poly GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),}");
+    EXPECT_EQ(GeoQuad().toString(),
+              "{Poly GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),}");
 }

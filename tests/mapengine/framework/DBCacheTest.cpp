@@ -15,110 +15,111 @@ using VodizIva::DBCache;
 namespace {
 
 std::string read(DBCache* c, const std::string& key) {
-  int length = -1;
-  char* value = c->get(key, length);
-  std::string out = value ? std::string(value, size_t(length)) : std::string();
-  std::free(value);
-  return out;
+    int length = -1;
+    char* value = c->get(key, length);
+    std::string out = value ? std::string(value, size_t(length)) : std::string();
+    std::free(value);
+    return out;
 }
 
 class DBCacheTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DBCache::setCachePath(dir_.path() + "/cache");
-    cache_ = DBCache::getInstance();
-  }
-  void TearDown() override { DBCache::setCachePath(""); }
-  framework_test::TempDir dir_;
-  DBCache* cache_ = nullptr;
+  protected:
+    void SetUp() override {
+        DBCache::setCachePath(dir_.path() + "/cache");
+        cache_ = DBCache::getInstance();
+    }
+    void TearDown() override { DBCache::setCachePath(""); }
+    framework_test::TempDir dir_;
+    DBCache* cache_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(DBCacheTest, PutGetRemoveExists) {
-  int length = -1;
-  EXPECT_EQ(cache_->get("missing", length), nullptr);
-  EXPECT_EQ(length, 0);
-  EXPECT_FALSE(cache_->exists("missing"));
+    int length = -1;
+    EXPECT_EQ(cache_->get("missing", length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(cache_->exists("missing"));
 
-  std::string binaryKey("k\0y", 3);
-  EXPECT_TRUE(cache_->put(binaryKey.data(), 3, "v\0w", 3));
-  EXPECT_EQ(read(cache_, binaryKey), std::string("v\0w", 3));
+    std::string binaryKey("k\0y", 3);
+    EXPECT_TRUE(cache_->put(binaryKey.data(), 3, "v\0w", 3));
+    EXPECT_EQ(read(cache_, binaryKey), std::string("v\0w", 3));
 
-  EXPECT_TRUE(cache_->put("empty", "", 0));
-  EXPECT_EQ(cache_->get("empty", length), nullptr);
-  EXPECT_EQ(length, 0);
-  EXPECT_TRUE(cache_->exists("empty"));
+    EXPECT_TRUE(cache_->put("empty", "", 0));
+    EXPECT_EQ(cache_->get("empty", length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_TRUE(cache_->exists("empty"));
 
-  EXPECT_TRUE(cache_->remove(binaryKey.data(), 3));
-  EXPECT_TRUE(cache_->remove("never", 5));
-  EXPECT_FALSE(cache_->exists(binaryKey.data(), 3));
+    EXPECT_TRUE(cache_->remove(binaryKey.data(), 3));
+    EXPECT_TRUE(cache_->remove("never", 5));
+    EXPECT_FALSE(cache_->exists(binaryKey.data(), 3));
 }
 
 TEST_F(DBCacheTest, RemoveAllContainMatchesAnywhere) {
-  for (const char* key : {"abcx", "xabc", "xxabcxx", "abx", "acb", "zzz"}) cache_->put(key, "1", 1);
-  EXPECT_TRUE(cache_->removeAllContain("abc"));
-  for (const char* key : {"abcx", "xabc", "xxabcxx"}) EXPECT_FALSE(cache_->exists(key)) << key;
-  for (const char* key : {"abx", "acb", "zzz"}) EXPECT_TRUE(cache_->exists(key)) << key;
+    for (const char* key : {"abcx", "xabc", "xxabcxx", "abx", "acb", "zzz"})
+        cache_->put(key, "1", 1);
+    EXPECT_TRUE(cache_->removeAllContain("abc"));
+    for (const char* key : {"abcx", "xabc", "xxabcxx"}) EXPECT_FALSE(cache_->exists(key)) << key;
+    for (const char* key : {"abx", "acb", "zzz"}) EXPECT_TRUE(cache_->exists(key)) << key;
 }
 
 TEST_F(DBCacheTest, DeletedFolderFailsQuietly) {
-  cache_->put("k", "v", 1);
-  std::filesystem::remove_all(dir_.path() + "/cache");
-  int length = -1;
-  EXPECT_FALSE(cache_->put("k2", "v", 1));
-  EXPECT_EQ(cache_->get("k", length), nullptr);
-  EXPECT_FALSE(cache_->remove("k", 1));
-  EXPECT_FALSE(cache_->exists("k"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache"));
+    cache_->put("k", "v", 1);
+    std::filesystem::remove_all(dir_.path() + "/cache");
+    int length = -1;
+    EXPECT_FALSE(cache_->put("k2", "v", 1));
+    EXPECT_EQ(cache_->get("k", length), nullptr);
+    EXPECT_FALSE(cache_->remove("k", 1));
+    EXPECT_FALSE(cache_->exists("k"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache"));
 }
 
 TEST_F(DBCacheTest, SwitchingPathKeepsInstanceAndData) {
-  cache_->put("a", "1", 1);
-  DBCache::setCachePath(dir_.path() + "/cache");  // same path: nothing happens
-  EXPECT_EQ(read(cache_, "a"), "1");
-  DBCache::setCachePath(dir_.path() + "/other");
-  EXPECT_EQ(DBCache::getInstance(), cache_);
-  EXPECT_FALSE(cache_->exists("a"));
-  cache_->put("b", "2", 1);
-  DBCache::setCachePath(dir_.path() + "/cache");
-  EXPECT_EQ(read(cache_, "a"), "1");
-  EXPECT_FALSE(cache_->exists("b"));
+    cache_->put("a", "1", 1);
+    DBCache::setCachePath(dir_.path() + "/cache");  // same path: nothing happens
+    EXPECT_EQ(read(cache_, "a"), "1");
+    DBCache::setCachePath(dir_.path() + "/other");
+    EXPECT_EQ(DBCache::getInstance(), cache_);
+    EXPECT_FALSE(cache_->exists("a"));
+    cache_->put("b", "2", 1);
+    DBCache::setCachePath(dir_.path() + "/cache");
+    EXPECT_EQ(read(cache_, "a"), "1");
+    EXPECT_FALSE(cache_->exists("b"));
 }
 
 TEST_F(DBCacheTest, SwitchingPathWhileOthersUseTheCache) {
-  // Readers and writers keep using the instance they hold while the folder flips back and forth.
-  std::atomic<bool> stop{false};
-  std::atomic<int> operations{0};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < 3; ++t) {
-    workers.emplace_back([&, t] {
-      for (int i = 0; !stop; ++i) {
-        std::string key = "k" + std::to_string(t) + "_" + std::to_string(i % 50);
-        cache_->put(key, "value", 5);
-        read(cache_, key);
-        cache_->exists(key);
-        ++operations;
-      }
-    });
-  }
-  for (int i = 0; i < 20; ++i) {
-    int before = operations;
-    DBCache::setCachePath(dir_.path() + (i % 2 ? "/cache" : "/other"));
-    while (operations < before + 10) std::this_thread::yield();
-  }
-  stop = true;
-  for (auto& w : workers) w.join();
-  DBCache::setCachePath(dir_.path() + "/cache");
-  EXPECT_TRUE(cache_->put("after", "x", 1));
-  EXPECT_EQ(read(cache_, "after"), "x");
+    // Readers and writers keep using the instance they hold while the folder flips back and forth.
+    std::atomic<bool> stop{false};
+    std::atomic<int> operations{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                std::string key = "k" + std::to_string(t) + "_" + std::to_string(i % 50);
+                cache_->put(key, "value", 5);
+                read(cache_, key);
+                cache_->exists(key);
+                ++operations;
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        int before = operations;
+        DBCache::setCachePath(dir_.path() + (i % 2 ? "/cache" : "/other"));
+        while (operations < before + 10) std::this_thread::yield();
+    }
+    stop = true;
+    for (auto& w : workers) w.join();
+    DBCache::setCachePath(dir_.path() + "/cache");
+    EXPECT_TRUE(cache_->put("after", "x", 1));
+    EXPECT_EQ(read(cache_, "after"), "x");
 }
 
 TEST(DBCache, EmptyPathFailsEveryOperation) {
-  DBCache::setCachePath("");
-  DBCache* c = DBCache::getInstance();
-  int length = -1;
-  EXPECT_FALSE(c->put("k", "v", 1));
-  EXPECT_EQ(c->get("k", length), nullptr);
-  EXPECT_FALSE(c->removeAllContain("k"));
+    DBCache::setCachePath("");
+    DBCache* c = DBCache::getInstance();
+    int length = -1;
+    EXPECT_FALSE(c->put("k", "v", 1));
+    EXPECT_EQ(c->get("k", length), nullptr);
+    EXPECT_FALSE(c->removeAllContain("k"));
 }

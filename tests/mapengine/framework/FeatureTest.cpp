@@ -18,7 +18,8 @@ void writeSquareLine(Stream& s) {
 
 GeoPolygon* square(double x, double y) {
     auto* seq = new PointArraySequence();
-    for (auto [px, py] : {std::pair{0.0, 0.0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}) seq->add(x + px, y + py);
+    for (auto [px, py] : {std::pair{0.0, 0.0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})
+        seq->add(x + px, y + py);
     return new GeoPolygon(seq);
 }
 }  // namespace

@@ -15,129 +15,140 @@
 #include "mapengine/framework/md5/MD5.h"
 
 TEST(MD5, KnownDigests) {
-  EXPECT_STREQ(framework::MDString(""), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_STREQ(framework::MDString("abc"), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_STREQ(framework::MDString("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
-               "57edf4a22be3c955ac49da2e2107b67a");
+    EXPECT_STREQ(framework::MDString(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_STREQ(framework::MDString("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_STREQ(
+        framework::MDString(
+            "12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+        "57edf4a22be3c955ac49da2e2107b67a");
 }
 
 namespace {
 
 struct Recorder : framework::CacheListener<int, std::string>, framework::Comparator<int> {
-  void onCacheNodeRemoved(int key, std::string value) override { removed.emplace_back(key, value); }
-  int compare(const int& a, const int& b) override { return a - b; }
-  std::vector<std::pair<int, std::string>> removed;
+    void onCacheNodeRemoved(int key, std::string value) override {
+        removed.emplace_back(key, value);
+    }
+    int compare(const int& a, const int& b) override { return a - b; }
+    std::vector<std::pair<int, std::string>> removed;
 };
 
 }  // namespace
 
 TEST(PriorityCache, EvictsLastInPriorityAndReportsReplacements) {
-  Recorder r;
-  {
-    framework::PriorityCache<int, std::string> cache;
-    cache.setCacheListener(&r);
-    cache.setPriorityComparator(&r);
-    cache.setVolume(2);
-    cache.put(3, "three");
-    cache.put(1, "one");
-    EXPECT_EQ(cache.getFree(), 0);
-    cache.put(2, "two");
-    ASSERT_EQ(r.removed.size(), 1u);
-    EXPECT_EQ(r.removed[0], std::make_pair(3, std::string("three")));
-    cache.put(1, "uno");
-    ASSERT_EQ(r.removed.size(), 2u);
-    EXPECT_EQ(r.removed[1], std::make_pair(1, std::string("one")));
-    EXPECT_EQ(cache.get(1), "uno");
+    Recorder r;
+    {
+        framework::PriorityCache<int, std::string> cache;
+        cache.setCacheListener(&r);
+        cache.setPriorityComparator(&r);
+        cache.setVolume(2);
+        cache.put(3, "three");
+        cache.put(1, "one");
+        EXPECT_EQ(cache.getFree(), 0);
+        cache.put(2, "two");
+        ASSERT_EQ(r.removed.size(), 1u);
+        EXPECT_EQ(r.removed[0], std::make_pair(3, std::string("three")));
+        cache.put(1, "uno");
+        ASSERT_EQ(r.removed.size(), 2u);
+        EXPECT_EQ(r.removed[1], std::make_pair(1, std::string("one")));
+        EXPECT_EQ(cache.get(1), "uno");
 
-    cache.setVolume(1);  // eviction waits for the next put
-    EXPECT_EQ(cache.getFree(), -1);
-    cache.clear();
-    EXPECT_EQ(r.removed.size(), 4u);
-    cache.put(5, "five");
-  }
-  EXPECT_EQ(r.removed.size(), 4u);  // destruction reports nothing
+        cache.setVolume(1);  // eviction waits for the next put
+        EXPECT_EQ(cache.getFree(), -1);
+        cache.clear();
+        EXPECT_EQ(r.removed.size(), 4u);
+        cache.put(5, "five");
+    }
+    EXPECT_EQ(r.removed.size(), 4u);  // destruction reports nothing
 }
 
 namespace {
 
 struct Counted {
-  explicit Counted(int v, std::vector<int>* freed) : value(v), freed_(freed) {}
-  ~Counted() { freed_->push_back(value); }
-  int value;
-  std::vector<int>* freed_;
+    explicit Counted(int v, std::vector<int>* freed) : value(v), freed_(freed) {}
+    ~Counted() { freed_->push_back(value); }
+    int value;
+    std::vector<int>* freed_;
 };
 
 }  // namespace
 
 TEST(SwapPtr, HandsOverAndFreesOnlyOlderValues) {
-  std::vector<int> freed;
-  framework::SwapPtr<Counted> swap;
-  EXPECT_EQ(swap.get(), nullptr);
-  ASSERT_TRUE(swap.put(new Counted(1, &freed)));
-  EXPECT_EQ(swap.get()->value, 1);
-  EXPECT_EQ(swap.get()->value, 1);  // no new value: the same again, nothing freed
-  EXPECT_TRUE(freed.empty());
-  ASSERT_TRUE(swap.put(new Counted(2, &freed)));
-  EXPECT_EQ(swap.get()->value, 2);
-  EXPECT_EQ(freed, std::vector<int>{1});
-  ASSERT_TRUE(swap.put(new Counted(3, &freed)));
-  auto* refused = new Counted(99, &freed);
-  EXPECT_FALSE(swap.put(refused));  // both full: the producer keeps it
-  freed.clear();
-  EXPECT_EQ(swap.get()->value, 3);
-  EXPECT_EQ(freed, std::vector<int>{2});
-  swap.release();
-  EXPECT_EQ(swap.get(), nullptr);
-  ASSERT_TRUE(swap.put(new Counted(4, &freed)));
-  EXPECT_EQ(swap.get()->value, 4);  // after release, as from a new buffer
-  delete refused;  // still the producer's
+    std::vector<int> freed;
+    framework::SwapPtr<Counted> swap;
+    EXPECT_EQ(swap.get(), nullptr);
+    ASSERT_TRUE(swap.put(new Counted(1, &freed)));
+    EXPECT_EQ(swap.get()->value, 1);
+    EXPECT_EQ(swap.get()->value, 1);  // no new value: the same again, nothing freed
+    EXPECT_TRUE(freed.empty());
+    ASSERT_TRUE(swap.put(new Counted(2, &freed)));
+    EXPECT_EQ(swap.get()->value, 2);
+    EXPECT_EQ(freed, std::vector<int>{1});
+    ASSERT_TRUE(swap.put(new Counted(3, &freed)));
+    auto* refused = new Counted(99, &freed);
+    EXPECT_FALSE(swap.put(refused));  // both full: the producer keeps it
+    freed.clear();
+    EXPECT_EQ(swap.get()->value, 3);
+    EXPECT_EQ(freed, std::vector<int>{2});
+    swap.release();
+    EXPECT_EQ(swap.get(), nullptr);
+    ASSERT_TRUE(swap.put(new Counted(4, &freed)));
+    EXPECT_EQ(swap.get()->value, 4);  // after release, as from a new buffer
+    delete refused;                   // still the producer's
 }
 
 TEST(LinkPtr, AdvancesOneNodeAtATime) {
-  int a = 1, b = 2, c = 3;
-  framework::LinkPtr<int> link;
-  link.set(&a);
-  link.set(&b);
-  link.set(&c);
-  EXPECT_EQ(link.next(), &b);
-  EXPECT_EQ(link.next(), &c);
-  EXPECT_EQ(link.next(), &c);
+    int a = 1, b = 2, c = 3;
+    framework::LinkPtr<int> link;
+    link.set(&a);
+    link.set(&b);
+    link.set(&c);
+    EXPECT_EQ(link.next(), &b);
+    EXPECT_EQ(link.next(), &c);
+    EXPECT_EQ(link.next(), &c);
 }
 
 namespace {
 
 std::vector<std::pair<void*, int>> g_calls;
-void first(int sig) { g_calls.emplace_back(reinterpret_cast<void*>(&first), sig); }
-void second(int sig) { g_calls.emplace_back(reinterpret_cast<void*>(&second), sig); }
-void previous(int sig) { g_calls.emplace_back(reinterpret_cast<void*>(&previous), sig); }
+void first(int sig) {
+    g_calls.emplace_back(reinterpret_cast<void*>(&first), sig);
+}
+void second(int sig) {
+    g_calls.emplace_back(reinterpret_cast<void*>(&second), sig);
+}
+void previous(int sig) {
+    g_calls.emplace_back(reinterpret_cast<void*>(&previous), sig);
+}
 
 // Runs in a child process: registers two handlers over a previous function handler for SIGSEGV
 // and "ignore" for SIGPIPE, raises both and exits 0 when the calls were as expected.
 [[noreturn]] void crashChild() {
-  signal(SIGSEGV, &previous);
-  signal(SIGPIPE, SIG_IGN);
-  framework::CrashHandler::registCrashHandler(&second);
-  framework::CrashHandler::registCrashHandler(&first);
-  framework::CrashHandler::registCrashHandler(&first);
-  raise(SIGSEGV);
-  void* low = std::min(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
-  void* high = std::max(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
-  bool segvOk = g_calls.size() == 3 && g_calls[0].first == low && g_calls[1].first == high &&
-                g_calls[2].first == reinterpret_cast<void*>(&previous) && g_calls[2].second == SIGSEGV;
-  g_calls.clear();
-  raise(SIGPIPE);  // previous disposition "ignore" is not called as a function
-  bool pipeOk = g_calls.size() == 2;
-  // Reset on delivery: a second SIGSEGV now takes the default action.
-  struct sigaction now = {};
-  sigaction(SIGSEGV, nullptr, &now);
-  bool resetOk = now.sa_handler == SIG_DFL;
-  _exit(segvOk && pipeOk && resetOk ? 0 : 1);
+    signal(SIGSEGV, &previous);
+    signal(SIGPIPE, SIG_IGN);
+    framework::CrashHandler::registCrashHandler(&second);
+    framework::CrashHandler::registCrashHandler(&first);
+    framework::CrashHandler::registCrashHandler(&first);
+    raise(SIGSEGV);
+    void* low = std::min(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
+    void* high = std::max(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
+    bool segvOk = g_calls.size() == 3 && g_calls[0].first == low && g_calls[1].first == high &&
+                  g_calls[2].first == reinterpret_cast<void*>(&previous) &&
+                  g_calls[2].second == SIGSEGV;
+    g_calls.clear();
+    raise(SIGPIPE);  // previous disposition "ignore" is not called as a function
+    bool pipeOk = g_calls.size() == 2;
+    // Reset on delivery: a second SIGSEGV now takes the default action.
+    struct sigaction now = {};
+    sigaction(SIGSEGV, nullptr, &now);
+    bool resetOk = now.sa_handler == SIG_DFL;
+    _exit(segvOk && pipeOk && resetOk ? 0 : 1);
 }
 
 }  // namespace
 
 TEST(CrashHandler, CallsHandlersInAddressOrderThenPrevious) {
-  EXPECT_EXIT(crashChild(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(framework::framework_capture_signal_count, 8);
-  EXPECT_EQ(framework::framework_capture_signals[1], SIGBUS);
+    EXPECT_EXIT(crashChild(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(framework::framework_capture_signal_count, 8);
+    EXPECT_EQ(framework::framework_capture_signals[1], SIGBUS);
 }

@@ -11,35 +11,39 @@ namespace framework_test {
 
 // Counts framework checks instead of logging them, for the scope of a test.
 class QuietChecks {
- public:
-  QuietChecks() { old_ = framework::setCheckHandler(&QuietChecks::onCheck); counter() = 0; }
-  ~QuietChecks() { framework::setCheckHandler(old_); }
-  int count() const { return counter(); }
+  public:
+    QuietChecks() {
+        old_ = framework::setCheckHandler(&QuietChecks::onCheck);
+        counter() = 0;
+    }
+    ~QuietChecks() { framework::setCheckHandler(old_); }
+    int count() const { return counter(); }
 
- private:
-  static std::atomic<int>& counter() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static void onCheck(const char*, const char*, const char*) { ++counter(); }
-  framework::CheckHandler old_;
+  private:
+    static std::atomic<int>& counter() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+    static void onCheck(const char*, const char*, const char*) { ++counter(); }
+    framework::CheckHandler old_;
 };
 
 // A fresh folder under the system's temporary folder, removed with its contents at scope end.
 class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "framework-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "framework-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
 
- private:
-  std::string path_;
+  private:
+    std::string path_;
 };
 
 }  // namespace framework_test
