@@ -462,6 +462,7 @@ int FileStream::openFile(const std::string& path, bool readOnly) {
     FILE* f = std::fopen(path.c_str(), readOnly ? "rb" : "rb+");
     if (f == nullptr) return 0;
     file_ = f;
+    lastWrite_ = false;
     path_ = path;
     sizeDirty_ = true;
     return 1;
@@ -494,8 +495,10 @@ unsigned FileStream::size() {
 unsigned FileStream::readBytes(void* dst, unsigned n) {
     if (!FW_CHECK(dst != nullptr, "(buf)!=NULL", kSource)) return 0;
     if (file_ == nullptr) return 0;
-    // A read after a write needs a positioning call in between.
-    std::fseek(file_, 0, SEEK_CUR);
+    // C streams need a positioning call between a write and a read; only then, so reads keep
+    // their buffer.
+    if (lastWrite_) std::fseek(file_, 0, SEEK_CUR);
+    lastWrite_ = false;
     return unsigned(std::fread(dst, 1, n, file_));
 }
 
@@ -503,7 +506,8 @@ unsigned FileStream::writeBytes(const void* src, unsigned n) {
     if (!FW_CHECK(src != nullptr, "(buf)!=NULL", kSource)) return 0;
     if (file_ == nullptr) return 0;
     sizeDirty_ = true;
-    std::fseek(file_, 0, SEEK_CUR);
+    if (!lastWrite_) std::fseek(file_, 0, SEEK_CUR);
+    lastWrite_ = true;
     return unsigned(std::fwrite(src, 1, n, file_));
 }
 
@@ -527,6 +531,7 @@ int FileStream::resume() {
 bool FileStream::setPosition(unsigned pos) {
     if (file_ == nullptr) return false;
     std::fseek(file_, long(pos), SEEK_SET);
+    lastWrite_ = false;
     return true;
 }
 

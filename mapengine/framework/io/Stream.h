@@ -191,6 +191,7 @@ class FileStream : public Stream {
 
   private:
     FILE* file_ = nullptr;
+    bool lastWrite_ = false;
     int size_ = 0;
     bool sizeDirty_ = true;
     std::string path_;

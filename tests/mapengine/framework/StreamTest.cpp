@@ -241,6 +241,16 @@ TEST(Stream, FileStreamSuspendAndResume) {
     s.setPosition(3);
     EXPECT_EQ(s.readInt(i), 0);  // two bytes left
     EXPECT_TRUE(s.hasError());
+
+    // Writing and reading in turn on a read-write file.
+    ASSERT_EQ(s.openFile(path, false), 1);
+    EXPECT_EQ(s.writeBytes("HE", 2), 2u);
+    EXPECT_EQ(s.readBytes(buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "llo");
+    s.setPosition(0);
+    EXPECT_EQ(s.readBytes(buf, 5), 5u);
+    EXPECT_EQ(std::string(buf, 5), "HEllo");
+    EXPECT_EQ(s.size(), 5u);
 }
 
 TEST(Stream, SubStreamRegistry) {
