@@ -407,3 +407,34 @@ TEST(ModelLifecycleTest, TemporaryNamesDifferWithinOneSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelReplyTest, NeighbouringCamerasAreAllKeptWithTheirTypes) {
+    com::norvi::proto::PathResult reply = rf::MakeModelPathResult();
+    auto* path = reply.mutable_paths(0);
+    path->clear_cameras();
+    const std::pair<int, int> cams[] = {{10, 1}, {11, 20}, {12, 5}, {50, 11}};
+    for (const auto& [idx, type] : cams) {
+        auto* c = path->add_cameras();
+        c->set_idx(idx);
+        c->set_type(static_cast<com::norvi::proto::CameraType>(type));
+    }
+    Model model;
+    std::stringstream stream(rf::Bytes(reply));
+    DownloadInfo info;
+    ASSERT_EQ(model.ParseRouteDataPB(stream, 0, info, false), 0);
+    ASSERT_EQ(model.cameras.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(model.cameras[i].pointIndex, cams[i].first);
+        EXPECT_EQ(model.cameras[i].kind, cams[i].second);
+        EXPECT_EQ(model.cameras[i].announced, 0);
+    }
+    EXPECT_EQ(info.md5, model.replyMd5);
+    EXPECT_EQ(info.logID, "LOG-FIXTURE-1");
+
+    Model empty;
+    EXPECT_EQ(empty.DoReRoute(_Point_t{1, 1}, nullptr, -1), 1) << "no route to go back to";
+}
+
+}  // namespace
