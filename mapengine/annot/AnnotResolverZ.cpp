@@ -1,0 +1,72 @@
+#include "mapengine/map/annot/AnnotResolverZ.h"
+
+#include "mapengine/annot/AnnotHandler.h"
+#include "mapengine/annot/LabelCache.h"
+#include "mapengine/annot/LayoutHandler.h"
+
+namespace vodiziva::engine::annot {
+
+LabelCache& LabelCache::instance() {
+    static LabelCache* cache = new LabelCache();  // lives as long as the process
+    return *cache;
+}
+
+zedor::core::AutoPtr<annotation::Annotations> LabelCache::get(
+    const vodiziva::engine::model::Tile& tile) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sets_.get(tile);
+}
+
+size_t LabelCache::size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sets_.size();
+}
+
+void LabelCache::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sets_.clear();
+}
+
+}  // namespace vodiziva::engine::annot
+
+namespace mapengine {
+
+using vodiziva::engine::annot::AnnotHandler;
+using vodiziva::engine::annot::LabelCache;
+using vodiziva::engine::annot::LayoutHandler;
+
+int AnnotResolverZ::resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos) {
+    if (infos.empty()) return 1;  // nothing to label, and no level to compare against
+    LabelCache& labelCache = LabelCache::instance();
+    std::lock_guard<std::mutex> lock(labelCache.mutex());
+    LabelCache::Sets& cache = labelCache.sets();
+
+    std::vector<vodiziva::engine::model::Tile> keys;
+    cache.keys(&keys);
+    for (vodiziva::engine::model::Tile key : keys) {
+        key.setType(1);
+        if (param.tiles.find(key) == param.tiles.end()) cache.remove(key);
+    }
+    for (const AnnotInfo& info : infos) cache.remove(info.tile);
+
+    const int zone = LayoutHandler::getZoneByAngle(int(param.heading));
+    AnnotHandler handler(infos, param.heading, zone, callback_);
+    const int level = infos.front().tile.getLevel();
+    for (auto& [tile, set] : cache) {
+        if (tile.getLevel() == level) handler.occupy(set);
+    }
+    handler.setSaturation(param.scale);
+    handler.initAnnots();
+    handler.classifyData();
+    handler.layoutOldLines();
+    handler.layoutPointsAlwaysOnTop();
+    handler.layoutPointsCanBeCovered();
+    handler.layoutPointsMustShow();
+    handler.layoutNewLines();
+    handler.writeTmpToAnnots();
+    handler.writeAnnotsToTiles();
+    for (size_t i = 0; i < infos.size(); ++i) cache.put(infos[i].tile, handler.getResult()[i]);
+    return 1;
+}
+
+}  // namespace mapengine
