@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "mapengine/framework/base/Check.h"
+#include "mapengine/framework/geometry/Clip.h"
 #include "mapengine/framework/geometry/PointSequence.h"
 
 namespace VodizIva {
@@ -42,6 +43,22 @@ bool Geometry::filterBySize(double) const {
 }
 int Geometry::_clip(const Bound&) {
     return 0;
+}
+
+// Lines and polygons clip and hit-test through the clipper, so Geometry::clip works on any
+// geometry without the caller knowing its type.
+int GeoLine::_clip(const Bound& clipBound) {
+    return PolygonClip::clipLine(*this, clipBound);
+}
+int GeoPolygon::_clip(const Bound& clipBound) {
+    return PolygonClip::clipPolygon(*this, clipBound);
+}
+bool GeoPolygon::Intersect(const Bound& other) const {
+    // The test may compute the bound it caches; the shape itself is left as it was.
+    return PolygonClip::polygonIntersect(const_cast<GeoPolygon&>(*this), other);
+}
+bool GeoPolygon::intersets(const GeoPoint& point) const {
+    return PolygonClip::polygonContains(*this, point);
 }
 
 int Geometry::setBound(Bound& b) {

@@ -189,6 +189,7 @@ class GeoLine : public Geometry {
     bool filterBySize(double size) const override;
     int read(Stream& s) override;
     int _write(Stream& s) override;
+    int _clip(const Bound& clipBound) override;
     bool computeBound() override;
 
     // Filled by the offline package reader; carried, copied and written unchanged.
@@ -221,6 +222,9 @@ class GeoPolygon : public Geometry {
     std::string debug() const override;
     int read(Stream& s) override;
     int _write(Stream& s) override;
+    int _clip(const Bound& clipBound) override;
+    bool Intersect(const Bound& other) const override;
+    bool intersets(const GeoPoint& point) const override;
     bool computeBound() override;
 
   private:

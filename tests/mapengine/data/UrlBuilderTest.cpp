@@ -102,7 +102,9 @@ TEST_F(UrlBuilderTest, EveryLayerKindsUrlAndKey) {
     for (const Case& k : cases) {
         NetLayerInfoEx i = info(k.type, k.x, k.y, k.level);
         EXPECT_EQ(registry.getGeoUrl(i, k.part), k.url) << k.type;
-        if (!k.key.empty()) EXPECT_EQ(registry.getGeoSaveKey(i, k.part), k.key) << k.type;
+        if (!k.key.empty()) {
+            EXPECT_EQ(registry.getGeoSaveKey(i, k.part), k.key) << k.type;
+        }
     }
     NetLayerInfoEx outside = info(1, 0, 0, 18);
     outside.setType(300);

@@ -95,3 +95,20 @@ TEST(GeoQuad, CornersAndTests) {
     EXPECT_EQ(GeoQuad().toString(),
               "{Poly GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),GeoPoint(0,0),}");
 }
+
+TEST(PolygonClip, GeometryVirtualsClipAndHitTestLinesAndPolygons) {
+    std::unique_ptr<Geometry> line(new GeoLine(ring({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}})));
+    EXPECT_EQ(line->clip(Bound(12, 18, -1, 1)), 1);
+    EXPECT_EQ(line->getPointNum(), 2);
+
+    auto* shell = ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    auto* polygon = new GeoPolygon(shell);
+    polygon->addHole(ring({{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}));
+    std::unique_ptr<Geometry> area(polygon);
+    EXPECT_TRUE(area->Intersect(Bound(10, 20, 10, 20)));
+    EXPECT_FALSE(area->Intersect(Bound(200, 300, 10, 20)));
+    EXPECT_TRUE(area->intersets(GeoPoint(10, 10)));
+    EXPECT_FALSE(area->intersets(GeoPoint(50, 50)));  // inside the hole
+    EXPECT_EQ(area->clip(Bound(-10, 50, -10, 50)), 1);
+    EXPECT_FALSE(area->intersets(GeoPoint(80, 80)));
+}
