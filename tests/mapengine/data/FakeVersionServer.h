@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixtures/common/ListenOnLoopback.h"
+
 namespace mapdata_test {
 
 // A loopback map data service that answers every latest-version request with `version`.
@@ -17,7 +19,7 @@ public:
             res.set_content(version_ + std::string(1, '\0') + "tail", "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = fixtures::listenOnLoopback(server_);
         while (!server_.is_running()) std::this_thread::yield();
     }
     ~FakeVersionServer() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixtures/common/ListenOnLoopback.h"
+
 namespace framework_test {
 
 // A loopback tile service: /tile/<n> answers a small body with Last-Modified, ETag and
@@ -60,7 +62,7 @@ class FakeTileServer {
                 });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = fixtures::listenOnLoopback(server_);
         // stop() before the accept loop runs would be lost and leave the thread listening.
         while (!server_.is_running()) std::this_thread::yield();
     }
