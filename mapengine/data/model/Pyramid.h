@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "mapengine/framework/geometry/Geometry.h"
@@ -156,7 +157,7 @@ public:
 
     zedor::collection::Array<Layer> layers;
     // Written by the main thread while the e-city layer is shown, read by the others.
-    volatile bool ecity = false;
+    std::atomic<bool> ecity{false};
 };
 
 }  // namespace vodiziva::engine::model

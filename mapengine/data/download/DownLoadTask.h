@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "mapengine/data/download/DownLoadResult.h"
+#include "mapengine/data/download/NetLayerInfoEx.h"
+#include "mapengine/utility/core/AutoPtr.h"
+#include "mapengine/utility/core/Runnable.h"
+#include "mapengine/utility/core/ThreadFactory.h"
+
+namespace VodizIva {
+
+class CHttpClient;
+class GeometryPackage;
+class VectorStream;
+
+// Obtains one tile's data on a pool worker, fills its data result, sets the state last and
+// then notifies the map view.
+class DownLoadTask : public zedor::core::Runnable {
+public:
+    DownLoadTask(mapengine::DataReceivedNotify* notify, DownLoadResult* result);
+    ~DownLoadTask() override;
+
+    int cancel() override;
+    bool isCancel() override { return cancelled.load(); }
+    void run(zedor::core::Thread* thread) override;
+    virtual int beLocalTask() { return 0; }
+    virtual int real_run() = 0;
+    virtual int before_run() { return 1; }
+    virtual int after_run() { return 1; }
+
+    // 1 when the client answered 200 (body in `out`); 0 without a client or on any other outcome.
+    int doHttpGet(const std::string& url, VectorStream& out);
+    int downLoadDataToCache(const std::string& url, const std::string& saveKey, VectorStream& out);
+    void saveToDB(const std::string& saveKey, const std::string& payload);
+    const NetLayerInfoEx& getInfo() const { return info; }
+
+    std::atomic<bool> cancelled{false};
+    // Unique per task, so that a cancel aborts this task's transfer and no other.
+    const int taskId;
+    int64_t expiry = 0;
+    std::string lastModified;
+    std::string etag;
+    NetLayerInfoEx info;
+    std::atomic<CHttpClient*> http{nullptr};
+    mapengine::DataReceivedNotify* notify;
+    DownLoadResult* result;
+    GeometryPackage* package = nullptr;
+
+private:
+    void finish(int state);
+};
+
+class DownLoadGeoTask : public DownLoadTask {
+public:
+    using DownLoadTask::DownLoadTask;
+    int real_run() override;
+};
+
+class DownLoadImageTask : public DownLoadTask {
+public:
+    using DownLoadTask::DownLoadTask;
+    int real_run() override;
+};
+
+class LoadLocalDataTask : public DownLoadTask {
+public:
+    using DownLoadTask::DownLoadTask;
+    int beLocalTask() override { return 1; }
+    int real_run() override;
+};
+
+class DownLoadTaskFactory {
+public:
+    static DownLoadTask* getDownLoadTask(const vodiziva::engine::model::Tile& tile, GeometryPackage* package,
+                                         mapengine::DataReceivedNotify* notify, DownLoadResult* result);
+};
+
+// Makes download workers that each own one HTTP client for their whole life.
+class NetThreadFactory : public zedor::core::ThreadFactory {
+public:
+    zedor::core::AutoPtr<zedor::core::Thread> createThread() override;
+};
+
+void release_data(void* client);
+
+// Keeps one queued data task alive; ordered by the task's address.
+class DataTaskHandler {
+public:
+    DataTaskHandler() = default;
+    explicit DataTaskHandler(const zedor::core::AutoPtr<DownLoadTask>& t) : task(t) {}
+    virtual ~DataTaskHandler() = default;
+    DataTaskHandler(const DataTaskHandler&) = default;
+    DataTaskHandler& operator=(const DataTaskHandler&) = default;
+    virtual bool operator<(const DataTaskHandler& o) const { return task.getPointer() < o.task.getPointer(); }
+
+    zedor::core::AutoPtr<DownLoadTask> task;
+};
+
+}  // namespace VodizIva

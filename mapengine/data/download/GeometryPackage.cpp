@@ -1,0 +1,243 @@
+#include "mapengine/data/download/GeometryPackage.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/manager/DataManager.h"
+#include "mapengine/data/style/LabelSymbolizer.h"
+#include "mapengine/data/style/Symbolizer.h"
+#include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/framework/geometry/Bound.h"
+#include "mapengine/framework/geometry/Clip.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/framework/http/CHttpClient.h"
+#include "mapengine/framework/io/Stream.h"
+#include "mapengine/utility/collection/HashMap.h"
+#include "mapengine/utility/core/Thread.h"
+
+namespace VodizIva {
+
+StylePackage GeometryPackage::netCommonStylePkg;
+StylePackageNet GeometryPackage::netSpecialStylePkg;
+
+namespace {
+
+// The two style packages are process-wide, so the lock that serialises their use is too: two
+// map views must not style tiles into them at the same time.
+std::mutex& styleLock() {
+    static std::mutex m;
+    return m;
+}
+
+void dataLog(const char* message) { std::printf("tag:DataPackage,message:%s\n", message); }
+
+}  // namespace
+
+GeometryPackage::GeometryPackage() {
+    downloadPool_.setThreadSize(2);
+    downloadPool_.setMaxTaskSize(255);
+    downloadPool_.setThreadFactory(zedor::core::AutoPtr<zedor::core::ThreadFactory>(new NetThreadFactory()));
+    localPool_.setThreadSize(1);
+    localPool_.setMaxTaskSize(255);
+}
+
+GeometryPackage::~GeometryPackage() {
+    shutDown();
+    close();
+    for (auto& [k, s] : localSymbolizers_) delete s;
+}
+
+void GeometryPackage::shutDown() {
+    localPool_.clearTaskQueue();
+    downloadPool_.clearTaskRunAndQueue();
+    localPool_.shutDown();
+    downloadPool_.shutDown();
+}
+
+int GeometryPackage::close() {
+    delete clipGeometry_;
+    clipGeometry_ = nullptr;
+    std::lock_guard<std::mutex> g(styleLock());
+    for (auto& [k, s] : downloadSymbolizers_) delete s;
+    downloadSymbolizers_.clear();
+    return 1;
+}
+
+int GeometryPackage::open(const std::string& folder, const std::string& boundsFile) {
+    const std::string bnd = boundsFile.empty() ? folder + "/city.bnd" : boundsFile;
+    DBCache::setCachePath(folder + "/cache");
+    DBCache::getInstance();
+    DataManager::getInstance().setResourcePath(folder);
+    if (!openLocalStyleFile()) dataLog("local style file not found!");
+    return DataManager::getInstance().refresh(folder, bnd);
+}
+
+int GeometryPackage::openLocalStyleFile() {
+    static const char* const kNames[] = {"style_sh.sym", "style_h.sym", "style_m.sym", "style_l.sym",
+                                         "style_m.sym",  "style_h.sym", "style_sh.sym"};
+    const int density = DataManager::getInstance().getDensity();
+    if (density < 0 || density > 3) return 0;
+    for (int i = density; i < 7; ++i) {
+        Stream* s = DataManager::getInstance().getResource(kNames[i], true);
+        if (s == nullptr) continue;
+        std::lock_guard<std::mutex> g(styleLock());
+        return netCommonStylePkg.Open(s);
+    }
+    return 0;
+}
+
+DataTaskHandler GeometryPackage::queryGeometryNet(const vodiziva::engine::model::Tile& tile,
+                                                  mapengine::DataReceivedNotify* notify, DownLoadResult* result) {
+    zedor::core::AutoPtr<DownLoadTask> task(DownLoadTaskFactory::getDownLoadTask(tile, this, notify, result));
+    DataTaskHandler handler(task);
+    zedor::core::AutoPtr<zedor::core::Runnable> runnable(task);
+    (task->beLocalTask() == 1 ? localPool_ : downloadPool_).execute(runnable, 0);
+    return handler;
+}
+
+int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image, const NetLayerInfoEx&,
+                                   DownLoadTask* task) {
+    for (GeometryLayer* l : layers) delete l;
+    layers.clear();
+    image.clear();
+    if (task != nullptr && task->isCancel()) return 0;
+    return 0;
+}
+
+int GeometryPackage::canGetFromPkg(const Bound&, int, int, bool) { return 0; }
+
+void GeometryPackage::lock() { styleLock().lock(); }
+void GeometryPackage::unLock() { styleLock().unlock(); }
+
+int GeometryPackage::prepareDownLoad(const std::string& url) {
+    std::unique_lock<std::mutex> g(inFlightLock_);
+    while (inFlight_.count(url) != 0 && inFlight_[url] != 0) {
+        g.unlock();
+        zedor::core::Thread::sleep(10);
+        g.lock();
+    }
+    inFlight_[url] = 1;
+    return 1;
+}
+
+void GeometryPackage::releaseDownLoad(const std::string& url) {
+    std::lock_guard<std::mutex> g(inFlightLock_);
+    inFlight_.erase(url);
+}
+
+int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bound& bound) {
+    Bound b = bound;
+    const float margin = b.getWidth() * 0.1f;
+    b.minx -= margin, b.maxx += margin, b.miny -= margin, b.maxy += margin;
+    for (GeometryLayer* layer : layers) {
+        if (layer == nullptr) continue;
+        auto& fs = layer->features;
+        for (size_t i = 0; i < fs.size();) {
+            Feature* f = fs[i];
+            bool keep = f != nullptr && f->geometry != nullptr;
+            if (keep && !f->isBuilding()) PolygonClip::clipGeometry(*f->geometry, b);
+            keep = keep && !f->geometry->isEmpty() && f->geometry->getBound().intersect(b);
+            if (keep) {
+                ++i;
+            } else {
+                delete f;
+                fs.erase(fs.begin() + long(i));
+            }
+        }
+    }
+    return 1;
+}
+
+int GeometryPackage::getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
+                                          std::set<Feature*>& missing, const std::string& styleVersion) {
+    const int level = info.getDataLevel();
+    for (GeometryLayer* layer : layers) {
+        if (layer == nullptr) continue;
+        const std::vector<Feature*> features = layer->features;
+        for (Feature* f : features) {
+            if (f == nullptr || f->attribute == nullptr) continue;
+            Attribute* a = f->attribute;
+            if (a->textFlag == 1) a->ints[0] = a->ints[1] = level;
+            a->ints[2] = a->ints[3] = level;
+            const std::string& code = a->name;
+            if (code.empty()) continue;
+            if (f->isBuilding()) {
+                if (f->geometry == nullptr) continue;
+                const Bound& b = f->geometry->getBound();
+                const double centre[2] = {(double(b.minx) + b.maxx) / 2, (double(b.miny) + b.maxy) / 2};
+                a->id = hash_function(centre, sizeof centre);
+                continue;
+            }
+            if (netCommonStylePkg.containLayerCode(code) == 1) {
+                f->labelStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 1);
+                f->geometryStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 0);
+                f->companionStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code + "_b", level, 0);
+                f->arrowStyle = dynamic_cast<LabelSymbolizer*>(
+                    netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 2));
+            } else if (netSpecialStylePkg.containLayerCode(code, styleVersion) == 1) {
+                applyNetStyles(f, level, styleVersion);
+            } else {
+                missing.insert(f);
+            }
+        }
+    }
+    return 1;
+}
+
+void GeometryPackage::applyNetStyles(Feature* f, int level, const std::string& v) {
+    const std::string& code = f->attribute->name;
+    f->labelStyle = netSpecialStylePkg.getSymbolizer(code, level, v, 1);
+    f->geometryStyle = netSpecialStylePkg.getSymbolizer(code, level, v, 0);
+    f->companionStyle = netSpecialStylePkg.getSymbolizer(code + "_b", level, v, 0);
+    f->arrowStyle = dynamic_cast<LabelSymbolizer*>(netSpecialStylePkg.getSymbolizer(code, level, v, 2));
+}
+
+int GeometryPackage::readStyleReply(VectorStream& body, const std::string& styleVersion) {
+    int count = 0;
+    if (!readCount(body, count, 4)) return 0;
+    for (int i = 0; i < count; ++i) {
+        int length = 0;
+        if (!body.readInt(length) || length < 0 || unsigned(length) > body.remaining()) return 0;
+        std::string bytes(size_t(length), '\0');
+        if (length > 0 && body.readBytes(bytes.data(), unsigned(length)) != unsigned(length)) return 0;
+        VectorStream entry;
+        entry.setData(bytes);
+        entry.setPosition(0);
+        netSpecialStylePkg.addSymbolizer(entry, styleVersion);
+    }
+    return 1;
+}
+
+int GeometryPackage::getSymbolizerNetSpeEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>&,
+                                           std::set<Feature*>& missing, const std::string& styleUrl,
+                                           const std::string& styleVersion) {
+    if (missing.empty()) return 1;
+    std::set<std::string> codes;
+    for (Feature* f : missing) {
+        codes.insert(f->attribute->name);
+        codes.insert(f->attribute->name + "_b");
+    }
+    std::string joined;
+    for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
+    VectorStream body;
+    if (!doHttpPost(styleUrl, "layercode", joined, body)) return 0;
+    body.setPosition(0);
+    readStyleReply(body, styleVersion);
+    for (Feature* f : missing) applyNetStyles(f, info.getDataLevel(), styleVersion);
+    return 1;
+}
+
+int GeometryPackage::doHttpPost(const std::string& url, const std::string& key, const std::string& value,
+                                VectorStream& out) {
+    if (url.empty()) return 0;
+    CHttpClient client;
+    std::string body;
+    // The style service reads the form body as it stands: no URL encoding.
+    if (client.Post(url, key + "=" + value, body) != 0) return 0;
+    out.setData(body);
+    return 1;
+}
+
+}  // namespace VodizIva

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mapengine/data/download/DownLoadTask.h"
+#include "mapengine/data/style/StylePackage.h"
+#include "mapengine/data/style/StylePackageNet.h"
+#include "mapengine/utility/core/ThreadPool.h"
+
+namespace VodizIva {
+
+class Bound;
+class Feature;
+class Geometry;
+class GeometryLayer;
+class VectorStream;
+
+// The data store's front door for one map view: picks a task per tile and queues it on the
+// download pool (2 workers, each with its own HTTP client) or the local-load pool (1 worker).
+class GeometryPackage {
+public:
+    GeometryPackage();
+    ~GeometryPackage();
+    GeometryPackage(const GeometryPackage&) = delete;
+    GeometryPackage& operator=(const GeometryPackage&) = delete;
+
+    int close();
+    // Stops both pools: queued tasks are dropped, running transfers are aborted, workers joined.
+    void shutDown();
+
+    static int open(const std::string& folder, const std::string& boundsFile);
+    static int openLocalStyleFile();
+    static std::string getStyleCachePrev() { return "Style_Cache_"; }
+
+    DataTaskHandler queryGeometryNet(const vodiziva::engine::model::Tile& tile, mapengine::DataReceivedNotify* notify,
+                                     DownLoadResult* result);
+    // Offline reads need an offline package reader; without one no package covers a tile.
+    int queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image, const NetLayerInfoEx& info,
+                      DownLoadTask* task);
+    int canGetFromPkg(const Bound& bound, int level, int level2, bool flag);
+    int supportPkg(const std::string&) { return 1; }
+
+    void lock();
+    void unLock();
+    // Claims `url` for the caller, waiting while another task downloads it.
+    int prepareDownLoad(const std::string& url);
+    void releaseDownLoad(const std::string& url);
+    int clipFeatures(std::vector<GeometryLayer*>& layers, const Bound& bound);
+    int getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
+                             std::set<Feature*>& missing, const std::string& styleVersion);
+    int getSymbolizerNetSpeEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
+                              std::set<Feature*>& missing, const std::string& styleUrl, const std::string& styleVersion);
+    int doHttpPost(const std::string& url, const std::string& key, const std::string& value, VectorStream& out);
+    // Reads a style reply (int32 count, then count entries of int32 length and bytes) into the
+    // downloaded styles. 0 when a count or length runs past the reply.
+    static int readStyleReply(VectorStream& body, const std::string& styleVersion);
+
+    static StylePackage netCommonStylePkg;
+    static StylePackageNet netSpecialStylePkg;
+
+private:
+    void applyNetStyles(Feature* f, int level, const std::string& styleVersion);
+
+    Geometry* clipGeometry_ = nullptr;
+    SymbolizerCache localSymbolizers_;
+    SymbolizerCache downloadSymbolizers_;
+    std::mutex inFlightLock_;
+    std::unordered_map<std::string, int> inFlight_;
+    zedor::core::ThreadPool downloadPool_;
+    zedor::core::ThreadPool localPool_;
+};
+
+}  // namespace VodizIva

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "mapengine/map/annot/AnnotTypes.h"
+
+namespace mapengine {
+
+// The label engine's entry for one label job; runs on the label worker only.
+class AnnotResolverZ {
+public:
+    explicit AnnotResolverZ(AnnotControlCallback* callback) : callback_(callback) {}
+    ~AnnotResolverZ() {}
+    AnnotResolverZ(const AnnotResolverZ&) = delete;
+    AnnotResolverZ& operator=(const AnnotResolverZ&) = delete;
+
+    // Places the labels of the given tiles into their results' atlases; returns 1.
+    int resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos);
+
+private:
+    AnnotControlCallback* callback_;
+};
+
+}  // namespace mapengine

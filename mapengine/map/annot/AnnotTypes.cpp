@@ -1,0 +1,30 @@
+#include "mapengine/map/annot/AnnotTypes.h"
+
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/map/render/RenderNode.h"
+
+namespace mapengine {
+
+TextureRenderInfo& TextureRenderInfo::operator=(const TextureRenderInfo& other) {
+    if (this == &other) return *this;
+    position = other.position;
+    offset = other.offset;
+    rotation = other.rotation;
+    pixelGeoLength = other.pixelGeoLength;
+    further1 = other.further1;
+    further2 = other.further2;
+    delete feature;
+    feature = other.feature != nullptr ? other.feature->clone() : nullptr;
+    return *this;
+}
+
+TextureRenderInfo::~TextureRenderInfo() { delete feature; }
+
+AnnotResult::~AnnotResult() {
+    for (RenderNode*& n : nodes) {
+        delete n;
+        n = nullptr;
+    }
+}
+
+}  // namespace mapengine

@@ -1,0 +1,133 @@
+#include "mapengine/map/render/RenderNode.h"
+
+#include <GLES/gl.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "mapengine/framework/math/Projection.h"
+
+namespace mapengine {
+
+int Texture::draw_real(framework::Projection& camera) {
+    if (!bitmap.hasPixels()) return 0;
+    bitmap.bindToGL();
+    const bool blend = bitmap.type == 2 || bitmap.type == 3;
+    if (blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glColor4f(1, 1, 1, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    Point3D o = origin;
+    camera.engineToGl(o);
+    glTranslatef(float(o.x), float(o.y), float(o.z));
+    glRotatef(rotation, 0, 0, 1);
+    const float u = float(bitmap.contentWidth) / float(bitmap.width);
+    const float v = float(bitmap.contentHeight) / float(bitmap.height);
+    texCoords = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    if (pixelGeoLength == 0) pixelGeoLength = float(camera.getPixelGeoLength());
+    const float k = float(pixelGeoLength * camera.engineToGlScale());
+    const float right = k * float(bitmap.contentWidth - anchor.x);
+    const float left = -float(anchor.x) * k;
+    const float top = float(anchor.y) * k;
+    const float bottom = -(k * float(bitmap.contentHeight - anchor.y));
+    vertices = {right, top, left, top, left, bottom, right, top, left, bottom, right, bottom};
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (blend) glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_DEPTH_TEST);
+    return 0;
+}
+
+void Texture::dumpTo(const char* dir) {
+    if (!bitmap.hasPixels() || dir == nullptr) return;
+    char name[256];
+    std::snprintf(name, sizeof name, "%s/Texture_layerType%d_coorx%f_coory%f.png", dir, getLayerType(), origin.x,
+                  origin.y);
+    bitmap.writeTo(name);
+}
+
+bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out) {
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(len > 0) || !std::isfinite(len)) {
+        out = Point3D(0, 0, 0);
+        return false;
+    }
+    out = Point3D(nx / len, ny / len, nz / len);
+    return true;
+}
+
+BuildingNode::~BuildingNode() {
+    for (auto* f : faces) delete f;
+}
+
+bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D& c) {
+    Point3D n;
+    // A wall between two equal ring points has no area and no normal: it draws nothing anyway.
+    if (!norm(a, b, c, n)) return false;
+    for (const Point3D* p : {&a, &b, &c}) {
+        vertices.insert(vertices.end(), {float(p->x), float(p->y), float(p->z)});
+        normals.insert(normals.end(), {float(n.x), float(n.y), float(n.z)});
+    }
+    return true;
+}
+
+int BuildingNode::draw_real(framework::Projection& camera) {
+    if (vertices.size() < 3) return 0;
+    if (camera.getMode() != 1) camera.switchMode(1);
+    if (!camera.isNightOn()) camera.nightOn();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDepthFunc(GL_ALWAYS);
+    glFrontFace(GL_CCW);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const GLfloat ambient[] = {0.52f, 0.52f, 0.52f, 0.8f};
+    const GLfloat diffuse[] = {0.4f, 0.4f, 0.4f, 0.8f};
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 36.0f);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glPushMatrix();
+    Point3D o = origin;
+    camera.engineToGl(o);
+    const double s = camera.engineToGlScale();
+    const int64_t now = camera.getNow();
+    if (startTime == 0) startTime = now;
+    const int64_t elapsed = now - startTime;
+    const double h = height;
+    const double current = elapsed < riseDuration ? h * double(elapsed) / double(riseDuration) : h;
+    glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - h)));
+    glScalef(float(s), float(s), float(s));
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 3));
+    glPopMatrix();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    return elapsed < riseDuration ? 1 : 0;
+}
+
+}  // namespace mapengine

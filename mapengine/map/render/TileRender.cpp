@@ -1,0 +1,348 @@
+#include "mapengine/map/render/TileRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/style/LabelSymbolizer.h"
+#include "mapengine/data/style/Symbolizer.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/framework/geometry/PointSequence.h"
+#include "mapengine/map/render/RenderNode.h"
+#include "mapengine/utility/utils/Logger.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Paint.h"
+
+namespace mapengine {
+
+using namespace VodizIva;
+
+namespace {
+
+struct PixelMapper {
+    explicit PixelMapper(const TileRender::Tile& t)
+        : w(t.getPixelWidth()), h(t.getPixelHeight()), left(t.getGeoLeft()), top(t.getGeoTop()),
+          gw(t.getGeoWidth()), gh(t.getGeoHeight()) {}
+    float x(double mx) const { return float(std::trunc(w * (mx - left) / gw)); }
+    float y(double my) const { return float(std::trunc(h * (top - my) / gh)); }
+    double w, h, left, top, gw, gh;
+};
+
+void addSequence(gfx::Path& path, const PointSequence* seq, const PixelMapper& m) {
+    if (seq == nullptr) return;
+    for (unsigned i = 0; i < seq->size(); ++i) {
+        const float x = m.x(seq->getPointX(i)), y = m.y(seq->getPointY(i));
+        if (i == 0)
+            path.moveTo(x, y);
+        else
+            path.lineTo(x, y);
+    }
+}
+
+bool isBuildingFeature(const Feature* f) { return f->attribute != nullptr && f->attribute->name == "_LB_"; }
+
+}  // namespace
+
+void TileRender::filterTo(GeometryLayer* layer, Feature* feature, Geometry* geometry, int type,
+                          std::vector<StyledFeature>& out) {
+    if (layer == nullptr || feature == nullptr || geometry == nullptr) return;
+    const int t = geometry->getType();
+    if (t >= 4 && t <= 7) {
+        auto* multi = static_cast<MultiGeometry*>(geometry);
+        for (unsigned i = 0; i < multi->getSubGeometryCount(); ++i)
+            filterTo(layer, feature, multi->getSubGeometry(i), type, out);
+        return;
+    }
+    if (t != type) return;
+    StyledFeature sf;
+    sf.symbolizer = feature->geometryStyle;
+    sf.bucketKey = sf.symbolizer != nullptr ? sf.symbolizer->index : -1;
+    sf.geometry = geometry;
+    sf.feature = feature;
+    sf.layer = layer;
+    if (type == 2) {
+        Symbolizer* companion = feature->companionStyle;
+        if (companion != nullptr && companion->getType() == Symbolizer::LINE) {
+            StyledFeature c = sf;
+            c.symbolizer = companion;
+            c.bucketKey = companion->index;
+            out.push_back(c);
+        }
+        if (feature->arrowStyle != nullptr && feature->arrowStyle->getType() == Symbolizer::LABEL)
+            sf.labelSymbolizer = feature->arrowStyle;
+    }
+    out.push_back(sf);
+}
+
+void TileRender::filter(const Layers& layers, int type, std::vector<StyledFeature>& out) {
+    for (GeometryLayer* layer : layers) {
+        if (layer == nullptr) continue;
+        for (Feature* f : layer->features)
+            if (f != nullptr) filterTo(layer, f, f->geometry, type, out);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const StyledFeature& a, const StyledFeature& b) { return a.bucketKey < b.bucketKey; });
+}
+
+bool TileRender::renderGeo(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
+    renderPolygons(canvas, layers, tile);
+    renderLines(canvas, layers, tile);
+    return true;
+}
+
+void TileRender::renderPolygons(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
+    std::vector<StyledFeature> features;
+    filter(layers, 3, features);
+    for (const StyledFeature& f : features) renderPolygon(canvas, f, tile);
+}
+
+void TileRender::renderLines(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
+    std::vector<StyledFeature> features;
+    filter(layers, 2, features);
+    for (const StyledFeature& f : features)
+        if (f.symbolizer != nullptr && f.symbolizer->getType() == Symbolizer::LINE)
+            renderLine(canvas, f, static_cast<LineSymbolizer*>(f.symbolizer), f.labelSymbolizer, tile);
+}
+
+double TileRender::renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
+    if (canvas == nullptr || f.geometry == nullptr || f.symbolizer == nullptr || f.geometry->getType() != 3) return 0;
+    if (f.symbolizer->getType() != Symbolizer::REGION) {
+        zedor::utils::logger::warn("TileRender", "style not found for polygon");
+        return 0;
+    }
+    auto* style = static_cast<RegionSymbolizer*>(f.symbolizer);
+    if ((style->fillColor >> 24) == 0) return 0;
+    const PixelMapper m(tile);
+    auto* polygon = static_cast<GeoPolygon*>(f.geometry);
+    path.rewind();
+    addSequence(path, polygon->getPointSequence(), m);
+    for (unsigned i = 0; i < polygon->getHoleCount(); ++i) addSequence(path, polygon->getHolePointSequence(i), m);
+    gfx::Paint paint;
+    paint.antiAlias = false;
+    paint.style = gfx::Paint::Style::kFill;
+    paint.color = style->fillColor;
+    canvas->drawPath(path, paint);
+    renderLineWithCascades(canvas, path, style->cascades);
+    return 0;
+}
+
+double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineSymbolizer* style,
+                              LabelSymbolizer* arrow, const Tile& tile) {
+    if (canvas == nullptr || f.geometry == nullptr || style == nullptr || style->cascades.empty() ||
+        tile.getLayer() == nullptr)
+        return 0;
+    bool visibleCascade = false;
+    for (const LineCascade* c : style->cascades) visibleCascade |= c != nullptr && (c->color >> 24) != 0;
+    if (!visibleCascade && arrow == nullptr) return 0;
+    if (f.geometry->getType() != 2) return 0;
+    const PixelMapper m(tile);
+    const PointSequence* seq = static_cast<GeoLine*>(f.geometry)->getPointSequence();
+    path.rewind();
+    addSequence(path, seq, m);
+    renderLineWithCascades(canvas, path, style->cascades);
+
+    if (arrow == nullptr || seq == nullptr || seq->size() < 2) return 0;
+    auto* rotate = dynamic_cast<LabelCreatorRotate*>(arrow->getLabelCreator());
+    TextEffect* effect = arrow->getTextEffect();
+    if (rotate == nullptr || effect == nullptr || rotate->fixedText.empty()) return 0;
+    gfx::Paint paint;
+    paint.textSize = effect->getFontSize();
+    paint.antiAlias = true;
+    paint.color = effect->getFontColor();
+    const double S = rotate->repeatDistance, W = m.w, H = m.h;
+    if (!(S > 0)) return 0;
+    double d = rotate->startOffset + S;
+    double ax = m.x(seq->getPointX(0)), ay = m.y(seq->getPointY(0));
+    for (unsigned i = 1; i < seq->size(); ++i) {
+        const double bx = m.x(seq->getPointX(i)), by = m.y(seq->getPointY(i));
+        double len = std::hypot(bx - ax, by - ay);
+        while (len > d) {
+            ax += (bx - ax) * d / len;
+            ay += (by - ay) * d / len;
+            len -= d;
+            d = S;
+            if (ax >= 0 && ax <= W && ay >= 0 && ay <= H && len > 0) {
+                gfx::Path segment;
+                segment.moveTo(float(ax), float(ay));
+                segment.lineTo(float(bx + 40 * (bx - ax) / len), float(by + 40 * (by - ay) / len));
+                canvas->drawTextOnPathHV(rotate->fixedText, segment, 0, 0.25f * paint.textSize, paint);
+            }
+        }
+        d -= len;
+        ax = bx, ay = by;
+    }
+    return 0;
+}
+
+void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path, const std::vector<LineCascade*>& cascades) {
+    gfx::Paint paint;
+    paint.style = gfx::Paint::Style::kStroke;
+    for (const LineCascade* c : cascades) {
+        if (c == nullptr || (c->color >> 24) == 0) continue;
+        paint.color = c->color;
+        paint.strokeWidth = c->width;
+        paint.antiAlias = true;
+        if (c->join == 1) paint.join = gfx::Paint::Join::kBevel;
+        if (c->join == 2) paint.join = gfx::Paint::Join::kMiter;
+        if (c->join == 3) paint.join = gfx::Paint::Join::kRound;
+        if (c->cap == 1) paint.cap = gfx::Paint::Cap::kButt;
+        if (c->cap == 2) paint.cap = gfx::Paint::Cap::kRound;
+        if (c->cap == 3) paint.cap = gfx::Paint::Cap::kSquare;
+        if (c->dashes.size() >= 2)
+            paint.dashIntervals = c->dashes;
+        else
+            paint.dashIntervals.clear();
+        paint.dashPhase = 0;
+        canvas->drawPath(path, paint);
+    }
+}
+
+bool TileRender::renderImg(gfx::Canvas* canvas, const std::string& bytes, const framework::Point3D<double>& tl,
+                           const framework::Point3D<double>& br, const Tile&) {
+    if (canvas == nullptr) return false;
+    gfx::Bitmap picture;
+    // The platform decoders hand back premultiplied pixels for every format, WebP included.
+    if (!gfx::decodeImage(bytes.data(), bytes.size(), picture)) return false;
+    const gfx::Rect src{0, 0, float(picture.width()), float(picture.height())};
+    const gfx::Rect dst{float(tl.x), float(tl.y), float(tl.x + (br.x - tl.x)), float(tl.y + (br.y - tl.y))};
+    canvas->drawBitmapRect(picture, &src, dst);
+    return true;
+}
+
+void TileRender::renderBuildings(const Layers& layers, const Tile& tile, std::vector<RenderNode*>& nodes) {
+    std::vector<StyledFeature> features;
+    filter(layers, 3, features);
+    auto* node = new BuildingNode(tile.getLevel());
+    node->origin = tile.getGeoLeftBottom();
+    node->counter1 = 0;
+    node->counter2 = node->counter3 = tile.getLevel();
+    node->counter4 = 0;
+    double highest = 0;
+    for (const StyledFeature& f : features) highest = std::max(highest, renderBuilding(f, tile, *node));
+    node->height = int(highest);
+    if (highest > 0)
+        nodes.push_back(node);
+    else
+        delete node;
+}
+
+double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, BuildingNode& node) {
+    if (f.symbolizer != nullptr || f.feature == nullptr || !isBuildingFeature(f.feature) || f.geometry == nullptr ||
+        f.geometry->getType() != 3)
+        return -1;
+    const PointSequence* ring = static_cast<GeoPolygon*>(f.geometry)->getPointSequence();
+    if (ring == nullptr) return -1;
+    const double left = tile.getGeoLeft(), bottom = tile.getGeoBottom();
+    const double h = double(f.feature->attribute->floats[0]) * 1.6;
+    const unsigned n = ring->size();
+    std::vector<TPPLPoint> pts(n);
+    for (unsigned i = 0; i < n; ++i) pts[i] = {ring->getPointX(i) - left, ring->getPointY(i) - bottom};
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        const Point3D ti(pts[i].x, pts[i].y, h), tj(pts[i + 1].x, pts[i + 1].y, h);
+        const Point3D bi(pts[i].x, pts[i].y, 0), bj(pts[i + 1].x, pts[i + 1].y, 0);
+        node.addTriangle(tj, ti, bi);
+        node.addTriangle(tj, bi, bj);
+    }
+    auto* outline = new std::vector<float>();
+    for (const TPPLPoint& p : pts) outline->insert(outline->end(), {float(p.x), float(p.y), float(h)});
+    node.faces.push_back(outline);
+    std::list<std::vector<TPPLPoint>> triangles;
+    triangulateEarClipping(pts, triangles);
+    for (const auto& t : triangles)
+        if (t.size() == 3)
+            node.addTriangle(Point3D(t[0].x, t[0].y, h), Point3D(t[1].x, t[1].y, h), Point3D(t[2].x, t[2].y, h));
+    return h;
+}
+
+namespace {
+
+struct EarVertex {
+    TPPLPoint p;
+    bool active = true, convex = false, ear = false;
+    double angle = 0;
+    int prev = 0, next = 0;
+};
+
+bool isConvex(const TPPLPoint& a, const TPPLPoint& p, const TPPLPoint& b) {
+    return (b.y - a.y) * (p.x - a.x) - (b.x - a.x) * (p.y - a.y) > 0;
+}
+
+bool inTriangle(const TPPLPoint& u, const TPPLPoint& v, const TPPLPoint& w, const TPPLPoint& q) {
+    if ((v.y - u.y) * (q.x - u.x) - (v.x - u.x) * (q.y - u.y) > 0) return false;
+    if ((w.y - v.y) * (q.x - v.x) - (w.x - v.x) * (q.y - v.y) > 0) return false;
+    if ((u.y - w.y) * (q.x - w.x) - (u.x - w.x) * (q.y - w.y) > 0) return false;
+    return true;
+}
+
+bool same(const TPPLPoint& a, const TPPLPoint& b) { return a.x == b.x && a.y == b.y; }
+
+void unit(double& x, double& y) {
+    const double l = std::hypot(x, y);
+    if (l > 0) x /= l, y /= l; else x = y = 0;
+}
+
+void updateVertex(std::vector<EarVertex>& v, int i) {
+    const TPPLPoint &a = v[size_t(v[size_t(i)].prev)].p, &p = v[size_t(i)].p, &b = v[size_t(v[size_t(i)].next)].p;
+    EarVertex& e = v[size_t(i)];
+    e.convex = isConvex(a, p, b);
+    double ax = a.x - p.x, ay = a.y - p.y, bx = b.x - p.x, by = b.y - p.y;
+    unit(ax, ay);
+    unit(bx, by);
+    e.angle = ax * bx + ay * by;
+    e.ear = false;
+    if (!e.convex) return;
+    e.ear = true;
+    for (const EarVertex& o : v) {
+        if (same(o.p, a) || same(o.p, p) || same(o.p, b)) continue;
+        if (inTriangle(a, p, b, o.p)) {
+            e.ear = false;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::list<std::vector<TPPLPoint>>& out) {
+    const int n = int(poly.size());
+    if (n < 3) return false;
+    if (n == 3) {
+        out.push_back(poly);
+        return true;
+    }
+    std::vector<EarVertex> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        v[size_t(i)].p = poly[size_t(i)];
+        v[size_t(i)].prev = (i + n - 1) % n;
+        v[size_t(i)].next = (i + 1) % n;
+    }
+    for (int i = 0; i < n; ++i) updateVertex(v, i);
+    for (int step = 0; step < n - 3; ++step) {
+        int best = -1;
+        for (int i = 0; i < n; ++i) {
+            const EarVertex& e = v[size_t(i)];
+            if (!e.active || !e.ear) continue;
+            if (best < 0 || e.angle > v[size_t(best)].angle) best = i;
+        }
+        if (best < 0) return false;
+        EarVertex& e = v[size_t(best)];
+        out.push_back({v[size_t(e.prev)].p, e.p, v[size_t(e.next)].p});
+        e.active = false;
+        v[size_t(e.prev)].next = e.next;
+        v[size_t(e.next)].prev = e.prev;
+        if (step == n - 4) break;
+        updateVertex(v, e.prev);
+        updateVertex(v, e.next);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!v[size_t(i)].active) continue;
+        out.push_back({v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p, v[size_t(v[size_t(i)].next)].p});
+        break;
+    }
+    return true;
+}
+
+}  // namespace mapengine

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "mapengine/data/model/Pyramid.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "platform/gfx/Path.h"
+
+namespace gfx {
+class Canvas;
+}
+
+namespace VodizIva {
+class Feature;
+class Geometry;
+class GeometryLayer;
+class LabelSymbolizer;
+class LineCascade;
+class LineSymbolizer;
+class Symbolizer;
+}  // namespace VodizIva
+
+namespace mapengine {
+
+class BuildingNode;
+class RenderNode;
+
+// One simple geometry paired with the style that draws it, for one draw pass.
+struct StyledFeature {
+    VodizIva::Symbolizer* symbolizer = nullptr;
+    VodizIva::LabelSymbolizer* labelSymbolizer = nullptr;
+    int bucketKey = -1;
+    VodizIva::Geometry* geometry = nullptr;
+    VodizIva::Feature* feature = nullptr;
+    VodizIva::GeometryLayer* layer = nullptr;
+};
+
+// Turns one tile's data into its texture pixels and its building block. Raster worker only.
+class TileRender {
+public:
+    using Layers = std::vector<VodizIva::GeometryLayer*>;
+    using Tile = vodiziva::engine::model::Tile;
+
+    bool renderGeo(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
+    bool renderImg(gfx::Canvas* canvas, const std::string& bytes, const framework::Point3D<double>& topLeft,
+                   const framework::Point3D<double>& bottomRight, const Tile& tile);
+    void renderBuildings(const Layers& layers, const Tile& tile, std::vector<RenderNode*>& nodes);
+    void renderPolygons(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
+    void renderLines(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
+    double renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile);
+    double renderLine(gfx::Canvas* canvas, const StyledFeature& f, VodizIva::LineSymbolizer* style,
+                      VodizIva::LabelSymbolizer* arrow, const Tile& tile);
+    double renderBuilding(const StyledFeature& f, const Tile& tile, BuildingNode& node);
+    // Styled features of one geometry type, in draw order (style index ascending, stable).
+    static void filter(const Layers& layers, int geometryType, std::vector<StyledFeature>& out);
+    static void filterTo(VodizIva::GeometryLayer* layer, VodizIva::Feature* feature, VodizIva::Geometry* geometry,
+                         int geometryType, std::vector<StyledFeature>& out);
+
+private:
+    gfx::Path path;
+};
+
+void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path, const std::vector<VodizIva::LineCascade*>& cascades);
+
+// Ear clipping of a simple counter-clockwise polygon; false when it could not finish (the
+// triangles found so far stay in `out`).
+struct TPPLPoint {
+    double x = 0;
+    double y = 0;
+};
+bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon, std::list<std::vector<TPPLPoint>>& out);
+
+}  // namespace mapengine

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapengine/data/download/GeometryPackage.h"
+#include "mapengine/framework/holder/SwapPtr.h"
+#include "mapengine/map/camera/Camera.h"
+#include "mapengine/map/core/CoordSysConvertor.h"
+#include "mapengine/map/render/GLBitmapLoc.h"
+#include "mapengine/map/render/RenderTask.h"
+#include "mapengine/map/tile/TileCache.h"
+#include "mapengine/map/view/EngineThreads.h"
+#include "mapengine/map/view/MapController.h"
+#include "mapengine/map/view/Notifications.h"
+#include "mapengine/map/view/Overlay.h"
+#include "mapengine/utility/core/AutoPtr.h"
+#include "mapengine/utility/core/AutoRelease.h"
+#include "mapengine/utility/core/String.h"
+
+namespace vodiziva::engine::core {
+
+// What the engine tells the map SDK; called on the refresh thread.
+class MapViewListener : public zedor::core::AutoRelease {
+public:
+    virtual void onPOIClick(const framework::Point3D<double>& position, const zedor::core::String& name,
+                            const zedor::core::String& layerCode, const zedor::core::String& geoUrl,
+                            const zedor::core::String& uid) {
+        (void)position, (void)name, (void)layerCode, (void)geoUrl, (void)uid;
+    }
+    virtual void onTilesInScreenRenderd(long long timeMs) { (void)timeMs; }
+    virtual void onTrafficRefresh(long long expireTimeMs) { (void)expireTimeMs; }
+};
+
+// Asks the host to draw frames again; called from whatever thread changed the view.
+class UIDrawNotify : public zedor::core::AutoRelease {
+public:
+    virtual void notifyDraw() {}
+};
+
+}  // namespace vodiziva::engine::core
+
+namespace mapengine {
+
+// The map engine of one map view. Built, configured and drawn on the main thread; tile
+// bookkeeping runs in refresh passes on its refresh thread. Destroying it stops and joins its
+// threads and pools first.
+class MapView : public DataReceivedNotify,
+                public TimerEvent,
+                public RenderReceivedNotify,
+                public ReleaseReceivedNotify,
+                public LayersDisplay,
+                public CameraHost {
+public:
+    using Tile = vodiziva::engine::model::Tile;
+    using NodeList = std::vector<RenderNode*>;
+
+    MapView();
+    virtual ~MapView();
+    MapView(const MapView&) = delete;
+    MapView& operator=(const MapView&) = delete;
+
+    void init();
+    int draw();
+    void refresh();
+
+    // Notifications (any thread): each sets a flag and wakes the refresh thread.
+    int notifyDataRecived() override;
+    int doTimeEvent(void* data) override;
+    int notifyRenderRecived() override;
+    int notifyReleaseRecived() override;
+    virtual int notifyAdjustTaskRecived();
+    void notifyViewportChanged() override;
+    void notifyDraw();
+    int trigerClick(int x, int y);
+    void notifyDragOver() {}
+    void notifyMapStilled() {}
+    void dispatchEvent(void* key, zedor::core::AutoPtr<zedor::core::Runnable>& task) { eventThread.dispatch(key, task); }
+
+    bool isLayerVisable(int layerType) override;
+    int getDisplayLevel() override;
+    virtual void setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> l);
+    virtual void setUIDrawNotify(zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> n);
+
+    // Coordinates: engine coordinates are map coordinates unless the e-city layer is shown.
+    void mercatorToEngine(framework::Point3D<double>& p) const override;
+    void engineToMercator(framework::Point3D<double>& p) const override;
+    virtual void mercatorToEngine(VodizIva::Bound& b) const;
+    virtual void engineToMercator(VodizIva::Bound& b) const;
+
+    Camera* getCamera() { return &camera; }
+    const Camera* getCamera() const override { return &camera; }
+    MapController* getController() override { return &controller; }
+    vodiziva::engine::model::Pyramid* getPyramid() { return &pyramid; }
+    const vodiziva::engine::model::Pyramid* getPyramid() const override { return &pyramid; }
+    vodiziva::engine::core::OverlayLayer* getOverlayLayer() { return &overlayLayer; }
+    void getDisplayLayers(std::vector<int>& out);
+
+    void setSize(int width, int height) { camera.setup(width, height); }
+    int setZoom(int level);
+    void setLayerVisable(int id, bool visible, bool exclusive);
+    void setECityInfo(const vodiziva::engine::core::ECityInfo& info);
+    int setLayerDirty(int id);
+    int setTrafficStyle(int style);
+    void dumpTileCache(const char* folder);
+
+    static void setStoragePath(const zedor::core::String& path);
+    static std::string getStoragePath();
+    static void setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl, const std::string& layerType);
+    static void setTranficLayer(const std::string& url);
+    static void setDebug(bool d) { debug = d; }
+    static bool isDebug() { return debug; }
+    static std::string getVersion() { return "1.0.1-beta6"; }
+
+    // Refresh-pass steps (refresh thread).
+    bool checkClick(framework::Point3D<double>& ground);
+    void searchTileCachesInScreen(Camera& camera);
+    void searchTilesInScreenInternal(Camera& camera, zedor::collection::Array<Tile>& out);
+    void adjustDataTask(std::set<TileCache*>& caches);
+    void adjustRenderTask(std::set<TileCache*>& caches);
+    void sendRenderTask(Camera& camera);
+    void resumeAnnotTask();
+    void queryRenderTexture(Camera& camera);
+    bool swapGlUseCache(std::set<TileCache*>& current);
+    void updateTileResult(int layerType);
+    void updateAnnotResult(int zone);
+    void refreshEnd();
+
+    // How many draw lists the refresh thread has handed to the GL thread so far.
+    long long getHandOverCount() const { return handOverCount.load(); }
+    size_t heldResultCount() const { return heldResults.size(); }
+    Timer& getTimer() { return timer; }
+
+private:
+    zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> currentListener();
+    zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> currentDrawNotify();
+    void wakeUp() { refreshThread.notifyRun(); }
+    static bool testAndClear(std::atomic<bool>& flag) { return flag.exchange(false); }
+
+    // Tiles everywhere below point into the pyramid's layers, so it outlives them all.
+    vodiziva::engine::model::Pyramid pyramid;
+    // Results give their pixels back to the pool when the tile caches delete them.
+    MemoryManager memoryManager;
+    std::mutex listenerLock;
+    zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> listener;
+    zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> drawNotify;
+    std::atomic<bool> viewportChanged{false};
+    std::atomic<bool> dataReceived{false};
+    std::atomic<bool> adjustPending{false};
+    std::atomic<bool> renderReceived{false};
+    std::atomic<bool> layerUpdatePending{false};
+    int annotZone = -1;
+    std::atomic<bool> clickPending{false};
+    std::atomic<bool> refreshAgain{false};
+    std::mutex clickLock;
+    framework::Point3D<double> clickPoint;
+    framework::SwapPtr<NodeList> renderNodeSwap;
+    LevelCache levelCache;
+    std::set<TileCache*> olderDisplayCaches, lastDisplayCaches;
+    std::map<TileResult*, TileCache*> heldResults;
+    NodeList* pendingNodes = nullptr;
+    std::set<TileCache*> displayCaches;
+    std::set<VodizIva::DataTaskHandler> dataTasks;
+    std::set<RenderTaskHandler> renderTasks, annotTasks;
+    std::map<Tile, TileCache*> renderNeed;
+    TextureBinder textureBinder;
+    std::atomic<unsigned char> layerVisible[256];
+    RefreshThread refreshThread;
+    EventThread eventThread;
+    vodiziva::engine::core::GpsView gpsView;
+    Camera camera;
+    MapController controller;
+    vodiziva::engine::core::OverlayLayer overlayLayer;
+    vodiziva::engine::core::ECityInfo ecityInfo;
+    std::atomic<unsigned char> layerDirty[256];
+    std::atomic<bool> ecitySwitched{false};
+    float renderScale = 1.0f;
+    VodizIva::GeometryPackage geometryPackage;
+    MapRender mapRender;
+    std::set<TileCache*> screenTileCaches;
+    zedor::collection::Array<Tile> screenTiles;
+    Camera refreshCamera;
+    std::atomic<long long> handOverCount{0};
+    bool started = false;
+    Timer timer;
+
+    static std::string storagePath;
+    static bool debug;
+};
+
+// The eye of the last refresh camera and its level, per refresh thread.
+extern thread_local framework::Point3D<double> screenCoord;
+extern thread_local int lastRefreshLevel;
+
+int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b);
+
+}  // namespace mapengine

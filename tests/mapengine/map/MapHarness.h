@@ -1,0 +1,112 @@
+#pragma once
+
+// A map view over the sample city served by the fake tile service, drawn on a headless GL
+// context: what the end-to-end tests, the benchmark and the demo share.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "mapengine/map/view/MapView.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/gl/Context.h"
+#include "tools/faketiles/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+
+namespace map_test {
+
+// Records the engine's call-backs and lets the drawing thread wait for them.
+class Listener : public vodiziva::engine::core::MapViewListener {
+public:
+    void onTilesInScreenRenderd(long long) override {
+        std::lock_guard<std::mutex> g(lock);
+        ++rendered;
+        handOversAtRendered = view != nullptr ? view->getHandOverCount() : 0;
+        changed.notify_all();
+    }
+    // Waits up to `ms` for a new call-back; true when one came.
+    bool waitRendered(int seen, int ms) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return rendered > seen; });
+    }
+    int renderedCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return rendered;
+    }
+
+    mapengine::MapView* view = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    int rendered = 0;
+    long long handOversAtRendered = 0;
+};
+
+// A storage folder and tile folder for the sample city, removed afterwards.
+struct CityFolders {
+    CityFolders() {
+        root = std::filesystem::temp_directory_path() /
+               ("zuvo-map-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::remove_all(root);
+        city.writeStorage(root / "storage");
+        city.writeTiles(root / "tiles");
+    }
+    ~CityFolders() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path storage() const { return root / "storage"; }
+    std::filesystem::path tiles() const { return root / "tiles"; }
+
+    tools::SampleCity city;
+    std::filesystem::path root;
+};
+
+inline framework::Point3D<double> point(std::pair<double, double> p) { return framework::Point3D<double>(p.first, p.second, 0); }
+
+// Draws frames until every tile in the screen is rendered and the list that said so was drawn;
+// false when that took longer than `timeoutMs`.
+inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    view.init();
+    int seen = listener.renderedCount();
+    while (std::chrono::steady_clock::now() < deadline) {
+        view.draw();
+        if (listener.waitRendered(seen, 10)) break;
+    }
+    if (listener.renderedCount() == seen) return false;
+    // The list built in the pass that reported is handed over right after the report.
+    long long target;
+    {
+        std::lock_guard<std::mutex> g(listener.lock);
+        target = listener.handOversAtRendered;
+    }
+    while (view.getHandOverCount() <= target) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        view.draw();
+        listener.waitRendered(listener.renderedCount(), 5);
+    }
+    view.draw();
+    return true;
+}
+
+// The pixel of a map point in the last frame, as 0xRRGGBB.
+inline uint32_t rgbAt(const gfx::Bitmap& frame, mapengine::MapView& view, framework::Point3D<double> mapPoint) {
+    const framework::Point3D<double> px = view.getCamera()->rayScreen(mapPoint);
+    return frame.getColor(int(px.x), int(px.y)) & 0xFFFFFF;
+}
+
+inline int channelDistance(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return worst;
+}
+
+}  // namespace map_test
