@@ -426,8 +426,10 @@ std::vector<int> SplitCiForTrans(const uint16_t* wc, int n);
 
 // Analysis records of one sentence; grows beyond 100 records when a sentence needs more.
 using TTSSTRUCTARRAY = std::vector<TTSSTRUCT>;
-void AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,
-                  TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running);
+// 0, or ERR_MEMORY when a stage ran out of memory (the records are then built from what the
+// stages had).
+int AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,
+                 TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running);
 int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, SYLINFO* units,
                 int* outCount);
 int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount);

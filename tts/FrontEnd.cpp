@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/Normalize.h"
 #include "tts/Syllables.h"
+#include "tts/ToneRules.h"
 
 namespace {
 
@@ -355,9 +357,6 @@ CIARRAY Segment(TTSENGINE* e, const Text& t) {
     return words;
 }
 
-// Tagging, polyphones: rules to come.
-void FixDuoYinZi(TTSENGINE*, const Text&, CIARRAY&, std::vector<uint16_t>&) {}
-
 // Readings of characters in given names.
 int PreDefinedNamePY(uint16_t c) {
     struct Name {
@@ -473,7 +472,7 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
     }
     CIARRAY words = Segment(e, work);
     if (e->cnFile) DoTag(e, work.data(), words);
-    FixDuoYinZi(e, work, words, py);
+    if (e->cnFile) FixDuoYinZi(e, work, words, py);
     GetSpellCode(e, work, words, py);
     CIKUAIARRAY blocks;
     BuildCiKuaiArray(blocks, work, words, py);
@@ -482,28 +481,8 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
 
 // ---- rule stages (input passes through) --------------------------------------------------
 
-// Until the symbol readers are written, punctuation marks get the two codes that end words and
-// phrases, so that sentences and clauses keep their phrase-final pauses.
-void SpecialCharProc(TTSENGINE*, CIKUAIARRAY& blocks, const TAGINFO*, const TTSCFG&, const TTSCFG&,
-                     bool) {
-    for (auto& b : blocks) {
-        if (b.nType != 2 || b.nLen != 1) continue;
-        uint16_t c = b.wc[0];
-        if (c == 0xA3A1 || c == '.' || c == '!' || c == '?' || c == ';')
-            b.py[0] = 4305;
-        else if (c == ',' || c == ':' || c == 0xA2A1)
-            b.py[0] = 4320;
-        else
-            continue;
-        b.py[1] = 0;
-    }
-}
 void SplitKuai(TTSENGINE*, CIKUAIARRAY&) {}
 void CombineCiKuai(TTSENGINE*, CIKUAIARRAY&) {}
-void ProsodyPostProcAll(TTSSTRUCTARRAY&) {}
-void SepBreathGroup(TTSSTRUCTARRAY&) {}
-void PhraseBoundaryRules(TTSSTRUCTARRAY&) {}
-void TransSpell(TTSENGINE*, TTSSTRUCTARRAY&, bool) {}
 
 void SetCiKuaiCharInfo(CIKUAIARRAY& blocks) {
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -742,8 +721,8 @@ void ToSpell(TTSSTRUCTARRAY& r) {
 
 }  // namespace
 
-void AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, const TAGINFO* tags,
-                  TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running) {
+int AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, const TAGINFO* tags,
+                 TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running) {
     Text text;
     for (const uint16_t* p = sentence; *p; ++p) text.push_back(*p);
     SpecialConvertSent(text);
@@ -754,7 +733,7 @@ void AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, con
     CheckSymbol(cleaned);
     FixSpace(cleaned);
     CIKUAIARRAY blocks = SepWord(e, cleaned, tags);
-    SpecialCharProc(e, blocks, tags, defaults, running, e->enFile != nullptr);
+    int rc = SpecialCharProc(e, blocks, tags, defaults, running, e->enFile != nullptr);
     SetCiKuaiCharInfo(blocks);
     bool chinese = e->cnFile != nullptr;
     if (chinese) {
@@ -771,5 +750,6 @@ void AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, con
     }
     CalcSepPos(*out);
     ToSpell(*out);
-    if (chinese) TransSpell(e, *out, true);
+    if (chinese) TransSpell(*out, true);
+    return rc;
 }

@@ -41,13 +41,15 @@ TEST_F(FrontEnd, FaxIsOneWordAcrossItsSpace) {
 }
 
 TEST_F(FrontEnd, RunsOfSymbolsAreNotReadOneByOne) {
-    EXPECT_EQ(analysed("你....好"), codes("你 好"));
-    EXPECT_EQ(analysed("你.... 好"), codes("你 好"));
+    // the space left between two Chinese words is then dropped as a pause of no use
+    EXPECT_EQ(analysed("你....好"), codes("你好"));
+    EXPECT_EQ(analysed("你.... 好"), codes("你好"));
+    EXPECT_EQ(analysed("ab....cd"), codes("ab cd"));
     EXPECT_EQ(analysed("你——好"), codes("你—好"));
 }
 
 TEST_F(FrontEnd, LatinPhrasesAreReadAsChineseWords) {
-    EXPECT_EQ(analysed("100RMB"), codes("100人民币"));
+    EXPECT_EQ(analysed("100RMB"), codes("一百人民币"));
     EXPECT_EQ(analysed("WII"), codes("WII"));
     EXPECT_EQ(analysed("google"), codes("谷歌"));
 }

@@ -28,6 +28,7 @@ extern "C" {
 
 #include "tts/PackageFormat.h"
 #include "tts/Syllables.h"
+#include "tts/SymbolTable.h"
 
 // Tables of the G.729 standard as carried by the codec library (its data symbols).
 extern "C" {
@@ -594,7 +595,30 @@ int main(int argc, char** argv) {
         }
     }
 
-    Bytes symbol(ttspkg::kSymbolPool, 0);  // 208 entries with empty texts
+    // symbol library: names (GBK), reading rules and pauses
+    Bytes symbol(ttspkg::kSymbolPool, 0);
+    {
+        int i = 0;
+        for (const auto& sym : ttspkg::kSymbols) {
+            set16(symbol, static_cast<size_t>(2 * i),
+                  static_cast<uint32_t>(symbol.size() - ttspkg::kSymbolPool));
+            set16(symbol, static_cast<size_t>(416 + 2 * i), static_cast<uint32_t>(sym.rule));
+            set16(symbol, static_cast<size_t>(832 + 2 * i), static_cast<uint32_t>(sym.pause));
+            for (const uint8_t* u = reinterpret_cast<const uint8_t*>(sym.name); *u;) {
+                uint32_t c = *u++;
+                int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+                c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+                for (; more > 0 && *u; --more) c = (c << 6) | (*u++ & 0x3F);
+                uint16_t code = cp.code(c);
+                symbol.push_back(static_cast<uint8_t>(code & 0xFF));
+                if (code >> 8) symbol.push_back(static_cast<uint8_t>(code >> 8));
+            }
+            ++i;
+        }
+        for (; i < ttspkg::kSymbolCount; ++i)
+            set16(symbol, static_cast<size_t>(2 * i),
+                  static_cast<uint32_t>(symbol.size() - ttspkg::kSymbolPool));
+    }
     Bytes prule;
     put16(prule, 0);
     for (int i = 0; i < 41; ++i) put16(prule, 0);
