@@ -27,6 +27,8 @@ void putInt(std::string& out, uint32_t v) {
 
 FakeTileService::FakeTileService(std::filesystem::path tiles, std::function<std::string(const std::string&)> styleEntry)
     : tiles_(std::move(tiles)), styleEntry_(std::move(styleEntry)), server_(std::make_unique<httplib::Server>()) {
+    // Idle keep-alive connections hold stop() up until they time out; keep that short.
+    server_->set_keep_alive_timeout(1);
     server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         ++versionServed;
         // Style version requests carry a style id after the data version path.

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <set>
+
+#include "mapengine/data/download/GeometryPackage.h"
+#include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/manager/DataManager.h"
+#include "mapengine/data/model/Pyramid.h"
+#include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/io/Stream.h"
+#include "tools/faketiles/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+
+using namespace VodizIva;
+
+namespace {
+
+class CountingNotify : public mapengine::DataReceivedNotify {
+public:
+    int notifyDataRecived() override { return ++calls; }
+    std::atomic<int> calls{0};
+};
+
+class DownLoadTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int run = 0;
+        // A fresh folder per test: the key/value cache keeps its database open by path.
+        root = std::filesystem::temp_directory_path() /
+               ("zuvo-download-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
+        std::filesystem::remove_all(root);
+        city.writeStorage(root / "storage");
+        city.writeTiles(root / "tiles");
+        DBCache::setCachePath((root / "storage" / "cache").string());
+        service = std::make_unique<tools::FakeTileService>(root / "tiles",
+                                                            [this](const std::string& c) { return city.styleEntry(c); });
+        ASSERT_TRUE(service->start());
+        UrlConvertor::getInstance().setDefaultLayer(service->base(), service->base(), "vector");
+    }
+    void TearDown() override {
+        service.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    // The vector tile of data level 18 holding the park.
+    vodiziva::engine::model::Tile parkTile() const {
+        const auto [x, y] = city.parkCentre();
+        return pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(x, y, 0), 1);
+    }
+
+    // A tile the metro line crosses.
+    vodiziva::engine::model::Tile metroTile() const {
+        return pyramid.getLayer(17)->getTile(
+            vodiziva::engine::model::Point(tools::SampleCity::kOriginX + 2010, tools::SampleCity::kOriginY + 1990, 0), 1);
+    }
+
+    // Runs a vector task for `tile` on the calling thread; the result's final state.
+    int runTask(const vodiziva::engine::model::Tile& tile, GeometryPackage& package, GeoDownLoadResult& result) {
+        zedor::core::AutoPtr<DownLoadTask> task(DownLoadTaskFactory::getDownLoadTask(tile, &package, &notify, &result));
+        task->run(nullptr);
+        return result.state;
+    }
+
+    tools::SampleCity city;
+    std::filesystem::path root;
+    std::unique_ptr<tools::FakeTileService> service;
+    vodiziva::engine::model::Pyramid pyramid;
+    CountingNotify notify;
+};
+
+TEST_F(DownLoadTaskTest, DownloadsOnceThenServesFromTheCache) {
+    GeometryPackage package;
+    GeoDownLoadResult first, second;
+    ASSERT_EQ(runTask(parkTile(), package, first), mapengine::TileResult::STATE_DONE);
+    EXPECT_FALSE(first.layers.empty());
+    const int served = service->geometryServed;
+    EXPECT_EQ(runTask(parkTile(), package, second), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service->geometryServed.load(), served);
+    EXPECT_EQ(notify.calls.load(), 2);
+}
+
+TEST_F(DownLoadTaskTest, AnEmptyTileIsCachedForA404) {
+    vodiziva::engine::model::Tile outside = pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(10, 10, 0), 1);
+    GeometryPackage package;
+    GeoDownLoadResult a, b;
+    EXPECT_EQ(runTask(outside, package, a), mapengine::TileResult::STATE_DONE);
+    EXPECT_TRUE(a.isEmpty());
+    const int asked = service->geometryNotFound;
+    EXPECT_EQ(runTask(outside, package, b), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service->geometryNotFound.load(), asked);
+}
+
+TEST_F(DownLoadTaskTest, APayloadThatDoesNotDecodeIsFetchedAgain) {
+    const NetLayerInfoEx info(parkTile());
+    const std::string key = UrlConvertor::getInstance().getGeoSaveKey(info, 0);
+    const std::string junk = "not a tile payload at all";
+    DBCache::getInstance()->put(key, junk.data(), int(junk.size()));
+    GeometryPackage package;
+    GeoDownLoadResult broken, fixed;
+    EXPECT_EQ(runTask(parkTile(), package, broken), mapengine::TileResult::STATE_CANCELLED);
+    EXPECT_FALSE(DBCache::getInstance()->exists(key));
+    EXPECT_EQ(runTask(parkTile(), package, fixed), mapengine::TileResult::STATE_DONE);
+    EXPECT_FALSE(fixed.layers.empty());
+}
+
+TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
+    GeometryPackage package;
+    const NetLayerInfoEx info(parkTile());
+    const std::string url = UrlConvertor::getInstance().getGeoUrl(info, 0);
+    const std::string key = UrlConvertor::getInstance().getGeoSaveKey(info, 0);
+    // Another download holds the URL; the task waits for it, then finds the data stored.
+    package.prepareDownLoad(url);
+    GeoDownLoadResult waiting;
+    auto first = std::async(std::launch::async, [&] { return runTask(parkTile(), package, waiting); });
+    const std::string payload = city.tilePayload(18, 402, 302);
+    DBCache::getInstance()->put(key, payload.data(), int(payload.size()));
+    package.releaseDownLoad(url);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(first.get(), mapengine::TileResult::STATE_DONE);
+    // A later task for the same URL must not find it claimed for ever.
+    DBCache::getInstance()->remove(key.data(), int(key.size()));
+    GeoDownLoadResult later;
+    auto second = std::async(std::launch::async, [&] { return runTask(parkTile(), package, later); });
+    const bool finished = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) package.releaseDownLoad(url);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(second.get(), mapengine::TileResult::STATE_DONE);
+}
+
+TEST_F(DownLoadTaskTest, StylesOnlyTheServiceKnowsArePostedUnencoded) {
+    GeometryPackage::open((root / "storage").string(), "");
+    // The downloaded styles are process-wide: forget what earlier tests fetched.
+    GeometryPackage::netSpecialStylePkg.clear();
+    GeometryPackage package;
+    GeoDownLoadResult result;
+    ASSERT_EQ(runTask(metroTile(), package, result), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service->styleServed.load(), 1);
+    EXPECT_EQ(service->lastStyleBody(), "layercode=metro|metro_b");
+    bool styledMetro = false;
+    for (GeometryLayer* l : result.layers)
+        for (Feature* f : l->features)
+            if (f->attribute != nullptr && f->attribute->name == "metro") styledMetro = f->geometryStyle != nullptr;
+    EXPECT_TRUE(styledMetro);
+}
+
+TEST(StyleReply, CountsAndLengthsAreChecked) {
+    struct Case {
+        const char* name;
+        int count;
+        std::vector<std::pair<int, std::string>> entries;
+        int expected;
+    } cases[] = {
+        {"empty reply", 0, {}, 1},
+        {"count past the body", 1000000, {}, 0},
+        {"negative count", -1, {}, 0},
+        {"length past the body", 1, {{4096, "abc"}}, 0},
+        {"negative length", 1, {{-5, ""}}, 0},
+    };
+    for (const Case& c : cases) {
+        VectorStream s;
+        s.writeInt(c.count);
+        for (auto& [length, bytes] : c.entries) {
+            s.writeInt(length);
+            s.writeBytes(bytes.data(), unsigned(bytes.size()));
+        }
+        s.setPosition(0);
+        EXPECT_EQ(GeometryPackage::readStyleReply(s, "3"), c.expected) << c.name;
+    }
+}
+
+}  // namespace
