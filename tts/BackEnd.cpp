@@ -456,7 +456,7 @@ void ClearSylInfos(SYLINFO* units, int count) {
     }
 }
 
-int SelSyllable(TTSENGINE* e, int /*domain*/, const TTSSTRUCT* records, int count, SYLINFO* units,
+int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, SYLINFO* units,
                 int* outCount) {
     *outCount = 0;
     if (count == -1) {
@@ -469,10 +469,24 @@ int SelSyllable(TTSENGINE* e, int /*domain*/, const TTSSTRUCT* records, int coun
     if (e->cnFile) {
         NewPlanTime(e, units, count);
         NewPlanPitch(e, units, count);
+    }
+    const DOMAINVOCLIB* lib = e->speech ? &e->speech->domain : nullptr;
+    bool prompts = domain && lib && lib->loaded;
+    if (prompts) {
+        std::vector<uint16_t> codes(static_cast<size_t>(count) + 10, 0);
+        if (ConvertSegmentCode(lib, units, codes.data(), count))
+            for (int i = 0; i < count; ++i) units[i].code = codes[static_cast<size_t>(i)];
+    }
+    if (e->cnFile) {
         GetAllSylInfo(e, e->speech, units, count);
         SelectSyls(units, count, e);
         ClearSylInfos(units, count);
     }
+    if (prompts)
+        for (int i = 0; i < count; ++i)
+            if (units[i].code >= 16000 && units[i].code <= 49999)
+                GetDomainCodeInfo(lib, units[i].code - 16000, &units[i].dataOffset,
+                                  &units[i].dataLength);
     *outCount = count;
     return 0;
 }

@@ -278,6 +278,24 @@ struct UNITLIB {
     uint32_t offset;
 };
 
+// The domain package's whole recorded prompts: texts held in memory, audio read on demand.
+struct DOMAINPROMPT {
+    uint32_t textAt;      // index of the first character in the pool
+    uint16_t textLength;  // bytes
+    uint16_t mask;        // position classes at which the prompt may be used
+    uint32_t audioStart;
+    uint32_t audioEnd;
+};
+struct DOMAINVOCLIB {
+    uint8_t header[296];
+    std::vector<DOMAINPROMPT> prompts;
+    std::vector<uint16_t> pool;
+    uint32_t count;
+    uint32_t audioOffset;  // absolute file offset of the audio data
+    FILE* file;
+    bool loaded;
+};
+
 struct SPEECHLIB {
     VOICEHEADER cnVoice;
     VOICEHEADER enVoice;
@@ -288,6 +306,7 @@ struct SPEECHLIB {
     uint32_t unitDataOffset;
     G729_TABLES codec;
     bool codecLoaded;
+    DOMAINVOCLIB domain;
 };
 
 struct JTTSSESSIONDATA {
@@ -315,6 +334,7 @@ struct TTSENGINESESSION {
     uint8_t carry[kPlayBufferBytes];  // prepared audio not yet taken by the caller
     uint32_t carryAt;
     uint32_t carryLen;
+    int32_t error;  // ERR_MEMORY once a sentence could not be analysed for want of memory
 };
 
 constexpr uint32_t kSessionMagic = 0x5354544A;
@@ -385,6 +405,20 @@ uint32_t GetMatchItemOffset(const DICTIONARY* d, const uint16_t* text, int len, 
 int MatchPOSFromItemOffset(const DICTIONARY* d, uint32_t itemOffset, int tag, const WORDITEM& head,
                            SUBITEM* out);
 uint16_t GetPinyin(const DICTIONARY* d, uint16_t ch, int tag);
+
+// ---- domain prompts ----------------------------------------------------------------------
+
+int LoadDomainVocLib(DOMAINVOCLIB* lib, FILE* file, uint32_t offset);
+void FreeDomainVocLib(DOMAINVOCLIB* lib);
+// 0 match (consumed gets the records taken), -1 the sentence is smaller, 1 greater.
+int CheckDomainText(const SYLINFO* units, int available, const uint16_t* text, int length,
+                    int* consumed);
+int MatchSegment(const DOMAINVOCLIB* lib, const SYLINFO* units, int i, int end, int* posClass,
+                 int* consumed);
+bool ConvertSegmentCode(const DOMAINVOCLIB* lib, const SYLINFO* units, uint16_t* codes, int end);
+int GetDomainCodeInfo(const DOMAINVOCLIB* lib, int index, uint32_t* position, uint32_t* length);
+uint32_t DomainVocLibGetData(const DOMAINVOCLIB* lib, uint8_t* buffer, uint32_t position,
+                             uint32_t length);
 
 // ---- character sets ----------------------------------------------------------------------
 

@@ -165,7 +165,10 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
     return play->consumed >= total ? 1 : 0;
 }
 
-int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r) {
+// Plays (part of) a unit of the voice or, with `domain`, a whole recorded prompt of the domain
+// package (read at its absolute position and played without edge fades).
+int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r,
+                       bool domain = false) {
     const int voiceRate = e->handle.voiceRate;
     const int format = e->handle.cfg.waveFormat;
     int outRate, bits;
@@ -189,9 +192,13 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
         if (!coded) return 1;
         play->coded = coded;
         const VOICEHEADER& v = e->speech->cnVoice;
-        if (!jtReadAt(v.file, v.headerOffset + v.dataOffset + (r->dataOffset & 0x1FFFFFFF),
-                      play->coded, len))
+        if (domain) {
+            if (DomainVocLibGetData(&e->speech->domain, play->coded, r->dataOffset, len) != len)
+                return 1;
+        } else if (!jtReadAt(v.file, v.headerOffset + v.dataOffset + (r->dataOffset & 0x1FFFFFFF),
+                             play->coded, len)) {
             return 1;
+        }
         jTTSInitDecoder(&play->decoder, &e->speech->codec, play->coded, static_cast<int32_t>(len),
                         nullptr);
     }
@@ -233,7 +240,7 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
     }
     int count = static_cast<int>(samples.size());
     if (r->volume != 500) ModifyVolume(samples.data(), count, r->volume);
-    jtTTS_AddWindow(samples.data(), count, starting, done == 1);
+    if (!domain) jtTTS_AddWindow(samples.data(), count, starting, done == 1);
     std::vector<uint8_t> converted(static_cast<size_t>(count) * 12 + 1024);
     int bytes =
         ConvertFormat(e, voiceRate, format, samples.data(), count, converted.data(), &play->conv);
@@ -280,7 +287,10 @@ int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
             continue;
         }
         if (code >= 16000 && code <= 49999) {
-            advance(1);  // no domain prompts in our packages
+            if (r->dataLength > 0 && e->speech && e->speech->domain.loaded &&
+                !jtTTS_PlaySyllable(e, play, first, r, true))
+                return 1;
+            advance(1);
             continue;
         }
         if (code < 4300 || (code >= 5000 && code <= 15999)) {

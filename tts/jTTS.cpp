@@ -117,7 +117,8 @@ void PlayText(TTSENGINE* e, TTSENGINESESSION* s) {
         }
     }
     TTSSTRUCTARRAY records;
-    AnalysisText(e, s->domain, e->sentence, tags, &records, seg->def, seg->run);
+    if (AnalysisText(e, s->domain, e->sentence, tags, &records, seg->def, seg->run) == ERR_MEMORY)
+        s->error = ERR_MEMORY;
     // the unit list grows with the sentence
     if (static_cast<int>(records.size()) > s->unitCapacity) {
         auto* grown =
@@ -191,7 +192,11 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     }
     e->handle.voiceRate = static_cast<uint16_t>(e->speech->cnVoice.rate);
     e->handle.cfg.waveFormat = static_cast<int16_t>(formatForRate(e->handle.voiceRate));
-    e->handle.cfg.domainPrompt = 0;  // no domain voice library in our packages
+    // the domain prompts are used only when their library loads
+    e->handle.cfg.domainPrompt = 0;
+    if (e->dmFile && (e->dmHeader[0] & 0x02) &&
+        LoadDomainVocLib(&e->speech->domain, e->dmFile, ttspkg::rd32(e->dmHeader + 12)) == 0)
+        e->handle.cfg.domainPrompt = 1;
     e->handle.initOk = 1;
     if (outHandle) *outHandle = g;
     return 0;
@@ -310,6 +315,10 @@ int coreGetData(TTSENGINE* e, TTSENGINESESSION* es, uint8_t* buffer, uint32_t* l
             return 0;
         }
         PlayText(e, es);
+        if (es->error) {
+            *length = 0;
+            return es->error;
+        }
         p.cursor = 0;
         p.markPassed = -1;
     }
@@ -342,6 +351,11 @@ int jTTSSessionGetData(JTTS_HANDLE h, void* buffer, uint32_t* length, int /*buff
             r = coreGetData(e, es, es->carry, &want);
             es->carryAt = 0;
             es->carryLen = r == 6 ? want : 0;
+            // a sentence that ran out of memory ends the session with the engine's code
+            if (r != 6 && r != 0) {
+                *length = 0;
+                return r;
+            }
         }
         if (r == 6) {
             uint32_t give = std::min(es->carryLen, room);

@@ -147,6 +147,14 @@ TEST_F(EndToEnd, HelloIsTwoSyllablesInAConsistentWav) {
 }
 
 TEST_F(EndToEnd, GuidancePromptSpeaksEverySyllableInOrderWithItsTone) {
+    // syllable by syllable: without the domain package, whose recordings would replace words
+    fs::path cnOnly = artefacts / "cn-only";
+    fs::create_directories(cnOnly);
+    std::error_code ec;
+    fs::remove(cnOnly / "CNPackage.dat", ec);
+    fs::create_symlink(ttstest::packagePath(), cnOnly / "CNPackage.dat");
+    TTSAudioEnd();
+    TTSAudioSetLocations(cnOnly.string(), (artefacts / "caches").string());
     Wav w = speakToArtefact("前方三百米右转。", "prompt-qianfang");
     ASSERT_EQ(w.riffSize, w.dataSize + 36);
     auto regions = voicedRegions(w.samples, 44100);

@@ -396,6 +396,157 @@ bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
     return !unit->coded.empty() && unit->coded.size() <= 4000;
 }
 
+// A whole phrase of the domain package: spoken by the Mandarin voice, resampled, trimmed,
+// levelled like the syllables and coded as G.729 frames.
+bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
+    std::string quoted;
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::string wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
+    int rate = 22050;
+    auto raw = wavSamples(wav, &rate);
+    if (raw.empty()) return false;
+    auto s = resampleTo8k(raw, rate);
+    size_t frames = s.size() / 80;
+    std::vector<double> rms(frames);
+    double peak = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        double e = 0;
+        for (int i = 0; i < 80; ++i) e += double(s[f * 80 + i]) * s[f * 80 + i];
+        rms[f] = std::sqrt(e / 80);
+        peak = std::max(peak, rms[f]);
+    }
+    if (peak < 50 || frames == 0) return false;
+    size_t first = 0, last = frames - 1;
+    while (first < frames && rms[first] < peak * 0.03) ++first;
+    while (last > first && rms[last] < peak * 0.03) --last;
+    size_t from = first > 0 ? first - 1 : 0, to = std::min(frames, last + 2);
+    std::vector<int16_t> cut(s.begin() + from * 80, s.begin() + to * 80);
+    int maxAbs = 1;
+    for (int16_t v : cut) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
+    for (auto& v : cut) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
+    auto* enc = initBcg729EncoderChannel(0);
+    for (size_t f = 0; f < cut.size() / 80; ++f) {
+        uint8_t bits[10];
+        uint8_t len = 0;
+        bcg729Encoder(enc, cut.data() + f * 80, bits, &len);
+        if (len != 10) std::memset(bits, 0, sizeof bits);
+        for (int k = 0; k < 10; k += 2) {
+            coded->push_back(bits[k + 1]);
+            coded->push_back(bits[k]);
+        }
+    }
+    closeBcg729EncoderChannel(enc);
+    return !coded->empty();
+}
+
+// Internal codes of a UTF-8 text.
+std::vector<uint16_t> internalCodes(CodePages& cp, const std::string& text) {
+    std::vector<uint16_t> out;
+    for (const uint8_t* u = reinterpret_cast<const uint8_t*>(text.c_str()); *u;) {
+        uint32_t c = *u++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+        for (; more > 0 && *u; --more) c = (c << 6) | (*u++ & 0x3F);
+        uint16_t code = cp.code(c);
+        if (code) out.push_back(code);
+    }
+    return out;
+}
+
+// The domain package: a 20-byte header announcing only the voice library, then the library
+// (a 296-byte header, the prompt table, the prompt texts and the coded audio). Input lines are
+// "mask<TAB>text" (or a text alone, mask 8: a whole phrase); "#" starts a comment.
+int buildDomainPackage(const std::string& outPath, const std::string& promptsPath,
+                       const std::string& espeak) {
+    std::ifstream in(promptsPath);
+    if (!in) {
+        std::cerr << "ttspack: cannot read " << promptsPath << "\n";
+        return 1;
+    }
+    struct Prompt {
+        std::string text;
+        int mask = 8;
+        std::vector<uint16_t> codes;
+        std::vector<uint8_t> coded;
+        bool ok = false;
+    };
+    std::vector<Prompt> prompts;
+    CodePages cp;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        Prompt p;
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) {
+            p.mask = std::stoi(line.substr(0, tab), nullptr, 0);
+            p.text = line.substr(tab + 1);
+        } else {
+            p.text = line;
+        }
+        p.codes = internalCodes(cp, p.text);
+        if (!p.codes.empty()) prompts.push_back(std::move(p));
+    }
+    {
+        std::mutex m;
+        size_t next = 0;
+        auto worker = [&] {
+            for (;;) {
+                size_t i;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    if (next >= prompts.size()) return;
+                    i = next++;
+                }
+                prompts[i].ok = recordPhrase(espeak, prompts[i].text, &prompts[i].coded);
+            }
+        };
+        std::vector<std::thread> pool;
+        unsigned n = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
+        for (auto& t : pool) t.join();
+    }
+    prompts.erase(
+        std::remove_if(prompts.begin(), prompts.end(), [](const Prompt& p) { return !p.ok; }),
+        prompts.end());
+    // ordered by first character, letters folded, as the engine's binary search compares
+    auto key = [](uint16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint16_t>(c + 32) : c; };
+    std::stable_sort(prompts.begin(), prompts.end(), [&](const Prompt& a, const Prompt& b) {
+        return key(a.codes[0]) < key(b.codes[0]);
+    });
+    Bytes lib(296, 0);
+    const char tag[] = "domain prompts";
+    std::memcpy(lib.data(), tag, sizeof tag);
+    put32(lib, static_cast<uint32_t>(prompts.size()));
+    uint32_t audioEnd = 0;
+    for (const Prompt& p : prompts) {
+        audioEnd += static_cast<uint32_t>(p.coded.size());
+        put16(lib, static_cast<uint32_t>(p.codes.size() * 2));
+        put16(lib, static_cast<uint32_t>(p.mask));
+        put32(lib, audioEnd);
+    }
+    for (const Prompt& p : prompts)
+        for (uint16_t c : p.codes) put16(lib, c);
+    for (const Prompt& p : prompts) lib.insert(lib.end(), p.coded.begin(), p.coded.end());
+    Bytes pkg(20, 0);
+    pkg[0] = 0x02;
+    set32(pkg, 12, 20);
+    set32(pkg, 16, static_cast<uint32_t>(lib.size()));
+    pkg.insert(pkg.end(), lib.begin(), lib.end());
+    std::string tmp = outPath + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pkg.data()),
+                  static_cast<std::streamsize>(pkg.size()));
+        if (!out) {
+            std::cerr << "ttspack: cannot write " << tmp << "\n";
+            return 1;
+        }
+    }
+    std::rename(tmp.c_str(), outPath.c_str());
+    std::cout << "ttspack: " << prompts.size() << " domain prompts, " << pkg.size() << " bytes\n";
+    return 0;
+}
+
 Bytes codecTables() {
     Bytes b;
     auto add = [&](const int16_t* p, int n) {
@@ -419,9 +570,12 @@ Bytes codecTables() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--domain")
+        return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng");
     if (argc < 5) {
         std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <Unihan_Readings.txt.bz2> "
-                     "<Unihan_Variants.txt.bz2> [espeak-ng]\n";
+                     "<Unihan_Variants.txt.bz2> [espeak-ng]\n"
+                     "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n";
         return 2;
     }
     std::string espeak = argc > 5 ? argv[5] : "espeak-ng";

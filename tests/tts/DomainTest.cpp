@@ -1,0 +1,168 @@
+// Whole recorded prompts of the domain package replacing the syllables they cover.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tts/TtsTestSupport.h"
+#include "tts/Words.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string domainPath() {
+    return (fs::path(ttstest::packagePath()).parent_path() / "DMPackage.dat").string();
+}
+
+struct Sentence {
+    std::vector<SYLINFO> units;
+    int count = 0;
+};
+
+// The syllable records of a sentence as the back end sees them before unit selection.
+Sentence syllables(TTSENGINE* e, const char* utf8) {
+    std::vector<uint16_t> s = {kSentenceBegin};
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8);
+    int32_t pos = 0, end = static_cast<int32_t>(std::string(utf8).size());
+    while (pos < end) s.push_back(GetNextChar(e, 65001, p, &pos, end));
+    s.push_back(kSentenceEnd);
+    s.push_back(0);
+    TTSSTRUCTARRAY records;
+    TAGINFO tags[1] = {};
+    AnalysisText(e, 1, s.data(), tags, &records, e->handle.cfg, e->handle.cfg);
+    Sentence out;
+    out.units.resize(records.size());
+    TTS2Syl(records.data(), static_cast<int>(records.size()) - 1, out.units.data(), &out.count);
+    out.count = static_cast<int>(records.size()) - 1;
+    return out;
+}
+
+// A domain voice library of the given prompts (UTF-8 literal, mask), each with 10 bytes of
+// audio, written to a temporary file.
+struct TinyLibrary {
+    FILE* file = std::tmpfile();
+    DOMAINVOCLIB lib{};
+    TinyLibrary(std::vector<std::pair<const char*, int>> prompts) {
+        std::vector<uint8_t> b(296, 0);
+        auto put16 = [&](uint32_t v) {
+            b.push_back(static_cast<uint8_t>(v));
+            b.push_back(static_cast<uint8_t>(v >> 8));
+        };
+        auto put32 = [&](uint32_t v) {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        };
+        put32(static_cast<uint32_t>(prompts.size()));
+        uint32_t end = 0;
+        for (auto& [text, mask] : prompts) {
+            put16(static_cast<uint32_t>(Gbk(text).size() * 2));
+            put16(static_cast<uint32_t>(mask));
+            put32(end += 10);
+        }
+        for (auto& pr : prompts)
+            for (uint16_t c : Gbk(pr.first)) put16(c);
+        b.insert(b.end(), prompts.size() * 10, 0x55);
+        std::fwrite(b.data(), 1, b.size(), file);
+        std::fflush(file);
+        load = LoadDomainVocLib(&lib, file, 0);
+    }
+    ~TinyLibrary() {
+        FreeDomainVocLib(&lib);
+        if (file) std::fclose(file);
+    }
+    int load = -1;
+};
+
+class Domain : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_EQ(e.init, 0);
+    }
+    ttstest::Engine e;
+    std::vector<uint16_t> codes(const DOMAINVOCLIB& lib, const Sentence& s) {
+        std::vector<uint16_t> c(static_cast<size_t>(s.count) + 10, 0);
+        if (!ConvertSegmentCode(&lib, s.units.data(), c.data(), s.count)) return {};
+        c.resize(static_cast<size_t>(s.count));
+        return c;
+    }
+};
+
+TEST_F(Domain, AWholePhrasePromptReplacesItsSyllablesOnlyWhereItsMaskAllows) {
+    Sentence s = syllables(e.engine(), "前方路口。");
+    ASSERT_GE(s.count, 5);
+    {
+        TinyLibrary whole({{"前方路口", 8}});
+        ASSERT_EQ(whole.load, 0);
+        EXPECT_EQ(codes(whole.lib, s),
+                  (std::vector<uint16_t>{16000, 0xFFFE, 0xFFFE, 0xFFFE, 4302}));
+    }
+    TinyLibrary startOnly({{"前方路口", 1}});
+    EXPECT_TRUE(codes(startOnly.lib, s).empty());
+}
+
+TEST_F(Domain, TheLongestMatchWinsAndTiesGoToTheEarlierPrompt) {
+    Sentence s = syllables(e.engine(), "前方路口。");
+    TinyLibrary lib({{"前方", 15}, {"前方路口", 15}, {"前方路口", 15}});
+    auto c = codes(lib.lib, s);
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c[0], 16001);
+}
+
+TEST_F(Domain, APromptNeverEndsInsideASpelledNumber) {
+    Sentence s = syllables(e.engine(), "前方一二三");
+    TinyLibrary lib({{"前方一", 15}});
+    EXPECT_TRUE(codes(lib.lib, s).empty());
+}
+
+TEST_F(Domain, PromptInfoOutsideTheTableIsEmpty) {
+    TinyLibrary lib({{"前方", 15}});
+    uint32_t pos = 1, len = 1;
+    EXPECT_EQ(GetDomainCodeInfo(&lib.lib, 0, &pos, &len), 1);
+    EXPECT_EQ(len, 10u);
+    EXPECT_EQ(pos, 296u + 4 + 8 + 4);
+    EXPECT_EQ(GetDomainCodeInfo(&lib.lib, 1, &pos, &len), 0);
+    EXPECT_EQ(len, 0u);
+}
+
+// The built package's recording of 前方路口 is played for the sentence: its audio is the
+// recording's length, not four units.
+TEST_F(Domain, TheBuiltPackagePlaysTheRecordedPhrase) {
+    if (!fs::exists(domainPath())) GTEST_SKIP() << "domain package not built";
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, domainPath().c_str(), &h, block.data()), 0);
+    TTSENGINE* eng = reinterpret_cast<JTTSGLOBALDATA*>(block.data())->engine;
+    EXPECT_EQ(eng->handle.cfg.domainPrompt, 1);
+    TTSSTRUCTARRAY records;
+    {
+        std::vector<uint16_t> t = {kSentenceBegin};
+        const char* text = "前方路口。";
+        const auto* p = reinterpret_cast<const uint8_t*>(text);
+        int32_t pos = 0, end = static_cast<int32_t>(std::string(text).size());
+        while (pos < end) t.push_back(GetNextChar(eng, 65001, p, &pos, end));
+        t.push_back(kSentenceEnd);
+        t.push_back(0);
+        TAGINFO tags[1] = {};
+        AnalysisText(eng, 1, t.data(), tags, &records, eng->handle.cfg, eng->handle.cfg);
+    }
+    std::vector<SYLINFO> units(records.size());
+    int count = 0;
+    ASSERT_EQ(SelSyllable(eng, 1, records.data(), -1, units.data(), &count), 0);
+    ASSERT_GE(count, 4);
+    EXPECT_GE(units[0].code, 16000);
+    EXPECT_EQ(units[1].code, 0xFFFE);
+    EXPECT_EQ(units[3].code, 0xFFFE);
+    EXPECT_GT(units[0].dataLength, 400u);  // more than half a second of coded speech
+    ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
+    ttstest::Spoken spoken = ttstest::speak(h, "前方路口。");
+    EXPECT_EQ(spoken.last, 0);
+    // 8000 Hz voice, 10 coded bytes per 80 samples
+    EXPECT_GE(spoken.bytes.size(), units[0].dataLength / 10 * 80);
+    jTTSEnd(h);
+}
+
+}  // namespace
