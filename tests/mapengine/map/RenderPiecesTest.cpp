@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <webp/encode.h>
+
+#include <cmath>
+#include <memory>
+
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/style/Symbolizer.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/framework/geometry/PointSequence.h"
+#include "mapengine/map/annot/PackedTexture.h"
+#include "mapengine/map/render/GLBitmapLoc.h"
+#include "mapengine/map/render/RenderNode.h"
+#include "mapengine/map/render/TileRender.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+
+using namespace mapengine;
+using VodizIva::Bound;
+
+namespace {
+
+TEST(PackedTexture, PacksBottomLeftAndKeepsOnlyMaximalFreeRectangles) {
+    PackedTexture atlas(16);
+    atlas.Init(3, 128, 128);
+    Bound a, b, c;
+    ASSERT_TRUE(atlas.Insert(a, 50, 20));
+    EXPECT_EQ(a, Bound(0, 50, 0, 20));
+    ASSERT_EQ(atlas.freeRects.size(), 2u);
+    EXPECT_EQ(atlas.freeRects[0], Bound(0, 128, 20, 128));
+    EXPECT_EQ(atlas.freeRects[1], Bound(50, 128, 0, 128));
+    ASSERT_TRUE(atlas.Insert(b, 40, 10));
+    EXPECT_EQ(b, Bound(50, 90, 0, 10));
+    for (int i = 0; i < 20; ++i) atlas.Insert(c, 17, 9);
+    for (size_t i = 0; i < atlas.freeRects.size(); ++i)
+        for (size_t j = 0; j < atlas.freeRects.size(); ++j) {
+            if (i == j) continue;
+            const Bound &x = atlas.freeRects[i], &y = atlas.freeRects[j];
+            EXPECT_FALSE(x.minx >= y.minx && x.maxx <= y.maxx && x.miny >= y.miny && x.maxy <= y.maxy)
+                << x.toString() << " inside " << y.toString();
+        }
+    const auto before = atlas.freeRects;
+    Bound none;
+    EXPECT_FALSE(atlas.Insert(none, 129, 1));
+    EXPECT_EQ(atlas.freeRects, before);
+}
+
+TEST(PackedTexture, DescribesOnlyPackedRectangles) {
+    PackedTexture atlas(16);
+    atlas.Init(3, 128, 128);
+    Bound r;
+    ASSERT_TRUE(atlas.Insert(r, 10, 10));
+    TextureRenderInfo info;
+    info.position = framework::Point3D<double>(5, 6, 0);
+    EXPECT_FALSE(atlas.setSubTextureRenderInfo(Bound(1, 11, 0, 10), info));
+    EXPECT_TRUE(atlas.setSubTextureRenderInfo(r, info));
+    ASSERT_NE(atlas.subTextures[r], nullptr);
+    EXPECT_EQ(atlas.subTextures[r]->position.x, 5);
+}
+
+TEST(PackedTexture, RotationTurnsCounterClockwise) {
+    const Point3D p = mapPoint(Point3D(1, 0, 0), Point3D(0, 0, 0), -90);
+    EXPECT_NEAR(p.x, 0, 1e-9);
+    EXPECT_NEAR(p.y, 1, 1e-9);
+}
+
+TEST(BuildingNode, ADegenerateWallIsSkippedNotDividedByZero) {
+    BuildingNode node(17);
+    Point3D n;
+    EXPECT_FALSE(norm(Point3D(1, 1, 0), Point3D(1, 1, 0), Point3D(1, 1, 5), n));
+    EXPECT_FALSE(node.addTriangle(Point3D(1, 1, 5), Point3D(1, 1, 5), Point3D(1, 1, 0)));
+    EXPECT_TRUE(node.vertices.empty());
+    EXPECT_TRUE(node.addTriangle(Point3D(0, 0, 0), Point3D(2, 0, 0), Point3D(0, 2, 0)));
+    ASSERT_EQ(node.normals.size(), 9u);
+    for (float v : node.normals) EXPECT_FALSE(std::isnan(v));
+    EXPECT_FLOAT_EQ(node.normals[2], 1.0f);
+}
+
+TEST(EarClipping, TriangulatesCounterClockwiseRingsOnly) {
+    std::list<std::vector<TPPLPoint>> out;
+    EXPECT_TRUE(triangulateEarClipping({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, out));
+    EXPECT_EQ(out.size(), 2u);
+    out.clear();
+    EXPECT_TRUE(triangulateEarClipping({{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}}, out));
+    EXPECT_EQ(out.size(), 4u);
+    out.clear();
+    EXPECT_FALSE(triangulateEarClipping({{0, 0}, {0, 4}, {4, 4}, {4, 0}}, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(triangulateEarClipping({{0, 0}, {1, 1}}, out));
+}
+
+// A tile at level 17 whose left-bottom corner is (250000, 250000): 250 map units, 512 pixels.
+struct TileFixture {
+    vodiziva::engine::model::Pyramid pyramid;
+    vodiziva::engine::model::Tile tile{pyramid.getLayer(17), 1000, 1000, 1};
+    std::vector<VodizIva::GeometryLayer*> layers;
+    std::vector<std::unique_ptr<VodizIva::Symbolizer>> styles;
+
+    ~TileFixture() {
+        for (auto* l : layers) delete l;
+    }
+    VodizIva::GeometryLayer* layer() {
+        if (layers.empty()) layers.push_back(new VodizIva::GeometryLayer());
+        return layers.back();
+    }
+    VodizIva::Feature* polygon(double x0, double y0, double x1, double y1, const std::string& name) {
+        auto* seq = VodizIva::PointSequence::createDefaultSeq();
+        for (auto [x, y] : std::vector<std::pair<double, double>>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+            seq->add(tile.getGeoLeft() + x, tile.getGeoBottom() + y);
+        auto* f = new VodizIva::Feature();
+        f->geometry = new VodizIva::GeoPolygon(seq);
+        f->attribute = new VodizIva::Attribute();
+        f->attribute->name = name;
+        layer()->features.push_back(f);
+        return f;
+    }
+    VodizIva::RegionSymbolizer* region(uint32_t fill, int index) {
+        auto* r = new VodizIva::RegionSymbolizer();
+        r->fillColor = fill;
+        r->index = index;
+        styles.emplace_back(r);
+        return r;
+    }
+};
+
+TEST(TileRender, FillsPolygonsInStyleOrderAndSkipsTransparentFills) {
+    TileFixture t;
+    t.polygon(0, 0, 250, 250, "land")->geometryStyle = t.region(0xFF00FF00, 5);
+    // Listed after the land but with a lower index: drawn first, so the land covers it.
+    t.polygon(0, 0, 125, 125, "water")->geometryStyle = t.region(0xFF0000FF, 2);
+    t.polygon(125, 125, 250, 250, "glass")->geometryStyle = t.region(0x00FF0000, 9);
+    gfx::Bitmap pixels;
+    ASSERT_TRUE(pixels.allocPixels(gfx::PixelFormat::kARGB8888, 512, 512));
+    {
+        gfx::Canvas canvas(pixels);
+        TileRender().renderGeo(&canvas, t.layers, t.tile);
+    }
+    EXPECT_EQ(pixels.getColor(100, 400) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixels.getColor(400, 100) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
+    TileFixture t;
+    for (auto [x, h] : std::vector<std::pair<double, float>>{{10, 10}, {60, 30}, {110, 20}}) {
+        VodizIva::Feature* f = t.polygon(x, 10, x + 30, 40, "_LB_");
+        f->attribute->floats[0] = h;
+    }
+    std::vector<RenderNode*> nodes;
+    TileRender().renderBuildings(t.layers, t.tile, nodes);
+    ASSERT_EQ(nodes.size(), 1u);
+    auto* node = static_cast<BuildingNode*>(nodes[0]);
+    EXPECT_EQ(node->height, 48);
+    // Four walls of two triangles and a roof of two per building, nine floats each.
+    EXPECT_EQ(node->vertices.size(), 3u * (8 + 2) * 9);
+    delete node;
+
+    TileFixture flat;
+    flat.polygon(10, 10, 40, 40, "_LB_");
+    nodes.clear();
+    TileRender().renderBuildings(flat.layers, flat.tile, nodes);
+    EXPECT_TRUE(nodes.empty());
+}
+
+TEST(TileRender, HalfTransparentWebpPicturesArePremultiplied) {
+    // A 2 x 2 picture of grey 100 at half alpha, drawn over an opaque white tile.
+    const uint8_t rgba[16] = {100, 100, 100, 128, 100, 100, 100, 128, 100, 100, 100, 128, 100, 100, 100, 128};
+    uint8_t* webp = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba, 2, 2, 8, &webp);
+    ASSERT_GT(size, 0u);
+    const std::string bytes(reinterpret_cast<char*>(webp), size);
+    WebPFree(webp);
+    TileFixture t;
+    gfx::Bitmap pixels;
+    ASSERT_TRUE(pixels.allocPixels(gfx::PixelFormat::kARGB8888, 64, 64));
+    pixels.eraseColor(0xFFFFFFFF);
+    {
+        gfx::Canvas canvas(pixels);
+        EXPECT_TRUE(TileRender().renderImg(&canvas, bytes, Point3D(0, 0, 0), Point3D(64, 64, 0), t.tile));
+    }
+    // 100 * 0.5 + 255 * 0.5 = 177; an unpremultiplied picture would give 227.
+    EXPECT_NEAR(int((pixels.getColor(32, 32) >> 8) & 0xFF), 177, 3);
+}
+
+TEST(GLBitmapLoc, FreshContentAndPooling) {
+    MemoryManager memory;
+    {
+        GLBitmapLoc grey(&memory), clear(&memory);
+        ASSERT_TRUE(grey.allocPixels(1, 256, 256));
+        EXPECT_TRUE(grey.allocPixels(3, 8, 8));
+        EXPECT_EQ(grey.type, 1);
+        gfx::Bitmap view;
+        view.wrapPixels(gfx::PixelFormat::kRGB565, 256, 256, grey.pixels);
+        EXPECT_LE(std::abs(int(view.getColor(7, 7) & 0xFF) - 239), 4);
+        ASSERT_TRUE(clear.allocPixels(2, 256, 256));
+        EXPECT_EQ(static_cast<uint16_t*>(clear.pixels)[100], 0);
+        EXPECT_FALSE(GLBitmapLoc(&memory).allocPixels(0, 4, 4));
+    }
+    EXPECT_EQ(memory.list(0x20000)->count, 2);
+    void* again = memory.mallocMem(0x20000);
+    EXPECT_EQ(memory.list(0x20000)->count, 1);
+    memory.freeMem(0x20000, again);
+    // The list takes at most capacity + 1 buffers.
+    for (int i = 0; i < 30; ++i) memory.freeMem(0x20000, std::malloc(0x20000));
+    EXPECT_EQ(memory.list(0x20000)->count, 21);
+}
+
+}  // namespace
