@@ -38,22 +38,23 @@ using vodiziva::engine::annot::LayoutHandler;
 int AnnotResolverZ::resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos) {
     if (infos.empty()) return 1;  // nothing to label, and no level to compare against
     LabelCache& labelCache = LabelCache::instance();
-    std::lock_guard<std::mutex> lock(labelCache.mutex());
-    LabelCache::Sets& cache = labelCache.sets();
-
-    std::vector<vodiziva::engine::model::Tile> keys;
-    cache.keys(&keys);
-    for (vodiziva::engine::model::Tile key : keys) {
-        key.setType(1);
-        if (param.tiles.find(key) == param.tiles.end()) cache.remove(key);
-    }
-    for (const AnnotInfo& info : infos) cache.remove(info.tile);
-
     const int zone = LayoutHandler::getZoneByAngle(int(param.heading));
     AnnotHandler handler(infos, param.heading, zone, callback_);
-    const int level = infos.front().tile.getLevel();
-    for (auto& [tile, set] : cache) {
-        if (tile.getLevel() == level) handler.occupy(set);
+    {
+        // Held only while the cache is read or changed, never across a pause of the job.
+        std::lock_guard<std::mutex> lock(labelCache.mutex());
+        LabelCache::Sets& cache = labelCache.sets();
+        std::vector<vodiziva::engine::model::Tile> keys;
+        cache.keys(&keys);
+        for (vodiziva::engine::model::Tile key : keys) {
+            key.setType(1);
+            if (param.tiles.find(key) == param.tiles.end()) cache.remove(key);
+        }
+        for (const AnnotInfo& info : infos) cache.remove(info.tile);
+        const int level = infos.front().tile.getLevel();
+        for (auto& [tile, set] : cache) {
+            if (tile.getLevel() == level) handler.occupy(set);
+        }
     }
     handler.setSaturation(param.scale);
     handler.initAnnots();
@@ -65,7 +66,9 @@ int AnnotResolverZ::resolve(const AnnotParam& param, std::vector<AnnotInfo>& inf
     handler.layoutNewLines();
     handler.writeTmpToAnnots();
     handler.writeAnnotsToTiles();
-    for (size_t i = 0; i < infos.size(); ++i) cache.put(infos[i].tile, handler.getResult()[i]);
+    std::lock_guard<std::mutex> lock(labelCache.mutex());
+    for (size_t i = 0; i < infos.size(); ++i)
+        labelCache.sets().put(infos[i].tile, handler.getResult()[i]);
     return 1;
 }
 

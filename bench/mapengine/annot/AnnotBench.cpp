@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mapengine/annot/LabelCache.h"
+#include "mapengine/annot/font/FontHandler.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -80,11 +81,14 @@ struct DenseTile {
     }
 };
 
-void BM_LabelDensestTile(benchmark::State& state) {
+// `coldGlyphs`: every glyph is drawn again, as after the glyph cache has turned over.
+void labelDensestTile(benchmark::State& state, bool coldGlyphs) {
     static DenseTile dense;
     size_t labels = 0, atlases = 0;
     for (auto _ : state) {
         vodiziva::engine::annot::LabelCache::instance().clear();
+        if (coldGlyphs)
+            vodiziva::engine::annot::FontHandlerFreeType::getInstance()->clearImgCache();
         mapengine::AnnotResult result;
         result.tile = dense.tile;
         std::vector<mapengine::AnnotInfo> infos(1);
@@ -100,6 +104,13 @@ void BM_LabelDensestTile(benchmark::State& state) {
     state.counters["labels"] = double(labels);
     state.counters["atlases"] = double(atlases);
 }
+void BM_LabelDensestTile(benchmark::State& state) {
+    labelDensestTile(state, false);
+}
+void BM_LabelDensestTileColdGlyphs(benchmark::State& state) {
+    labelDensestTile(state, true);
+}
 BENCHMARK(BM_LabelDensestTile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelDensestTileColdGlyphs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
