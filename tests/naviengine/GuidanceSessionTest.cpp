@@ -49,8 +49,8 @@ TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
     const int started = Find(ev, 1, "state", 3, rf::SessionTemplate(111));
     EXPECT_EQ(started, 1) << "the state report of Start comes right after the route";
 
-    EXPECT_TRUE(InOrder(h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转",
-                                     "前方100米右转"}));
+    EXPECT_TRUE(InOrder(
+        h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转", "前方100米右转"}));
     EXPECT_EQ(h.voices()[0].find("全程"), std::string::npos) << "the first instruction leads";
     EXPECT_TRUE(std::any_of(h.voices().begin(), h.voices().end(),
                             [](const std::string& v) { return v.starts_with("全程1.5公里"); }));
@@ -103,10 +103,11 @@ TEST(GuidanceSession, WrongTurnReroutesOnceWithTheCourseAndGuidesOnTheNewRoute) 
     // on the old roads), back on a route.
     std::vector<std::pair<int, std::string>> states;
     for (const Event& e : h.recorder.of("state")) states.emplace_back(e.code, e.text);
-    const std::vector<std::pair<int, std::string>> expected = {
-        {3, rf::SessionTemplate(111)}, {4, rf::SessionTemplate(112)},
-        {5, rf::SessionTemplate(110)}, {5, rf::SessionTemplate(113)},
-        {1, rf::SessionTemplate(111)}};
+    const std::vector<std::pair<int, std::string>> expected = {{3, rf::SessionTemplate(111)},
+                                                               {4, rf::SessionTemplate(112)},
+                                                               {5, rf::SessionTemplate(110)},
+                                                               {5, rf::SessionTemplate(113)},
+                                                               {1, rf::SessionTemplate(111)}};
     EXPECT_EQ(states, expected);
 }
 

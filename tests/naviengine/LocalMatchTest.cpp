@@ -39,7 +39,8 @@ class LocalMatchTest : public ::testing::Test {
     }
     // The route is the given links, in order.
     void route(const std::vector<std::string>& names) {
-        for (size_t i = 0; i < names.size(); ++i) model_.routeLinkIndex[keys_.at(names[i])] = int(i);
+        for (size_t i = 0; i < names.size(); ++i)
+            model_.routeLinkIndex[keys_.at(names[i])] = int(i);
     }
     // One fix through the matcher as the core hands it over; the match result.
     int feed(double x, double y, double bearing, double speed) {

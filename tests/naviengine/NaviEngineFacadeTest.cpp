@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "naviengine/src/facade/DeviceIdentity.h"
@@ -57,9 +57,9 @@ TEST_F(NaviEngineFacadeTest, RecordedTrackIsPlannedAndReplayedToArrival) {
     control->context = &h.recorder;
     control->dataPath = h.dir.string() + "/";
     control->options = 63;
-    auto engine = ne::NaviEngine::initWithRouteFromRangeTo(
-        {0, 0}, 0, {0, 0}, 0, 0, 1, h.service.baseUrl(), std::move(control), true, false, track,
-        h.clock);
+    auto engine =
+        ne::NaviEngine::initWithRouteFromRangeTo({0, 0}, 0, {0, 0}, 0, 0, 1, h.service.baseUrl(),
+                                                 std::move(control), true, false, track, h.clock);
     ASSERT_EQ(h.recorder.count("route"), 1);
     EXPECT_EQ(h.recorder.of("route")[0].code, 0);
     const std::string request = h.routeRequests().at(0);
@@ -102,9 +102,8 @@ TEST_F(NaviEngineFacadeTest, EachReplayReadsOnlyItsOwnTrackAndAMalformedLineStop
     ASSERT_EQ(ne::NaviEngine::ReadLocInfo(two, list), 0);
     EXPECT_EQ(list.size(), 2u) << "the first track is not played again";
 
-    const std::string broken =
-        writeTrack("broken.txt", rf::TrackFileText({f}) + "location:garbage\n" +
-                                     rf::TrackFileText({f}));
+    const std::string broken = writeTrack(
+        "broken.txt", rf::TrackFileText({f}) + "location:garbage\n" + rf::TrackFileText({f}));
     EXPECT_EQ(ne::NaviEngine::ReadLocInfo(broken, list), ne::kNaviTrackNotOpened);
     EXPECT_TRUE(list.empty()) << "no half-read track";
     EXPECT_EQ(ne::NaviEngine::ReadLocInfo((root_ / "missing").string(), list),

@@ -115,16 +115,16 @@ TEST_F(RoadNetworkDownloadTest, FailedBatchIsDroppedWithoutMarkingItsIds) {
 
 TEST(GuidancePrompts, SummaryDistanceTexts) {
     const std::pair<int, const char*> cases[] = {
-        {99, "99米"},       {100, "100米"},     {350, "300米"},     {999, "900米"},
-        {1000, "1公里"},    {1099, "1公里"},    {1100, "1.1公里"}, {1950, "1.9公里"},
-        {1951, "2公里"},    {99999, "100公里"}, {100000, "100公里"}};
+        {99, "99米"},    {100, "100米"},     {350, "300米"},     {999, "900米"},
+        {1000, "1公里"}, {1099, "1公里"},    {1100, "1.1公里"},  {1950, "1.9公里"},
+        {1951, "2公里"}, {99999, "100公里"}, {100000, "100公里"}};
     for (const auto& [metres, text] : cases) EXPECT_EQ(ne::MileageDistanceText(metres), text);
 }
 
 TEST(GuidancePrompts, SummaryTimeTextsCountWholeMinutesPlusOne) {
-    const std::pair<int, const char*> cases[] = {{0, "1分钟"},      {59, "1分钟"},
-                                                 {3540, "1小时"},   {3600, "1小时1分钟"},
-                                                 {86340, "1天"},    {93600, "1天2小时"}};
+    const std::pair<int, const char*> cases[] = {{0, "1分钟"},    {59, "1分钟"},
+                                                 {3540, "1小时"}, {3600, "1小时1分钟"},
+                                                 {86340, "1天"},  {93600, "1天2小时"}};
     for (const auto& [seconds, text] : cases) {
         int minutes = 0;
         EXPECT_EQ(ne::MileageTimeText(seconds, minutes), text) << seconds;
@@ -160,7 +160,8 @@ TEST_F(LocalTimeUtc, ArrivalPastMidnightSaysTomorrowEvenOnAShortDrive) {
     EXPECT_EQ(ne::ArrivalText(kAt2200, 2 * 86400 + 3600, 2941), "后天23点");
     EXPECT_EQ(ne::ArrivalText(kAt2200, 3 * 86400, 4321), "第4天22点");
     bool shortRoute = false;
-    EXPECT_EQ(ne::MileageText(1500, 150, kAt2200, shortRoute), "全程1.5公里,预计行驶3分钟，22:02到达");
+    EXPECT_EQ(ne::MileageText(1500, 150, kAt2200, shortRoute),
+              "全程1.5公里,预计行驶3分钟，22:02到达");
     EXPECT_TRUE(shortRoute) << "3 minutes: no arrival-time prompt";
     EXPECT_EQ(ne::ArrivalTimePromptText(kAt2200), "预计3分钟后到达目的地，到达时间22:03");
 }

@@ -29,7 +29,8 @@ std::string keychainId(const std::filesystem::path& file) {
         std::string errors;
         if (in && !Json::parseFromStream(b, in, &root, &errors)) root = Json::objectValue;
     }
-    if (root.isObject() && root[kKeychainKey].isString() && !root[kKeychainKey].asString().empty()) {
+    if (root.isObject() && root[kKeychainKey].isString() &&
+        !root[kKeychainKey].asString().empty()) {
         return root[kKeychainKey].asString();
     }
     if (!root.isObject()) root = Json::objectValue;

@@ -99,8 +99,9 @@ int NaviEngine::ReadLocInfo(const std::string& path, std::vector<Location_info_t
         if (line[0] == '\n' || line[0] == '\0') continue;
         Location_info_t fix;
         long time = 0;
-        const int got = std::sscanf(line, "location:%lf,%lf accuracy:%lf speed:%lf time:%ld bearing:%lf",
-                                    &fix.x, &fix.y, &fix.accuracy, &fix.speed, &time, &fix.bearing);
+        const int got =
+            std::sscanf(line, "location:%lf,%lf accuracy:%lf speed:%lf time:%ld bearing:%lf",
+                        &fix.x, &fix.y, &fix.accuracy, &fix.speed, &time, &fix.bearing);
         // A track that stops making sense is not replayed in part: the drive it would show is
         // not the one recorded.
         if (got != 6) {
@@ -168,10 +169,12 @@ std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromRangeToUid(
     return e;
 }
 
-std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromFav(
-    const std::string& favouriteId, _Point_t start, int range, int /*tactic*/, int iChoosed,
-    int naviMode, const std::string& url, ControlBlock control, bool traffic, bool reTime,
-    Clock clock) {
+std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromFav(const std::string& favouriteId,
+                                                             _Point_t start, int range,
+                                                             int /*tactic*/, int iChoosed,
+                                                             int naviMode, const std::string& url,
+                                                             ControlBlock control, bool traffic,
+                                                             bool reTime, Clock clock) {
     auto e = std::make_shared<NaviEngine>(std::move(clock));
     e->naviMode_ = naviMode;
     e->configure(std::move(control), url, true);
@@ -180,8 +183,8 @@ std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromFav(
 }
 
 std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromShared(
-    const std::string& sharedId, int /*tactic*/, int iChoosed, int naviMode,
-    const std::string& url, ControlBlock control, bool traffic, bool reTime, Clock clock) {
+    const std::string& sharedId, int /*tactic*/, int iChoosed, int naviMode, const std::string& url,
+    ControlBlock control, bool traffic, bool reTime, Clock clock) {
     auto e = std::make_shared<NaviEngine>(std::move(clock));
     e->naviMode_ = naviMode;
     e->configure(std::move(control), url, true);

@@ -42,22 +42,23 @@ class NaviEngine {
         const std::string& fromUid, const std::string& toUid, int tactic, int iChoosed,
         int naviMode, const std::string& url, ControlBlock control, bool traffic, bool reTime,
         Clock clock = NaviClock::real());
-    static std::shared_ptr<NaviEngine> initWithRouteFromUidTo(
-        const std::string& fromUid, _Point_t to, int tactic, int iChoosed, int naviMode,
-        const std::string& url, ControlBlock control, bool traffic, bool reTime,
-        Clock clock = NaviClock::real());
+    static std::shared_ptr<NaviEngine> initWithRouteFromUidTo(const std::string& fromUid,
+                                                              _Point_t to, int tactic, int iChoosed,
+                                                              int naviMode, const std::string& url,
+                                                              ControlBlock control, bool traffic,
+                                                              bool reTime,
+                                                              Clock clock = NaviClock::real());
     static std::shared_ptr<NaviEngine> initWithRouteFromRangeToUid(
-        _Point_t from, int range, const std::string& toUid, int tactic, int iChoosed,
-        int naviMode, const std::string& url, ControlBlock control, bool traffic, bool reTime,
+        _Point_t from, int range, const std::string& toUid, int tactic, int iChoosed, int naviMode,
+        const std::string& url, ControlBlock control, bool traffic, bool reTime,
         Clock clock = NaviClock::real());
     static std::shared_ptr<NaviEngine> initWithRouteFromFav(
         const std::string& favouriteId, _Point_t start, int range, int tactic, int iChoosed,
         int naviMode, const std::string& url, ControlBlock control, bool traffic, bool reTime,
         Clock clock = NaviClock::real());
     static std::shared_ptr<NaviEngine> initWithRouteFromShared(
-        const std::string& sharedId, int tactic, int iChoosed, int naviMode,
-        const std::string& url, ControlBlock control, bool traffic, bool reTime,
-        Clock clock = NaviClock::real());
+        const std::string& sharedId, int tactic, int iChoosed, int naviMode, const std::string& url,
+        ControlBlock control, bool traffic, bool reTime, Clock clock = NaviClock::real());
     static std::shared_ptr<NaviEngine> initWithRouteFromJam(
         const std::string& routeId, _Point_t start, int tactic, int iChoosed, int naviMode,
         const std::string& url, ControlBlock control, int timeLeft,
@@ -66,8 +67,8 @@ class NaviEngine {
     static std::shared_ptr<NaviEngine> initWithRouteFromJamWithRef(
         const std::string& routeId, _Point_t start, int linkID, const std::string& refRoute,
         int tactic, int iChoosed, int naviMode, const std::string& url, ControlBlock control,
-        int timeLeft, std::vector<_Traffic_info_t>& traffic, bool& optRoute,
-        const std::string& ts, Clock clock = NaviClock::real());
+        int timeLeft, std::vector<_Traffic_info_t>& traffic, bool& optRoute, const std::string& ts,
+        Clock clock = NaviClock::real());
 
     // ---- configuration ----
     void set_naviCtrl(ControlBlock control);

@@ -386,8 +386,7 @@ int BestMatch(NaviRoadNet& net, const _Point_t& P, const _Point_t& B, double h, 
     return bestIdx;
 }
 
-int SearchEdgeNode(NaviRoadNet& net, std::vector<int>& out, const LineKey& start,
-                   double maxDist) {
+int SearchEdgeNode(NaviRoadNet& net, std::vector<int>& out, const LineKey& start, double maxDist) {
     if (net.m_links.count(start) == 0) return 0;
     struct Item {
         LineKey key;

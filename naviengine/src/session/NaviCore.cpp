@@ -138,9 +138,9 @@ int InitNaviInfo(NaviSession& s, _Nav_info_t& info, bool resumed) {
         c->model->callbackContext = c->context;
     }
     info.naviMode = c->naviMode;
-    s.generator.Generate(c->model.get(), c->player.get(), fix, info, c->status,
-                         resumed ? NaviInfoGenerator::kPassResumeInit
-                                 : NaviInfoGenerator::kPassStartInit);
+    s.generator.Generate(
+        c->model.get(), c->player.get(), fix, info, c->status,
+        resumed ? NaviInfoGenerator::kPassResumeInit : NaviInfoGenerator::kPassStartInit);
     return 0;
 }
 
@@ -339,10 +339,9 @@ void NaviPass(NaviSession& s) {
             if (m != nullptr) {
                 const bool first = m->vecRouteServiceInfo.size() == 1;
                 _RouteService_info_t latest;
-                const int got = first ? m->GetRouteServiceInfo(latest)
-                                      : (m->vecRouteServiceInfo.empty()
-                                             ? 1
-                                             : m->GetReRouteServiceInfo(latest));
+                const int got =
+                    first ? m->GetRouteServiceInfo(latest)
+                          : (m->vecRouteServiceInfo.empty() ? 1 : m->GetReRouteServiceInfo(latest));
                 if (got == 0) {
                     const double driven = latest.distance - c->navInfo.distToEnd;
                     if (m->netQueuedLength - driven < kNetworkAheadMetres) {
@@ -667,10 +666,10 @@ void DownLoadNetworkFuc(NaviSession& s) {
         data.lock();
         if (result == 0) {
             for (std::size_t i = 0; i < links.size(); ++i) {
-                const int added = c->roadNet && i < pairs.size()
-                                      ? c->roadNet->AddLink(links[i], pairs[i].startNodeId,
-                                                            pairs[i].endNodeId)
-                                      : NaviRoadNet::kDuplicateLink;
+                const int added =
+                    c->roadNet && i < pairs.size()
+                        ? c->roadNet->AddLink(links[i], pairs[i].startNodeId, pairs[i].endNodeId)
+                        : NaviRoadNet::kDuplicateLink;
                 if (added == NaviRoadNet::kDuplicateLink || added == NaviRoadNet::kNotALink) {
                     delete[] links[i].pPoints;
                 }
@@ -725,8 +724,8 @@ int DoMileageGuid(NaviSession& s, _Nav_info_t& info) {
     if (!c->model || c->model->vecRouteServiceInfo.empty()) return 0;
     const _RouteService_info_t& first = c->model->vecRouteServiceInfo.front();
     bool shortRoute = false;
-    const std::string text = MileageText(static_cast<int>(first.routeDistance), first.routeTime,
-                                         s.now(), shortRoute);
+    const std::string text =
+        MileageText(static_cast<int>(first.routeDistance), first.routeTime, s.now(), shortRoute);
     if (shortRoute) info.bIsArriveTimePlayed = true;
     play(c, text, kGuidLevelTurn);
     return 0;

@@ -38,7 +38,8 @@ bool isStraightOnText(const std::string& t) {
 
 }  // namespace
 
-NaviInfoGenerator::NaviInfoGenerator() : now([] { return static_cast<long>(std::time(nullptr)); }) {}
+NaviInfoGenerator::NaviInfoGenerator()
+    : now([] { return static_cast<long>(std::time(nullptr)); }) {}
 
 void NaviInfoGenerator::queueArrival(Model& model, Player& player, _Nav_info_t& info,
                                      const char* logLine) {
@@ -112,7 +113,8 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
     info.garmin.clear();
 
     if (fix.locStatus != 2) {
-        if (status == 2 && player != nullptr) player->playGuidance(kStartPrompt, kGuidLevelUrgent, kTagDefault);
+        if (status == 2 && player != nullptr)
+            player->playGuidance(kStartPrompt, kGuidLevelUrgent, kTagDefault);
         info.speed = static_cast<float>(fix.cleanSpeed);
         info.bYawed = true;
         fix.isYaw = true;
@@ -133,8 +135,9 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
             m.uturnCount = 0;
         }
         if (player != nullptr && m.NearEnd(fix) == 1) {
-            queueArrival(m, *player, info,
-                         "Ending log from naviInfoGen deviating: curNaviPoint=%ld naviPointsSize=%ld");
+            queueArrival(
+                m, *player, info,
+                "Ending log from naviInfoGen deviating: curNaviPoint=%ld naviPointsSize=%ld");
             const std::string arrive = templateText(m, 120);
             if (info.naviMode == kNaviModeBackground) {
                 info.guidance = arrive;
@@ -145,7 +148,8 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
         }
         info.speed = static_cast<float>(fix.cleanSpeed);
         m.curLinkIndex = -1;
-        if (status == 2 && player != nullptr) player->playGuidance(kStartPrompt, kGuidLevelUrgent, kTagDefault);
+        if (status == 2 && player != nullptr)
+            player->playGuidance(kStartPrompt, kGuidLevelUrgent, kTagDefault);
         return 0;
     }
     m.curLinkIndex = k;
@@ -162,7 +166,8 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
     std::string second = info.naviMode == kNaviModeBackground ? "NEED" : "";
     double d = 0;
     const bool fresh = !(status == 1 || status == 9);
-    if (m.FindCurNaviPoint(fix.matchedPoint, fix.curLink, np, text, second, d, fix.speed, fresh) != 0) {
+    if (m.FindCurNaviPoint(fix.matchedPoint, fix.curLink, np, text, second, d, fix.speed, fresh) !=
+        0) {
         trafficAndCameras(m, player, fix, info, np);
         return 0;
     }
@@ -170,12 +175,14 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
     if (m.forkOptEnabled && (info.iGuidOption & 0x08) != 0) {
         std::string forkText;
         double forkDist = 0;
-        if (m.isNearForkPoint(fix.matchedPoint, np, fix.curLink, forkText, forkDist) && player != nullptr) {
+        if (m.isNearForkPoint(fix.matchedPoint, np, fix.curLink, forkText, forkDist) &&
+            player != nullptr) {
             m.nearFork = true;
         }
         char note[160];
-        std::snprintf(note, sizeof note, "OPT_ST=%c dist=%lf trigDist=%d logID=",
-                      m.nearFork ? 'Y' : 'N', forkDist, m.trigDist);
+        std::snprintf(note, sizeof note,
+                      "OPT_ST=%c dist=%lf trigDist=%d logID=", m.nearFork ? 'Y' : 'N', forkDist,
+                      m.trigDist);
         fix.note = note + m.logId;
         if (m.nearFork) return 0;
     } else {
@@ -301,8 +308,9 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
         GarminGenerator pictures(picFolder, m.picVersion);
         std::string path;
         const bool present = pictures.Check(np.garmin, path) == 0;
-        const bool nearSpoken = !np.generators.empty() &&
-                                np.generators[static_cast<size_t>(near) < np.generators.size() ? near : 0].played;
+        const bool nearSpoken =
+            !np.generators.empty() &&
+            np.generators[static_cast<size_t>(near) < np.generators.size() ? near : 0].played;
         if (present && nearSpoken && m.nextNaviPoint == m.nextManoeuvre &&
             info.distToNaviPoint <= kPictureMaxMetres) {
             info.garmin = path;

@@ -119,8 +119,8 @@ int NaviManager::Start() {
     c->model->topologyBytes = 0;
     logLine("Init pModel OK");
     if (!c->player) {
-        c->player = std::make_unique<Player>(c->context, c->ttsCallback ? c->ttsCallback : silentVoice,
-                                             clock_);
+        c->player = std::make_unique<Player>(c->context,
+                                             c->ttsCallback ? c->ttsCallback : silentVoice, clock_);
     }
     c->player->clearArrivalHook();
     c->player->setBckgCallback(c->ttsBckgCallback);
@@ -219,7 +219,8 @@ int NaviManager::Stop() {
         };
         Kind kinds[] = {
             {s.mapMatch, "Stop() cancel mapmatch error", "Stop() cancel core mapmatch error"},
-            {s.network, "Stop() cancel handleNetwork error", "Stop() cancel core handleNetwork error"},
+            {s.network, "Stop() cancel handleNetwork error",
+             "Stop() cancel core handleNetwork error"},
             {s.reroute, "Stop() cancel handleRoute error", "Stop() cancel core handleRoute error"},
         };
         for (Kind& k : kinds) {
@@ -278,8 +279,8 @@ int NaviManager::Resume() {
     pthread_mutex_lock(&c->ctrlMutex);
     c->cmd = kCmdProcessFix;
     if (!c->player) {
-        c->player = std::make_unique<Player>(c->context, c->ttsCallback ? c->ttsCallback : silentVoice,
-                                             clock_);
+        c->player = std::make_unique<Player>(c->context,
+                                             c->ttsCallback ? c->ttsCallback : silentVoice, clock_);
     }
     c->player->clearArrivalHook();
     c->player->setBckgCallback(c->ttsBckgCallback);
@@ -425,8 +426,8 @@ int NaviManager::SetRouteEx(const std::string& startUid, _Point_t end, std::vect
     });
 }
 
-int NaviManager::SetRouteEx(const std::string& favouriteId, _Point_t start, int range,
-                            bool traffic, int choice, bool retime) {
+int NaviManager::SetRouteEx(const std::string& favouriteId, _Point_t start, int range, bool traffic,
+                            int choice, bool retime) {
     return planRoute([&](Model& m, pthread_mutex_t* mu) {
         return m.DoRoute(favouriteId, start, range, traffic, mu, choice, retime);
     });

@@ -49,9 +49,8 @@ class NaviManager {
     int SetRouteEx(const std::string& startUid, const std::string& endUid,
                    std::vector<_Point_t> vias, bool traffic, int tactic, int mode, int choice,
                    bool retime);
-    int SetRouteEx(_Point_t start, int range, const std::string& endUid,
-                   std::vector<_Point_t> vias, bool traffic, int tactic, int mode, int choice,
-                   bool retime);
+    int SetRouteEx(_Point_t start, int range, const std::string& endUid, std::vector<_Point_t> vias,
+                   bool traffic, int tactic, int mode, int choice, bool retime);
     int SetRouteEx(const std::string& startUid, _Point_t end, std::vector<_Point_t> vias,
                    bool traffic, int tactic, int mode, int choice, bool retime);
     int SetRouteEx(const std::string& favouriteId, _Point_t start, int range, bool traffic,
@@ -61,8 +60,8 @@ class NaviManager {
                    std::vector<_Traffic_info_t>& traffic, int choice, bool& alternative,
                    const std::string& ts);
     int SetRouteEx(const std::string& routeId, _Point_t start, int linkId, int timeLeft,
-                   const std::string& refRoute, std::vector<_Traffic_info_t>& traffic,
-                   int choice, bool& alternative, const std::string& ts);
+                   const std::string& refRoute, std::vector<_Traffic_info_t>& traffic, int choice,
+                   bool& alternative, const std::string& ts);
 
     // Settings.
     void SetContext(void* context);
