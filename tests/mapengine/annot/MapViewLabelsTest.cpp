@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "mapengine/annot/LabelCache.h"
+#include "mapengine/data/style/LabelSymbolizer.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "tests/mapengine/map/MapHarness.h"
+
+namespace {
+
+using namespace map_test;
+using vodiziva::engine::annot::LabelCache;
+
+// The sample city's map view, drawn with the label engine in place: every placed street name
+// must show on screen.
+class MapViewLabels : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        gl = gl::Context::create(512, 512, &error);
+        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
+        ASSERT_TRUE(gl->makeCurrent());
+        service = std::make_unique<tools::FakeTileService>(
+            folders.tiles(),
+            [this](const std::string& code) { return folders.city.styleEntry(code); });
+        ASSERT_TRUE(service->start());
+        mapengine::MapView::setStoragePath(folders.storage().string());
+        mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
+        LabelCache::instance().clear();
+    }
+
+    // How many placed labels of the view's level show some pixel in their text colours, and
+    // how many were placed.
+    std::pair<int, int> labelsOnScreen(const gfx::Bitmap& frame, mapengine::MapView& view) {
+        int shown = 0, placed = 0;
+        const int level = view.getCamera()->getLevel();
+        std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+        for (auto& [tile, set] : LabelCache::instance().sets()) {
+            if (tile.getLevel() != level) continue;
+            for (auto& label : set->labels) {
+                if (label->secondImage.isNull() || label->feature == nullptr) continue;
+                auto* style = dynamic_cast<VodizIva::LabelSymbolizer*>(label->feature->labelStyle);
+                if (style == nullptr || style->getTextEffect() == nullptr) continue;
+                const uint32_t colours[2] = {style->getTextEffect()->getFontColor() & 0xFFFFFF,
+                                             style->getTextEffect()->getHaloColor() & 0xFFFFFF};
+                auto a = view.getCamera()->rayScreen(
+                    framework::Point3D<double>(label->box.minx, label->box.miny, 0));
+                auto b = view.getCamera()->rayScreen(
+                    framework::Point3D<double>(label->box.maxx, label->box.maxy, 0));
+                int x0 = int(std::min(a.x, b.x)), x1 = int(std::max(a.x, b.x));
+                int y0 = int(std::min(a.y, b.y)), y1 = int(std::max(a.y, b.y));
+                if (x1 < 0 || y1 < 0 || x0 >= frame.width() || y0 >= frame.height()) continue;
+                ++placed;
+                bool found = false;
+                for (int y = std::max(y0, 0); y <= std::min(y1, frame.height() - 1) && !found; ++y)
+                    for (int x = std::max(x0, 0); x <= std::min(x1, frame.width() - 1) && !found;
+                         ++x)
+                        for (uint32_t c : colours)
+                            found =
+                                found || channelDistance(frame.getColor(x, y) & 0xFFFFFF, c) <= 24;
+                if (found) ++shown;
+            }
+        }
+        return {shown, placed};
+    }
+
+    // True when the cached label sets of the view's level are all made for `zone`.
+    bool labelledForZone(mapengine::MapView& view, int zone) {
+        std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+        int sets = 0;
+        for (auto& [tile, set] : LabelCache::instance().sets()) {
+            if (tile.getLevel() != view.getCamera()->getLevel()) continue;
+            if (set->zone != zone) return false;
+            ++sets;
+        }
+        return sets > 0;
+    }
+
+    CityFolders folders;
+    std::unique_ptr<gl::Context> gl;
+    std::unique_ptr<tools::FakeTileService> service;
+};
+
+TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    view.setSize(512, 512);
+    // At level 17 every street of the sample city runs along a tile border, where no line label
+    // may stand; at level 16 half of them cross tiles in the middle.
+    view.setZoom(16);
+    view.init();
+    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
+                                 framework::Point3D<double>(256, 256, 0), false, 0);
+    listener->view = &view;
+    view.setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+
+    for (double heading : {0.0, 90.0}) {
+        view.getController()->rotateZTo(heading, false, false, 0);
+        gfx::Bitmap frame;
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 15000)) << heading;
+        // Labels come after the tiles: wait until every tile in view has labels of this
+        // heading's zone, then until the view has taken over what was made for them.
+        const int zone = heading == 0 ? 0 : 1;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!labelledForZone(view, zone) && std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener->waitRendered(listener->renderedCount(), 10);
+        }
+        ASSERT_TRUE(labelledForZone(view, zone)) << heading;
+        // The labels reach the screen with the next draw lists: draw until none has come for a
+        // while.
+        long long handOver = view.getHandOverCount();
+        auto quietSince = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(300) &&
+               std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener->waitRendered(listener->renderedCount(), 10);
+            if (view.getHandOverCount() != handOver) {
+                handOver = view.getHandOverCount();
+                quietSince = std::chrono::steady_clock::now();
+            }
+        }
+        view.draw();
+        ASSERT_TRUE(gl->readPixels(frame));
+        const std::pair<int, int> seen = labelsOnScreen(frame, view);
+        gfx::writePng(
+            frame, (folders.root / ("labels-" + std::to_string(int(heading)) + ".png")).string());
+        if (::getenv("ZUVO_KEEP_LABEL_PNG") != nullptr)
+            gfx::writePng(frame, std::string(::getenv("ZUVO_KEEP_LABEL_PNG")) + "-" +
+                                     std::to_string(int(heading)) + ".png");
+        EXPECT_GT(seen.second, 0) << "heading " << heading;
+        EXPECT_EQ(seen.second, seen.first) << "heading " << heading;
+    }
+    view.setMapViewListener(nullptr);
+}
+
+}  // namespace
