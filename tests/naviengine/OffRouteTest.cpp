@@ -54,6 +54,7 @@ TEST_F(OffRouteTest, FiveFixesCoveringFiveMetresStartAReroute) {
         bool reroutes;
     };
     for (const Case c : {Case{1.06, true}, Case{0.94, false}}) {
+        TearDown();  // a fresh session for each case
         SetUp();
         moved(c.metresPerFix);
         for (int i = 0; i < 5; ++i) ne::OffRouteBranch(*session_, 2);
