@@ -167,3 +167,64 @@ TEST(GuidanceSession, StopWithoutThreadsAnswers1002AndFreesWhatPlanningMade) {
 
 }  // namespace
 }  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST(GuidanceSessionWarnings, SpeedingOnALimitedLinkWarnsOnTheSixthFixAndThenOncePerMinute) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    for (ne::RouteLink& l : h.manager->engineBlock()->model->routeLinks) l.speedLimit = 30;
+    ASSERT_EQ(h.manager->Start(), 0);
+    for (const auto& fix : rf::DemoTripTrack(h.trip)) ASSERT_TRUE(h.feed(fix));  // 36 km/h
+    std::vector<double> at;
+    for (const Event& e : h.recorder.of("voice")) {
+        if (e.text == rf::SessionTemplate(130)) at.push_back(e.clock);
+    }
+    ASSERT_GE(at.size(), 2u) << "a limit of 40 or less takes the short warning";
+    EXPECT_LE(at[0], 8.0) << "the sixth matched fix above the limit";
+    for (size_t i = 1; i < at.size(); ++i) EXPECT_GT(at[i] - at[i - 1], 60.0);
+}
+
+TEST(GuidanceSessionWarnings, FixesWithoutCourseAndSpeedForHalfAMinuteWarnOfAWeakSignal) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    std::vector<ne::Location_info_t> fixes = rf::DemoTripTrack(h.trip);
+    for (size_t i = 5; i < 45; ++i) fixes[i].bearing = fixes[i].speed = -1;
+    for (const auto& fix : fixes) ASSERT_TRUE(h.feed(fix));
+    std::vector<double> at;
+    for (const Event& e : h.recorder.of("voice")) {
+        if (e.text == rf::SessionTemplate(115)) at.push_back(e.clock);
+    }
+    ASSERT_EQ(at.size(), 1u) << "more than 30 s of bad fixes, at most every 31 s";
+    EXPECT_GE(at[0], 5 + 31.0);
+}
+
+TEST(GuidanceSessionControl, PausedFixesMakeNoPassAndResumeGuidesOn) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    const std::vector<ne::Location_info_t> fixes = rf::DemoTripTrack(h.trip);
+    size_t i = 0;
+    for (; i < 10; ++i) ASSERT_TRUE(h.feed(fixes[i]));
+    ASSERT_EQ(h.manager->Pause(), 0);
+    EXPECT_EQ(h.manager->GetNaviStatus(), ne::kSessionPaused);
+    const unsigned long passes = h.manager->session()->passes();
+    for (; i < 13; ++i) ASSERT_EQ(h.manager->locationChanged(&fixes[i]), 0);
+    ASSERT_EQ(h.manager->Resume(), 0);
+    ASSERT_TRUE(h.manager->session()->waitForPasses(passes + 1));
+    EXPECT_EQ(h.manager->session()->passes(), passes + 1) << "only the resume woke a pass";
+    for (; i < fixes.size(); ++i) ASSERT_TRUE(h.feed(fixes[i]));
+    h.drain(30);
+    EXPECT_EQ(h.manager->GetNaviStatus(), ne::kSessionRunning);
+    EXPECT_EQ(h.recorder.count("arrival"), 1);
+    ASSERT_EQ(h.manager->SetBackgroundStatus(), 0);
+    h.tick(1.0);
+    h.tick(1.0);
+    h.clock->waitForSleepers(1, 1.0);
+    EXPECT_EQ(h.voices().back(), "导航将继续");
+}
+
+}  // namespace
+}  // namespace sessiontest
