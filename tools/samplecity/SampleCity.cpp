@@ -111,7 +111,7 @@ SampleCity::SampleCity() : style_(compiledStyle()) {
     for (int bx = 0; bx < 16; ++bx)
         for (int by = 0; by < 16; ++by) {
             const double cx = X0 + bx * 250, cy = Y0 + by * 250;
-            const bool inPark = (cx >= X0 + 1750 && cx < X0 + 2250 && cy >= Y0 + 2350 && cy < Y0 + 2850);
+            const bool inPark = cx + 250 > X0 + 1800 && cx < X0 + 2250 && cy + 250 > Y0 + 2400 && cy < Y0 + 2850;
             const bool inRiver = cy >= Y0 + 1000 && cy < Y0 + 1600;
             if (inPark || inRiver || (bx + by) % 5 == 0) continue;
             const unsigned h = 10 + unsigned((bx * 7 + by * 13) % 40);

@@ -14,6 +14,14 @@ void MapController::moveTo(const Point& center, const Point& pixel, bool, int64_
     }
 }
 
+void MapController::rotateXTo(double tilt, bool, int64_t) {
+    const double distance = camera_->getDistanceToScreenCenter();
+    const Point center = camera_->rayGroundCenter();
+    camera_->setRotateX(tilt);
+    camera_->setDistanceToScreenCenter(distance);
+    moveTo(center, camera_->getScreenCenterPixel(), false, 0);
+}
+
 void MapController::zoomTo(double zoom, bool, int64_t) {
     const CameraHost* host = camera_->getMapView();
     if (host == nullptr || host->getPyramid() == nullptr) return;

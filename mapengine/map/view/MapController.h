@@ -12,7 +12,8 @@ class MapController : public CameraAnimator {
 public:
     explicit MapController(Camera* camera) : camera_(camera) {}
 
-    void rotateXTo(double tilt, bool, int64_t) override { camera_->setRotateX(tilt); }
+    // Tilts about the screen centre, keeping the eye's distance to it.
+    void rotateXTo(double tilt, bool smooth, int64_t time) override;
     void rotateZTo(double heading, bool, bool, int64_t) override { camera_->setRotateZ(heading); }
     // Puts map point `center` under screen pixel `pixel`.
     void moveTo(const Point& center, const Point& pixel, bool smooth, int64_t time) override;

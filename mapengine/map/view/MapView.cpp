@@ -374,6 +374,7 @@ int MapView::draw() {
 }
 
 void MapView::refresh() {
+    refreshCount.fetch_add(1);
     if (testAndClear(clickPending)) {
         framework::Point3D<double> p;
         {

@@ -133,6 +133,8 @@ public:
 
     // How many draw lists the refresh thread has handed to the GL thread so far.
     long long getHandOverCount() const { return handOverCount.load(); }
+    // How many refresh passes have begun.
+    long long getRefreshCount() const { return refreshCount.load(); }
     size_t heldResultCount() const { return heldResults.size(); }
     Timer& getTimer() { return timer; }
 
@@ -186,6 +188,7 @@ private:
     zedor::collection::Array<Tile> screenTiles;
     Camera refreshCamera;
     std::atomic<long long> handOverCount{0};
+    std::atomic<long long> refreshCount{0};
     bool started = false;
     Timer timer;
 

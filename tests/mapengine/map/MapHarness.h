@@ -24,8 +24,10 @@ class Listener : public vodiziva::engine::core::MapViewListener {
 public:
     void onTilesInScreenRenderd(long long) override {
         std::lock_guard<std::mutex> g(lock);
+        // Only passes that began after the view was set up count.
+        if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
         ++rendered;
-        handOversAtRendered = view != nullptr ? view->getHandOverCount() : 0;
+        handOversAtRendered = view->getHandOverCount();
         changed.notify_all();
     }
     // Waits up to `ms` for a new call-back; true when one came.
@@ -38,7 +40,15 @@ public:
         return rendered;
     }
 
+    // Set before a view is configured: call-backs of passes up to then are ignored.
+    void watch(mapengine::MapView* v) {
+        std::lock_guard<std::mutex> g(lock);
+        view = v;
+        passesBefore = v->getRefreshCount();
+    }
+
     mapengine::MapView* view = nullptr;
+    long long passesBefore = 0;
     std::mutex lock;
     std::condition_variable changed;
     int rendered = 0;
@@ -71,11 +81,10 @@ struct CityFolders {
 
 inline framework::Point3D<double> point(std::pair<double, double> p) { return framework::Point3D<double>(p.first, p.second, 0); }
 
-// Draws frames until every tile in the screen is rendered and the list that said so was drawn;
+// The view is set up and watched by `listener`. Draws frames until every tile in the screen is rendered and the list that said so was drawn;
 // false when that took longer than `timeoutMs`.
 inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    view.init();
     int seen = listener.renderedCount();
     while (std::chrono::steady_clock::now() < deadline) {
         view.draw();

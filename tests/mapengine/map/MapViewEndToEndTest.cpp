@@ -29,12 +29,12 @@ protected:
 
     // A 512 x 512 view at level 17 over the park, drawn until complete; the frame in `frame`.
     bool drawPark(gfx::Bitmap& frame, mapengine::MapView& view, zedor::core::AutoPtr<Listener>& listener) {
+        view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
         view.setSize(512, 512);
         view.setZoom(17);
         view.init();
         view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
-        listener->view = &view;
-        view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+        listener->watch(&view);
         if (!drawUntilRendered(view, *listener, 10000)) return false;
         return gl->readPixels(frame);
     }

@@ -1,0 +1,139 @@
+#include "tools/demo/DemoMap.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "mapengine/map/view/MapView.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/gl/Context.h"
+#include "tools/faketiles/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RenderedListener : public vodiziva::engine::core::MapViewListener {
+public:
+    void onTilesInScreenRenderd(long long) override {
+        std::lock_guard<std::mutex> g(lock);
+        // A pass that began before the view was set up may still report its old picture.
+        if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
+        ++count;
+        handOvers = view->getHandOverCount();
+        changed.notify_all();
+    }
+    mapengine::MapView* view = nullptr;
+    long long passesBefore = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+    long long handOvers = 0;
+};
+
+struct ViewSpec {
+    const char* file;
+    const char* what;
+    int level;
+    double tilt, heading;
+    std::pair<double, double> center;
+};
+
+// Draws one view until every tile in it is rendered and its buildings stand; the elapsed
+// milliseconds to the first complete frame, or -1.
+long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl, gfx::Bitmap& frame) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
+    view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    const auto start = Clock::now();
+    view.setSize(width, height);
+    view.setZoom(spec.level);
+    view.init();
+    view.getController()->rotateXTo(spec.tilt, false, 0);
+    view.getController()->rotateZTo(spec.heading, false, false, 0);
+    view.getController()->moveTo(framework::Point3D<double>(spec.center.first, spec.center.second, 0),
+                                 framework::Point3D<double>(width / 2, height / 2, 0), false, 0);
+    {
+        std::lock_guard<std::mutex> g(listener->lock);
+        listener->view = &view;
+        listener->passesBefore = view.getRefreshCount();
+    }
+    const auto deadline = start + std::chrono::seconds(20);
+    long long target = -1;
+    while (Clock::now() < deadline) {
+        view.draw();
+        std::unique_lock<std::mutex> g(listener->lock);
+        if (listener->changed.wait_for(g, std::chrono::milliseconds(10), [&] { return listener->count > 0; })) {
+            target = listener->handOvers;
+            break;
+        }
+    }
+    long long elapsed = -1;
+    while (target >= 0 && Clock::now() < deadline) {
+        if (view.getHandOverCount() > target) {
+            view.draw();
+            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            break;
+        }
+        view.draw();
+        std::unique_lock<std::mutex> g(listener->lock);
+        listener->changed.wait_for(g, std::chrono::milliseconds(5));
+    }
+    // Buildings rise over 400 ms after their first draw; draw until they stand.
+    while (elapsed >= 0 && view.draw() != 0 && Clock::now() < deadline) {
+        std::unique_lock<std::mutex> g(listener->lock);
+        listener->changed.wait_for(g, std::chrono::milliseconds(16));
+    }
+    gl.readPixels(frame);
+    view.setMapViewListener(nullptr);
+    return elapsed;
+}
+
+}  // namespace
+
+void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
+    const std::filesystem::path data = outDir / "mapdata";
+    std::filesystem::remove_all(data);
+    tools::SampleCity city;
+    city.writeStorage(data / "storage");
+    const int tiles = city.writeTiles(data / "tiles");
+    log << "map: sample city of " << city.features().size() << " features in " << tiles << " tile payloads\n";
+    tools::FakeTileService service(data / "tiles", [&city](const std::string& code) { return city.styleEntry(code); });
+    if (!service.start()) {
+        log << "map: cannot start the loopback tile service\n";
+        return;
+    }
+    mapengine::MapView::setStoragePath((data / "storage").string());
+    mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
+    constexpr int kWidth = 640, kHeight = 960;
+    std::string error;
+    std::unique_ptr<gl::Context> gl = gl::Context::create(kWidth, kHeight, &error);
+    if (!gl || !gl->makeCurrent()) {
+        log << "map: no OpenGL ES 1.1 context: " << error << "\n";
+        return;
+    }
+    const double cx = tools::SampleCity::kOriginX + tools::SampleCity::kSide / 2;
+    const double cy = tools::SampleCity::kOriginY + tools::SampleCity::kSide / 2;
+    const ViewSpec views[] = {
+        {"map-overview.png", "level 13 overview of the whole city", 13, 0, 0, {cx, cy}},
+        {"map-tilted.png", "level 16, tilted 40 degrees, over the park", 16, 40, 0, city.parkCentre()},
+        {"map-buildings.png", "level 18, rotated 30 degrees, among the buildings", 18, 0, 30, city.buildingBlock()},
+    };
+    for (const ViewSpec& v : views) {
+        gfx::Bitmap frame;
+        const long long ms = drawView(v, kWidth, kHeight, *gl, frame);
+        const std::filesystem::path png = outDir / v.file;
+        const bool written = !frame.empty() && gfx::writePng(frame, png.string());
+        log << "map: " << v.what << ": ";
+        if (ms >= 0)
+            log << "first complete frame after " << ms << " ms";
+        else
+            log << "not complete within 20 s";
+        log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+    }
+    log << "map: tile service answered " << service.geometryServed.load() << " tiles, "
+        << service.geometryNotFound.load() << " not found, " << service.styleServed.load() << " style requests\n";
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+// Builds the sample city, serves it on loopback and draws the map at three views into
+// map-*.png under `outDir`, logging what it drew and how long each view took.
+void demoMap(const std::filesystem::path& outDir, std::ostream& log);
