@@ -111,7 +111,6 @@ int NaviManager::Start() {
     DataFetcher::ClearDataSize();
     Logger::StartLog();
     logLine("Init network OK");
-    c->downloadList.clear();
     logLine("Init pDownloadlst OK");
     logLine("Init pDownloadIDs OK");
     if (!c->model) c->model = std::make_unique<Model>(c->dataPath);
@@ -378,8 +377,8 @@ int NaviManager::planRoute(Request request) {
     }
     if (result == 0) {
         SetMode(kNaviModeForeground);
-        c->yawDist = 0.0;
         pthread_mutex_lock(&c->dataMutex);
+        c->yawDist = 0.0;
         if (!c->roadNet) c->roadNet = std::make_unique<NaviRoadNet>(c->dataPath);
         addRouteToNet(*c->roadNet, c->model.get(), false);
         pthread_mutex_unlock(&c->dataMutex);
