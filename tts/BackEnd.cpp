@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tts/Engine.h"
+#include "tts/EnglishFrontEnd.h"
 #include "tts/Syllables.h"
 
 namespace {
@@ -482,6 +483,9 @@ int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, S
         SelectSyls(units, count, e);
         ClearSylInfos(units, count);
     }
+    if (e->speech && e->speech->enSynth &&
+        EngEmb_Synth(static_cast<ENGEMB*>(e->speech->enSynth), units, count) != 0)
+        return 9;
     if (prompts)
         for (int i = 0; i < count; ++i)
             if (units[i].code >= 16000 && units[i].code <= 49999)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/EnglishFrontEnd.h"
 #include "tts/Normalize.h"
 #include "tts/Syllables.h"
 #include "tts/ToneRules.h"
@@ -595,6 +596,41 @@ void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags
                     continue;
             }
             out.push_back(r);
+            continue;
+        }
+        if (b.nLen > 0 && b.wc[0] >= 256 && b.wc[0] <= 383) {
+            // a run of English text: the English front end's phones, one record each
+            std::vector<uint16_t> text;
+            size_t last = bi;
+            for (; last < blocks.size() && blocks[last].nLen > 0 && blocks[last].wc[0] >= 256 &&
+                   blocks[last].wc[0] <= 383;
+                 ++last) {
+                if (!text.empty()) text.push_back(' ');
+                for (int j = 0; j < blocks[last].nLen; ++j)
+                    text.push_back(static_cast<uint16_t>(blocks[last].wc[j] - 256));
+            }
+            std::vector<ENGPHONE> phones;
+            auto* fe = static_cast<ENGFE*>(e->english);
+            if (fe &&
+                EngFE_GetPhoneList(fe, text.data(), static_cast<int>(text.size()), &phones) == 0) {
+                if (!out.empty()) out.front().wFlag |= 0x0400;
+                for (const ENGPHONE& ph : phones) {
+                    if (ph.phone < 0) break;
+                    TTSSTRUCT r = base();
+                    r.CH = 256;
+                    r.iCode = static_cast<uint16_t>(4400 + ph.phone);
+                    r.wFlag = ph.wordStart ? 0x1000 : 0;
+                    r.nStress = ph.stress;
+                    r.nRunFlag = 10;
+                    r.nIndex = static_cast<uint16_t>(bi);
+                    r.nCiXin = kTagW;
+                    out.push_back(r);
+                }
+                if (startPending && !out.empty()) {
+                    startPending = false;
+                }
+            }
+            bi = last - 1;
             continue;
         }
         if (!e->cnFile) continue;

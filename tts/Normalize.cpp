@@ -106,6 +106,9 @@ bool blockIsExact(const CIKUAI& b, const char* utf8) {
     const Text& w = Gbk(utf8);
     return static_cast<size_t>(b.nLen) == w.size() && std::equal(w.begin(), w.end(), b.wc);
 }
+bool textIs(const Text& n, const char* w) {
+    return n == Gbk(w);
+}
 bool isSymbolBlock(const CIKUAI& b) {
     return b.nType == 2 || b.nType == 4;
 }
@@ -1401,7 +1404,12 @@ void SayasTime(const Blocks& src, Blocks& out, size_t b, size_t e, int kind) {
     if (e > b && src[e - 1].nType == 0) {
         Text w = blockText(src[e - 1]);
         uint16_t c = w.empty() ? 0 : static_cast<uint16_t>(w[0] | 0x20);
-        if (w.size() <= 2 && (c == 'a' || c == 'p')) {
+        bool merged = textIs(w, "A.M.") || textIs(w, "P.M.");
+        if (merged) {
+            half = c == 'a' ? "上午" : "下午";
+            --e;
+            if (e > b && isSpaceBlock(src[e - 1])) --e;
+        } else if (w.size() <= 2 && (c == 'a' || c == 'p')) {
             half = c == 'a' ? "上午" : "下午";
             --e;
             // "A.M." arrives as letters and dots
@@ -2015,11 +2023,6 @@ bool allZeroAfterFirst(const Text& n) {
     for (size_t i = 1; i < n.size(); ++i)
         if (n[i] != '0') return false;
     return true;
-}
-
-bool textIs(const Text& n, const char* w) {
-    const Text& x = Gbk(w);
-    return n == x;
 }
 
 // One digit block with an open reading: how it is read depends on what stands around it.

@@ -167,8 +167,10 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
 
 // Plays (part of) a unit of the voice or, with `domain`, a whole recorded prompt of the domain
 // package (read at its absolute position and played without edge fades).
+enum class Source { Voice, Domain, English };
 int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r,
-                       bool domain = false) {
+                       Source source = Source::Voice) {
+    const bool domain = source == Source::Domain;
     const int voiceRate = e->handle.voiceRate;
     const int format = e->handle.cfg.waveFormat;
     int outRate, bits;
@@ -195,6 +197,8 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
         if (domain) {
             if (DomainVocLibGetData(&e->speech->domain, play->coded, r->dataOffset, len) != len)
                 return 1;
+        } else if (source == Source::English) {
+            if (!jtReadAt(e->enFile, r->dataOffset, play->coded, len)) return 1;
         } else if (!jtReadAt(v.file, v.headerOffset + v.dataOffset + (r->dataOffset & 0x1FFFFFFF),
                              play->coded, len)) {
             return 1;
@@ -288,7 +292,7 @@ int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
         }
         if (code >= 16000 && code <= 49999) {
             if (r->dataLength > 0 && e->speech && e->speech->domain.loaded &&
-                !jtTTS_PlaySyllable(e, play, first, r, true))
+                !jtTTS_PlaySyllable(e, play, first, r, Source::Domain))
                 return 1;
             advance(1);
             continue;
@@ -328,6 +332,14 @@ int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
                 if (!PlaySilence(e, play, pause, r->speed)) return 1;
             }
             advance(span);
+            continue;
+        }
+        if (code >= 4401 && code <= 4499) {
+            // an English phone plays its recorded part from the English voice
+            if (e->enFile && r->dataLength > 0 &&
+                !jtTTS_PlaySyllable(e, play, first, r, Source::English))
+                return 1;
+            advance(1);
             continue;
         }
         bool pauseCode =

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "tts/Engine.h"
+#include "tts/EnglishFrontEnd.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void closeFiles(TTSENGINE* e) {
 void destroyEngine(JTTSGLOBALDATA* g) {
     TTSENGINE* e = g->engine;
     if (!e) return;
+    if (e->english) EngFE_Free(static_cast<ENGFE*>(e->english));
+    e->english = nullptr;
+    if (e->speech && e->speech->enSynth) EngEmb_Free(static_cast<ENGEMB*>(e->speech->enSynth));
+    if (e->speech) e->speech->enSynth = nullptr;
     closeFiles(e);
     delete e->generic;
     delete e->speech;
@@ -167,12 +172,7 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
             e->enFile = nullptr;
         }
     }
-    // no English front end is built yet: English text is not spoken
-    if (e->enFile) {
-        std::fclose(e->enFile);
-        e->enFile = nullptr;
-    }
-    e->handle.cfg.engMode = 2;
+    if (!e->enFile) e->handle.cfg.engMode = 2;
     if (!e->cnFile) return fail(4);
     if (domainPackage && (e->dmFile = std::fopen(domainPackage, "rb")) != nullptr) {
         if (std::fread(e->dmHeader, 1, sizeof e->dmHeader, e->dmFile) != sizeof e->dmHeader) {
@@ -189,6 +189,20 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     if (LoadSpeechLib(e, e->speech) != 0) {
         g->initialised = 0;
         return fail(4);
+    }
+    if (e->enFile) {
+        // the English side: front end and embedded synthesiser over the English package
+        int err = 0;
+        e->english = EngFE_Initial(e->enFile, &err, e->enHeader, nullptr);
+        ENGEMB* synth = nullptr;
+        if (!e->english || EngEmb_Initial(e->enFile, &synth, e->enHeader, nullptr) != 0) {
+            if (e->english) EngFE_Free(static_cast<ENGFE*>(e->english));
+            e->english = nullptr;
+            std::fclose(e->enFile);
+            e->enFile = nullptr;
+            e->handle.cfg.engMode = 2;
+        }
+        e->speech->enSynth = synth;
     }
     e->handle.voiceRate = static_cast<uint16_t>(e->speech->cnVoice.rate);
     e->handle.cfg.waveFormat = static_cast<int16_t>(formatForRate(e->handle.voiceRate));

@@ -1,0 +1,135 @@
+// The English side against the fixture English package: text expansion, phones, and the
+// grouping of phones into recorded units.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tts/TtsTestSupport.h"
+#include "tts/Dump.h"
+#include "tts/EnglishFrontEnd.h"
+
+#ifdef ZUVO_TTS_ENGLISH_FIXTURE
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class English : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ttstest::havePackage() || !fs::exists(ZUVO_TTS_ENGLISH_FIXTURE))
+            GTEST_SKIP() << "packages not built";
+        ASSERT_EQ(
+            jTTSInit(ttstest::packagePath(), ZUVO_TTS_ENGLISH_FIXTURE, nullptr, &h, block.data()),
+            0);
+        e = reinterpret_cast<JTTSGLOBALDATA*>(block.data())->engine;
+        ASSERT_NE(e->english, nullptr);
+        ASSERT_NE(e->speech->enSynth, nullptr);
+        ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
+    }
+    void TearDown() override {
+        if (h) jTTSEnd(h);
+    }
+    ENGFE* fe() const { return static_cast<ENGFE*>(e->english); }
+    std::vector<uint8_t> block = std::vector<uint8_t>(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    TTSENGINE* e = nullptr;
+};
+
+TEST_F(English, TokensExpandIntoWords) {
+    struct Case {
+        const char* text;
+        const char* words;
+    } cases[] = {
+        {"21st", "twenty first"},
+        {"40th", "fortieth"},
+        // twelve and five make twelfth and fifth
+        {"12th", "twelfth"},
+        {"5th", "fifth"},
+        {"5kg", "five kilo grams"},
+        {"1lb", "one pound"},
+        {"2lb", "two pounds"},
+        {"5 kg", "five kilo grams"},
+        // a small m before a unit is milli, a capital M mega
+        {"5mm", "five milli meters"},
+        {"5Mm", "five mega meters"},
+        {"10:30", "ten thirty"},
+        {"10:00", "ten o'clock"},
+        {"1:05:09", "one hour five minutes and nine seconds"},
+        {"in 1998", "in nineteen ninety eight"},
+        {"in 1900", "in nineteen hundred"},
+        {"in 1905", "in nineteen o five"},
+        {"1998", "one thousand nine hundred ninety eight"},
+        {"1234567", "one two three four five six seven"},
+        {"1,234,567", "one million two hundred thirty four thousand five hundred sixty seven"},
+        {"XIV", "fourteen"},
+        {"I", "i"},
+        {"bcd", "b c d"},
+        {"sky", "sky"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EngFE_ExpandText(fe(), c.text), c.words) << c.text;
+}
+
+TEST_F(English, StreetGroupsIntoThreeRecordedUnits) {
+    std::vector<uint16_t> text = {'s', 't', 'r', 'e', 'e', 't'};
+    std::vector<ENGPHONE> phones;
+    ASSERT_EQ(EngFE_GetPhoneList(fe(), text.data(), static_cast<int>(text.size()), &phones), 0);
+    std::vector<std::string> names;
+    for (const ENGPHONE& p : phones)
+        if (p.phone >= 0) names.push_back(kEngOutputPhones[p.phone]);
+    EXPECT_EQ(names, (std::vector<std::string>{"SIL", "S", "T", "R", "IY", "T", "SIL"}));
+    // the phone records as the back end receives them
+    std::vector<SYLINFO> units(7);
+    for (size_t i = 0; i < 7; ++i) {
+        units[i].code = static_cast<uint16_t>(4400 + phones[i].phone);
+        units[i].stress = phones[i].stress;
+        units[i].posInWord = static_cast<uint8_t>(i == 0 || i == 6 ? 0 : i - 1);
+        units[i].wordLen = static_cast<uint8_t>(i == 0 || i == 6 ? 1 : 5);
+    }
+    auto* synth = static_cast<ENGEMB*>(e->speech->enSynth);
+    ASSERT_EQ(EngEmb_Synth(synth, units.data(), 7), 0);
+    EXPECT_EQ(EngEmb_LastUnits(synth), (std::vector<int>{0, 26, 254, 28, 0}));
+    EXPECT_EQ(units[0].pause, 30);  // the leading silence
+    EXPECT_EQ(units[1].dataLength, 40u);
+    EXPECT_EQ(units[2].dataLength, 40u);  // T R IY from one recording
+    EXPECT_EQ(units[3].dataLength, 0u);
+    EXPECT_EQ(units[4].dataLength, 0u);
+    EXPECT_EQ(units[5].dataLength, 40u);
+}
+
+TEST_F(English, UnitLookupPrefersThePositionAndStress) {
+    auto* synth = static_cast<ENGEMB*>(e->speech->enSynth);
+    int d = -1;
+    EXPECT_NE(EngEmb_GetCurrentSample(synth, 26, 0, 0, &d), 0u);
+    EXPECT_EQ(d, 0);
+    EXPECT_NE(EngEmb_GetCurrentSample(synth, 26, 0, 3, &d), 0u);
+    EXPECT_EQ(d, 1);
+    // recorded only word-initially, wanted word-finally: two classes away
+    EXPECT_NE(EngEmb_GetCurrentSample(synth, 26, 2, 0, &d), 0u);
+    EXPECT_EQ(d, 4);
+    EXPECT_EQ(EngEmb_GetCurrentSample(synth, 27, 0, 0, &d), 0u);
+    EXPECT_EQ(d, 6);
+    EXPECT_EQ(EngEmb_PhoneID2SylID({29}), 26);
+    EXPECT_EQ(EngEmb_PhoneID2SylID({46, 18}), 254);
+}
+
+TEST_F(English, CapitalsAreSpelledAndWordsGoToTheEnglishSide) {
+    std::string dump = jtDumpAnalysis(h, "我用IBM看sky");
+    // IBM stays letters for the Chinese voice; sky becomes English phones (S K AY)
+    EXPECT_NE(dump.find("I<4208>B<4201>M<4212>"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("~<4429>~<4420>~<4406>"), std::string::npos) << dump;
+    ttstest::Spoken spoken = ttstest::speak(h, "我用IBM看sky");
+    EXPECT_EQ(spoken.last, 0);
+    EXPECT_GT(spoken.bytes.size(), 1000u);
+}
+
+TEST_F(English, FixedExpressionsAreMergedBeforeTheRunDecision) {
+    std::string dump = jtDumpAnalysis(h, "E-Mail");
+    EXPECT_EQ(dump.find("-"), std::string::npos) << dump;
+}
+
+}  // namespace
+
+#endif
