@@ -1,0 +1,239 @@
+// Speed of the map's main road.
+//
+// BM_RasteriseDensestTile: one 512-pixel vector tile drawn into its 565 texture, polygons,
+// lines and buildings. By default the sample city's densest tile at level 16; to compare with
+// another renderer on the same features, give a payload file and its tile:
+//   ZUVO_BENCH_TILE=<payload file> ZUVO_BENCH_TILE_AT=<display level>,<x>,<y> map_bench
+// The style is the sample city's.
+//
+// BM_CompleteFrameFromWarmCache: a 640 x 960 view over the city centre at level 16 whose tiles
+// are all in the key/value cache: time from setZoom to onTilesInScreenRenderd.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "mapengine/data/download/GeometryPackage.h"
+#include "mapengine/data/layer/BoundUtil.h"
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/layer/TilePackage.h"
+#include "mapengine/framework/geometry/Bound.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/io/Stream.h"
+#include "mapengine/map/render/RenderNode.h"
+#include "mapengine/map/render/TileRender.h"
+#include "mapengine/map/view/MapView.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gl/Context.h"
+#include "tools/faketiles/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+
+namespace {
+
+using vodiziva::engine::model::Tile;
+
+std::filesystem::path benchRoot() {
+    static const std::filesystem::path root = [] {
+        auto p = std::filesystem::temp_directory_path() / ("zuvo-map-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(p);
+        return p;
+    }();
+    return root;
+}
+
+tools::SampleCity& city() {
+    static tools::SampleCity c;
+    return c;
+}
+
+// A decoded, clipped and styled vector tile.
+struct StyledTile {
+    vodiziva::engine::model::Pyramid pyramid;
+    Tile tile;
+    std::vector<VodizIva::GeometryLayer*> layers;
+    VodizIva::GeometryPackage package;
+    size_t features = 0;
+
+    ~StyledTile() { clear(); }
+    void clear() {
+        for (auto* l : layers) delete l;
+        layers.clear();
+    }
+    bool load(const std::string& payload, int level, int x, int y) {
+        clear();
+        tile = Tile(pyramid.getLayer(level), x, y, 1);
+        VodizIva::VectorStream in;
+        in.setData(payload);
+        in.setPosition(0);
+        std::string image;
+        VodizIva::TilePackage decoder;
+        if (decoder.loadData(in, layers, image) != 1) return false;
+        VodizIva::Bound bound;
+        VodizIva::BoundUtil::calcBound(bound, x, y, level + 1);
+        package.clipFeatures(layers, bound);
+        std::set<VodizIva::Feature*> missing;
+        package.lock();
+        package.getSymbolizerLocalEx(VodizIva::NetLayerInfoEx(tile), layers, missing, "");
+        package.unLock();
+        features = 0;
+        for (auto* l : layers) features += l->features.size();
+        return true;
+    }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void openCityStyle() {
+    static bool opened = [] {
+        city().writeStorage(benchRoot() / "storage");
+        VodizIva::GeometryPackage::open((benchRoot() / "storage").string(), "");
+        return true;
+    }();
+    (void)opened;
+}
+
+bool loadBenchTile(StyledTile& t) {
+    openCityStyle();
+    const char* file = std::getenv("ZUVO_BENCH_TILE");
+    const char* at = std::getenv("ZUVO_BENCH_TILE_AT");
+    if (file != nullptr && at != nullptr) {
+        int level = 0, x = 0, y = 0;
+        if (std::sscanf(at, "%d,%d,%d", &level, &x, &y) != 3) return false;
+        return t.load(readFile(file), level, x, y);
+    }
+    // The densest display tile of level 16 in the city.
+    const double size = VodizIva::BoundUtil::tileSize(17);
+    size_t best = 0;
+    int bx = 0, by = 0;
+    const int x0 = int(tools::SampleCity::kOriginX / size), y0 = int(tools::SampleCity::kOriginY / size);
+    const int n = int(tools::SampleCity::kSide / size) + 1;
+    const auto payloadOf = [](int x, int y) {
+        int nx = 0, ny = 0;
+        VodizIva::BoundUtil::calcNetPoint(x, y, 17, nx, ny);
+        return city().tilePayload(17, nx, ny);
+    };
+    for (int x = x0; x < x0 + n; ++x)
+        for (int y = y0; y < y0 + n; ++y) {
+            if (!t.load(payloadOf(x, y), 16, x, y)) continue;
+            if (t.features > best) best = t.features, bx = x, by = y;
+        }
+    return best > 0 && t.load(payloadOf(bx, by), 16, bx, by);
+}
+
+void BM_RasteriseDensestTile(benchmark::State& state) {
+    StyledTile t;
+    if (!loadBenchTile(t)) {
+        state.SkipWithError("no tile to rasterise");
+        return;
+    }
+    mapengine::MemoryManager memory;
+    for (auto _ : state) {
+        mapengine::GLBitmapLoc bitmap(&memory);
+        bitmap.allocPixels(1, 512, 512);
+        gfx::Bitmap pixels;
+        pixels.wrapPixels(gfx::PixelFormat::kRGB565, 512, 512, bitmap.pixels);
+        std::vector<mapengine::RenderNode*> buildings;
+        {
+            gfx::Canvas canvas(pixels);
+            mapengine::TileRender render;
+            render.renderGeo(&canvas, t.layers, t.tile);
+            render.renderBuildings(t.layers, t.tile, buildings);
+        }
+        for (auto* b : buildings) delete b;
+    }
+    state.counters["features"] = double(t.features);
+}
+BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
+
+class Rendered : public vodiziva::engine::core::MapViewListener {
+public:
+    void onTilesInScreenRenderd(long long) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
+        done = true;
+        changed.notify_all();
+    }
+    mapengine::MapView* view = nullptr;
+    long long passesBefore = 0;
+    bool done = false;
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+// One view drawn to completion; the time from setZoom to the report, or -1.
+double completeFrame(gl::Context& gl, std::pair<double, double> center) {
+    (void)gl;
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Rendered> listener(new Rendered());
+    view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    view.setSize(640, 960);
+    view.init();
+    const auto start = std::chrono::steady_clock::now();
+    view.setZoom(16);
+    view.getController()->moveTo(framework::Point3D<double>(center.first, center.second, 0),
+                                 framework::Point3D<double>(320, 480, 0), false, 0);
+    {
+        std::lock_guard<std::mutex> g(listener->lock);
+        listener->view = &view;
+        listener->passesBefore = view.getRefreshCount();
+    }
+    const auto deadline = start + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        view.draw();
+        std::unique_lock<std::mutex> g(listener->lock);
+        if (listener->changed.wait_for(g, std::chrono::milliseconds(1), [&] { return listener->done; })) {
+            const auto end = std::chrono::steady_clock::now();
+            view.setMapViewListener(nullptr);
+            return std::chrono::duration<double>(end - start).count();
+        }
+    }
+    view.setMapViewListener(nullptr);
+    return -1;
+}
+
+void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
+    std::string error;
+    auto gl = gl::Context::create(640, 960, &error);
+    if (!gl || !gl->makeCurrent()) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    city().writeStorage(benchRoot() / "warm" / "storage");
+    city().writeTiles(benchRoot() / "warm" / "tiles");
+    tools::FakeTileService service(benchRoot() / "warm" / "tiles", [](const std::string& c) { return city().styleEntry(c); });
+    service.start();
+    mapengine::MapView::setStoragePath((benchRoot() / "warm" / "storage").string());
+    mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
+    const std::pair<double, double> center{tools::SampleCity::kOriginX + 1500, tools::SampleCity::kOriginY + 2500};
+    if (completeFrame(*gl, center) < 0) {
+        state.SkipWithError("the view never completed");
+        return;
+    }
+    service.stop();  // from here on every tile comes from the key/value cache
+    for (auto _ : state) {
+        const double seconds = completeFrame(*gl, center);
+        if (seconds < 0) {
+            state.SkipWithError("the view never completed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_CompleteFrameFromWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
