@@ -1,5 +1,7 @@
 #include "tts/Words.h"
 
+#include "tts/Engine.h"
+
 #include <iconv.h>
 
 #include <cstring>
@@ -101,7 +103,16 @@ bool CheckHZProp(uint16_t c, uint32_t mask) {
          "徐许薛严阎杨姚叶易尹于余袁岳曾张章赵郑钟周朱庄邹左"},
     };
     if (c < 0x4000) return false;
-    for (const Class& k : classes)
-        if ((mask & k.bit) && CharIn(c, k.members)) return true;
-    return false;
+    // one property word per GB2312 hanzi, built once
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(6768, 0);
+        for (const Class& k : classes)
+            for (uint16_t x : Gbk(k.members)) {
+                int area = GetAreaCode(x);
+                if (area >= 0 && area < 6768) t[static_cast<size_t>(area)] |= k.bit;
+            }
+        return t;
+    }();
+    int area = GetAreaCode(c);
+    return area >= 0 && area < 6768 && (table[static_cast<size_t>(area)] & mask);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tts/Engine.h"
 #include "tts/jTTS.h"
 
 namespace {
@@ -64,6 +65,68 @@ void BM_PromptRealTimeFactor(benchmark::State& state) {
     state.counters["audio_s"] = audioSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PromptRealTimeFactor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 guidance prompts built from the guidance wordings with distances, road names and times.
+std::vector<std::string> guidancePrompts() {
+    const char* turns[] = {"左转", "右转", "掉头", "靠左", "靠右"};
+    const char* roads[] = {"长安街", "中关村大街", "京藏高速", "人民路", "G6辅路"};
+    const char* distances[] = {"300米", "1.5公里", "50米",  "2公里",
+                               "800米", "5km",     "120米", "10公里"};
+    std::vector<std::string> out;
+    for (int i = 0; out.size() < 1000; ++i) {
+        std::string d = distances[i % 8], t = turns[i % 5], r = roads[(i / 5) % 5];
+        switch (i % 5) {
+            case 0:
+                out.push_back("前方" + d + t + "，进入" + r + "。");
+                break;
+            case 1:
+                out.push_back("向前行驶" + d + "，然后" + t + "。");
+                break;
+            case 2:
+                out.push_back("前方" + d + "，测速摄像头，限速" + std::to_string(40 + i % 5 * 20) +
+                              "。");
+                break;
+            case 3:
+                out.push_back("预计" + std::to_string(8 + i % 12) + ":" + (i % 2 ? "30" : "05") +
+                              "到达，全程" + d + "。");
+                break;
+            default:
+                out.push_back(r + "拥堵，预计通过需要" + std::to_string(3 + i % 20) + "分钟。");
+                break;
+        }
+    }
+    return out;
+}
+
+// The front end alone (normalisation to tone changes) over 1,000 prompts: prompts per second.
+void BM_FrontEndGuidancePrompts(benchmark::State& state) {
+    Engine e;
+    if (!e.h) {
+        state.SkipWithError("speech package not built");
+        return;
+    }
+    TTSENGINE* eng = reinterpret_cast<JTTSGLOBALDATA*>(e.block.data())->engine;
+    std::vector<std::vector<uint16_t>> sentences;
+    for (const std::string& p : guidancePrompts()) {
+        std::vector<uint16_t> s = {kSentenceBegin};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(p.data());
+        int32_t pos = 0, end = static_cast<int32_t>(p.size());
+        while (pos < end) s.push_back(GetNextChar(eng, 65001, bytes, &pos, end));
+        s.push_back(kSentenceEnd);
+        s.push_back(0);
+        sentences.push_back(std::move(s));
+    }
+    TAGINFO tags[1] = {};
+    TTSSTRUCTARRAY records;
+    for (auto _ : state)
+        for (const auto& s : sentences) {
+            AnalysisText(eng, 0, s.data(), tags, &records, eng->handle.cfg, eng->handle.cfg);
+            benchmark::DoNotOptimize(records.data());
+        }
+    state.counters["prompts_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * sentences.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrontEndGuidancePrompts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void runCommand(benchmark::State& state, const std::string& cmd) {
     if (std::system(("command -v " + cmd.substr(0, cmd.find(' ')) + " >/dev/null 2>&1").c_str()) !=

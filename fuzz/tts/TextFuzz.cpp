@@ -12,7 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        if (jTTSInit(ZUVO_TTS_PACKAGE, nullptr, nullptr, &h, block.data()) == 0)
+#ifdef ZUVO_TTS_ENGLISH_FIXTURE
+        const char* english = ZUVO_TTS_ENGLISH_FIXTURE;
+#else
+        const char* english = nullptr;
+#endif
+        // with the domain prompts and an English package, every path of the front end runs
+        if (jTTSInit(ZUVO_TTS_PACKAGE, english, ZUVO_TTS_DOMAIN_PACKAGE, &h, block.data()) == 0)
             std::atexit([] { jTTSEnd(h); });
     }
     if (!h || size < 2) return 0;

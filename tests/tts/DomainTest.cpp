@@ -162,6 +162,7 @@ TEST_F(Domain, TheBuiltPackagePlaysTheRecordedPhrase) {
     EXPECT_EQ(spoken.last, 0);
     // 8000 Hz voice, 10 coded bytes per 80 samples
     EXPECT_GE(spoken.bytes.size(), units[0].dataLength / 10 * 80);
+    jTTSSessionStop(h);
     jTTSEnd(h);
 }
 

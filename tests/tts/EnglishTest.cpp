@@ -30,7 +30,9 @@ class English : public ::testing::Test {
         ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
     }
     void TearDown() override {
-        if (h) jTTSEnd(h);
+        if (!h) return;
+        jTTSSessionStop(h);
+        jTTSEnd(h);
     }
     ENGFE* fe() const { return static_cast<ENGFE*>(e->english); }
     std::vector<uint8_t> block = std::vector<uint8_t>(static_cast<size_t>(jTTSGetExtBufSize()));

@@ -35,6 +35,9 @@ void demoSpeech(const fs::path& outDir, std::ostream& log) {
         {"reroute", "您已偏离路线，正在重新规划路线。"},
         {"camera", "前方有测速摄像头，请减速慢行。"},
         {"arrival", "到达目的地，本次导航结束。"},
+        {"distance-road", "前方1.5公里右转，进入长安街。"},
+        {"time-range", "限行时间10:00-11:00，全程5km。"},
+        {"phone", "客服电话010-12345678-123。"},
     };
     fs::path resources = speechResources();
     if (!fs::exists(resources / "CNPackage.dat")) {
