@@ -482,8 +482,6 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
 
 // ---- rule stages (input passes through) --------------------------------------------------
 
-void SplitKuai(TTSENGINE*, CIKUAIARRAY&) {}
-void CombineCiKuai(TTSENGINE*, CIKUAIARRAY&) {}
 
 void SetCiKuaiCharInfo(CIKUAIARRAY& blocks) {
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -774,8 +772,8 @@ int AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, cons
     bool chinese = e->cnFile != nullptr;
     if (chinese) {
         ProsodyRuleDetect(e, blocks);
-        SplitKuai(e, blocks);
-        CombineCiKuai(e, blocks);
+        SplitKuai(blocks);
+        CombineCiKuai(blocks);
     }
     out->clear();
     BuildTTSStruct(e, blocks, tags, *out, defaults, running);

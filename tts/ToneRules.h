@@ -13,3 +13,7 @@ void PhraseBoundaryRules(TTSSTRUCTARRAY& records);
 // Polyphone rules: readings (and parts of speech) of characters with several readings.
 void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words,
                  std::vector<uint16_t>& py);
+// Word block regrouping: detaches characters that belong to a neighbour, then attaches
+// one-character blocks to a neighbour. Both return the block count.
+int SplitKuai(CIKUAIARRAY& blocks);
+int CombineCiKuai(CIKUAIARRAY& blocks);
