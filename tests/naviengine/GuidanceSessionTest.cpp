@@ -51,8 +51,9 @@ TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
 
     EXPECT_TRUE(InOrder(
         h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转", "前方100米右转"}));
-    EXPECT_EQ(h.voices()[0].find("全程"), std::string::npos) << "the first instruction leads";
-    EXPECT_TRUE(std::any_of(h.voices().begin(), h.voices().end(),
+    EXPECT_EQ(h.voices().at(0).find("全程"), std::string::npos) << "the first instruction leads";
+    const std::vector<std::string> voices = h.voices();
+    EXPECT_TRUE(std::any_of(voices.begin(), voices.end(),
                             [](const std::string& v) { return v.starts_with("全程1.5公里"); }));
 
     const std::vector<Event> info = h.recorder.of("info");
