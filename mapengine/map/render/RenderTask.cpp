@@ -2,6 +2,7 @@
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/map/annot/AnnotResolverZ.h"
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/TileRender.h"
 #include "mapengine/map/view/Notifications.h"
@@ -81,7 +82,7 @@ int RenderTask::do_render() {
     {
         gfx::Canvas canvas(pixels);
         const int type = info.tile.getType();
-        if (type == 1) canvas.setDrawFilter(gfx::ColorMatrix::saturation(info.scale));
+        if (type == 1) canvas.setDrawFilter(getColorMatrix(1.0f, 1.0f, info.scale));
         TileRender render;
         const Point3D topLeft(0, 0, 0);
         const Point3D bottomRight(info.tile.getPixelWidth(), info.tile.getPixelHeight(), 0);

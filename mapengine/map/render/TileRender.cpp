@@ -9,6 +9,7 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/PointSequence.h"
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/utility/utils/Logger.h"
 #include "platform/gfx/Bitmap.h"
@@ -204,8 +205,7 @@ bool TileRender::renderImg(gfx::Canvas* canvas, const std::string& bytes, const 
                            const framework::Point3D<double>& br, const Tile&) {
     if (canvas == nullptr) return false;
     gfx::Bitmap picture;
-    // The platform decoders hand back premultiplied pixels for every format, WebP included.
-    if (!gfx::decodeImage(bytes.data(), bytes.size(), picture)) return false;
+    if (!vodiziva::engine::graphics::ImageDecoder::DecodeMemory(bytes.data(), bytes.size(), &picture)) return false;
     const gfx::Rect src{0, 0, float(picture.width()), float(picture.height())};
     const gfx::Rect dst{float(tl.x), float(tl.y), float(tl.x + (br.x - tl.x)), float(tl.y + (br.y - tl.y))};
     canvas->drawBitmapRect(picture, &src, dst);

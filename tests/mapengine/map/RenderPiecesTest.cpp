@@ -11,6 +11,7 @@
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/PointSequence.h"
 #include "mapengine/map/annot/PackedTexture.h"
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/render/GLBitmapLoc.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/TileRender.h"
@@ -204,6 +205,31 @@ TEST(GLBitmapLoc, FreshContentAndPooling) {
     // The list takes at most capacity + 1 buffers.
     for (int i = 0; i < 30; ++i) memory.freeMem(0x20000, std::malloc(0x20000));
     EXPECT_EQ(memory.list(0x20000)->count, 21);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GLBitmap, EnlargesToPowersOfTwo) {
+    using vodiziva::engine::graphics::GLBitmap;
+    gfx::Bitmap pixels;
+    ASSERT_TRUE(pixels.allocPixels(gfx::PixelFormat::kARGB8888, 100, 30));
+    pixels.eraseColor(0xFF112233);
+    const GLBitmap source(std::move(pixels));
+    EXPECT_FALSE(source.isGLAllowed());
+    zedor::core::AutoPtr<GLBitmap> allowed = source.toGLAllowed();
+    EXPECT_EQ(allowed->bitmap.width(), 128);
+    EXPECT_EQ(allowed->bitmap.height(), 32);
+    EXPECT_FLOAT_EQ(allowed->getGlTextureWidth(), 0.78125f);
+    EXPECT_FLOAT_EQ(allowed->getGlTextureHeight(), 0.9375f);
+    EXPECT_EQ(allowed->getOriWidth(), 100);
+    EXPECT_EQ(allowed->bitmap.getColor(99, 29), 0xFF112233u);
+    EXPECT_EQ(allowed->bitmap.getColor(120, 31) >> 24, 0u);
+    EXPECT_TRUE(allowed->isGLAllowed());
+    gfx::Bitmap one;
+    one.allocPixels(gfx::PixelFormat::kA8, 1, 1);
+    EXPECT_FALSE(GLBitmap(std::move(one)).isGLAllowed());
 }
 
 }  // namespace
