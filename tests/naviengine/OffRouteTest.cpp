@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/NaviControl.h"
 #include "naviengine/src/guidance/NaviUtil.h"
+#include "naviengine/src/guidance/Player.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/session/NaviCore.h"
 #include "naviengine/src/session/NaviSession.h"
@@ -16,6 +18,9 @@ namespace ne = norvi::map::naviengine;
 class OffRouteTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Requests the branch starts (server map matching) meet a closed local port at once.
+        ne::DataFetcher::setUrlService("http://127.0.0.1:9/naviservice/");
+        ne::DataFetcher::failurePauseMs = 0;
         ctrl_ = ne::NaviControl_t::allocEngineBlock(0);
         ctrl_->model = std::make_unique<ne::Model>();
         ctrl_->naviMode = ne::kNaviModeForeground;
@@ -88,6 +93,44 @@ TEST_F(OffRouteTest, CruisingWithoutARouteNeverReroutes) {
     for (int i = 0; i < 8; ++i) ne::OffRouteBranch(*session_, 2);
     EXPECT_EQ(ctrl_->status, ne::kStatusGuiding);
     EXPECT_FALSE(session_->reroute.running());
+}
+
+}  // namespace
+
+namespace {
+
+int silent(void*, int, const char*) {
+    return 1;  // always busy: prompts stay queued where the test can see them
+}
+
+TEST_F(OffRouteTest, HeadingAwayFromTheStartAsksForAUTurnEverySixteenSecondsInsteadOfRerouting) {
+    ne::Model& m = *ctrl_->model;
+    m.routePoints = {{12950000, 4830000}, {12950100, 4830000}};  // the route leaves eastwards
+    m.startPoint = {12950000, 4830000};
+    m.checkStartDirection = true;
+    ctrl_->player = std::make_unique<ne::Player>(nullptr, silent, clock_);
+    auto uturnPrompts = [&] {
+        std::lock_guard lock(ne::PlayerMtx);
+        int n = 0;
+        for (const ne::Guid& g : ctrl_->player->queue) n += g.text == "请在前方适当位置掉头";
+        return n;
+    };
+    moved(2.0);
+    ctrl_->curFix.matchedPoint = {12950010, 4830000};
+    ctrl_->curFix.cleanBearing = 270.0;  // westwards
+    clock_->advance(100);
+    for (int i = 0; i < 8; ++i) ne::OffRouteBranch(*session_, 2);
+    EXPECT_EQ(uturnPrompts(), 1);
+    EXPECT_EQ(ctrl_->status, ne::kStatusGuiding) << "no reroute while turning round";
+    clock_->advance(16);
+    ne::OffRouteBranch(*session_, 2);
+    EXPECT_EQ(uturnPrompts(), 2);
+
+    ctrl_->curFix.matchedPoint = {12950400, 4830000};  // beyond 200 m: the watch ends for good
+    ne::OffRouteBranch(*session_, 2);
+    EXPECT_FALSE(m.checkStartDirection);
+    EXPECT_EQ(ctrl_->status, ne::kStatusRerouting);
+    ctrl_->player.reset();
 }
 
 }  // namespace
