@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "mapengine/data/io/CompoundFile.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
@@ -16,6 +17,7 @@
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/utility/collection/HashMap.h"
 #include "mapengine/utility/core/Thread.h"
+#include "mapengine/utility/file/FileOpt.h"
 
 namespace VodizIva {
 
@@ -72,6 +74,19 @@ int GeometryPackage::open(const std::string& folder, const std::string& boundsFi
     DataManager::getInstance().setResourcePath(folder);
     if (!openLocalStyleFile()) dataLog("local style file not found!");
     return DataManager::getInstance().refresh(folder, bnd);
+}
+
+int GeometryPackage::getPkgMeta(const std::string& path, PkgMetaInfo& meta) {
+    if (!FileOpt::isFileExist(path)) return 1;
+    if (FileOpt::getFileExt(path) != "vec") return 7;
+    CompoundFile file;
+    if (file.open(path, false) != 1) return 2;
+    std::unique_ptr<Stream> record(file.openSubFile("city.meta", true));
+    if (!record || meta.read(record.get()) != 1) return 2;
+    if (meta.uniqueName != FileOpt::getFileName(FileOpt::getFile(path))) return 6;
+    if (meta.version < 1) return 3;
+    if (meta.version >= 2) return 5;
+    return 0;
 }
 
 int GeometryPackage::openLocalStyleFile() {

@@ -35,6 +35,9 @@ public:
     static int open(const std::string& folder, const std::string& boundsFile);
     static int openLocalStyleFile();
     static std::string getStyleCachePrev() { return "Style_Cache_"; }
+    // Inspects a package file before it is imported: 0 usable, 1 missing, 7 not "vec",
+    // 2 unreadable meta, 6 meta of another package, 3 version below 1, 5 version 2 or more.
+    static int getPkgMeta(const std::string& path, PkgMetaInfo& meta);
 
     DataTaskHandler queryGeometryNet(const vodiziva::engine::model::Tile& tile, mapengine::DataReceivedNotify* notify,
                                      DownLoadResult* result);

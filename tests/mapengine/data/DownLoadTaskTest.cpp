@@ -16,6 +16,7 @@
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/io/Stream.h"
+#include "tests/fixtures/mapdata/MapDataWriters.h"
 #include "tools/faketiles/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -175,6 +176,35 @@ TEST(StyleReply, CountsAndLengthsAreChecked) {
         s.setPosition(0);
         EXPECT_EQ(GeometryPackage::readStyleReply(s, "3"), c.expected) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeometryPackage, PackageMetaCodes) {
+    const auto root = std::filesystem::temp_directory_path() / ("zuvo-pkgmeta-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const auto meta = [](const std::string& name, int version) {
+        return fixtures::container(
+            {{"city.meta", name + ",p,ps,pp,n,ns,nn,1,2,10," + std::to_string(version) + ",s\n"}});
+    };
+    fixtures::writeFile((root / "good.vec").string(), meta("good", 1));
+    fixtures::writeFile((root / "other.vec").string(), meta("good", 1));
+    fixtures::writeFile((root / "old.vec").string(), meta("old", 0));
+    fixtures::writeFile((root / "new.vec").string(), meta("new", 2));
+    fixtures::writeFile((root / "good.idx").string(), meta("good", 1));
+    fixtures::writeFile((root / "junk.vec").string(), "not a container");
+    const struct {
+        const char* file;
+        int code;
+    } cases[] = {{"good.vec", 0}, {"missing.vec", 1}, {"good.idx", 7}, {"junk.vec", 2},
+                 {"other.vec", 6}, {"old.vec", 3},     {"new.vec", 5}};
+    for (const auto& c : cases) {
+        PkgMetaInfo info;
+        EXPECT_EQ(GeometryPackage::getPkgMeta((root / c.file).string(), info), c.code) << c.file;
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
