@@ -5,7 +5,16 @@
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/RenderTask.h"
 #include "mapengine/map/view/Overlay.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/style/Symbolizer.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/utility/core/System.h"
+#include "mapengine/utility/file/File.h"
 #include "mapengine/utility/utils/Logger.h"
 
 namespace mapengine {
@@ -315,6 +324,56 @@ void LevelCache::releaseUnDisplayResult() {
 void LevelCache::prepareReadyMap() {
     readyMap.clear();
     for (auto& [t, c] : entries()) readyMap[t] = c->isGoodForDisplay();
+}
+
+}  // namespace mapengine
+
+namespace mapengine {
+
+std::string TileCache::getDataDescription(const std::vector<VodizIva::GeometryLayer*>& layers) {
+    std::ostringstream out;
+    out << "TileData { tile:\n";
+    for (const VodizIva::GeometryLayer* layer : layers) {
+        if (layer == nullptr) continue;
+        out << "  Layer { code:" << layer->layerCode << "\n";
+        for (const VodizIva::Feature* f : layer->features) {
+            if (f == nullptr) continue;
+            out << "    Feature { id:" << f->getUID() << "\n";
+            const int type = f->geometry != nullptr ? f->geometry->getType() : 0;
+            out << (type == 2 || type == 5 ? "      Type: Line;\n" : "      Type: Point;\n");
+            if (f->geometryStyle != nullptr)
+                out << "      Symbolizer: order " << f->geometryStyle->index << " type " << f->geometryStyle->getType()
+                    << ";\n";
+            if (f->geometry != nullptr) out << "      Points: " << f->geometry->getPointNum() << ";\n";
+            if (f->attribute != nullptr)
+                out << "      LabelFrom: " << f->attribute->ints[0] << "; LabelTo: " << f->attribute->ints[1]
+                    << "; Code: " << f->attribute->name << "; Name: " << f->attribute->labelText << ";\n";
+            out << "    }\n";
+        }
+        out << "  }\n";
+    }
+    out << "}\n";
+    return out.str();
+}
+
+void TileCache::dump(const char* path) {
+    std::printf("dumpTile:%s\n", path);
+    std::ofstream out(path, std::ios::binary);
+    out << "hello debug info\n";
+    for (auto& [d, r] : loadResults) {
+        if (d.getType() != 1 || r->state != TileResult::STATE_DONE) continue;
+        if (auto* geo = dynamic_cast<VodizIva::GeoDownLoadResult*>(r)) out << getDataDescription(geo->layers);
+    }
+}
+
+void LevelCache::dump(const char* dir) {
+    zedor::utils::logger::info("DumpTag", std::string("mkdirs => ") + dir);
+    zedor::core::File::mkdirs(dir);
+    for (auto& [t, c] : entries()) {
+        const std::string path = std::string(dir) + "/" + t.getId();
+        zedor::utils::logger::info("DumpTag", "dump tile data => " + path);
+        c->dump(path.c_str());
+    }
 }
 
 }  // namespace mapengine

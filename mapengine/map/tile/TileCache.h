@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "mapengine/data/download/DownLoadResult.h"
@@ -12,6 +13,10 @@
 
 namespace vodiziva::engine::core {
 class OverlayLayer;
+}
+
+namespace VodizIva {
+class GeometryLayer;
 }
 
 namespace mapengine {
@@ -82,6 +87,9 @@ public:
     bool isAnnoting() const { return anyQueued(annotResults); }
     bool isGoodForDisplay() const;
     bool isRendered(int layerType) const;
+    // Debug: writes what the cache holds into a text file at `path`.
+    void dump(const char* path);
+    static std::string getDataDescription(const std::vector<VodizIva::GeometryLayer*>& layers);
 
     LayersDisplay* layersDisplay;
     vodiziva::engine::core::OverlayLayer* overlayLayer;
@@ -126,6 +134,8 @@ public:
     void releaseCache();
     void releaseUnDisplayResult();
     void prepareReadyMap();
+    // Debug: one text file per live tile cache in `dir`.
+    void dump(const char* dir);
     // The live tile caches by display tile.
     std::vector<std::pair<Tile, TileCache*>> entries();
 

@@ -338,7 +338,8 @@ int MapView::setTrafficStyle(int style) {
     return 1;
 }
 
-void MapView::dumpTileCache(const char*) {}
+// Debug only: reads the tile caches from the caller's thread.
+void MapView::dumpTileCache(const char* folder) { levelCache.dump(folder); }
 
 int MapView::draw() {
     Camera frame(camera);

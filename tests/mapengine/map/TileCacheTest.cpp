@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/map/annot/AnnotTypes.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "mapengine/map/render/RenderNode.h"
@@ -212,6 +219,35 @@ TEST(Timer, OneShotWakeUpsAreUniqueAndInTheFuture) {
     timer.scan(now + 60000);
     EXPECT_EQ(event.fired, 2);
     EXPECT_TRUE(timer.events.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TileCache, DumpsItsVectorData) {
+    CacheFixture f;
+    std::unique_ptr<TileCache> cache(f.make());
+    Tile d = f.tile;
+    d.setType(1);
+    auto* data = new VodizIva::GeoDownLoadResult();
+    data->tile = d;
+    data->state = TileResult::STATE_DONE;
+    auto* layer = new VodizIva::GeometryLayer();
+    layer->layerCode = "road";
+    auto* feature = new VodizIva::Feature();
+    feature->setUID("r1");
+    layer->features.push_back(feature);
+    data->layers.push_back(layer);
+    cache->loadResults[d] = data;
+    const auto path = std::filesystem::temp_directory_path() / ("zuvo-dump-" + std::to_string(::getpid()));
+    cache->dump(path.string().c_str());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("hello debug info\nTileData { tile:", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("id:r1"), std::string::npos);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
