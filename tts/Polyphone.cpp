@@ -56,6 +56,27 @@ struct Ctx {
         w[i].nCiXin = static_cast<uint16_t>(static_cast<uint8_t>(code[0]) |
                                             (code[1] ? static_cast<uint8_t>(code[1]) << 8 : 0));
     }
+    void readAt(size_t i, int k, const char* spelling) {
+        int code = WhichPinYin(spelling);
+        if (code < 0 || i >= w.size() || k >= w[i].nLen) return;
+        py[static_cast<size_t>(w[i].nStart + k)] = static_cast<uint16_t>(code);
+    }
+    bool numeral(size_t i) const { return i < w.size() && (basic(i) == 'm' || w[i].nType == 1); }
+    bool noun(size_t i) const { return basic(i) == 'n'; }
+    bool verb(size_t i) const { return basic(i) == 'v'; }
+    bool pronoun5(size_t i) const { return basic(i) == 'r' && startsWith(i, "他她你我它"); }
+    size_t len(size_t i) const {
+        return i < w.size() ? static_cast<size_t>(std::max<int>(w[i].nLen, 0)) : 0;
+    }
+    // a word of the list among the k words after (dir 1) or before (dir -1) i
+    bool near(size_t i, int dir, int k, const char* const* list, int n) const {
+        for (int d = 1; d <= k; ++d) {
+            long j = static_cast<long>(i) + dir * d;
+            if (j < 0 || static_cast<size_t>(j) >= w.size()) break;
+            if (inList(static_cast<size_t>(j), list, n)) return true;
+        }
+        return false;
+    }
     bool inList(size_t i, const char* const* list, int n) const {
         for (int k = 0; k < n; ++k) {
             const char* p = list[k];
@@ -229,6 +250,363 @@ void He(Ctx& c, size_t i) {
     }
 }
 
+template <size_t N>
+constexpr int cnt(const char* const (&)[N]) {
+    return static_cast<int>(N);
+}
+
+// The rest of the one-character words, each a short rule.
+bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
+    size_t P = i - 1, N = i + 1;
+    auto isCh = [&](const char* x) { return ch == GbkChar(x); };
+    static const char* const chaWhat[] = {"**度"};
+    static const char* const noChaWhat[] = {"态度"};
+    static const char* const zhongWhat[] = {"奖", "邪", "彩", "听"};
+    static const char* const ganWhat[] = {"**事", "**活", "家务", "工作",
+                                          "架",   "仗",   "餐饮", "公司"};
+    static const char* const daoWhat[] = {"**水", "**酒", "**茶", "**奶",
+                                          ">>汁", "饮料", "可乐", "垃圾"};
+    static const char* const shuWhat[] = {"不清", "不尽", "不完"};
+    static const char* const zangWhat[] = {">>学", "文化", ">>路", "航线", "人"};
+    static const char* const liaoWhat[] = {"不得", "不起"};
+    static const char* const whatLiao[] = {"不得"};
+    static const char* const zhuanNext[] = {">>周", ">>圈", "小时", "分钟", "秒", "天"};
+    static const char* const zhuanPrev[] = {">>球", ">>星", "太阳", ">>表"};
+    static const char* const dangWhat[] = {"老师", "医生", "大夫", "学生",
+                                           "警察", "交警", "律师", "法官"};
+    static const char* const tiaoNext[] = {"**帘", "**刺", "火"};
+    static const char* const tiaoPrev[] = {"**帘", "**刺"};
+    static const char* const beiWhat[] = {"书", "剧本", "台词", "稿件", "讲演", ">>稿"};
+    static const char* const xiWhat[] = {">>带"};
+    if (isCh("横")) {
+        if (c.numeral(P)) {
+            c.setTag(i, "n");
+            c.read(i, "heng2");
+        }
+    } else if (isCh("户")) {
+        if (c.numeral(P)) c.setTag(i, "q");
+    } else if (isCh("应")) {
+        c.setTag(i, "d");
+        if (c.noun(N)) {
+            c.setTag(i, "v");
+            c.read(i, "ying4");
+        } else {
+            c.read(i, "ying1");
+        }
+    } else if (isCh("教")) {
+        if (c.len(P) == 1 && c.basic(P) == 'u') {
+            c.setTag(i, "v");
+            c.read(i, "jiao1");
+        }
+    } else if (isCh("角")) {
+        if (c.len(N) == 1 && (c.verb(N) || c.tag(N, "vg"))) {
+            c.setTag(i, "v");
+            c.read(i, "jue2");
+        }
+    } else if (isCh("剥")) {
+        c.read(i, "bao1");
+    } else if (isCh("降")) {
+        if (c.basic(N) == 'r') c.read(i, "xiang2");
+    } else if (isCh("好")) {
+        if (c.basic(N) == 'u') c.read(i, "hao3");
+    } else if (isCh("更")) {
+        if (c.single(N, "正") && (c.basic(P) == 'd' || c.verb(P))) {
+            c.setTag(i, "v");
+            c.read(i, "geng1");
+        } else if (c.len(P) == 1 && c.numeral(P)) {
+            c.setTag(i, "q");
+        }
+    } else if (isCh("落")) {
+        if (c.noun(N)) c.read(i, "lao4");
+    } else if (isCh("帖")) {
+        if ((c.len(P) == 1 && c.verb(P)) || c.single(N, "子")) c.read(i, "tie3");
+    } else if (isCh("见")) {
+        if (c.single(N, "年")) c.read(i, "xian4");
+    } else if (isCh("几")) {
+        if (c.single(N, "至")) c.read(i, "ji1");
+    } else if (isCh("观")) {
+        if (c.len(P) == 2) c.read(i, "guan4");
+    } else if (isCh("矫")) {
+        c.read(i, "jiao3");
+    } else if (isCh("差")) {
+        if (c.endsWith(P, "出") || c.single(N, "人")) {
+            c.setTag(i, "v");
+            c.read(i, "chai1");
+        } else if (c.len(P) == 2) {
+            if (c.inList(P, chaWhat, 1) && !c.inList(P, noChaWhat, 1)) {
+                c.setTag(i, "n");
+                c.read(i, "cha1");
+            } else {
+                c.setTag(i, "a");
+                c.read(i, "cha4");
+            }
+        }
+    } else if (isCh("中")) {
+        size_t k = P;
+        while (k > 0 && c.numeral(k)) --k;
+        bool hit = (c.len(k) == 1 && c.verb(k) && c.startsWith(k, "投射罚看相击打")) ||
+                   c.near(i, 1, 3, zhongWhat, cnt(zhongWhat));
+        if (hit) c.setTag(i, "v");
+        c.read(i, c.verb(i) ? "zhong4" : "zhong1");
+    } else if (isCh("干")) {
+        if (c.noun(N)) {
+            bool work = c.inList(N, ganWhat, cnt(ganWhat));
+            c.setTag(i, work ? "v" : "a");
+            c.read(i, work ? "gan4" : "gan1");
+        } else if (N < c.w.size() && c.w[N].nLen >= 2 && c.t[c.w[N].nStart + 1] == GbkChar("净")) {
+            c.setTag(i, "a");
+            c.read(i, "gan1");
+        } else if (c.punct(N) || c.end(N) || c.single(N, "的")) {
+            static const char* const whatGan[] = {"人", "自己"};
+            static const char* const whatGan2[] = {"来", "去"};
+            if (c.near(i, -1, 4, ganWhat, cnt(ganWhat)) || c.near(i, -1, 4, whatGan, 2) ||
+                c.near(i, -1, 4, whatGan2, 2)) {
+                c.setTag(i, "v");
+                c.read(i, "gan4");
+            } else {
+                c.setTag(i, "a");
+                c.read(i, "gan1");
+            }
+        } else if (c.single(P, "吹晾晒烘抽") || (c.len(N) == 1 && c.verb(N)) || c.single(N, "种")) {
+            c.setTag(i, "a");
+            c.read(i, "gan1");
+        }
+    } else if (isCh("倒")) {
+        if (c.verb(P))
+            c.read(i, c.single(N, "很是") ? "dao4" : "dao3");
+        else if (c.noun(N) || c.single(N, "了"))
+            c.read(i, c.inList(N, daoWhat, cnt(daoWhat)) ? "dao4" : "dao3");
+        else if (c.basic(N) == 'p')
+            c.read(i, c.near(i, -1, 4, daoWhat, cnt(daoWhat)) ? "dao4" : "dao3");
+        else
+            c.read(i, "dao3");
+    } else if (isCh("传")) {
+        if (N < c.w.size() && c.w[N].nLen == 1 &&
+            (CharIn(c.t[c.w[N].nStart], "》』”") || c.t[c.w[N].nStart] == '"' ||
+             c.t[c.w[N].nStart] == ')'))
+            c.setTag(i, "ng");
+    } else if (isCh("数")) {
+        if (c.noun(N) || c.inList(N, shuWhat, cnt(shuWhat)) ||
+            (c.len(N) == 1 && c.basic(N) == 'u')) {
+            c.setTag(i, "v");
+            c.read(i, "shu3");
+        }
+    } else if (isCh("量")) {
+        if (c.noun(N)) {
+            c.setTag(i, "v");
+            c.read(i, "liang2");
+        }
+    } else if (isCh("露")) {
+        if (N < c.w.size() && c.w[N].nType == 1 && c.single(N + 1, "手")) c.read(i, "lou4");
+    } else if (isCh("封")) {
+        if (!c.numeral(P)) c.setTag(i, "v");
+    } else if (isCh("蒙")) {
+        if (c.single(N, "在上了")) {
+            c.setTag(i, "v");
+            c.read(i, "meng1");
+        }
+    } else if (isCh("藏")) {
+        if (c.inList(N, zangWhat, cnt(zangWhat)) || c.single(P, "进出")) {
+            c.setTag(i, "j");
+            c.read(i, "zang4");
+        } else {
+            c.setTag(i, "v");
+            c.read(i, "cang2");
+        }
+    } else if (isCh("背")) {
+        bool pair = c.single(N, "靠对反");
+        if (c.len(N) == 1 && c.basic(N) != 'p' && !pair && c.verb(N)) {
+            bool afterVerb = c.len(P) == 1 && c.verb(P);
+            c.setTag(i, afterVerb ? "n" : "v");
+            c.read(i, afterVerb ? "bei4" : "bei1");
+        } else if ((c.len(N) == 1 && c.basic(N) == 'p') || pair) {
+            c.setTag(i, "n");
+            c.read(i, "bei4");
+        } else if (c.near(i, 1, 4, beiWhat, cnt(beiWhat))) {
+            c.setTag(i, "v");
+            c.read(i, "bei4");
+        } else if (c.basic(N) == 'a' || c.noun(N)) {
+            c.setTag(i, "v");
+            c.read(i, "bei1");
+        }
+    } else if (isCh("了")) {
+        if (!c.verb(i) &&
+            (c.single(N, "之") || c.near(i, 1, 2, liaoWhat, 2) || c.near(i, -1, 2, whatLiao, 1))) {
+            c.setTag(i, "v");
+        } else if (!c.verb(i) && c.single(N, "却断事")) {
+            if (!c.verb(P) || c.single(P, "算"))
+                c.setTag(i, "v");
+            else if (c.punct(N + 1))
+                c.setTag(i, "v");
+        } else if (i >= 2 && c.single(P, "得") && !c.single(N, "解望")) {
+            c.setTag(i, "v");
+        }
+        if (c.verb(i)) c.read(i, "liao3");
+    } else if (isCh("炸")) {
+        if (c.noun(N)) c.read(i, "zha2");
+    } else if (isCh("扎")) {
+        if (c.numeral(P)) c.setTag(i, "q");
+    } else if (isCh("挑")) {
+        if (c.inList(N, tiaoNext, cnt(tiaoNext)) || c.near(i, -1, 4, tiaoPrev, cnt(tiaoPrev)))
+            c.read(i, "tiao3");
+    } else if (isCh("行")) {
+        bool measure = c.len(P) == 1 && c.numeral(P);
+        c.setTag(i, measure ? "q" : "v");
+        c.read(i, measure ? "hang2" : "xing2");
+    } else if (isCh("调")) {
+        c.read(i, c.single(N, "来走到") && c.verb(N) ? "diao4" : "tiao2");
+    } else if (isCh("解")) {
+        if (c.single(N, "开下")) c.setTag(i, "v");
+    } else if (isCh("重")) {
+        static const char* const congWhat[] = {"树"};
+        if (c.inList(N, congWhat, 1))
+            c.setTag(i, "d");
+        else if (c.len(P) == 1 && c.numeral(P))
+            c.setTag(i, "q");
+    } else if (isCh("切")) {
+        bool adv = N < c.w.size() && c.w[N].nLen >= 2 && c.t[c.w[N].nStart] == GbkChar("不") &&
+                   c.t[c.w[N].nStart + 1] == GbkChar("可");
+        c.setTag(i, adv ? "d" : "v");
+        c.read(i, adv ? "qie4" : "qie1");
+    } else if (isCh("种")) {
+        if (c.single(N, "下上"))
+            c.setTag(i, "v");
+        else if (c.numeral(P) || (c.basic(P) == 'r' && !c.pronoun5(P) && c.basic(N) != 'u'))
+            c.setTag(i, "q");
+        else if (c.noun(P) && !c.noun(N))
+            c.setTag(i, "ng");
+        else if (i >= 3 && c.verb(i - 2) && c.len(P) == 1)
+            c.setTag(i, "ng");
+        else
+            c.setTag(i, "v");
+        c.read(i, c.verb(i) ? "zhong4" : "zhong3");
+    } else if (isCh("只")) {
+        if (c.numeral(P) || c.word(P, "百余") || (c.basic(P) == 'r' && !c.pronoun5(P))) {
+            c.setTag(i, "q");
+            c.read(i, "zhi1");
+        } else if (c.verb(N) || c.basic(i) == 'd') {
+            c.setTag(i, "d");
+            c.read(i, "zhi3");
+        } else if (c.basic(i) == 'q') {
+            c.read(i, "zhi1");
+        }
+    } else if (isCh("转")) {
+        if (c.near(i, 1, 4, zhuanNext, cnt(zhuanNext)) ||
+            c.near(i, -1, 4, zhuanPrev, cnt(zhuanPrev)) || c.punct(N) || c.end(N))
+            c.read(i, "zhuan4");
+    } else if (isCh("系")) {
+        c.setTag(i, "n");
+        c.read(i, "xi4");
+        if (c.near(i, 1, 4, xiWhat, 1) || c.near(i, -1, 4, xiWhat, 1)) {
+            c.setTag(i, "v");
+            c.read(i, "ji4");
+        }
+    } else if (isCh("觉")) {
+        if (c.single(P, "的")) {
+            c.setTag(i, "n");
+            c.read(i, "jiao4");
+        }
+    } else if (isCh("薄")) {
+        if (c.len(P) == 1) c.read(i, "bao2");
+    } else if (isCh("吓")) {
+        if (c.single(N, "得")) {
+            c.setTag(i, "v");
+            c.read(i, "xia4");
+            c.setTag(N, "u");
+            c.read(N, "de2");
+        }
+    } else if (isCh("仆")) {
+        if (c.single(N, "倒")) {
+            c.setTag(i, "v");
+            c.read(i, "pu1");
+        }
+    } else if (isCh("当")) {
+        if (c.single(N, "上了成") || c.near(i, 1, 2, dangWhat, cnt(dangWhat))) {
+            c.setTag(i, "v");
+            c.read(i, "dang1");
+        }
+    } else if (isCh("难")) {
+        if (c.verb(N)) {
+            c.setTag(i, "a");
+            c.read(i, "nan2");
+        }
+    } else if (isCh("弹")) {
+        if (c.verb(N)) {
+            c.setTag(i, "v");
+            c.read(i, "tan2");
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Two-character words.
+void TwoChars(Ctx& c, size_t i) {
+    size_t P = i - 1, N = i + 1;
+    static const char* const whatTongHang[] = {"业界", "业内", "国内", "国际"};
+    static const char* const whatFenZi[] = {"武装", "极端", "劳动", "反动", "腐败", "捣乱", "右翼",
+                                            "左翼", "犯罪", "积极", "不法", "走私", "纳粹"};
+    if (c.word(i, "一行")) {
+        bool people = c.tag(P, "nr") || c.tag(P, "ns") || c.noun(P) || c.pronoun5(P);
+        c.readAt(i, 1, people ? "xing2" : "hang2");
+    } else if (c.word(i, "同行")) {
+        if (c.single(P, "和的是让") || c.tag(P, "ns") || c.inList(P, whatTongHang, 4)) {
+            c.readAt(i, 1, "hang2");
+        } else {
+            c.setTag(i, "v");
+            c.readAt(i, 1, "xing2");
+        }
+    } else if (c.word(i, "部分")) {
+        if (c.numeral(P)) {
+            c.setTag(i, "n");
+            c.readAt(i, 1, "fen4");
+        }
+    } else if (c.word(i, "都会")) {
+        if (c.basic(N) == 'a' || c.basic(N) == 'd' || c.verb(N)) {
+            c.setTag(i, "d");
+            c.readAt(i, 0, "dou1");
+        }
+    } else if (c.word(i, "重在")) {
+        if (c.basic(N) == 'r' || c.tag(N, "ns")) c.readAt(i, 0, "chong2");
+    } else if (c.word(i, "分子")) {
+        if (c.basic(P) == 'a' || c.inList(P, whatFenZi, cnt(whatFenZi))) c.readAt(i, 0, "fen4");
+    } else if (c.word(i, "曾因")) {
+        c.setTag(i, "p");
+        c.readAt(i, 0, "ceng2");
+    } else if (c.word(i, "正当")) {
+        if (c.numeral(N)) c.readAt(i, 1, "dang1");
+    } else if (c.word(i, "之子")) {
+        c.setTag(i, "n");
+        int code = WhichPinYin("zi3");
+        if (code >= 0)
+            c.py[static_cast<size_t>(c.w[i].nStart + 1)] = static_cast<uint16_t>(code | 0x8000);
+    } else if (c.word(i, "教会")) {
+        if (c.single(N, "了") || c.pronoun5(N) || c.tag(N, "nr")) {
+            c.setTag(i, "v");
+            c.readAt(i, 0, "jiao1");
+        }
+    } else if (c.len(i) == 2 && c.t[c.w[i].nStart + 1] == GbkChar("宿") &&
+               CheckHZProp(c.t[c.w[i].nStart], kHzSimpleDigit)) {
+        c.readAt(i, 1, "xiu3");
+    } else if (c.word(i, "所长")) {
+        static const char* const whatSuoChang[] = {"博采"};
+        if (c.near(i, -1, 5, whatSuoChang, 1)) c.readAt(i, 1, "chang2");
+    } else if (c.word(i, "穿着")) {
+        if (N + 1 < c.w.size() && !c.end(N + 1) &&
+            (!(c.basic(N) == 'a' || c.verb(N)) || c.noun(N + 1)))
+            c.readAt(i, 1, "zhe5");
+    } else if (c.word(i, "东西")) {
+        bool place = c.tag(P, "ns") || (c.basic(P) == 'u' && P > 0 && c.tag(P - 1, "ns")) ||
+                     (c.single(N, "长宽") && c.numeral(N + 1)) || c.word(N, "绵延");
+        if (place) {
+            c.setTag(i, "f");
+            c.readAt(i, 1, "xi1");
+            if (c.single(N, "长")) c.read(N, "chang2");
+        }
+    }
+}
+
 }  // namespace
 
 void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words,
@@ -243,6 +621,7 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             py[static_cast<size_t>(w.nStart + w.nLen - 1)] = static_cast<uint16_t>(code);
             continue;
         }
+        if (w.nLen == 2) TwoChars(c, i);
         if (w.nLen != 1) continue;
         if (py[static_cast<size_t>(w.nStart)] & 0x4000 &&
             py[static_cast<size_t>(w.nStart)] != 0xFFFF)
@@ -266,5 +645,17 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             Ka(c, i);
         else if (ch == GbkChar("和"))
             He(c, i);
+        else
+            OtherSingle(c, i, ch);
+        // a verb before 着了过 or before 不 and the same verb
+        if (c.len(i + 1) == 1) {
+            if (c.single(i + 1, "着了过") && !CharIn(ch, "干好长")) {
+                uint16_t v = GetPinyin(c.dict, ch, 'v');
+                if (v != 0xFFFF) c.setTag(i, "v");
+            } else if (c.single(i + 1, "不") && c.verb(i + 2) && i + 2 < words.size() &&
+                       words[i + 2].nLen > 0 && text[words[i + 2].nStart] == ch) {
+                c.setTag(i, "v");
+            }
+        }
     }
 }

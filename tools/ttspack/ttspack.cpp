@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -179,7 +180,8 @@ uint16_t tagCode(const std::string& t) {
 
 // ---- dictionary ---------------------------------------------------------------------------
 
-Bytes buildDictionary(std::vector<Word> words, const std::map<uint16_t, int>& reading) {
+using WordReading = std::function<int(const Word&, size_t)>;
+Bytes buildDictionary(std::vector<Word> words, const WordReading& reading) {
     auto bytesLess = [](const Word& a, const Word& b) {
         size_t n = std::min(a.chars.size(), b.chars.size());
         for (size_t i = 0; i < n; ++i) {
@@ -212,7 +214,8 @@ Bytes buildDictionary(std::vector<Word> words, const std::map<uint16_t, int>& re
             put16(data, w.tag);
             put16(data, w.freq & 0xFFFF);
             put16(data, w.freq >> 16);
-            for (uint16_t c : w.chars) put16(data, static_cast<uint32_t>(reading.at(c)));
+            for (size_t k = 0; k < w.chars.size(); ++k)
+                put16(data, static_cast<uint32_t>(reading(w, k)));
         }
     }
     Bytes out;
@@ -582,7 +585,7 @@ int main(int argc, char** argv) {
     CodePages cp;
 
     // readings of every GB2312 hanzi
-    std::map<uint16_t, int> reading;
+    std::map<uint16_t, int> reading, toned;
     {
         std::istringstream in(readPipe(std::string("bzcat '") + argv[3] + "'"));
         std::string line;
@@ -591,13 +594,45 @@ int main(int argc, char** argv) {
             std::istringstream ls(line);
             std::string u, field, value;
             ls >> u >> field >> value;
-            if (field != "kMandarin") continue;
+            if (field != "kMandarin" && field != "kHanyuPinlu") continue;
             uint16_t c = cp.code(static_cast<uint32_t>(std::stoul(u.substr(2), nullptr, 16)));
             if (!isGB2312Hanzi(c)) continue;
+            if (field == "kHanyuPinlu") {
+                // "de(7394) dì(4976)": the most frequent reading with a tone
+                int best = -1, bestCount = -1;
+                std::string item;
+                for (ls.clear(), ls.str(line.substr(line.find(field) + field.size()));
+                     ls >> item;) {
+                    size_t paren = item.find('(');
+                    if (paren == std::string::npos) continue;
+                    int code = pinyinCode(item.substr(0, paren));
+                    int count = std::atoi(item.c_str() + paren + 1);
+                    if (code >= 0 && code % 5 != 4 && count > bestCount) {
+                        best = code;
+                        bestCount = count;
+                    }
+                }
+                if (best >= 0) toned[c] = best;
+                continue;
+            }
             int code = pinyinCode(value);
             if (code >= 0) reading[c] = code;
         }
     }
+    // Inside a word of several characters a character whose usual reading is the neutral tone
+    // (地 de, 的 de) takes its toned reading (土地 dì, 目的 dì), except the suffixes and
+    // particles that end a word in the neutral tone (桌子, 我们, 为了).
+    std::set<uint16_t> neutralSuffix;
+    for (uint32_t u :
+         {0x5B50u, 0x4E86u, 0x7740u, 0x4EECu, 0x4E48u, 0x5417u, 0x5462u, 0x5427u, 0x554Au})
+        neutralSuffix.insert(cp.code(u));
+    WordReading wordReading = [&](const Word& w, size_t k) {
+        uint16_t c = w.chars[k];
+        int r = reading.at(c);
+        if (w.chars.size() < 2 || r % 5 != 4 || !toned.count(c)) return r;
+        if (k + 1 == w.chars.size() && neutralSuffix.count(c)) return r;
+        return toned.at(c);
+    };
     if (reading.size() < 6000) {
         std::cerr << "ttspack: too few readings (" << reading.size() << ")\n";
         return 1;
@@ -660,9 +695,9 @@ int main(int argc, char** argv) {
     }
     std::set<int> codes;
     for (auto& w : words)
-        for (uint16_t c : w.chars) codes.insert(reading[c]);
+        for (size_t k = 0; k < w.chars.size(); ++k) codes.insert(wordReading(w, k));
     size_t wordCount = words.size();
-    Bytes gendict = buildDictionary(std::move(words), reading);
+    Bytes gendict = buildDictionary(std::move(words), wordReading);
 
     // simplified equivalents of GBK-only characters
     std::map<uint32_t, uint32_t> simplified;
