@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class RenderedListener : public vodiziva::engine::core::MapViewListener {
-public:
+  public:
     void onTilesInScreenRenderd(long long) override {
         std::lock_guard<std::mutex> g(lock);
         // A pass that began before the view was set up may still report its old picture.
@@ -44,18 +44,21 @@ struct ViewSpec {
 
 // Draws one view until every tile in it is rendered and its buildings stand; the elapsed
 // milliseconds to the first complete frame, or -1.
-long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl, gfx::Bitmap& frame) {
+long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
+                   gfx::Bitmap& frame) {
     mapengine::MapView view;
     zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
-    view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    view.setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
     const auto start = Clock::now();
     view.setSize(width, height);
     view.setZoom(spec.level);
     view.init();
     view.getController()->rotateXTo(spec.tilt, false, 0);
     view.getController()->rotateZTo(spec.heading, false, false, 0);
-    view.getController()->moveTo(framework::Point3D<double>(spec.center.first, spec.center.second, 0),
-                                 framework::Point3D<double>(width / 2, height / 2, 0), false, 0);
+    view.getController()->moveTo(
+        framework::Point3D<double>(spec.center.first, spec.center.second, 0),
+        framework::Point3D<double>(width / 2, height / 2, 0), false, 0);
     {
         std::lock_guard<std::mutex> g(listener->lock);
         listener->view = &view;
@@ -66,7 +69,8 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
     while (Clock::now() < deadline) {
         view.draw();
         std::unique_lock<std::mutex> g(listener->lock);
-        if (listener->changed.wait_for(g, std::chrono::milliseconds(10), [&] { return listener->count > 0; })) {
+        if (listener->changed.wait_for(g, std::chrono::milliseconds(10),
+                                       [&] { return listener->count > 0; })) {
             target = listener->handOvers;
             break;
         }
@@ -75,7 +79,8 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
     while (target >= 0 && Clock::now() < deadline) {
         if (view.getHandOverCount() > target) {
             view.draw();
-            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             break;
         }
         view.draw();
@@ -100,8 +105,10 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     tools::SampleCity city;
     city.writeStorage(data / "storage");
     const int tiles = city.writeTiles(data / "tiles");
-    log << "map: sample city of " << city.features().size() << " features in " << tiles << " tile payloads\n";
-    tools::FakeTileService service(data / "tiles", [&city](const std::string& code) { return city.styleEntry(code); });
+    log << "map: sample city of " << city.features().size() << " features in " << tiles
+        << " tile payloads\n";
+    tools::FakeTileService service(
+        data / "tiles", [&city](const std::string& code) { return city.styleEntry(code); });
     if (!service.start()) {
         log << "map: cannot start the loopback tile service\n";
         return;
@@ -119,8 +126,10 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     const double cy = tools::SampleCity::kOriginY + tools::SampleCity::kSide / 2;
     const ViewSpec views[] = {
         {"map-overview.png", "level 13 overview of the whole city", 13, 0, 0, {cx, cy}},
-        {"map-tilted.png", "level 16, tilted 40 degrees, over the park", 16, 40, 0, city.parkCentre()},
-        {"map-buildings.png", "level 18, rotated 30 degrees, among the buildings", 18, 0, 30, city.buildingBlock()},
+        {"map-tilted.png", "level 16, tilted 40 degrees, over the park", 16, 40, 0,
+         city.parkCentre()},
+        {"map-buildings.png", "level 18, rotated 30 degrees, among the buildings", 18, 0, 30,
+         city.buildingBlock()},
     };
     for (const ViewSpec& v : views) {
         gfx::Bitmap frame;
@@ -135,5 +144,6 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
         log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
     }
     log << "map: tile service answered " << service.geometryServed.load() << " tiles, "
-        << service.geometryNotFound.load() << " not found, " << service.styleServed.load() << " style requests\n";
+        << service.geometryNotFound.load() << " not found, " << service.styleServed.load()
+        << " style requests\n";
 }

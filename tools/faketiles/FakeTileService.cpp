@@ -25,18 +25,25 @@ void putInt(std::string& out, uint32_t v) {
 
 }  // namespace
 
-FakeTileService::FakeTileService(std::filesystem::path tiles, std::function<std::string(const std::string&)> styleEntry)
-    : tiles_(std::move(tiles)), styleEntry_(std::move(styleEntry)), server_(std::make_unique<httplib::Server>()) {
+FakeTileService::FakeTileService(std::filesystem::path tiles,
+                                 std::function<std::string(const std::string&)> styleEntry)
+    : tiles_(std::move(tiles)),
+      styleEntry_(std::move(styleEntry)),
+      server_(std::make_unique<httplib::Server>()) {
     // Idle keep-alive connections hold stop() up until they time out; keep that short.
     server_->set_keep_alive_timeout(1);
-    server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req,
+                                                     httplib::Response& res) {
         ++versionServed;
         // Style version requests carry a style id after the data version path.
-        const bool style = req.path.size() > 2 && req.path.compare(req.path.size() - 2, 2, "/0") == 0 &&
+        const bool style = req.path.size() > 2 &&
+                           req.path.compare(req.path.size() - 2, 2, "/0") == 0 &&
                            std::count(req.path.begin(), req.path.end(), '/') > 7;
-        res.set_content(std::string(style ? kStyleVersion : kDataVersion) + std::string(1, '\0'), "text/plain");
+        res.set_content(std::string(style ? kStyleVersion : kDataVersion) + std::string(1, '\0'),
+                        "text/plain");
     });
-    server_->Get(R"(/data/.*/(\d+)/(-?\d+)/(-?\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server_->Get(R"(/data/.*/(\d+)/(-?\d+)/(-?\d+))", [this](const httplib::Request& req,
+                                                             httplib::Response& res) {
         const std::string level = req.matches[1], x = req.matches[2], y = req.matches[3];
         const std::string key = level + "/" + x + "/" + y;
         {
@@ -91,7 +98,9 @@ FakeTileService::FakeTileService(std::filesystem::path tiles, std::function<std:
     });
 }
 
-FakeTileService::~FakeTileService() { stop(); }
+FakeTileService::~FakeTileService() {
+    stop();
+}
 
 bool FakeTileService::start() {
     {
@@ -117,7 +126,9 @@ void FakeTileService::stop() {
     }
 }
 
-std::string FakeTileService::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeTileService::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void FakeTileService::answer404(int dataLevel, int x, int y) {
     std::lock_guard<std::mutex> g(lock_);

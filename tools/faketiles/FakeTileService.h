@@ -21,9 +21,10 @@ class Server;
 namespace tools {
 
 class FakeTileService {
-public:
+  public:
     // `styleEntry` gives the reply entry of a layer code the service knows (empty: unknown).
-    FakeTileService(std::filesystem::path tiles, std::function<std::string(const std::string&)> styleEntry);
+    FakeTileService(std::filesystem::path tiles,
+                    std::function<std::string(const std::string&)> styleEntry);
     ~FakeTileService();
     FakeTileService(const FakeTileService&) = delete;
     FakeTileService& operator=(const FakeTileService&) = delete;
@@ -48,7 +49,7 @@ public:
     static constexpr const char* kDataVersion = "20261201";
     static constexpr const char* kStyleVersion = "3";
 
-private:
+  private:
     std::filesystem::path tiles_;
     std::function<std::string(const std::string&)> styleEntry_;
     std::unique_ptr<httplib::Server> server_;

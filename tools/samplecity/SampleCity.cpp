@@ -28,7 +28,8 @@ std::string readFile(const std::filesystem::path& p) {
 
 std::string compiledStyle() {
 #ifdef ZUVO_SOURCE_DIR
-    const std::string json = readFile(std::filesystem::path(ZUVO_SOURCE_DIR) / "resources/styles/city.json");
+    const std::string json =
+        readFile(std::filesystem::path(ZUVO_SOURCE_DIR) / "resources/styles/city.json");
     std::string sym, error;
     if (!json.empty() && fixtures::compileStyle(json, sym, error)) return sym;
 #endif
@@ -36,11 +37,13 @@ std::string compiledStyle() {
 }
 
 const char* const kStreetNames[] = {"长安街", "建国路", "朝阳路", "和平里大街", "幸福大道",
-                                    "光明路", "人民路",  "解放路", "中山路",     "东风路"};
+                                    "光明路", "人民路", "解放路", "中山路",     "东风路"};
 
 }  // namespace
 
-int SampleCity::serviceLevel(int dataLevel) { return dataLevel <= 15 ? dataLevel : (dataLevel <= 17 ? 15 : 16); }
+int SampleCity::serviceLevel(int dataLevel) {
+    return dataLevel <= 15 ? dataLevel : (dataLevel <= 17 ? 15 : 16);
+}
 
 void SampleCity::addPolygon(const std::string& code, const std::vector<XY>& ring, int minLevel) {
     CityFeature f;
@@ -58,8 +61,8 @@ void SampleCity::addPolygon(const std::string& code, const std::vector<XY>& ring
     features_.push_back(std::move(f));
 }
 
-void SampleCity::addLine(const std::string& code, const std::vector<XY>& points, const std::string& name,
-                         int minLevel) {
+void SampleCity::addLine(const std::string& code, const std::vector<XY>& points,
+                         const std::string& name, int minLevel) {
     CityFeature f;
     f.code = code;
     f.spec.uid = code + "_" + std::to_string(features_.size());
@@ -86,7 +89,8 @@ void SampleCity::addBuilding(double x, double y, double w, double h, unsigned he
     f.spec.building = true;
     f.spec.height = height;
     // Counter-clockwise, closed, so that the roof triangulates.
-    f.spec.geometry = fixtures::polygonGeometry({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}});
+    f.spec.geometry =
+        fixtures::polygonGeometry({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}});
     f.minx = x, f.miny = y, f.maxx = x + w, f.maxy = y + h;
     f.minDataLevel = 17;
     features_.push_back(std::move(f));
@@ -101,17 +105,27 @@ SampleCity::SampleCity() : style_(compiledStyle()) {
     for (int i = 4; i >= 0; --i) river.push_back({X0 + i * S / 4, Y0 + ys[i] + 160});
     river.push_back(river.front());
     addPolygon("water", river);
-    addPolygon("park", {{X0 + 1800, Y0 + 2400}, {X0 + 2250, Y0 + 2400}, {X0 + 2250, Y0 + 2850}, {X0 + 1800, Y0 + 2850},
+    addPolygon("park", {{X0 + 1800, Y0 + 2400},
+                        {X0 + 2250, Y0 + 2400},
+                        {X0 + 2250, Y0 + 2850},
+                        {X0 + 1800, Y0 + 2850},
                         {X0 + 1800, Y0 + 2400}});
-    addPolygon("park", {{X0 + 500, Y0 + 3100}, {X0 + 900, Y0 + 3100}, {X0 + 900, Y0 + 3500}, {X0 + 500, Y0 + 3500},
+    addPolygon("park", {{X0 + 500, Y0 + 3100},
+                        {X0 + 900, Y0 + 3100},
+                        {X0 + 900, Y0 + 3500},
+                        {X0 + 500, Y0 + 3500},
                         {X0 + 500, Y0 + 3100}});
-    addPolygon("park", {{X0 + 3000, Y0 + 600}, {X0 + 3300, Y0 + 600}, {X0 + 3300, Y0 + 950}, {X0 + 3000, Y0 + 950},
+    addPolygon("park", {{X0 + 3000, Y0 + 600},
+                        {X0 + 3300, Y0 + 600},
+                        {X0 + 3300, Y0 + 950},
+                        {X0 + 3000, Y0 + 950},
                         {X0 + 3000, Y0 + 600}});
     // Blocks of buildings between the minor roads, heights varying by block.
     for (int bx = 0; bx < 16; ++bx)
         for (int by = 0; by < 16; ++by) {
             const double cx = X0 + bx * 250, cy = Y0 + by * 250;
-            const bool inPark = cx + 250 > X0 + 1800 && cx < X0 + 2250 && cy + 250 > Y0 + 2400 && cy < Y0 + 2850;
+            const bool inPark =
+                cx + 250 > X0 + 1800 && cx < X0 + 2250 && cy + 250 > Y0 + 2400 && cy < Y0 + 2850;
             const bool inRiver = cy >= Y0 + 1000 && cy < Y0 + 1600;
             if (inPark || inRiver || (bx + by) % 5 == 0) continue;
             const unsigned h = 10 + unsigned((bx * 7 + by * 13) % 40);
@@ -122,26 +136,45 @@ SampleCity::SampleCity() : style_(compiledStyle()) {
         }
     for (int i = 1; i < 16; ++i) {
         if (i % 4 == 0) continue;
-        addLine("road_minor", {{X0 + i * 250, Y0}, {X0 + i * 250, Y0 + S}}, std::string(kStreetNames[i % 10]) + "胡同", 15);
-        addLine("road_minor", {{X0, Y0 + i * 250}, {X0 + S, Y0 + i * 250}}, std::string(kStreetNames[(i + 3) % 10]) + "巷", 15);
+        addLine("road_minor", {{X0 + i * 250, Y0}, {X0 + i * 250, Y0 + S}},
+                std::string(kStreetNames[i % 10]) + "胡同", 15);
+        addLine("road_minor", {{X0, Y0 + i * 250}, {X0 + S, Y0 + i * 250}},
+                std::string(kStreetNames[(i + 3) % 10]) + "巷", 15);
     }
     for (int i = 1; i < 4; ++i) {
-        addLine("road", {{X0 + i * 1000, Y0}, {X0 + i * 1000, Y0 + S}}, std::string(kStreetNames[i]) + "北路");
-        addLine("road", {{X0, Y0 + i * 1000}, {X0 + S, Y0 + i * 1000}}, std::string(kStreetNames[i + 4]) + "东路");
+        addLine("road", {{X0 + i * 1000, Y0}, {X0 + i * 1000, Y0 + S}},
+                std::string(kStreetNames[i]) + "北路");
+        addLine("road", {{X0, Y0 + i * 1000}, {X0 + S, Y0 + i * 1000}},
+                std::string(kStreetNames[i + 4]) + "东路");
     }
     addLine("highway",
-            {{X0 + 600, Y0 + 300}, {X0 + 3400, Y0 + 300}, {X0 + 3700, Y0 + 600}, {X0 + 3700, Y0 + 3400},
-             {X0 + 3400, Y0 + 3700}, {X0 + 600, Y0 + 3700}, {X0 + 300, Y0 + 3400}, {X0 + 300, Y0 + 600},
+            {{X0 + 600, Y0 + 300},
+             {X0 + 3400, Y0 + 300},
+             {X0 + 3700, Y0 + 600},
+             {X0 + 3700, Y0 + 3400},
+             {X0 + 3400, Y0 + 3700},
+             {X0 + 600, Y0 + 3700},
+             {X0 + 300, Y0 + 3400},
+             {X0 + 300, Y0 + 600},
              {X0 + 600, Y0 + 300}},
             "二环路");
     addLine("rail", {{X0, Y0 + 1900}, {X0 + S, Y0 + 2100}}, "京沪铁路");
-    addLine("metro", {{X0 + 100, Y0 + 3900}, {X0 + 2000, Y0 + 2000}, {X0 + 3900, Y0 + 100}}, "地铁一号线", 13);
+    addLine("metro", {{X0 + 100, Y0 + 3900}, {X0 + 2000, Y0 + 2000}, {X0 + 3900, Y0 + 100}},
+            "地铁一号线", 13);
 }
 
-std::pair<double, double> SampleCity::parkCentre() const { return {X0 + 2025, Y0 + 2625}; }
-std::pair<double, double> SampleCity::mainRoadPoint() const { return {X0 + 2000, Y0 + 2500}; }
-std::pair<double, double> SampleCity::riverPoint() const { return {X0 + 500, Y0 + 1300}; }
-std::pair<double, double> SampleCity::buildingBlock() const { return {X0 + 1375, Y0 + 3125}; }
+std::pair<double, double> SampleCity::parkCentre() const {
+    return {X0 + 2025, Y0 + 2625};
+}
+std::pair<double, double> SampleCity::mainRoadPoint() const {
+    return {X0 + 2000, Y0 + 2500};
+}
+std::pair<double, double> SampleCity::riverPoint() const {
+    return {X0 + 500, Y0 + 1300};
+}
+std::pair<double, double> SampleCity::buildingBlock() const {
+    return {X0 + 1375, Y0 + 3125};
+}
 
 std::string SampleCity::tilePayload(int dataLevel, int netX, int netY) const {
     const double size = VodizIva::BoundUtil::tileSize(serviceLevel(dataLevel));
@@ -169,7 +202,8 @@ std::vector<std::pair<int, int>> SampleCity::tilesOfLevel(int dataLevel) const {
     const double size = VodizIva::BoundUtil::tileSize(serviceLevel(dataLevel));
     std::vector<std::pair<int, int>> out;
     for (int x = int(std::floor(X0 / size)); x <= int(std::floor((X0 + S) / size)); ++x)
-        for (int y = int(std::floor(Y0 / size)); y <= int(std::floor((Y0 + S) / size)); ++y) out.emplace_back(x, y);
+        for (int y = int(std::floor(Y0 / size)); y <= int(std::floor((Y0 + S) / size)); ++y)
+            out.emplace_back(x, y);
     return out;
 }
 
@@ -225,7 +259,8 @@ int SampleCity::writeTiles(const std::filesystem::path& tiles) const {
         for (auto [x, y] : tilesOfLevel(level)) {
             const std::string bytes = tilePayload(level, x, y);
             if (bytes.empty()) continue;
-            const auto path = tiles / std::to_string(level) / (std::to_string(x) + "_" + std::to_string(y) + ".dat");
+            const auto path = tiles / std::to_string(level) /
+                              (std::to_string(x) + "_" + std::to_string(y) + ".dat");
             if (fixtures::writeFile(path.string(), bytes)) ++count;
         }
     }

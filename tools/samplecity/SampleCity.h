@@ -14,14 +14,14 @@
 namespace tools {
 
 struct CityFeature {
-    std::string code;        // style class; "_LB_" for buildings
+    std::string code;  // style class; "_LB_" for buildings
     fixtures::FeatureSpec spec;
     double minx, miny, maxx, maxy;  // bound in map units
     int minDataLevel = 0;
 };
 
 class SampleCity {
-public:
+  public:
     // The city's south-west corner and its side in map units.
     static constexpr double kOriginX = 400000;
     static constexpr double kOriginY = 300000;
@@ -60,10 +60,11 @@ public:
 
     const std::vector<CityFeature>& features() const { return features_; }
 
-private:
-    void addPolygon(const std::string& code, const std::vector<fixtures::XY>& ring, int minLevel = 0);
-    void addLine(const std::string& code, const std::vector<fixtures::XY>& points, const std::string& name,
-                 int minLevel = 0);
+  private:
+    void addPolygon(const std::string& code, const std::vector<fixtures::XY>& ring,
+                    int minLevel = 0);
+    void addLine(const std::string& code, const std::vector<fixtures::XY>& points,
+                 const std::string& name, int minLevel = 0);
     void addBuilding(double x, double y, double w, double h, unsigned height);
 
     std::vector<CityFeature> features_;

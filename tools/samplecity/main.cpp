@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int n = city.writeTiles(argv[2]);
-    std::cout << "samplecity: " << city.features().size() << " features, " << n << " tiles in " << argv[2] << "\n";
+    std::cout << "samplecity: " << city.features().size() << " features, " << n << " tiles in "
+              << argv[2] << "\n";
     return 0;
 }

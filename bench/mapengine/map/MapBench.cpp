@@ -44,7 +44,8 @@ using vodiziva::engine::model::Tile;
 
 std::filesystem::path benchRoot() {
     static const std::filesystem::path root = [] {
-        auto p = std::filesystem::temp_directory_path() / ("zuvo-map-bench-" + std::to_string(::getpid()));
+        auto p = std::filesystem::temp_directory_path() /
+                 ("zuvo-map-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(p);
         return p;
     }();
@@ -120,7 +121,8 @@ bool loadBenchTile(StyledTile& t) {
     const double size = VodizIva::BoundUtil::tileSize(17);
     size_t best = 0;
     int bx = 0, by = 0;
-    const int x0 = int(tools::SampleCity::kOriginX / size), y0 = int(tools::SampleCity::kOriginY / size);
+    const int x0 = int(tools::SampleCity::kOriginX / size),
+              y0 = int(tools::SampleCity::kOriginY / size);
     const int n = int(tools::SampleCity::kSide / size) + 1;
     const auto payloadOf = [](int x, int y) {
         int nx = 0, ny = 0;
@@ -161,7 +163,7 @@ void BM_RasteriseDensestTile(benchmark::State& state) {
 BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
 
 class Rendered : public vodiziva::engine::core::MapViewListener {
-public:
+  public:
     void onTilesInScreenRenderd(long long) override {
         std::lock_guard<std::mutex> g(lock);
         if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
@@ -180,7 +182,8 @@ double completeFrame(gl::Context& gl, std::pair<double, double> center) {
     (void)gl;
     mapengine::MapView view;
     zedor::core::AutoPtr<Rendered> listener(new Rendered());
-    view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    view.setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
     view.setSize(640, 960);
     view.init();
     const auto start = std::chrono::steady_clock::now();
@@ -196,7 +199,8 @@ double completeFrame(gl::Context& gl, std::pair<double, double> center) {
     while (std::chrono::steady_clock::now() < deadline) {
         view.draw();
         std::unique_lock<std::mutex> g(listener->lock);
-        if (listener->changed.wait_for(g, std::chrono::milliseconds(1), [&] { return listener->done; })) {
+        if (listener->changed.wait_for(g, std::chrono::milliseconds(1),
+                                       [&] { return listener->done; })) {
             const auto end = std::chrono::steady_clock::now();
             view.setMapViewListener(nullptr);
             return std::chrono::duration<double>(end - start).count();
@@ -215,11 +219,13 @@ void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
     }
     city().writeStorage(benchRoot() / "warm" / "storage");
     city().writeTiles(benchRoot() / "warm" / "tiles");
-    tools::FakeTileService service(benchRoot() / "warm" / "tiles", [](const std::string& c) { return city().styleEntry(c); });
+    tools::FakeTileService service(benchRoot() / "warm" / "tiles",
+                                   [](const std::string& c) { return city().styleEntry(c); });
     service.start();
     mapengine::MapView::setStoragePath((benchRoot() / "warm" / "storage").string());
     mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
-    const std::pair<double, double> center{tools::SampleCity::kOriginX + 1500, tools::SampleCity::kOriginY + 2500};
+    const std::pair<double, double> center{tools::SampleCity::kOriginX + 1500,
+                                           tools::SampleCity::kOriginY + 2500};
     if (completeFrame(*gl, center) < 0) {
         state.SkipWithError("the view never completed");
         return;
@@ -234,6 +240,9 @@ void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_CompleteFrameFromWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CompleteFrameFromWarmCache)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

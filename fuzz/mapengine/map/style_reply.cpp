@@ -10,7 +10,8 @@
 // The style service's reply: int32 count, then entries of int32 length and bytes.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     static const bool cacheReady = [] {
-        const auto folder = std::filesystem::temp_directory_path() / ("zuvo-fuzz-style-" + std::to_string(::getpid()));
+        const auto folder = std::filesystem::temp_directory_path() /
+                            ("zuvo-fuzz-style-" + std::to_string(::getpid()));
         VodizIva::DBCache::setCachePath(folder.string());
         return true;
     }();

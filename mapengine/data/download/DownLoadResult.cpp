@@ -20,21 +20,22 @@ GeoDownLoadResult::~GeoDownLoadResult() {
 }
 
 std::string GeoDownLoadResult::getResultInfo() const {
-    return printed("GeoDownLoadTask,result x=%d y=%d lev=%d layers=%d img=%d", tile.getImageX(), tile.getImageY(),
-                   tile.getLevel(), int(layers.size()), int(imageBytes.size()));
+    return printed("GeoDownLoadTask,result x=%d y=%d lev=%d layers=%d img=%d", tile.getImageX(),
+                   tile.getImageY(), tile.getLevel(), int(layers.size()), int(imageBytes.size()));
 }
 
 std::string ImageDownLoadResult::getResultInfo() const {
-    return printed("ImageDownLoadTask,result x=%d y=%d lev=%d img=%d", tile.getImageX(), tile.getImageY(),
-                   tile.getLevel(), int(imageBytes.size()));
+    return printed("ImageDownLoadTask,result x=%d y=%d lev=%d img=%d", tile.getImageX(),
+                   tile.getImageY(), tile.getLevel(), int(imageBytes.size()));
 }
 
 std::string OverlayResult::getResultInfo() const {
-    return printed("OverlayResult for x=%d y=%d lev=%d", tile.getImageX(), tile.getImageY(), tile.getLevel());
+    return printed("OverlayResult for x=%d y=%d lev=%d", tile.getImageX(), tile.getImageY(),
+                   tile.getLevel());
 }
 
-DownLoadResult* DownLoadResultFactory::getDownLoadResult(const vodiziva::engine::model::Tile& tile,
-                                                         mapengine::OverlayLayerRenderCallback* callback) {
+DownLoadResult* DownLoadResultFactory::getDownLoadResult(
+    const vodiziva::engine::model::Tile& tile, mapengine::OverlayLayerRenderCallback* callback) {
     DownLoadResult* r = nullptr;
     const int type = tile.getType();
     if (type >= 2 && type <= 6)

@@ -20,10 +20,10 @@ class OverlayLayerRenderCallback;
 // Data tasks tell the map view that a tile's data arrived; the call only sets a flag and
 // wakes the refresh thread.
 class DataReceivedNotify {
-public:
+  public:
     virtual int notifyDataRecived() = 0;
 
-protected:
+  protected:
     ~DataReceivedNotify() = default;
 };
 
@@ -32,7 +32,7 @@ enum TileResultKind { RESULT_DATA = 1, RESULT_RENDER = 2, RESULT_ANNOT = 3 };
 // One result for one data tile. A worker writes the payload first and the state last; the
 // refresh thread reads the state and touches the payload only once it is STATE_DONE.
 class TileResult {
-public:
+  public:
     enum State {
         STATE_NONE = 0,       // created, nothing queued
         STATE_QUEUED = 1,     // a task is queued or running
@@ -59,7 +59,7 @@ public:
 namespace VodizIva {
 
 class DownLoadResult : public mapengine::TileResult {
-public:
+  public:
     using TileResult::TileResult;
     virtual std::string getResultInfo() const = 0;
     virtual bool isAnnotEnable() const { return getType() == 1; }
@@ -69,7 +69,7 @@ public:
 
 // Vector data: geometry layers, or the picture a vector tile may carry instead.
 class GeoDownLoadResult : public DownLoadResult {
-public:
+  public:
     ~GeoDownLoadResult() override;
     std::string getResultInfo() const override;
     bool isEmpty() const override { return imageBytes.empty() && layers.empty(); }
@@ -80,7 +80,7 @@ public:
 };
 
 class ImageDownLoadResult : public DownLoadResult {
-public:
+  public:
     std::string getResultInfo() const override;
     bool isEmpty() const override { return imageBytes.empty(); }
     int getType() const override { return 2; }
@@ -90,8 +90,9 @@ public:
 
 // Overlay tiles need no loading: they are drawn through the callback at render time.
 class OverlayResult : public DownLoadResult {
-public:
-    explicit OverlayResult(mapengine::OverlayLayerRenderCallback* cb) : DownLoadResult(STATE_DONE), callback(cb) {}
+  public:
+    explicit OverlayResult(mapengine::OverlayLayerRenderCallback* cb)
+        : DownLoadResult(STATE_DONE), callback(cb) {}
     std::string getResultInfo() const override;
     bool isEmpty() const override { return false; }
     int getType() const override { return 3; }
@@ -100,14 +101,14 @@ public:
 };
 
 class DownLoadResultFactory {
-public:
+  public:
     static DownLoadResult* getDownLoadResult(const vodiziva::engine::model::Tile& tile,
                                              mapengine::OverlayLayerRenderCallback* callback);
 };
 
 // Hooks around one tile load; each default goes on (1) and does nothing else.
 class DownLoadCallBack {
-public:
+  public:
     virtual ~DownLoadCallBack() = default;
     virtual int before_load_cache(const std::string&) { return 1; }
     virtual int after_load_cache(const std::string&, Stream&) { return 1; }

@@ -35,7 +35,9 @@ bool cacheGet(const std::string& key, std::string& out) {
 
 }  // namespace
 
-void release_data(void* client) { delete static_cast<CHttpClient*>(client); }
+void release_data(void* client) {
+    delete static_cast<CHttpClient*>(client);
+}
 
 zedor::core::AutoPtr<zedor::core::Thread> NetThreadFactory::createThread() {
     zedor::core::AutoPtr<zedor::core::Thread> t(new zedor::core::Thread());
@@ -107,7 +109,8 @@ int DownLoadTask::doHttpGet(const std::string& url, VectorStream& out) {
     return 1;
 }
 
-int DownLoadTask::downLoadDataToCache(const std::string& url, const std::string& key, VectorStream& out) {
+int DownLoadTask::downLoadDataToCache(const std::string& url, const std::string& key,
+                                      VectorStream& out) {
     std::string record;
     const bool found = cacheGet(key, record);
     if (result != nullptr) {
@@ -253,7 +256,8 @@ int DownLoadGeoTask::real_run() {
             codes.insert(f->attribute->name);
             codes.insert(f->attribute->name + "_b");
         }
-        package->getSymbolizerNetSpeEx(info, geo->layers, missing, urls.getStyleUrl(info, codes), styleVersion);
+        package->getSymbolizerNetSpeEx(info, geo->layers, missing, urls.getStyleUrl(info, codes),
+                                       styleVersion);
     }
     package->unLock();
     return 1;
@@ -269,8 +273,10 @@ int DownLoadImageTask::real_run() {
     VectorStream payload;
     if (!downLoadDataToCache(url, key, payload)) return 0;
     if (result == nullptr) return 0;
-    if (auto* image = dynamic_cast<ImageDownLoadResult*>(result)) image->imageBytes = payload.data();
-    else if (auto* geo = dynamic_cast<GeoDownLoadResult*>(result)) geo->imageBytes = payload.data();
+    if (auto* image = dynamic_cast<ImageDownLoadResult*>(result))
+        image->imageBytes = payload.data();
+    else if (auto* geo = dynamic_cast<GeoDownLoadResult*>(result))
+        geo->imageBytes = payload.data();
     return 1;
 }
 
@@ -284,7 +290,8 @@ int LoadLocalDataTask::real_run() {
 }
 
 DownLoadTask* DownLoadTaskFactory::getDownLoadTask(const vodiziva::engine::model::Tile& tile,
-                                                   GeometryPackage* package, mapengine::DataReceivedNotify* notify,
+                                                   GeometryPackage* package,
+                                                   mapengine::DataReceivedNotify* notify,
                                                    DownLoadResult* result) {
     DownLoadTask* task = nullptr;
     const int type = tile.getType();
@@ -293,8 +300,8 @@ DownLoadTask* DownLoadTaskFactory::getDownLoadTask(const vodiziva::engine::model
     } else if (type == 1 && package != nullptr) {
         const int level = tile.getLevel();
         const double s = BoundUtil::tileSize(level + 1);
-        Bound b(float(tile.getImageX() * s), float(tile.getImageX() * s + s), float(tile.getImageY() * s),
-                float(tile.getImageY() * s + s));
+        Bound b(float(tile.getImageX() * s), float(tile.getImageX() * s + s),
+                float(tile.getImageY() * s), float(tile.getImageY() * s + s));
         if (package->canGetFromPkg(b, level + 1, level + 1, true) == 1)
             task = new LoadLocalDataTask(notify, result);
     }

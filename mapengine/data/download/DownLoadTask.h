@@ -19,7 +19,7 @@ class VectorStream;
 // Obtains one tile's data on a pool worker, fills its data result, sets the state last and
 // then notifies the map view.
 class DownLoadTask : public zedor::core::Runnable {
-public:
+  public:
     DownLoadTask(mapengine::DataReceivedNotify* notify, DownLoadResult* result);
     ~DownLoadTask() override;
 
@@ -49,38 +49,40 @@ public:
     DownLoadResult* result;
     GeometryPackage* package = nullptr;
 
-private:
+  private:
     void finish(int state);
 };
 
 class DownLoadGeoTask : public DownLoadTask {
-public:
+  public:
     using DownLoadTask::DownLoadTask;
     int real_run() override;
 };
 
 class DownLoadImageTask : public DownLoadTask {
-public:
+  public:
     using DownLoadTask::DownLoadTask;
     int real_run() override;
 };
 
 class LoadLocalDataTask : public DownLoadTask {
-public:
+  public:
     using DownLoadTask::DownLoadTask;
     int beLocalTask() override { return 1; }
     int real_run() override;
 };
 
 class DownLoadTaskFactory {
-public:
-    static DownLoadTask* getDownLoadTask(const vodiziva::engine::model::Tile& tile, GeometryPackage* package,
-                                         mapengine::DataReceivedNotify* notify, DownLoadResult* result);
+  public:
+    static DownLoadTask* getDownLoadTask(const vodiziva::engine::model::Tile& tile,
+                                         GeometryPackage* package,
+                                         mapengine::DataReceivedNotify* notify,
+                                         DownLoadResult* result);
 };
 
 // Makes download workers that each own one HTTP client for their whole life.
 class NetThreadFactory : public zedor::core::ThreadFactory {
-public:
+  public:
     zedor::core::AutoPtr<zedor::core::Thread> createThread() override;
 };
 
@@ -88,13 +90,15 @@ void release_data(void* client);
 
 // Keeps one queued data task alive; ordered by the task's address.
 class DataTaskHandler {
-public:
+  public:
     DataTaskHandler() = default;
     explicit DataTaskHandler(const zedor::core::AutoPtr<DownLoadTask>& t) : task(t) {}
     virtual ~DataTaskHandler() = default;
     DataTaskHandler(const DataTaskHandler&) = default;
     DataTaskHandler& operator=(const DataTaskHandler&) = default;
-    virtual bool operator<(const DataTaskHandler& o) const { return task.getPointer() < o.task.getPointer(); }
+    virtual bool operator<(const DataTaskHandler& o) const {
+        return task.getPointer() < o.task.getPointer();
+    }
 
     zedor::core::AutoPtr<DownLoadTask> task;
 };

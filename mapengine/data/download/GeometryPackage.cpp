@@ -33,14 +33,17 @@ std::mutex& styleLock() {
     return m;
 }
 
-void dataLog(const char* message) { std::printf("tag:DataPackage,message:%s\n", message); }
+void dataLog(const char* message) {
+    std::printf("tag:DataPackage,message:%s\n", message);
+}
 
 }  // namespace
 
 GeometryPackage::GeometryPackage() {
     downloadPool_.setThreadSize(2);
     downloadPool_.setMaxTaskSize(255);
-    downloadPool_.setThreadFactory(zedor::core::AutoPtr<zedor::core::ThreadFactory>(new NetThreadFactory()));
+    downloadPool_.setThreadFactory(
+        zedor::core::AutoPtr<zedor::core::ThreadFactory>(new NetThreadFactory()));
     localPool_.setThreadSize(1);
     localPool_.setMaxTaskSize(255);
 }
@@ -90,8 +93,9 @@ int GeometryPackage::getPkgMeta(const std::string& path, PkgMetaInfo& meta) {
 }
 
 int GeometryPackage::openLocalStyleFile() {
-    static const char* const kNames[] = {"style_sh.sym", "style_h.sym", "style_m.sym", "style_l.sym",
-                                         "style_m.sym",  "style_h.sym", "style_sh.sym"};
+    static const char* const kNames[] = {"style_sh.sym", "style_h.sym", "style_m.sym",
+                                         "style_l.sym",  "style_m.sym", "style_h.sym",
+                                         "style_sh.sym"};
     const int density = DataManager::getInstance().getDensity();
     if (density < 0 || density > 3) return 0;
     for (int i = density; i < 7; ++i) {
@@ -104,16 +108,18 @@ int GeometryPackage::openLocalStyleFile() {
 }
 
 DataTaskHandler GeometryPackage::queryGeometryNet(const vodiziva::engine::model::Tile& tile,
-                                                  mapengine::DataReceivedNotify* notify, DownLoadResult* result) {
-    zedor::core::AutoPtr<DownLoadTask> task(DownLoadTaskFactory::getDownLoadTask(tile, this, notify, result));
+                                                  mapengine::DataReceivedNotify* notify,
+                                                  DownLoadResult* result) {
+    zedor::core::AutoPtr<DownLoadTask> task(
+        DownLoadTaskFactory::getDownLoadTask(tile, this, notify, result));
     DataTaskHandler handler(task);
     zedor::core::AutoPtr<zedor::core::Runnable> runnable(task);
     (task->beLocalTask() == 1 ? localPool_ : downloadPool_).execute(runnable, 0);
     return handler;
 }
 
-int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image, const NetLayerInfoEx&,
-                                   DownLoadTask* task) {
+int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
+                                   const NetLayerInfoEx&, DownLoadTask* task) {
     for (GeometryLayer* l : layers) delete l;
     layers.clear();
     image.clear();
@@ -121,10 +127,16 @@ int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::str
     return 0;
 }
 
-int GeometryPackage::canGetFromPkg(const Bound&, int, int, bool) { return 0; }
+int GeometryPackage::canGetFromPkg(const Bound&, int, int, bool) {
+    return 0;
+}
 
-void GeometryPackage::lock() { styleLock().lock(); }
-void GeometryPackage::unLock() { styleLock().unlock(); }
+void GeometryPackage::lock() {
+    styleLock().lock();
+}
+void GeometryPackage::unLock() {
+    styleLock().unlock();
+}
 
 int GeometryPackage::prepareDownLoad(const std::string& url) {
     std::unique_lock<std::mutex> g(inFlightLock_);
@@ -165,8 +177,10 @@ int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bou
     return 1;
 }
 
-int GeometryPackage::getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
-                                          std::set<Feature*>& missing, const std::string& styleVersion) {
+int GeometryPackage::getSymbolizerLocalEx(const NetLayerInfoEx& info,
+                                          std::vector<GeometryLayer*>& layers,
+                                          std::set<Feature*>& missing,
+                                          const std::string& styleVersion) {
     const int level = info.getDataLevel();
     for (GeometryLayer* layer : layers) {
         if (layer == nullptr) continue;
@@ -181,14 +195,18 @@ int GeometryPackage::getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vecto
             if (f->isBuilding()) {
                 if (f->geometry == nullptr) continue;
                 const Bound& b = f->geometry->getBound();
-                const double centre[2] = {(double(b.minx) + b.maxx) / 2, (double(b.miny) + b.maxy) / 2};
+                const double centre[2] = {(double(b.minx) + b.maxx) / 2,
+                                          (double(b.miny) + b.maxy) / 2};
                 a->id = hash_function(centre, sizeof centre);
                 continue;
             }
             if (netCommonStylePkg.containLayerCode(code) == 1) {
-                f->labelStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 1);
-                f->geometryStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 0);
-                f->companionStyle = netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code + "_b", level, 0);
+                f->labelStyle =
+                    netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 1);
+                f->geometryStyle =
+                    netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 0);
+                f->companionStyle =
+                    netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code + "_b", level, 0);
                 f->arrowStyle = dynamic_cast<LabelSymbolizer*>(
                     netCommonStylePkg.getSymbolizer(downloadSymbolizers_, code, level, 2));
             } else if (netSpecialStylePkg.containLayerCode(code, styleVersion) == 1) {
@@ -206,7 +224,8 @@ void GeometryPackage::applyNetStyles(Feature* f, int level, const std::string& v
     f->labelStyle = netSpecialStylePkg.getSymbolizer(code, level, v, 1);
     f->geometryStyle = netSpecialStylePkg.getSymbolizer(code, level, v, 0);
     f->companionStyle = netSpecialStylePkg.getSymbolizer(code + "_b", level, v, 0);
-    f->arrowStyle = dynamic_cast<LabelSymbolizer*>(netSpecialStylePkg.getSymbolizer(code, level, v, 2));
+    f->arrowStyle =
+        dynamic_cast<LabelSymbolizer*>(netSpecialStylePkg.getSymbolizer(code, level, v, 2));
 }
 
 int GeometryPackage::readStyleReply(VectorStream& body, const std::string& styleVersion) {
@@ -216,7 +235,8 @@ int GeometryPackage::readStyleReply(VectorStream& body, const std::string& style
         int length = 0;
         if (!body.readInt(length) || length < 0 || unsigned(length) > body.remaining()) return 0;
         std::string bytes(size_t(length), '\0');
-        if (length > 0 && body.readBytes(bytes.data(), unsigned(length)) != unsigned(length)) return 0;
+        if (length > 0 && body.readBytes(bytes.data(), unsigned(length)) != unsigned(length))
+            return 0;
         VectorStream entry;
         entry.setData(bytes);
         entry.setPosition(0);
@@ -244,8 +264,8 @@ int GeometryPackage::getSymbolizerNetSpeEx(const NetLayerInfoEx& info, std::vect
     return 1;
 }
 
-int GeometryPackage::doHttpPost(const std::string& url, const std::string& key, const std::string& value,
-                                VectorStream& out) {
+int GeometryPackage::doHttpPost(const std::string& url, const std::string& key,
+                                const std::string& value, VectorStream& out) {
     if (url.empty()) return 0;
     CHttpClient client;
     std::string body;

@@ -22,7 +22,7 @@ class VectorStream;
 // The data store's front door for one map view: picks a task per tile and queues it on the
 // download pool (2 workers, each with its own HTTP client) or the local-load pool (1 worker).
 class GeometryPackage {
-public:
+  public:
     GeometryPackage();
     ~GeometryPackage();
     GeometryPackage(const GeometryPackage&) = delete;
@@ -39,11 +39,11 @@ public:
     // 2 unreadable meta, 6 meta of another package, 3 version below 1, 5 version 2 or more.
     static int getPkgMeta(const std::string& path, PkgMetaInfo& meta);
 
-    DataTaskHandler queryGeometryNet(const vodiziva::engine::model::Tile& tile, mapengine::DataReceivedNotify* notify,
-                                     DownLoadResult* result);
+    DataTaskHandler queryGeometryNet(const vodiziva::engine::model::Tile& tile,
+                                     mapengine::DataReceivedNotify* notify, DownLoadResult* result);
     // Offline reads need an offline package reader; without one no package covers a tile.
-    int queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image, const NetLayerInfoEx& info,
-                      DownLoadTask* task);
+    int queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
+                      const NetLayerInfoEx& info, DownLoadTask* task);
     int canGetFromPkg(const Bound& bound, int level, int level2, bool flag);
     int supportPkg(const std::string&) { return 1; }
 
@@ -56,8 +56,10 @@ public:
     int getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
                              std::set<Feature*>& missing, const std::string& styleVersion);
     int getSymbolizerNetSpeEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
-                              std::set<Feature*>& missing, const std::string& styleUrl, const std::string& styleVersion);
-    int doHttpPost(const std::string& url, const std::string& key, const std::string& value, VectorStream& out);
+                              std::set<Feature*>& missing, const std::string& styleUrl,
+                              const std::string& styleVersion);
+    int doHttpPost(const std::string& url, const std::string& key, const std::string& value,
+                   VectorStream& out);
     // Reads a style reply (int32 count, then count entries of int32 length and bytes) into the
     // downloaded styles. 0 when a count or length runs past the reply.
     static int readStyleReply(VectorStream& body, const std::string& styleVersion);
@@ -65,7 +67,7 @@ public:
     static StylePackage netCommonStylePkg;
     static StylePackageNet netSpecialStylePkg;
 
-private:
+  private:
     void applyNetStyles(Feature* f, int level, const std::string& styleVersion);
 
     Geometry* clipGeometry_ = nullptr;

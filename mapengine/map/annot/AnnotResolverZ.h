@@ -8,7 +8,7 @@ namespace mapengine {
 
 // The label engine's entry for one label job; runs on the label worker only.
 class AnnotResolverZ {
-public:
+  public:
     explicit AnnotResolverZ(AnnotControlCallback* callback) : callback_(callback) {}
     ~AnnotResolverZ() {}
     AnnotResolverZ(const AnnotResolverZ&) = delete;
@@ -17,7 +17,7 @@ public:
     // Places the labels of the given tiles into their results' atlases; returns 1.
     int resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos);
 
-private:
+  private:
     AnnotControlCallback* callback_;
 };
 

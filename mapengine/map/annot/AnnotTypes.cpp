@@ -18,7 +18,9 @@ TextureRenderInfo& TextureRenderInfo::operator=(const TextureRenderInfo& other) 
     return *this;
 }
 
-TextureRenderInfo::~TextureRenderInfo() { delete feature; }
+TextureRenderInfo::~TextureRenderInfo() {
+    delete feature;
+}
 
 AnnotResult::~AnnotResult() {
     for (RenderNode*& n : nodes) {

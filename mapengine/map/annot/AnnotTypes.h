@@ -22,10 +22,10 @@ class RenderReceivedNotify;
 
 // Called by the label engine at its checkpoints; blocks while the job is paused.
 class AnnotControlCallback {
-public:
+  public:
     virtual bool isAnnotPause() = 0;
 
-protected:
+  protected:
     ~AnnotControlCallback() = default;
 };
 
@@ -46,7 +46,7 @@ struct AnnotInfo {
 
 // Where and how one packed label is drawn from its atlas.
 class TextureRenderInfo {
-public:
+  public:
     TextureRenderInfo() = default;
     TextureRenderInfo(const TextureRenderInfo& other) { *this = other; }
     TextureRenderInfo& operator=(const TextureRenderInfo& other);
@@ -63,7 +63,7 @@ public:
 
 // The label result of one data tile: its packed label atlases.
 class AnnotResult : public TileResult {
-public:
+  public:
     AnnotResult() = default;
     ~AnnotResult() override;
 

@@ -61,11 +61,13 @@ bool PackedTexture::Insert(Bound& out, int w, int h) {
             continue;
         }
         if (out.minx < f.maxx && out.maxx > f.minx) {
-            if (f.miny < out.miny && out.miny < f.maxy) next.emplace_back(f.minx, f.maxx, f.miny, out.miny);
+            if (f.miny < out.miny && out.miny < f.maxy)
+                next.emplace_back(f.minx, f.maxx, f.miny, out.miny);
             if (out.maxy < f.maxy) next.emplace_back(f.minx, f.maxx, out.maxy, f.maxy);
         }
         if (out.miny < f.maxy && out.maxy > f.miny) {
-            if (f.minx < out.minx && out.minx < f.maxx) next.emplace_back(f.minx, out.minx, f.miny, f.maxy);
+            if (f.minx < out.minx && out.minx < f.maxx)
+                next.emplace_back(f.minx, out.minx, f.miny, f.maxy);
             if (out.maxx < f.maxx) next.emplace_back(out.maxx, f.maxx, f.miny, f.maxy);
         }
     }
@@ -124,8 +126,10 @@ void PackedTexture::computePntCoords(framework::Projection& camera) {
     const double s = camera.engineToGlScale();
     for (const auto& [r, info] : subTextures) {
         if (info == nullptr) continue;
-        const float k = float((info->pixelGeoLength != 0 ? info->pixelGeoLength : camera.getPixelGeoLength()) * s);
-        const float cx = float((info->position.x - origin.x) * s), cy = float((info->position.y - origin.y) * s);
+        const float k = float(
+            (info->pixelGeoLength != 0 ? info->pixelGeoLength : camera.getPixelGeoLength()) * s);
+        const float cx = float((info->position.x - origin.x) * s),
+                    cy = float((info->position.y - origin.y) * s);
         const float left = cx - k * float(info->offset.x);
         const float right = cx + k * (float(r.maxx - r.minx) - float(info->offset.x));
         const float top = cy + k * float(info->offset.y);
@@ -136,7 +140,8 @@ void PackedTexture::computePntCoords(framework::Projection& camera) {
             tl = mapPoint(tl, c, -info->rotation), bl = mapPoint(bl, c, -info->rotation);
             tr = mapPoint(tr, c, -info->rotation), br = mapPoint(br, c, -info->rotation);
         }
-        for (const Point3D* p : {&tr, &tl, &bl, &tr, &bl, &br}) vertices.insert(vertices.end(), {float(p->x), float(p->y)});
+        for (const Point3D* p : {&tr, &tl, &bl, &tr, &bl, &br})
+            vertices.insert(vertices.end(), {float(p->x), float(p->y)});
     }
 }
 
@@ -170,7 +175,8 @@ void PackedTexture::dumpTo(const char* dir) {
     static std::atomic<int> running{0};
     if (!bitmap.hasPixels() || dir == nullptr) return;
     char name[256];
-    std::snprintf(name, sizeof name, "%s/tex_lev_%d_cx_%f_cy+%f%d.png", dir, level, origin.x, origin.y, running++);
+    std::snprintf(name, sizeof name, "%s/tex_lev_%d_cx_%f_cy+%f%d.png", dir, level, origin.x,
+                  origin.y, running++);
     bitmap.writeTo(name);
 }
 

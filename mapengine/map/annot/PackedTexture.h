@@ -12,7 +12,7 @@ namespace mapengine {
 // A square label atlas: rectangles packed by maximal free rectangles (bottom-left rule), each
 // with where and how its label is drawn; all its labels drawn in one call.
 class PackedTexture : public TextureNode {
-public:
+  public:
     explicit PackedTexture(int level) : TextureNode(level) {}
     ~PackedTexture() override;
 

@@ -16,7 +16,9 @@ int powerOfTwo(int n) {
     return p;
 }
 
-bool isPowerOfTwo(int n) { return n == 0 || (n >= 2 && (n & (n - 1)) == 0); }
+bool isPowerOfTwo(int n) {
+    return n == 0 || (n >= 2 && (n & (n - 1)) == 0);
+}
 
 }  // namespace
 
@@ -43,22 +45,33 @@ int GLBitmap::bindToGL() {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     GLenum format = 0, type = 0;
     switch (bitmap.format()) {
-        case gfx::PixelFormat::kA8: format = GL_ALPHA, type = GL_UNSIGNED_BYTE; break;
-        case gfx::PixelFormat::kRGB565: format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5; break;
-        case gfx::PixelFormat::kARGB4444: format = GL_RGBA, type = GL_UNSIGNED_SHORT_4_4_4_4; break;
-        case gfx::PixelFormat::kARGB8888: format = GL_RGBA, type = GL_UNSIGNED_BYTE; break;
-        default: break;
+        case gfx::PixelFormat::kA8:
+            format = GL_ALPHA, type = GL_UNSIGNED_BYTE;
+            break;
+        case gfx::PixelFormat::kRGB565:
+            format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
+            break;
+        case gfx::PixelFormat::kARGB4444:
+            format = GL_RGBA, type = GL_UNSIGNED_SHORT_4_4_4_4;
+            break;
+        case gfx::PixelFormat::kARGB8888:
+            format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+            break;
+        default:
+            break;
     }
     if (format != 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), bitmap.width(), bitmap.height(), 0, format, type,
-                     bitmap.pixels());
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), bitmap.width(), bitmap.height(), 0, format,
+                     type, bitmap.pixels());
     }
     uploaded = true;
     return 1;
 }
 
-bool GLBitmap::isGLAllowed() const { return isPowerOfTwo(bitmap.width()) && isPowerOfTwo(bitmap.height()); }
+bool GLBitmap::isGLAllowed() const {
+    return isPowerOfTwo(bitmap.width()) && isPowerOfTwo(bitmap.height());
+}
 
 GLBitmap* GLBitmap::copyGLAllowed() const {
     auto* out = new GLBitmap();
@@ -74,7 +87,9 @@ GLBitmap* GLBitmap::copyGLAllowed() const {
     return out;
 }
 
-zedor::core::AutoPtr<GLBitmap> GLBitmap::toGLAllowed() const { return zedor::core::AutoPtr<GLBitmap>(copyGLAllowed()); }
+zedor::core::AutoPtr<GLBitmap> GLBitmap::toGLAllowed() const {
+    return zedor::core::AutoPtr<GLBitmap>(copyGLAllowed());
+}
 
 bool ImageDecoder::DecodeMemory(const void* data, unsigned long length, gfx::Bitmap* out) {
     if (out == nullptr || data == nullptr) return false;
@@ -86,6 +101,8 @@ bool ImageDecoder::DecodeMemory(const void* data, unsigned long length, gfx::Bit
 
 namespace mapengine {
 
-gfx::ColorMatrix getColorMatrix(float, float, float saturation) { return gfx::ColorMatrix::saturation(saturation); }
+gfx::ColorMatrix getColorMatrix(float, float, float saturation) {
+    return gfx::ColorMatrix::saturation(saturation);
+}
 
 }  // namespace mapengine

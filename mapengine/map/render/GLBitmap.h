@@ -12,7 +12,7 @@ namespace vodiziva::engine::graphics {
 // A counted bitmap uploaded as a texture, for icons and overlay pictures. GL calls on the GL
 // thread only; owners release the texture there before they let the bitmap go.
 class GLBitmap : public zedor::core::AutoRelease {
-public:
+  public:
     GLBitmap() = default;
     explicit GLBitmap(gfx::Bitmap&& pixels) : bitmap(std::move(pixels)) {}
 
@@ -42,7 +42,7 @@ public:
 
 // Decodes tile pictures: PNG and JPEG, then WebP; premultiplied 8888 in every case.
 class ImageDecoder {
-public:
+  public:
     static bool DecodeMemory(const void* data, unsigned long length, gfx::Bitmap* out);
 };
 

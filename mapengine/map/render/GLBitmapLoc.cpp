@@ -16,16 +16,21 @@ namespace {
 
 gfx::PixelFormat formatOf(int type) {
     switch (type) {
-        case 1: return gfx::PixelFormat::kRGB565;
-        case 2: return gfx::PixelFormat::kARGB4444;
-        case 3: return gfx::PixelFormat::kARGB8888;
-        default: return gfx::PixelFormat::kNone;
+        case 1:
+            return gfx::PixelFormat::kRGB565;
+        case 2:
+            return gfx::PixelFormat::kARGB4444;
+        case 3:
+            return gfx::PixelFormat::kARGB8888;
+        default:
+            return gfx::PixelFormat::kNone;
     }
 }
 
 void uploadFormat(int type, GLenum& format, GLenum& pixelType) {
     format = type == 1 ? GL_RGB : GL_RGBA;
-    pixelType = type == 1 ? GL_UNSIGNED_SHORT_5_6_5 : (type == 2 ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE);
+    pixelType = type == 1 ? GL_UNSIGNED_SHORT_5_6_5
+                          : (type == 2 ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE);
 }
 
 void setTextureParameters() {
@@ -38,7 +43,9 @@ void setTextureParameters() {
 
 }  // namespace
 
-int glBitmapBytesPerPixel(int type) { return type == 1 || type == 2 ? 2 : (type == 3 ? 4 : 0); }
+int glBitmapBytesPerPixel(int type) {
+    return type == 1 || type == 2 ? 2 : (type == 3 ? 4 : 0);
+}
 
 MemReUseList::~MemReUseList() {
     for (void* b : buffers) std::free(b);
@@ -119,7 +126,9 @@ bool GLBitmapLoc::allocPixels(int t, int w, int h) {
     return true;
 }
 
-int GLBitmapLoc::GlBitmapToSkType(int t) { return t == 1 ? 4 : (t == 2 ? 5 : (t == 3 ? 6 : 0)); }
+int GLBitmapLoc::GlBitmapToSkType(int t) {
+    return t == 1 ? 4 : (t == 2 ? 5 : (t == 3 ? 6 : 0));
+}
 
 void GLBitmapLoc::bindToGL() {
     if (textureId != 0) {
@@ -192,7 +201,8 @@ void TextureManager::genGlTexIds() {
             continue;
         }
         const unsigned f = *freeIds.begin();
-        FW_CHECK(glBindTextures.count(f) != 0, "glBindTextures", "mapengine/map/render/GLBitmapLoc");
+        FW_CHECK(glBindTextures.count(f) != 0, "glBindTextures",
+                 "mapengine/map/render/GLBitmapLoc");
         reUseTexture(f, n);
         freeIds.erase(f);
         glBindTextures[f] = n;
@@ -213,7 +223,9 @@ int TextureManagerFixSize::reUseTexture(unsigned id, RenderNode* node) {
     return 1;
 }
 
-bool TextureManagerDefault::accept(RenderNode* node) { return node->getNodeType() == 1 || node->getNodeType() == 3; }
+bool TextureManagerDefault::accept(RenderNode* node) {
+    return node->getNodeType() == 1 || node->getNodeType() == 3;
+}
 
 int TextureManagerDefault::reUseTexture(unsigned id, RenderNode* node) {
     if (node->getNodeType() != 1 && node->getNodeType() != 3) return 0;
@@ -245,9 +257,12 @@ void TextureManagerDefault::genGlTexIds() {
 }
 
 TextureBinder::TextureBinder() {
-    managers_ = {new TextureManagerFixSize(128, 128, 3), new TextureManagerFixSize(256, 256, 3),
-                 new TextureManagerFixSize(256, 256, 2), new TextureManagerFixSize(512, 512, 2),
-                 new TextureManagerFixSize(256, 256, 1), new TextureManagerFixSize(512, 512, 1),
+    managers_ = {new TextureManagerFixSize(128, 128, 3),
+                 new TextureManagerFixSize(256, 256, 3),
+                 new TextureManagerFixSize(256, 256, 2),
+                 new TextureManagerFixSize(512, 512, 2),
+                 new TextureManagerFixSize(256, 256, 1),
+                 new TextureManagerFixSize(512, 512, 1),
                  new TextureManagerDefault()};
 }
 
@@ -258,7 +273,8 @@ TextureBinder::~TextureBinder() {
 int TextureBinder::bindGLTextures(std::vector<RenderNode*>* list) {
     if (list == nullptr) return 1;
     for (RenderNode* n : *list)
-        if (n != nullptr && (n->getNodeType() == 1 || n->getNodeType() == 3)) static_cast<TextureNode*>(n)->bound = false;
+        if (n != nullptr && (n->getNodeType() == 1 || n->getNodeType() == 3))
+            static_cast<TextureNode*>(n)->bound = false;
     for (TextureManager* m : managers_) m->bindTexures(list);
     return 1;
 }

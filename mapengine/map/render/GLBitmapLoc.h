@@ -16,7 +16,7 @@ int glBitmapBytesPerPixel(int type);
 
 // A bounded list of pixel buffers of one size.
 class MemReUseList {
-public:
+  public:
     explicit MemReUseList(int capacity) : capacity(capacity) {}
     ~MemReUseList();
     MemReUseList(const MemReUseList&) = delete;
@@ -33,7 +33,7 @@ public:
 
 // Recycles the pixel buffers of the common tile and atlas sizes. Refresh thread only.
 class MemoryManager {
-public:
+  public:
     MemoryManager();
     ~MemoryManager();
     MemoryManager(const MemoryManager&) = delete;
@@ -43,13 +43,13 @@ public:
     void freeMem(int size, void* buffer);
     const MemReUseList* list(int size) const;
 
-private:
+  private:
     std::map<int, MemReUseList*> lists_;
 };
 
 // Pooled tile pixels with their GL texture name.
 class GLBitmapLoc {
-public:
+  public:
     explicit GLBitmapLoc(MemoryManager* memory = nullptr) : memoryManager(memory) {}
     virtual ~GLBitmapLoc();
     GLBitmapLoc(const GLBitmapLoc&) = delete;
@@ -76,7 +76,7 @@ public:
 
 // Gives each texture node of a draw list a GL name, recycling the names of nodes that left it.
 class TextureManager {
-public:
+  public:
     virtual ~TextureManager() = default;
     virtual void bindTexures(std::vector<RenderNode*>* list);
     virtual bool accept(RenderNode* node) = 0;
@@ -91,7 +91,7 @@ public:
 };
 
 class TextureManagerFixSize : public TextureManager {
-public:
+  public:
     TextureManagerFixSize(int w, int h, int t) : width(w), height(h), type(t) {}
     bool accept(RenderNode* node) override;
     int reUseTexture(unsigned id, RenderNode* node) override;
@@ -102,14 +102,14 @@ public:
 // Any other size: a free name is deleted and the node gets a new one, recorded under the name
 // it really holds.
 class TextureManagerDefault : public TextureManager {
-public:
+  public:
     bool accept(RenderNode* node) override;
     int reUseTexture(unsigned id, RenderNode* node) override;
     void genGlTexIds() override;
 };
 
 class TextureBinder {
-public:
+  public:
     TextureBinder();
     ~TextureBinder();
     TextureBinder(const TextureBinder&) = delete;
@@ -118,7 +118,7 @@ public:
     int bindGLTextures(std::vector<RenderNode*>* list);
     const std::vector<TextureManager*>& managers() const { return managers_; }
 
-private:
+  private:
     std::vector<TextureManager*> managers_;
 };
 

@@ -52,8 +52,8 @@ int Texture::draw_real(framework::Projection& camera) {
 void Texture::dumpTo(const char* dir) {
     if (!bitmap.hasPixels() || dir == nullptr) return;
     char name[256];
-    std::snprintf(name, sizeof name, "%s/Texture_layerType%d_coorx%f_coory%f.png", dir, getLayerType(), origin.x,
-                  origin.y);
+    std::snprintf(name, sizeof name, "%s/Texture_layerType%d_coorx%f_coory%f.png", dir,
+                  getLayerType(), origin.x, origin.y);
     bitmap.writeTo(name);
 }
 

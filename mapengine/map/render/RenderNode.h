@@ -17,7 +17,7 @@ using Point3D = framework::Point3D<double>;
 
 // Something the GL thread draws: a tile texture (1), a building block (2) or a label atlas (3).
 class RenderNode {
-public:
+  public:
     explicit RenderNode(int level = 0) : level(level) {}
     virtual ~RenderNode() = default;
     RenderNode(const RenderNode&) = delete;
@@ -37,7 +37,7 @@ public:
 };
 
 class TextureNode : public RenderNode {
-public:
+  public:
     using RenderNode::RenderNode;
     virtual GLBitmapLoc* getGLBitmap() = 0;
 
@@ -46,7 +46,7 @@ public:
 
 // One tile picture as a textured quad.
 class Texture : public TextureNode {
-public:
+  public:
     Texture(int level, MemoryManager* memory) : TextureNode(level), bitmap(memory) {}
     int draw_real(framework::Projection& camera) override;
     int getNodeType() const override { return 1; }
@@ -67,7 +67,7 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out);
 
 // The extruded buildings of one tile, rising over 400 ms from their first draw.
 class BuildingNode : public RenderNode {
-public:
+  public:
     explicit BuildingNode(int level) : RenderNode(level) {}
     ~BuildingNode() override;
     int draw_real(framework::Projection& camera) override;

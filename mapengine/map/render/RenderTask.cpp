@@ -18,7 +18,8 @@ using vodiziva::engine::model::Tile;
 RenderResult::RenderResult(const Tile& t, int layerIndex, MemoryManager* memory) {
     tile = t;
     int level = t.getDisplayLevel();
-    if (t.getLayer() != nullptr && t.getLayer()->isBottomLayer() && t.getLevel() == layerIndex) level = t.getLevel();
+    if (t.getLayer() != nullptr && t.getLayer()->isBottomLayer() && t.getLevel() == layerIndex)
+        level = t.getLevel();
     texture = new Texture(level, memory);
     texture->setLayerType(t.getType());
     texture->origin = t.getGeoLeftTop();
@@ -40,13 +41,22 @@ bool RenderResult::allocPixels() {
     return texture->bitmap.allocPixels(format, tile.getPixelWidth(), tile.getPixelHeight());
 }
 
-RenderInfo::RenderInfo(int level, const Tile& tile, VodizIva::DownLoadResult* data, RenderResult* renderResult,
-                       AnnotResult* annotResult, RenderReceivedNotify* renderNotify, float scale,
+RenderInfo::RenderInfo(int level, const Tile& tile, VodizIva::DownLoadResult* data,
+                       RenderResult* renderResult, AnnotResult* annotResult,
+                       RenderReceivedNotify* renderNotify, float scale,
                        RenderReceivedNotify* annotNotify)
-    : scale(scale), level(level), tile(tile), data(data), renderResult(renderResult), annotResult(annotResult),
-      renderNotify(renderNotify), annotNotify(annotNotify) {}
+    : scale(scale),
+      level(level),
+      tile(tile),
+      data(data),
+      renderResult(renderResult),
+      annotResult(annotResult),
+      renderNotify(renderNotify),
+      annotNotify(annotNotify) {}
 
-int compareRenderInfo(const RenderInfo& a, const RenderInfo& b) { return compareTile(a.tile, b.tile); }
+int compareRenderInfo(const RenderInfo& a, const RenderInfo& b) {
+    return compareTile(a.tile, b.tile);
+}
 
 void RenderTask::run(zedor::core::Thread* worker) {
     thread = worker;
@@ -78,7 +88,8 @@ int RenderTask::do_render() {
     const gfx::PixelFormat format = bitmap->type == 1   ? gfx::PixelFormat::kRGB565
                                     : bitmap->type == 2 ? gfx::PixelFormat::kARGB4444
                                                         : gfx::PixelFormat::kARGB8888;
-    if (bitmap->pixels != nullptr) pixels.wrapPixels(format, bitmap->width, bitmap->height, bitmap->pixels);
+    if (bitmap->pixels != nullptr)
+        pixels.wrapPixels(format, bitmap->width, bitmap->height, bitmap->pixels);
     {
         gfx::Canvas canvas(pixels);
         const int type = info.tile.getType();
@@ -98,7 +109,8 @@ int RenderTask::do_render() {
         } else if (type == 7) {
             if (info.data != nullptr && info.data->getType() == 3) {
                 auto* overlay = static_cast<VodizIva::OverlayResult*>(info.data);
-                if (overlay->callback != nullptr) overlay->callback->render(&canvas, info.tile, info.level);
+                if (overlay->callback != nullptr)
+                    overlay->callback->render(&canvas, info.tile, info.level);
             }
         } else if (info.data != nullptr && info.data->getType() == 2) {
             auto* image = static_cast<VodizIva::ImageDownLoadResult*>(info.data);
@@ -154,7 +166,9 @@ MapRender::MapRender() {
     }
 }
 
-MapRender::~MapRender() { shutDown(); }
+MapRender::~MapRender() {
+    shutDown();
+}
 
 void MapRender::shutDown() {
     renderPool_.clearTaskQueue();

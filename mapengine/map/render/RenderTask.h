@@ -21,7 +21,7 @@ class Texture;
 
 // The tile result that receives a raster job's output: the tile texture and its buildings.
 class RenderResult : public TileResult {
-public:
+  public:
     RenderResult(const vodiziva::engine::model::Tile& tile, int layerIndex, MemoryManager* memory);
     ~RenderResult() override;
     // Refresh thread, before dispatch: pixels in the layer type's format.
@@ -35,8 +35,8 @@ public:
 struct RenderInfo {
     RenderInfo() = default;
     RenderInfo(int level, const vodiziva::engine::model::Tile& tile, VodizIva::DownLoadResult* data,
-               RenderResult* renderResult, AnnotResult* annotResult, RenderReceivedNotify* renderNotify, float scale,
-               RenderReceivedNotify* annotNotify);
+               RenderResult* renderResult, AnnotResult* annotResult,
+               RenderReceivedNotify* renderNotify, float scale, RenderReceivedNotify* annotNotify);
 
     float scale = 0;
     double heading = 0;
@@ -55,7 +55,7 @@ int compareTile(const vodiziva::engine::model::Tile& a, const vodiziva::engine::
 int compareRenderInfo(const RenderInfo& a, const RenderInfo& b);
 
 class RenderTask : public zedor::core::Runnable, public AnnotControlCallback {
-public:
+  public:
     explicit RenderTask(const RenderInfo& info) : info(info) {}
     void run(zedor::core::Thread* worker) override;
     bool isAnnotPause() override;
@@ -68,7 +68,7 @@ public:
     bool paused = false;  // guarded by pauseLock_
     std::atomic<bool> cancelled{false};
 
-private:
+  private:
     int do_render();
     int do_annot();
     std::mutex pauseLock_;
@@ -76,9 +76,10 @@ private:
 };
 
 class RenderTaskHandler {
-public:
+  public:
     RenderTaskHandler() = default;
-    RenderTaskHandler(const zedor::core::AutoPtr<RenderTask>& t, const RenderInfo& i) : task(t), info(i) {}
+    RenderTaskHandler(const zedor::core::AutoPtr<RenderTask>& t, const RenderInfo& i)
+        : task(t), info(i) {}
     bool operator<(const RenderTaskHandler& o) const { return info.tile < o.info.tile; }
 
     zedor::core::AutoPtr<RenderTask> task;
@@ -87,7 +88,7 @@ public:
 
 // The raster pool and the label pool, one worker and 1024 queued jobs each.
 class MapRender {
-public:
+  public:
     MapRender();
     ~MapRender();
     MapRender(const MapRender&) = delete;
@@ -98,7 +99,7 @@ public:
     // Drops queued jobs and joins the workers (the raster pool first).
     void shutDown();
 
-private:
+  private:
     zedor::core::ThreadPool annotPool_;
     zedor::core::ThreadPool renderPool_;
 };

@@ -25,8 +25,12 @@ namespace {
 
 struct PixelMapper {
     explicit PixelMapper(const TileRender::Tile& t)
-        : w(t.getPixelWidth()), h(t.getPixelHeight()), left(t.getGeoLeft()), top(t.getGeoTop()),
-          gw(t.getGeoWidth()), gh(t.getGeoHeight()) {}
+        : w(t.getPixelWidth()),
+          h(t.getPixelHeight()),
+          left(t.getGeoLeft()),
+          top(t.getGeoTop()),
+          gw(t.getGeoWidth()),
+          gh(t.getGeoHeight()) {}
     float x(double mx) const { return float(std::trunc(w * (mx - left) / gw)); }
     float y(double my) const { return float(std::trunc(h * (top - my) / gh)); }
     double w, h, left, top, gw, gh;
@@ -43,7 +47,9 @@ void addSequence(gfx::Path& path, const PointSequence* seq, const PixelMapper& m
     }
 }
 
-bool isBuildingFeature(const Feature* f) { return f->attribute != nullptr && f->attribute->name == "_LB_"; }
+bool isBuildingFeature(const Feature* f) {
+    return f->attribute != nullptr && f->attribute->name == "_LB_";
+}
 
 }  // namespace
 
@@ -84,8 +90,9 @@ void TileRender::filter(const Layers& layers, int type, std::vector<StyledFeatur
         for (Feature* f : layer->features)
             if (f != nullptr) filterTo(layer, f, f->geometry, type, out);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const StyledFeature& a, const StyledFeature& b) { return a.bucketKey < b.bucketKey; });
+    std::stable_sort(out.begin(), out.end(), [](const StyledFeature& a, const StyledFeature& b) {
+        return a.bucketKey < b.bucketKey;
+    });
 }
 
 bool TileRender::renderGeo(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
@@ -105,11 +112,14 @@ void TileRender::renderLines(gfx::Canvas* canvas, const Layers& layers, const Ti
     filter(layers, 2, features);
     for (const StyledFeature& f : features)
         if (f.symbolizer != nullptr && f.symbolizer->getType() == Symbolizer::LINE)
-            renderLine(canvas, f, static_cast<LineSymbolizer*>(f.symbolizer), f.labelSymbolizer, tile);
+            renderLine(canvas, f, static_cast<LineSymbolizer*>(f.symbolizer), f.labelSymbolizer,
+                       tile);
 }
 
 double TileRender::renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
-    if (canvas == nullptr || f.geometry == nullptr || f.symbolizer == nullptr || f.geometry->getType() != 3) return 0;
+    if (canvas == nullptr || f.geometry == nullptr || f.symbolizer == nullptr ||
+        f.geometry->getType() != 3)
+        return 0;
     if (f.symbolizer->getType() != Symbolizer::REGION) {
         zedor::utils::logger::warn("TileRender", "style not found for polygon");
         return 0;
@@ -120,7 +130,8 @@ double TileRender::renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, co
     auto* polygon = static_cast<GeoPolygon*>(f.geometry);
     path.rewind();
     addSequence(path, polygon->getPointSequence(), m);
-    for (unsigned i = 0; i < polygon->getHoleCount(); ++i) addSequence(path, polygon->getHolePointSequence(i), m);
+    for (unsigned i = 0; i < polygon->getHoleCount(); ++i)
+        addSequence(path, polygon->getHolePointSequence(i), m);
     gfx::Paint paint;
     paint.antiAlias = false;
     paint.style = gfx::Paint::Style::kFill;
@@ -136,7 +147,8 @@ double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineS
         tile.getLayer() == nullptr)
         return 0;
     bool visibleCascade = false;
-    for (const LineCascade* c : style->cascades) visibleCascade |= c != nullptr && (c->color >> 24) != 0;
+    for (const LineCascade* c : style->cascades)
+        visibleCascade |= c != nullptr && (c->color >> 24) != 0;
     if (!visibleCascade && arrow == nullptr) return 0;
     if (f.geometry->getType() != 2) return 0;
     const PixelMapper m(tile);
@@ -169,7 +181,8 @@ double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineS
                 gfx::Path segment;
                 segment.moveTo(float(ax), float(ay));
                 segment.lineTo(float(bx + 40 * (bx - ax) / len), float(by + 40 * (by - ay) / len));
-                canvas->drawTextOnPathHV(rotate->fixedText, segment, 0, 0.25f * paint.textSize, paint);
+                canvas->drawTextOnPathHV(rotate->fixedText, segment, 0, 0.25f * paint.textSize,
+                                         paint);
             }
         }
         d -= len;
@@ -178,7 +191,8 @@ double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineS
     return 0;
 }
 
-void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path, const std::vector<LineCascade*>& cascades) {
+void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
+                            const std::vector<LineCascade*>& cascades) {
     gfx::Paint paint;
     paint.style = gfx::Paint::Style::kStroke;
     for (const LineCascade* c : cascades) {
@@ -201,18 +215,23 @@ void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path, const st
     }
 }
 
-bool TileRender::renderImg(gfx::Canvas* canvas, const std::string& bytes, const framework::Point3D<double>& tl,
+bool TileRender::renderImg(gfx::Canvas* canvas, const std::string& bytes,
+                           const framework::Point3D<double>& tl,
                            const framework::Point3D<double>& br, const Tile&) {
     if (canvas == nullptr) return false;
     gfx::Bitmap picture;
-    if (!vodiziva::engine::graphics::ImageDecoder::DecodeMemory(bytes.data(), bytes.size(), &picture)) return false;
+    if (!vodiziva::engine::graphics::ImageDecoder::DecodeMemory(bytes.data(), bytes.size(),
+                                                                &picture))
+        return false;
     const gfx::Rect src{0, 0, float(picture.width()), float(picture.height())};
-    const gfx::Rect dst{float(tl.x), float(tl.y), float(tl.x + (br.x - tl.x)), float(tl.y + (br.y - tl.y))};
+    const gfx::Rect dst{float(tl.x), float(tl.y), float(tl.x + (br.x - tl.x)),
+                        float(tl.y + (br.y - tl.y))};
     canvas->drawBitmapRect(picture, &src, dst);
     return true;
 }
 
-void TileRender::renderBuildings(const Layers& layers, const Tile& tile, std::vector<RenderNode*>& nodes) {
+void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
+                                 std::vector<RenderNode*>& nodes) {
     std::vector<StyledFeature> features;
     filter(layers, 3, features);
     auto* node = new BuildingNode(tile.getLevel());
@@ -221,7 +240,8 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile, std::ve
     node->counter2 = node->counter3 = tile.getLevel();
     node->counter4 = 0;
     double highest = 0;
-    for (const StyledFeature& f : features) highest = std::max(highest, renderBuilding(f, tile, *node));
+    for (const StyledFeature& f : features)
+        highest = std::max(highest, renderBuilding(f, tile, *node));
     node->height = int(highest);
     if (highest > 0)
         nodes.push_back(node);
@@ -230,8 +250,8 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile, std::ve
 }
 
 double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, BuildingNode& node) {
-    if (f.symbolizer != nullptr || f.feature == nullptr || !isBuildingFeature(f.feature) || f.geometry == nullptr ||
-        f.geometry->getType() != 3)
+    if (f.symbolizer != nullptr || f.feature == nullptr || !isBuildingFeature(f.feature) ||
+        f.geometry == nullptr || f.geometry->getType() != 3)
         return -1;
     const PointSequence* ring = static_cast<GeoPolygon*>(f.geometry)->getPointSequence();
     if (ring == nullptr) return -1;
@@ -239,7 +259,8 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
     const double h = double(f.feature->attribute->floats[0]) * 1.6;
     const unsigned n = ring->size();
     std::vector<TPPLPoint> pts(n);
-    for (unsigned i = 0; i < n; ++i) pts[i] = {ring->getPointX(i) - left, ring->getPointY(i) - bottom};
+    for (unsigned i = 0; i < n; ++i)
+        pts[i] = {ring->getPointX(i) - left, ring->getPointY(i) - bottom};
     for (unsigned i = 0; i + 1 < n; ++i) {
         const Point3D ti(pts[i].x, pts[i].y, h), tj(pts[i + 1].x, pts[i + 1].y, h);
         const Point3D bi(pts[i].x, pts[i].y, 0), bj(pts[i + 1].x, pts[i + 1].y, 0);
@@ -247,13 +268,15 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
         node.addTriangle(tj, bi, bj);
     }
     auto* outline = new std::vector<float>();
-    for (const TPPLPoint& p : pts) outline->insert(outline->end(), {float(p.x), float(p.y), float(h)});
+    for (const TPPLPoint& p : pts)
+        outline->insert(outline->end(), {float(p.x), float(p.y), float(h)});
     node.faces.push_back(outline);
     std::list<std::vector<TPPLPoint>> triangles;
     triangulateEarClipping(pts, triangles);
     for (const auto& t : triangles)
         if (t.size() == 3)
-            node.addTriangle(Point3D(t[0].x, t[0].y, h), Point3D(t[1].x, t[1].y, h), Point3D(t[2].x, t[2].y, h));
+            node.addTriangle(Point3D(t[0].x, t[0].y, h), Point3D(t[1].x, t[1].y, h),
+                             Point3D(t[2].x, t[2].y, h));
     return h;
 }
 
@@ -277,15 +300,21 @@ bool inTriangle(const TPPLPoint& u, const TPPLPoint& v, const TPPLPoint& w, cons
     return true;
 }
 
-bool same(const TPPLPoint& a, const TPPLPoint& b) { return a.x == b.x && a.y == b.y; }
+bool same(const TPPLPoint& a, const TPPLPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 void unit(double& x, double& y) {
     const double l = std::hypot(x, y);
-    if (l > 0) x /= l, y /= l; else x = y = 0;
+    if (l > 0)
+        x /= l, y /= l;
+    else
+        x = y = 0;
 }
 
 void updateVertex(std::vector<EarVertex>& v, int i) {
-    const TPPLPoint &a = v[size_t(v[size_t(i)].prev)].p, &p = v[size_t(i)].p, &b = v[size_t(v[size_t(i)].next)].p;
+    const TPPLPoint &a = v[size_t(v[size_t(i)].prev)].p, &p = v[size_t(i)].p,
+                    &b = v[size_t(v[size_t(i)].next)].p;
     EarVertex& e = v[size_t(i)];
     e.convex = isConvex(a, p, b);
     double ax = a.x - p.x, ay = a.y - p.y, bx = b.x - p.x, by = b.y - p.y;
@@ -306,7 +335,8 @@ void updateVertex(std::vector<EarVertex>& v, int i) {
 
 }  // namespace
 
-bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::list<std::vector<TPPLPoint>>& out) {
+bool triangulateEarClipping(const std::vector<TPPLPoint>& poly,
+                            std::list<std::vector<TPPLPoint>>& out) {
     const int n = int(poly.size());
     if (n < 3) return false;
     if (n == 3) {
@@ -339,7 +369,8 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::list<std::v
     }
     for (int i = 0; i < n; ++i) {
         if (!v[size_t(i)].active) continue;
-        out.push_back({v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p, v[size_t(v[size_t(i)].next)].p});
+        out.push_back(
+            {v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p, v[size_t(v[size_t(i)].next)].p});
         break;
     }
     return true;

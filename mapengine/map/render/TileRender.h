@@ -39,12 +39,13 @@ struct StyledFeature {
 
 // Turns one tile's data into its texture pixels and its building block. Raster worker only.
 class TileRender {
-public:
+  public:
     using Layers = std::vector<VodizIva::GeometryLayer*>;
     using Tile = vodiziva::engine::model::Tile;
 
     bool renderGeo(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
-    bool renderImg(gfx::Canvas* canvas, const std::string& bytes, const framework::Point3D<double>& topLeft,
+    bool renderImg(gfx::Canvas* canvas, const std::string& bytes,
+                   const framework::Point3D<double>& topLeft,
                    const framework::Point3D<double>& bottomRight, const Tile& tile);
     void renderBuildings(const Layers& layers, const Tile& tile, std::vector<RenderNode*>& nodes);
     void renderPolygons(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
@@ -55,14 +56,16 @@ public:
     double renderBuilding(const StyledFeature& f, const Tile& tile, BuildingNode& node);
     // Styled features of one geometry type, in draw order (style index ascending, stable).
     static void filter(const Layers& layers, int geometryType, std::vector<StyledFeature>& out);
-    static void filterTo(VodizIva::GeometryLayer* layer, VodizIva::Feature* feature, VodizIva::Geometry* geometry,
-                         int geometryType, std::vector<StyledFeature>& out);
+    static void filterTo(VodizIva::GeometryLayer* layer, VodizIva::Feature* feature,
+                         VodizIva::Geometry* geometry, int geometryType,
+                         std::vector<StyledFeature>& out);
 
-private:
+  private:
     gfx::Path path;
 };
 
-void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path, const std::vector<VodizIva::LineCascade*>& cascades);
+void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
+                            const std::vector<VodizIva::LineCascade*>& cascades);
 
 // Ear clipping of a simple counter-clockwise polygon; false when it could not finish (the
 // triangles found so far stay in `out`).
@@ -70,6 +73,7 @@ struct TPPLPoint {
     double x = 0;
     double y = 0;
 };
-bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon, std::list<std::vector<TPPLPoint>>& out);
+bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon,
+                            std::list<std::vector<TPPLPoint>>& out);
 
 }  // namespace mapengine

@@ -22,23 +22,32 @@ namespace mapengine {
 using vodiziva::engine::model::Tile;
 
 TileResult* TileResultFactory::createTileResult(int kind, const Tile& tile,
-                                                vodiziva::engine::core::OverlayLayer* overlayLayer, int layerIndex,
-                                                MemoryManager* memoryManager) {
+                                                vodiziva::engine::core::OverlayLayer* overlayLayer,
+                                                int layerIndex, MemoryManager* memoryManager) {
     switch (kind) {
         case RESULT_ANNOT: {
             auto* r = new AnnotResult();
             r->tile = tile;
             return r;
         }
-        case RESULT_RENDER: return new RenderResult(tile, layerIndex, memoryManager);
-        case RESULT_DATA: return VodizIva::DownLoadResultFactory::getDownLoadResult(tile, overlayLayer);
-        default: return nullptr;
+        case RESULT_RENDER:
+            return new RenderResult(tile, layerIndex, memoryManager);
+        case RESULT_DATA:
+            return VodizIva::DownLoadResultFactory::getDownLoadResult(tile, overlayLayer);
+        default:
+            return nullptr;
     }
 }
 
-TileCache::TileCache(vodiziva::engine::core::OverlayLayer* o, DataReceivedNotify* d, RenderReceivedNotify* r,
-                     ReleaseReceivedNotify* rel, LayersDisplay* l, const Tile& t, MemoryManager* m)
-    : layersDisplay(l), overlayLayer(o), dataNotify(d), renderNotify(r), releaseNotify(rel), tile(t),
+TileCache::TileCache(vodiziva::engine::core::OverlayLayer* o, DataReceivedNotify* d,
+                     RenderReceivedNotify* r, ReleaseReceivedNotify* rel, LayersDisplay* l,
+                     const Tile& t, MemoryManager* m)
+    : layersDisplay(l),
+      overlayLayer(o),
+      dataNotify(d),
+      renderNotify(r),
+      releaseNotify(rel),
+      tile(t),
       memoryManager(m) {}
 
 TileCache::~TileCache() {
@@ -54,9 +63,11 @@ void TileCache::clearResults() {
     }
 }
 
-void TileCache::reUseCache(vodiziva::engine::core::OverlayLayer* o, DataReceivedNotify* d, RenderReceivedNotify* r,
-                           ReleaseReceivedNotify* rel, LayersDisplay* l, const Tile& t, MemoryManager* m) {
-    overlayLayer = o, dataNotify = d, renderNotify = r, releaseNotify = rel, layersDisplay = l, tile = t;
+void TileCache::reUseCache(vodiziva::engine::core::OverlayLayer* o, DataReceivedNotify* d,
+                           RenderReceivedNotify* r, ReleaseReceivedNotify* rel, LayersDisplay* l,
+                           const Tile& t, MemoryManager* m) {
+    overlayLayer = o, dataNotify = d, renderNotify = r, releaseNotify = rel, layersDisplay = l,
+    tile = t;
     memoryManager = m;
     inDisplay = false;
     glUseCount = 0;
@@ -88,9 +99,12 @@ bool TileCache::anyQueued(const ResultMap& m) {
     return false;
 }
 
-void TileCache::checkLayerResult(int kind, int layerType, std::map<Tile, TileCache*>& need, Camera& camera) {
-    ResultMap* m = kind == RESULT_DATA ? &loadResults : kind == RESULT_RENDER ? &renderResults
-                   : kind == RESULT_ANNOT ? &annotResults : nullptr;
+void TileCache::checkLayerResult(int kind, int layerType, std::map<Tile, TileCache*>& need,
+                                 Camera& camera) {
+    ResultMap* m = kind == RESULT_DATA     ? &loadResults
+                   : kind == RESULT_RENDER ? &renderResults
+                   : kind == RESULT_ANNOT  ? &annotResults
+                                           : nullptr;
     if (m == nullptr) return;
     if (kind == RESULT_ANNOT && layerType >= 2 && layerType <= 8) return;
     zedor::collection::Array<Tile> tiles;
@@ -101,7 +115,8 @@ void TileCache::checkLayerResult(int kind, int layerType, std::map<Tile, TileCac
         const Tile d = tiles.get(i);
         auto it = m->find(d);
         if (it == m->end()) {
-            if (TileResult* r = TileResultFactory::createTileResult(kind, d, overlayLayer, layerIndex, memoryManager))
+            if (TileResult* r = TileResultFactory::createTileResult(kind, d, overlayLayer,
+                                                                    layerIndex, memoryManager))
                 (*m)[d] = r;
             need[d] = this;
             continue;
@@ -109,7 +124,8 @@ void TileCache::checkLayerResult(int kind, int layerType, std::map<Tile, TileCac
         TileResult* r = it->second;
         if (r->state == TileResult::STATE_DONE) {
             const int64_t expire = r->expireTime;
-            if (expire != 0 && zedor::core::System::currentTimeMillis() > expire) r->updateFlag = true;
+            if (expire != 0 && zedor::core::System::currentTimeMillis() > expire)
+                r->updateFlag = true;
             if (!r->needUpdate(camera)) continue;
         }
         const int s = r->state;
@@ -123,14 +139,16 @@ void TileCache::checkLayerResult(int kind, int layerType, std::map<Tile, TileCac
             r->updateFlag = false;
         }
         if (r->needUpdate(camera) && r->next == nullptr)
-            r->next = TileResultFactory::createTileResult(kind, d, overlayLayer, layerIndex, memoryManager);
+            r->next = TileResultFactory::createTileResult(kind, d, overlayLayer, layerIndex,
+                                                          memoryManager);
         need[d] = this;
     }
 }
 
 void TileCache::swapInNewer(ResultMap::iterator it) {
     TileResult* r = it->second;
-    if (r->state != TileResult::STATE_QUEUED && r->next != nullptr && r->next->state == TileResult::STATE_DONE) {
+    if (r->state != TileResult::STATE_QUEUED && r->next != nullptr &&
+        r->next->state == TileResult::STATE_DONE) {
         TileResult* newer = r->next;
         r->next = nullptr;
         releasedResults.push_back(r);
@@ -156,7 +174,8 @@ int TileCache::getRenderTexture(std::vector<RenderNode*>* out, bool& pending) {
             pending = true;
             continue;
         }
-        if (layersDisplay == nullptr || !layersDisplay->isLayerVisable(it->first.getType())) continue;
+        if (layersDisplay == nullptr || !layersDisplay->isLayerVisable(it->first.getType()))
+            continue;
         if (r->texture != nullptr) {
             const int lt = r->texture->getLayerType();
             const bool levelBound = lt == 3 || lt == 4 || lt == 7 || lt == 8;
@@ -177,7 +196,8 @@ int TileCache::getAnnotTexture(std::vector<RenderNode*>* out) {
     for (auto it = annotResults.begin(); it != annotResults.end(); ++it) {
         swapInNewer(it);
         auto* r = static_cast<AnnotResult*>(it->second);
-        if (layersDisplay == nullptr || !layersDisplay->isLayerVisable(it->first.getType())) continue;
+        if (layersDisplay == nullptr || !layersDisplay->isLayerVisable(it->first.getType()))
+            continue;
         if (r->state != TileResult::STATE_DONE) continue;
         TileResult* rr = getRenderResult(it->first);
         if (rr == nullptr || rr->state != TileResult::STATE_DONE) continue;
@@ -256,7 +276,9 @@ std::vector<std::pair<Tile, TileCache*>> LevelCache::entries() {
     return out;
 }
 
-void LevelCache::onCacheNodeRemoved(Tile, TileCache* c) { addTileToReUse(c); }
+void LevelCache::onCacheNodeRemoved(Tile, TileCache* c) {
+    addTileToReUse(c);
+}
 
 void LevelCache::ensureVolume(int volume) {
     if (cache.getVolume() >= volume) return;
@@ -276,7 +298,8 @@ int LevelCache::compare(const Tile& a, const Tile& b) {
     };
     const bool ra = ready(a), rb = ready(b);
     if (ra != rb) return ra ? -1 : 1;
-    const double da = a.getGeoCenter().distanceTo(groundCenter), db = b.getGeoCenter().distanceTo(groundCenter);
+    const double da = a.getGeoCenter().distanceTo(groundCenter),
+                 db = b.getGeoCenter().distanceTo(groundCenter);
     return da < db ? -1 : (da > db ? 1 : 0);
 }
 
@@ -304,10 +327,13 @@ TileCache* LevelCache::getReuseTile() {
     return nullptr;
 }
 
-void LevelCache::addTileToReUse(TileCache* t) { reuseTiles.insert(t); }
+void LevelCache::addTileToReUse(TileCache* t) {
+    reuseTiles.insert(t);
+}
 
 void LevelCache::releaseCache() {
-    for (auto it = reuseTiles.begin(); it != reuseTiles.end() && int(reuseTiles.size()) > reuseFloor;) {
+    for (auto it = reuseTiles.begin();
+         it != reuseTiles.end() && int(reuseTiles.size()) > reuseFloor;) {
         if ((*it)->isUsing()) {
             ++it;
             continue;
@@ -342,12 +368,14 @@ std::string TileCache::getDataDescription(const std::vector<VodizIva::GeometryLa
             const int type = f->geometry != nullptr ? f->geometry->getType() : 0;
             out << (type == 2 || type == 5 ? "      Type: Line;\n" : "      Type: Point;\n");
             if (f->geometryStyle != nullptr)
-                out << "      Symbolizer: order " << f->geometryStyle->index << " type " << f->geometryStyle->getType()
-                    << ";\n";
-            if (f->geometry != nullptr) out << "      Points: " << f->geometry->getPointNum() << ";\n";
+                out << "      Symbolizer: order " << f->geometryStyle->index << " type "
+                    << f->geometryStyle->getType() << ";\n";
+            if (f->geometry != nullptr)
+                out << "      Points: " << f->geometry->getPointNum() << ";\n";
             if (f->attribute != nullptr)
-                out << "      LabelFrom: " << f->attribute->ints[0] << "; LabelTo: " << f->attribute->ints[1]
-                    << "; Code: " << f->attribute->name << "; Name: " << f->attribute->labelText << ";\n";
+                out << "      LabelFrom: " << f->attribute->ints[0]
+                    << "; LabelTo: " << f->attribute->ints[1] << "; Code: " << f->attribute->name
+                    << "; Name: " << f->attribute->labelText << ";\n";
             out << "    }\n";
         }
         out << "  }\n";
@@ -362,7 +390,8 @@ void TileCache::dump(const char* path) {
     out << "hello debug info\n";
     for (auto& [d, r] : loadResults) {
         if (d.getType() != 1 || r->state != TileResult::STATE_DONE) continue;
-        if (auto* geo = dynamic_cast<VodizIva::GeoDownLoadResult*>(r)) out << getDataDescription(geo->layers);
+        if (auto* geo = dynamic_cast<VodizIva::GeoDownLoadResult*>(r))
+            out << getDataDescription(geo->layers);
     }
 }
 

@@ -28,38 +28,38 @@ class RenderNode;
 class RenderResult;
 
 class TileResultFactory {
-public:
+  public:
     static TileResult* createTileResult(int kind, const vodiziva::engine::model::Tile& tile,
-                                        vodiziva::engine::core::OverlayLayer* overlayLayer, int layerIndex,
-                                        MemoryManager* memoryManager);
+                                        vodiziva::engine::core::OverlayLayer* overlayLayer,
+                                        int layerIndex, MemoryManager* memoryManager);
 };
 
 class RenderCallback {
-public:
+  public:
     virtual void onRenderResultRecived(RenderResult*) = 0;
 
-protected:
+  protected:
     ~RenderCallback() = default;
 };
 
 class AnnotCallback {
-public:
+  public:
     virtual void onAnnotResultRecived(AnnotResult*) = 0;
 
-protected:
+  protected:
     ~AnnotCallback() = default;
 };
 
 // Everything the engine produced for one display tile: data, render and label results per
 // data tile. Refresh thread only.
 class TileCache : public VodizIva::DownLoadCallBack, public RenderCallback, public AnnotCallback {
-public:
+  public:
     using Tile = vodiziva::engine::model::Tile;
     using ResultMap = std::map<Tile, TileResult*>;
 
     TileCache(vodiziva::engine::core::OverlayLayer* overlayLayer, DataReceivedNotify* dataNotify,
-              RenderReceivedNotify* renderNotify, ReleaseReceivedNotify* releaseNotify, LayersDisplay* layersDisplay,
-              const Tile& tile, MemoryManager* memoryManager);
+              RenderReceivedNotify* renderNotify, ReleaseReceivedNotify* releaseNotify,
+              LayersDisplay* layersDisplay, const Tile& tile, MemoryManager* memoryManager);
     // Deletes its results, the released ones too: the map view destroys a tile cache only once
     // no draw list can still refer to them.
     ~TileCache() override;
@@ -71,13 +71,15 @@ public:
     virtual int getRenderTexture(std::vector<RenderNode*>* out, bool& pending);
     virtual int getAnnotTexture(std::vector<RenderNode*>* out);
 
-    void reUseCache(vodiziva::engine::core::OverlayLayer* overlayLayer, DataReceivedNotify* dataNotify,
-                    RenderReceivedNotify* renderNotify, ReleaseReceivedNotify* releaseNotify,
-                    LayersDisplay* layersDisplay, const Tile& tile, MemoryManager* memoryManager);
+    void reUseCache(vodiziva::engine::core::OverlayLayer* overlayLayer,
+                    DataReceivedNotify* dataNotify, RenderReceivedNotify* renderNotify,
+                    ReleaseReceivedNotify* releaseNotify, LayersDisplay* layersDisplay,
+                    const Tile& tile, MemoryManager* memoryManager);
     TileResult* getLoadResult(const Tile& t) const { return find(loadResults, t); }
     TileResult* getRenderResult(const Tile& t) const { return find(renderResults, t); }
     TileResult* getAnnotResult(const Tile& t) const { return find(annotResults, t); }
-    void checkLayerResult(int kind, int layerType, std::map<Tile, TileCache*>& need, Camera& camera);
+    void checkLayerResult(int kind, int layerType, std::map<Tile, TileCache*>& need,
+                          Camera& camera);
     void setResultUpdate(int layerType);
     void setAnnotUpdate(int zone);
     void releaseUnDisplayResult();
@@ -105,7 +107,7 @@ public:
     int glUseCount = 0;
     MemoryManager* memoryManager;
 
-private:
+  private:
     static TileResult* find(const ResultMap& m, const Tile& t);
     static bool anyQueued(const ResultMap& m);
     void clearResults();
@@ -116,7 +118,7 @@ private:
 // reuse set to be recycled or destroyed.
 class LevelCache : public framework::CacheListener<vodiziva::engine::model::Tile, TileCache*>,
                    public framework::Comparator<vodiziva::engine::model::Tile> {
-public:
+  public:
     using Tile = vodiziva::engine::model::Tile;
 
     LevelCache();

@@ -12,7 +12,9 @@
 
 namespace mapengine {
 
-RefreshThread::RefreshThread(MapView* view) : mapView(view) { setPeriodInterval(0); }
+RefreshThread::RefreshThread(MapView* view) : mapView(view) {
+    setPeriodInterval(0);
+}
 
 void RefreshThread::onStart() {
     // A stop that came before the loop began must not be lost to the loop's own start.
@@ -31,7 +33,9 @@ void RefreshThread::onStart() {
     zedor::utils::logger::info("RefreshThread", "refresh thread onStart end");
 }
 
-void RefreshThread::onPeriodRun() { mapView->refresh(); }
+void RefreshThread::onPeriodRun() {
+    mapView->refresh();
+}
 
 void RefreshThread::stop() {
     stopping_ = true;

@@ -18,7 +18,7 @@ class MapView;
 
 // Runs the refresh passes; before the first it opens the map data store.
 class RefreshThread : public zedor::core::LazyPeriodRunner {
-public:
+  public:
     explicit RefreshThread(MapView* view);
     void onPeriodRun() override;
     void onStart() override;
@@ -28,14 +28,14 @@ public:
 
     MapView* mapView;
 
-private:
+  private:
     std::atomic<bool> stopping_{false};
 };
 
 // Fires the periodic event every `period` ms while no one-shot wake-up is pending, and each
 // one-shot event at its due time.
 class Timer : public zedor::core::Thread {
-public:
+  public:
     Timer(long long period, TimerEvent* event);
     void run(zedor::core::Thread*) override;
     // 1 when a new wake-up was added; 0 for a null event, a past time or a taken time.
@@ -52,13 +52,13 @@ public:
     long long period;
     TimerEvent* periodicEvent;
 
-private:
+  private:
     std::atomic<bool> quit_{false};
 };
 
 // An event queue that nothing starts: dispatch drops what it is given.
 class EventThread : public zedor::core::LazyPeriodRunner {
-public:
+  public:
     EventThread() { setPeriodInterval(100); }
     void dispatch(void*, zedor::core::AutoPtr<zedor::core::Runnable>&) {}
 };

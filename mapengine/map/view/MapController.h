@@ -9,7 +9,7 @@ namespace mapengine {
 // Moves the live camera. Steps are applied at once; animated moves come with the interaction
 // work. Main thread only.
 class MapController : public CameraAnimator {
-public:
+  public:
     explicit MapController(Camera* camera) : camera_(camera) {}
 
     // Tilts about the screen centre, keeping the eye's distance to it.
@@ -23,7 +23,7 @@ public:
     // One frame of the running animations.
     void update(long long) {}
 
-private:
+  private:
     Camera* camera_;
 };
 

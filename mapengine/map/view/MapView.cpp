@@ -32,7 +32,8 @@ std::mutex& storageLock() {
     return m;
 }
 
-// The label zone of a heading: 0 for 315..44 degrees, 1 for 45..134, 2 for 135..224, 3 for 225..314.
+// The label zone of a heading: 0 for 315..44 degrees, 1 for 45..134, 2 for 135..224, 3 for
+// 225..314.
 int zoneByAngle(int angle) {
     int a = angle % 360;
     if (a < 0) a += 360;
@@ -56,7 +57,8 @@ int layerClass(int type) {
 int compareTile(const Tile& a, const Tile& b) {
     if (a.getType() != b.getType()) return a.getType() - b.getType();
     if (a.getLevel() != b.getLevel()) return b.getLevel() - a.getLevel();
-    const double da = a.getGeoCenter().distanceTo(screenCoord), db = b.getGeoCenter().distanceTo(screenCoord);
+    const double da = a.getGeoCenter().distanceTo(screenCoord),
+                 db = b.getGeoCenter().distanceTo(screenCoord);
     return da < db ? -1 : (da > db ? 1 : 0);
 }
 
@@ -70,8 +72,7 @@ int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b) {
     return a->getLevel() - b->getLevel();
 }
 
-MapView::MapView()
-    : refreshThread(this), camera(this), controller(&camera), timer(180000, this) {
+MapView::MapView() : refreshThread(this), camera(this), controller(&camera), timer(180000, this) {
     for (auto& v : layerVisible) v = 0;
     for (auto& d : layerDirty) d = 0;
     setLayerVisable(1, true, false);
@@ -96,7 +97,8 @@ MapView::~MapView() {
 }
 
 void MapView::init() {
-    if (camera.getCurrentPyramidLayer() == nullptr) camera.setCurrentLayer(pyramid.getBottomLayer());
+    if (camera.getCurrentPyramidLayer() == nullptr)
+        camera.setCurrentLayer(pyramid.getBottomLayer());
     if (!started) {
         started = true;
         refreshThread.start();
@@ -115,11 +117,14 @@ std::string MapView::getStoragePath() {
     return storagePath;
 }
 
-void MapView::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl, const std::string& layerType) {
+void MapView::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                              const std::string& layerType) {
     VodizIva::UrlConvertor::getInstance().setDefaultLayer(geoUrl, styleUrl, layerType);
 }
 
-void MapView::setTranficLayer(const std::string& url) { VodizIva::UrlConvertor::getInstance().setTranficLayer(url); }
+void MapView::setTranficLayer(const std::string& url) {
+    VodizIva::UrlConvertor::getInstance().setTranficLayer(url);
+}
 
 AutoPtr<vodiziva::engine::core::MapViewListener> MapView::currentListener() {
     std::lock_guard<std::mutex> g(listenerLock);
@@ -176,12 +181,14 @@ int MapView::doTimeEvent(void*) {
 
 void MapView::notifyViewportChanged() {
     viewportChanged = true;
-    if (AutoPtr<vodiziva::engine::core::UIDrawNotify> n = currentDrawNotify(); n != nullptr) n->notifyDraw();
+    if (AutoPtr<vodiziva::engine::core::UIDrawNotify> n = currentDrawNotify(); n != nullptr)
+        n->notifyDraw();
     wakeUp();
 }
 
 void MapView::notifyDraw() {
-    if (AutoPtr<vodiziva::engine::core::UIDrawNotify> n = currentDrawNotify(); n != nullptr) n->notifyDraw();
+    if (AutoPtr<vodiziva::engine::core::UIDrawNotify> n = currentDrawNotify(); n != nullptr)
+        n->notifyDraw();
 }
 
 int MapView::trigerClick(int x, int y) {
@@ -197,9 +204,13 @@ int MapView::trigerClick(int x, int y) {
     return 0;
 }
 
-bool MapView::isLayerVisable(int id) { return id >= 1 && id <= 254 && layerVisible[id] != 0; }
+bool MapView::isLayerVisable(int id) {
+    return id >= 1 && id <= 254 && layerVisible[id] != 0;
+}
 
-int MapView::getDisplayLevel() { return refreshCamera.getLevel(); }
+int MapView::getDisplayLevel() {
+    return refreshCamera.getLevel();
+}
 
 void MapView::getDisplayLayers(std::vector<int>& out) {
     out.clear();
@@ -210,7 +221,8 @@ void MapView::getDisplayLayers(std::vector<int>& out) {
 void MapView::mercatorToEngine(framework::Point3D<double>& p) const {
     if (layerVisible[5] == 0) return;
     double ex = 0, ey = 0;
-    vodiziva::engine::core::CoordSysConvertor::Mer2ECity(ecityInfo.getECityConvertParam(), p.x, p.y, ex, ey);
+    vodiziva::engine::core::CoordSysConvertor::Mer2ECity(ecityInfo.getECityConvertParam(), p.x, p.y,
+                                                         ex, ey);
     p.x = ex;
     p.y = -ey;
 }
@@ -218,7 +230,8 @@ void MapView::mercatorToEngine(framework::Point3D<double>& p) const {
 void MapView::engineToMercator(framework::Point3D<double>& p) const {
     if (layerVisible[5] == 0) return;
     double mx = 0, my = 0;
-    vodiziva::engine::core::CoordSysConvertor::ECity2Mer(ecityInfo.getECityConvertParam(), p.x, -p.y, mx, my);
+    vodiziva::engine::core::CoordSysConvertor::ECity2Mer(ecityInfo.getECityConvertParam(), p.x,
+                                                         -p.y, mx, my);
     p.x = mx;
     p.y = my;
 }
@@ -269,8 +282,8 @@ int MapView::setZoom(int level) {
 void MapView::setLayerVisable(int id, bool visible, bool exclusive) {
     if (debug) {
         char text[96];
-        std::snprintf(text, sizeof text, "setLayerVisable { layerType=%d visable:%d exclusive:%d", id, visible ? 1 : 0,
-                      exclusive ? 1 : 0);
+        std::snprintf(text, sizeof text, "setLayerVisable { layerType=%d visable:%d exclusive:%d",
+                      id, visible ? 1 : 0, exclusive ? 1 : 0);
         zedor::utils::logger::info("RizozuVovView", text);
         zedor::utils::logger::info("RizozuVovView", zedor::core::System::currentCallStack());
     }
@@ -304,12 +317,14 @@ void MapView::setLayerVisable(int id, bool visible, bool exclusive) {
     if (isLayerVisable(5) != wasECity) {
         controller.zoomTo(camera.getCurrentLayer(), false, 260);
         controller.moveTo(center,
-                          framework::Point3D<double>(camera.getWidthByPixel() / 2, camera.getHeightByPixel() / 2, 0),
+                          framework::Point3D<double>(camera.getWidthByPixel() / 2,
+                                                     camera.getHeightByPixel() / 2, 0),
                           false, 260);
         ecitySwitched = true;
         gpsView.resetCircleData();
     }
-    if (id == 8 && visible) std::printf("tag:DataPackage,message:%s\n", "vec traffic layer visable");
+    if (id == 8 && visible)
+        std::printf("tag:DataPackage,message:%s\n", "vec traffic layer visable");
     notifyViewportChanged();
 }
 
@@ -320,9 +335,10 @@ void MapView::setECityInfo(const vodiziva::engine::core::ECityInfo& info) {
     VodizIva::DataManager::getInstance().ecityName = info.getPinyin();
     gpsView.resetCircleData();
     controller.zoomTo(camera.getCurrentLayer(), false, 260);
-    controller.moveTo(center,
-                      framework::Point3D<double>(camera.getWidthByPixel() / 2, camera.getHeightByPixel() / 2, 0), false,
-                      260);
+    controller.moveTo(
+        center,
+        framework::Point3D<double>(camera.getWidthByPixel() / 2, camera.getHeightByPixel() / 2, 0),
+        false, 260);
 }
 
 int MapView::setLayerDirty(int id) {
@@ -339,7 +355,9 @@ int MapView::setTrafficStyle(int style) {
 }
 
 // Debug only: reads the tile caches from the caller's thread.
-void MapView::dumpTileCache(const char* folder) { levelCache.dump(folder); }
+void MapView::dumpTileCache(const char* folder) {
+    levelCache.dump(folder);
+}
 
 int MapView::draw() {
     Camera frame(camera);
@@ -440,10 +458,11 @@ bool MapView::checkClick(framework::Point3D<double>& ground) {
             if (info == nullptr || info->feature == nullptr) continue;
             const float dx = px - float(info->position.x), dy = py - float(info->position.y);
             if (std::sqrt(double(dx) * dx + double(dy) * dy) / g >= 40) continue;
-            if (AutoPtr<vodiziva::engine::core::MapViewListener> l = currentListener(); l != nullptr) {
+            if (AutoPtr<vodiziva::engine::core::MapViewListener> l = currentListener();
+                l != nullptr) {
                 const VodizIva::Attribute* a = info->feature->attribute;
-                l->onPOIClick(info->position, a != nullptr ? a->labelText : "", a != nullptr ? a->name : "", "",
-                              info->feature->getUID());
+                l->onPOIClick(info->position, a != nullptr ? a->labelText : "",
+                              a != nullptr ? a->name : "", "", info->feature->getUID());
             }
             return true;
         }
@@ -452,7 +471,8 @@ bool MapView::checkClick(framework::Point3D<double>& ground) {
 }
 
 void MapView::searchTilesInScreenInternal(Camera& cam, zedor::collection::Array<Tile>& out) {
-    searchByLayerInCameraInternal(cam, cam.getCurrentPyramidLayer(), out, isLayerVisable(5) ? 5 : 0);
+    searchByLayerInCameraInternal(cam, cam.getCurrentPyramidLayer(), out,
+                                  isLayerVisable(5) ? 5 : 0);
 }
 
 void MapView::searchTileCachesInScreen(Camera& cam) {
@@ -487,7 +507,8 @@ void MapView::adjustDataTask(std::set<TileCache*>& caches) {
         bool drop = n == need.end();
         if (!drop) {
             TileResult* r = n->second->getLoadResult(d);
-            drop = r != nullptr && r->state == TileResult::STATE_QUEUED && r->needUpdate(refreshCamera);
+            drop = r != nullptr && r->state == TileResult::STATE_QUEUED &&
+                   r->needUpdate(refreshCamera);
         }
         if (drop) {
             it->task->cancel();
@@ -505,13 +526,15 @@ void MapView::adjustDataTask(std::set<TileCache*>& caches) {
         const int s = r->state;
         if (s == TileResult::STATE_NONE || s == TileResult::STATE_CANCELLED) wanted.push_back(d);
     }
-    std::stable_sort(wanted.begin(), wanted.end(), [](const Tile& a, const Tile& b) { return compareTile(a, b) < 0; });
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [](const Tile& a, const Tile& b) { return compareTile(a, b) < 0; });
     for (const Tile& d : wanted) {
         TileCache* c = need[d];
         TileResult* r = c->getLoadResult(d);
         if (r->needUpdate(refreshCamera)) r = r->next;
         r->state = TileResult::STATE_QUEUED;
-        dataTasks.insert(geometryPackage.queryGeometryNet(d, this, static_cast<VodizIva::DownLoadResult*>(r)));
+        dataTasks.insert(
+            geometryPackage.queryGeometryNet(d, this, static_cast<VodizIva::DownLoadResult*>(r)));
     }
 }
 
@@ -529,8 +552,10 @@ void MapView::adjustRenderTask(std::set<TileCache*>& caches) {
             auto n = renderNeed.find(it->info.tile);
             bool drop = n == renderNeed.end();
             if (!drop) {
-                TileResult* r = annot ? n->second->getAnnotResult(it->info.tile) : n->second->getRenderResult(it->info.tile);
-                drop = r != nullptr && r->state == TileResult::STATE_QUEUED && r->needUpdate(refreshCamera);
+                TileResult* r = annot ? n->second->getAnnotResult(it->info.tile)
+                                      : n->second->getRenderResult(it->info.tile);
+                drop = r != nullptr && r->state == TileResult::STATE_QUEUED &&
+                       r->needUpdate(refreshCamera);
             }
             if (drop) {
                 if (annot) it->task->resume();
@@ -562,10 +587,12 @@ void MapView::sendRenderTask(Camera& cam) {
         const int type = lr->tile.getType();
         const long long expire = lr->expireTime;
         if ((type == 8 || type == 4) && expire != 0 && timer.addEvent(expire, this) == 1)
-            if (AutoPtr<vodiziva::engine::core::MapViewListener> l = currentListener(); l != nullptr)
+            if (AutoPtr<vodiziva::engine::core::MapViewListener> l = currentListener();
+                l != nullptr)
                 l->onTrafficRefresh(expire);
         VodizIva::DownLoadResult* dr = lr;
-        if (lr->state != TileResult::STATE_QUEUED && lr->next != nullptr && lr->next->state == TileResult::STATE_DONE) {
+        if (lr->state != TileResult::STATE_QUEUED && lr->next != nullptr &&
+            lr->next->state == TileResult::STATE_DONE) {
             c->releasedResults.push_back(lr);
             dr = static_cast<VodizIva::DownLoadResult*>(lr->next);
             lr->next = nullptr;
@@ -583,7 +610,8 @@ void MapView::sendRenderTask(Camera& cam) {
         }
         auto* ar = static_cast<AnnotResult*>(c->getAnnotResult(d));
         if (ar != nullptr && ar->needUpdate(cam)) ar = static_cast<AnnotResult*>(ar->next);
-        if (ar != nullptr && (ar->state == TileResult::STATE_NONE || ar->state == TileResult::STATE_CANCELLED)) {
+        if (ar != nullptr &&
+            (ar->state == TileResult::STATE_NONE || ar->state == TileResult::STATE_CANCELLED)) {
             if (!dr->isAnnotEnable()) {
                 ar->state = TileResult::STATE_DONE;
             } else {
@@ -592,8 +620,9 @@ void MapView::sendRenderTask(Camera& cam) {
             }
         }
     }
-    std::stable_sort(jobs.begin(), jobs.end(),
-                     [](const RenderInfo& a, const RenderInfo& b) { return compareRenderInfo(a, b) < 0; });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const RenderInfo& a, const RenderInfo& b) {
+        return compareRenderInfo(a, b) < 0;
+    });
     for (RenderInfo& job : jobs) {
         job.heading = heading;
         if (job.annotNotify == nullptr) {
@@ -627,7 +656,8 @@ void MapView::queryRenderTexture(Camera& cam) {
         bool pending = false;
         if (c->getRenderNodes(pendingNodes, pending) == 1) displayCaches.insert(c);
         // A tile in view that has no render result yet is not rendered either.
-        if (c->renderResults.empty() && (isLayerVisable(1) || isLayerVisable(2) || isLayerVisable(5)))
+        if (c->renderResults.empty() &&
+            (isLayerVisable(1) || isLayerVisable(2) || isLayerVisable(5)))
             pending = true;
         if (pending && t.getLevel() == level) anyPending = true;
     }
@@ -661,7 +691,8 @@ bool MapView::swapGlUseCache(std::set<TileCache*>& current) {
     for (auto it = heldResults.begin(); it != heldResults.end();) {
         TileResult* r = it->first;
         TileCache* c = it->second;
-        if (queuedChain(c->getRenderResult(r->tile)) || queuedChain(c->getAnnotResult(r->tile)) || queuedChain(r)) {
+        if (queuedChain(c->getRenderResult(r->tile)) || queuedChain(c->getAnnotResult(r->tile)) ||
+            queuedChain(r)) {
             ++it;
             continue;
         }

@@ -27,10 +27,10 @@ namespace vodiziva::engine::core {
 
 // What the engine tells the map SDK; called on the refresh thread.
 class MapViewListener : public zedor::core::AutoRelease {
-public:
-    virtual void onPOIClick(const framework::Point3D<double>& position, const zedor::core::String& name,
-                            const zedor::core::String& layerCode, const zedor::core::String& geoUrl,
-                            const zedor::core::String& uid) {
+  public:
+    virtual void onPOIClick(const framework::Point3D<double>& position,
+                            const zedor::core::String& name, const zedor::core::String& layerCode,
+                            const zedor::core::String& geoUrl, const zedor::core::String& uid) {
         (void)position, (void)name, (void)layerCode, (void)geoUrl, (void)uid;
     }
     virtual void onTilesInScreenRenderd(long long timeMs) { (void)timeMs; }
@@ -39,7 +39,7 @@ public:
 
 // Asks the host to draw frames again; called from whatever thread changed the view.
 class UIDrawNotify : public zedor::core::AutoRelease {
-public:
+  public:
     virtual void notifyDraw() {}
 };
 
@@ -56,7 +56,7 @@ class MapView : public DataReceivedNotify,
                 public ReleaseReceivedNotify,
                 public LayersDisplay,
                 public CameraHost {
-public:
+  public:
     using Tile = vodiziva::engine::model::Tile;
     using NodeList = std::vector<RenderNode*>;
 
@@ -80,11 +80,14 @@ public:
     int trigerClick(int x, int y);
     void notifyDragOver() {}
     void notifyMapStilled() {}
-    void dispatchEvent(void* key, zedor::core::AutoPtr<zedor::core::Runnable>& task) { eventThread.dispatch(key, task); }
+    void dispatchEvent(void* key, zedor::core::AutoPtr<zedor::core::Runnable>& task) {
+        eventThread.dispatch(key, task);
+    }
 
     bool isLayerVisable(int layerType) override;
     int getDisplayLevel() override;
-    virtual void setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> l);
+    virtual void setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> l);
     virtual void setUIDrawNotify(zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> n);
 
     // Coordinates: engine coordinates are map coordinates unless the e-city layer is shown.
@@ -111,7 +114,8 @@ public:
 
     static void setStoragePath(const zedor::core::String& path);
     static std::string getStoragePath();
-    static void setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl, const std::string& layerType);
+    static void setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                                const std::string& layerType);
     static void setTranficLayer(const std::string& url);
     static void setDebug(bool d) { debug = d; }
     static bool isDebug() { return debug; }
@@ -138,7 +142,7 @@ public:
     size_t heldResultCount() const { return heldResults.size(); }
     Timer& getTimer() { return timer; }
 
-private:
+  private:
     zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> currentListener();
     zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> currentDrawNotify();
     void wakeUp() { refreshThread.notifyRun(); }

@@ -6,36 +6,36 @@ namespace mapengine {
 
 // The wake-ups of the map view: each only sets a flag and wakes the refresh thread.
 class RenderReceivedNotify {
-public:
+  public:
     virtual int notifyRenderRecived() = 0;
 
-protected:
+  protected:
     ~RenderReceivedNotify() = default;
 };
 
 class ReleaseReceivedNotify {
-public:
+  public:
     virtual int notifyReleaseRecived() = 0;
 
-protected:
+  protected:
     ~ReleaseReceivedNotify() = default;
 };
 
 class TimerEvent {
-public:
+  public:
     virtual int doTimeEvent(void* data) = 0;
 
-protected:
+  protected:
     ~TimerEvent() = default;
 };
 
 // What tile caches ask of the map view.
 class LayersDisplay {
-public:
+  public:
     virtual bool isLayerVisable(int layerType) = 0;
     virtual int getDisplayLevel() = 0;
 
-protected:
+  protected:
     ~LayersDisplay() = default;
 };
 

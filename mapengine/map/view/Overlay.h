@@ -13,10 +13,11 @@ class Camera;
 
 // Overlays drawn into tiles on the raster worker.
 class OverlayLayerRenderCallback {
-public:
-    virtual void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile, int level) = 0;
+  public:
+    virtual void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile,
+                        int level) = 0;
 
-protected:
+  protected:
     ~OverlayLayerRenderCallback() = default;
 };
 
@@ -26,7 +27,7 @@ namespace vodiziva::engine::core {
 
 // The map view's overlays. Holds none yet: the interaction work fills it in.
 class OverlayLayer : public mapengine::OverlayLayerRenderCallback {
-public:
+  public:
     virtual ~OverlayLayer() = default;
     void render(gfx::Canvas*, const vodiziva::engine::model::Tile&, int) override {}
     // 1 when an overlay took the click.
@@ -38,7 +39,7 @@ public:
 
 // The location marker. Draws nothing until a location is given.
 class GpsView {
-public:
+  public:
     virtual ~GpsView() = default;
     virtual void draw(mapengine::Camera&) {}
     virtual void resetCircleData() {}

@@ -25,13 +25,13 @@ using namespace VodizIva;
 namespace {
 
 class CountingNotify : public mapengine::DataReceivedNotify {
-public:
+  public:
     int notifyDataRecived() override { return ++calls; }
     std::atomic<int> calls{0};
 };
 
 class DownLoadTaskTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int run = 0;
         // A fresh folder per test: the key/value cache keeps its database open by path.
@@ -41,8 +41,8 @@ protected:
         city.writeStorage(root / "storage");
         city.writeTiles(root / "tiles");
         DBCache::setCachePath((root / "storage" / "cache").string());
-        service = std::make_unique<tools::FakeTileService>(root / "tiles",
-                                                            [this](const std::string& c) { return city.styleEntry(c); });
+        service = std::make_unique<tools::FakeTileService>(
+            root / "tiles", [this](const std::string& c) { return city.styleEntry(c); });
         ASSERT_TRUE(service->start());
         UrlConvertor::getInstance().setDefaultLayer(service->base(), service->base(), "vector");
     }
@@ -61,12 +61,16 @@ protected:
     // A tile the metro line crosses.
     vodiziva::engine::model::Tile metroTile() const {
         return pyramid.getLayer(17)->getTile(
-            vodiziva::engine::model::Point(tools::SampleCity::kOriginX + 2010, tools::SampleCity::kOriginY + 1990, 0), 1);
+            vodiziva::engine::model::Point(tools::SampleCity::kOriginX + 2010,
+                                           tools::SampleCity::kOriginY + 1990, 0),
+            1);
     }
 
     // Runs a vector task for `tile` on the calling thread; the result's final state.
-    int runTask(const vodiziva::engine::model::Tile& tile, GeometryPackage& package, GeoDownLoadResult& result) {
-        zedor::core::AutoPtr<DownLoadTask> task(DownLoadTaskFactory::getDownLoadTask(tile, &package, &notify, &result));
+    int runTask(const vodiziva::engine::model::Tile& tile, GeometryPackage& package,
+                GeoDownLoadResult& result) {
+        zedor::core::AutoPtr<DownLoadTask> task(
+            DownLoadTaskFactory::getDownLoadTask(tile, &package, &notify, &result));
         task->run(nullptr);
         return result.state;
     }
@@ -90,7 +94,8 @@ TEST_F(DownLoadTaskTest, DownloadsOnceThenServesFromTheCache) {
 }
 
 TEST_F(DownLoadTaskTest, AnEmptyTileIsCachedForA404) {
-    vodiziva::engine::model::Tile outside = pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(10, 10, 0), 1);
+    vodiziva::engine::model::Tile outside =
+        pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(10, 10, 0), 1);
     GeometryPackage package;
     GeoDownLoadResult a, b;
     EXPECT_EQ(runTask(outside, package, a), mapengine::TileResult::STATE_DONE);
@@ -121,7 +126,8 @@ TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
     // Another download holds the URL; the task waits for it, then finds the data stored.
     package.prepareDownLoad(url);
     GeoDownLoadResult waiting;
-    auto first = std::async(std::launch::async, [&] { return runTask(parkTile(), package, waiting); });
+    auto first =
+        std::async(std::launch::async, [&] { return runTask(parkTile(), package, waiting); });
     const std::string payload = city.tilePayload(18, 402, 302);
     DBCache::getInstance()->put(key, payload.data(), int(payload.size()));
     package.releaseDownLoad(url);
@@ -130,7 +136,8 @@ TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
     // A later task for the same URL must not find it claimed for ever.
     DBCache::getInstance()->remove(key.data(), int(key.size()));
     GeoDownLoadResult later;
-    auto second = std::async(std::launch::async, [&] { return runTask(parkTile(), package, later); });
+    auto second =
+        std::async(std::launch::async, [&] { return runTask(parkTile(), package, later); });
     const bool finished = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!finished) package.releaseDownLoad(url);
     ASSERT_TRUE(finished);
@@ -149,7 +156,8 @@ TEST_F(DownLoadTaskTest, StylesOnlyTheServiceKnowsArePostedUnencoded) {
     bool styledMetro = false;
     for (GeometryLayer* l : result.layers)
         for (Feature* f : l->features)
-            if (f->attribute != nullptr && f->attribute->name == "metro") styledMetro = f->geometryStyle != nullptr;
+            if (f->attribute != nullptr && f->attribute->name == "metro")
+                styledMetro = f->geometryStyle != nullptr;
     EXPECT_TRUE(styledMetro);
 }
 
@@ -183,7 +191,8 @@ TEST(StyleReply, CountsAndLengthsAreChecked) {
 namespace {
 
 TEST(GeometryPackage, PackageMetaCodes) {
-    const auto root = std::filesystem::temp_directory_path() / ("zuvo-pkgmeta-" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zuvo-pkgmeta-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     const auto meta = [](const std::string& name, int version) {
         return fixtures::container(
@@ -198,7 +207,7 @@ TEST(GeometryPackage, PackageMetaCodes) {
     const struct {
         const char* file;
         int code;
-    } cases[] = {{"good.vec", 0}, {"missing.vec", 1}, {"good.idx", 7}, {"junk.vec", 2},
+    } cases[] = {{"good.vec", 0},  {"missing.vec", 1}, {"good.idx", 7}, {"junk.vec", 2},
                  {"other.vec", 6}, {"old.vec", 3},     {"new.vec", 5}};
     for (const auto& c : cases) {
         PkgMetaInfo info;

@@ -21,7 +21,7 @@ namespace map_test {
 
 // Records the engine's call-backs and lets the drawing thread wait for them.
 class Listener : public vodiziva::engine::core::MapViewListener {
-public:
+  public:
     void onTilesInScreenRenderd(long long) override {
         std::lock_guard<std::mutex> g(lock);
         // Only passes that began after the view was set up count.
@@ -79,10 +79,12 @@ struct CityFolders {
     std::filesystem::path root;
 };
 
-inline framework::Point3D<double> point(std::pair<double, double> p) { return framework::Point3D<double>(p.first, p.second, 0); }
+inline framework::Point3D<double> point(std::pair<double, double> p) {
+    return framework::Point3D<double>(p.first, p.second, 0);
+}
 
-// The view is set up and watched by `listener`. Draws frames until every tile in the screen is rendered and the list that said so was drawn;
-// false when that took longer than `timeoutMs`.
+// The view is set up and watched by `listener`. Draws frames until every tile in the screen is
+// rendered and the list that said so was drawn; false when that took longer than `timeoutMs`.
 inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int seen = listener.renderedCount();
@@ -107,14 +109,16 @@ inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int 
 }
 
 // The pixel of a map point in the last frame, as 0xRRGGBB.
-inline uint32_t rgbAt(const gfx::Bitmap& frame, mapengine::MapView& view, framework::Point3D<double> mapPoint) {
+inline uint32_t rgbAt(const gfx::Bitmap& frame, mapengine::MapView& view,
+                      framework::Point3D<double> mapPoint) {
     const framework::Point3D<double> px = view.getCamera()->rayScreen(mapPoint);
     return frame.getColor(int(px.x), int(px.y)) & 0xFFFFFF;
 }
 
 inline int channelDistance(uint32_t a, uint32_t b) {
     int worst = 0;
-    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
     return worst;
 }
 

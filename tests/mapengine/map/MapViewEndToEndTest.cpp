@@ -13,23 +13,25 @@ namespace {
 constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
 
 class MapViewEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         gl = gl::Context::create(512, 512, &error);
         if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
         ASSERT_TRUE(gl->makeCurrent());
-        service = std::make_unique<tools::FakeTileService>(folders.tiles(), [this](const std::string& code) {
-            return folders.city.styleEntry(code);
-        });
+        service = std::make_unique<tools::FakeTileService>(
+            folders.tiles(),
+            [this](const std::string& code) { return folders.city.styleEntry(code); });
         ASSERT_TRUE(service->start());
         mapengine::MapView::setStoragePath(folders.storage().string());
         mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
     }
 
     // A 512 x 512 view at level 17 over the park, drawn until complete; the frame in `frame`.
-    bool drawPark(gfx::Bitmap& frame, mapengine::MapView& view, zedor::core::AutoPtr<Listener>& listener) {
-        view.setMapViewListener(zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    bool drawPark(gfx::Bitmap& frame, mapengine::MapView& view,
+                  zedor::core::AutoPtr<Listener>& listener) {
+        view.setMapViewListener(
+            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
         view.setSize(512, 512);
         view.setZoom(17);
         view.init();
@@ -48,8 +50,8 @@ protected:
 
 TEST_F(MapViewEndToEnd, DrawsTheCityThenTheSamePictureFromTheCache) {
     service->answer404(18, 401, 302);
-    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0), minorRoad(X0 + 2100, Y0 + 2500, 0),
-        missing(X0 + 1960, Y0 + 2620, 0);
+    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0),
+        minorRoad(X0 + 2100, Y0 + 2500, 0), missing(X0 + 1960, Y0 + 2620, 0);
     gfx::Bitmap first;
     {
         mapengine::MapView view;
@@ -57,11 +59,16 @@ TEST_F(MapViewEndToEnd, DrawsTheCityThenTheSamePictureFromTheCache) {
         ASSERT_TRUE(drawPark(first, view, listener));
         // MAP_TEST_PNG_DIR keeps the frame for a person to look at.
         const char* keep = std::getenv("MAP_TEST_PNG_DIR");
-        const std::string png = ((keep != nullptr ? std::filesystem::path(keep) : folders.root) / "map-first.png").string();
+        const std::string png =
+            ((keep != nullptr ? std::filesystem::path(keep) : folders.root) / "map-first.png")
+                .string();
         ASSERT_TRUE(gfx::writePng(first, png));
-        EXPECT_LE(channelDistance(rgbAt(first, view, park), 0xC8FACC), 8) << std::hex << rgbAt(first, view, park);
-        EXPECT_LE(channelDistance(rgbAt(first, view, minorRoad), 0xFFFFFF), 8) << std::hex << rgbAt(first, view, minorRoad);
-        EXPECT_LE(channelDistance(rgbAt(first, view, missing), 0xEFEFEF), 4) << std::hex << rgbAt(first, view, missing);
+        EXPECT_LE(channelDistance(rgbAt(first, view, park), 0xC8FACC), 8)
+            << std::hex << rgbAt(first, view, park);
+        EXPECT_LE(channelDistance(rgbAt(first, view, minorRoad), 0xFFFFFF), 8)
+            << std::hex << rgbAt(first, view, minorRoad);
+        EXPECT_LE(channelDistance(rgbAt(first, view, missing), 0xEFEFEF), 4)
+            << std::hex << rgbAt(first, view, missing);
         view.setMapViewListener(nullptr);
     }
     EXPECT_GT(service->geometryServed.load(), 0);
@@ -90,7 +97,8 @@ TEST_F(MapViewEndToEnd, AViewDestroyedMidLoadStopsItsThreads) {
         view.init();
         view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (service->stalledRequests.load() == 0 && std::chrono::steady_clock::now() < deadline) view.draw();
+        while (service->stalledRequests.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            view.draw();
         EXPECT_GT(service->stalledRequests.load(), 0);
     }
     service->setStalled(false);

@@ -39,7 +39,8 @@ TEST(PackedTexture, PacksBottomLeftAndKeepsOnlyMaximalFreeRectangles) {
         for (size_t j = 0; j < atlas.freeRects.size(); ++j) {
             if (i == j) continue;
             const Bound &x = atlas.freeRects[i], &y = atlas.freeRects[j];
-            EXPECT_FALSE(x.minx >= y.minx && x.maxx <= y.maxx && x.miny >= y.miny && x.maxy <= y.maxy)
+            EXPECT_FALSE(x.minx >= y.minx && x.maxx <= y.maxx && x.miny >= y.miny &&
+                         x.maxy <= y.maxy)
                 << x.toString() << " inside " << y.toString();
         }
     const auto before = atlas.freeRects;
@@ -106,9 +107,11 @@ struct TileFixture {
         if (layers.empty()) layers.push_back(new VodizIva::GeometryLayer());
         return layers.back();
     }
-    VodizIva::Feature* polygon(double x0, double y0, double x1, double y1, const std::string& name) {
+    VodizIva::Feature* polygon(double x0, double y0, double x1, double y1,
+                               const std::string& name) {
         auto* seq = VodizIva::PointSequence::createDefaultSeq();
-        for (auto [x, y] : std::vector<std::pair<double, double>>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+        for (auto [x, y] : std::vector<std::pair<double, double>>{
+                 {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
             seq->add(tile.getGeoLeft() + x, tile.getGeoBottom() + y);
         auto* f = new VodizIva::Feature();
         f->geometry = new VodizIva::GeoPolygon(seq);
@@ -166,7 +169,8 @@ TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
 
 TEST(TileRender, HalfTransparentWebpPicturesArePremultiplied) {
     // A 2 x 2 picture of grey 100 at half alpha, drawn over an opaque white tile.
-    const uint8_t rgba[16] = {100, 100, 100, 128, 100, 100, 100, 128, 100, 100, 100, 128, 100, 100, 100, 128};
+    const uint8_t rgba[16] = {100, 100, 100, 128, 100, 100, 100, 128,
+                              100, 100, 100, 128, 100, 100, 100, 128};
     uint8_t* webp = nullptr;
     const size_t size = WebPEncodeLosslessRGBA(rgba, 2, 2, 8, &webp);
     ASSERT_GT(size, 0u);
@@ -178,7 +182,8 @@ TEST(TileRender, HalfTransparentWebpPicturesArePremultiplied) {
     pixels.eraseColor(0xFFFFFFFF);
     {
         gfx::Canvas canvas(pixels);
-        EXPECT_TRUE(TileRender().renderImg(&canvas, bytes, Point3D(0, 0, 0), Point3D(64, 64, 0), t.tile));
+        EXPECT_TRUE(
+            TileRender().renderImg(&canvas, bytes, Point3D(0, 0, 0), Point3D(64, 64, 0), t.tile));
     }
     // 100 * 0.5 + 255 * 0.5 = 177; an unpremultiplied picture would give 227.
     EXPECT_NEAR(int((pixels.getColor(32, 32) >> 8) & 0xFF), 177, 3);

@@ -12,10 +12,10 @@
 #include "mapengine/map/annot/AnnotTypes.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "mapengine/map/render/RenderNode.h"
-#include "mapengine/utility/core/System.h"
 #include "mapengine/map/render/RenderTask.h"
 #include "mapengine/map/tile/TileCache.h"
 #include "mapengine/map/view/MapView.h"
+#include "mapengine/utility/core/System.h"
 
 using namespace mapengine;
 using vodiziva::engine::model::Tile;
@@ -26,13 +26,13 @@ std::atomic<int> liveResults{0};
 
 // A result that counts how many of its kind are alive.
 class CountedResult : public TileResult {
-public:
+  public:
     CountedResult() { ++liveResults; }
     ~CountedResult() override { --liveResults; }
 };
 
 class Layers : public LayersDisplay {
-public:
+  public:
     bool isLayerVisable(int t) override { return t == 1 || t == 7; }
     int getDisplayLevel() override { return 17; }
 };
@@ -42,7 +42,9 @@ struct CacheFixture {
     Layers layers;
     MemoryManager memory;
     Tile tile{pyramid.getLayer(17), 1000, 1000, 0};
-    TileCache* make() { return new TileCache(nullptr, nullptr, nullptr, nullptr, &layers, tile, &memory); }
+    TileCache* make() {
+        return new TileCache(nullptr, nullptr, nullptr, nullptr, &layers, tile, &memory);
+    }
 };
 
 TEST(TileResultFactory, KindAndLayerTypeChooseTheResult) {
@@ -52,11 +54,12 @@ TEST(TileResultFactory, KindAndLayerTypeChooseTheResult) {
         int kind, type;
         bool made;
         int state;
-    } cases[] = {{0, 1, false, 0}, {4, 1, false, 0}, {RESULT_DATA, 1, true, 0}, {RESULT_DATA, 7, true, 2},
-                 {RESULT_DATA, 3, true, 0}, {RESULT_RENDER, 1, true, 0}, {RESULT_ANNOT, 1, true, 0}};
+    } cases[] = {{0, 1, false, 0},          {4, 1, false, 0},          {RESULT_DATA, 1, true, 0},
+                 {RESULT_DATA, 7, true, 2}, {RESULT_DATA, 3, true, 0}, {RESULT_RENDER, 1, true, 0},
+                 {RESULT_ANNOT, 1, true, 0}};
     for (const Case& c : cases) {
-        std::unique_ptr<TileResult> r(
-            TileResultFactory::createTileResult(c.kind, Tile(pyramid.getLayer(16), 5, 5, c.type), nullptr, 16, &memory));
+        std::unique_ptr<TileResult> r(TileResultFactory::createTileResult(
+            c.kind, Tile(pyramid.getLayer(16), 5, 5, c.type), nullptr, 16, &memory));
         EXPECT_EQ(r != nullptr, c.made) << c.kind << "/" << c.type;
         if (r) {
             EXPECT_EQ(r->state.load(), c.state) << c.kind << "/" << c.type;
@@ -152,9 +155,9 @@ TEST(MapView, LayerRules) {
         bool visible, exclusive;
         std::vector<int> shown;
     } steps[] = {
-        {0, true, false, {1, 7}},       {255, true, false, {1, 7}},   {2, true, false, {2, 7}},
-        {3, true, false, {2, 3, 7}},    {1, true, false, {1, 7}},     {8, true, false, {1, 7, 8}},
-        {7, false, false, {1, 7, 8}},   {1, false, false, {}},        {1, true, false, {1, 7}},
+        {0, true, false, {1, 7}},     {255, true, false, {1, 7}}, {2, true, false, {2, 7}},
+        {3, true, false, {2, 3, 7}},  {1, true, false, {1, 7}},   {8, true, false, {1, 7, 8}},
+        {7, false, false, {1, 7, 8}}, {1, false, false, {}},      {1, true, false, {1, 7}},
         {4, true, true, {4}},
     };
     MapView view;
@@ -186,7 +189,8 @@ TEST(MapView, ZoomIsClampedToTheCameraRangeAndThePyramid) {
 TEST(MapView, OrdersRequestsFinerAndNearerFirstAndDrawsTexturesBeforeBuildingsBeforeLabels) {
     vodiziva::engine::model::Pyramid pyramid;
     screenCoord = framework::Point3D<double>(0, 0, 0);
-    const Tile near(pyramid.getLayer(15), 0, 0, 1), far(pyramid.getLayer(15), 9, 9, 1), coarse(pyramid.getLayer(14), 0, 0, 1);
+    const Tile near(pyramid.getLayer(15), 0, 0, 1), far(pyramid.getLayer(15), 9, 9, 1),
+        coarse(pyramid.getLayer(14), 0, 0, 1);
     EXPECT_LT(compareTile(near, far), 0);
     EXPECT_LT(compareTile(far, coarse), 0);
     MemoryManager memory;
@@ -240,7 +244,8 @@ TEST(TileCache, DumpsItsVectorData) {
     layer->features.push_back(feature);
     data->layers.push_back(layer);
     cache->loadResults[d] = data;
-    const auto path = std::filesystem::temp_directory_path() / ("zuvo-dump-" + std::to_string(::getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("zuvo-dump-" + std::to_string(::getpid()));
     cache->dump(path.string().c_str());
     std::ifstream in(path);
     std::stringstream text;
