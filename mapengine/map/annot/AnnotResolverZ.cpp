@@ -2,10 +2,8 @@
 
 namespace mapengine {
 
-// PLACEHOLDER until the label engine lands: places no label. The label engine replaces this
-// body; the interface above stays as it is.
-int AnnotResolverZ::resolve(const AnnotParam&, std::vector<AnnotInfo>&) {
-    return 1;
-}
+// PLACEHOLDER until the label engine is linked in: places no label. Weak, so that the label
+// engine's definition wins wherever both are linked; the interface in the header stays.
+__attribute__((weak)) int AnnotResolverZ::resolve(const AnnotParam&, std::vector<AnnotInfo>&) { return 1; }
 
 }  // namespace mapengine
