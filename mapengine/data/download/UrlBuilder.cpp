@@ -82,7 +82,12 @@ std::string UrlBuilder::buildStyleURL(const NetLayerInfoEx& info, const Codes& c
     return buildStyle(codes);
 }
 
-bool UrlBuilder::doHttpGet(const std::string& url, std::string& out) { return client_->Get(url, out) == 0; }
+// The client appends to what `out` holds: a body reused for the style version would otherwise
+// still start with the data version.
+bool UrlBuilder::doHttpGet(const std::string& url, std::string& out) {
+    out.clear();
+    return client_->Get(url, out) == 0;
+}
 
 std::string UrlBuilder::md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -91,6 +91,11 @@ TEST_F(DownLoadTaskTest, DownloadsOnceThenServesFromTheCache) {
     EXPECT_EQ(runTask(parkTile(), package, second), mapengine::TileResult::STATE_DONE);
     EXPECT_EQ(service->geometryServed.load(), served);
     EXPECT_EQ(notify.calls.load(), 2);
+    // Both versions are learned from their own replies.
+    const NetLayerInfoEx info(parkTile());
+    EXPECT_EQ(UrlConvertor::getInstance().getStyleVersion(info), tools::FakeTileService::kStyleVersion);
+    EXPECT_NE(UrlConvertor::getInstance().getGeoSaveKey(info, 0).find(tools::FakeTileService::kDataVersion),
+              std::string::npos);
 }
 
 TEST_F(DownLoadTaskTest, AnEmptyTileIsCachedForA404) {
