@@ -1,7 +1,7 @@
 // The Chinese front end: one sentence of internal codes in, one analysis record per syllable,
-// symbol, markup event or phone out. The stages run in a fixed order; the rule stages that
-// rewrite numbers, symbols, prosody and tones keep their place in that order and leave their
-// input as it is until their rules are written.
+// symbol, markup event or phone out. The stages run in a fixed order: clean-up, segmentation,
+// tagging and readings, normalisation, prosody rules and regrouping, the analysis records,
+// prosodic words, breath groups and phrase boundaries, and last the tone changes.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -481,7 +481,6 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
 }
 
 // ---- rule stages (input passes through) --------------------------------------------------
-
 
 void SetCiKuaiCharInfo(CIKUAIARRAY& blocks) {
     for (size_t i = 0; i < blocks.size(); ++i)

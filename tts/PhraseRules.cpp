@@ -186,6 +186,10 @@ void FindBreathGroupBoundary(Recs& r) {
 
 // ---- boundary rules ----------------------------------------------------------------------
 
+bool numeralRec(const TTSSTRUCT& x) {
+    return CheckHZProp(x.CH, kHzNumeral);
+}
+
 bool alone(const Recs& r, size_t i) {
     bool prev = i > 0 && r[i - 1].nIndex == r[i].nIndex;
     bool next = !isEnd(r, i + 1) && r[i + 1].nIndex == r[i].nIndex;
@@ -265,6 +269,145 @@ void ChangePPForHe(Recs& r) {
         }
 }
 
+bool wellBefore(const Recs& r, size_t i) {
+    return i + 4 < r.size();
+}
+bool basicIs(const TTSSTRUCT& x, char c) {
+    return basic(x) == c && (x.nCiXin >> 8) == 0;
+}
+bool tg(const TTSSTRUCT& x) {
+    return x.nCiXin == static_cast<uint16_t>('t' | ('g' << 8));
+}
+void losePP(Recs& r, size_t from, size_t n) {
+    for (size_t k = from; k < from + n && !isEnd(r, k); ++k) clear(r[k], kPP);
+}
+
+// A phrase start after a date or time that ends at d; the start's index, or 0 for none.
+size_t StartAfter(Recs& r, size_t d, bool monthDay) {
+    if (!wellBefore(r, d)) return 0;
+    size_t a = d + 1;
+    TTSSTRUCT& A = r[a];
+    bool special =
+        tg(A) || (in(A, "电讯起早晚") && !isEnd(r, a + 1) && A.nIndex != r[a + 1].nIndex);
+    if (special) {
+        set(r[a + 1], kWP);
+        clear(A, kWP);
+        return a + 1;
+    }
+    if (basicIs(A, 't')) {
+        size_t k = a;
+        // the run of time words that A starts (our dates arrive as one block per word)
+        while (!isEnd(r, k) && basicIs(r[k], 't')) ++k;
+        if (!isEnd(r, k) && wellBefore(r, k)) {
+            set(r[k], kWP);
+            return k;
+        }
+        return 0;
+    }
+    if (monthDay) {
+        if (basicIs(A, 'm')) {
+            size_t k = d;
+            while (!isEnd(r, k + 1) && basicIs(r[k + 1], 'm')) {
+                size_t j = k + 1;
+                while (!isEnd(r, j) && basicIs(r[j], 'm')) ++j;
+                if (!isEnd(r, j) && in(r[j], "年月日时点分秒"))
+                    k = j;
+                else
+                    break;
+            }
+            set(r[k], kPP);
+            losePP(r, k + 2, 4);
+            return 0;
+        }
+        set(A, kWP);
+        return a;
+    }
+    size_t k = d + SetGroupFlagAfter(r, d);
+    set(A, kW);
+    return k;
+}
+
+void FixNianYueRi(Recs& r) {
+    const char* digits = "零一二三四五六七八九幺";
+    int marks = 0;
+    size_t Y = 0, M = 0, D = 0;
+    for (size_t i = 1; i + 1 < r.size(); ++i) {
+        const TTSSTRUCT& R = r[i];
+        const TTSSTRUCT& P = r[i - 1];
+        bool pm = basicIs(P, 'm') || basicIs(P, 't');
+        if (in(R, "年时点") && i >= 4 && pm && in(P, digits)) {
+            Y = i;
+            marks |= 1;
+        } else if (in(R, "月分") && (pm || basicIs(P, 'd'))) {
+            M = i;
+            marks |= 2;
+            if ((marks & 1) && M > Y + 3) marks &= ~1;
+        } else if (in(R, "日秒") && pm) {
+            D = i;
+            marks |= 4;
+        }
+        auto clearAfterEach = [&](size_t from, size_t to) {
+            for (size_t k = from; k <= to && k + 1 < r.size(); ++k) {
+                if (is(r[k], "年"))
+                    set(r[k + 1], kWP);
+                else if (k + 1 < r.size() - 1)
+                    clear(r[k + 1], kPP);
+            }
+        };
+        if ((marks & 7) == 7 && Y < D) {
+            clearAfterEach(Y >= 4 ? Y - 4 : 0, D - 1);
+            if (size_t s = StartAfter(r, D, false)) losePP(r, s + 1, 4);
+            marks = 0;
+        } else if ((marks & 6) == 6 && M < D) {
+            clearAfterEach(M >= 2 ? M - 2 : 0, D - 1);
+            if (size_t s = StartAfter(r, D, true)) losePP(r, s + 1, 4);
+            marks = 0;
+        } else if ((marks & 3) == 3 && Y < M && i == M) {
+            bool dayFollows = false;
+            for (size_t k = M; k <= M + 4 && !isEnd(r, k); ++k)
+                dayFollows = dayFollows || in(r[k], "日秒");
+            if (dayFollows) continue;
+            clearAfterEach(Y >= 4 ? Y - 4 : 0, M - 1);
+            if (wellBefore(r, M)) {
+                size_t s = 0;
+                if (basicIs(r[M + 1], 't')) {
+                    s = StartAfter(r, M, false);
+                } else if (tg(r[M + 1])) {
+                    set(r[M + 2], kWP);
+                    clear(r[M + 1], kWP);
+                    s = M + 2;
+                } else {
+                    set(r[M + 1], kWP);
+                    s = M + 1;
+                }
+                if (s) losePP(r, s + 1, 4);
+            }
+            marks = 0;
+        } else if (marks == 1 && i == Y) {
+            bool year = Y >= 4;
+            for (size_t k = Y - 4; year && k < Y; ++k) year = numeralRec(r[k]);
+            if (!year) continue;
+            if (wellBefore(r, Y)) {
+                size_t a = Y + 1, s = 0;
+                TTSSTRUCT& A = r[a];
+                if (tg(A) || (is(A, "度") && !isEnd(r, a + 1) && A.nIndex != r[a + 1].nIndex)) {
+                    set(r[a + 1], kWP);
+                    clear(A, kPP);
+                    s = a + 1;
+                } else if (basicIs(A, 't')) {
+                    s = StartAfter(r, Y, false);
+                } else {
+                    set(A, kWP);
+                    clear(r[Y], kW);
+                    s = a;
+                }
+                if (s) losePP(r, s + 1, 4);
+            }
+            marks = 0;
+        }
+    }
+}
+
 void FixUplusN(Recs& r) {
     for (size_t i = 0; i + 1 < r.size(); ++i) {
         TTSSTRUCT& R = r[i];
@@ -299,11 +442,96 @@ void ProcessSpecialCharProsody(Recs& r) {
                 if (!(N->wFlag & kJoinPrev)) set(*N, kW);
                 clear(C, kW);
             }
+        } else if (basic(C) == 'f' && alone(r, i) && basic(P) == 'u' && N &&
+                   (N->nCiXin == static_cast<uint16_t>('n' | ('s' << 8)) || basicIs(*N, 's'))) {
+            clear(*N, kWP);
+        } else if (is(C, "来") && alone(r, i)) {
+            bool timeBefore = in(P, "年月日天");
+            if (N && (N->wFlag & kPP) && !timeBefore) {
+                bool verbAfter = basic(*N) == 'v';
+                if (!verbAfter && basic(*N) == 'n') {
+                    size_t k = i + 1;
+                    while (!isEnd(r, k) && r[k].nIndex == N->nIndex) ++k;
+                    verbAfter = !isEnd(r, k) && basic(r[k]) == 'v';
+                }
+                if (verbAfter) {
+                    set(C, kWP);
+                    clear(*N, kWP);
+                }
+            }
+            if (N && (C.wFlag & kW) && (N->wFlag & kW) && timeBefore) clear(C, kW);
+        } else if (is(C, "环") && alone(r, i) && N &&
+                   (N->nCiXin == static_cast<uint16_t>('n' | ('s' << 8)) ||
+                    N->nCiXin == static_cast<uint16_t>('n' | ('r' << 8)))) {
+            set(C, kW);
+            if (N->wFlag & kPP) set(C, kWP);
+            clear(*N, kWP);
+        } else if (is(C, "在") && (C.wFlag & kW) && alone(r, i) && basic(P) == 'v' && i >= 2 &&
+                   P.nIndex != r[i - 2].nIndex) {
+            clear(C, kWP | kJoinPrev);
+        } else if (is(C, "起") && alone(r, i) && N) {
+            if (!(N->wFlag & kPP)) {
+                if ((C.wFlag & kPP) &&
+                    ((basic(P) == 'v' && !in(*N, "到着了")) || basic(*N) == 't')) {
+                    clear(C, kWP);
+                    set(*N, kWP);
+                }
+            } else if (!(basic(P) == 'v' || basic(P) == 'n' || basic(P) == 't' || tg(P)) &&
+                       in(*N, "到着了") && N2 && N->nIndex != N2->nIndex) {
+                set(C, kWP);
+                clear(*N, kWP);
+                set(*N2, kW);
+            }
+        } else if (is(C, "以") && N && is(*N, "来") && N->nIndex == C.nIndex && (C.wFlag & kPP)) {
+            clear(C, kPP);
+            if (N2) set(*N2, kPP);
         } else if (is(C, "·") && ((C.wFlag & kPP) || (N && (N->wFlag & kPP)))) {
             clear(C, kPP);
             if (N) clear(*N, kPP);
+        } else if (is(C, "称") && N && is(*N, "号") && (C.wFlag & kPP)) {
+            clear(C, kPP);
+            SetGroupFlagAfter(r, i + 1);
+        } else if (is(C, "年") && N && (N->wFlag & kPP) && basic(P) != 'm' && is(*N, "人") && N2 &&
+                   is(*N2, "均")) {
+            set(C, kWP);
+            clear(*N, kPP);
+        } else if (is(C, "为") && N && is(*N, "由")) {
+            clear(C, kPP);
+            SetGroupFlagAfter(r, i + 1);
         } else if (is(C, "各") && alone(r, i)) {
             set(C, kW);
+        } else if (is(C, "约") && alone(r, i) && N && basic(*N) == 'm') {
+            set(*N, kW);
+            if (N2) clear(*N2, kW);
+        } else if (is(C, "一") && N && is(*N, "时") && N->nIndex == C.nIndex && N2 &&
+                   (N2->wFlag & kPP) && basic(P) != 't' && !tg(P)) {
+            clear(*N2, kPP);
+            set(C, kWP);
+        } else if (is(C, "有") && N && is(*N, "效") && N->nIndex == C.nIndex && N2 &&
+                   (N2->wFlag & kPP)) {
+            clear(*N2, kPP);
+            set(C, kWP);
+        } else if (is(C, "较") && alone(r, i) && (C.wFlag & kPP) && N && N2 && is(*N2, "的")) {
+            clear(C, kPP);
+        } else if (is(C, "场") && N && is(*N, "所") && N->nIndex == C.nIndex &&
+                   P.nCiXin == static_cast<uint16_t>('v' | ('n' << 8)) && (C.wFlag & kPP)) {
+            clear(C, kPP);
+            if (N2) set(*N2, kWP);
+        } else if ((is(C, "全") || is(C, "迫")) && N && is(*N, is(C, "全") ? "部" : "切") &&
+                   N->nIndex == C.nIndex && N2 && (N2->wFlag & kPP)) {
+            clear(*N2, kPP);
+            set(C, kWP);
+        } else if (is(C, "认") && N && is(*N, "为") && basic(C) == 'v') {
+            if (N2 && is(*N2, "是")) {
+                if (!isEnd(r, i + 3)) set(r[i + 3], kWP);
+                clear(C, kPP);
+                clear(*N, kPP);
+                clear(*N2, kPP);
+            } else {
+                if (N2) set(*N2, kWP);
+                clear(C, kPP);
+                clear(*N, kPP);
+            }
         }
     }
 }
@@ -356,6 +584,7 @@ void PhraseBoundaryRules(TTSSTRUCTARRAY& r) {
     CreateConnectForU(r);
     DelPPFlagBetweenSomeMarks(r);
     ChangePPForHe(r);
+    FixNianYueRi(r);
     FixUplusN(r);
     ProcessSpecialCharProsody(r);
     DeleteSomePPFlag(r);

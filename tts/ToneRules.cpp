@@ -145,6 +145,52 @@ void CheckNum(Run& R) {
     }
 }
 
+// Ordinals before 大 (第三大), star grades, "years ago" and fractions.
+void CheckNumPatterns(Run& R) {
+    const int n = R.n;
+    auto ordinal = [&](int k) {
+        return k >= 0 && k < R.total && CheckHZProp(R[k].CH, kHzOrdinalDigit);
+    };
+    auto after = [&](int k) { return k == 0 || !numeral(R[k - 1]) || is(R[k - 1], "点"); };
+    auto wAt = [&](int k) { return R.has(k) && k < R.total - 1; };
+    for (int k = 0; k + 3 <= n; ++k) {
+        if (!ordinal(k) || !is(R[k + 1], "大") || !after(k)) continue;
+        if (R.has(k + 3) && CheckHZProp(R[k + 2].CH, kHzClassifier) && hasW(R[k + 3])) {
+            setW(R[k]);
+            clearW(R[k + 1]);
+            clearW(R[k + 2]);
+            if (wAt(k + 3)) setW(R[k + 3]);
+        } else if (!(is(R[k + 2], "为") ||
+                     (R[k].nIndex == R[k + 1].nIndex && R[k + 1].nIndex == R[k + 2].nIndex))) {
+            setW(R[k]);
+            clearW(R[k + 1]);
+            setW(R[k + 2]);
+        }
+    }
+    for (int k = 0; k + 3 <= n; ++k) {
+        if (!ordinal(k) || (k > 0 && ordinal(k - 1))) continue;
+        bool star = is(R[k + 1], "星") && is(R[k + 2], "级");
+        bool ago = is(R[k + 1], "年") && is(R[k + 2], "前");
+        if ((star || ago) && after(k)) {
+            setW(R[k]);
+            clearW(R[k + 1]);
+            clearW(R[k + 2]);
+            if (wAt(k + 3)) setW(R[k + 3]);
+        } else if (ago) {
+            setW(R[k + 1]);
+            clearW(R[k + 2]);
+            if (wAt(k + 3)) setW(R[k + 3]);
+        } else if (is(R[k + 1], "分") && is(R[k + 2], "之") && ordinal(k + 3) && !ordinal(k + 4)) {
+            setW(R[k]);
+            clearW(R[k + 1]);
+            setW(R[k + 2]);
+            clearW(R[k + 3]);
+            if (wAt(k + 4)) setW(R[k + 4]);
+            if (k >= 2 && is(R[k - 1], "又") && ordinal(k - 2)) clearW(R[k - 1]);
+        }
+    }
+}
+
 void SplitFourWordYear(Run& R) {
     for (int k = 0; k + 5 <= R.n; ++k) {
         bool digits = true;
@@ -331,6 +377,7 @@ void MergeSingleWord(Run& R) {
 
 void ProsodyPostProc(Run& R) {
     CheckNum(R);
+    CheckNumPatterns(R);
     SplitFourWordYear(R);
     CheckABAB(R);
     CheckABA(R);
