@@ -255,6 +255,16 @@ constexpr int cnt(const char* const (&)[N]) {
     return static_cast<int>(N);
 }
 
+// Titles and kinship terms that follow a surname.
+const char* const kNameSuffix[] = {
+    "先生", "女士", "太太", "夫人", "小姐", "爷爷", "奶奶", "伯伯", "大伯", "大爷", "大娘", "叔叔",
+    "阿姨", "大哥", "大嫂", "大姐", "兄弟", "主席", "总统", "书记", "总理", "总督", "省长", "市长",
+    "县长", "州长", "乡长", "镇长", "村长", "队长", "区长", "部长", "厅长", "局长", "司长", "处长",
+    "科长", "股长", "组长", "外长", "矿长", "秘书", "干事", "文书", "大使", "参赞", "领事", "行长",
+    "元帅", "司令", "军长", "师长", "旅长", "团长", "营长", "连长", "排长", "班长", "教官", "参谋",
+    "教授", "老师", "校长", "主任", "院长", "所长", "楼长", "博士", "教练", "老板", "经理", "厂长",
+    "会计", "出纳", "大夫", "医生", "护士", "师傅", "助理", "导演", "总编", "主编"};
+
 // The rest of the one-character words, each a short rule.
 bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
     size_t P = i - 1, N = i + 1;
@@ -520,6 +530,139 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
             c.setTag(i, "v");
             c.read(i, "pu1");
         }
+    } else if (isCh("曲")) {
+        if (c.len(P) == 2 && c.tag(i, "ag")) {
+            c.setTag(i, "n");
+            c.read(i, "qu3");
+        } else if (c.numeral(P)) {
+            c.setTag(i, "q");
+            c.read(i, "qu3");
+        }
+    } else if (isCh("盛")) {
+        if (c.len(N) == 1 && (c.noun(N) || c.verb(N))) c.setTag(i, "v");
+    } else if (isCh("都")) {
+        if (c.single(P, "之") || c.noun(N)) c.setTag(i, "n");
+    } else if (isCh("塞")) {
+        static const char* const saiWhat[] = {">>区"};
+        if (c.near(i, 1, 4, saiWhat, 1)) {
+            c.setTag(i, "n");
+            c.read(i, "sai4");
+        }
+    } else if (isCh("囤")) {
+        if (c.len(N) == 1 && c.noun(N)) c.setTag(i, "v");
+    } else if (isCh("任") || isCh("曾")) {
+        if (isCh("任") && c.numeral(P))
+            c.setTag(i, "q");
+        else if (isCh("曾") && (c.basic(N) == 'p' || c.verb(N)))
+            c.setTag(i, "d");
+        else if (c.inList(N, kNameSuffix, cnt(kNameSuffix)))
+            c.setTag(i, "nr");
+    } else if (CharIn(ch, "查仇宁缪华区")) {
+        if (c.inList(N, kNameSuffix, cnt(kNameSuffix))) c.setTag(i, "nr");
+    } else if (isCh("称")) {
+        if (c.single(P, "用")) c.setTag(i, "n");
+    } else if (isCh("煞")) {
+        static const char* const shaWhat[] = {"<<眼"};
+        bool huang = c.single(N, "慌") && (c.single(N + 1, "得的"));
+        if (huang || c.inList(N, shaWhat, 1)) c.setTag(i, "v");
+    } else if (isCh("涨")) {
+        static const char* const whatZhang[] = {"**脸"};
+        if (c.near(i, -1, 4, whatZhang, 1)) c.read(i, "zhang4");
+    } else if (isCh("将")) {
+        if ((c.len(P) == 1 && c.basic(P) == 'a') || c.single(P, "名好老小少中大上"))
+            c.setTag(i, "ng");
+    } else if (isCh("少")) {
+        static const char* const shaoWhat[] = {"老", "青", "中"};
+        static const char* const notShaoWhat[] = {"边", "穷"};
+        if (c.near(i, -1, 2, shaoWhat, 3) && !c.near(i, 1, 2, notShaoWhat, 2)) c.setTag(i, "ng");
+    } else if (isCh("率")) {
+        if (N < c.w.size() && c.w[N].nType != 3)
+            c.setTag(i, "ng");
+        else if (c.tag(P, "nr") || c.begin(P) || c.punct(P) ||
+                 c.inList(P, kNameSuffix, cnt(kNameSuffix)))
+            c.setTag(i, "v");
+        else
+            c.setTag(i, "k");
+    } else if (isCh("散")) {
+        static const char* const sanNext[] = {"**药", ">>剂"};
+        static const char* const sanPrev[] = {"研制", "卖"};
+        if (c.punct(P) && c.punct(N))
+            c.setTag(i, "a");
+        else if ((c.punct(N) || c.single(N, "等")) && !c.word(P, "没有"))
+            c.setTag(i, "ng");
+        else if (c.near(i, 1, 4, sanNext, 2) || c.near(i, -1, 4, sanPrev, 2))
+            c.setTag(i, "ng");
+    } else if (isCh("缝")) {
+        static const char* const whatFeng[] = {">>道"};
+        if (c.inList(P, whatFeng, 1)) {
+            c.setTag(i, "n");
+        } else if (c.basic(N) != 'f') {
+            if (c.single(N, "的"))
+                c.setTag(i, "n");
+            else if (!((c.basic(N) != 'a' && !c.noun(N) && c.basic(N) != 'q') &&
+                       !(c.basic(P) == 'd' || c.punct(P) || c.begin(P)) && !c.single(N, "着了")))
+                c.setTag(i, "v");
+        } else if (c.verb(P)) {
+            c.setTag(i, "v");
+        } else if (c.noun(P)) {
+            c.setTag(i, "ng");
+        }
+        c.read(i, c.verb(i) ? "feng2" : "feng4");
+    } else if (isCh("圈")) {
+        static const char* const animal[] = {"马", "牛", "羊", "狗", "猪", "鸡"};
+        if (c.basic(P) == 'p' && c.basic(N) == 'f') {
+            c.setTag(i, "n");
+            c.read(i, "juan4");
+        } else if ((c.near(i, 1, 2, animal, 6) || c.near(i, -1, 2, animal, 6) ||
+                    (c.len(P) == 1 && c.verb(P))) &&
+                   !c.verb(i)) {
+            c.setTag(i, "n");
+            c.read(i, "juan4");
+        }
+    } else if (isCh("划")) {
+        static const char* const huaWhat[] = {">>水", ">>船", ">>桨", "火柴", "玻璃"};
+        if (c.near(i, 1, 5, huaWhat, cnt(huaWhat)) || c.single(N, "过")) c.read(i, "hua2");
+    } else if (isCh("撇")) {
+        static const char* const pieWhat[] = {"<<笔", "**横", "**竖", "**点", "**捺", "**折"};
+        if (c.numeral(P))
+            c.setTag(i, "q");
+        else if (c.near(i, 1, 4, pieWhat, cnt(pieWhat)) || c.near(i, -1, 4, pieWhat, cnt(pieWhat)))
+            c.setTag(i, "n");
+    } else if (isCh("搂")) {
+        static const char* const louWhat[] = {"**柴", "**草", "**钱", "**帐", "衣裳", "袖子"};
+        if (c.numeral(P) && !c.single(P, "一")) c.setTag(i, "q");
+        if (c.verb(i) &&
+            (c.near(i, 1, 5, louWhat, cnt(louWhat)) || c.near(i, -1, 4, louWhat, cnt(louWhat))))
+            c.read(i, "lou1");
+    } else if (isCh("钻")) {
+        if (c.numeral(P) || c.single(P, "钢铁木铜")) {
+            c.setTag(i, "n");
+        } else if (c.single(N, "声")) {
+            c.setTag(i, "n");
+            c.setTag(N, "ng");
+        }
+    } else if (isCh("卷")) {
+        static const char* const juanWhat[] = {"**书", "著作", "史诗"};
+        static const char* const juanWhat1[] = {"上", "中", "下", "末"};
+        static const char* const juanNext[] = {"《", "『"};
+        static const char* const juanPrev[] = {"》", "等", "』"};
+        if (N < c.w.size() && c.w[N].nLen == 1 && CharIn(c.t[c.w[N].nStart], "》』)")) {
+            c.setTag(i, c.numeral(P) ? "q" : "n");
+            c.read(i, "juan4");
+        } else if (c.numeral(N)) {
+            c.setTag(i, "n");
+            c.read(i, "juan4");
+        } else if (!c.verb(i) && (c.near(i, 1, 4, juanWhat, 3) || c.near(i, 1, 4, juanNext, 2) ||
+                                  c.near(i, -1, 4, juanWhat, 3) || c.near(i, -1, 4, juanPrev, 3) ||
+                                  (c.len(P) == 1 && c.inList(P, juanWhat1, 4)))) {
+            c.read(i, "juan4");
+        }
+    } else if (isCh("舍")) {
+        if (c.verb(i) && c.punct(N)) c.setTag(i, "n");
+    } else if (isCh("打") || isCh("日")) {
+        if (c.numeral(P)) c.setTag(i, "q");
+    } else if (CharIn(ch, "宿服担朝")) {
+        if (c.len(P) == 1 && c.numeral(P)) c.setTag(i, "q");
     } else if (isCh("当")) {
         if (c.single(N, "上了成") || c.near(i, 1, 2, dangWhat, cnt(dangWhat))) {
             c.setTag(i, "v");
@@ -596,6 +739,73 @@ void TwoChars(Ctx& c, size_t i) {
         if (N + 1 < c.w.size() && !c.end(N + 1) &&
             (!(c.basic(N) == 'a' || c.verb(N)) || c.noun(N + 1)))
             c.readAt(i, 1, "zhe5");
+    } else if (c.word(i, "着手")) {
+        if (c.single(P, "牵拉")) c.readAt(i, 0, "zhe5");
+    } else if (c.word(i, "上调")) {
+        static const char* const tiaoWhat[] = {"价格", ">>息"};
+        bool tiao =
+            c.near(i, 1, 4, tiaoWhat, 2) || c.near(i, -1, 4, tiaoWhat, 2) || c.basic(N) == 'u';
+        c.readAt(i, 1, tiao ? "tiao2" : "diao4");
+    } else if (c.word(i, "曲曲")) {
+        if (c.len(P) == 1 && c.numeral(P)) {
+            c.setTag(i, "q");
+            c.readAt(i, 0, "qu3");
+            c.readAt(i, 1, "qu3");
+        }
+    } else if (c.word(i, "仇家")) {
+        if (c.inList(N, kNameSuffix, cnt(kNameSuffix)) ||
+            (c.basic(N) == 'u' && c.inList(N + 1, kNameSuffix, cnt(kNameSuffix))))
+            c.readAt(i, 0, "qiu2");
+    } else if (c.word(i, "更深")) {
+        if (c.single(N, "地")) {
+            c.readAt(i, 0, "geng4");
+            c.read(N, "de5");
+        }
+    } else if (c.word(i, "得了")) {
+        if (c.startsWith(P, "还")) {
+            int code = WhichPinYin("liao3");
+            if (code >= 0)
+                c.py[static_cast<size_t>(c.w[i].nStart + 1)] = static_cast<uint16_t>(code | 0x8000);
+        }
+    } else if (c.word(i, "背着")) {
+        static const char* const beiWhat[] = {"书", "剧本", "台词", "稿件", "讲演", ">>稿"};
+        if (c.near(i, 1, 4, beiWhat, 6)) {
+            c.setTag(i, "v");
+            c.readAt(i, 0, "bei4");
+        }
+    } else if (c.word(i, "背上")) {
+        if (c.single(P, "山畦")) {
+            c.setTag(i, "ng");
+            c.readAt(i, 0, "bei4");
+        } else if (c.verb(N) || c.single(N, "长")) {
+            c.setTag(i, "s");
+            c.readAt(i, 0, "bei4");
+            c.setTag(N, "v");
+            if (c.single(N, "长")) c.read(N, "zhang3");
+        } else if (c.basic(N) == 'a' || c.noun(N)) {
+            c.setTag(i, "v");
+            c.readAt(i, 0, "bei1");
+        } else {
+            bool prep = false;
+            for (int d = 1; d <= 4 && i >= static_cast<size_t>(d); ++d)
+                prep = prep || c.basic(i - static_cast<size_t>(d)) == 'p';
+            if (prep || c.basic(N) == 'u') {
+                c.setTag(i, "s");
+                c.readAt(i, 0, "bei4");
+            }
+        }
+    } else if (c.word(i, "称称")) {
+        if (c.single(P, "用")) c.readAt(i, 0, "cheng4");
+    } else if (c.word(i, "挑起")) {
+        static const char* const tiaoPrev[] = {"**帘", "**刺"};
+        static const char* const tiaoNext[] = {"**帘", "**刺", "火"};
+        if (c.single(N, "的") || c.near(i, -1, 4, tiaoPrev, 2) || c.inList(N, tiaoNext, 3))
+            c.readAt(i, 0, "tiao3");
+    } else if (c.tag(i, "ns") && c.endsWith(i, "圈") && !c.word(i, "篮圈")) {
+        static const char* const animal[] = {"马", "牛", "羊", "狗", "猪", "鸡"};
+        bool count = c.word(i, "三圈") || c.word(i, "两圈") || c.word(i, "几圈");
+        if (!count || c.near(i, 1, 2, animal, 6) || c.near(i, -1, 2, animal, 6))
+            c.readAt(i, 1, "juan4");
     } else if (c.word(i, "东西")) {
         bool place = c.tag(P, "ns") || (c.basic(P) == 'u' && P > 0 && c.tag(P - 1, "ns")) ||
                      (c.single(N, "长宽") && c.numeral(N + 1)) || c.word(N, "绵延");
