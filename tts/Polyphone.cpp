@@ -684,8 +684,104 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
     return true;
 }
 
+// Word edits of the two-character rules: the words keep covering the text without a gap.
+void shiftOwn(CI& w, int by) {
+    if (by > 0) {
+        for (int k = 0; k + by < 20; ++k) w.py[k] = w.py[k + by];
+        for (int k = 20 - by; k < 20; ++k) w.py[k] = -1;
+    } else {
+        for (int k = 19; k >= -by; --k) w.py[k] = w.py[k + by];
+        for (int k = 0; k < -by; ++k) w.py[k] = -1;
+    }
+}
+// The first character of word i becomes the last of word i - 1.
+void MoveFirstToPrev(Ctx& c, size_t i) {
+    CI& p = c.w[i - 1];
+    CI& w = c.w[i];
+    if (p.nLen >= 20 || w.nLen < 2) return;
+    p.py[p.nLen] = w.py[0];
+    ++p.nLen;
+    ++w.nStart;
+    --w.nLen;
+    shiftOwn(w, 1);
+}
+// The last character of word i becomes the first of word i + 1.
+void MoveLastToNext(Ctx& c, size_t i) {
+    CI& w = c.w[i];
+    CI& n = c.w[i + 1];
+    if (n.nLen >= 20 || w.nLen < 2) return;
+    shiftOwn(n, -1);
+    n.py[0] = w.py[w.nLen - 1];
+    w.py[w.nLen - 1] = -1;
+    --w.nLen;
+    --n.nStart;
+    ++n.nLen;
+}
+// SplitCi: word i is cut after its first character.
+void SplitCi(Ctx& c, size_t i, const char* firstTag, const char* secondTag) {
+    CI second = c.w[i];
+    second.nStart = static_cast<int16_t>(c.w[i].nStart + 1);
+    second.nLen = static_cast<int16_t>(c.w[i].nLen - 1);
+    shiftOwn(second, 1);
+    c.w[i].nLen = 1;
+    for (int k = 1; k < 20; ++k) c.w[i].py[k] = -1;
+    c.w.insert(c.w.begin() + static_cast<long>(i) + 1, second);
+    c.setTag(i, firstTag);
+    c.setTag(i + 1, secondTag);
+}
+
+// Two-character words whose rule re-cuts them; true when the words changed.
+bool TwoCharsCut(Ctx& c, size_t i) {
+    size_t P = i - 1, N = i + 1;
+    auto own = [&](size_t word, int k, const char* spelling) {
+        int code = WhichPinYin(spelling);
+        if (code < 0) return;
+        c.w[word].py[k] = static_cast<int16_t>(code);
+        c.py[static_cast<size_t>(c.w[word].nStart + k)] = static_cast<uint16_t>(code);
+    };
+    if (c.word(i, "上铺")) {
+        static const char* const puWhat[] = {"摊子"};
+        if (c.noun(P) && (c.single(N, "着了过") || c.near(i, 1, 4, puWhat, 1) ||
+                          (c.single(N, "的") && c.single(N + 1, "是")))) {
+            SplitCi(c, i, "f", "v");
+            return true;
+        }
+    } else if (c.word(i, "地道") && c.basic(P) == 'a' && P > 0 && c.w[P].nType == 3) {
+        MoveFirstToPrev(c, i);
+        own(P, c.w[P].nLen - 1, "de5");
+        c.setTag(i, "v");
+        return true;
+    } else if ((c.word(i, "打包") || c.word(i, "服药")) && c.len(P) == 1 && c.numeral(P) &&
+               c.w[P].nType == 3) {
+        bool da = c.word(i, "打包");
+        MoveFirstToPrev(c, i);
+        c.setTag(P, "q");
+        own(P, 1, da ? "da3" : "fu2");
+        c.setTag(i, da ? "v" : "n");
+        return true;
+    } else if (c.word(i, "排长") && c.single(N, "队")) {
+        MoveLastToNext(c, i);
+        own(N, 0, "chang2");
+        c.setTag(i, "v");
+        return true;
+    } else if (c.word(i, "老到") && c.single(P, "从") && c.single(N, "少")) {
+        c.setTag(N, "ng");
+        SplitCi(c, i, "a", "v");
+        return true;
+    } else if (c.len(i) == 2 && c.t[c.w[i].nStart] == c.t[c.w[i].nStart + 1] &&
+               CharIn(c.t[c.w[i].nStart], "区团行处连") && c.single(N, "长")) {
+        MoveLastToNext(c, i);
+        c.setTag(i, "n");
+        c.setTag(N, "n");
+        own(N, 1, "zhang3");
+        return true;
+    }
+    return false;
+}
+
 // Two-character words.
 void TwoChars(Ctx& c, size_t i) {
+    if (TwoCharsCut(c, i)) return;
     size_t P = i - 1, N = i + 1;
     static const char* const whatTongHang[] = {"业界", "业内", "国内", "国际"};
     static const char* const whatFenZi[] = {"武装", "极端", "劳动", "反动", "腐败", "捣乱", "右翼",
@@ -831,7 +927,11 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             py[static_cast<size_t>(w.nStart + w.nLen - 1)] = static_cast<uint16_t>(code);
             continue;
         }
-        if (w.nLen == 2) TwoChars(c, i);
+        if (w.nLen == 2) {
+            // the two-character rules may re-cut the words: this word is looked at no further
+            TwoChars(c, i);
+            continue;
+        }
         if (w.nLen != 1) continue;
         if (py[static_cast<size_t>(w.nStart)] & 0x4000 &&
             py[static_cast<size_t>(w.nStart)] != 0xFFFF)
