@@ -60,3 +60,17 @@ function(zuvo_fuzz target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
 endfunction()
+
+# zuvo_add_subfolders(): adds every folder below the current one that holds a CMakeLists.txt
+# and is wanted; folders in between hold none. Used by tests/, bench/, fuzz/ and tools/.
+function(zuvo_add_subfolders)
+  file(GLOB_RECURSE lists RELATIVE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(file ${lists})
+    get_filename_component(dir ${file} DIRECTORY)
+    zuvo_wanted(${dir} wanted)
+    if(wanted)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -199,7 +199,10 @@ TEST(GuidanceSessionWarnings, FixesWithoutCourseAndSpeedForHalfAMinuteWarnOfAWea
         if (e.text == rf::SessionTemplate(115)) at.push_back(e.clock);
     }
     ASSERT_EQ(at.size(), 1u) << "more than 30 s of bad fixes, at most every 31 s";
-    EXPECT_GE(at[0], 5 + 31.0);
+    // Due 31 s after the last fix with a course (fix 4); the player may speak it on that pass's
+    // clock second or, when it polls after the clock moved on, the next one.
+    EXPECT_GE(at[0], 4 + 31.0);
+    EXPECT_LE(at[0], 4 + 32.0);
 }
 
 TEST(GuidanceSessionControl, PausedFixesMakeNoPassAndResumeGuidesOn) {

@@ -375,8 +375,11 @@ class Model {
                      const com::norvi::proto::Path& path);
     int ParseNaviPoints(const Json::Value& alternative, std::vector<NaviPoint>& out,
                         const std::vector<_Point_t>& points, size_t wayPoints);
-    int RouteRequestTail(int code, std::iostream& stream, pthread_mutex_t* mutex, int pathIndex,
-                         DownloadInfo& info, bool forcePb);
+    // Fetches a route reply with `fetch` and takes it into the model (protocol buffers or JSON
+    // by the transport's data type, or always protocol buffers with `forcePb`).
+    using RouteFetch = std::function<int(std::iostream&, DownloadInfo&)>;
+    int RunRouteRequest(const RouteFetch& fetch, pthread_mutex_t* mutex, int pathIndex, bool forcePb);
+    void BeginPlainRoute(int tactic, bool traffic, bool retime);
     void TakeNewTraffic();
     int TrafficRequest(bool detail, const std::vector<std::string>& routeIds,
                        std::vector<_Traffic_info_t>& out, const std::string& ts);

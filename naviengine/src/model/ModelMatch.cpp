@@ -8,25 +8,15 @@
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/model/Model.h"
+#include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
 
 namespace norvi::map::naviengine {
 
 namespace pb = com::norvi::proto;
+using namespace model_support;
 
 namespace {
-
-std::string StreamBytes(std::iostream& stream) {
-    stream.clear();
-    stream.seekg(0, std::ios::end);
-    const std::streamoff length = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    if (length <= 0) return {};
-    std::string bytes(static_cast<size_t>(length), '\0');
-    stream.read(bytes.data(), length);
-    bytes.resize(static_cast<size_t>(stream.gcount()));
-    return bytes;
-}
 
 // Direction code of the road network for the service's link direction; -1 when it has none.
 int DirectionCode(int direction) {
@@ -70,7 +60,7 @@ bool KeyFromShape(const std::vector<_Point_t>& pts, LineKey& key) {
 }
 
 bool ParseJson(std::iostream& stream, Json::Value& root) {
-    const std::string text = StreamBytes(stream);
+    const std::string text = ReadAllBytes(stream);
     Json::Reader reader(Json::Features::all());
     if (!reader.parse(text, root) || !root.isObject()) return false;
     const Json::Value& status = root["status"];
@@ -100,7 +90,7 @@ int Model::ReadRoadnetTopologyData(std::vector<int> nodeIds, int distance, bool 
         return 1007;
     }
     ++topologyDownloads;
-    topologyBytes += static_cast<int>(StreamBytes(stream).size());
+    topologyBytes += static_cast<int>(ReadAllBytes(stream).size());
     const int type = DataFetcher::GetDataType();
     if (type == DATA_TYPE_JSON) return ParseLinkBoundData(stream, naviLinks, links);
     int result = 0;
@@ -141,7 +131,7 @@ int Model::DoServerMapMatch(std::vector<_Point_t> points, int distance,
 
 int Model::ParseLinkBoundDataPB(std::iostream& stream, std::vector<NaviLink>& naviLinks,
                                 std::vector<RouteLink>& links, DownloadInfo& info) {
-    const std::string bytes = StreamBytes(stream);
+    const std::string bytes = ReadAllBytes(stream);
     if (bytes.empty()) return 1008;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
@@ -160,7 +150,7 @@ int Model::ParseLinkBoundDataPB(std::iostream& stream, std::vector<NaviLink>& na
 int Model::ParseTopologyLinkDataPB(std::iostream& stream, Location_info_t& fix,
                                    std::vector<NaviLink>& naviLinks,
                                    std::vector<RouteLink>& links, DownloadInfo& info) {
-    const std::string bytes = StreamBytes(stream);
+    const std::string bytes = ReadAllBytes(stream);
     if (bytes.empty()) return 1008;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());

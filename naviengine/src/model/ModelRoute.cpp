@@ -11,49 +11,17 @@
 #include "naviengine/src/guidance/NaviPointProcessor.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
+#include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/route.pb.h"
 
 namespace norvi::map::naviengine {
 
 namespace pb = com::norvi::proto;
+using namespace model_support;
 
 namespace {
 
 constexpr int kBadReply = 1008;
-
-class MutexGuard {
-  public:
-    explicit MutexGuard(pthread_mutex_t* m) : m_(m) {
-        if (m_ != nullptr) pthread_mutex_lock(m_);
-    }
-    ~MutexGuard() {
-        if (m_ != nullptr) pthread_mutex_unlock(m_);
-    }
-    MutexGuard(const MutexGuard&) = delete;
-    MutexGuard& operator=(const MutexGuard&) = delete;
-
-  private:
-    pthread_mutex_t* m_;
-};
-
-// The whole stream as one buffer of its exact length.
-std::string ReadAll(std::iostream& stream) {
-    stream.clear();
-    stream.seekg(0, std::ios::end);
-    const std::streamoff length = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    if (length <= 0) return {};
-    std::string bytes(static_cast<size_t>(length), '\0');
-    stream.read(bytes.data(), length);
-    bytes.resize(static_cast<size_t>(stream.gcount()));
-    return bytes;
-}
-
-std::string Md5Of(const std::string& bytes) {
-    MD5 md5;
-    md5.update(bytes.data(), bytes.size());
-    return md5.toString();
-}
 
 LineKey KeyOf(double x1, double y1, double x2, double y2) {
     return {{static_cast<int>(x1), static_cast<int>(y1)},
@@ -102,8 +70,12 @@ bool RouteIsSound(const std::vector<_Point_t>& points, const std::vector<RouteLi
 
 // ---- requests ----
 
-int Model::RouteRequestTail(int code, std::iostream& stream, pthread_mutex_t* mutex,
-                            int pathIndex, DownloadInfo& info, bool forcePb) {
+int Model::RunRouteRequest(const RouteFetch& fetch, pthread_mutex_t* mutex, int pathIndex,
+                           bool forcePb) {
+    std::stringstream stream;
+    DownloadInfo info;
+    info.logID = "no_logid";
+    const int code = fetch(stream, info);
     int result = code;
     if (code == 0) {
         const int type = forcePb ? DATA_TYPE_PB : DataFetcher::GetDataType();
@@ -120,66 +92,61 @@ int Model::RouteRequestTail(int code, std::iostream& stream, pthread_mutex_t* mu
     return result;
 }
 
+void Model::BeginPlainRoute(int tac, bool withTraffic, bool re) {
+    retime = re;
+    traffic = withTraffic;
+    tactic = tac;
+    favoriteRouteId.clear();
+}
+
 // The summaries are kept until a reply has been taken: a request that fails leaves the
 // current route and its summaries as they were.
 int Model::DoRoute(_Point_t start, int range, _Point_t end, int tac, int mode,
                    std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
                    int level, int pathIndex, bool re) {
-    retime = re;
-    traffic = withTraffic;
-    tactic = tac;
-    favoriteRouteId.clear();
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetRouteData(start, range, end, tac, mode, vias, level, false,
-                                               withTraffic, &stream, requestUrl, info, "", re, -1);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, false);
+    BeginPlainRoute(tac, withTraffic, re);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetRouteData(start, range, end, tac, mode, vias, level, false,
+                                             withTraffic, &stream, requestUrl, info, "", re, -1);
+        },
+        mutex, pathIndex, false);
 }
 
 int Model::DoRoute(std::string startUid, std::string endUid, int tac, int mode,
                    std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
                    int level, int pathIndex, bool re) {
-    retime = re;
-    traffic = withTraffic;
-    tactic = tac;
-    favoriteRouteId.clear();
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetRouteData(startUid, endUid, tac, mode, vias, level, false,
-                                               withTraffic, &stream, requestUrl, info, re);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, false);
+    BeginPlainRoute(tac, withTraffic, re);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetRouteData(startUid, endUid, tac, mode, vias, level, false,
+                                             withTraffic, &stream, requestUrl, info, re);
+        },
+        mutex, pathIndex, false);
 }
 
 int Model::DoRoute(std::string startUid, _Point_t end, int tac, int mode,
                    std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
                    int level, int pathIndex, bool re) {
-    retime = re;
-    traffic = withTraffic;
-    tactic = tac;
-    favoriteRouteId.clear();
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetRouteData(startUid, end, tac, mode, vias, level, false,
-                                               withTraffic, &stream, requestUrl, info, re);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, false);
+    BeginPlainRoute(tac, withTraffic, re);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetRouteData(startUid, end, tac, mode, vias, level, false,
+                                             withTraffic, &stream, requestUrl, info, re);
+        },
+        mutex, pathIndex, false);
 }
 
 int Model::DoRoute(_Point_t start, int range, std::string endUid, int tac, int mode,
                    std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
                    int level, int pathIndex, bool re) {
-    retime = re;
-    traffic = withTraffic;
-    tactic = tac;
-    favoriteRouteId.clear();
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetRouteData(start, range, endUid, tac, mode, vias, level, false,
-                                               withTraffic, &stream, requestUrl, info, re);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, false);
+    BeginPlainRoute(tac, withTraffic, re);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetRouteData(start, range, endUid, tac, mode, vias, level, false,
+                                             withTraffic, &stream, requestUrl, info, re);
+        },
+        mutex, pathIndex, false);
 }
 
 int Model::DoRoute(std::string favoriteId, _Point_t start, int range, bool withTraffic,
@@ -187,12 +154,12 @@ int Model::DoRoute(std::string favoriteId, _Point_t start, int range, bool withT
     retime = re;
     traffic = withTraffic;
     favoriteRouteId = favoriteId;
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetFavorites(favoriteId, start, range, withTraffic, &stream, info,
-                                               requestUrl, false, re, -1);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, false);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetFavorites(favoriteId, start, range, withTraffic, &stream, info,
+                                             requestUrl, false, re, -1);
+        },
+        mutex, pathIndex, false);
 }
 
 int Model::DoRoute(std::string sharedId, bool withTraffic, pthread_mutex_t* mutex, int pathIndex,
@@ -200,11 +167,11 @@ int Model::DoRoute(std::string sharedId, bool withTraffic, pthread_mutex_t* mute
     retime = re;
     traffic = withTraffic;
     favoriteRouteId.clear();
-    std::stringstream stream;
-    DownloadInfo info;
-    info.logID = "no_logid";
-    const int code = DataFetcher::GetSharedRoute(sharedId, &stream, info, withTraffic, re);
-    return RouteRequestTail(code, stream, mutex, pathIndex, info, true);
+    return RunRouteRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetSharedRoute(sharedId, &stream, info, withTraffic, re);
+        },
+        mutex, pathIndex, true);
 }
 
 int Model::DoReRoute(_Point_t position, pthread_mutex_t* mutex, double bearing) {
@@ -418,10 +385,10 @@ int Model::ProcessNaviPoints(const PbNaviPoints& points) {
 
 int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& info,
                             bool reroute) {
-    const std::string bytes = ReadAll(stream);
+    const std::string bytes = ReadAllBytes(stream);
     if (bytes.empty()) return kBadReply;
     replySize = static_cast<int>(bytes.size());
-    replyMd5 = Md5Of(bytes);
+    replyMd5 = Md5Hex(bytes);
     info.md5 = replyMd5;
 
     pb::PathResult reply;
@@ -596,7 +563,7 @@ int Model::ParseNaviPoints(const Json::Value& alternative, std::vector<NaviPoint
 }
 
 int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
-    const std::string text = ReadAll(stream);
+    const std::string text = ReadAllBytes(stream);
     Json::Value root;
     Json::Reader reader(Json::Features::all());
     if (!reader.parse(text, root) || !root.isObject()) return kBadReply;

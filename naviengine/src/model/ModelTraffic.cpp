@@ -7,45 +7,18 @@
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/model/Model.h"
+#include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/traffic.pb.h"
 
 namespace norvi::map::naviengine {
 
 namespace pb = com::norvi::proto;
+using namespace model_support;
 
 std::function<long()> Model::trafficClock = [] { return static_cast<long>(time(nullptr)); };
 long Model::lastTrafficPromptTime = 0;
 
 namespace {
-
-class Lock {
-  public:
-    explicit Lock(pthread_mutex_t& m) : m_(m) { pthread_mutex_lock(&m_); }
-    ~Lock() { pthread_mutex_unlock(&m_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-  private:
-    pthread_mutex_t& m_;
-};
-
-std::string ReadAllBytes(std::iostream& stream) {
-    stream.clear();
-    stream.seekg(0, std::ios::end);
-    const std::streamoff length = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    if (length <= 0) return {};
-    std::string bytes(static_cast<size_t>(length), '\0');
-    stream.read(bytes.data(), length);
-    bytes.resize(static_cast<size_t>(stream.gcount()));
-    return bytes;
-}
-
-std::string Md5Hex(const std::string& bytes) {
-    MD5 md5;
-    md5.update(bytes.data(), bytes.size());
-    return md5.toString();
-}
 
 std::string Format(const char* fmt, auto... args) {
     char buf[512];
@@ -93,7 +66,7 @@ int Model::ProcessTraffic(_Traffic_info_t& record, const pb::TrafficInfo& info) 
                                    s.speed(), s.ext7(), s.start_idx(), s.ext9()});
         lastHasLink = s.has_link_id();
     }
-    Lock lock(trafficMutex);
+    MutexGuard lock(trafficMutex);
     if ((record.routeId != routeId && !routeId.empty()) || record.segments.empty()) return 0;
     routeChanged = true;
     trafficValid = true;
@@ -113,7 +86,7 @@ int Model::ProcessTraffic(_Traffic_info_t& record, const pb::TrafficInfo& info) 
 int Model::ParseTrafficDetailData(std::iostream& stream, std::vector<_Traffic_info_t>& out,
                                   DownloadInfo& info) {
     {
-        Lock lock(trafficMutex);
+        MutexGuard lock(trafficMutex);
         useSummaryTraffic = false;
     }
     const std::string bytes = ReadAllBytes(stream);
@@ -126,7 +99,7 @@ int Model::ParseTrafficDetailData(std::iostream& stream, std::vector<_Traffic_in
         ProcessTraffic(record, t);
         out.push_back(std::move(record));
     }
-    Lock lock(trafficMutex);
+    MutexGuard lock(trafficMutex);
     trafficRefresh = true;
     trafficUpdated = true;
     jamEndIdx = 0;
@@ -254,7 +227,7 @@ int Model::processTrafficGuid(_Point_t /*pos*/, NaviPoint /*naviPoint*/, LineKey
     int start = 0;
     bool callback = false;
     {
-        Lock lock(trafficMutex);
+        MutexGuard lock(trafficMutex);
         const long now = trafficClock();
         if (jamStartDist + jamLength <= travelled || trafficRefresh) {
             updateTrafficGuidInfo(useSummaryTraffic ? summaryTraffic : detailTraffic);
