@@ -33,10 +33,10 @@ using Point = framework::Point3D<double>;
 class CameraAnimator {
 public:
     virtual ~CameraAnimator() = default;
-    virtual void rotateXTo(double tilt, bool smooth, int64_t time) = 0;
-    virtual void rotateZTo(double heading, bool smooth, bool shortest, int64_t time) = 0;
-    virtual void moveTo(const Point& center, const Point& pixel, bool smooth, int64_t time) = 0;
-    virtual void zoomTo(double zoom, bool smooth, int64_t time) = 0;
+    virtual bool rotateXTo(double tilt, bool smooth, int64_t time) = 0;
+    virtual bool rotateZTo(double heading, bool smooth, bool shortest, int64_t time) = 0;
+    virtual bool moveTo(const Point& center, const Point& pixel, bool smooth, int64_t time) = 0;
+    virtual bool zoomTo(double zoom, bool smooth, int64_t time) = 0;
 };
 
 // What the camera needs of its map view: the wake-up, coordinate conversion and the pyramid.

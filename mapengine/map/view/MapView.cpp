@@ -72,7 +72,14 @@ int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b) {
     return a->getLevel() - b->getLevel();
 }
 
-MapView::MapView() : refreshThread(this), camera(this), controller(&camera), timer(180000, this) {
+MapView::MapView()
+    : refreshThread(this),
+      gpsView(this),
+      camera(this),
+      controller(this),
+      gesture(this),
+      overlayLayer(this),
+      timer(180000, this) {
     for (auto& v : layerVisible) v = 0;
     for (auto& d : layerDirty) d = 0;
     setLayerVisable(1, true, false);
@@ -83,6 +90,7 @@ MapView::MapView() : refreshThread(this), camera(this), controller(&camera), tim
 
 MapView::~MapView() {
     // Workers and threads hold pointers into this view: stop them all before any member goes.
+    gesture.stop();
     timer.stop();
     if (started) refreshThread.stop();
     geometryPackage.shutDown();
@@ -102,6 +110,7 @@ void MapView::init() {
     if (!started) {
         started = true;
         refreshThread.start();
+        gesture.start();
     }
     camera.updateCameraHeightBaseOnDIP();
     gpsView.resetCircleData();
@@ -361,7 +370,7 @@ void MapView::dumpTileCache(const char* folder) {
 
 int MapView::draw() {
     Camera frame(camera);
-    const long long now = zedor::core::System::currentTimeMillis();
+    const long long now = MapClock::currentTimeMillis();
     frame.setNow(now);
     NodeList* list = renderNodeSwap.get();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

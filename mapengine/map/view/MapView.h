@@ -16,7 +16,10 @@
 #include "mapengine/map/render/RenderTask.h"
 #include "mapengine/map/tile/TileCache.h"
 #include "mapengine/map/view/EngineThreads.h"
+#include "mapengine/map/view/GpsView.h"
+#include "mapengine/map/view/MapClock.h"
 #include "mapengine/map/view/MapController.h"
+#include "mapengine/map/view/MapGesture.h"
 #include "mapengine/map/view/Notifications.h"
 #include "mapengine/map/view/Overlay.h"
 #include "mapengine/utility/core/AutoPtr.h"
@@ -99,6 +102,8 @@ class MapView : public DataReceivedNotify,
     Camera* getCamera() { return &camera; }
     const Camera* getCamera() const override { return &camera; }
     MapController* getController() override { return &controller; }
+    MapGesture* getGesture() { return &gesture; }
+    vodiziva::engine::core::GpsView* getGpsView() { return &gpsView; }
     vodiziva::engine::model::Pyramid* getPyramid() { return &pyramid; }
     const vodiziva::engine::model::Pyramid* getPyramid() const override { return &pyramid; }
     vodiziva::engine::core::OverlayLayer* getOverlayLayer() { return &overlayLayer; }
@@ -181,6 +186,7 @@ class MapView : public DataReceivedNotify,
     vodiziva::engine::core::GpsView gpsView;
     Camera camera;
     MapController controller;
+    MapGesture gesture;
     vodiziva::engine::core::OverlayLayer overlayLayer;
     vodiziva::engine::core::ECityInfo ecityInfo;
     std::atomic<unsigned char> layerDirty[256];

@@ -248,15 +248,23 @@ TEST(Camera, ReadersOnOtherThreadsSeeWholeChanges) {
 namespace {
 class RecordingAnimator : public mapengine::CameraAnimator {
 public:
-    void rotateXTo(double tilt, bool, int64_t) override { calls.push_back("tilt " + std::to_string(int(tilt))); }
-    void rotateZTo(double heading, bool, bool, int64_t) override { calls.push_back("heading " + std::to_string(int(heading))); }
-    void moveTo(const Point& c, const Point& pixel, bool, int64_t) override {
+    bool rotateXTo(double tilt, bool, int64_t) override {
+        calls.push_back("tilt " + std::to_string(int(tilt)));
+        return true;
+    }
+    bool rotateZTo(double heading, bool, bool, int64_t) override {
+        calls.push_back("heading " + std::to_string(int(heading)));
+        return true;
+    }
+    bool moveTo(const Point& c, const Point& pixel, bool, int64_t) override {
         centre = c;
         calls.push_back("move " + std::to_string(int(pixel.x)) + "," + std::to_string(int(pixel.y)));
+        return true;
     }
-    void zoomTo(double zoom, bool, int64_t) override {
+    bool zoomTo(double zoom, bool, int64_t) override {
         this->zoom = zoom;
         calls.push_back("zoom");
+        return true;
     }
     std::vector<std::string> calls;
     Point centre;

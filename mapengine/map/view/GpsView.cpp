@@ -1,0 +1,278 @@
+#include "mapengine/map/view/GpsView.h"
+
+#include <GLES/gl.h>
+
+#include <cmath>
+
+#include "mapengine/framework/math/Matrix.h"
+#include "mapengine/map/camera/Camera.h"
+#include "mapengine/map/render/GLBitmap.h"
+#include "mapengine/map/view/MapClock.h"
+#include "mapengine/map/view/MapController.h"
+#include "mapengine/map/view/MapView.h"
+
+namespace vodiziva::engine::core {
+
+using zedor::core::AutoPtr;
+
+namespace {
+
+void glColorArgb(int32_t argb) {
+    const uint32_t c = uint32_t(argb);
+    glColor4f(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+              float(c & 0xFF) / 255.0f, float((c >> 24) & 0xFF) / 255.0f);
+}
+
+}  // namespace
+
+GpsView::GpsView(mapengine::MapView* owner)
+    : circleMesh(size_t(60 + 2) * 3, 0.0f), mapView(owner) {}
+
+GpsView::~GpsView() = default;
+
+void GpsView::notifyDraw() {
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void GpsView::setView(BitmapList& list, Bitmap* bitmap) {
+    if (bitmap == nullptr) {
+        list.push_back(AutoPtr<Bitmap>());
+        return;
+    }
+    AutoPtr<Bitmap> held(bitmap);
+    if (!bitmap->isGLAllowed()) held = AutoPtr<Bitmap>(bitmap->copyGLAllowed());
+    list.push_back(held);
+}
+
+GpsView::Bitmap* GpsView::current(const BitmapList& list) {
+    return list.empty() ? nullptr : list.back().getPointer();
+}
+
+void GpsView::freeOlder(BitmapList& list) {
+    if (list.size() < 2) return;
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+        if (!list[i].isNull()) list[i]->releaseGL();
+    list.erase(list.begin(), list.end() - 1);
+}
+
+void GpsView::setPointView(Bitmap* bitmap) {
+    setView(pointView, bitmap);
+    notifyDraw();
+}
+
+void GpsView::setPointViewVisable(bool v) {
+    pointViewVisible = v;
+    notifyDraw();
+}
+
+void GpsView::setDirectionView(Bitmap* bitmap) {
+    setView(directionView, bitmap);
+    notifyDraw();
+}
+
+void GpsView::setDirectionViewVisable(bool v) {
+    directionViewVisible = v;
+    notifyDraw();
+}
+
+void GpsView::setLocation(const Point& p) {
+    location = p;
+    notifyDraw();
+}
+
+void GpsView::setDirection(double degrees) {
+    direction = degrees;
+    notifyDraw();
+}
+
+void GpsView::setCircleRediosGeo(double r) {
+    circleRadiusGeo = r;
+    notifyDraw();
+}
+
+void GpsView::setCircleRediosPixelMin(int r) {
+    circleRadiusPixelMin = r;
+    notifyDraw();
+}
+
+void GpsView::setCircleFillColor(int argb) {
+    circleFillColor = argb;
+    notifyDraw();
+}
+
+void GpsView::setCircleEdgeColor(int argb) {
+    circleEdgeColor = argb;
+    notifyDraw();
+}
+
+void GpsView::setCircleEdgePixelWidth(int w) {
+    circleEdgePixelWidth = w;
+    notifyDraw();
+}
+
+void GpsView::setDirty() {
+    if (!pointView.empty() && !pointView.front().isNull()) pointView.front()->setGlDirty();
+    if (!directionView.empty() && !directionView.front().isNull())
+        directionView.front()->setGlDirty();
+}
+
+void GpsView::resetCircleData() {
+    circleMesh[0] = circleMesh[1] = circleMesh[2] = 0;
+    Point o(0, 0, 0);
+    if (mapView != nullptr) mapView->engineToMercator(o);
+    for (int i = 0; i < circleSegments; ++i) {
+        const double angle = 2.0 * i * M_PI / circleSegments;
+        Point p(o.x + std::cos(angle), o.y + std::sin(angle), 0);
+        if (mapView != nullptr) mapView->mercatorToEngine(p);
+        circleMesh[size_t(i + 1) * 3] = float(p.x);
+        circleMesh[size_t(i + 1) * 3 + 1] = float(p.y);
+        circleMesh[size_t(i + 1) * 3 + 2] = 0;
+    }
+    for (int k = 0; k < 3; ++k) circleMesh[size_t(circleSegments + 1) * 3 + k] = circleMesh[3 + k];
+}
+
+void GpsView::moveTo(const Point& target, bool animated, long long durationMs) {
+    if (!animated) {
+        location = target;
+    } else {
+        moveFrom = location;
+        moveTarget = target;
+        moveStartTime = mapengine::MapClock::currentTimeMillis();
+        moveDuration = double(durationMs);
+    }
+    notifyDraw();
+}
+
+void GpsView::rotateTo(double angle, bool animated, bool shortest, long long durationMs) {
+    if (!animated) {
+        direction = angle;
+    } else {
+        rotateFrom = direction;
+        if (shortest) {
+            double d = angle - direction;
+            d -= std::floor(d / 360) * 360;
+            rotateTarget = direction + (d > 180 ? d - 360 : d);
+        } else {
+            rotateTarget = angle;
+        }
+        rotateStartTime = mapengine::MapClock::currentTimeMillis();
+        rotateDuration = double(durationMs);
+    }
+    notifyDraw();
+}
+
+void GpsView::draw(mapengine::Camera& camera) {
+    const int64_t now = camera.getNow();
+    const double turned = double(now - rotateStartTime);
+    if (rotateDuration > turned) {
+        direction = rotateFrom +
+                    mapengine::MapController::getMoveRate(turned / rotateDuration) *
+                        (rotateTarget - rotateFrom);
+        notifyDraw();
+    } else if (rotateStartTime > 0) {
+        rotateStartTime = -1;
+        direction = rotateTarget;
+        notifyDraw();
+    }
+    const double moved = double(now - moveStartTime);
+    if (moveDuration > moved) {
+        location = moveFrom + (moveTarget - moveFrom) *
+                                  mapengine::MapController::getMoveRate(moved / moveDuration);
+        notifyDraw();
+    } else if (moveStartTime > 0) {
+        moveStartTime = -1;
+        location = moveTarget;
+        notifyDraw();
+    }
+    freeOlder(pointView);
+    freeOlder(directionView);
+    Bitmap* point = current(pointView);
+    if (point == nullptr || mapView == nullptr) return;
+    if (camera.getMode() != 1) camera.switchMode(1);
+    const double g = camera.getPixelGeoLength();
+    if (Bitmap* dir = current(directionView); dir != nullptr && directionViewVisible)
+        drawImage(camera, g, dir, false);
+    if (pointViewVisible) drawImage(camera, g, point, true);
+    if (circleRadiusGeo / g > circleRadiusPixelMin) drawCircle(camera);
+}
+
+void GpsView::drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    image->bindToGL();
+    const double k = camera.engineToGlScale();
+    const float a = float(0.5 * k * image->getOriWidth() * g);
+    const float b = float(0.5 * k * image->getOriHeight() * g);
+    GLfloat vertices[] = {a, b, 0, -a, b, 0, -a, -b, 0, a, b, 0, -a, -b, 0, a, -b, 0};
+    const float u = image->getGlTextureWidth(), v = image->getGlTextureHeight();
+    const GLfloat texture[] = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    Point p = location;
+    mapView->mercatorToEngine(p);
+    camera.engineToGl(p);
+    glPushMatrix();
+    if (mapView->isLayerVisable(5)) {
+        // The e-city plane is not Mercator: turn and halve in map units, then convert each corner.
+        vodiziva::engine::math::Matrix m;
+        if (turn) m.preRotateZ(direction);
+        m.preScale(0.5, 0.5, 1);
+        Point o(0, 0, 0);
+        mapView->engineToMercator(o);
+        for (int i = 0; i < 6; ++i) {
+            const Point c = m * Point(vertices[i * 3], vertices[i * 3 + 1], 0);
+            Point q = o + c;
+            mapView->mercatorToEngine(q);
+            vertices[i * 3] = float(q.x);
+            vertices[i * 3 + 1] = float(q.y);
+        }
+        glTranslatef(float(p.x), float(p.y), float(p.z));
+    } else {
+        glTranslatef(float(p.x), float(p.y), float(p.z));
+        if (turn) glRotatef(float(direction), 0, 0, 1);
+    }
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texture);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_BLEND);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void GpsView::drawCircle(mapengine::Camera& camera) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LINE_SMOOTH);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    Point p = location;
+    mapView->mercatorToEngine(p);
+    camera.engineToGl(p);
+    const float s = float(camera.engineToGlScale() * circleRadiusGeo);
+    glPushMatrix();
+    glTranslatef(float(p.x), float(p.y), float(p.z));
+    glScalef(s, s, 1);
+    glVertexPointer(3, GL_FLOAT, 0, circleMesh.data());
+    glColorArgb(circleFillColor);
+    glLineWidth(1);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, circleSegments + 2);
+    glColorArgb(circleEdgeColor);
+    glLineWidth(float(circleEdgePixelWidth));
+    glVertexPointer(3, GL_FLOAT, 0, circleMesh.data() + 3);
+    glDrawArrays(GL_LINE_STRIP, 0, circleSegments + 1);
+    glPopMatrix();
+    glClearColor(0, 0, 0, 0);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace vodiziva::engine::core

@@ -1,0 +1,361 @@
+#include "mapengine/map/view/Overlay.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+
+#include "mapengine/map/camera/Camera.h"
+#include "mapengine/map/render/GLBitmap.h"
+#include "mapengine/map/view/MapView.h"
+
+namespace vodiziva::engine::core {
+
+using graphics::GLBitmap;
+using zedor::core::AutoPtr;
+using zedor::core::LockGuard;
+
+namespace {
+
+constexpr int kOverlayLayer = 7;
+
+// Frees one picture on the GL thread.
+class BitmapGarbage : public OpenGLGarbage {
+  public:
+    explicit BitmapGarbage(AutoPtr<GLBitmap> b) : bitmap(b) {}
+    void releaseGL() override {
+        if (!bitmap.isNull()) bitmap->releaseGL();
+        bitmap = AutoPtr<GLBitmap>();
+    }
+    AutoPtr<GLBitmap> bitmap;
+};
+
+bool compareTouch(Overlay* a, Overlay* b) { return compareDraw(b, a); }
+
+void sortBy(std::vector<OverlayLayer::OverlayPtr>& list, bool (*less)(Overlay*, Overlay*)) {
+    std::stable_sort(list.begin(), list.end(),
+                     [less](const OverlayLayer::OverlayPtr& a, const OverlayLayer::OverlayPtr& b) {
+                         return less(a.getPointer(), b.getPointer());
+                     });
+}
+
+}  // namespace
+
+bool compareDraw(Overlay* a, Overlay* b) {
+    if (a->groupIndex != b->groupIndex) return a->groupIndex < b->groupIndex;
+    return a->getOrder() < b->getOrder();
+}
+
+void Overlay::changed() {
+    if (mapView == nullptr) return;
+    if (isRenderRequired())
+        mapView->setLayerDirty(kOverlayLayer);
+    else
+        mapView->notifyViewportChanged();
+}
+
+void Overlay::setOrder(int o) {
+    order = o;
+    changed();
+}
+
+void Overlay::setMinDisplayLevel(int level) {
+    minDisplayLevel = level;
+    changed();
+}
+
+void Overlay::setMaxDisplayLevel(int level) {
+    maxDisplayLevel = level;
+    changed();
+}
+
+bool Overlay::isNeedDisplay(int level) {
+    if (minDisplayLevel >= 0 && level < minDisplayLevel) return false;
+    return maxDisplayLevel < 0 || level <= maxDisplayLevel;
+}
+
+// ---- OverPoint
+
+OverPoint::~OverPoint() {
+    if (mapView == nullptr) return;
+    for (auto& b : bitmaps)
+        mapView->getOverlayLayer()->postGarbage(AutoPtr<OpenGLGarbage>(new BitmapGarbage(b)));
+}
+
+GLBitmap* OverPoint::current() const {
+    return bitmaps.empty() ? nullptr : bitmaps.back().getPointer();
+}
+
+void OverPoint::setBitmap(GLBitmap* bitmap) {
+    if (bitmap == nullptr) return;
+    AutoPtr<GLBitmap> held(bitmap);
+    if (bitmap->bitmap.empty()) return;
+    if (!bitmap->isGLAllowed()) held = AutoPtr<GLBitmap>(bitmap->copyGLAllowed());
+    bitmaps.push_back(held);
+    if (width <= 0) width = held->getOriWidth();
+    if (height <= 0) height = held->getOriHeight();
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverPoint::setWidth(double w) {
+    width = w;
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverPoint::setHeight(double h) {
+    height = h;
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverPoint::getBound(VodizIva::Bound& out) {
+    out = VodizIva::Bound(float(coordinate.x), float(coordinate.x), float(coordinate.y),
+                          float(coordinate.y));
+}
+
+bool OverPoint::checkAndTrigerClick(const OverlayPoint& point) {
+    if (mapView == nullptr || current() == nullptr) return false;
+    const mapengine::Camera camera(*mapView->getCamera());
+    const OverlayPoint s = camera.rayScreen(coordinate), c = camera.rayScreen(point);
+    const double left = s.x - anchor.x, top = s.y - anchor.y;
+    return c.x >= left && c.x <= left + width && c.y >= top && c.y <= top + height;
+}
+
+void OverPoint::draw3D(mapengine::Camera& camera) {
+    if (bitmaps.size() > 1) {
+        for (size_t i = 0; i + 1 < bitmaps.size(); ++i) bitmaps[i]->releaseGL();
+        bitmaps.erase(bitmaps.begin(), bitmaps.end() - 1);
+    }
+    GLBitmap* image = current();
+    if (image == nullptr || (!image->hasTexture && image->bitmap.empty()) || mapView == nullptr)
+        return;
+    if (camera.getMode() != 1) camera.switchMode(1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    image->bindToGL();
+    const double w = width > 0 ? width : image->getOriWidth();
+    const double h = height > 0 ? height : image->getOriHeight();
+    const double k = camera.engineToGlScale() * camera.getPixelGeoLength();
+    const float x0 = float(-anchor.x * k), x1 = float(x0 + w * k);
+    const float y0 = float(anchor.y * k), y1 = float(y0 - h * k);
+    const float u = image->getGlTextureWidth(), v = image->getGlTextureHeight();
+    const GLfloat vertices[] = {x1, y0, 0, x0, y0, 0, x0, y1, 0, x1, y0, 0, x0, y1, 0, x1, y1, 0};
+    const GLfloat texture[] = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    OverlayPoint p = coordinate;
+    mapView->mercatorToEngine(p);
+    camera.engineToGl(p);
+    glPushMatrix();
+    glTranslatef(float(p.x), float(p.y), float(p.z));
+    glRotatef(float(camera.getRotateZ()), 0, 0, 1);
+    glRotatef(float(camera.getRotateX()), 1, 0, 0);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texture);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_BLEND);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---- OverlayLayer
+
+void OverlayLayer::tell(Notice n) {
+    if (mapView == nullptr) return;
+    if (n == LAYER_DIRTY) mapView->setLayerDirty(kOverlayLayer);
+    if (n == REFRESH) mapView->notifyViewportChanged();
+}
+
+void OverlayLayer::addOverlay(int group, OverlayPtr overlay) {
+    if (overlay.isNull() || group < 0) return;
+    Notice n;
+    {
+        LockGuard g(lock);
+        overlay->mapView = mapView;
+        while (int(groups.size()) <= group) groups.push_back(std::make_shared<Group>());
+        overlay->groupIndex = group;
+        (*groups[size_t(group)])[idOf(overlay.getPointer())] = overlay;
+        n = overlay->isRenderRequired() ? LAYER_DIRTY : REFRESH;
+    }
+    tell(n);
+}
+
+void OverlayLayer::removeOverlay(int group, long long id) {
+    Notice n = REFRESH;
+    OverlayPtr removed;
+    {
+        LockGuard g(lock);
+        if (group >= 0 && group < int(groups.size())) {
+            Group& m = *groups[size_t(group)];
+            auto it = m.find(id);
+            if (it != m.end()) {
+                removed = it->second;
+                m.erase(it);
+                if (removed->isRenderRequired()) n = LAYER_DIRTY;
+            }
+        }
+    }
+    tell(n);
+}
+
+void OverlayLayer::removeOverlays(int group) {
+    Group dropped;
+    {
+        LockGuard g(lock);
+        if (group >= 0 && group < int(groups.size())) dropped.swap(*groups[size_t(group)]);
+    }
+    tell(LAYER_DIRTY);
+}
+
+void OverlayLayer::removeOverlays(int group, double x1, double y1, double x2, double y2) {
+    VodizIva::Bound area;
+    area.init(float(x1), float(y1), float(x2), float(y2));
+    Notice n = REFRESH;
+    std::vector<OverlayPtr> dropped;
+    {
+        LockGuard g(lock);
+        if (group >= 0 && group < int(groups.size())) {
+            Group& m = *groups[size_t(group)];
+            for (auto it = m.begin(); it != m.end();) {
+                VodizIva::Bound b;
+                it->second->getBound(b);
+                if (b.intersect(area)) {
+                    if (it->second->isRenderRequired()) n = LAYER_DIRTY;
+                    dropped.push_back(it->second);
+                    it = m.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    tell(n);
+}
+
+void OverlayLayer::removeOverlays() {
+    std::vector<std::shared_ptr<Group>> dropped;
+    {
+        LockGuard g(lock);
+        for (auto& m : groups) {
+            dropped.push_back(std::make_shared<Group>());
+            dropped.back()->swap(*m);
+        }
+    }
+    tell(LAYER_DIRTY);
+}
+
+void OverlayLayer::getOverlays(int group, std::vector<OverlayPtr>& out) {
+    LockGuard g(lock);
+    if (group < 0 || group >= int(groups.size())) return;
+    for (auto& [id, o] : *groups[size_t(group)]) out.push_back(o);
+}
+
+void OverlayLayer::getOverlays(std::vector<OverlayPtr>& out) {
+    LockGuard g(lock);
+    for (auto& m : groups)
+        for (auto& [id, o] : *m) out.push_back(o);
+}
+
+OverlayLayer::OverlayPtr OverlayLayer::getOverlay(int group, long long id) {
+    LockGuard g(lock);
+    if (group < 0 || group >= int(groups.size())) return OverlayPtr();
+    auto it = groups[size_t(group)]->find(id);
+    return it == groups[size_t(group)]->end() ? OverlayPtr() : it->second;
+}
+
+int OverlayLayer::getOverlaySize() {
+    LockGuard g(lock);
+    int n = 0;
+    for (auto& m : groups) n += int(m->size());
+    return n;
+}
+
+int OverlayLayer::getOverlaySize(int group) {
+    LockGuard g(lock);
+    if (group < 0 || group >= int(groups.size())) return 0;
+    return int(groups[size_t(group)]->size());
+}
+
+void OverlayLayer::refresh(mapengine::Camera& camera) {
+    auto list = std::make_shared<std::vector<OverlayPtr>>();
+    {
+        LockGuard g(lock);
+        for (auto& m : groups) {
+            std::vector<OverlayPtr> one;
+            for (auto& [id, o] : *m) one.push_back(o);
+            sortBy(one, compareDraw);
+            list->insert(list->end(), one.begin(), one.end());
+        }
+        drawList = list;
+    }
+    for (auto& o : *list) o->refresh(camera);
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverlayLayer::draw(mapengine::Camera& camera) {
+    glGarbage();
+    std::shared_ptr<const std::vector<OverlayPtr>> list;
+    {
+        LockGuard g(lock);
+        list = drawList;
+    }
+    if (list == nullptr) return;
+    const int level = camera.getLevel();
+    for (const OverlayPtr& o : *list)
+        if (o->isNeedDisplay(level)) o->draw(camera);
+}
+
+void OverlayLayer::render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile,
+                          int level) {
+    if (canvas == nullptr) return;
+    VodizIva::Bound area = tile.getGeoBound();
+    if (mapView != nullptr) mapView->engineToMercator(area);
+    area.Expand(area.getWidth() * 0.1f);
+    std::vector<OverlayPtr> list;
+    {
+        LockGuard g(lock);
+        for (auto& m : groups) {
+            std::vector<OverlayPtr> one;
+            for (auto& [id, o] : *m) {
+                VodizIva::Bound b;
+                o->getBound(b);
+                if (b.intersect(area) && o->isNeedDisplay(level)) one.push_back(o);
+            }
+            sortBy(one, compareDraw);
+            list.insert(list.end(), one.begin(), one.end());
+        }
+    }
+    for (const OverlayPtr& o : list) o->render(canvas, tile);
+}
+
+int OverlayLayer::trigerClick(const OverlayPoint& point) {
+    std::vector<OverlayPtr> all;
+    getOverlays(all);
+    sortBy(all, compareTouch);
+    for (const OverlayPtr& o : all)
+        if (o->checkAndTrigerClick(point)) return 1;
+    return 0;
+}
+
+void OverlayLayer::postGarbage(AutoPtr<OpenGLGarbage> g) {
+    {
+        LockGuard guard(lock);
+        garbage.push_back(g);
+    }
+    if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverlayLayer::glGarbage() {
+    std::vector<AutoPtr<OpenGLGarbage>> list;
+    {
+        LockGuard g(lock);
+        list.swap(garbage);
+    }
+    for (auto& g : list) g->releaseGL();
+}
+
+}  // namespace vodiziva::engine::core
