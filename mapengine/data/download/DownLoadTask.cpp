@@ -8,6 +8,7 @@
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/layer/TilePackage.h"
+#include "mapengine/data/traffic/DownLoadTranfficTask.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -297,6 +298,10 @@ DownLoadTask* DownLoadTaskFactory::getDownLoadTask(const vodiziva::engine::model
     const int type = tile.getType();
     if (type >= 2 && type <= 6) {
         task = new DownLoadImageTask(notify, result);
+    } else if (type == 8) {
+        auto* traffic = new DownLoadTranfficTask(notify, result);
+        traffic->package2 = package;
+        task = traffic;
     } else if (type == 1 && package != nullptr) {
         const int level = tile.getLevel();
         const double s = BoundUtil::tileSize(level + 1);

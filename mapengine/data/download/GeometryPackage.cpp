@@ -1,9 +1,12 @@
 #include "mapengine/data/download/GeometryPackage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "mapengine/data/io/CompoundFile.h"
+#include "mapengine/data/layer/BoundUtil.h"
+#include "mapengine/data/layer/DataPackageFile.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
@@ -64,6 +67,8 @@ void GeometryPackage::shutDown() {
 int GeometryPackage::close() {
     delete clipGeometry_;
     clipGeometry_ = nullptr;
+    for (DataPackage* p : packages_) delete p;
+    packages_.clear();
     std::lock_guard<std::mutex> g(styleLock());
     for (auto& [k, s] : downloadSymbolizers_) delete s;
     downloadSymbolizers_.clear();
@@ -119,15 +124,83 @@ DataTaskHandler GeometryPackage::queryGeometryNet(const vodiziva::engine::model:
 }
 
 int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
-                                   const NetLayerInfoEx&, DownLoadTask* task) {
+                                   const NetLayerInfoEx& info, DownLoadTask* task) {
+    const int level = info.getDataLevel();
+    const int x = info.getImgX(), y = info.getImgY();
+    Bound bound;
+    BoundUtil::calcBound(bound, x, y, level);
+    bound.Reduce(float(std::ldexp(1.0, 19 - level)));
     for (GeometryLayer* l : layers) delete l;
     layers.clear();
     image.clear();
+    DataPackage* pkg = getDataPackageInCache(bound, level, true);
+    if (pkg == nullptr) {
+        std::vector<std::string> names;
+        if (DataManager::getInstance().queryFile(names, bound, level) == 1 && !names.empty())
+            pkg = getDataPackage(names, bound, level, true);
+    }
     if (task != nullptr && task->isCancel()) return 0;
+    if (pkg == nullptr) return 0;
+    bound.Expand(bound.getWidth() * 0.05f);
+    if (pkg->resume() != 1) return 0;
+    pkg->getImage(image, level, x, y);
+    const bool ok =
+        pkg->queryGeometry(layers, bound, level, level, clipGeometry_, localSymbolizers_, task);
+    const int suspended = pkg->suspend();
+    return ok && suspended ? 1 : 0;
+}
+
+DataPackage* GeometryPackage::getDataPackageInCache(const Bound& bound, int level, bool flag) {
+    DataManager& dm = DataManager::getInstance();
+    if (dm.refreshed) {
+        dataLog("clear datapackage");
+        dm.refreshed = false;
+        for (DataPackage* p : packages_) delete p;
+        packages_.clear();
+    }
+    for (DataPackage* p : packages_)
+        if (p->containBound(bound, level, flag) == 1) return p;
+    return nullptr;
+}
+
+int GeometryPackage::isPkgOpen(const std::string& name) {
+    for (DataPackage* p : packages_)
+        if (FileOpt::getFile(p->getFileName()) == name) return 1;
     return 0;
 }
 
-int GeometryPackage::canGetFromPkg(const Bound&, int, int, bool) {
+DataPackage* GeometryPackage::getDataPackage(const std::vector<std::string>& names,
+                                             const Bound& bound, int level, bool flag) {
+    const std::string folder = DataManager::getInstance().dataPath;
+    const std::string* chosen = nullptr;
+    for (const std::string& name : names) {
+        if (isPkgOpen(name)) continue;
+        if (DataPackageFile::containBound(folder + name, bound, level, flag)) {
+            chosen = &name;
+            break;
+        }
+    }
+    if (chosen == nullptr) return nullptr;
+    if (int(packages_.size()) < maxPackages_) {
+        auto* p = new DataPackageFile();
+        if (p->open(folder + *chosen) == 1) {
+            packages_.push_back(p);
+            return p;
+        }
+        delete p;
+        return nullptr;
+    }
+    return packages_.front()->open(folder + *chosen) != 0 ? packages_.front() : nullptr;
+}
+
+int GeometryPackage::canGetFromPkg(const Bound& b, int level, int, bool flag) {
+    Bound bound = b;
+    bound.Reduce(float(std::ldexp(1.0, 19 - level)));
+    std::vector<std::string> names;
+    if (DataManager::getInstance().queryFile(names, bound, level) != 1) return 0;
+    const std::string folder = DataManager::getInstance().dataPath;
+    for (const std::string& name : names)
+        if (DataPackageFile::containBound(folder + name, bound, level, flag) != 0) return 1;
     return 0;
 }
 

@@ -14,6 +14,7 @@
 namespace VodizIva {
 
 class Bound;
+class DataPackage;
 class Feature;
 class Geometry;
 class GeometryLayer;
@@ -45,6 +46,10 @@ class GeometryPackage {
     int queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
                       const NetLayerInfoEx& info, DownLoadTask* task);
     int canGetFromPkg(const Bound& bound, int level, int level2, bool flag);
+    DataPackage* getDataPackageInCache(const Bound& bound, int level, bool flag);
+    DataPackage* getDataPackage(const std::vector<std::string>& names, const Bound& bound,
+                                int level, bool flag);
+    int isPkgOpen(const std::string& name);
     int supportPkg(const std::string&) { return 1; }
 
     void lock();
@@ -71,6 +76,9 @@ class GeometryPackage {
     void applyNetStyles(Feature* f, int level, const std::string& styleVersion);
 
     Geometry* clipGeometry_ = nullptr;
+    // Open offline packages; touched only by the local-load worker and by close().
+    std::vector<DataPackage*> packages_;
+    int maxPackages_ = 1;
     SymbolizerCache localSymbolizers_;
     SymbolizerCache downloadSymbolizers_;
     std::mutex inFlightLock_;

@@ -112,6 +112,13 @@ public:
     static const unsigned char kServiceZoom[20];
     static const unsigned char kImageLevel[20];
 
+    // Road offsets by data level (0 outside 11..16), the angle tables of the road payload's
+    // angle indexes (k x 0.025 rad), and the layer code of a flow code.
+    static unsigned short getOffset(int dataLevel);
+    static const float angleCos[256];
+    static const float angleSin[256];
+    static std::string getLayerCode(int code);
+
 protected:
     std::string dataVersionUrl() override { return versionUrl_; }
     std::string styleVersionUrl() override;

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "mapengine/data/index/DPSTRtree.h"
+#include "mapengine/data/layer/BoundUtil.h"
+#include "mapengine/data/layer/DataPackageFile.h"
+#include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/storage/FeatureStorage.h"
+#include "mapengine/framework/base/Check.h"
+#include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
+#include "tests/fixtures/mapdata/SampleStyle.h"
+
+using namespace VodizIva;
+using fixtures::Bytes;
+
+namespace {
+
+fixtures::OfflineFeature polygon(const std::string& name, double x0, double y0, double x1,
+                                 double y1, int minLevel = 0, float height = 0) {
+    fixtures::OfflineFeature f;
+    f.geometry = fixtures::dpPolygon({{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}});
+    f.minx = x0, f.miny = y0, f.maxx = x1, f.maxy = y1;
+    f.minLevel = minLevel;
+    f.name = name;
+    f.height = height;
+    return f;
+}
+
+// A 4000-unit square city at (400000, 300000): land, a park, a road and a building.
+fixtures::OfflinePackageSpec citySpec() {
+    fixtures::OfflinePackageSpec spec;
+    spec.uniqueName = "testcity";
+    spec.minx = 400000, spec.miny = 300000, spec.maxx = 404000, spec.maxy = 304000;
+    spec.style = fixtures::sampleStyleFile();
+    spec.pageSize = 512;
+    fixtures::OfflineLayer area{"area",
+                                {polygon("land", 400000, 300000, 404000, 304000),
+                                 polygon("park", 401800, 302400, 402250, 302850)}};
+    fixtures::OfflineFeature road;
+    road.geometry = fixtures::dpLine({{400000, 301500}, {404000, 301500}});
+    road.minx = 400000, road.maxx = 404000, road.miny = road.maxy = 301500;
+    road.name = "road";
+    road.label = "长安街";
+    fixtures::OfflineLayer roads{"roads", {road}};
+    fixtures::OfflineLayer buildings{"buildings",
+                                     {polygon("_LB_", 401000, 301000, 401070, 301070, 17, 30)}};
+    spec.layers = {area, roads, buildings};
+    return spec;
+}
+
+class DataPackageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int run = 0;
+        root = std::filesystem::temp_directory_path() /
+               ("zuvo-pkg-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
+        std::filesystem::create_directories(root);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string write(const std::string& name, const Bytes& bytes) {
+        const std::string p = (root / name).string();
+        EXPECT_TRUE(fixtures::writeFile(p, bytes));
+        return p;
+    }
+    static void freeLayers(std::vector<GeometryLayer*>& v) {
+        for (GeometryLayer* l : v) delete l;
+        v.clear();
+    }
+    static Bound tile(int level, double x, double y) {
+        int tx = 0, ty = 0;
+        BoundUtil::bound2Point(Bound(float(x), float(x), float(y), float(y)), level, tx, ty);
+        Bound b;
+        BoundUtil::calcBound(b, tx, ty, level);
+        return b;
+    }
+    std::filesystem::path root;
+    SymbolizerCache symbols;
+};
+
+}  // namespace
+
+TEST_F(DataPackageTest, AnswersALevel16TileFromItsIndexWithStylesAndIdentifiers) {
+    DataPackageFile pkg;
+    const std::string path = write("testcity.vec", fixtures::offlinePackage(citySpec()));
+    ASSERT_EQ(pkg.open(path), 1);
+    ASSERT_EQ(pkg.open(path), 1);  // same path again: nothing read
+    std::vector<std::string> names;
+    pkg.getLayerNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"area", "roads", "buildings"}));
+
+    std::vector<GeometryLayer*> out;
+    const Bound b = tile(16, 402025, 302625);
+    ASSERT_TRUE(pkg.queryGeometry(out, b, 16, -1, nullptr, symbols, nullptr));
+    ASSERT_EQ(out.size(), 1u);  // the park tile holds no road and no building at level 16
+    EXPECT_EQ(out[0]->layerCode, "area");
+    ASSERT_EQ(out[0]->features.size(), 2u);
+    for (Feature* f : out[0]->features) {
+        ASSERT_NE(f->attribute, nullptr);
+        EXPECT_NE(f->geometryStyle, nullptr) << f->attribute->name;
+        EXPECT_EQ(f->getUID(), "area_" + std::to_string(f->attribute->id));
+        EXPECT_TRUE(f->geometry->getBound().intersect(b));
+    }
+    EXPECT_EQ(out[0]->features[1]->attribute->name, "park");
+    EXPECT_EQ(out[0]->fieldInfos->getFieldInfoCounts(), 8u);
+    freeLayers(out);
+
+    // The road's label comes through the field dictionary.
+    ASSERT_TRUE(
+        pkg.queryGeometry(out, tile(16, 402500, 301500), 16, -1, nullptr, symbols, nullptr));
+    bool sawRoad = false;
+    for (GeometryLayer* l : out)
+        for (Feature* f : l->features)
+            if (f->attribute->name == "road") {
+                sawRoad = true;
+                EXPECT_EQ(f->attribute->labelText, "长安街");
+            }
+    EXPECT_TRUE(sawRoad);
+    freeLayers(out);
+    EXPECT_EQ(pkg.containBound(tile(16, 402025, 302625), 16, false), 1);
+    EXPECT_EQ(pkg.containBound(tile(16, 500000, 302625), 16, false), 0);
+}
+
+TEST_F(DataPackageTest, HighLevelsReadTheLevel16AreaOnceAndCutFromTheCache) {
+    DataPackageFile pkg;
+    ASSERT_EQ(pkg.open(write("testcity.vec", fixtures::offlinePackage(citySpec()))), 1);
+    std::vector<GeometryLayer*> out;
+    ASSERT_TRUE(
+        pkg.queryGeometry(out, tile(18, 401035, 301035), 18, -1, nullptr, symbols, nullptr));
+    ASSERT_EQ(pkg.getAreaCache().size(), 1u);
+    // Area of block (401, 301): (401000, 301000) to (402000, 302000) widened by 100.
+    EXPECT_EQ(pkg.getAreaCache().entry(0)->getBound(), Bound(400900, 402100, 300900, 302100));
+    bool building = false;
+    for (GeometryLayer* l : out)
+        for (Feature* f : l->features)
+            if (f->isBuilding()) {
+                building = true;
+                EXPECT_EQ(f->geometryStyle, nullptr);  // buildings get no styles or identifiers
+                EXPECT_TRUE(f->getUID().empty());
+                EXPECT_EQ(f->geometry->getBound(),
+                          Bound(401000, 401070, 301000, 301070));  // not clipped
+            }
+    EXPECT_TRUE(building);
+    freeLayers(out);
+    const long long decodes = pkg.getFeatureCache()->decodes;
+    ASSERT_TRUE(
+        pkg.queryGeometry(out, tile(18, 401300, 301300), 18, -1, nullptr, symbols, nullptr));
+    EXPECT_EQ(pkg.getFeatureCache()->decodes, decodes);  // cut from memory
+    EXPECT_EQ(pkg.getAreaCache().size(), 1u);
+    freeLayers(out);
+}
+
+TEST_F(DataPackageTest, StoredPayloadAnswersFirstEvenWhenEmpty) {
+    auto spec = citySpec();
+    double px = 0, py = 0;
+    BoundUtil::geo2Img(402025, 302625, 15, px, py);
+    const std::string name =
+        "15_" + std::to_string(int(px)) + "_" + std::to_string(int(py)) + ".dat";
+    spec.extra = {{name, fixtures::emptyTile()}, {"15_1_2.png", "PNGDATA"}};
+    DataPackageFile pkg;
+    ASSERT_EQ(pkg.open(write("testcity.vec", fixtures::offlinePackage(spec))), 1);
+    std::vector<GeometryLayer*> out;
+    EXPECT_TRUE(
+        pkg.queryGeometry(out, tile(15, 402025, 302625), 15, -1, nullptr, symbols, nullptr));
+    EXPECT_TRUE(out.empty());
+    std::string image;
+    EXPECT_EQ(pkg.getImage(image, 15, 1, 2), 1);
+    EXPECT_EQ(image, "PNGDATA");
+    EXPECT_EQ(pkg.getImage(image, 15, 1, 3), 0);
+}
+
+TEST_F(DataPackageTest, PackagesWithoutIndexOrWithHeaderlessLayersServeWhatTheyHave) {
+    auto spec = citySpec();
+    const auto parts = fixtures::offlinePackageParts(spec);
+    // A layer without header between two real ones, as an index may hold.
+    const Bytes headerless = fixtures::layerIndex({fixtures::layerHeader("bare", "", ""), ""});
+    Bytes withGap = fixtures::container(
+        {{"city.bnd", fixtures::boundaryRecord({10, 19}, 400000, 300000, 404000, 304000)},
+         {"city.sym", spec.style},
+         {"city.idx", fixtures::pagedStore(headerless, 256, 3)},
+         {"city.dat", fixtures::pagedStore(parts.data, 256, 3)}});
+    DataPackageFile pkg;
+    ASSERT_EQ(pkg.open(write("gap.vec", withGap)), 1);
+    std::vector<std::string> names;
+    pkg.getLayerNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"bare"});
+    std::vector<GeometryLayer*> out;
+    EXPECT_FALSE(
+        pkg.queryGeometry(out, tile(16, 402025, 302625), 16, -1, nullptr, symbols, nullptr));
+    EXPECT_EQ(pkg.containBound(tile(16, 402025, 302625), 16, false), 0);
+
+    const Bytes noIndex = fixtures::container(
+        {{"city.bnd", fixtures::boundaryRecord({10, 19}, 400000, 300000, 404000, 304000)},
+         {"city.sym_h", spec.style}});
+    DataPackageFile bare;
+    ASSERT_EQ(bare.open(write("bare.vec", noIndex)), 1);
+    EXPECT_FALSE(
+        bare.queryGeometry(out, tile(16, 402025, 302625), 16, -1, nullptr, symbols, nullptr));
+
+    const Bytes noBoundary = fixtures::container({{"city.sym_h", spec.style}});
+    DataPackageFile broken;
+    EXPECT_EQ(broken.open(write("nobnd.vec", noBoundary)), 0);
+    EXPECT_EQ(broken.open((root / "missing.vec").string()), 0);
+}
+
+TEST_F(DataPackageTest, OpensReadOnlyFilesAndAnswersContainmentStatically) {
+    const std::string path = write("testcity.vec", fixtures::offlinePackage(citySpec()));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    DataPackageFile pkg;
+    EXPECT_EQ(pkg.open(path), 1);
+    EXPECT_EQ(DataPackageFile::containBound(path, tile(16, 402025, 302625), 16, true), 1);
+    EXPECT_EQ(DataPackageFile::containBound(path, tile(16, 390000, 302625), 16, true), 0);
+    EXPECT_EQ(DataPackageFile::containBound((root / "nothing.db").string(), Bound(), 3, true), 1);
+    EXPECT_EQ(DataPackageFile::containBound((root / "nothing.vec").string(), Bound(), 3, true), 0);
+}
+
+TEST_F(DataPackageTest, StyleSubFileByDensityClass) {
+    CompoundFile file;
+    const std::string path =
+        write("styles.vec", fixtures::container({{"city.sym_h", "x"}, {"city.sym", "y"}}));
+    ASSERT_EQ(file.open(path, true), 1);
+    EXPECT_EQ(DataPackageFile::symbolizerFile(file, 2), "city.sym_h");
+    EXPECT_EQ(DataPackageFile::symbolizerFile(file, 0), "city.sym_h");
+    EXPECT_EQ(DataPackageFile::symbolizerFile(file, 7), "city.sym");
+}
+
+TEST_F(DataPackageTest, TruncatedAndFlippedPackagesAreRefusedOrServedWithoutCrashing) {
+    auto previous = framework::setCheckHandler([](const char*, const char*, const char*) {});
+    const auto parts = fixtures::offlinePackageParts(citySpec());
+    const Bytes bnd = fixtures::boundaryRecord({10, 19}, 400000, 300000, 404000, 304000);
+    const Bytes style = fixtures::sampleStyleFile();
+    const Bytes idx = fixtures::pagedStore(parts.index, 256, 3);
+    const Bytes dat = fixtures::pagedStore(parts.data, 256, 3);
+    auto attempt = [&](const Bytes& i, const Bytes& d) {
+        DataPackageFile pkg;
+        const std::string path =
+            write("c.vec",
+                  fixtures::container(
+                      {{"city.bnd", bnd}, {"city.sym", style}, {"city.idx", i}, {"city.dat", d}}));
+        if (pkg.open(path) != 1) return;
+        std::vector<GeometryLayer*> out;
+        for (int level : {14, 16, 18}) {
+            pkg.queryGeometry(out, tile(level, 402025, 302625), level, -1, nullptr, symbols,
+                              nullptr);
+            freeLayers(out);
+        }
+    };
+    for (size_t cut = 0; cut < idx.size(); cut += 9) attempt(idx.substr(0, cut), dat);
+    for (size_t cut = 0; cut < dat.size(); cut += 23) attempt(idx, dat.substr(0, cut));
+    // Flips inside the decompressed streams reach the index and record decoders.
+    for (size_t i = 0; i < parts.index.size() * 8; i += 13) {
+        Bytes bad = parts.index;
+        bad[i / 8] = char(bad[i / 8] ^ (1 << (i % 8)));
+        attempt(fixtures::pagedStore(bad, 256, 3), dat);
+    }
+    for (size_t i = 0; i < parts.data.size() * 8; i += 29) {
+        Bytes bad = parts.data;
+        bad[i / 8] = char(bad[i / 8] ^ (1 << (i % 8)));
+        attempt(idx, fixtures::pagedStore(bad, 256, 3));
+    }
+    framework::setCheckHandler(previous);
+}
+
+TEST(BoundUtilNetPoint, DividesByLevel) {
+    int x = 0, y = 0;
+    struct Case {
+        int level, x;
+    } cases[] = {{15, 64}, {16, 32}, {17, 16}, {18, 16}, {19, 8}};
+    for (const Case& c : cases) {
+        BoundUtil::calcNetPoint(64, 64, c.level, x, y);
+        EXPECT_EQ(x, c.x) << c.level;
+    }
+}
