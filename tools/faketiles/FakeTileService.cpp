@@ -71,6 +71,43 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
         ++geometryServed;
         res.set_content(bytes, "application/octet-stream");
     });
+    server_->Get(R"(/TrafficDataServer/DataServlet/version/.*)",
+                 [](const httplib::Request&, httplib::Response& res) {
+                     res.set_content(std::string(kDataVersion) + std::string(1, '\0'), "text/plain");
+                 });
+    server_->Get(R"(/TrafficDataServer/DataServlet/(road|flow)/\d+/\d+/(\d+/-?\d+_-?\d+_-?\d+))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::string part = req.matches[1], tile = req.matches[2];
+                     std::function<std::string(const std::string&, const std::string&)> answer;
+                     {
+                         std::lock_guard<std::mutex> g(lock_);
+                         if (stopping_) {
+                             res.status = 503;
+                             return;
+                         }
+                         answer = traffic_;
+                     }
+                     const std::string body = answer ? answer(part, tile) : "";
+                     if (body.empty()) {
+                         res.status = 404;
+                         return;
+                     }
+                     if (part == "road") {
+                         ++trafficRoadServed;
+                         res.set_content(body, "application/octet-stream");
+                         return;
+                     }
+                     ++trafficFlowServed;
+                     const std::string etag = "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
+                     res.set_header("ETag", etag);
+                     res.set_header("Cache-Control", "max-age=200");
+                     if (req.get_header_value("If-None-Match") == etag) {
+                         ++trafficFlowNotModified;
+                         res.status = 304;
+                         return;
+                     }
+                     res.set_content(body, "application/octet-stream");
+                 });
     server_->Post(R"(/special/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         ++styleServed;
         {
@@ -141,6 +178,12 @@ void FakeTileService::setStalled(bool stalled) {
         stalled_ = stalled;
     }
     released_.notify_all();
+}
+
+void FakeTileService::setTraffic(
+    std::function<std::string(const std::string&, const std::string&)> answer) {
+    std::lock_guard<std::mutex> g(lock_);
+    traffic_ = std::move(answer);
 }
 
 std::string FakeTileService::lastStyleBody() const {

@@ -39,6 +39,14 @@ class FakeTileService {
     // While stalled, geometry requests wait until released (or the service stops).
     void setStalled(bool stalled);
 
+    // Live traffic: `answer` gives the road ("road") or flow ("flow") payload of a traffic tile
+    // "<zoom>/<level>_<x>_<y>" (empty: 404). Flow replies carry an ETag of their content and
+    // max-age 200 s, and answer 304 to a matching If-None-Match.
+    void setTraffic(std::function<std::string(const std::string& part, const std::string& tile)> answer);
+    std::atomic<int> trafficRoadServed{0};
+    std::atomic<int> trafficFlowServed{0};
+    std::atomic<int> trafficFlowNotModified{0};
+
     std::atomic<int> geometryServed{0};
     std::atomic<int> geometryNotFound{0};
     std::atomic<int> versionServed{0};
@@ -61,6 +69,7 @@ class FakeTileService {
     bool stopping_ = false;
     std::set<std::string> notFound_;
     std::string lastStyleBody_;
+    std::function<std::string(const std::string&, const std::string&)> traffic_;
 };
 
 }  // namespace tools

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/io/Stream.h"
+#include "mapengine/framework/geometry/Geometry.h"
+#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
 #include "tests/fixtures/mapdata/SampleStyle.h"
 #include "tests/fixtures/mapdata/StyleCompiler.h"
 
@@ -265,6 +268,39 @@ int SampleCity::writeTiles(const std::filesystem::path& tiles) const {
         }
     }
     return count;
+}
+
+std::string SampleCity::offlinePackage() const {
+    fixtures::OfflinePackageSpec spec;
+    spec.uniqueName = "samplecity";
+    spec.minx = X0, spec.miny = Y0, spec.maxx = X0 + S, spec.maxy = Y0 + S;
+    spec.style = style_;
+    std::map<std::string, size_t> layerOf;
+    for (const CityFeature& f : features_) {
+        VodizIva::VectorStream s;
+        s.setData(f.spec.geometry);
+        s.setPosition(0);
+        std::unique_ptr<VodizIva::Geometry> g(VodizIva::GeoFactory::readGeometry(s));
+        if (!g) continue;
+        const std::string layerCode = f.code == "_LB_" ? "building" : f.code;
+        auto [it, added] = layerOf.try_emplace(layerCode, spec.layers.size());
+        if (added) spec.layers.push_back({layerCode, {}});
+        fixtures::OfflineFeature o;
+        o.geometry = fixtures::dpGeometry(*g);
+        o.minx = f.minx, o.miny = f.miny, o.maxx = f.maxx, o.maxy = f.maxy;
+        o.minLevel = std::max(f.minDataLevel, kMinDataLevel);
+        o.maxLevel = kMaxDataLevel;
+        o.name = f.code;
+        o.label = f.spec.withText ? f.spec.label : "";
+        o.height = f.spec.building ? float(f.spec.height) : 0;
+        spec.layers[it->second].features.push_back(o);
+    }
+    return fixtures::offlinePackage(spec);
+}
+
+int SampleCity::writePackage(const std::filesystem::path& storage) const {
+    std::filesystem::create_directories(storage);
+    return fixtures::writeFile((storage / "samplecity.vec").string(), offlinePackage()) ? 1 : 0;
 }
 
 }  // namespace tools

@@ -54,6 +54,10 @@ class SampleCity {
     // payload as tiles/<level>/<x>_<y>.dat into `tiles`. Returns how many tiles were written.
     int writeStorage(const std::filesystem::path& storage) const;
     int writeTiles(const std::filesystem::path& tiles) const;
+    // The city as an offline package ("samplecity.vec"): the same features and style, served
+    // without the tile service. writePackage puts it into `storage`.
+    std::string offlinePackage() const;
+    int writePackage(const std::filesystem::path& storage) const;
 
     static constexpr int kMinDataLevel = 11;
     static constexpr int kMaxDataLevel = 19;

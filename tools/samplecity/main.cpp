@@ -1,5 +1,5 @@
-// Writes the sample city: the storage folder with "libDataPkg.so" and the tile payloads the
-// fake tile service answers with.
+// Writes the sample city: the storage folder with "libDataPkg.so" and the city's offline
+// package, and the tile payloads the fake tile service answers with.
 #include <iostream>
 
 #include "tools/samplecity/SampleCity.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tools::SampleCity city;
-    if (!city.writeStorage(argv[1])) {
+    if (!city.writeStorage(argv[1]) || !city.writePackage(argv[1])) {
         std::cerr << "samplecity: cannot write " << argv[1] << "\n";
         return 1;
     }

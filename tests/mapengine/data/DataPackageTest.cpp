@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/index/DPSTRtree.h"
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/DataPackageFile.h"
 #include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/model/Pyramid.h"
 #include "mapengine/data/storage/FeatureStorage.h"
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -278,4 +280,55 @@ TEST(BoundUtilNetPoint, DividesByLevel) {
         BoundUtil::calcNetPoint(64, 64, c.level, x, y);
         EXPECT_EQ(x, c.x) << c.level;
     }
+}
+
+namespace {
+class CountingNotify : public mapengine::DataReceivedNotify {
+  public:
+    int notifyDataRecived() override { return ++calls; }
+    int calls = 0;
+};
+}  // namespace
+
+TEST_F(DataPackageTest, GeometryPackageReadsCoveredTilesFromTheStorageFolder) {
+    const std::string style = fixtures::sampleStyleFile();
+    write("libDataPkg.so",
+          fixtures::container({{"city.bnd", fixtures::cityList({{"testcity", 400000, 404000, 300000,
+                                                                 304000, 10, 19}})},
+                               {"style_h.sym", style},
+                               {"style_sh.sym", style},
+                               {"style_m.sym", style},
+                               {"style_l.sym", style}}));
+    const std::string path = write("testcity.vec", fixtures::offlinePackage(citySpec()));
+    ASSERT_EQ(GeometryPackage::open(root.string(), ""), 1);
+    PkgMetaInfo meta;
+    EXPECT_EQ(GeometryPackage::getPkgMeta(path, meta), 0);
+    EXPECT_EQ(meta.uniqueName, "testcity");
+
+    vodiziva::engine::model::Pyramid pyramid;
+    GeometryPackage package;
+    for (int level : {15, 17}) {
+        const auto tile =
+            pyramid.getLayer(level)->getTile(vodiziva::engine::model::Point(402025, 302625, 0), 1);
+        GeoDownLoadResult result;
+        CountingNotify notify;
+        zedor::core::AutoPtr<DownLoadTask> task(
+            DownLoadTaskFactory::getDownLoadTask(tile, &package, &notify, &result));
+        ASSERT_EQ(task->beLocalTask(), 1) << level;
+        task->run(nullptr);
+        EXPECT_EQ(result.state, mapengine::TileResult::STATE_DONE) << level;
+        EXPECT_EQ(notify.calls, 1);
+        bool park = false;
+        for (GeometryLayer* l : result.layers)
+            for (Feature* f : l->features) park = park || f->attribute->name == "park";
+        EXPECT_TRUE(park) << level;
+    }
+    // Outside the package the vector tile is downloaded.
+    const auto outside =
+        pyramid.getLayer(15)->getTile(vodiziva::engine::model::Point(300000, 302625, 0), 1);
+    GeoDownLoadResult result;
+    zedor::core::AutoPtr<DownLoadTask> task(
+        DownLoadTaskFactory::getDownLoadTask(outside, &package, nullptr, &result));
+    EXPECT_EQ(task->beLocalTask(), 0);
+    DataManager::getInstance().clear();
 }

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "mapengine/data/download/GeometryPackage.h"
+#include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/model/Pyramid.h"
+#include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/framework/io/Stream.h"
+#include "mapengine/utility/core/System.h"
+#include "tests/fixtures/mapdata/TrafficWriters.h"
+#include "tests/mapengine/map/MapHarness.h"
+
+using namespace map_test;
+
+namespace {
+
+constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
+
+class OfflineTrafficEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        gl = gl::Context::create(512, 512, &error);
+        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
+        ASSERT_TRUE(gl->makeCurrent());
+        mapengine::MapView::setStoragePath(folders.storage().string());
+    }
+
+    bool drawAt(gfx::Bitmap& frame, mapengine::MapView& view,
+                zedor::core::AutoPtr<Listener>& listener) {
+        view.setMapViewListener(
+            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+        view.setSize(512, 512);
+        view.setZoom(17);
+        view.init();
+        view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
+        listener->watch(&view);
+        if (!drawUntilRendered(view, *listener, 10000)) return false;
+        return gl->readPixels(frame);
+    }
+
+    void keep(const gfx::Bitmap& frame, const std::string& name) {
+        const char* dir = std::getenv("MAP_TEST_PNG_DIR");
+        EXPECT_TRUE(gfx::writePng(
+            frame, ((dir != nullptr ? std::filesystem::path(dir) : folders.root) / name).string()));
+    }
+
+    CityFolders folders;
+    std::unique_ptr<gl::Context> gl;
+    const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
+};
+
+}  // namespace
+
+TEST_F(OfflineTrafficEndToEnd, DrawsTheCityFromItsPackageWithTheTileServiceDown) {
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    VodizIva::PkgMetaInfo meta;
+    EXPECT_EQ(VodizIva::GeometryPackage::getPkgMeta((folders.storage() / "samplecity.vec").string(),
+                                                    meta),
+              0);
+    // A port nobody listens on: every download fails.
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    gfx::Bitmap frame;
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    ASSERT_TRUE(drawAt(frame, view, listener));
+    keep(frame, "map-offline.png");
+    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0),
+        minorRoad(X0 + 2100, Y0 + 2500, 0);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
+        << std::hex << rgbAt(frame, view, park);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, minorRoad), 0xFFFFFF), 8)
+        << std::hex << rgbAt(frame, view, minorRoad);
+    view.setMapViewListener(nullptr);
+}
+
+TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry) {
+    const auto styles = [this](const std::string& code) {
+        const std::string t = fixtures::trafficStyleEntry(code);
+        return t.empty() ? folders.city.styleEntry(code) : t;
+    };
+    tools::FakeTileService service(folders.tiles(), styles);
+    ASSERT_TRUE(service.start());
+    mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
+    VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
+        service.base(), service.base() + "/TrafficDataServer/DataServlet/version/10000",
+        service.base(), "3"));
+    // One road across the park, jammed.
+    const double roadY = Y0 + 2700;
+    std::atomic<int> flowCode{3};
+    service.setTraffic([&](const std::string& part, const std::string&) {
+        if (part == "road")
+            return fixtures::trafficRoads(
+                {fixtures::trafficRoad({{X0 + 1500, roadY}, {X0 + 2600, roadY}})});
+        return fixtures::trafficFlow({static_cast<unsigned char>(flowCode.load())});
+    });
+    gfx::Bitmap frame;
+    mapengine::MapView view;
+    view.setLayerVisable(8, true, false);
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    ASSERT_TRUE(drawAt(frame, view, listener));
+    keep(frame, "map-traffic-jam.png");
+    const framework::Point3D<double> onRoad(X0 + 2060, roadY, 0), park(X0 + 2060, Y0 + 2620, 0);
+    EXPECT_LE(
+        channelDistance(rgbAt(frame, view, onRoad), fixtures::trafficColour("t_red") & 0xFFFFFF),
+        12)
+        << std::hex << rgbAt(frame, view, onRoad);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
+        << std::hex << rgbAt(frame, view, park);
+    const int flows = service.trafficFlowServed.load();
+    EXPECT_GT(flows, 0);
+    EXPECT_GT(service.trafficRoadServed.load(), 0);
+
+    // 300 s later: the flow records have expired and the timer marks the traffic layer.
+    flowCode = 1;
+    vodiziva::engine::model::Pyramid pyramid;
+    std::set<std::string> keys;
+    for (double dx = -1000; dx <= 1000; dx += 50)
+        for (double dy = -1000; dy <= 1000; dy += 50) {
+            const auto tile = pyramid.getLayer(17)->getTile(
+                vodiziva::engine::model::Point(center.x + dx, center.y + dy, 0), 8);
+            keys.insert(VodizIva::UrlConvertor::getInstance().getGeoSaveKey(
+                VodizIva::NetLayerInfoEx(tile), 1));
+        }
+    int aged = 0;
+    for (const std::string& key : keys) {
+        int n = 0;
+        char* raw = VodizIva::DBCache::getInstance()->get(key, n);
+        if (raw == nullptr) continue;
+        std::string record(raw, size_t(n));
+        std::free(raw);
+        VodizIva::VectorStream s, when;
+        s.setData(record);
+        s.setPosition(0);
+        int length = 0;
+        s.readInt(length);
+        when.writeLong(zedor::core::System::currentTimeMillis() - 1);
+        record.replace(4 + size_t(length), 8, when.data());
+        VodizIva::DBCache::getInstance()->put(key, record.data(), int(record.size()));
+        ++aged;
+    }
+    ASSERT_GT(aged, 0);
+    view.doTimeEvent(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Both traffic tiles the road crosses (either side of x = X0 + 2000) turn green.
+    const framework::Point3D<double> westOnRoad(X0 + 1970, roadY, 0);
+    const uint32_t green = fixtures::trafficColour("t_green") & 0xFFFFFF;
+    uint32_t east = 0, west = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        drawUntilRendered(view, *listener, 500);
+        ASSERT_TRUE(gl->readPixels(frame));
+        east = rgbAt(frame, view, onRoad);
+        west = rgbAt(frame, view, westOnRoad);
+        if (channelDistance(east, green) <= 12 && channelDistance(west, green) <= 12) break;
+    }
+    keep(frame, "map-traffic-refreshed.png");
+    EXPECT_LE(channelDistance(east, green), 12) << std::hex << east;
+    EXPECT_LE(channelDistance(west, green), 12) << std::hex << west;
+    EXPECT_GT(service.trafficFlowServed.load(), flows);
+    view.setMapViewListener(nullptr);
+}
