@@ -2,12 +2,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Path.h"
 #include "platform/gl/Context.h"
 #include "tools/faketiles/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
@@ -34,6 +40,60 @@ class RenderedListener : public vodiziva::engine::core::MapViewListener {
     long long handOvers = 0;
 };
 
+using Point = framework::Point3D<double>;
+
+// A route-like line drawn into the overlay tiles it crosses, as the map SDK's route lines are.
+class RouteLine : public vodiziva::engine::core::Overlay {
+  public:
+    explicit RouteLine(std::vector<Point> pts) : points(std::move(pts)) {}
+    bool isRenderRequired() override { return true; }
+    void getBound(VodizIva::Bound& out) override {
+        out = VodizIva::Bound();
+        for (const Point& p : points) out.merge(float(p.x), float(p.y));
+    }
+    void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile) override {
+        const double sx = tile.getPixelWidth() / tile.getGeoWidth();
+        const double sy = tile.getPixelHeight() / tile.getGeoHeight();
+        gfx::Path path;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const float x = float((points[i].x - tile.getGeoLeft()) * sx);
+            const float y = float((tile.getGeoTop() - points[i].y) * sy);
+            if (i == 0)
+                path.moveTo(x, y);
+            else
+                path.lineTo(x, y);
+        }
+        gfx::Paint paint;
+        paint.style = gfx::Paint::Style::kStroke;
+        paint.join = gfx::Paint::Join::kRound;
+        paint.cap = gfx::Paint::Cap::kRound;
+        paint.antiAlias = true;
+        paint.strokeWidth = 14;
+        paint.color = 0xFFFFFFFF;
+        canvas->drawPath(path, paint);
+        paint.strokeWidth = 10;
+        paint.color = 0xFF1A73E8;
+        canvas->drawPath(path, paint);
+    }
+    std::vector<Point> points;
+};
+
+// The location marker's picture: a blue dot in a white ring.
+vodiziva::engine::graphics::GLBitmap* markerPicture() {
+    gfx::Bitmap b;
+    b.allocPixels(gfx::PixelFormat::kARGB8888, 32, 32);
+    b.eraseColor(0x00000000);
+    gfx::Canvas canvas(b);
+    gfx::Paint paint;
+    paint.antiAlias = true;
+    paint.color = 0xFFFFFFFF;
+    canvas.drawCircle(16, 16, 14, paint);
+    paint.color = 0xFF1A73E8;
+    canvas.drawCircle(16, 16, 10, paint);
+    canvas.flush();
+    return new vodiziva::engine::graphics::GLBitmap(std::move(b));
+}
+
 struct ViewSpec {
     const char* file;
     const char* what;
@@ -45,7 +105,8 @@ struct ViewSpec {
 // Draws one view until every tile in it is rendered and its buildings stand; the elapsed
 // milliseconds to the first complete frame, or -1.
 long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
-                   gfx::Bitmap& frame) {
+                   gfx::Bitmap& frame,
+                   const std::function<void(mapengine::MapView&)>& decorate = nullptr) {
     mapengine::MapView view;
     zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
     view.setMapViewListener(
@@ -59,6 +120,7 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
     view.getController()->moveTo(
         framework::Point3D<double>(spec.center.first, spec.center.second, 0),
         framework::Point3D<double>(width / 2, height / 2, 0), false, 0);
+    if (decorate) decorate(view);
     {
         std::lock_guard<std::mutex> g(listener->lock);
         listener->view = &view;
@@ -146,4 +208,33 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     log << "map: tile service answered " << service.geometryServed.load() << " tiles, "
         << service.geometryNotFound.load() << " not found, " << service.styleServed.load()
         << " style requests\n";
+
+    // Offline: the tile service goes away and the map is drawn from what the storage folder
+    // holds (the tile cache the views above filled), with a route line drawn into the overlay
+    // tiles and the location marker at the park with a 50 m accuracy circle.
+    service.stop();
+    const Point park(city.parkCentre().first, city.parkCentre().second, 0);
+    const ViewSpec offline{"offline.png", "offline, level 16 over the park, with a route line and "
+                                          "the location marker", 16, 0, 0, city.parkCentre()};
+    gfx::Bitmap frame;
+    const long long ms = drawView(offline, kWidth, kHeight, *gl, frame, [&](mapengine::MapView& v) {
+        v.getOverlayLayer()->addOverlay(
+            0, zedor::core::AutoPtr<vodiziva::engine::core::Overlay>(new RouteLine(
+                   {Point(park.x - 420, park.y - 300, 0), Point(park.x - 120, park.y - 300, 0),
+                    Point(park.x - 120, park.y + 60, 0), Point(park.x + 380, park.y + 60, 0),
+                    Point(park.x + 380, park.y + 420, 0)})));
+        vodiziva::engine::core::GpsView* gps = v.getGpsView();
+        gps->setPointView(markerPicture());
+        gps->setPointViewVisable(true);
+        gps->setCircleRediosGeo(50);
+        gps->setLocation(park);
+    });
+    const std::filesystem::path png = outDir / offline.file;
+    const bool written = !frame.empty() && gfx::writePng(frame, png.string());
+    log << "map: " << offline.what << " (from the tile cache, the tile service stopped): ";
+    if (ms >= 0)
+        log << "first complete frame after " << ms << " ms";
+    else
+        log << "not complete within 20 s";
+    log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
 }

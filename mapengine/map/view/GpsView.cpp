@@ -256,6 +256,9 @@ void GpsView::drawCircle(mapengine::Camera& camera) {
     mapView->mercatorToEngine(p);
     camera.engineToGl(p);
     const float s = float(camera.engineToGlScale() * circleRadiusGeo);
+    // The circle tints the map but leaves the frame's alpha alone, so the surface stays opaque
+    // where it is composited or read back.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glPushMatrix();
     glTranslatef(float(p.x), float(p.y), float(p.z));
     glScalef(s, s, 1);
@@ -268,6 +271,7 @@ void GpsView::drawCircle(mapengine::Camera& camera) {
     glVertexPointer(3, GL_FLOAT, 0, circleMesh.data() + 3);
     glDrawArrays(GL_LINE_STRIP, 0, circleSegments + 1);
     glPopMatrix();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);

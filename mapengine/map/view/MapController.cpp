@@ -220,7 +220,7 @@ bool MapController::rotateXToInternal(double tilt, bool smooth, int64_t time, bo
         beforeAnimation();
     } else {
         rotateXStart = 0;
-        camera()->setRotateX(tilt);
+        tiltAboutCentre(tilt);
         beforeAnimation();
         if (finish) afterAnimation();
     }
@@ -288,33 +288,49 @@ void MapController::update(int64_t now) {
 }
 
 bool MapController::stepScalar(int64_t now, int64_t& start, double duration, double from,
-                               double to, void (Camera::*set)(double)) {
+                               double to, void (MapController::*set)(double)) {
     const double elapsed = double(now - start);
     if (elapsed < duration) {
-        (camera()->*set)(from + getMoveRate(elapsed / duration) * (to - from));
+        (this->*set)(from + getMoveRate(elapsed / duration) * (to - from));
         mapView->notifyDraw();
         return true;
     }
     if (start <= 0) return false;
-    (camera()->*set)(to);
+    (this->*set)(to);
     start = 0;
     return false;
 }
 
 bool MapController::updateRotatingXIfNeeded(int64_t now) {
     return stepScalar(now, rotateXStart, rotateXDuration, rotateXFrom, rotateXTarget,
-                      &Camera::setRotateX);
+                      &MapController::tiltAboutCentre);
 }
 
 bool MapController::updateRotatingZIfNeeded(int64_t now) {
     return stepScalar(now, rotateZStart, rotateZDuration, rotateZFrom, rotateZTarget,
-                      &Camera::setRotateZ);
+                      &MapController::setHeading);
 }
 
 bool MapController::updateZoomingIfNeeded(int64_t now) {
     return stepScalar(now, zoomStart, zoomDuration, zoomFromDistance, zoomToDistance,
-                      &Camera::setDistanceToScreenCenter);
+                      &MapController::setDistance);
 }
+
+void MapController::tiltAboutCentre(double tilt) {
+    // The eye turns about the ground at the screen centre and keeps its distance to it: with
+    // only the angle changed the view would drift and zoom out by 1 / cos(tilt), away from the
+    // level the tile search works from.
+    Camera* c = camera();
+    const double distance = c->getDistanceToScreenCenter();
+    const Point centre = groundUnder(c->getScreenCenterPixel());
+    c->setRotateX(tilt);
+    c->setDistanceToScreenCenter(distance);
+    shiftBy(centre - groundUnder(c->getScreenCenterPixel()));
+}
+
+void MapController::setHeading(double heading) { camera()->setRotateZ(heading); }
+
+void MapController::setDistance(double distance) { camera()->setDistanceToScreenCenter(distance); }
 
 bool MapController::updateMovingIfNeeded(int64_t now) {
     const double elapsed = double(now - moveStart);

@@ -88,7 +88,10 @@ class MapController : public CameraAnimator {
     void stepTowards(const Point& target, const Point& anchor, double remaining);
     void shiftBy(const Point& delta);
     bool stepScalar(int64_t now, int64_t& start, double duration, double from, double to,
-                    void (Camera::*set)(double));
+                    void (MapController::*set)(double));
+    void tiltAboutCentre(double tilt);
+    void setHeading(double heading);
+    void setDistance(double distance);
     void debugLog(const std::string& text) const;
 
     Point flingAnchor, flingTarget;

@@ -252,15 +252,12 @@ TEST_F(InteractionEndToEnd, ALineGroupIsDrawnIntoTheTilesItCrosses) {
     EXPECT_LE(channelDistance(at(park), kPark), 8) << std::hex << at(park);
 }
 
-// `over` with alpha `a` (0 to 255) on opaque `under`, as GL blends it and as the frame reads
-// back: blending leaves the frame's alpha at a*a + (1 - a), and the read-back bitmap takes the
-// colour as premultiplied by it.
+// `over` with alpha `a` (0 to 255) on `under`, as GL blends it.
 uint32_t blend(uint32_t under, uint32_t over, int a) {
-    const double f = a / 255.0, alpha = f * f + (1 - f);
     uint32_t out = 0;
     for (int shift : {0, 8, 16}) {
-        const double u = double((under >> shift) & 0xFF), o = double((over >> shift) & 0xFF);
-        out |= uint32_t(std::min(255.0, (o * f + u * (1 - f)) / alpha)) << shift;
+        const int u = int((under >> shift) & 0xFF), o = int((over >> shift) & 0xFF);
+        out |= uint32_t((o * a + u * (255 - a)) / 255) << shift;
     }
     return out;
 }
