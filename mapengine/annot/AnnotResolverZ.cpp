@@ -35,6 +35,10 @@ using vodiziva::engine::annot::AnnotHandler;
 using vodiziva::engine::annot::LabelCache;
 using vodiziva::engine::annot::LayoutHandler;
 
+void AnnotResolverZ::forgetAll() {
+    LabelCache::instance().clear();
+}
+
 int AnnotResolverZ::resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos) {
     if (infos.empty()) return 1;  // nothing to label, and no level to compare against
     LabelCache& labelCache = LabelCache::instance();

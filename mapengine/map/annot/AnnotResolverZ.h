@@ -17,6 +17,10 @@ class AnnotResolverZ {
     // Places the labels of the given tiles into their results' atlases; returns 1.
     int resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos);
 
+    // Empties the process-wide label cache. Its tiles point into the pyramid of the map view
+    // that placed them, so a map view calls this when it goes, after its label worker stopped.
+    static void forgetAll();
+
   private:
     AnnotControlCallback* callback_;
 };

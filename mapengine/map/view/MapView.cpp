@@ -10,6 +10,7 @@
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/map/annot/AnnotResolverZ.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/utility/core/System.h"
@@ -95,6 +96,8 @@ MapView::~MapView() {
     if (started) refreshThread.stop();
     geometryPackage.shutDown();
     mapRender.shutDown();
+    // The label cache outlives any one view but keeps tiles that point into this pyramid.
+    AnnotResolverZ::forgetAll();
     dataTasks.clear();
     renderTasks.clear();
     annotTasks.clear();
