@@ -164,6 +164,23 @@ void OverPoint::draw3D(mapengine::Camera& camera) {
 
 // ---- OverlayLayer
 
+OverlayLayer::~OverlayLayer() {
+    // Drop the overlays while the lock still stands: an attached point posts its pictures here
+    // as it goes. There is no frame left to free them in, so they go with the layer.
+    std::vector<std::shared_ptr<Group>> dropped;
+    std::shared_ptr<const std::vector<OverlayPtr>> list;
+    {
+        LockGuard g(lock);
+        closing = true;
+        dropped.swap(groups);
+        list.swap(drawList);
+    }
+    dropped.clear();
+    list.reset();
+    LockGuard g(lock);
+    garbage.clear();
+}
+
 void OverlayLayer::tell(Notice n) {
     if (mapView == nullptr) return;
     if (n == LAYER_DIRTY) mapView->setLayerDirty(kOverlayLayer);
@@ -342,11 +359,13 @@ int OverlayLayer::trigerClick(const OverlayPoint& point) {
 }
 
 void OverlayLayer::postGarbage(AutoPtr<OpenGLGarbage> g) {
+    bool tell;
     {
         LockGuard guard(lock);
         garbage.push_back(g);
+        tell = !closing;
     }
-    if (mapView != nullptr) mapView->notifyDraw();
+    if (tell && mapView != nullptr) mapView->notifyDraw();
 }
 
 void OverlayLayer::glGarbage() {

@@ -123,7 +123,7 @@ class OverlayLayer : public mapengine::OverlayLayerRenderCallback {
     using Group = std::map<long long, OverlayPtr>;
 
     explicit OverlayLayer(mapengine::MapView* owner = nullptr) : mapView(owner) {}
-    virtual ~OverlayLayer() = default;
+    virtual ~OverlayLayer();
 
     void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile,
                 int level) override;
@@ -154,6 +154,8 @@ class OverlayLayer : public mapengine::OverlayLayerRenderCallback {
     void tell(Notice n);
 
     mapengine::MapView* mapView;
+    // Set while the layer goes: the points it drops must not tell a map view that is going too.
+    bool closing = false;
     std::vector<std::shared_ptr<Group>> groups;
     zedor::core::Lock lock;
     std::shared_ptr<const std::vector<OverlayPtr>> drawList;
