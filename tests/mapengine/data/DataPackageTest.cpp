@@ -11,6 +11,7 @@
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/data/storage/FeatureStorage.h"
+#include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
@@ -64,6 +65,7 @@ class DataPackageTest : public ::testing::Test {
         std::filesystem::create_directories(root);
     }
     void TearDown() override {
+        for (auto& [k, s] : symbols) delete s;
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -157,6 +159,9 @@ TEST_F(DataPackageTest, HighLevelsReadTheLevel16AreaOnceAndCutFromTheCache) {
     EXPECT_EQ(pkg.getFeatureCache()->decodes, decodes);  // cut from memory
     EXPECT_EQ(pkg.getAreaCache().size(), 1u);
     freeLayers(out);
+    // Cached areas refer to the layers' field descriptors: they go when the package closes.
+    pkg.close();
+    EXPECT_EQ(pkg.getAreaCache().size(), 0u);
 }
 
 TEST_F(DataPackageTest, StoredPayloadAnswersFirstEvenWhenEmpty) {
