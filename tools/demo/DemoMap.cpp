@@ -104,8 +104,7 @@ struct ViewSpec {
 
 // Draws one view until every tile in it is rendered and its buildings stand; the elapsed
 // milliseconds to the first complete frame, or -1.
-long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
-                   gfx::Bitmap& frame,
+long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl, gfx::Bitmap& frame,
                    const std::function<void(mapengine::MapView&)>& decorate = nullptr) {
     mapengine::MapView view;
     zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
@@ -214,8 +213,13 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     // tiles and the location marker at the park with a 50 m accuracy circle.
     service.stop();
     const Point park(city.parkCentre().first, city.parkCentre().second, 0);
-    const ViewSpec offline{"offline.png", "offline, level 16 over the park, with a route line and "
-                                          "the location marker", 16, 0, 0, city.parkCentre()};
+    const ViewSpec offline{"offline.png",
+                           "offline, level 16 over the park, with a route line and "
+                           "the location marker",
+                           16,
+                           0,
+                           0,
+                           city.parkCentre()};
     gfx::Bitmap frame;
     const long long ms = drawView(offline, kWidth, kHeight, *gl, frame, [&](mapengine::MapView& v) {
         v.getOverlayLayer()->addOverlay(

@@ -65,7 +65,9 @@ Towards FingerTrack::getTowards() const {
     return TOWARDS_NONE;
 }
 
-Gesture::Gesture() { MapClock::addWaiter(this); }
+Gesture::Gesture() {
+    MapClock::addWaiter(this);
+}
 
 Gesture::~Gesture() {
     MapClock::removeWaiter(this);

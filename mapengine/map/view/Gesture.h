@@ -17,7 +17,7 @@ namespace mapengine {
 
 // The common vertical direction of the fingers of a drag.
 enum Towards {
-    TOWARDS_UP = 0,        // towards smaller y
+    TOWARDS_UP = 0,  // towards smaller y
     TOWARDS_DOWN = 1,
     TOWARDS_DISAGREE = 2,  // some fingers up, some down
     TOWARDS_NONE = 3,

@@ -165,9 +165,8 @@ void GpsView::draw(mapengine::Camera& camera) {
     const int64_t now = camera.getNow();
     const double turned = double(now - rotateStartTime);
     if (rotateDuration > turned) {
-        direction = rotateFrom +
-                    mapengine::MapController::getMoveRate(turned / rotateDuration) *
-                        (rotateTarget - rotateFrom);
+        direction = rotateFrom + mapengine::MapController::getMoveRate(turned / rotateDuration) *
+                                     (rotateTarget - rotateFrom);
         notifyDraw();
     } else if (rotateStartTime > 0) {
         rotateStartTime = -1;

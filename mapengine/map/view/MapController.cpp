@@ -29,9 +29,13 @@ std::string tail(double value, bool smooth, int64_t time) {
 
 }  // namespace
 
-double MapController::getMoveRate(double t) { return (std::sin((t - 0.5) * M_PI) + 1) / 2; }
+double MapController::getMoveRate(double t) {
+    return (std::sin((t - 0.5) * M_PI) + 1) / 2;
+}
 
-Camera* MapController::camera() const { return mapView->getCamera(); }
+Camera* MapController::camera() const {
+    return mapView->getCamera();
+}
 
 Point MapController::groundUnder(const Point& anchor) const {
     Point g = camera()->rayGroundInternal(anchor);
@@ -61,7 +65,8 @@ void MapController::stepTowards(const Point& target, const Point& anchor, double
 
 bool MapController::flyTo(const Point& target, const Point& anchor, bool smooth, int64_t time) {
     if (dragging) {
-        debugLog("flyTo failed due to gesture ommit { target=" + tail(target, anchor, smooth, time));
+        debugLog("flyTo failed due to gesture ommit { target=" +
+                 tail(target, anchor, smooth, time));
         return false;
     }
     if (occupy && isAnimating()) {
@@ -81,7 +86,8 @@ bool MapController::moveTo(const Point& target, const Point& anchor, bool smooth
         debugLog(zedor::core::System::currentCallStack());
     }
     if (dragging) {
-        debugLog("moveTo failed due to gesture ommit { target=" + tail(target, anchor, smooth, time));
+        debugLog("moveTo failed due to gesture ommit { target=" +
+                 tail(target, anchor, smooth, time));
         return false;
     }
     if (occupy && isAnimating()) {
@@ -185,7 +191,8 @@ bool MapController::zoomOut(bool smooth, int64_t time) {
 }
 
 bool MapController::zoomInInternal(bool smooth, int64_t time, bool finish) {
-    const double level = std::min(std::round(camera()->getCurrentLayer() + 1), camera()->getZoomMax());
+    const double level =
+        std::min(std::round(camera()->getCurrentLayer() + 1), camera()->getZoomMax());
     return zoomToInternal(level, smooth, time, finish);
 }
 
@@ -287,8 +294,8 @@ void MapController::update(int64_t now) {
     if (!running && !mapView->getGesture()->isTouching()) afterAnimation();
 }
 
-bool MapController::stepScalar(int64_t now, int64_t& start, double duration, double from,
-                               double to, void (MapController::*set)(double)) {
+bool MapController::stepScalar(int64_t now, int64_t& start, double duration, double from, double to,
+                               void (MapController::*set)(double)) {
     const double elapsed = double(now - start);
     if (elapsed < duration) {
         (this->*set)(from + getMoveRate(elapsed / duration) * (to - from));
@@ -328,9 +335,13 @@ void MapController::tiltAboutCentre(double tilt) {
     shiftBy(centre - groundUnder(c->getScreenCenterPixel()));
 }
 
-void MapController::setHeading(double heading) { camera()->setRotateZ(heading); }
+void MapController::setHeading(double heading) {
+    camera()->setRotateZ(heading);
+}
 
-void MapController::setDistance(double distance) { camera()->setDistanceToScreenCenter(distance); }
+void MapController::setDistance(double distance) {
+    camera()->setDistanceToScreenCenter(distance);
+}
 
 bool MapController::updateMovingIfNeeded(int64_t now) {
     const double elapsed = double(now - moveStart);
@@ -363,7 +374,8 @@ bool MapController::updateFlingIfNeeded(int64_t now) {
 void MapController::beforeAnimation() {
     if (animationBegun) return;
     animationBegun = true;
-    if (zedor::core::AutoPtr<MapControllerListener> l = listener; l != nullptr) l->onAnimationBegin();
+    if (zedor::core::AutoPtr<MapControllerListener> l = listener; l != nullptr)
+        l->onAnimationBegin();
 }
 
 void MapController::afterAnimation() {

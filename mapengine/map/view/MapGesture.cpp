@@ -88,8 +88,8 @@ bool MapGesture::checkAndSingleFingerScale(int, int, int y) {
         const double level = dragStartZoom + (dragStartPixel.y - y) / double(step);
         mapView->getController()->zoomToInternal(level, false, 0, false);
     }
-    mapView->getController()->flyToInternal(dragStartCenterGround,
-                                            Point(width / 2, height / 2, 0), false, 0, false);
+    mapView->getController()->flyToInternal(dragStartCenterGround, Point(width / 2, height / 2, 0),
+                                            false, 0, false);
     return true;
 }
 
@@ -112,13 +112,13 @@ bool MapGesture::checkAndRotateXOfCamera(int n, int x, int y, double, double, To
         tiltCenterGround.z = 0;
         tiltStartPixel = Point(x, y, 0);
     }
-    const double t = tiltStartRotateX + camera->getRotateXMax() * (y - tiltStartPixel.y) /
-                                            (camera->getScaleY() * 256);
+    const double t = tiltStartRotateX +
+                     camera->getRotateXMax() * (y - tiltStartPixel.y) / (camera->getScaleY() * 256);
     const double present = camera->getRotateX();
     if (present >= t || t < rotateXMax) camera->setRotateX(t);
     camera->setDistanceToScreenCenter(dragStartDistance);
-    mapView->getController()->moveToInternal(tiltCenterGround, camera->getScreenCenterPixel(), false,
-                                             260, true);
+    mapView->getController()->moveToInternal(tiltCenterGround, camera->getScreenCenterPixel(),
+                                             false, 260, true);
     return true;
 }
 

@@ -29,7 +29,9 @@ class BitmapGarbage : public OpenGLGarbage {
     AutoPtr<GLBitmap> bitmap;
 };
 
-bool compareTouch(Overlay* a, Overlay* b) { return compareDraw(b, a); }
+bool compareTouch(Overlay* a, Overlay* b) {
+    return compareDraw(b, a);
+}
 
 void sortBy(std::vector<OverlayLayer::OverlayPtr>& list, bool (*less)(Overlay*, Overlay*)) {
     std::stable_sort(list.begin(), list.end(),

@@ -125,8 +125,7 @@ class OverlayLayer : public mapengine::OverlayLayerRenderCallback {
     explicit OverlayLayer(mapengine::MapView* owner = nullptr) : mapView(owner) {}
     virtual ~OverlayLayer();
 
-    void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile,
-                int level) override;
+    void render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile, int level) override;
     virtual void addOverlay(int group, OverlayPtr overlay);
     virtual void removeOverlay(int group, long long id);
     virtual void removeOverlays(int group);

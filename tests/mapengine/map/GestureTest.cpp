@@ -15,7 +15,8 @@ class GestureTest : public ::testing::Test {
   protected:
     void SetUp() override {
         listener = zedor::core::AutoPtr<RecordingGestureListener>(new RecordingGestureListener());
-        gesture.setListener(zedor::core::AutoPtr<mapengine::GestureListener>(listener.getPointer()));
+        gesture.setListener(
+            zedor::core::AutoPtr<mapengine::GestureListener>(listener.getPointer()));
         gesture.start();
     }
     void TearDown() override { gesture.stop(); }

@@ -127,7 +127,8 @@ class InteractionEndToEnd : public ::testing::Test {
     void keep(const std::string& name) {
         const char* dir = std::getenv("MAP_TEST_PNG_DIR");
         const std::filesystem::path folder =
-            dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path() / "map-artefacts";
+            dir != nullptr ? std::filesystem::path(dir)
+                           : std::filesystem::current_path() / "map-artefacts";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(gfx::writePng(frame, (folder / name).string()));
     }
@@ -182,8 +183,10 @@ TEST_F(InteractionEndToEnd, PinchTwistAndFlingMoveTheDrawnMap) {
     for (int deg = 2; deg <= 20; deg += 2) {
         const double r = deg * M_PI / 180;
         clock.advance(16);
-        g->touchMove(int(std::lround(256 - 100 * std::cos(r))), int(std::lround(256 - 100 * std::sin(r))));
-        g->touchMove(int(std::lround(256 + 100 * std::cos(r))), int(std::lround(256 + 100 * std::sin(r))));
+        g->touchMove(int(std::lround(256 - 100 * std::cos(r))),
+                     int(std::lround(256 - 100 * std::sin(r))));
+        g->touchMove(int(std::lround(256 + 100 * std::cos(r))),
+                     int(std::lround(256 + 100 * std::sin(r))));
     }
     EXPECT_GT(std::abs(view.getCamera()->getRotateZ()), 10);
     g->touchUp(156, 210);
@@ -210,7 +213,8 @@ TEST_F(InteractionEndToEnd, PinchTwistAndFlingMoveTheDrawnMap) {
 TEST_F(InteractionEndToEnd, TheFirstSingleTapIsReported) {
     drawAt(park, Point(256, 256, 0));
     zedor::core::AutoPtr<RecordingGestureListener> taps(new RecordingGestureListener());
-    view.getGesture()->setListener(zedor::core::AutoPtr<mapengine::GestureListener>(taps.getPointer()));
+    view.getGesture()->setListener(
+        zedor::core::AutoPtr<mapengine::GestureListener>(taps.getPointer()));
     view.getGesture()->touchDown(120, 140, 1);
     clock.advance(60);
     view.getGesture()->touchUp(120, 140);
@@ -268,7 +272,8 @@ TEST_F(InteractionEndToEnd, TheLocationMarkerShowsItsFixAndAccuracyAndEasesToANe
     constexpr uint32_t kMarker = 0x2040FF, kFill = 0xFF8000;
     constexpr int kFillAlpha = 0x40;
     vodiziva::engine::core::GpsView* gps = view.getGpsView();
-    gps->setPointView(new vodiziva::engine::graphics::GLBitmap(solid(24, 24, 0xFF000000u | kMarker)));
+    gps->setPointView(
+        new vodiziva::engine::graphics::GLBitmap(solid(24, 24, 0xFF000000u | kMarker)));
     gps->setPointViewVisable(true);
     gps->setCircleRediosGeo(50);
     gps->setCircleFillColor(int((uint32_t(kFillAlpha) << 24) | kFill));

@@ -24,7 +24,8 @@ class MapControllerTest : public ::testing::Test {
         view.setZoom(15);
         controller->moveTo(Point(400000, 400000, 0), Point(256, 256, 0), false, 0);
         bursts = zedor::core::AutoPtr<Bursts>(new Bursts());
-        controller->listener = zedor::core::AutoPtr<mapengine::MapControllerListener>(bursts.getPointer());
+        controller->listener =
+            zedor::core::AutoPtr<mapengine::MapControllerListener>(bursts.getPointer());
     }
     // Frames every 16 ms for `ms`, then one at the exact end.
     void frames(long long ms) {

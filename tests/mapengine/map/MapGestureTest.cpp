@@ -83,8 +83,10 @@ TEST_F(MapGestureTest, ATwistTurnsTheHeadingOnlyPastFiveDegreesAndWithoutAJump) 
     gesture->touchDown(356, 256, 2);
     auto twistTo = [&](double degrees) {
         const double r = degrees * M_PI / 180;
-        gesture->touchMove(int(std::lround(256 - 100 * std::cos(r))), int(std::lround(256 - 100 * std::sin(r))));
-        gesture->touchMove(int(std::lround(256 + 100 * std::cos(r))), int(std::lround(256 + 100 * std::sin(r))));
+        gesture->touchMove(int(std::lround(256 - 100 * std::cos(r))),
+                           int(std::lround(256 - 100 * std::sin(r))));
+        gesture->touchMove(int(std::lround(256 + 100 * std::cos(r))),
+                           int(std::lround(256 + 100 * std::sin(r))));
     };
     twistTo(4);
     EXPECT_EQ(camera->getRotateZ(), 0);

@@ -17,8 +17,8 @@ namespace {
 // Records what the layer asks of it.
 class Probe : public Overlay {
   public:
-    Probe(std::string n, std::vector<std::string>* l, VodizIva::Bound b = VodizIva::Bound(0, 1, 0, 1),
-          bool tiles = false)
+    Probe(std::string n, std::vector<std::string>* l,
+          VodizIva::Bound b = VodizIva::Bound(0, 1, 0, 1), bool tiles = false)
         : name(std::move(n)), log(l), bound(b), tiles(tiles) {}
     void getBound(VodizIva::Bound& out) override { out = bound; }
     bool isRenderRequired() override { return tiles; }
@@ -91,7 +91,7 @@ TEST(OverlayLevels, ShownOnlyWithinTheirLevels) {
     struct Case {
         int min, max, level;
         bool shown;
-    } cases[] = {{10, 12, 9, false}, {10, 12, 10, true}, {10, 12, 12, true}, {10, 12, 13, false},
+    } cases[] = {{10, 12, 9, false}, {10, 12, 10, true},  {10, 12, 12, true}, {10, 12, 13, false},
                  {-1, 12, 3, true},  {-1, 12, 13, false}, {-1, -1, 18, true}};
     for (const Case& c : cases) {
         Probe p("p", nullptr);
@@ -132,7 +132,7 @@ TEST_F(OverlayTest, APointIsHitWithinItsPictureAboveItsAnchor) {
     const struct {
         int dx, dy;
         bool hit;
-    } cases[] = {{0, 0, true},    {-15, 0, true}, {15, 0, true},  {0, -40, true},
+    } cases[] = {{0, 0, true},     {-15, 0, true},  {15, 0, true}, {0, -40, true},
                  {-17, -5, false}, {17, -5, false}, {0, 3, false}, {0, -43, false}};
     for (const auto& c : cases) {
         const Point click = view.getCamera()->rayGround(Point(256 + c.dx, 256 + c.dy, 0));
