@@ -64,16 +64,8 @@ void MapController::stepTowards(const Point& target, const Point& anchor, double
 }
 
 bool MapController::flyTo(const Point& target, const Point& anchor, bool smooth, int64_t time) {
-    if (dragging) {
-        debugLog("flyTo failed due to gesture ommit { target=" +
-                 tail(target, anchor, smooth, time));
-        return false;
-    }
-    if (occupy && isAnimating()) {
-        debugLog("flyTo failed due to occupy animating { target=" +
-                 tail(target, anchor, smooth, time));
-        return false;
-    }
+    // Unlike a move, a fly request is not logged, not even when refused.
+    if (dragging || (occupy && isAnimating())) return false;
     stopMoving();
     Point t = target;
     mapView->mercatorToEngine(t);
