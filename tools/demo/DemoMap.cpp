@@ -208,10 +208,18 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
         << service.geometryNotFound.load() << " not found, " << service.styleServed.load()
         << " style requests\n";
 
-    // Offline: the tile service goes away and the map is drawn from what the storage folder
-    // holds (the tile cache the views above filled), with a route line drawn into the overlay
-    // tiles and the location marker at the park with a 50 m accuracy circle.
+    // Offline: a storage folder that holds only the city's offline package, and tile services
+    // that nobody answers. A route line is drawn into the overlay tiles and the location marker
+    // stands at the park with a 50 m accuracy circle.
     service.stop();
+    const std::filesystem::path offlineStorage = data / "offline-storage";
+    city.writeStorage(offlineStorage);
+    if (!city.writePackage(offlineStorage)) {
+        log << "map: cannot write the offline package\n";
+        return;
+    }
+    mapengine::MapView::setStoragePath(offlineStorage.string());
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
     const Point park(city.parkCentre().first, city.parkCentre().second, 0);
     const ViewSpec offline{"offline.png",
                            "offline, level 16 over the park, with a route line and "
@@ -235,7 +243,7 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     });
     const std::filesystem::path png = outDir / offline.file;
     const bool written = !frame.empty() && gfx::writePng(frame, png.string());
-    log << "map: " << offline.what << " (from the tile cache, the tile service stopped): ";
+    log << "map: " << offline.what << " (from the offline package, no tile service): ";
     if (ms >= 0)
         log << "first complete frame after " << ms << " ms";
     else
