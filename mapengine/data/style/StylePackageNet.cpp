@@ -67,10 +67,14 @@ Symbolizer* StylePackageNet::getSymbolizer(const std::string& code, int level, c
     if (info == nullptr) return nullptr;
     auto found = symbolizers_.find(code + info->styleName);
     if (found == symbolizers_.end()) return nullptr;
-    found->second->index = layer->getIndex();
-    found->second->labelWeight = static_cast<float>(layer->getLabelWeight());
-    found->second->name = info->styleName;
-    return found->second;
+    // The values never change for a key, and raster workers read these fields of symbolizers
+    // already handed out: write them only the first time, so a later look-up is read-only.
+    Symbolizer* symbolizer = found->second;
+    const float weight = static_cast<float>(layer->getLabelWeight());
+    if (symbolizer->index != layer->getIndex()) symbolizer->index = layer->getIndex();
+    if (symbolizer->labelWeight != weight) symbolizer->labelWeight = weight;
+    if (symbolizer->name != info->styleName) symbolizer->name = info->styleName;
+    return symbolizer;
 }
 
 int StylePackageNet::clear() {

@@ -110,15 +110,28 @@ TEST(LinkPtr, AdvancesOneNodeAtATime) {
 
 namespace {
 
-std::vector<std::pair<void*, int>> g_calls;
+// Handlers run in signal context: they only write into fixed storage.
+struct Call {
+    void* handler;
+    int signal;
+};
+Call g_calls[8];
+volatile sig_atomic_t g_callCount = 0;
+void record(void* handler, int sig) {
+    const int n = g_callCount;
+    if (n < 8) {
+        g_calls[n] = {handler, sig};
+        g_callCount = n + 1;
+    }
+}
 void first(int sig) {
-    g_calls.emplace_back(reinterpret_cast<void*>(&first), sig);
+    record(reinterpret_cast<void*>(&first), sig);
 }
 void second(int sig) {
-    g_calls.emplace_back(reinterpret_cast<void*>(&second), sig);
+    record(reinterpret_cast<void*>(&second), sig);
 }
 void previous(int sig) {
-    g_calls.emplace_back(reinterpret_cast<void*>(&previous), sig);
+    record(reinterpret_cast<void*>(&previous), sig);
 }
 
 // Runs in a child process: registers two handlers over a previous function handler for SIGSEGV
@@ -132,12 +145,12 @@ void previous(int sig) {
     raise(SIGSEGV);
     void* low = std::min(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
     void* high = std::max(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
-    bool segvOk = g_calls.size() == 3 && g_calls[0].first == low && g_calls[1].first == high &&
-                  g_calls[2].first == reinterpret_cast<void*>(&previous) &&
-                  g_calls[2].second == SIGSEGV;
-    g_calls.clear();
+    bool segvOk = g_callCount == 3 && g_calls[0].handler == low && g_calls[1].handler == high &&
+                  g_calls[2].handler == reinterpret_cast<void*>(&previous) &&
+                  g_calls[2].signal == SIGSEGV;
+    g_callCount = 0;
     raise(SIGPIPE);  // previous disposition "ignore" is not called as a function
-    bool pipeOk = g_calls.size() == 2;
+    bool pipeOk = g_callCount == 2;
     // Reset on delivery: a second SIGSEGV now takes the default action.
     struct sigaction now = {};
     sigaction(SIGSEGV, nullptr, &now);
