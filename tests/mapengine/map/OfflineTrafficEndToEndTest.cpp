@@ -126,36 +126,50 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
             keys.insert(VodizIva::UrlConvertor::getInstance().getGeoSaveKey(
                 VodizIva::NetLayerInfoEx(tile), 1));
         }
-    int aged = 0;
-    for (const std::string& key : keys) {
-        int n = 0;
-        char* raw = VodizIva::DBCache::getInstance()->get(key, n);
-        if (raw == nullptr) continue;
-        std::string record(raw, size_t(n));
-        std::free(raw);
-        VodizIva::VectorStream s, when;
-        s.setData(record);
-        s.setPosition(0);
-        int length = 0;
-        s.readInt(length);
-        when.writeLong(zedor::core::System::currentTimeMillis() - 1);
-        record.replace(4 + size_t(length), 8, when.data());
-        VodizIva::DBCache::getInstance()->put(key, record.data(), int(record.size()));
-        ++aged;
-    }
-    ASSERT_GT(aged, 0);
-    view.doTimeEvent(nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto ageFlowRecords = [&] {
+        int aged = 0;
+        for (const std::string& key : keys) {
+            int n = 0;
+            char* raw = VodizIva::DBCache::getInstance()->get(key, n);
+            if (raw == nullptr) continue;
+            std::string record(raw, size_t(n));
+            std::free(raw);
+            VodizIva::VectorStream s, when;
+            s.setData(record);
+            s.setPosition(0);
+            int length = 0;
+            s.readInt(length);
+            when.writeLong(zedor::core::System::currentTimeMillis() - 1);
+            record.replace(4 + size_t(length), 8, when.data());
+            VodizIva::DBCache::getInstance()->put(key, record.data(), int(record.size()));
+            ++aged;
+        }
+        return aged;
+    };
     // Both traffic tiles the road crosses (either side of x = X0 + 2000) turn green.
     const framework::Point3D<double> westOnRoad(X0 + 1970, roadY, 0);
     const uint32_t green = fixtures::trafficColour("t_green") & 0xFFFFFF;
     uint32_t east = 0, west = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        drawUntilRendered(view, *listener, 500);
-        ASSERT_TRUE(gl->readPixels(frame));
-        east = rgbAt(frame, view, onRoad);
-        west = rgbAt(frame, view, westOnRoad);
-        if (channelDistance(east, green) <= 12 && channelDistance(west, green) <= 12) break;
+    const auto waitGreen = [&](int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            drawUntilRendered(view, *listener, 500);
+            if (!gl->readPixels(frame)) return false;
+            east = rgbAt(frame, view, onRoad);
+            west = rgbAt(frame, view, westOnRoad);
+            if (channelDistance(east, green) <= 12 && channelDistance(west, green) <= 12)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_GT(ageFlowRecords(), 0);
+    view.doTimeEvent(nullptr);
+    if (!waitGreen(4)) {
+        // A flow request of a tile beyond the screen, sent before the switch, may have stored
+        // its jam record after the records were aged; the next expiry round replaces it.
+        ageFlowRecords();
+        view.doTimeEvent(nullptr);
+        waitGreen(6);
     }
     keep(frame, "map-traffic-refreshed.png");
     EXPECT_LE(channelDistance(east, green), 12) << std::hex << east;
