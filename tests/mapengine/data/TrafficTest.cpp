@@ -160,8 +160,14 @@ class TrafficService {
                        res.set_content(std::string("3\0", 2), "text/plain");
                    });
         server.Get(R"(/TrafficDataServer/DataServlet/road/.*)",
-                   [this](const httplib::Request&, httplib::Response& res) {
+                   [this](const httplib::Request& req, httplib::Response& res) {
                        ++roads;
+                       // A validator left over from a flow request would make this a 304.
+                       if (!req.get_header_value("If-None-Match").empty()) {
+                           ++roadsWithValidators;
+                           res.status = 304;
+                           return;
+                       }
                        if (failRoads) {
                            res.status = 500;
                            return;
@@ -212,7 +218,7 @@ class TrafficService {
     std::thread thread;
     int port = 0;
     std::string roadPayload, flowPayload;
-    std::atomic<int> roads{0}, flows{0}, notModified{0};
+    std::atomic<int> roads{0}, flows{0}, notModified{0}, roadsWithValidators{0};
     std::atomic<bool> failRoads{false};
 };
 
@@ -251,8 +257,8 @@ class TrafficTaskTest : public ::testing::Test {
         task->run(nullptr);
         return result.state;
     }
-    // Ages the cached flow record of `tile` so that it expired a moment ago.
-    void expireFlow(const Tile& tile) {
+    // Moves the expiry of the cached flow record of `tile` to `fromNowMs` from now.
+    void expireFlow(const Tile& tile, long long fromNowMs = -1) {
         const std::string key = UrlConvertor::getInstance().getGeoSaveKey(NetLayerInfoEx(tile), 1);
         int n = 0;
         char* raw = DBCache::getInstance()->get(key, n);
@@ -265,7 +271,7 @@ class TrafficTaskTest : public ::testing::Test {
         int length = 0;
         s.readInt(length);
         VectorStream when;
-        when.writeLong(zedor::core::System::currentTimeMillis() - 1);
+        when.writeLong(zedor::core::System::currentTimeMillis() + fromNowMs);
         record.replace(4 + size_t(length), 8, when.data());
         DBCache::getInstance()->put(key, record.data(), int(record.size()));
     }
@@ -307,6 +313,20 @@ TEST_F(TrafficTaskTest, RoadsNamedByFlowStyledByTheServiceAndFlowRevalidatedAfte
     ASSERT_EQ(third.layers.size(), 1u);
     EXPECT_EQ(third.layers[0]->features[0]->attribute->name, "t_red");
     EXPECT_EQ(notify.calls.load(), 3);
+
+    // A record expiring further ahead than a flow may live (the clock was set back) is stale.
+    expireFlow(tile, 400000);
+    GeoDownLoadResult fourth;
+    ASSERT_EQ(run(tile, fourth), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service.flows.load(), 3);
+
+    // The client's last request carried the flow's ETag; the road request goes without it.
+    const std::string roadKey = UrlConvertor::getInstance().getGeoSaveKey(NetLayerInfoEx(tile), 0);
+    DBCache::getInstance()->remove(roadKey.data(), int(roadKey.size()));
+    GeoDownLoadResult fifth;
+    ASSERT_EQ(run(tile, fifth), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service.roads.load(), 2);
+    EXPECT_EQ(service.roadsWithValidators.load(), 0);
 }
 
 TEST_F(TrafficTaskTest, LowLevelsHaveNoTrafficAndFailedRoadsFailTheTask) {
