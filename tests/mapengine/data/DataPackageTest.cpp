@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <filesystem>
 
@@ -223,6 +226,19 @@ TEST_F(DataPackageTest, OpensReadOnlyFilesAndAnswersContainmentStatically) {
                                  std::filesystem::perm_options::replace);
     DataPackageFile pkg;
     EXPECT_EQ(pkg.open(path), 1);
+    // Also where permissions do not stop a writer (as root): the descriptor itself is read-only.
+    int modes = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec) != std::filesystem::path(path)) continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("flags:", 0) == 0) {
+                EXPECT_EQ(std::stoi(line.substr(6), nullptr, 8) & O_ACCMODE, O_RDONLY);
+                ++modes;
+            }
+    }
+    EXPECT_EQ(modes, 1);
     EXPECT_EQ(DataPackageFile::containBound(path, tile(16, 402025, 302625), 16, true), 1);
     EXPECT_EQ(DataPackageFile::containBound(path, tile(16, 390000, 302625), 16, true), 0);
     EXPECT_EQ(DataPackageFile::containBound((root / "nothing.db").string(), Bound(), 3, true), 1);
