@@ -1,3 +1,4 @@
+#include <google/protobuf/arena.h>
 #include <json/json.h>
 
 #include <cstdio>
@@ -391,7 +392,9 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     replyMd5 = Md5Hex(bytes);
     info.md5 = replyMd5;
 
-    pb::PathResult reply;
+    // A 30 km reply is thousands of small messages: an arena frees them in one go.
+    google::protobuf::Arena arena;
+    pb::PathResult& reply = *google::protobuf::Arena::CreateMessage<pb::PathResult>(&arena);
     if (!ParseReply(reply, bytes)) return kBadReply;
     if (reply.status() != 1) return reply.status();
     // An alternative the reply does not have cannot become the route.
