@@ -341,48 +341,35 @@ int EngEmb_Synthesis(ENGEMB* s, SYLINFO* units, int count) {
         if (c.part1) continue;
         int n = c.unit;
         std::vector<int> a, b;
+        // Without a record of its own the syllable is pieced from two: the best of its row of the
+        // table for the first part and the best of its column for the second.
+        auto rowAndColumn = [&](int columnBase, int width, int columnMode) {
+            int r = (n - columnBase) % width;
+            for (int j = 0; j < width; ++j) a.push_back(n - r + j);
+            for (int k = 0; k <= 10; ++k) b.push_back(r + columnBase + width * k);
+            c.part1 = best(s, a, cls, slot);
+            c.mode1 = 1;
+            c.part2 = best(s, b, cls, slot);
+            c.mode2 = columnMode;
+        };
         if (n <= 20) {
             for (int k = 0; k <= 10; ++k) a.push_back(n + 43 + 20 * k);
             c.part1 = best(s, a, cls, slot);
             c.mode1 = 2;
         } else if (n <= 263) {
-            int r = (n - 44) % 20;
-            for (int j = 0; j < 20; ++j) a.push_back(n - r + j);
-            for (int k = 0; k <= 10; ++k) b.push_back(r + 44 + 20 * k);
-            c.part1 = best(s, a, cls, slot);
-            c.mode1 = 1;
-            c.part2 = best(s, b, cls, slot);
-            c.mode2 = 2;
+            rowAndColumn(44, 20, 2);
         } else if (n <= 583) {
-            int g = (n - 264) / 20, r = (n - 44) % 20;
-            for (int j = 0; j < 20; ++j) a.push_back(264 + 20 * g + j);
-            c.part1 = best(s, a, cls, slot);
-            if (!c.part1) c.part1 = best(s, {voicedSingle(kVB[g]) + 30}, cls, slot);
-            c.mode1 = 1;
-            for (int k = 0; k <= 10; ++k) b.push_back(r + 44 + 20 * k);
-            c.part2 = best(s, b, cls, slot);
-            c.mode2 = 2;
+            rowAndColumn(44, 20, 2);
+            if (!c.part1) c.part1 = best(s, {voicedSingle(kVB[(n - 264) / 20]) + 30}, cls, slot);
         } else if (n <= 683) {
             for (int k = 1; k <= 11; ++k) a.push_back(n + 100 * k);
             c.part1 = best(s, a, cls, slot);
             c.mode1 = 6;
         } else if (n <= 1783) {
-            int m = (n - 684) % 100;
-            for (int j = 0; j < 100; ++j) a.push_back(n - m + j);
-            for (int k = 0; k <= 10; ++k) b.push_back(m + 684 + 100 * k);
-            c.part1 = best(s, a, cls, slot);
-            c.mode1 = 1;
-            c.part2 = best(s, b, cls, slot);
-            c.mode2 = 6;
+            rowAndColumn(684, 100, 6);
         } else if (n <= 3383) {
-            int g = (n - 1784) / 100;
-            for (int j = 0; j < 100; ++j) a.push_back(1784 + 100 * g + j);
-            c.part1 = best(s, a, cls, slot);
-            if (!c.part1) c.part1 = best(s, {voicedSingle(kVB[g]) + 30}, cls, slot);
-            c.mode1 = 1;
-            for (int k = 0; k <= 10; ++k) b.push_back((n - 1784) % 100 + 684 + 100 * k);
-            c.part2 = best(s, b, cls, slot);
-            c.mode2 = 6;
+            rowAndColumn(684, 100, 6);
+            if (!c.part1) c.part1 = best(s, {voicedSingle(kVB[(n - 1784) / 100]) + 30}, cls, slot);
         }
     }
     auto write = [&](SYLINFO& u, uint32_t rec, int mode, int* recPos) {

@@ -55,8 +55,7 @@ inline int16_t mult(int16_t a, int16_t b) {
     int32_t p = (int32_t(a) * b) >> 15;
     return sat16(p);
 }
-inline int32_t L_add(int32_t a, int32_t b) {
-    int64_t s = int64_t(a) + b;
+inline int32_t sat32(int64_t s) {
     if (s > MAX_32) {
         setOverflow();
         return MAX_32;
@@ -67,17 +66,11 @@ inline int32_t L_add(int32_t a, int32_t b) {
     }
     return static_cast<int32_t>(s);
 }
+inline int32_t L_add(int32_t a, int32_t b) {
+    return sat32(int64_t(a) + b);
+}
 inline int32_t L_sub(int32_t a, int32_t b) {
-    int64_t s = int64_t(a) - b;
-    if (s > MAX_32) {
-        setOverflow();
-        return MAX_32;
-    }
-    if (s < MIN_32) {
-        setOverflow();
-        return MIN_32;
-    }
-    return static_cast<int32_t>(s);
+    return sat32(int64_t(a) - b);
 }
 inline int32_t L_mult(int16_t a, int16_t b) {
     int32_t p = int32_t(a) * b;

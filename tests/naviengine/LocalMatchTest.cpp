@@ -11,6 +11,7 @@
 #include "naviengine/src/matching/RoadTopology.h"
 #include "naviengine/src/model/Model.h"
 #include "tests/fixtures/roadnet/RoadLayouts.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ namespace rl = roadnet_fixtures;
 class LocalMatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("match-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
+        dir_ = navitest::FreshTestFolder("match");
         net_ = std::make_unique<ne::NaviRoadNet>(dir_.string() + "/");
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/pb/log.pb.h"
+#include "tests/naviengine/TestFolder.h"
 
 using namespace norvi::map::naviengine;
 namespace fs = std::filesystem;
@@ -36,10 +37,7 @@ std::string suffixFor(long start) {
 class LoggerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("logger_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = navitest::FreshTestFolder("logger", '_');
         Logger::Init(dir.string() + "/", "dev-1");
         Logger::SetDeviceModel(5);
         DataFetcher::ClearDataSize();

@@ -15,6 +15,7 @@
 #include "naviengine/src/model/Model.h"
 #include "tests/fixtures/route/FakeRouteService.h"
 #include "tests/fixtures/route/ModelFixtures.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ std::string ReadFile(const std::string& path) {
 class ModelRouteTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("model-route-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = navitest::FreshTestFolder("model-route");
         DataFetcher::setUrlService(service_.baseUrl());
         DataFetcher::SetDataType(DATA_TYPE_PB);
         DataFetcher::SetCurlCancelFlag(false);
@@ -67,11 +64,7 @@ class ModelRouteTest : public ::testing::Test {
 class ModelLocalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("model-local-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = navitest::FreshTestFolder("model-local");
         model_ = std::make_unique<Model>(dir_.string());
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "naviengine/src/guidance/Player.h"
 #include "tests/naviengine/SessionHarness.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace sessiontest {
 namespace {
@@ -19,10 +20,7 @@ namespace {
 class NaviEngineFacadeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("facade-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root_);
+        root_ = navitest::FreshTestFolder("facade");
         setenv("ZUVO_HOME", root_.c_str(), 1);
         ne::DeviceIdentity& d = ne::DeviceIdentity::shared();
         d.keychainUDID = "KEYCHAIN-ID";

@@ -9,6 +9,7 @@
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/roadnet/NaviRoadNet.h"
 #include "tests/fixtures/roadnet/RoadLayouts.h"
+#include "tests/naviengine/TestFolder.h"
 
 using namespace norvi::map::naviengine;
 namespace fs = std::filesystem;
@@ -19,10 +20,7 @@ namespace {
 class RoadNetTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("roadnet_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = navitest::FreshTestFolder("roadnet", '_');
         folder = dir.string() + "/";
     }
     void TearDown() override { fs::remove_all(dir); }

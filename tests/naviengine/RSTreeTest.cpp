@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "naviengine/src/roadnet/RSTree.h"
+#include "tests/naviengine/TestFolder.h"
 
 using namespace norvi::map::naviengine;
 namespace fs = std::filesystem;
@@ -18,10 +19,7 @@ namespace {
 class RSTreeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("rstree_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = navitest::FreshTestFolder("rstree", '_');
         base = (dir / "RD").string();
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "naviengine/src/matching/LocalMatch.h"
 #include "naviengine/src/matching/RoadTopology.h"
 #include "tests/fixtures/roadnet/RoadLayouts.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ const std::vector<std::string> kJunction = {
 class RoadTopologyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("topo-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
+        dir_ = navitest::FreshTestFolder("topo");
         net_ = std::make_unique<ne::NaviRoadNet>(dir_.string() + "/");
         for (const rl::AsciiLink& l : rl::ParseAsciiMap(kJunction)) {
             const ne::LineKey key = {{int(l.a.x), int(l.a.y)}, {int(l.b.x), int(l.b.y)}};

@@ -20,6 +20,7 @@
 #include "tests/fixtures/roadnet/RoadLayouts.h"
 #include "tests/fixtures/route/FakeRouteService.h"
 #include "tests/fixtures/route/ModelFixtures.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ std::vector<size_t> IdsPerRequest(const std::vector<std::string>& targets,
 class RoadNetworkDownloadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("netdl-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
+        dir_ = navitest::FreshTestFolder("netdl");
         ne::DataFetcher::setUrlService(service_.baseUrl());
         ne::DataFetcher::SetDataType(ne::DATA_TYPE_PB);
         ne::DataFetcher::SetCurlCancelFlag(false);

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
 namespace {
 
-class BackEnd : public ::testing::Test {
+class BackEnd : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
-    }
     // Analysis records of a sentence given as GBK text.
     TTSSTRUCTARRAY analyse(const std::vector<uint16_t>& chars) {
         std::vector<uint16_t> s = {kSentenceBegin};
@@ -25,7 +22,6 @@ class BackEnd : public ::testing::Test {
         AnalysisText(e.engine(), 0, s.data(), tags, &out, e.cfg(), e.cfg());
         return out;
     }
-    ttstest::Engine e;
 };
 
 const uint16_t kNi = 0xE3C4, kHao = 0xC3BA, kPeriod = 0xA3A1;

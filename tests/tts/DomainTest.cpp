@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/Words.h"
 
@@ -76,13 +77,8 @@ struct TinyLibrary {
     int load = -1;
 };
 
-class Domain : public ::testing::Test {
+class Domain : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
-    }
-    ttstest::Engine e;
     std::vector<uint16_t> codes(const DOMAINVOCLIB& lib, const Sentence& s) {
         std::vector<uint16_t> c(static_cast<size_t>(s.count) + 10, 0);
         if (!ConvertSegmentCode(&lib, s.units.data(), c.data(), s.count)) return {};

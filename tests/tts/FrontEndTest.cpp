@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
 namespace {
 
-class FrontEnd : public ::testing::Test {
+class FrontEnd : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
-    }
     // The characters of the analysis records of a UTF-8 sentence.
     std::vector<uint16_t> analysed(const std::string& utf8) {
         std::vector<uint16_t> s = {kSentenceBegin};
@@ -33,7 +30,6 @@ class FrontEnd : public ::testing::Test {
         while (pos < end) v.push_back(GetNextChar(e.engine(), 65001, p, &pos, end));
         return v;
     }
-    ttstest::Engine e;
 };
 
 TEST_F(FrontEnd, FaxIsOneWordAcrossItsSpace) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
 using ttstest::Engine;
@@ -150,11 +151,9 @@ TEST_F(Interface, ContradictingDeclarationIsRefused) {
 
 namespace {
 
-class Markup : public ::testing::Test {
+class Markup : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
+    void configure() override {
         jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
     }
     std::vector<uint8_t> say(const std::string& text) {
@@ -162,7 +161,6 @@ class Markup : public ::testing::Test {
         jTTSSessionStop(e.handle);
         return s.bytes;
     }
-    ttstest::Engine e;
 };
 
 TEST_F(Markup, SubstitutionSpeaksTheAlias) {
@@ -179,11 +177,9 @@ TEST_F(Markup, PauseTagAddsItsSilence) {
 
 namespace {
 
-class Rates : public ::testing::Test {
+class Rates : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
+    void configure() override {
         jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
         jTTSSetParam(e.handle, PARAM_WAVEFORMAT, 0);
     }
@@ -194,7 +190,6 @@ class Rates : public ::testing::Test {
         jTTSSessionStop(e.handle);
         return s.bytes.size();
     }
-    ttstest::Engine e;
 };
 
 TEST_F(Rates, SpeedScalesUnitsAndPausesAlike) {

@@ -3,17 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/Syllables.h"
 
 namespace {
 
-class Text : public ::testing::Test {
+class Text : public ttstest::EngineTest {
   protected:
-    void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
-        ASSERT_EQ(e.init, 0);
-    }
     std::vector<uint16_t> read(int codePage, const std::string& bytes) {
         std::vector<uint16_t> out;
         int32_t pos = 0, end = static_cast<int32_t>(bytes.size());
@@ -47,7 +44,6 @@ class Text : public ::testing::Test {
         FreeTextSegments(seg);
         return out;
     }
-    ttstest::Engine e;
 };
 
 TEST_F(Text, Utf8ReadsIntoInternalCodes) {

@@ -310,45 +310,75 @@ constexpr uint64_t kCorpusWords = 2079997;
 
 constexpr int kFirstLetterCode = 4200;
 
-// Syllable codes are spoken from their pinyin; letter codes (4200 + a..z) by the Mandarin
-// voice's English letter names.
-bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
-    std::string wav;
-    if (code >= kFirstLetterCode) {
-        std::string letter(1, static_cast<char>('A' + code - kFirstLetterCode));
-        wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + letter + "' 2>/dev/null");
-    } else {
-        int syl = code / 5, tone = code % 5;
-        std::string spelling = std::string(arrayPinYin[syl]) + char('1' + tone);
-        for (auto& ch : spelling) ch = static_cast<char>(std::tolower(ch));
-        wav =
-            readPipe(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + spelling + "' 2>/dev/null");
-    }
+// Speech from the voice as 8 kHz samples; empty when the voice produced nothing usable.
+std::vector<int16_t> speak8k(const std::string& cmd) {
+    std::string wav = readPipe(cmd);
     int rate = 22050;
     auto raw = wavSamples(wav, &rate);
-    if (raw.empty()) return false;
-    auto s = resampleTo8k(raw, rate);
-    // trim silence by 10 ms energy
+    if (raw.empty()) return {};
+    return resampleTo8k(raw, rate);
+}
+
+// Trims the silence around the speech by 10 ms energy and levels what is left. The engine
+// doubles decoded speech and the prompt layer plays at volume 800 (four times): record at a level
+// that leaves room for both. False when the take is too quiet to be speech; *peak is the loudest
+// frame's RMS level, which the pitch tracker's floor is set from.
+bool trimAndLevel(const std::vector<int16_t>& s, std::vector<int16_t>* cut, double* peak) {
     size_t frames = s.size() / 80;
     std::vector<double> rms(frames);
-    double peak = 0;
+    *peak = 0;
     for (size_t f = 0; f < frames; ++f) {
         double e = 0;
         for (int i = 0; i < 80; ++i) e += double(s[f * 80 + i]) * s[f * 80 + i];
         rms[f] = std::sqrt(e / 80);
-        peak = std::max(peak, rms[f]);
+        *peak = std::max(*peak, rms[f]);
     }
-    if (peak < 50) return false;
+    if (*peak < 50 || frames == 0) return false;
     size_t first = 0, last = frames - 1;
-    while (first < frames && rms[first] < peak * 0.03) ++first;
-    while (last > first && rms[last] < peak * 0.03) --last;
+    while (first < frames && rms[first] < *peak * 0.03) ++first;
+    while (last > first && rms[last] < *peak * 0.03) --last;
     size_t from = first > 0 ? first - 1 : 0, to = std::min(frames, last + 2);
-    std::vector<int16_t> cut(s.begin() + from * 80, s.begin() + to * 80);
-    // The engine doubles decoded speech and the prompt layer plays at volume 800 (four times):
-    // record at a level that leaves room for both.
+    cut->assign(s.begin() + from * 80, s.begin() + to * 80);
     int maxAbs = 1;
-    for (int16_t v : cut) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
-    for (auto& v : cut) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
+    for (int16_t v : *cut) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
+    for (auto& v : *cut) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
+    return true;
+}
+
+// Codes the samples as G.729 frames, each frame's bytes swapped in pairs for the engine's bit
+// order.
+void encodeG729(const std::vector<int16_t>& cut, std::vector<uint8_t>* coded) {
+    auto* enc = initBcg729EncoderChannel(0);
+    for (size_t f = 0; f < cut.size() / 80; ++f) {
+        uint8_t bits[10];
+        uint8_t len = 0;
+        bcg729Encoder(enc, cut.data() + f * 80, bits, &len);
+        if (len != 10) std::memset(bits, 0, sizeof bits);
+        for (int k = 0; k < 10; k += 2) {
+            coded->push_back(bits[k + 1]);
+            coded->push_back(bits[k]);
+        }
+    }
+    closeBcg729EncoderChannel(enc);
+}
+
+// Syllable codes are spoken from their pinyin; letter codes (4200 + a..z) by the Mandarin
+// voice's English letter names.
+bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
+    std::vector<int16_t> s;
+    if (code >= kFirstLetterCode) {
+        std::string letter(1, static_cast<char>('A' + code - kFirstLetterCode));
+        s = speak8k(espeak + " -v cmn -s 150 --stdout '" + letter + "' 2>/dev/null");
+    } else {
+        int syl = code / 5, tone = code % 5;
+        std::string spelling = std::string(arrayPinYin[syl]) + char('1' + tone);
+        for (auto& ch : spelling) ch = static_cast<char>(std::tolower(ch));
+        s = speak8k(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + spelling + "' 2>/dev/null");
+    }
+    if (s.empty()) return false;
+    std::vector<int16_t> cut;
+    double peak = 0;
+    if (!trimAndLevel(s, &cut, &peak)) return false;
     // measure
     double floorE = (peak * 0.1) * (peak * 0.1);
     std::vector<int> pitches;
@@ -383,19 +413,7 @@ bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
         unit->initialMs = firstVoiced * 10;
         unit->finalMs = std::max(4, (lastVoiced - firstVoiced + 3) * 10);
     }
-    // code as G.729 frames, each frame's bytes swapped in pairs for the engine's bit order
-    auto* enc = initBcg729EncoderChannel(0);
-    for (size_t f = 0; f < cut.size() / 80; ++f) {
-        uint8_t bits[10];
-        uint8_t len = 0;
-        bcg729Encoder(enc, cut.data() + f * 80, bits, &len);
-        if (len != 10) std::memset(bits, 0, sizeof bits);
-        for (int k = 0; k < 10; k += 2) {
-            unit->coded.push_back(bits[k + 1]);
-            unit->coded.push_back(bits[k]);
-        }
-    }
-    closeBcg729EncoderChannel(enc);
+    encodeG729(cut, &unit->coded);
     return !unit->coded.empty() && unit->coded.size() <= 4000;
 }
 
@@ -404,41 +422,12 @@ bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
 bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
     std::string quoted;
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::string wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
-    int rate = 22050;
-    auto raw = wavSamples(wav, &rate);
-    if (raw.empty()) return false;
-    auto s = resampleTo8k(raw, rate);
-    size_t frames = s.size() / 80;
-    std::vector<double> rms(frames);
+    auto s = speak8k(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
+    if (s.empty()) return false;
+    std::vector<int16_t> cut;
     double peak = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        double e = 0;
-        for (int i = 0; i < 80; ++i) e += double(s[f * 80 + i]) * s[f * 80 + i];
-        rms[f] = std::sqrt(e / 80);
-        peak = std::max(peak, rms[f]);
-    }
-    if (peak < 50 || frames == 0) return false;
-    size_t first = 0, last = frames - 1;
-    while (first < frames && rms[first] < peak * 0.03) ++first;
-    while (last > first && rms[last] < peak * 0.03) --last;
-    size_t from = first > 0 ? first - 1 : 0, to = std::min(frames, last + 2);
-    std::vector<int16_t> cut(s.begin() + from * 80, s.begin() + to * 80);
-    int maxAbs = 1;
-    for (int16_t v : cut) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
-    for (auto& v : cut) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
-    auto* enc = initBcg729EncoderChannel(0);
-    for (size_t f = 0; f < cut.size() / 80; ++f) {
-        uint8_t bits[10];
-        uint8_t len = 0;
-        bcg729Encoder(enc, cut.data() + f * 80, bits, &len);
-        if (len != 10) std::memset(bits, 0, sizeof bits);
-        for (int k = 0; k < 10; k += 2) {
-            coded->push_back(bits[k + 1]);
-            coded->push_back(bits[k]);
-        }
-    }
-    closeBcg729EncoderChannel(enc);
+    if (!trimAndLevel(s, &cut, &peak)) return false;
+    encodeG729(cut, coded);
     return !coded->empty();
 }
 

@@ -326,17 +326,7 @@ void Model::BuildNaviPoints(const PbNaviPoints& src, const std::vector<Segment>&
         } else if (k == n - 1) {
             np.roadName = "终点";
         }
-        np.idx = p.idx();
-        np.roadLevel = p.road_level();
-        np.type = p.type();
-        np.name = p.name();
-        np.turnTo = p.turn_to();
-        np.direction = p.direction();
-        np.gotoRoad = p.goto_road();
-        np.gotoRoadType = p.goto_road_type();
-        np.distanceToNext = p.distance_to_next();
-        np.distanceToTail = p.distance_to_tail();
-        np.garmin = p.garmin();
+        CopyNaviPointFields(p, np);
         if (main) {
             np.picSource = p.pic_source();
             np.picType = p.has_pic_type() ? p.pic_type() : 0;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/model/Model.h"
+#include "naviengine/src/pb/route.pb.h"
 
 namespace norvi::map::naviengine::model_support {
 
@@ -44,6 +46,22 @@ inline std::string Md5Hex(const std::string& bytes) {
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     return md5.toString();
+}
+
+// The fields a reply's navi point gives alike to a route's points and to a jam-avoidance offer's
+// fork point; each caller fills in the rest (segment, picture, fork pair) its own way.
+inline void CopyNaviPointFields(const com::norvi::proto::NaviPoint& p, NaviPoint& np) {
+    np.idx = p.idx();
+    np.roadLevel = p.road_level();
+    np.type = p.type();
+    np.name = p.name();
+    np.turnTo = p.turn_to();
+    np.direction = p.direction();
+    np.gotoRoad = p.goto_road();
+    np.gotoRoadType = p.goto_road_type();
+    np.distanceToNext = p.distance_to_next();
+    np.distanceToTail = p.distance_to_tail();
+    np.garmin = p.garmin();
 }
 
 }  // namespace norvi::map::naviengine::model_support

@@ -184,20 +184,10 @@ int Model::parseOptionalData(std::iostream& stream, std::vector<_Traffic_info_t>
     if (!reply.has_fork_point()) return 0;
     optTimeSaved = reply.time_saved();
     const pb::NaviPoint& f = reply.fork_point();
-    forkNaviPoint.idx = f.idx();
+    CopyNaviPointFields(f, forkNaviPoint);
     forkNaviPoint.ext14 = f.ext14();
-    forkNaviPoint.roadLevel = f.road_level();
     forkNaviPoint.roadName.clear();
-    forkNaviPoint.type = f.type();
-    forkNaviPoint.name = f.name();
-    forkNaviPoint.turnTo = f.turn_to();
     forkNaviPoint.forkCount = forkNaviPoint.forkIndex = 0;
-    forkNaviPoint.direction = f.direction();
-    forkNaviPoint.gotoRoad = f.goto_road();
-    forkNaviPoint.gotoRoadType = f.goto_road_type();
-    forkNaviPoint.distanceToNext = f.distance_to_next();
-    forkNaviPoint.distanceToTail = f.distance_to_tail();
-    forkNaviPoint.garmin = f.garmin();
     forkIdx = f.fork_idx();
     if (curLinkIndex < 0 || curLinkIndex < forkNaviPoint.idx) {
         forkNaviPoint.generators.clear();
