@@ -10,6 +10,7 @@
 #include "mapengine/map/view/MapClock.h"
 #include "mapengine/map/view/MapController.h"
 #include "mapengine/map/view/MapView.h"
+#include "mapengine/map/view/OverlayDrawing.h"
 
 namespace vodiziva::engine::core {
 
@@ -46,13 +47,6 @@ void GpsView::setView(BitmapList& list, Bitmap* bitmap) {
 
 GpsView::Bitmap* GpsView::current(const BitmapList& list) {
     return list.empty() ? nullptr : list.back().getPointer();
-}
-
-void GpsView::freeOlder(BitmapList& list) {
-    if (list.size() < 2) return;
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (!list[i].isNull()) list[i]->releaseGL();
-    list.erase(list.begin(), list.end() - 1);
 }
 
 void GpsView::setPointView(Bitmap* bitmap) {
@@ -183,8 +177,8 @@ void GpsView::draw(mapengine::Camera& camera) {
         location = moveTarget;
         notifyDraw();
     }
-    freeOlder(pointView);
-    freeOlder(directionView);
+    releaseOlderBitmaps(pointView);
+    releaseOlderBitmaps(directionView);
     Bitmap* point = current(pointView);
     if (point == nullptr || mapView == nullptr) return;
     if (camera.getMode() != 1) camera.switchMode(1);
@@ -196,21 +190,12 @@ void GpsView::draw(mapengine::Camera& camera) {
 }
 
 void GpsView::drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    image->bindToGL();
+    beginImageDraw(*image);
     const double k = camera.engineToGlScale();
     const float a = float(0.5 * k * image->getOriWidth() * g);
     const float b = float(0.5 * k * image->getOriHeight() * g);
-    GLfloat vertices[] = {a, b, 0, -a, b, 0, -a, -b, 0, a, b, 0, -a, -b, 0, a, -b, 0};
-    const float u = image->getGlTextureWidth(), v = image->getGlTextureHeight();
-    const GLfloat texture[] = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    ImageQuad quad(*image, -a, b, a, -b);
+    GLfloat* vertices = quad.vertices;
     Point p = location;
     mapView->mercatorToEngine(p);
     camera.engineToGl(p);
@@ -234,14 +219,9 @@ void GpsView::drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool
         glTranslatef(float(p.x), float(p.y), float(p.z));
         if (turn) glRotatef(float(direction), 0, 0, 1);
     }
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texture);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    drawImageQuad(quad);
     glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_BLEND);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    endImageDraw();
 }
 
 void GpsView::drawCircle(mapengine::Camera& camera) {

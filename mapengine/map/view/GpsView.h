@@ -64,7 +64,6 @@ class GpsView {
     void notifyDraw();
     static void setView(BitmapList& list, Bitmap* bitmap);
     static Bitmap* current(const BitmapList& list);
-    static void freeOlder(BitmapList& list);
     void drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn);
     void drawCircle(mapengine::Camera& camera);
 

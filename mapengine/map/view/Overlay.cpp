@@ -7,6 +7,7 @@
 #include "mapengine/map/camera/Camera.h"
 #include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
+#include "mapengine/map/view/OverlayDrawing.h"
 
 namespace vodiziva::engine::core {
 
@@ -122,31 +123,18 @@ bool OverPoint::checkAndTrigerClick(const OverlayPoint& point) {
 }
 
 void OverPoint::draw3D(mapengine::Camera& camera) {
-    if (bitmaps.size() > 1) {
-        for (size_t i = 0; i + 1 < bitmaps.size(); ++i) bitmaps[i]->releaseGL();
-        bitmaps.erase(bitmaps.begin(), bitmaps.end() - 1);
-    }
+    releaseOlderBitmaps(bitmaps);
     GLBitmap* image = current();
     if (image == nullptr || (!image->hasTexture && image->bitmap.empty()) || mapView == nullptr)
         return;
     if (camera.getMode() != 1) camera.switchMode(1);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    image->bindToGL();
+    beginImageDraw(*image);
     const double w = width > 0 ? width : image->getOriWidth();
     const double h = height > 0 ? height : image->getOriHeight();
     const double k = camera.engineToGlScale() * camera.getPixelGeoLength();
     const float x0 = float(-anchor.x * k), x1 = float(x0 + w * k);
     const float y0 = float(anchor.y * k), y1 = float(y0 - h * k);
-    const float u = image->getGlTextureWidth(), v = image->getGlTextureHeight();
-    const GLfloat vertices[] = {x1, y0, 0, x0, y0, 0, x0, y1, 0, x1, y0, 0, x0, y1, 0, x1, y1, 0};
-    const GLfloat texture[] = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    const ImageQuad quad(*image, x0, y0, x1, y1);
     OverlayPoint p = coordinate;
     mapView->mercatorToEngine(p);
     camera.engineToGl(p);
@@ -154,14 +142,9 @@ void OverPoint::draw3D(mapengine::Camera& camera) {
     glTranslatef(float(p.x), float(p.y), float(p.z));
     glRotatef(float(camera.getRotateZ()), 0, 0, 1);
     glRotatef(float(camera.getRotateX()), 1, 0, 0);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texture);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    drawImageQuad(quad);
     glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_BLEND);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    endImageDraw();
 }
 
 // ---- OverlayLayer
