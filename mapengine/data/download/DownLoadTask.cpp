@@ -25,15 +25,6 @@ namespace {
 
 std::atomic<int> nextTaskId{1};
 
-bool cacheGet(const std::string& key, std::string& out) {
-    int n = 0;
-    char* v = DBCache::getInstance()->get(key, n);
-    if (v == nullptr) return false;
-    out.assign(v, size_t(n));
-    std::free(v);
-    return true;
-}
-
 }  // namespace
 
 void release_data(void* client) {
@@ -113,7 +104,7 @@ int DownLoadTask::doHttpGet(const std::string& url, VectorStream& out) {
 int DownLoadTask::downLoadDataToCache(const std::string& url, const std::string& key,
                                       VectorStream& out) {
     std::string record;
-    const bool found = cacheGet(key, record);
+    const bool found = readCache(key, record);
     if (result != nullptr) {
         result->changed = result->expireTime != 0;
         result->expireTime = 0;
@@ -184,6 +175,36 @@ void DownLoadTask::saveToDB(const std::string& key, const std::string& payload) 
     DBCache::getInstance()->put(key, s.data().data(), int(s.data().size()));
 }
 
+bool DownLoadTask::readCache(const std::string& key, std::string& out) {
+    int n = 0;
+    char* v = DBCache::getInstance()->get(key, n);
+    if (v == nullptr) return false;
+    out.assign(v, size_t(n));
+    std::free(v);
+    return true;
+}
+
+void DownLoadTask::clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
+                                const std::string& styleVersion) {
+    Bound bound;
+    BoundUtil::calcBound(bound, info.getImgX(), info.getImgY(), info.getDataLevel());
+    pkg->clipFeatures(layers, bound);
+    pkg->lock();
+    std::set<Feature*> missing;
+    pkg->getSymbolizerLocalEx(info, layers, missing, styleVersion);
+    if (!missing.empty()) {
+        UrlBuilder::Codes codes;
+        for (Feature* f : missing) {
+            codes.insert(f->attribute->name);
+            codes.insert(f->attribute->name + "_b");
+        }
+        pkg->getSymbolizerNetSpeEx(info, layers, missing,
+                                   UrlConvertor::getInstance().getStyleUrl(info, codes),
+                                   styleVersion);
+    }
+    pkg->unLock();
+}
+
 int DownLoadGeoTask::real_run() {
     UrlConvertor& urls = UrlConvertor::getInstance();
     const std::string url = urls.getGeoUrl(info, 0);
@@ -191,10 +212,10 @@ int DownLoadGeoTask::real_run() {
     const std::string styleVersion = urls.getStyleVersion(info);
     if (url.empty() || package == nullptr) return 0;
     std::string payload;
-    bool have = cacheGet(key, payload);
+    bool have = readCache(key, payload);
     if (!have) {
         package->prepareDownLoad(url);
-        have = cacheGet(key, payload);
+        have = readCache(key, payload);
         if (!have) {
             std::unique_ptr<CHttpClient> own;
             if (http.load() == nullptr) {
@@ -245,22 +266,7 @@ int DownLoadGeoTask::real_run() {
         DBCache::getInstance()->remove(key.data(), int(key.size()));
         return 0;
     }
-    Bound bound;
-    BoundUtil::calcBound(bound, info.getImgX(), info.getImgY(), info.getDataLevel());
-    package->clipFeatures(geo->layers, bound);
-    package->lock();
-    std::set<Feature*> missing;
-    package->getSymbolizerLocalEx(info, geo->layers, missing, styleVersion);
-    if (!missing.empty()) {
-        UrlBuilder::Codes codes;
-        for (Feature* f : missing) {
-            codes.insert(f->attribute->name);
-            codes.insert(f->attribute->name + "_b");
-        }
-        package->getSymbolizerNetSpeEx(info, geo->layers, missing, urls.getStyleUrl(info, codes),
-                                       styleVersion);
-    }
-    package->unLock();
+    clipAndStyle(package, geo->layers, styleVersion);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mapengine/data/download/DownLoadResult.h"
 #include "mapengine/data/download/NetLayerInfoEx.h"
@@ -13,6 +14,7 @@
 namespace VodizIva {
 
 class CHttpClient;
+class GeometryLayer;
 class GeometryPackage;
 class VectorStream;
 
@@ -35,6 +37,12 @@ class DownLoadTask : public zedor::core::Runnable {
     int doHttpGet(const std::string& url, VectorStream& out);
     int downLoadDataToCache(const std::string& url, const std::string& saveKey, VectorStream& out);
     void saveToDB(const std::string& saveKey, const std::string& payload);
+    // The cached record under `key` into `out`; false when there is none.
+    static bool readCache(const std::string& key, std::string& out);
+    // Clips decoded layers to this task's tile and gives their features styles: from `pkg` where
+    // it has them, else from the style service in one request for all that are missing.
+    void clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
+                      const std::string& styleVersion);
     const NetLayerInfoEx& getInfo() const { return info; }
 
     std::atomic<bool> cancelled{false};

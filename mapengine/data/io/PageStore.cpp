@@ -246,38 +246,42 @@ void CacheIO::close() {
     capacity_ = 0;
 }
 
-unsigned CacheIO::readBytes(void* dst, unsigned n) {
-    if (cache_ == nullptr) return 0;
-    auto* out = static_cast<unsigned char*>(dst);
-    const unsigned pageSize = unsigned(cache_->getPageSize());
+namespace {
+
+// Reads and writes go the same way: piece by piece, each within one page, stopping at the
+// first page the cache cannot give, so a short count is where the store ends.
+template <class Copy>
+unsigned walkPages(MemMgr* cache, unsigned& position, unsigned n, Copy copy) {
+    if (cache == nullptr) return 0;
+    const unsigned pageSize = unsigned(cache->getPageSize());
     unsigned done = 0;
     while (done < n) {
-        unsigned char* page = cache_->getPage(int(position_ >> cache_->getPageShift()));
+        unsigned char* page = cache->getPage(int(position >> cache->getPageShift()));
         if (page == nullptr) break;
-        const unsigned at = position_ & (pageSize - 1);
+        const unsigned at = position & (pageSize - 1);
         const unsigned take = std::min(n - done, pageSize - at);
-        std::memcpy(out + done, page + at, take);
+        copy(page + at, done, take);
         done += take;
-        position_ += take;
+        position += take;
     }
     return done;
 }
 
+}  // namespace
+
+unsigned CacheIO::readBytes(void* dst, unsigned n) {
+    auto* out = static_cast<unsigned char*>(dst);
+    return walkPages(cache_, position_, n,
+                     [out](unsigned char* page, unsigned done, unsigned take) {
+                         std::memcpy(out + done, page, take);
+                     });
+}
+
 unsigned CacheIO::writeBytes(const void* src, unsigned n) {
-    if (cache_ == nullptr) return 0;
     const auto* in = static_cast<const unsigned char*>(src);
-    const unsigned pageSize = unsigned(cache_->getPageSize());
-    unsigned done = 0;
-    while (done < n) {
-        unsigned char* page = cache_->getPage(int(position_ >> cache_->getPageShift()));
-        if (page == nullptr) break;
-        const unsigned at = position_ & (pageSize - 1);
-        const unsigned take = std::min(n - done, pageSize - at);
-        std::memcpy(page + at, in + done, take);
-        done += take;
-        position_ += take;
-    }
-    return done;
+    return walkPages(cache_, position_, n, [in](unsigned char* page, unsigned done, unsigned take) {
+        std::memcpy(page, in + done, take);
+    });
 }
 
 MemMgr* openPagedStore(Stream* stream, int method, int budget, unsigned& capacity) {

@@ -1,15 +1,11 @@
 #include "mapengine/data/traffic/DownLoadTranfficTask.h"
 
-#include <cstdlib>
 #include <memory>
-#include <set>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
-#include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/framework/cache/DBCache.h"
-#include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/PointSequence.h"
@@ -19,15 +15,6 @@
 namespace VodizIva {
 
 namespace {
-
-bool cacheGet(const std::string& key, std::string& out) {
-    int n = 0;
-    char* v = DBCache::getInstance()->get(key, n);
-    if (v == nullptr) return false;
-    out.assign(v, size_t(n));
-    std::free(v);
-    return true;
-}
 
 void freeRoads(std::vector<Feature*>& roads) {
     for (Feature* f : roads) delete f;
@@ -128,11 +115,11 @@ int DownLoadTranfficTask::real_run() {
     const std::string styleVersion = urls.getStyleVersion(info);
     if (url.empty() || pkg == nullptr) return 0;
     std::string payload;
-    if (!cacheGet(key, payload)) {
+    if (!readCache(key, payload)) {
         CHttpClient* client = http.load();
         if (client == nullptr) return 0;
         pkg->prepareDownLoad(url);
-        if (!cacheGet(key, payload)) {
+        if (!readCache(key, payload)) {
             // Road geometry is kept for good under its versioned key: no validators, so a flow
             // record's If-None-Match left on this client cannot turn the reply into a 304.
             client->setRequestLastModified("");
@@ -175,22 +162,7 @@ int DownLoadTranfficTask::real_run() {
         return 0;
     }
     matchRoadFlow(layer->features, flows);
-    Bound bound;
-    BoundUtil::calcBound(bound, info.getImgX(), info.getImgY(), info.getDataLevel());
-    pkg->clipFeatures(geo->layers, bound);
-    pkg->lock();
-    std::set<Feature*> missing;
-    pkg->getSymbolizerLocalEx(info, geo->layers, missing, styleVersion);
-    if (!missing.empty()) {
-        UrlBuilder::Codes codes;
-        for (Feature* f : missing) {
-            codes.insert(f->attribute->name);
-            codes.insert(f->attribute->name + "_b");
-        }
-        pkg->getSymbolizerNetSpeEx(info, geo->layers, missing, urls.getStyleUrl(info, codes),
-                                   styleVersion);
-    }
-    pkg->unLock();
+    clipAndStyle(pkg, geo->layers, styleVersion);
     return 1;
 }
 
