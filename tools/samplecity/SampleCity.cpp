@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "mapengine/data/layer/BoundUtil.h"
-#include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "tests/fixtures/mapdata/OfflinePackageWriter.h"
 #include "tests/fixtures/mapdata/SampleStyle.h"
 #include "tests/fixtures/mapdata/StyleCompiler.h"
+#include "tests/fixtures/mapdata/TrafficWriters.h"
 
 namespace tools {
 
@@ -217,30 +217,7 @@ uint32_t SampleCity::colourOf(const std::string& code) const {
 
 std::string SampleCity::styleEntry(const std::string& code) const {
     if (code != "metro") return "";
-    VodizIva::StyleLayer layer;
-    layer.layerCode = "metro";
-    layer.index = 6;
-    VodizIva::StyleInfo e;
-    e.styleName = "metro_line";
-    e.styleKind = "line";
-    e.minLevel = 0;
-    e.maxLevel = 19;
-    layer.entries = {e};
-    VodizIva::LineSymbolizer line;
-    line.name = "metro_line";
-    line.index = 6;
-    auto* c = new VodizIva::LineCascade();
-    c->color = colourOf("metro");
-    c->width = 4;
-    c->join = 3;
-    c->cap = 2;
-    line.cascades.push_back(c);
-    VodizIva::VectorStream s;
-    s.writeInt(0);
-    layer.write(s);
-    s.writeByte(1);
-    line.write(s);
-    return s.data();
+    return fixtures::lineStyleEntry("metro", 6, colourOf("metro"), 4);
 }
 
 int SampleCity::writeStorage(const std::filesystem::path& storage) const {

@@ -14,19 +14,12 @@ using vodiziva::engine::annot::LabelCache;
 
 // The sample city's map view, drawn with the label engine in place: every placed street name
 // must show on screen.
-class MapViewLabels : public ::testing::Test {
+class MapViewLabels : public CityMapTest {
   protected:
     void SetUp() override {
-        std::string error;
-        gl = gl::Context::create(512, 512, &error);
-        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
-        ASSERT_TRUE(gl->makeCurrent());
-        service = std::make_unique<tools::FakeTileService>(
-            folders.tiles(),
-            [this](const std::string& code) { return folders.city.styleEntry(code); });
-        ASSERT_TRUE(service->start());
-        mapengine::MapView::setStoragePath(folders.storage().string());
-        mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
+        CityMapTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        serveCity();
         LabelCache::instance().clear();
     }
 
@@ -76,10 +69,6 @@ class MapViewLabels : public ::testing::Test {
         }
         return sets > 0;
     }
-
-    CityFolders folders;
-    std::unique_ptr<gl::Context> gl;
-    std::unique_ptr<tools::FakeTileService> service;
 };
 
 TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {

@@ -79,25 +79,15 @@ gfx::Bitmap solid(int w, int h, uint32_t argb) {
     return b;
 }
 
-class InteractionEndToEnd : public ::testing::Test {
+class InteractionEndToEnd : public CityMapTest {
   protected:
     void SetUp() override {
-        std::string error;
-        gl = gl::Context::create(512, 512, &error);
-        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
-        ASSERT_TRUE(gl->makeCurrent());
-        service = std::make_unique<tools::FakeTileService>(
-            folders.tiles(),
-            [this](const std::string& code) { return folders.city.styleEntry(code); });
-        ASSERT_TRUE(service->start());
-        mapengine::MapView::setStoragePath(folders.storage().string());
-        mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
+        CityMapTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        serveCity();
+        if (HasFatalFailure()) return;
         listener = zedor::core::AutoPtr<Listener>(new Listener());
-        view.setMapViewListener(
-            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
-        view.setSize(512, 512);
-        view.setZoom(17);
-        view.init();
+        setUpView(view, listener.getPointer());
     }
     void TearDown() override {
         view.setMapViewListener(nullptr);
@@ -135,9 +125,6 @@ class InteractionEndToEnd : public ::testing::Test {
     Point screenOf(Point mapPoint) { return view.getCamera()->rayScreen(mapPoint); }
 
     ManualClock clock;
-    CityFolders folders;
-    std::unique_ptr<gl::Context> gl;
-    std::unique_ptr<tools::FakeTileService> service;
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener;
     gfx::Bitmap frame;

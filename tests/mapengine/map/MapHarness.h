@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
@@ -121,5 +123,51 @@ inline int channelDistance(uint32_t a, uint32_t b) {
         worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
     return worst;
 }
+
+// A test over the sample city on a 512 x 512 headless GL context, the engine's storage in the
+// city's folder; skipped where the machine has no GLES 1.1.
+class CityMapTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        gl = gl::Context::create(512, 512, &error);
+        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
+        ASSERT_TRUE(gl->makeCurrent());
+        mapengine::MapView::setStoragePath(folders.storage().string());
+    }
+
+    // Serves the city's tiles and styles and makes the service the engine's vector layer.
+    void serveCity() {
+        service = std::make_unique<tools::FakeTileService>(
+            folders.tiles(),
+            [this](const std::string& code) { return folders.city.styleEntry(code); });
+        ASSERT_TRUE(service->start());
+        mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
+    }
+
+    // A 512 x 512 view at level 17 reporting to `listener`.
+    static void setUpView(mapengine::MapView& view, Listener* listener) {
+        view.setMapViewListener(
+            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener));
+        view.setSize(512, 512);
+        view.setZoom(17);
+        view.init();
+    }
+
+    // Such a view with `centre` in the middle, drawn until complete; the frame in `frame`.
+    bool drawCentred(gfx::Bitmap& frame, mapengine::MapView& view,
+                     zedor::core::AutoPtr<Listener>& listener,
+                     const framework::Point3D<double>& centre) {
+        setUpView(view, listener.getPointer());
+        view.getController()->moveTo(centre, framework::Point3D<double>(256, 256, 0), false, 0);
+        listener->watch(&view);
+        if (!drawUntilRendered(view, *listener, 10000)) return false;
+        return gl->readPixels(frame);
+    }
+
+    CityFolders folders;
+    std::unique_ptr<gl::Context> gl;
+    std::unique_ptr<tools::FakeTileService> service;
+};
 
 }  // namespace map_test

@@ -12,38 +12,20 @@ namespace {
 
 constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
 
-class MapViewEndToEnd : public ::testing::Test {
+class MapViewEndToEnd : public CityMapTest {
   protected:
     void SetUp() override {
-        std::string error;
-        gl = gl::Context::create(512, 512, &error);
-        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
-        ASSERT_TRUE(gl->makeCurrent());
-        service = std::make_unique<tools::FakeTileService>(
-            folders.tiles(),
-            [this](const std::string& code) { return folders.city.styleEntry(code); });
-        ASSERT_TRUE(service->start());
-        mapengine::MapView::setStoragePath(folders.storage().string());
-        mapengine::MapView::setDefaultLayer(service->base(), service->base(), "vector");
+        CityMapTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        serveCity();
     }
 
-    // A 512 x 512 view at level 17 over the park, drawn until complete; the frame in `frame`.
+    // Over the park.
     bool drawPark(gfx::Bitmap& frame, mapengine::MapView& view,
                   zedor::core::AutoPtr<Listener>& listener) {
-        view.setMapViewListener(
-            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
-        view.setSize(512, 512);
-        view.setZoom(17);
-        view.init();
-        view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
-        listener->watch(&view);
-        if (!drawUntilRendered(view, *listener, 10000)) return false;
-        return gl->readPixels(frame);
+        return drawCentred(frame, view, listener, center);
     }
 
-    CityFolders folders;
-    std::unique_ptr<gl::Context> gl;
-    std::unique_ptr<tools::FakeTileService> service;
     // Left of x = X0 + 2000 the view lies in service tile (401, 302) of data level 18.
     const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
 };

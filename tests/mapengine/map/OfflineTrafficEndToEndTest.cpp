@@ -20,27 +20,11 @@ namespace {
 
 constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
 
-class OfflineTrafficEndToEnd : public ::testing::Test {
+class OfflineTrafficEndToEnd : public CityMapTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        gl = gl::Context::create(512, 512, &error);
-        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
-        ASSERT_TRUE(gl->makeCurrent());
-        mapengine::MapView::setStoragePath(folders.storage().string());
-    }
-
     bool drawAt(gfx::Bitmap& frame, mapengine::MapView& view,
                 zedor::core::AutoPtr<Listener>& listener) {
-        view.setMapViewListener(
-            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
-        view.setSize(512, 512);
-        view.setZoom(17);
-        view.init();
-        view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
-        listener->watch(&view);
-        if (!drawUntilRendered(view, *listener, 10000)) return false;
-        return gl->readPixels(frame);
+        return drawCentred(frame, view, listener, center);
     }
 
     void keep(const gfx::Bitmap& frame, const std::string& name) {
@@ -49,8 +33,6 @@ class OfflineTrafficEndToEnd : public ::testing::Test {
             frame, ((dir != nullptr ? std::filesystem::path(dir) : folders.root) / name).string()));
     }
 
-    CityFolders folders;
-    std::unique_ptr<gl::Context> gl;
     const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
 };
 
