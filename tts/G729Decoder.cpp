@@ -148,6 +148,11 @@ inline int32_t L_Comp(int16_t hi, int16_t lo) {
 inline int32_t Mpy_32_16(int16_t hi, int16_t lo, int16_t n) {
     return L_mac(L_mult(hi, n), mult(lo, n), 1);
 }
+// Linear interpolation in a power, log or root table between entries i and i + 1 by the
+// fraction a (Q15); the result holds the table's scale in its high half.
+inline int32_t interpolate(const int16_t* table, int16_t i, int16_t a) {
+    return L_msu(L_deposit_h(table[i]), sub(table[i], table[i + 1]), a);
+}
 
 void jTTS_Copy(const int16_t* x, int16_t* y, int n) {
     std::memmove(y, x, sizeof(int16_t) * n);
@@ -170,10 +175,7 @@ void jtTTS_Log2_Codec(const G729_TABLES* t, int32_t L_x, int16_t* exponent, int1
     L_x = L_shr(L_x, 1);
     int16_t a = static_cast<int16_t>(extract_l(L_x) & 0x7fff);
     i = sub(i, 32);
-    int32_t L_y = L_deposit_h(t->tablog[i]);
-    int16_t tmp = sub(t->tablog[i], t->tablog[i + 1]);
-    L_y = L_msu(L_y, tmp, a);
-    *fraction = extract_h(L_y);
+    *fraction = extract_h(interpolate(t->tablog, i, a));
 }
 
 int32_t jtTTS_Pow2(const G729_TABLES* t, int16_t exponent, int16_t fraction) {
@@ -181,10 +183,7 @@ int32_t jtTTS_Pow2(const G729_TABLES* t, int16_t exponent, int16_t fraction) {
     int16_t i = extract_h(L_x);
     L_x = L_shr(L_x, 1);
     int16_t a = static_cast<int16_t>(extract_l(L_x) & 0x7fff);
-    L_x = L_deposit_h(t->tabpow[i]);
-    int16_t tmp = sub(t->tabpow[i], t->tabpow[i + 1]);
-    L_x = L_msu(L_x, tmp, a);
-    return L_shr_r(L_x, sub(30, exponent));
+    return L_shr_r(interpolate(t->tabpow, i, a), sub(30, exponent));
 }
 
 int32_t Inv_sqrt(const G729_TABLES* t, int32_t L_x) {
@@ -199,10 +198,7 @@ int32_t Inv_sqrt(const G729_TABLES* t, int32_t L_x) {
     L_x = L_shr(L_x, 1);
     int16_t a = static_cast<int16_t>(extract_l(L_x) & 0x7fff);
     i = sub(i, 16);
-    int32_t L_y = L_deposit_h(t->tabsqr[i]);
-    int16_t tmp = sub(t->tabsqr[i], t->tabsqr[i + 1]);
-    L_y = L_msu(L_y, tmp, a);
-    return L_shr(L_y, exp);
+    return L_shr(interpolate(t->tabsqr, i, a), exp);
 }
 
 // ---- LSP decoding ------------------------------------------------------------------------

@@ -362,6 +362,29 @@ void encodeG729(const std::vector<int16_t>& cut, std::vector<uint8_t>* coded) {
     closeBcg729EncoderChannel(enc);
 }
 
+// Runs job(i) for every i below count on a pool of threads: each take waits on its own voice
+// process, so they overlap well. Each i writes only its own results, so their order is kept.
+template <class Job>
+void forEachOnPool(size_t count, Job job) {
+    std::mutex m;
+    size_t next = 0;
+    auto worker = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (next >= count) return;
+                i = next++;
+            }
+            job(i);
+        }
+    };
+    std::vector<std::thread> pool;
+    unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+}
+
 // Syllable codes are spoken from their pinyin; letter codes (4200 + a..z) by the Mandarin
 // voice's English letter names.
 bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
@@ -478,25 +501,9 @@ int buildDomainPackage(const std::string& outPath, const std::string& promptsPat
         p.codes = internalCodes(cp, p.text);
         if (!p.codes.empty()) prompts.push_back(std::move(p));
     }
-    {
-        std::mutex m;
-        size_t next = 0;
-        auto worker = [&] {
-            for (;;) {
-                size_t i;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    if (next >= prompts.size()) return;
-                    i = next++;
-                }
-                prompts[i].ok = recordPhrase(espeak, prompts[i].text, &prompts[i].coded);
-            }
-        };
-        std::vector<std::thread> pool;
-        unsigned n = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
-        for (auto& t : pool) t.join();
-    }
+    forEachOnPool(prompts.size(), [&](size_t i) {
+        prompts[i].ok = recordPhrase(espeak, prompts[i].text, &prompts[i].coded);
+    });
     prompts.erase(
         std::remove_if(prompts.begin(), prompts.end(), [](const Prompt& p) { return !p.ok; }),
         prompts.end());
@@ -812,25 +819,8 @@ int main(int argc, char** argv) {
     std::vector<int> todo(codes.begin(), codes.end());
     std::vector<Unit> units(todo.size());
     std::vector<char> good(todo.size(), 0);
-    {
-        std::mutex m;
-        size_t next = 0;
-        auto worker = [&] {
-            for (;;) {
-                size_t i;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    if (next >= todo.size()) return;
-                    i = next++;
-                }
-                good[i] = recordSyllable(espeak, todo[i], &units[i]);
-            }
-        };
-        std::vector<std::thread> pool;
-        unsigned n = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
-        for (auto& t : pool) t.join();
-    }
+    forEachOnPool(todo.size(),
+                  [&](size_t i) { good[i] = recordSyllable(espeak, todo[i], &units[i]); });
     Bytes voice(ttspkg::kVoiceDataOffset, 0);
     set16(voice, 20, ttspkg::kVoiceDataOffset);
     set16(voice, 32, 1);
