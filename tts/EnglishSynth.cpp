@@ -340,21 +340,25 @@ int EngEmb_Synthesis(ENGEMB* s, SYLINFO* units, int count) {
         c.mode1 = 7;
         if (c.part1) continue;
         int n = c.unit;
-        std::vector<int> a, b;
+        // The best record among eleven table entries a column apart, from the first on.
+        auto column = [&](int first, int width) {
+            std::vector<int> cands;
+            for (int k = 0; k <= 10; ++k) cands.push_back(first + width * k);
+            return best(s, cands, cls, slot);
+        };
         // Without a record of its own the syllable is pieced from two: the best of its row of the
         // table for the first part and the best of its column for the second.
         auto rowAndColumn = [&](int columnBase, int width, int columnMode) {
             int r = (n - columnBase) % width;
-            for (int j = 0; j < width; ++j) a.push_back(n - r + j);
-            for (int k = 0; k <= 10; ++k) b.push_back(r + columnBase + width * k);
-            c.part1 = best(s, a, cls, slot);
+            std::vector<int> row;
+            for (int j = 0; j < width; ++j) row.push_back(n - r + j);
+            c.part1 = best(s, row, cls, slot);
             c.mode1 = 1;
-            c.part2 = best(s, b, cls, slot);
+            c.part2 = column(r + columnBase, width);
             c.mode2 = columnMode;
         };
         if (n <= 20) {
-            for (int k = 0; k <= 10; ++k) a.push_back(n + 43 + 20 * k);
-            c.part1 = best(s, a, cls, slot);
+            c.part1 = column(n + 43, 20);
             c.mode1 = 2;
         } else if (n <= 263) {
             rowAndColumn(44, 20, 2);
@@ -362,8 +366,7 @@ int EngEmb_Synthesis(ENGEMB* s, SYLINFO* units, int count) {
             rowAndColumn(44, 20, 2);
             if (!c.part1) c.part1 = best(s, {voicedSingle(kVB[(n - 264) / 20]) + 30}, cls, slot);
         } else if (n <= 683) {
-            for (int k = 1; k <= 11; ++k) a.push_back(n + 100 * k);
-            c.part1 = best(s, a, cls, slot);
+            c.part1 = column(n + 100, 100);
             c.mode1 = 6;
         } else if (n <= 1783) {
             rowAndColumn(684, 100, 6);
