@@ -568,6 +568,21 @@ Bytes codecTables() {
 
 }  // namespace
 
+// Calls row(code, field, value, line) for each "U+code field value" row of a compressed
+// character database file; comments and blank lines are passed over.
+template <class Row>
+void forEachUnihanRow(const std::string& bz2Path, Row row) {
+    std::istringstream in(readPipe("bzcat '" + bz2Path + "'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("U+", 0) != 0) continue;
+        std::istringstream ls(line);
+        std::string u, field, value;
+        ls >> u >> field >> value;
+        row(u, field, value, line);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--domain")
         return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng");
@@ -582,39 +597,31 @@ int main(int argc, char** argv) {
 
     // readings of every GB2312 hanzi
     std::map<uint16_t, int> reading, toned;
-    {
-        std::istringstream in(readPipe(std::string("bzcat '") + argv[3] + "'"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("U+", 0) != 0) continue;
-            std::istringstream ls(line);
-            std::string u, field, value;
-            ls >> u >> field >> value;
-            if (field != "kMandarin" && field != "kHanyuPinlu") continue;
-            uint16_t c = cp.code(static_cast<uint32_t>(std::stoul(u.substr(2), nullptr, 16)));
-            if (!isGB2312Hanzi(c)) continue;
-            if (field == "kHanyuPinlu") {
-                // "de(7394) dì(4976)": the most frequent reading with a tone
-                int best = -1, bestCount = -1;
-                std::string item;
-                for (ls.clear(), ls.str(line.substr(line.find(field) + field.size()));
-                     ls >> item;) {
-                    size_t paren = item.find('(');
-                    if (paren == std::string::npos) continue;
-                    int code = pinyinCode(item.substr(0, paren));
-                    int count = std::atoi(item.c_str() + paren + 1);
-                    if (code >= 0 && code % 5 != 4 && count > bestCount) {
-                        best = code;
-                        bestCount = count;
-                    }
+    forEachUnihanRow(argv[3], [&](const std::string& u, const std::string& field,
+                                  const std::string& value, const std::string& line) {
+        if (field != "kMandarin" && field != "kHanyuPinlu") return;
+        uint16_t c = cp.code(static_cast<uint32_t>(std::stoul(u.substr(2), nullptr, 16)));
+        if (!isGB2312Hanzi(c)) return;
+        if (field == "kHanyuPinlu") {
+            // "de(7394) dì(4976)": the most frequent reading with a tone
+            int best = -1, bestCount = -1;
+            std::string item;
+            for (std::istringstream ls(line.substr(line.find(field) + field.size())); ls >> item;) {
+                size_t paren = item.find('(');
+                if (paren == std::string::npos) continue;
+                int code = pinyinCode(item.substr(0, paren));
+                int count = std::atoi(item.c_str() + paren + 1);
+                if (code >= 0 && code % 5 != 4 && count > bestCount) {
+                    best = code;
+                    bestCount = count;
                 }
-                if (best >= 0) toned[c] = best;
-                continue;
             }
-            int code = pinyinCode(value);
-            if (code >= 0) reading[c] = code;
+            if (best >= 0) toned[c] = best;
+            return;
         }
-    }
+        int code = pinyinCode(value);
+        if (code >= 0) reading[c] = code;
+    });
     // Inside a word of several characters a character whose usual reading is the neutral tone
     // (地 de, 的 de) takes its toned reading (土地 dì, 目的 dì), except the suffixes and
     // particles that end a word in the neutral tone (桌子, 我们, 为了).
@@ -697,18 +704,11 @@ int main(int argc, char** argv) {
 
     // simplified equivalents of GBK-only characters
     std::map<uint32_t, uint32_t> simplified;
-    {
-        std::istringstream in(readPipe(std::string("bzcat '") + argv[4] + "'"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("U+", 0) != 0) continue;
-            std::istringstream ls(line);
-            std::string u, field, v;
-            ls >> u >> field >> v;
-            if (field != "kSimplifiedVariant" || v.rfind("U+", 0) != 0) continue;
-            simplified[std::stoul(u.substr(2), nullptr, 16)] = std::stoul(v.substr(2), nullptr, 16);
-        }
-    }
+    forEachUnihanRow(argv[4], [&](const std::string& u, const std::string& field,
+                                  const std::string& v, const std::string&) {
+        if (field != "kSimplifiedVariant" || v.rfind("U+", 0) != 0) return;
+        simplified[std::stoul(u.substr(2), nullptr, 16)] = std::stoul(v.substr(2), nullptr, 16);
+    });
     Bytes gbk;
     auto gbkEntry = [&](int lead, int trail) {
         uint16_t own = static_cast<uint16_t>(lead | (trail << 8));
