@@ -132,7 +132,8 @@ TEST_F(ResolverTest, LabelsOneTileWithoutCollisions) {
         ASSERT_NE(nullptr, atlas);
         EXPECT_EQ(128, atlas->bitmap.width);
         EXPECT_EQ(128, atlas->bitmap.height);
-        for (auto& [rect, info] : atlas->subTextures) {
+        for (auto& entry : atlas->subTextures) {
+            const auto& info = entry.second;
             ASSERT_NE(nullptr, info);
             ++pieces;
             bool atAnchor = std::any_of(labels.begin(), labels.end(), [&](auto& l) {
