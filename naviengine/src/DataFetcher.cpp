@@ -112,6 +112,11 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     if (before == std::streampos(-1)) before = 0;
     const CURLcode result = curl_easy_perform(curl);
     code = static_cast<int>(result);
+    if (result == CURLE_PARTIAL_FILE) {
+        // libcurl ends a body shorter than its Content-Length by itself: the size check failed.
+        std::fprintf(stderr, "data size verify failed!\n");
+        return finish(1008);
+    }
     if (result != CURLE_OK) return failed();
 
     std::streampos after = stream->tellp();

@@ -384,8 +384,8 @@ TEST_F(DataFetcherTest, HttpErrorsAndBrokenTransfers) {
     service_.setFault(FakeRouteService::Fault::kShortBody);
     std::stringstream partial;
     size = 99;
-    // libcurl itself notices a body shorter than its declared length and fails the transfer.
-    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &partial, size, code), 1007);
+    // A body shorter than its declared length is a size mismatch, not a failed transfer.
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &partial, size, code), 1008);
     EXPECT_EQ(code, 18);  // partial file
     EXPECT_EQ(size, 99u);
     EXPECT_EQ(partial.str(), "0123456789");  // what arrived stays in the stream
