@@ -10,19 +10,9 @@
 #include "tests/mapengine/framework/TestSupport.h"
 
 using namespace VodizIva;
+using framework_test::hex;
 
 namespace {
-
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // A buffer stream over a copy of `bytes` that lives as long as the holder.
 struct Buffer {

@@ -9,6 +9,18 @@
 
 namespace framework_test {
 
+// Bytes as spaced upper-case hex pairs ("0A FF"), the form the byte examples are written in.
+inline std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 // Counts framework checks instead of logging them, for the scope of a test.
 class QuietChecks {
   public:
