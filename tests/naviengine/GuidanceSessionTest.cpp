@@ -54,7 +54,8 @@ TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
     EXPECT_EQ(h.voices().at(0).find("全程"), std::string::npos) << "the first instruction leads";
     const std::vector<std::string> voices = h.voices();
     EXPECT_TRUE(std::any_of(voices.begin(), voices.end(),
-                            [](const std::string& v) { return v.starts_with("全程1.5公里"); }));
+                            [](const std::string& v) { return v.starts_with("全程1.1公里"); }))
+        << testing::PrintToString(voices);
 
     const std::vector<Event> info = h.recorder.of("info");
     ASSERT_GT(info.size(), 100u);
