@@ -39,6 +39,11 @@ void demoSpeech(const fs::path& outDir, std::ostream& log) {
         {"time-range", "限行时间10:00-11:00，全程5km。"},
         {"phone", "客服电话010-12345678-123。"},
     };
+    speakPrompts(outDir, log, prompts);
+}
+
+void speakPrompts(const fs::path& outDir, std::ostream& log,
+                  const std::vector<std::pair<std::string, std::string>>& prompts) {
     fs::path resources = speechResources();
     if (!fs::exists(resources / "CNPackage.dat")) {
         log << "speech: no package at " << (resources / "CNPackage.dat") << ", prompts skipped\n";

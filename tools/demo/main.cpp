@@ -2,6 +2,7 @@
 // at under the output folder given as the only argument: map PNGs, the guidance prompts of a
 // replayed trip, spoken prompts as WAV, and demo.log with what each step did.
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,25 @@
 namespace {
 
 using Step = std::function<void(const std::filesystem::path&, std::ostream&)>;
+
+#if defined(ZUVO_DEMO_GUIDANCE) && defined(ZUVO_DEMO_SPEECH)
+// Speaks the prompts of the replayed trip, read back from guidance.log, whose lines are
+// "HH:MM:SS  next N m  end M m  <prompt>", into prompt-trip-NN.wav.
+void speakTripPrompts(const std::filesystem::path& out, std::ostream& log) {
+    std::ifstream in(out / "guidance.log");
+    std::vector<std::pair<std::string, std::string>> prompts;
+    const std::string marker = " m  ";
+    for (std::string line; std::getline(in, line);) {
+        const size_t end = line.find("  end ");
+        const size_t text = end == std::string::npos ? end : line.find(marker, end);
+        if (text == std::string::npos) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "trip-%02zu", prompts.size() + 1);
+        prompts.emplace_back(name, line.substr(text + marker.size()));
+    }
+    speakPrompts(out, log, prompts);
+}
+#endif
 
 // Writes each line both to the terminal and to demo.log.
 class TeeBuf : public std::streambuf {
@@ -59,6 +79,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_SPEECH
     steps.emplace_back("speech", demoSpeech);
+#endif
+#if defined(ZUVO_DEMO_GUIDANCE) && defined(ZUVO_DEMO_SPEECH)
+    steps.emplace_back("trip prompts spoken", speakTripPrompts);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();
