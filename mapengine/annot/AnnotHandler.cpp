@@ -127,50 +127,43 @@ void AnnotHandler::layoutOldLines() {
     }
 }
 
+AutoPtr<TextAnnotation2D> AnnotHandler::placePoint(const LayoutPoint& candidate, ZRtree* top) {
+    LayoutPoint point = candidate;
+    AutoPtr<TextAnnotation2D> label = point.layout(fontHandler, &tree, top);
+    if (label.isNull())
+        results[size_t(point.tileIndex)]->unplaced.insert(point.feature->getUID());
+    else
+        label->tileIndex = point.tileIndex;
+    pauseCheck();
+    return label;
+}
+
 void AnnotHandler::layoutPointsAlwaysOnTop() {
     for (const LayoutPoint& candidate : alwaysOnTop) {
-        LayoutPoint point = candidate;
-        AutoPtr<TextAnnotation2D> label = point.layout(fontHandler, &tree, &topTree);
-        if (label.isNull()) {
-            results[size_t(point.tileIndex)]->unplaced.insert(point.feature->getUID());
-        } else {
-            label->tileIndex = point.tileIndex;
-            label->canBeCovered = 0;
-            onTop.push_back(label);
-        }
-        pauseCheck();
+        AutoPtr<TextAnnotation2D> label = placePoint(candidate, &topTree);
+        if (label.isNull()) continue;
+        label->canBeCovered = 0;
+        onTop.push_back(label);
     }
 }
 
 void AnnotHandler::layoutPointsCanBeCovered() {
     std::stable_sort(canBeCovered.begin(), canBeCovered.end(), LayoutPoint::PointComparator);
     for (const LayoutPoint& candidate : canBeCovered) {
-        LayoutPoint point = candidate;
-        AutoPtr<TextAnnotation2D> label = point.layout(fontHandler, &tree, nullptr);
-        if (label.isNull()) {
-            results[size_t(point.tileIndex)]->unplaced.insert(point.feature->getUID());
-        } else {
-            label->tileIndex = point.tileIndex;
-            label->canBeCovered = 1;
-            results[size_t(point.tileIndex)]->addAnnot2D(label);
-        }
-        pauseCheck();
+        AutoPtr<TextAnnotation2D> label = placePoint(candidate, nullptr);
+        if (label.isNull()) continue;
+        label->canBeCovered = 1;
+        results[size_t(label->tileIndex)]->addAnnot2D(label);
     }
 }
 
 void AnnotHandler::layoutPointsMustShow() {
     for (const LayoutPoint& candidate : mustShow) {
-        LayoutPoint point = candidate;
-        AutoPtr<TextAnnotation2D> label = point.layout(fontHandler, &tree, &topTree);
-        if (label.isNull()) {
-            results[size_t(point.tileIndex)]->unplaced.insert(point.feature->getUID());
-        } else {
-            label->tileIndex = point.tileIndex;
-            label->mustShow = 1;
-            label->canBeCovered = 0;
-            results[size_t(point.tileIndex)]->addAnnot2D(label);
-        }
-        pauseCheck();
+        AutoPtr<TextAnnotation2D> label = placePoint(candidate, &topTree);
+        if (label.isNull()) continue;
+        label->mustShow = 1;
+        label->canBeCovered = 0;
+        results[size_t(label->tileIndex)]->addAnnot2D(label);
     }
 }
 

@@ -84,6 +84,10 @@ class AnnotHandler {
 
   private:
     void pauseCheck();
+    // Lays out one point candidate against the placed labels (and `top`, when given); a label
+    // that finds no room is recorded as unplaced for its tile.
+    zedor::core::AutoPtr<annotation::TextAnnotation2D> placePoint(const LayoutPoint& candidate,
+                                                                  ZRtree* top);
     void registerRoadName(const annotation::TextAnnotation2D& label);
 };
 
