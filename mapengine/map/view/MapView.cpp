@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "mapengine/annot/LayoutHandler.h"
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/framework/geometry/Bound.h"
@@ -31,17 +32,6 @@ namespace {
 std::mutex& storageLock() {
     static std::mutex m;
     return m;
-}
-
-// The label zone of a heading: 0 for 315..44 degrees, 1 for 45..134, 2 for 135..224, 3 for
-// 225..314.
-int zoneByAngle(int angle) {
-    int a = angle % 360;
-    if (a < 0) a += 360;
-    if (a >= 45 && a <= 134) return 1;
-    if (a >= 135 && a <= 224) return 2;
-    if (a >= 225 && a <= 314) return 3;
-    return 0;
 }
 
 int layerClass(int type) {
@@ -434,7 +424,8 @@ void MapView::refresh() {
         overlayLayer.refresh(refreshCamera);
         adjustPending = true;
     }
-    const int zone = zoneByAngle(int(refreshCamera.getRotateZ()));
+    const int zone =
+        vodiziva::engine::annot::LayoutHandler::getZoneByAngle(int(refreshCamera.getRotateZ()));
     if (zone != annotZone) {
         annotZone = zone;
         updateAnnotResult(zone);
