@@ -9,18 +9,13 @@
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/PointSequence.h"
+#include "mapengine/utility/core/Math.h"
 
 namespace vodiziva::engine::annot {
 
 using annotation::TextAnnotation2D;
 using zedor::core::AutoPtr;
-
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-double radians(double degrees) {
-    return degrees * kPi / 180.0;
-}
-}  // namespace
+using zedor::core::Math;
 
 LayoutLine::LayoutLine(int level, VodizIva::Feature* feature, int tileIndex, float heading,
                        const vodiziva::engine::model::Tile& tile)
@@ -115,7 +110,7 @@ AutoPtr<AnnotItem> LayoutLine::getPointOnLineByDistance(const VodizIva::PointSeq
         if (y1 == y0) {
             item->angle = x1 < x0 ? -90 : 90;
         } else {
-            double a = std::atan((x1 - x0) / (y1 - y0)) * 180.0 / kPi;
+            double a = std::atan((x1 - x0) / (y1 - y0)) * 180.0 / Math::PI;
             if (y0 < y1) a += 180;
             item->angle = int(-a);
         }
@@ -198,11 +193,11 @@ int LayoutLine::tranverse(ZRtree* tree, RoadNameRegister* names,
 
     double sx = 0, sy = 0;
     for (auto& item : items)
-        sx += std::cos(radians(item->angle)), sy += std::sin(radians(item->angle));
+        sx += std::cos(Math::radian(item->angle)), sy += std::sin(Math::radian(item->angle));
     if (sx * sx + sy * sy <= 1.0) return 4;  // characters pointing every way: not readable
-    double phi = std::atan(sy / sx) - radians(heading);
-    if (sx < 0) phi += kPi;
-    double s = std::fabs(std::sin(phi)), t = std::fabs(std::sin(kPi / 4));
+    double phi = std::atan(sy / sx) - Math::radian(heading);
+    if (sx < 0) phi += Math::PI;
+    double s = std::fabs(std::sin(phi)), t = std::fabs(std::sin(Math::PI / 4));
     if ((std::cos(phi) <= 0 && s < t) || (s >= t && std::sin(phi) < 0))
         std::reverse(items.begin(), items.end());
     return 0;
@@ -224,12 +219,12 @@ void LayoutLine::generateAnnotation(const std::vector<AutoPtr<AnnotItem>>& items
                                     std::vector<AutoPtr<TextAnnotation2D>>& out) {
     if (items.empty()) return;
     const int a0 = int(items.front()->angle - heading);
-    const double s = std::fabs(std::sin(radians(a0))), t = std::fabs(std::sin(kPi / 4));
+    const double s = std::fabs(std::sin(Math::radian(a0))), t = std::fabs(std::sin(Math::PI / 4));
     int flip = 0;
     if (s >= t) {
-        flip = std::sin(radians(a0)) < 0 ? 90 : -90;
+        flip = std::sin(Math::radian(a0)) < 0 ? 90 : -90;
     } else {
-        flip = std::cos(radians(a0)) <= 0 ? 180 : 0;
+        flip = std::cos(Math::radian(a0)) <= 0 ? 180 : 0;
     }
     const int zoneRotation = LayoutHandler::getZoneByAngle(int(heading)) * 90;
     for (size_t i = 0; i < items.size() && i < images.size(); ++i) {

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "mapengine/utility/core/Math.h"
+
 namespace mapengine {
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
-constexpr double kPi = 3.14159265358979323846;
-double radian(double degrees) { return degrees * kPi / 180.0; }
+using zedor::core::Math;
 }  // namespace
 
 Camera::Camera() = default;
@@ -113,10 +114,12 @@ double Camera::getCurrentLayer() const {
 
 double Camera::getDistanceToScreenCenter() const {
     Guard g(lock_);
-    return location.z / std::cos(radian(rotateX));
+    return location.z / std::cos(Math::radian(rotateX));
 }
 
-void Camera::setDistanceToScreenCenter(double d) { setLocationZ(std::cos(radian(rotateX)) * d); }
+void Camera::setDistanceToScreenCenter(double d) {
+    setLocationZ(std::cos(Math::radian(rotateX)) * d);
+}
 
 double Camera::getPixelGeoLength() const {
     Guard g(lock_);
