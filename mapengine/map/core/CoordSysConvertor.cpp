@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "mapengine/utility/core/String.h"
+
 namespace vodiziva::engine::core {
 
 const double CoordSysConvertor::CoordSysConvertor_band[2][6] = {
@@ -123,14 +125,6 @@ void CoordSysConvertor::Mer2ECity(const ECityConvertParam& p, double x, double y
 }
 
 namespace {
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -147,7 +141,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }  // namespace
 
 std::string extractValue(const std::string& s) {
-    std::string t = trim(s);
+    std::string t = s;
+    VodizIva::trim(t);
     if (t.empty()) return t;
     if (t.front() == '"') t.erase(0, 1);
     if (!t.empty() && t.back() == '"') t.pop_back();
@@ -171,7 +166,8 @@ double parseDouble(const std::string& s) {
 ECityInfo::ECityInfo() : pinyin_("beijing") {}
 
 ECityInfo::ECityInfo(const std::string& text) {
-    std::string t = trim(text);
+    std::string t = text;
+    VodizIva::trim(t);
     if (!t.empty() && t.front() == '[') {
         t.erase(0, 1);
         if (!t.empty() && t.back() == ']') t.pop_back();
