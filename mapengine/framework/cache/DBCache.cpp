@@ -1,6 +1,7 @@
 #include "mapengine/framework/cache/DBCache.h"
 
 #include <leveldb/db.h>
+#include <leveldb/write_batch.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -113,10 +114,8 @@ char* DBCache::get(const char* key, int keyLength, int& valueLength) {
     {
         zedor::core::LockGuard hold(lock_);
         if (!usable(false)) return nullptr;
-        leveldb::ReadOptions options;
-        options.verify_checksums = false;
-        options.fill_cache = true;
-        if (!db_->Get(options, leveldb::Slice(key, size_t(keyLength)), &value).ok()) return nullptr;
+        if (!db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value).ok())
+            return nullptr;
     }
     if (value.empty()) return nullptr;
     char* copy = static_cast<char*>(std::malloc(value.size()));
@@ -134,12 +133,10 @@ bool DBCache::exists(const char* key, int keyLength) {
     if (key == nullptr || keyLength < 0) return false;
     zedor::core::LockGuard hold(lock_);
     if (!usable(false)) return false;
-    leveldb::ReadOptions options;
-    options.verify_checksums = false;
-    options.fill_cache = true;
     std::string value;
     // An I/O or corruption error counts as present: only a clear "not found" is absence.
-    return !db_->Get(options, leveldb::Slice(key, size_t(keyLength)), &value).IsNotFound();
+    return !db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value)
+                .IsNotFound();
 }
 
 bool DBCache::exists(const std::string& key) {
@@ -151,9 +148,9 @@ bool DBCache::removeAllContain(const std::string& fragment) {
     if (db_ == nullptr) return false;
     std::vector<std::string> keys;
     {
+        // A scan of every key would otherwise push the tiles being read out of the block cache.
         leveldb::ReadOptions options;
-        options.verify_checksums = false;
-        options.fill_cache = true;
+        options.fill_cache = false;
         leveldb::Iterator* it = db_->NewIterator(options);
         for (it->SeekToFirst(); it->Valid(); it->Next()) {
             std::string key = it->key().ToString();
@@ -161,7 +158,12 @@ bool DBCache::removeAllContain(const std::string& fragment) {
         }
         delete it;
     }
-    for (const auto& key : keys) remove(key.data(), int(key.size()));
+    // One batch after one folder check: a stat and a log write per key would make clearing a
+    // layer's many tiles slow.
+    if (keys.empty() || !usable(true)) return true;
+    leveldb::WriteBatch batch;
+    for (const auto& key : keys) batch.Delete(key);
+    db_->Write(leveldb::WriteOptions(), &batch);
     return true;
 }
 
