@@ -98,7 +98,6 @@ bool CHttpClient::cancelled() const {
 
 void CHttpClient::setGetOptions(const std::string& url) {
     CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_setopt(c, CURLOPT_POST, 0L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_POST, 0L);
