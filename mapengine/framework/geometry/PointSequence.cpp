@@ -31,7 +31,9 @@ int PointSequence::read(Stream& stream) {
         return 0;
     }
     VarintEncoder<std::vector<double>>::readDiffVarsPnt(values);
-    return setArrayDouble(values);
+    // The count is known even, so the decoded values become the points without a copy.
+    getArrayDouble().swap(values);
+    return 1;
 }
 
 int PointArraySequence::getPoint(unsigned index, GeoPoint& out) const {
@@ -107,9 +109,7 @@ void PointArraySequence::getPointArray(std::vector<GeoPoint>& pts) const {
 
 void PointArraySequence::cloneFromSeq(PointSequence* other) {
     if (other == nullptr) return;
-    std::vector<double> values;
-    other->getArrayDouble(values);
-    setArrayDouble(values);
+    setArrayDouble(other->getArrayDouble());
 }
 
 PointArraySequence& PointArraySequence::operator=(const PointSequence& other) {
