@@ -23,6 +23,13 @@ PointSequence* readSequence(Stream& s) {
     return seq;
 }
 
+Bound sequenceBound(const PointSequence& seq) {
+    Bound b;
+    const auto& v = seq.getArrayDouble();
+    for (size_t i = 0; i + 1 < v.size(); i += 2) b.merge(float(v[i]), float(v[i + 1]));
+    return b;
+}
+
 }  // namespace
 
 // ---- Geometry ----
@@ -132,10 +139,7 @@ bool GeoLine::filterBySize(double size) const {
 
 bool GeoLine::computeBound() {
     if (isEmpty()) return false;
-    Bound b;
-    const auto& v = sequence_->getArrayDouble();
-    for (size_t i = 0; i + 1 < v.size(); i += 2) b.merge(float(v[i]), float(v[i + 1]));
-    bound = b;
+    bound = sequenceBound(*sequence_);
     return true;
 }
 
@@ -240,10 +244,7 @@ std::string GeoPolygon::debug() const {
 
 bool GeoPolygon::computeBound() {
     if (isEmpty()) return false;
-    Bound b;
-    const auto& v = shell_->getArrayDouble();
-    for (size_t i = 0; i + 1 < v.size(); i += 2) b.merge(float(v[i]), float(v[i + 1]));
-    bound = b;
+    bound = sequenceBound(*shell_);
     return true;
 }
 
