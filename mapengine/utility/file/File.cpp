@@ -127,8 +127,9 @@ bool File::renameTo(const String& newName) {
 bool File::removeAll() {
     struct stat info;
     if (lstat(path_.c_str(), &info) != 0) return false;
-    // A link to a folder is removed as a link: its target's files are not ours to delete.
-    if (S_ISLNK(info.st_mode) || !isDirectory()) return std::remove(path_.c_str()) == 0;
+    // lstat does not follow links, so a link to a folder is removed as a link: its target's
+    // files are not ours to delete.
+    if (!S_ISDIR(info.st_mode)) return std::remove(path_.c_str()) == 0;
     collection::Array<File> entries = listFiles(true);
     for (File& entry : entries)
         if (!entry.removeAll()) return false;
