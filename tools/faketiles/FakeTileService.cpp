@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/fixtures/common/ListenOnLoopback.h"
+
 namespace tools {
 
 namespace {
@@ -146,8 +148,7 @@ bool FakeTileService::start() {
     }
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::yield();
+    thread_ = fixtures::listenOnLoopback(*server_);
     return true;
 }
 
