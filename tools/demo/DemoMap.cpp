@@ -158,6 +158,19 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
     return elapsed;
 }
 
+// Writes the view's frame as a PNG under `outDir` and logs how the view went.
+void saveView(const std::filesystem::path& outDir, const char* file, const std::string& what,
+              long long ms, const gfx::Bitmap& frame, std::ostream& log) {
+    const std::filesystem::path png = outDir / file;
+    const bool written = !frame.empty() && gfx::writePng(frame, png.string());
+    log << "map: " << what << ": ";
+    if (ms >= 0)
+        log << "first complete frame after " << ms << " ms";
+    else
+        log << "not complete within 20 s";
+    log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+}
+
 }  // namespace
 
 void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
@@ -195,14 +208,7 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
     for (const ViewSpec& v : views) {
         gfx::Bitmap frame;
         const long long ms = drawView(v, kWidth, kHeight, *gl, frame);
-        const std::filesystem::path png = outDir / v.file;
-        const bool written = !frame.empty() && gfx::writePng(frame, png.string());
-        log << "map: " << v.what << ": ";
-        if (ms >= 0)
-            log << "first complete frame after " << ms << " ms";
-        else
-            log << "not complete within 20 s";
-        log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+        saveView(outDir, v.file, v.what, ms, frame, log);
     }
     log << "map: tile service answered " << service.geometryServed.load() << " tiles, "
         << service.geometryNotFound.load() << " not found, " << service.styleServed.load()
@@ -241,12 +247,7 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
         gps->setCircleRediosGeo(50);
         gps->setLocation(park);
     });
-    const std::filesystem::path png = outDir / offline.file;
-    const bool written = !frame.empty() && gfx::writePng(frame, png.string());
-    log << "map: " << offline.what << " (from the offline package, no tile service): ";
-    if (ms >= 0)
-        log << "first complete frame after " << ms << " ms";
-    else
-        log << "not complete within 20 s";
-    log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+    saveView(outDir, offline.file,
+             std::string(offline.what) + " (from the offline package, no tile service)", ms, frame,
+             log);
 }
