@@ -39,6 +39,15 @@ std::string compiledStyle() {
     return fixtures::sampleStyleFile();
 }
 
+void setBound(const std::vector<XY>& points, CityFeature& f) {
+    f.minx = f.miny = 1e18;
+    f.maxx = f.maxy = -1e18;
+    for (const XY& p : points) {
+        f.minx = std::min(f.minx, p.first), f.maxx = std::max(f.maxx, p.first);
+        f.miny = std::min(f.miny, p.second), f.maxy = std::max(f.maxy, p.second);
+    }
+}
+
 const char* const kStreetNames[] = {"长安街", "建国路", "朝阳路", "和平里大街", "幸福大道",
                                     "光明路", "人民路", "解放路", "中山路",     "东风路"};
 
@@ -54,12 +63,7 @@ void SampleCity::addPolygon(const std::string& code, const std::vector<XY>& ring
     f.spec.uid = code + "_" + std::to_string(features_.size());
     f.spec.name = code;
     f.spec.geometry = fixtures::polygonGeometry(ring);
-    f.minx = f.miny = 1e18;
-    f.maxx = f.maxy = -1e18;
-    for (const XY& p : ring) {
-        f.minx = std::min(f.minx, p.first), f.maxx = std::max(f.maxx, p.first);
-        f.miny = std::min(f.miny, p.second), f.maxy = std::max(f.maxy, p.second);
-    }
+    setBound(ring, f);
     f.minDataLevel = minLevel;
     features_.push_back(std::move(f));
 }
@@ -75,12 +79,7 @@ void SampleCity::addLine(const std::string& code, const std::vector<XY>& points,
         f.spec.withText = true;
         f.spec.label = name;
     }
-    f.minx = f.miny = 1e18;
-    f.maxx = f.maxy = -1e18;
-    for (const XY& p : points) {
-        f.minx = std::min(f.minx, p.first), f.maxx = std::max(f.maxx, p.first);
-        f.miny = std::min(f.miny, p.second), f.maxy = std::max(f.maxy, p.second);
-    }
+    setBound(points, f);
     f.minDataLevel = minLevel;
     features_.push_back(std::move(f));
 }
@@ -172,9 +171,6 @@ std::pair<double, double> SampleCity::parkCentre() const {
 std::pair<double, double> SampleCity::mainRoadPoint() const {
     return {X0 + 2000, Y0 + 2500};
 }
-std::pair<double, double> SampleCity::riverPoint() const {
-    return {X0 + 500, Y0 + 1300};
-}
 std::pair<double, double> SampleCity::buildingBlock() const {
     return {X0 + 1375, Y0 + 3125};
 }
@@ -197,7 +193,7 @@ std::string SampleCity::tilePayload(int dataLevel, int netX, int netY) const {
     }
     if (layers.empty()) return "";
     std::vector<fixtures::LayerSpec> list;
-    for (const std::string& code : order) list.push_back(layers[code]);
+    for (const std::string& code : order) list.push_back(std::move(layers[code]));
     return fixtures::payload({fixtures::geometrySegment(list, 1)});
 }
 

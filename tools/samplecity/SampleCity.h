@@ -29,11 +29,10 @@ class SampleCity {
 
     SampleCity();
 
-    // Map point in the middle of the named park ("人民公园"), of a main road crossing, of the
-    // river, and inside a block of buildings.
+    // Map point in the middle of the named park ("人民公园"), of a main road crossing, and
+    // inside a block of buildings.
     std::pair<double, double> parkCentre() const;
     std::pair<double, double> mainRoadPoint() const;
-    std::pair<double, double> riverPoint() const;
     std::pair<double, double> buildingBlock() const;
 
     // The vector payload the geometry service answers for (data level, service x, service y);
