@@ -85,8 +85,11 @@ void PolygonClip::clipPointSequence(PointSequence& ring, const Bound& bound, boo
     if (ring.size() == 0) return;
     std::vector<GeoPoint> in;
     ring.getPointArray(in);
+    // The two lists trade places after each side, so the four passes share two allocations.
+    std::vector<GeoPoint> out;
+    out.reserve(in.size() + 1);
     for (int side = 0; side < 4; ++side) {
-        std::vector<GeoPoint> out;
+        out.clear();
         for (size_t i = 0; i + 1 < in.size(); ++i) {
             GeoPoint& a = in[i];
             GeoPoint& b = in[i + 1];
