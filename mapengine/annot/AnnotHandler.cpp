@@ -1,6 +1,7 @@
 #include "mapengine/annot/AnnotHandler.h"
 
 #include <algorithm>
+#include <map>
 
 #include "mapengine/annot/LayoutHandler.h"
 #include "mapengine/annot/font/FontHandler.h"
@@ -110,12 +111,8 @@ void AnnotHandler::classifyData() {
 }
 
 void AnnotHandler::layoutOldLines() {
-    zedor::collection::Map<std::string, std::vector<AutoPtr<TextAnnotation2D>>> groups;
-    for (const AutoPtr<TextAnnotation2D>& label : oldLines) {
-        auto group = groups.get(label->key);
-        group.push_back(label);
-        groups.put(label->key, group);
-    }
+    std::map<std::string, std::vector<AutoPtr<TextAnnotation2D>>> groups;
+    for (const AutoPtr<TextAnnotation2D>& label : oldLines) groups[label->key].push_back(label);
     for (auto& [key, group] : groups) {
         bool hit =
             std::any_of(group.begin(), group.end(), [&](auto& l) { return tree.search(l->box); });
