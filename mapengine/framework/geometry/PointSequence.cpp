@@ -103,6 +103,7 @@ void PointArraySequence::setPointArray(const std::vector<GeoPoint>& pts) {
 
 void PointArraySequence::getPointArray(std::vector<GeoPoint>& pts) const {
     pts.clear();
+    pts.reserve(size());
     for (unsigned i = 0; i < size(); ++i)
         pts.emplace_back(float(points[2 * i]), float(points[2 * i + 1]));
 }
