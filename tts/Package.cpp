@@ -254,14 +254,40 @@ uint16_t UnicodeLibConvertCode(const UNICODETABLE* t, uint32_t cp) {
 
 namespace {
 
+// Word lookups walk many small items that lie next to each other; each item read through its own
+// seek made the seeks the bulk of segmentation time. The reader keeps one window of the
+// dictionary and serves reads inside it from memory, refilling where a read falls outside.
+class ItemReader {
+public:
+    explicit ItemReader(const DICTIONARY* d) : d_(d) {}
+    const DICTIONARY* dict() const { return d_; }
+    bool read(uint32_t at, void* out, uint32_t n) {
+        if (at < base_ || uint64_t(at) + n > uint64_t(base_) + len_) {
+            if (n > sizeof window_) return jtReadAt(d_->file, at, out, n);
+            if (!d_->file || std::fseek(d_->file, static_cast<long>(at), SEEK_SET) != 0)
+                return false;
+            base_ = at;
+            len_ = static_cast<uint32_t>(std::fread(window_, 1, sizeof window_, d_->file));
+            if (n > len_) return false;
+        }
+        std::memcpy(out, window_ + (at - base_), n);
+        return true;
+    }
+
+private:
+    const DICTIONARY* d_;
+    uint32_t base_ = 0, len_ = 0;
+    uint8_t window_[4096];
+};
+
 // Reads a word item head at an absolute offset.
-bool readItemHead(const DICTIONARY* d, uint32_t at, WORDITEM* item) {
+bool readItemHead(ItemReader& r, uint32_t at, WORDITEM* item) {
     uint8_t b[42];
-    if (!jtReadAt(d->file, at, b, 2)) return false;
+    if (!r.read(at, b, 2)) return false;
     item->len = b[0];
     item->subCount = b[1];
     int n = std::min<int>(item->len, 20);
-    if (n == 0 || !jtReadAt(d->file, at + 2, b + 2, 2 * n)) return false;
+    if (n == 0 || !r.read(at + 2, b + 2, 2 * n)) return false;
     for (int i = 0; i < n; ++i) item->chars[i] = rd16(b + 2 + 2 * i);
     return true;
 }
@@ -270,10 +296,11 @@ uint32_t subItemSize(const DICTIONARY* d, const WORDITEM& item) {
     return d->perCharCodes ? 6u + 2u * item.len : 6u;
 }
 
-bool readSubItem(const DICTIONARY* d, uint32_t at, const WORDITEM& item, SUBITEM* sub) {
+bool readSubItem(ItemReader& r, uint32_t at, const WORDITEM& item, SUBITEM* sub) {
+    const DICTIONARY* d = r.dict();
     uint8_t b[6 + 2 * 255];
     uint32_t n = subItemSize(d, item);
-    if (!jtReadAt(d->file, at, b, n)) return false;
+    if (!r.read(at, b, n)) return false;
     sub->tag = rd16(b);
     sub->freq = rd16(b + 2) | (static_cast<uint32_t>(rd16(b + 4)) << 16);
     int k = std::min<int>(item.len, 20);
@@ -312,21 +339,22 @@ void GetAllMatch(TTSENGINE* /*e*/, const DICTIONARY* d, const uint16_t* text, in
                  MatchCallback cb, void* a, void* b) {
     uint32_t at, end;
     if (textLen <= 0 || !bucketRange(d, text[0], &at, &end)) return;
+    ItemReader r(d);
     uint8_t head[4];
-    if (!jtReadAt(d->file, at, head, 4)) return;
+    if (!r.read(at, head, 4)) return;
     int count = rd16(head + 2);
     uint32_t pos = at + 4;
     int minLen = 1;
     SUBITEM subs[10];
     for (int w = 0; w < count; ++w) {
         WORDITEM item;
-        if (!readItemHead(d, pos, &item)) return;
+        if (!readItemHead(r, pos, &item)) return;
         uint32_t subAt = pos + 2 + 2u * item.len;
         int kept = 0;
         for (int k = 0; k < item.subCount; ++k) {
             // sub-items after the ninth all land in the tenth slot
             int slot = std::min(k, 9);
-            if (!readSubItem(d, subAt, item, &subs[slot])) return;
+            if (!readSubItem(r, subAt, item, &subs[slot])) return;
             subAt += subItemSize(d, item);
             kept = slot + 1;
         }
@@ -359,6 +387,7 @@ uint32_t GetMatchItemOffset(const DICTIONARY* d, const uint16_t* text, int len, 
     if (!jtReadAt(d->file, d->firstIndexTable + 4 * static_cast<uint32_t>(area), b, 4)) return 0;
     uint32_t firstIndex = rd32(b);
     if (uint64_t(firstIndex) + count > d->wordCount) return 0;
+    ItemReader r(d);
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
@@ -367,7 +396,7 @@ uint32_t GetMatchItemOffset(const DICTIONARY* d, const uint16_t* text, int len, 
             return 0;
         uint32_t itemAt = d->dataOffset + rd32(b);
         WORDITEM item;
-        if (!readItemHead(d, itemAt, &item)) return 0;
+        if (!readItemHead(r, itemAt, &item)) return 0;
         int L = std::min<int>(item.len, 20);
         int c = compareTail(text, len, item.chars, L);
         if (c == 0) c = len - L;
@@ -389,8 +418,9 @@ int MatchPOSFromItemOffset(const DICTIONARY* d, uint32_t itemOffset, int tag, co
     uint32_t at = itemOffset + 2 + 2u * head.len;
     int best = -1, bestVerb = -1;
     SUBITEM cur, bestSub{}, bestVerbSub{};
+    ItemReader r(d);
     for (int k = 0; k < head.subCount; ++k, at += subItemSize(d, head)) {
-        if (!readSubItem(d, at, head, &cur)) return 0;
+        if (!readSubItem(r, at, head, &cur)) return 0;
         if (tag != -1) {
             if (cur.tag == tag) {
                 *out = cur;

@@ -166,6 +166,42 @@ TEST(PackageDictionary, EveryWordThatStartsTheTextIsFoundShorterFirst) {
     EXPECT_NE(std::find(lengths.begin(), lengths.end(), 2), lengths.end());
 }
 
+// A bucket several times the size of one read: lookups reach words at its far end, and the
+// last word matches both by walking and by search.
+TEST(PackageDictionary, WordsDeepInALargeBucketAreFound) {
+    const uint16_t zhong = 0xD0D6;
+    std::vector<FixtureWord> words{{{zhong}, {{'n', 1}}}};
+    for (int lead = 0xB0; lead <= 0xB8; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail)
+            words.push_back({{zhong, static_cast<uint16_t>(lead | trail << 8)}, {{'n', 7}}});
+    Bytes d = dictionaryBytes(words);
+    TempFile file(d);
+    DICTIONARY dict{};
+    ASSERT_EQ(jtLoadDictionary(&dict, file.f, 1, 0, static_cast<uint32_t>(d.size())), 0);
+    for (size_t k : {size_t(1), words.size() / 2, words.size() - 1}) {
+        const uint16_t* text = words[k].chars.data();
+        std::vector<int> lengths;
+        GetAllMatch(nullptr, &dict, text, 2, collectLength, &lengths, nullptr);
+        EXPECT_EQ(lengths, (std::vector<int>{1, 2})) << k;
+        WORDITEM head;
+        uint32_t at = GetMatchItemOffset(&dict, text, 2, &head);
+        ASSERT_NE(at, 0u) << k;
+        EXPECT_EQ(head.chars[1], text[1]);
+        SUBITEM sub;
+        ASSERT_EQ(MatchPOSFromItemOffset(&dict, at, -1, head, &sub), 1);
+        EXPECT_EQ(sub.freq, 7u);
+    }
+    // a file cut inside the bucket finds nothing past the cut, and reads nothing beyond it
+    Bytes cut(d.begin(), d.end() - 100);
+    TempFile shortFile(cut);
+    dict.file = shortFile.f;
+    std::vector<int> lengths;
+    GetAllMatch(nullptr, &dict, words.back().chars.data(), 2, collectLength, &lengths, nullptr);
+    EXPECT_EQ(lengths, std::vector<int>{1});
+    WORDITEM head;
+    EXPECT_EQ(GetMatchItemOffset(&dict, words.back().chars.data(), 2, &head), 0u);
+}
+
 // A package whose announced table does not match its size does not initialise.
 TEST(PackageHeader, InitRefusesAPackageWithAMismatchedTable) {
     if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
