@@ -4,8 +4,6 @@
 // application's control block whose callbacks record every event in order, and helpers that
 // feed fixes one pass at a time and let the prompt player drain.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +19,7 @@
 #include "tests/fixtures/route/ModelFixtures.h"
 #include "tests/fixtures/route/RouteFixtures.h"
 #include "tests/fixtures/route/TripTracks.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace sessiontest {
 
@@ -100,10 +99,7 @@ class SessionHarness {
           recorder(clock),
           trip(rf::MakeDemoTrip()) {
         rf::AddSessionTemplates(trip.trip);
-        dir = std::filesystem::temp_directory_path() /
-              ("session-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = navitest::FreshTestFolder("session");
         // The engine writes its logs (and the transfer trace) in the working directory.
         home = std::filesystem::current_path();
         std::filesystem::current_path(dir);
@@ -182,12 +178,6 @@ class SessionHarness {
     std::filesystem::path home;
     ne::NaviControl_t app;
     std::unique_ptr<ne::NaviManager> manager;
-
-  private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
 };
 
 }  // namespace sessiontest
