@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace VodizIva {
 
 // A stopwatch for diagnostics: wall-clock microseconds at begin() and end().
@@ -15,7 +13,6 @@ class Performance {
   private:
     long long begin_ = 0;
     long long end_ = 0;
-    std::string name_;
 };
 
 }  // namespace VodizIva
