@@ -1,6 +1,7 @@
 #include "mapengine/data/storage/FeatureStorage.h"
 
 #include <memory>
+#include <utility>
 
 #include "mapengine/data/index/DPSTRtree.h"
 #include "mapengine/framework/base/Check.h"
@@ -52,6 +53,22 @@ bool countFits(Stream& s, int count, unsigned minEntry) {
     return count >= 0 && unsigned(count) <= s.remaining() / minEntry;
 }
 
+// Count N, then N entries of { int32 key, skip byte, value } filling N + 1 slots.
+template <typename T>
+bool readDictionary(Stream& s, std::vector<T>& slots) {
+    int count = 0;
+    if (!s.readInt(count) || !countFits(s, count, 6)) return false;
+    slots.assign(size_t(count) + 1, T{});
+    for (int i = 0; i < count; ++i) {
+        int key = 0;
+        T v{};
+        if (!s.readInt(key) || s.seek(1, SEEK_CUR) < 0 || !readValue(s, v)) return false;
+        if (key < 0 || key > count) return false;
+        slots[size_t(key)] = std::move(v);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FieldInfoData::getstrDictValue(int index) const {
@@ -65,46 +82,13 @@ int FieldInfoData::readHead(Stream& s) {
 }
 
 int FieldInfoData::readTexts(Stream& s) {
-    int count = 0;
-    if (!s.readInt(count) || !countFits(s, count, 6)) return 0;
-    texts.assign(size_t(count) + 1, "");
-    for (int i = 0; i < count; ++i) {
-        int key = 0;
-        std::string text;
-        if (!s.readInt(key) || s.seek(1, SEEK_CUR) < 0 || !s.readString(text)) return 0;
-        if (key < 0 || key > count) return 0;
-        texts[size_t(key)] = text;
-    }
-    return !s.hasError();
+    return readDictionary(s, texts) && !s.hasError();
 }
 
 template <typename T>
 int FieldInfo<T>::read(Stream& s) {
-    if (!readHead(s) || !readValue(s, defaultValue)) return 0;
-    int count = 0;
-    if (!s.readInt(count) || !countFits(s, count, 6)) return 0;
-    values.assign(size_t(count) + 1, T{});
-    for (int i = 0; i < count; ++i) {
-        int key = 0;
-        T v{};
-        if (!s.readInt(key) || s.seek(1, SEEK_CUR) < 0 || !readValue(s, v)) return 0;
-        if (key < 0 || key > count) return 0;
-        values[size_t(key)] = v;
-    }
+    if (!readHead(s) || !readValue(s, defaultValue) || !readDictionary(s, values)) return 0;
     return readTexts(s);
-}
-
-template <>
-int FieldInfo<std::string>::valueType() const {
-    return 0;
-}
-template <>
-int FieldInfo<int>::valueType() const {
-    return 1;
-}
-template <>
-int FieldInfo<float>::valueType() const {
-    return 2;
 }
 
 template class FieldInfo<std::string>;

@@ -26,7 +26,6 @@ class FieldInfoData : public FieldInfoBase {
     int textCount() const { return int(texts.size()); }
     // Reads what follows the default value: value dictionary and text dictionary.
     virtual int read(Stream& s) = 0;
-    virtual int valueType() const = 0;  // 0 text, 1 int32, 2 float32
 
     unsigned char kind = 0;
     short mask = 0;
@@ -44,7 +43,6 @@ class FieldInfo : public FieldInfoData {
     // Kind, mask, name, default, value dictionary, text dictionary. 0 for a record that does
     // not read whole or whose dictionary keys lie outside their dictionaries.
     int read(Stream& s) override;
-    int valueType() const override;
     // values[index], or the default (and false) for an index outside the dictionary.
     bool value(int index, T& out) const {
         if (index < 0 || size_t(index) >= values.size()) return false;
