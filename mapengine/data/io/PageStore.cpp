@@ -3,10 +3,9 @@
 #include <lz4.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "LzmaDec.h"
+#include "mapengine/data/io/BlockDecoder.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -19,14 +18,6 @@ constexpr const char* kSource = "data/src/io/PageReaderLz4File";
 // Pages beyond this are not something a package writes; refusing them keeps a lying header
 // from asking for gigabytes.
 constexpr int kMaxPageSize = 1 << 24;
-
-void* lzmaAlloc(void*, size_t size) {
-    return std::malloc(size);
-}
-void lzmaFree(void*, void* p) {
-    std::free(p);
-}
-ISzAlloc lzmaAllocator = {lzmaAlloc, lzmaFree};
 
 }  // namespace
 
@@ -94,30 +85,11 @@ int PageReaderLz4File::read(unsigned char* dst, int pageNo) {
     stream_->clearError();
     stream_->setPosition(unsigned(offsets_[size_t(pageNo)]));
     if (stored > 0 && stream_->readBytes(scratch_.data(), stored) != stored) return 0;
-    const unsigned char* src = scratch_.data();
-    switch (method_) {
-        case 1: {
-            uLongf got = uLongf(pageSize_);
-            return uncompress(dst, &got, src, uLong(stored)) == Z_OK;
-        }
-        case 2: {
-            if (stored < LZMA_PROPS_SIZE) return 0;
-            SizeT dstLen = SizeT(pageSize_), srcLen = stored - LZMA_PROPS_SIZE;
-            ELzmaStatus status;
-            return LzmaDecode(dst, &dstLen, src + LZMA_PROPS_SIZE, &srcLen, src, LZMA_PROPS_SIZE,
-                              LZMA_FINISH_ANY, &status, &lzmaAllocator) == SZ_OK;
-        }
-        case 3:
-            // The safe decoder fails unless the block ends exactly at the stored size and fills
-            // the page exactly.
-            return LZ4_decompress_safe(reinterpret_cast<const char*>(src),
-                                       reinterpret_cast<char*>(dst), int(stored),
-                                       pageSize_) == pageSize_;
-        default:
-            if (stored != unsigned(pageSize_)) return 0;
-            std::memcpy(dst, src, stored);
-            return 1;
-    }
+    if (method_ >= 1 && method_ <= 3)
+        return decodeBlock(method_, scratch_.data(), stored, dst, size_t(pageSize_));
+    if (stored != unsigned(pageSize_)) return 0;
+    std::memcpy(dst, scratch_.data(), stored);
+    return 1;
 }
 
 void PageReaderLz4File::close() {

@@ -1,12 +1,6 @@
 #include "mapengine/data/layer/TilePackage.h"
 
-#include <lz4.h>
-#include <zlib.h>
-
-#include <cstdlib>
-#include <cstring>
-
-#include "LzmaDec.h"
+#include "mapengine/data/io/BlockDecoder.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 
 namespace VodizIva {
@@ -16,10 +10,6 @@ namespace {
 // refused before any memory is taken for it.
 constexpr unsigned long long kMaxExpansion = 1100;
 constexpr int kMaxDecoded = 256 << 20;
-
-void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
-void lzmaFree(void*, void* p) { std::free(p); }
-ISzAlloc lzmaAllocator = {lzmaAlloc, lzmaFree};
 
 void clearLayers(std::vector<GeometryLayer*>& layers) {
     for (GeometryLayer* l : layers) delete l;
@@ -111,28 +101,9 @@ int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored
     if (want < 0 || want > kMaxDecoded || static_cast<unsigned long long>(want) > (stored.size() + 64) * kMaxExpansion)
         return 0;
     out.resize(want);
-    auto* dst = reinterpret_cast<unsigned char*>(out.getBuffer());
-    const auto* src = reinterpret_cast<const unsigned char*>(stored.data());
-    bool ok = false;
-    if (want == 0) {
-        ok = true;
-    } else if (code == SegmentInfo::ZLIB) {
-        uLongf got = static_cast<uLongf>(want);
-        ok = uncompress(dst, &got, src, static_cast<uLong>(stored.size())) == Z_OK && got == static_cast<uLongf>(want);
-    } else if (code == SegmentInfo::LZMA) {
-        if (stored.size() >= LZMA_PROPS_SIZE) {
-            SizeT dstLen = static_cast<SizeT>(want);
-            SizeT srcLen = stored.size() - LZMA_PROPS_SIZE;
-            ELzmaStatus status;
-            const SRes r = LzmaDecode(dst, &dstLen, src + LZMA_PROPS_SIZE, &srcLen, src, LZMA_PROPS_SIZE,
-                                      LZMA_FINISH_ANY, &status, &lzmaAllocator);
-            ok = r == SZ_OK && dstLen == static_cast<SizeT>(want);
-        }
-    } else {
-        const int got = LZ4_decompress_safe(reinterpret_cast<const char*>(src), reinterpret_cast<char*>(dst),
-                                            static_cast<int>(stored.size()), want);
-        ok = got == want;
-    }
+    const bool ok = decodeBlock(code, reinterpret_cast<const unsigned char*>(stored.data()),
+                                stored.size(), reinterpret_cast<unsigned char*>(out.getBuffer()),
+                                size_t(want));
     if (!ok) {
         out.close();
         return 0;

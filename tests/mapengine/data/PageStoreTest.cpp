@@ -7,6 +7,7 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/io/Stream.h"
+#include "tests/fixtures/mapdata/MapDataWriters.h"
 #include "tests/fixtures/mapdata/OfflinePackageWriter.h"
 
 using namespace VodizIva;
@@ -115,6 +116,30 @@ TEST(PagedStore, LZ4PageWithTrailingBytesIsAFailedPageDecodedAgainLater) {
     io->setPosition(0);
     EXPECT_EQ(io->readBytes(b, 8), 0u);
     EXPECT_EQ(io->getCache()->decodes, 2);
+}
+
+TEST(PagedStore, PageThatDecodesShortIsAFailedPageForEveryMethod) {
+    // With one page of budget, page 1 reuses the buffer page 0 was decoded into: a short
+    // page must not come out as its own bytes followed by page 0's.
+    for (int method : {1, 2, 3}) {
+        SCOPED_TRACE(method);
+        const std::string pages[] = {fixtures::compress(pattern(1024), method),
+                                     fixtures::compress(pattern(512), method)};
+        std::string store(12 + 16, '\0');
+        putInt(store, 4, 1024);
+        putInt(store, 8, 2);
+        putInt(store, 12, 28);
+        putInt(store, 16, 28 + int(pages[0].size()));
+        putInt(store, 20, int(pages[0].size()));
+        putInt(store, 24, int(pages[1].size()));
+        store += pages[0] + pages[1];
+        auto io = open(store, method, 1024);
+        ASSERT_TRUE(io);
+        std::string got(1024, '\0');
+        ASSERT_EQ(io->readBytes(got.data(), 1024), 1024u);
+        EXPECT_EQ(got, pattern(1024));
+        EXPECT_EQ(io->readBytes(got.data(), 1024), 0u);
+    }
 }
 
 TEST(PagedStore, RefusesPageTablesThatDoNotFitTheStore) {
