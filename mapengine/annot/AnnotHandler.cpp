@@ -259,11 +259,8 @@ void AnnotHandler::addBmp2Texture(const AutoPtr<annotation::TextureBitmap>& imag
             allocResultTexture(tile, nodes, current);
             if (!current->Insert(rect, pw, h)) return;
         }
-        mapengine::GLBitmapLoc* pixels = current->getGLBitmap();
         gfx::Bitmap target;
-        if (pixels->pixels != nullptr &&
-            target.wrapPixels(gfx::PixelFormat::kARGB8888, pixels->width, pixels->height,
-                              pixels->pixels)) {
+        if (current->getGLBitmap()->wrapInto(target)) {
             gfx::Canvas canvas(target);
             if (saturation != 1.0f) canvas.setDrawFilter(gfx::ColorMatrix::saturation(saturation));
             gfx::Rect src{float(start), 0, float(start + pw), float(h)};

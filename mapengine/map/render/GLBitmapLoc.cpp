@@ -155,11 +155,13 @@ void GLBitmapLoc::reBindToGL() {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, pixelType, pixels);
 }
 
+bool GLBitmapLoc::wrapInto(gfx::Bitmap& out) const {
+    return pixels != nullptr && out.wrapPixels(formatOf(type), width, height, pixels);
+}
+
 bool GLBitmapLoc::writeTo(const std::string& path) const {
-    if (pixels == nullptr) return false;
     gfx::Bitmap b;
-    if (!b.wrapPixels(formatOf(type), width, height, pixels)) return false;
-    return gfx::writePng(b, path);
+    return wrapInto(b) && gfx::writePng(b, path);
 }
 
 void TextureManager::bindTexures(std::vector<RenderNode*>* list) {

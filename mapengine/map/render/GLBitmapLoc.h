@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace gfx {
+class Bitmap;
+}
+
 namespace mapengine {
 
 class RenderNode;
@@ -65,6 +69,8 @@ class GLBitmapLoc {
     // GL thread: uploads into the existing texture `textureId` with a sub-image upload.
     void reBindToGL();
     bool writeTo(const std::string& path) const;
+    // Points `out` at these pixels, in their own format, for drawing into; false without pixels.
+    bool wrapInto(gfx::Bitmap& out) const;
 
     unsigned textureId = 0;
     int width = 0, height = 0;

@@ -85,11 +85,7 @@ int RenderTask::do_render() {
     RenderResult* result = info.renderResult;
     GLBitmapLoc* bitmap = result->texture->getGLBitmap();
     gfx::Bitmap pixels;
-    const gfx::PixelFormat format = bitmap->type == 1   ? gfx::PixelFormat::kRGB565
-                                    : bitmap->type == 2 ? gfx::PixelFormat::kARGB4444
-                                                        : gfx::PixelFormat::kARGB8888;
-    if (bitmap->pixels != nullptr)
-        pixels.wrapPixels(format, bitmap->width, bitmap->height, bitmap->pixels);
+    bitmap->wrapInto(pixels);
     {
         gfx::Canvas canvas(pixels);
         const int type = info.tile.getType();
