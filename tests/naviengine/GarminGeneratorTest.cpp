@@ -13,6 +13,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/model/GarminGenerator.h"
 #include "tests/fixtures/route/FakeRouteService.h"
+#include "tests/naviengine/TestFolder.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct PngHeader {
 };
 
 PngHeader ReadPngHeader(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string b((std::istreambuf_iterator<char>(in)), {});
+    const std::string b = navitest::ReadWholeFile(path);
     PngHeader h;
     if (b.size() < 26 || b.compare(1, 3, "PNG") != 0) return h;
     auto be = [&](size_t at) {
@@ -77,9 +77,7 @@ TEST_F(GarminGeneratorTest, DownloadsOnceAndAnswersWithAPngOfTheSameSize) {
     routefixtures::FakeRouteService service;
     service.setReply("pics/", Webp(7, 5, false));
     GarminGenerator g(dir_, "v1");
-    std::ifstream config(dir_ + "picVerConfig.config", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(config)), {});
-    EXPECT_EQ(text, "v1\r\n");
+    EXPECT_EQ(navitest::ReadWholeFile(dir_ + "picVerConfig.config"), "v1\r\n");
 
     const std::string url = service.baseUrl() + "pics/junction_1.webp";
     std::string path;

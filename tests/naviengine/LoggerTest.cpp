@@ -3,8 +3,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
@@ -17,13 +15,6 @@ using namespace norvi::map::naviengine;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string suffixFor(long start) {
     const time_t t = start;
@@ -47,7 +38,7 @@ class LoggerTest : public ::testing::Test {
         fs::remove_all(dir);
     }
     std::string file(const char* name) { return (dir / name).string(); }
-    long startTime() { return std::stol(slurp(file("gps"))); }
+    long startTime() { return std::stol(navitest::ReadWholeFile(file("gps"))); }
     fs::path dir;
 };
 
@@ -106,11 +97,11 @@ TEST_F(LoggerTest, TextLogsAreWrittenByteExact) {
     Logger::NaviLog(Logger::kTrackFix, &raw);  // no track file is ever opened
     Logger::NaviLog(Logger::kText, nullptr);
 
-    EXPECT_EQ(slurp(file("gps")),
+    EXPECT_EQ(navitest::ReadWholeFile(file("gps")),
               head +
                   "location:12950000.250000,4850000.500000 accuracy:12.500000 speed:8.750000 "
                   "time:1700000000 bearing:271.900000\n");
-    EXPECT_EQ(slurp(file("mgps")),
+    EXPECT_EQ(navitest::ReadWholeFile(file("mgps")),
               head +
                   "location:12950000.250000,4850000.500000 accuracy:12.500000 speed:8.750000 "
                   "time:1700000000 bearing:271.900000 guidIndex:-1 curLink:0,0,0,0  isYaw=1 "
@@ -120,10 +111,11 @@ TEST_F(LoggerTest, TextLogsAreWrittenByteExact) {
                   "time:1700000000 bearing:90.000000 guidIndex:5 curLink:1,2,3,4 isYaw=0 "
                   "yawDist=0 yawTime=0 isReroute=1 locStatus=2 naviSt=1 lastSt=1 mapState=0 "
                   "distToNavPoint=120 \n");
-    EXPECT_EQ(slurp(file("download")), head +
-                                           "type:0 size:2048 starttime:10 endtime:12 code:0 "
-                                           "params:route logID:L1 md5:abc\n");
-    const std::string navi = slurp(file("navi"));
+    EXPECT_EQ(navitest::ReadWholeFile(file("download")),
+              head +
+                  "type:0 size:2048 starttime:10 endtime:12 code:0 "
+                  "params:route logID:L1 md5:abc\n");
+    const std::string navi = navitest::ReadWholeFile(file("navi"));
     ASSERT_EQ(navi.substr(0, head.size()), head);
     const std::string textLine = navi.substr(head.size());
     EXPECT_EQ(textLine.size(), std::string("2026-01-01-00-00-00 hello \n").size());
@@ -219,7 +211,7 @@ TEST_F(LoggerTest, SecondStartPacksThePreviousFilesFirst) {
     ASSERT_EQ(Logger::StartLog(), 0);  // no stop in between: the old files are packed now
     EXPECT_TRUE(fs::exists(file("gps") + suffixFor(first)));
     EXPECT_EQ(Logger::LastPacked().kind, "GPS");
-    EXPECT_EQ(slurp(file("gps")), std::to_string(startTime()) + "\n");
+    EXPECT_EQ(navitest::ReadWholeFile(file("gps")), std::to_string(startTime()) + "\n");
     Logger::StopLog();
 }
 
@@ -239,7 +231,7 @@ TEST_F(LoggerTest, MissingFileMeansNothingIsPacked) {
     fs::remove(file("navi"));
     ASSERT_EQ(Logger::StartLog(), 0);  // one of four missing: replaced, not packed
     EXPECT_EQ(renamed(), 0);
-    EXPECT_EQ(slurp(file("gps")).find("location"), std::string::npos);
+    EXPECT_EQ(navitest::ReadWholeFile(file("gps")).find("location"), std::string::npos);
     ASSERT_EQ(Logger::StopLog(), 0);
     EXPECT_EQ(renamed(), 1);
 }

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
@@ -22,13 +21,6 @@ namespace {
 using namespace norvi::map::naviengine;
 namespace rf = routefixtures;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ModelRouteTest : public ::testing::Test {
   protected:
@@ -145,7 +137,7 @@ TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemp
     expected += std::string("type:1,id:100,template:") + rf::kCameraLimitTemplate + "\r\n";
     expected += std::string("type:1,id:101,template:") + rf::kCameraTemplate + "\r\n";
     expected += "type:2,id:1,template:左转\r\ntype:2,id:2,template:右转\r\n";
-    EXPECT_EQ(ReadFile((dir_ / "localTemplate.cache").string()), expected);
+    EXPECT_EQ(navitest::ReadWholeFile(dir_ / "localTemplate.cache"), expected);
     EXPECT_EQ(model_->templateVersion, "7");
 
     ASSERT_EQ(Plan(0), 0);
