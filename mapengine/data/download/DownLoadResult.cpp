@@ -15,8 +15,7 @@ std::string printed(const char* fmt, int a, int b, int c, int d = 0, int e = 0) 
 }  // namespace
 
 GeoDownLoadResult::~GeoDownLoadResult() {
-    for (GeometryLayer* l : layers) delete l;
-    layers.clear();
+    deleteLayers(layers);
 }
 
 std::string GeoDownLoadResult::getResultInfo() const {

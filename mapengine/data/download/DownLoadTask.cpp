@@ -251,16 +251,14 @@ int DownLoadGeoTask::real_run() {
     }
     auto* geo = dynamic_cast<GeoDownLoadResult*>(result);
     if (geo == nullptr) return 0;
-    for (GeometryLayer* l : geo->layers) delete l;
-    geo->layers.clear();
+    deleteLayers(geo->layers);
     geo->imageBytes.clear();
     VectorStream in;
     in.setData(payload);
     in.setPosition(0);
     TilePackage decoder;
     if (decoder.loadData(in, geo->layers, geo->imageBytes) != 1) {
-        for (GeometryLayer* l : geo->layers) delete l;
-        geo->layers.clear();
+        deleteLayers(geo->layers);
         geo->imageBytes.clear();
         // A payload that does not decode is not kept for good: the next request fetches it anew.
         DBCache::getInstance()->remove(key.data(), int(key.size()));
@@ -291,8 +289,7 @@ int LoadLocalDataTask::real_run() {
     auto* geo = dynamic_cast<GeoDownLoadResult*>(result);
     if (geo == nullptr || package == nullptr) return 0;
     if (package->queryGeometry(geo->layers, geo->imageBytes, info, this) == 1) return 1;
-    for (GeometryLayer* l : geo->layers) delete l;
-    geo->layers.clear();
+    deleteLayers(geo->layers);
     return 0;
 }
 

@@ -130,8 +130,7 @@ int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::str
     Bound bound;
     BoundUtil::calcBound(bound, x, y, level);
     bound.Reduce(float(std::ldexp(1.0, 19 - level)));
-    for (GeometryLayer* l : layers) delete l;
-    layers.clear();
+    deleteLayers(layers);
     image.clear();
     DataPackage* pkg = getDataPackageInCache(bound, level, true);
     if (pkg == nullptr) {

@@ -278,17 +278,15 @@ DataCache::~DataCache() {
 }
 
 void DataCache::setData(std::vector<GeometryLayer*>& layers, const Bound& bound, int level) {
-    for (GeometryLayer* l : layers_) delete l;
+    deleteLayers(layers_);
     layers_.swap(layers);
-    layers.clear();
     bound_ = bound;
     level_ = level;
 }
 
 int DataCache::getData(std::vector<GeometryLayer*>& out, const Bound& query, int level) const {
     if (level != level_ || !bound_.contain(query)) return 0;
-    for (GeometryLayer* l : out) delete l;
-    out.clear();
+    deleteLayers(out);
     for (const GeometryLayer* cached : layers_) {
         auto* l = new GeometryLayer();
         l->layerCode = cached->layerCode;

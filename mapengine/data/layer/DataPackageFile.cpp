@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kMethodLz4 = 3;
 
-void freeLayers(std::vector<GeometryLayer*>& layers) {
-    for (GeometryLayer* l : layers) delete l;
-    layers.clear();
-}
-
 Bound widened(const Bound& b, double fraction) {
     Bound out = b;
     out.Expand(float(b.getWidth() * fraction));
@@ -178,7 +173,7 @@ bool DataPackageFile::queryGeometryKV(std::vector<GeometryLayer*>& out, const Bo
     if (container_.loadFile(name, scratch_) != 1) return false;
     scratch_.setPosition(0);
     std::string image;
-    freeLayers(out);
+    deleteLayers(out);
     tilePackage_.loadData(scratch_, out, image);
     const int sl = styleLevel == -1 ? level : styleLevel;
     for (GeometryLayer* layer : out) {

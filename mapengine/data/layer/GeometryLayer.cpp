@@ -17,6 +17,11 @@ FieldInfoBase* FieldInfos::get(unsigned index) const {
     return infos_[index];
 }
 
+void deleteLayers(std::vector<GeometryLayer*>& layers) {
+    for (GeometryLayer* l : layers) delete l;
+    layers.clear();
+}
+
 GeometryLayer::~GeometryLayer() {
     for (Feature* f : features) delete f;
 }

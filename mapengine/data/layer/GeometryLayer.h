@@ -50,4 +50,7 @@ public:
     FieldInfos* fieldInfos = nullptr;
 };
 
+// Deletes every layer of the list and empties it.
+void deleteLayers(std::vector<GeometryLayer*>& layers);
+
 }  // namespace VodizIva

@@ -10,11 +10,6 @@ namespace {
 // refused before any memory is taken for it.
 constexpr unsigned long long kMaxExpansion = 1100;
 constexpr int kMaxDecoded = 256 << 20;
-
-void clearLayers(std::vector<GeometryLayer*>& layers) {
-    for (GeometryLayer* l : layers) delete l;
-    layers.clear();
-}
 }  // namespace
 
 int TileInfo::read(Stream& s) {
@@ -69,7 +64,7 @@ int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, s
 }
 
 int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers, const SegmentInfo& info) {
-    clearLayers(layers);
+    deleteLayers(layers);
     if (info.storedSize < 0 || static_cast<unsigned>(info.storedSize) > stream.remaining()) return 0;
     stored_.resize(info.storedSize);
     if (info.storedSize > 0 &&

@@ -103,8 +103,7 @@ int DownLoadTranfficTask::real_run() {
     auto* geo = dynamic_cast<GeoDownLoadResult*>(result);
     if (info.getDataLevel() <= 10) {
         if (geo == nullptr) return 0;
-        for (GeometryLayer* l : geo->layers) delete l;
-        geo->layers.clear();
+        deleteLayers(geo->layers);
         geo->imageBytes.clear();
         return 1;
     }
@@ -145,8 +144,7 @@ int DownLoadTranfficTask::real_run() {
         freeRoads(roads);
         return 0;
     }
-    for (GeometryLayer* l : geo->layers) delete l;
-    geo->layers.clear();
+    deleteLayers(geo->layers);
     geo->imageBytes.clear();
     if (roads.empty()) return 1;
     auto* layer = new GeometryLayer();
@@ -157,8 +155,7 @@ int DownLoadTranfficTask::real_run() {
     std::vector<unsigned char> flows;
     if (!downLoadDataToCache(urls.getGeoUrl(info, 1), urls.getGeoSaveKey(info, 1), flowPayload) ||
         !getTranfficFlow(flowPayload, flows)) {
-        for (GeometryLayer* l : geo->layers) delete l;
-        geo->layers.clear();
+        deleteLayers(geo->layers);
         return 0;
     }
     matchRoadFlow(layer->features, flows);
