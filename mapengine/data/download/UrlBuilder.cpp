@@ -1,7 +1,5 @@
 #include "mapengine/data/download/UrlBuilder.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/http/CHttpClient.h"
+#include "mapengine/framework/md5/MD5.h"
 
 namespace VodizIva {
 
@@ -90,16 +89,7 @@ bool UrlBuilder::doHttpGet(const std::string& url, std::string& out) {
 }
 
 std::string UrlBuilder::md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    static const char* const hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return framework::MDString(text.c_str());
 }
 
 std::string UrlBuilder::joinCodes(const Codes& codes) {
