@@ -1,6 +1,5 @@
 #include "mapengine/data/download/UrlBuilder.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +97,12 @@ std::string UrlBuilder::joinCodes(const Codes& codes) {
     return joined;
 }
 
+std::string UrlBuilder::codesDigest(const Codes& codes) {
+    std::string joined = joinCodes(codes);
+    joined.resize(joined.size() >= 2 ? joined.size() - 2 : 0);
+    return md5Hex(joined);
+}
+
 std::string UrlBuilder::getNvMapIndex(const std::string& base, const std::string& ext, int x, int y, int level) {
     const int z = level == 19 ? 792 : 729 - level;
     const auto block = [](int n) { return n >= 0 ? std::to_string(n / 200) : "M" + std::to_string(-(n / 200) + 1); };
@@ -128,6 +133,12 @@ int VersionedUrlBuilder::init() {
     return 1;
 }
 
+std::string VersionedUrlBuilder::buildGeoSaveKey(const NetLayerInfoEx& info, int part) {
+    // The URL first: building it learns the version that the key carries.
+    const std::string url = buildGeoURL(info, part);
+    return url + "_" + getGeometryVersion();
+}
+
 std::string VersionedUrlBuilder::getGeometryVersion() {
     std::lock_guard<std::mutex> guard(mutex_);
     return geometryVersion_;
@@ -146,12 +157,6 @@ std::string GeoUrlBuilder::styleVersionUrl() {
     return RequestUrlHelper::getStyleLatestVersionUrl(styleUrl_, layerType_, 0);
 }
 
-std::string GeoUrlBuilder::buildGeoSaveKey(const NetLayerInfoEx& info, int part) {
-    // The URL first: building it learns the version that the key carries.
-    const std::string url = buildGeoURL(info, part);
-    return url + "_" + getGeometryVersion();
-}
-
 std::string GeoUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
     const int level = info.getDataLevel();
     int x = 0, y = 0;
@@ -161,10 +166,7 @@ std::string GeoUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
 
 std::string GeoUrlBuilder::buildStyle(const Codes& codes) {
     if (codes.empty()) return "";
-    std::string joined = joinCodes(codes);
-    // The digest covers the posted code list less its last character, as the service expects.
-    joined.resize(joined.size() >= 2 ? joined.size() - 2 : 0);
-    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), md5Hex(joined), 0);
+    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), codesDigest(codes), 0);
 }
 
 const unsigned char TranfficUrlBuilder::kServiceZoom[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
@@ -180,17 +182,11 @@ std::string TranfficUrlBuilder::styleVersionUrl() {
     return RequestUrlHelper::getStyleLatestVersionUrl(styleUrl_, layerType_, DataManager::getInstance().trafficStyle);
 }
 
-std::string TranfficUrlBuilder::buildGeoSaveKey(const NetLayerInfoEx& info, int part) {
-    // The URL first: building it learns the version that the key carries.
-    const std::string url = buildGeoURL(info, part);
-    return url + "_" + getGeometryVersion();
-}
-
 std::string TranfficUrlBuilder::buildGeo(const NetLayerInfoEx& info, int part) {
     const int level = info.getDataLevel();
     if (level < 0 || level > 19) return "";
     const int z = kServiceZoom[level], v = kImageLevel[level];
-    const double size = 125.0 * std::pow(2.0, 19 - level);
+    const double size = BoundUtil::tileSize(level);
     double ix = 0, iy = 0;
     BoundUtil::geo2Img(info.getImgX() * size, info.getImgY() * size, v, ix, iy);
     const char* path = part == 1 ? "/TrafficDataServer/DataServlet/flow/10000/0/%d/%d_%d_%d"
@@ -200,9 +196,7 @@ std::string TranfficUrlBuilder::buildGeo(const NetLayerInfoEx& info, int part) {
 
 std::string TranfficUrlBuilder::buildStyle(const Codes& codes) {
     if (codes.empty()) return "";
-    std::string joined = joinCodes(codes);
-    joined.resize(joined.size() >= 2 ? joined.size() - 2 : 0);
-    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), md5Hex(joined),
+    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), codesDigest(codes),
                                                 DataManager::getInstance().trafficStyle);
 }
 

@@ -58,6 +58,9 @@ protected:
     static std::string md5Hex(const std::string& text);
     // The codes in ascending order, each followed by "|".
     static std::string joinCodes(const Codes& codes);
+    // The digest a style request carries: of the joined codes less their last two characters,
+    // as the service expects.
+    static std::string codesDigest(const Codes& codes);
 
     std::unique_ptr<CHttpClient> client_;
 };
@@ -70,6 +73,8 @@ public:
     std::string getStyleVersion() override;
     std::string getGeometryVersion() override;
     int init() override;
+    // The tile URL followed by the learnt data version.
+    std::string buildGeoSaveKey(const NetLayerInfoEx& info, int part) override;
 
 protected:
     virtual std::string dataVersionUrl() = 0;
@@ -85,7 +90,6 @@ class GeoUrlBuilder : public VersionedUrlBuilder {
 public:
     GeoUrlBuilder(std::string geoUrl, std::string styleUrl, std::string layerType, int type);
     int getBuilderType() const override { return type_; }
-    std::string buildGeoSaveKey(const NetLayerInfoEx& info, int part) override;
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
     std::string buildStyle(const Codes& codes) override;
 
@@ -105,7 +109,6 @@ class TranfficUrlBuilder : public VersionedUrlBuilder {
 public:
     TranfficUrlBuilder(std::string base, std::string versionUrl, std::string styleUrl, std::string layerType);
     int getBuilderType() const override { return 8; }
-    std::string buildGeoSaveKey(const NetLayerInfoEx& info, int part) override;
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
     std::string buildStyle(const Codes& codes) override;
 
