@@ -27,10 +27,7 @@ GeometryLayer::~GeometryLayer() {
 }
 
 int GeometryLayer::read(Stream& s) {
-    int n = 0;
-    if (!s.readVarInt(n) || n < 0 || static_cast<unsigned>(n) > s.remaining()) return 0;
-    layerCode.resize(n);
-    if (n > 0 && s.readBytes(layerCode.data(), n) != static_cast<unsigned>(n)) return 0;
+    if (!s.readStringUTF8(layerCode)) return 0;
     int count = 0;
     if (!s.readInt(count)) return 0;
     // A feature record takes at least four bytes (uid length, type byte, a body, kind byte).

@@ -115,10 +115,7 @@ bool fileExists(const std::string& path) {
 Geometry* WKBReader::readGeometry(Stream& s) { return readWkb(s, 0); }
 
 int CityBound::read(Stream& s) {
-    int n = 0;
-    if (!s.readVarInt(n) || n < 0 || static_cast<unsigned>(n) > s.remaining()) return 0;
-    name.resize(n);
-    if (n > 0 && s.readBytes(name.data(), n) != static_cast<unsigned>(n)) return 0;
+    if (!s.readStringUTF8(name)) return 0;
     float minx = 0, maxx = 0, miny = 0, maxy = 0;
     if (!s.readFloat(minx) || !s.readFloat(maxx) || !s.readFloat(miny) || !s.readFloat(maxy)) return 0;
     bound = Bound(minx, maxx, miny, maxy);

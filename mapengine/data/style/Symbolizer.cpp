@@ -14,12 +14,7 @@ bool readCount(Stream& s, int& count, unsigned minBytesEach) {
 
 namespace styleio {
 
-bool readText(Stream& s, std::string& out) {
-    int n = 0;
-    if (!s.readVarInt(n) || n < 0 || static_cast<unsigned>(n) > s.remaining()) return false;
-    out.resize(n);
-    return n == 0 || s.readBytes(out.data(), n) == static_cast<unsigned>(n);
-}
+bool readText(Stream& s, std::string& out) { return s.readStringUTF8(out) != 0; }
 
 bool readFlag(Stream& s, bool& out) {
     unsigned char b = 0;
