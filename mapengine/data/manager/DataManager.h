@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,7 +94,8 @@ public:
     DPSTRtree packageIndex;
     int density = 1;
     int trafficStyle = 0;
-    volatile bool refreshed = false;
+    // Set by a rescan on the caller's thread, taken by the package cache on a loader thread.
+    std::atomic<bool> refreshed{false};
     std::string densityName = "high";
     std::recursive_mutex mutex;
 };
