@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "tts/G729Decoder.h"
-#include "tts/PackageFormat.h"
+#include "tts/codec/G729Decoder.h"
+#include "tts/package/PackageFormat.h"
+
+namespace tts {
 
 // ---- configuration and sessions ----------------------------------------------------------
 
@@ -115,11 +117,11 @@ struct TTSSTRUCT {
 
 struct UNITINFO {
     uint8_t raw[20];
-    uint16_t length() const { return ttspkg::rd16(raw + 2); }
-    uint32_t offset() const { return ttspkg::rd32(raw + 4); }
+    uint16_t length() const { return pkg::rd16(raw + 2); }
+    uint32_t offset() const { return pkg::rd32(raw + 4); }
     uint8_t u(int at) const { return raw[at]; }
-    int16_t prevCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 12)); }
-    int16_t nextCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 14)); }
+    int16_t prevCode() const { return static_cast<int16_t>(pkg::rd16(raw + 12)); }
+    int16_t nextCode() const { return static_cast<int16_t>(pkg::rd16(raw + 14)); }
 };
 
 struct SYLCANDIDATE {
@@ -508,3 +510,5 @@ void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
 int jtTTS_SpeedFactor(int v);
 int jtTTS_PitchFactor(int v);
 int jtTTS_VolumeFactor(int v);
+
+}  // namespace tts

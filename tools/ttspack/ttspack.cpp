@@ -27,9 +27,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "tts/PackageFormat.h"
-#include "tts/Syllables.h"
-#include "tts/SymbolTable.h"
+#include "tts/jTTS.h"
+
+namespace ttspkg = tts::pkg;
+using tts::arrayPinYin;
+using tts::WhichPinYin;
 
 // Tables of the G.729 standard as carried by the codec library (its data symbols).
 extern "C" {
