@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tts/codec/G729Decoder.h"
+#include "tts/jTTS.h"
 #include "tts/package/PackageFormat.h"
 
 namespace tts {
@@ -510,5 +511,13 @@ void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
 int jtTTS_SpeedFactor(int v);
 int jtTTS_PitchFactor(int v);
 int jtTTS_VolumeFactor(int v);
+
+// ---- test seams --------------------------------------------------------------------------
+// Failures that tests cannot provoke from outside: a disk filling up under the prompt-to-WAV
+// layer.
+// The prompt-to-WAV layer writes its file through this function (std::fwrite unless replaced;
+// null restores it).
+using FileWriter = size_t (*)(const void* data, size_t size, size_t count, FILE* file);
+void SetPromptWavWriter(FileWriter write);
 
 }  // namespace tts
