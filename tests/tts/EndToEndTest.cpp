@@ -116,7 +116,8 @@ double pitchMovement(const std::vector<int16_t>& s, int rate, std::pair<size_t, 
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(ttstest::havePackage())
+            << "speech package not built: " << ttstest::packagePath();
         artefacts = ZUVO_TTS_ARTEFACTS;
         fs::create_directories(artefacts);
         TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(),

@@ -16,7 +16,8 @@ namespace {
 class Interface : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(ttstest::havePackage())
+            << "speech package not built: " << ttstest::packagePath();
     }
 };
 
@@ -186,6 +187,23 @@ TEST_F(Interface, TextIsNeverReadPastItsTerminator) {
         EXPECT_EQ(read, c.text.size());
         jTTSSessionStop(e.handle);
     }
+}
+
+// A sentence that the front end cannot analyse for want of memory ends the session with the
+// out-of-memory code; the engine speaks again once memory is back.
+TEST_F(Interface, FrontEndOutOfMemoryIsReported) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+    SetAllocationFailure(AllocSite::Normalization);
+    auto failed = ttstest::speak(e.handle, "前方三百米右转。");
+    SetAllocationFailure(AllocSite::None);
+    EXPECT_EQ(failed.last, ERR_MEMORY);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
+    auto again = ttstest::speak(e.handle, "前方三百米右转。");
+    EXPECT_EQ(again.last, 0);
+    EXPECT_GT(again.bytes.size(), 8000u);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
 }
 
 TEST_F(Interface, InitialisesAgainAfterEnd) {
