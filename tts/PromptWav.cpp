@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -187,8 +186,6 @@ std::string TTSAudioFileForText(const std::string& text) {
         if (!written) writeError = errno;
     }
     if (!written) {
-        std::printf("TTSAudioFileForText: cannot write %s: %s\n", _g_audio_file_path.c_str(),
-                    std::strerror(writeError));
         std::clearerr(_g_audio_file);
         errno = writeError;
         return {};

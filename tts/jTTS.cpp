@@ -210,8 +210,8 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
         if (!e->english) return fail(4);
     }
     g->initialised = 1;
-    // Without its voice the engine can still speak English when an English package is open; the
-    // Chinese side then has no units and stays silent.
+    // A voice that does not load fails the start only without an English package. With one the
+    // engine starts voiceless: no rate and no codec tables, so its sessions end without audio.
     if (LoadSpeechLib(e, e->speech) != 0) {
         if (!e->enFile) {
             g->initialised = 0;
