@@ -94,8 +94,9 @@ std::string hexByte(unsigned char b) {
 }
 
 int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream& err) {
+    // an empty text has an empty analysis: only what cannot be read is refused here
     for (const std::string& t : texts)
-        if (std::string why = checkSayText(t); !why.empty()) {
+        if (std::string why = t.empty() ? "" : checkSayText(t); !why.empty()) {
             err << "zuvo-say: " << why << "\n";
             return 1;
         }
@@ -115,7 +116,7 @@ int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream&
     if (texts.empty()) {
         std::string line;
         for (int n = 1; std::getline(std::cin, line); ++n) {
-            if (std::string why = checkSayText(line); !why.empty()) {
+            if (std::string why = line.empty() ? "" : checkSayText(line); !why.empty()) {
                 err << "zuvo-say: line " << n << ": " << why << "\n";
                 rc = 1;
                 break;
