@@ -126,7 +126,8 @@ TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemp
     ASSERT_EQ(turn.generators.size(), 2u);
     EXPECT_EQ(turn.generators[0].text, "前方*d右转");
     EXPECT_EQ(turn.generators[0].trigerDist, 500);
-    EXPECT_EQ(turn.generators[0].maxDist, 200);
+    EXPECT_EQ(turn.generators[0].minDist, 200);
+    EXPECT_EQ(turn.generators[0].maxDist, INT_MAX) << "the reply gives no far edge";
     EXPECT_EQ(turn.generators[1].text, "前方*d进入道路2");
 
     std::string expected = "type:0,templateVersion:7\r\n";
