@@ -34,6 +34,11 @@ enum NaviResult : int {
     kNaviNoNaviPoints = 1008,
     // The engine manager has no control block.
     kNaviNoControlBlock = -1,
+
+    // Local map matching (besides 0: matched, or standing still with a kept match).
+    kMatchNoFix = 1,    // no fix in the list
+    kMatchHeld = 1006,  // held at the previous matched position
+    kMatchNone = 1009,  // placed on no link
 };
 
 }  // namespace norvi::map::naviengine

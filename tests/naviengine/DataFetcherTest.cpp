@@ -297,8 +297,8 @@ TEST_F(DataFetcherTest, SubscriptionRequestsAndTheirReplies) {
         {"success", ok.SerializeAsString(), 200, 1, true},
         {"service error", noRoute.SerializeAsString(), 200, 303, true},
         {"unknown status code stays an error", unknown.SerializeAsString(), 200, 2, true},
-        {"empty reply is no status message", "", 200, 1008, false},
-        {"garbage", "\x0c", 200, 1008, false},
+        {"empty reply is no status message", "", 200, kNaviBadReply, false},
+        {"garbage", "\x0c", 200, kNaviBadReply, false},
         {"HTTP error", "", 404, 404, true},
     };
     for (const auto& c : cases) {
@@ -392,8 +392,10 @@ TEST_F(DataFetcherTest, HttpErrorsAndBrokenTransfers) {
     EXPECT_EQ(partial.str(), "0123456789");  // what arrived stays in the stream
 
     EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", nullptr, size, code), 1);
-    EXPECT_EQ(DataFetcher::DoHttpGet("http://127.0.0.1:1/naviservice/", &s, size, code), 1007);
-    EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code), 1007);  // HTTP only
+    EXPECT_EQ(DataFetcher::DoHttpGet("http://127.0.0.1:1/naviservice/", &s, size, code),
+              kNaviTransferFailed);
+    EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code),
+              kNaviTransferFailed);  // HTTP only
 }
 
 TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {

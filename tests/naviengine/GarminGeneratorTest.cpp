@@ -129,7 +129,7 @@ TEST_F(GarminGeneratorTest, VersionDecidesWhetherCachedPicturesStay) {
 
 TEST_F(GarminGeneratorTest, APictureThatDoesNotDecodeLeavesNoFile) {
     std::stringstream broken("RIFF....WEBPVP8 this is not a picture");
-    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), 1008);
+    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), kNaviBadReply);
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
