@@ -15,7 +15,7 @@
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace {

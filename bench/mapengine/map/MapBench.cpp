@@ -35,7 +35,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 
 #include <httplib.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/fixtures/common/ListenOnLoopback.h"
+#include "tools/fakes/ListenOnLoopback.h"
 
 namespace tools {
 
@@ -73,10 +73,10 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
         ++geometryServed;
         res.set_content(bytes, "application/octet-stream");
     });
-    server_->Get(R"(/TrafficDataServer/DataServlet/version/.*)",
-                 [](const httplib::Request&, httplib::Response& res) {
-                     res.set_content(std::string(kDataVersion) + std::string(1, '\0'), "text/plain");
-                 });
+    server_->Get(R"(/TrafficDataServer/DataServlet/version/.*)", [](const httplib::Request&,
+                                                                    httplib::Response& res) {
+        res.set_content(std::string(kDataVersion) + std::string(1, '\0'), "text/plain");
+    });
     server_->Get(R"(/TrafficDataServer/DataServlet/(road|flow)/\d+/\d+/(\d+/-?\d+_-?\d+_-?\d+))",
                  [this](const httplib::Request& req, httplib::Response& res) {
                      const std::string part = req.matches[1], tile = req.matches[2];
@@ -100,7 +100,8 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                          return;
                      }
                      ++trafficFlowServed;
-                     const std::string etag = "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
+                     const std::string etag =
+                         "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
                      res.set_header("ETag", etag);
                      res.set_header("Cache-Control", "max-age=200");
                      if (req.get_header_value("If-None-Match") == etag) {

@@ -42,7 +42,8 @@ class FakeTileService {
     // Live traffic: `answer` gives the road ("road") or flow ("flow") payload of a traffic tile
     // "<zoom>/<level>_<x>_<y>" (empty: 404). Flow replies carry an ETag of their content and
     // max-age 200 s, and answer 304 to a matching If-None-Match.
-    void setTraffic(std::function<std::string(const std::string& part, const std::string& tile)> answer);
+    void setTraffic(
+        std::function<std::string(const std::string& part, const std::string& tile)> answer);
     std::atomic<int> trafficRoadServed{0};
     std::atomic<int> trafficFlowServed{0};
     std::atomic<int> trafficFlowNotModified{0};
