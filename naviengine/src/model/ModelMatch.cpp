@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
@@ -87,7 +88,7 @@ int Model::ReadRoadnetTopologyData(std::vector<int> nodeIds, int distance, bool 
     const int code = DataFetcher::GetRoadnetTopologyData(nodeIds, distance, isOut, &stream, info);
     if (code != 0) {
         Logger::NaviLog(Logger::kDownload, &info);
-        return 1007;
+        return kNaviTransferFailed;
     }
     ++topologyDownloads;
     topologyBytes += static_cast<int>(ReadAllBytes(stream).size());
@@ -126,18 +127,18 @@ int Model::DoServerMapMatch(std::vector<_Point_t> points, int distance,
         return 0;
     }
     Logger::NaviLog(Logger::kDownload, &info);
-    return 1008;  // no reply format to read it with
+    return kNaviBadReply;  // no reply format to read it with
 }
 
 int Model::ParseLinkBoundDataPB(std::iostream& stream, std::vector<NaviLink>& naviLinks,
                                 std::vector<RouteLink>& links, DownloadInfo& info) {
     const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return 1008;
+    if (bytes.empty()) return kNaviBadReply;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     info.md5 = md5.toString();
     pb::MatchedLinks reply;
-    if (!ParseReply(reply, bytes)) return 1008;
+    if (!ParseReply(reply, bytes)) return kNaviBadReply;
     info.logID = reply.log_id();
     if (reply.status() != 1) return reply.status();
     for (const pb::ToplogyLink& l : reply.links()) {
@@ -151,18 +152,18 @@ int Model::ParseTopologyLinkDataPB(std::iostream& stream, Location_info_t& fix,
                                    std::vector<NaviLink>& naviLinks,
                                    std::vector<RouteLink>& links, DownloadInfo& info) {
     const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return 1008;
+    if (bytes.empty()) return kNaviBadReply;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     info.md5 = md5.toString();
     pb::MatchedLinks reply;
-    if (!ParseReply(reply, bytes)) return 1008;
+    if (!ParseReply(reply, bytes)) return kNaviBadReply;
     if (reply.status() != 1) return reply.status();
     info.logID = reply.log_id();
-    if (!reply.has_matched_link() || reply.matched_link().ByteSizeLong() == 0) return 1008;
+    if (!reply.has_matched_link() || reply.matched_link().ByteSizeLong() == 0) return kNaviBadReply;
     LineKey key;
     if (!KeyFromShape(QMDecodeCoordinatesOfRoadNetwork(reply.matched_link().shape()), key)) {
-        return 1008;
+        return kNaviBadReply;
     }
     fix.curLink = key;
     if (reply.has_matched_point() && reply.matched_point().ByteSizeLong() != 0) {
