@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "tts/G729Decoder.h"
-#include "tts/PackageFormat.h"
+#include "tts/codec/G729Decoder.h"
+#include "tts/package/PackageFormat.h"
+
+namespace tts {
 
 // ---- configuration and sessions ----------------------------------------------------------
 
@@ -115,11 +117,11 @@ struct TTSSTRUCT {
 
 struct UNITINFO {
     uint8_t raw[20];
-    uint16_t length() const { return ttspkg::rd16(raw + 2); }
-    uint32_t offset() const { return ttspkg::rd32(raw + 4); }
+    uint16_t length() const { return pkg::rd16(raw + 2); }
+    uint32_t offset() const { return pkg::rd32(raw + 4); }
     uint8_t u(int at) const { return raw[at]; }
-    int16_t prevCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 12)); }
-    int16_t nextCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 14)); }
+    int16_t prevCode() const { return static_cast<int16_t>(pkg::rd16(raw + 12)); }
+    int16_t nextCode() const { return static_cast<int16_t>(pkg::rd16(raw + 14)); }
 };
 
 struct SYLCANDIDATE {
@@ -487,9 +489,6 @@ struct PLANMODEL {
     const int32_t (*pitch)[6] = nullptr;  // 720 rows
 };
 extern PLANMODEL g_planModel;
-char GetShengYun(const char* spelling, char* initial, char* final);
-int WhichShengmu(const char* initial);
-int WhichYunmu(const char* final);
 void CalPitch(SYLINFO* rec, const int32_t* coeff, int x);
 int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count);
 int GetSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* rec, SYLINFO* next, int normalCount);
@@ -508,3 +507,5 @@ void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
 int jtTTS_SpeedFactor(int v);
 int jtTTS_PitchFactor(int v);
 int jtTTS_VolumeFactor(int v);
+
+}  // namespace tts

@@ -1,4 +1,4 @@
-#include "tts/PromptWav.h"
+#include "tts/jTTS.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +8,8 @@
 #include <random>
 
 #include "tts/jTTS.h"
+
+using namespace tts;
 
 namespace {
 

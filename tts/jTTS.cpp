@@ -8,7 +8,9 @@
 #include <new>
 
 #include "tts/Engine.h"
-#include "tts/EnglishFrontEnd.h"
+#include "tts/english/EnglishFrontEnd.h"
+
+using namespace tts;
 
 namespace {
 
@@ -209,7 +211,7 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     // the domain prompts are used only when their library loads
     e->handle.cfg.domainPrompt = 0;
     if (e->dmFile && (e->dmHeader[0] & 0x02) &&
-        LoadDomainVocLib(&e->speech->domain, e->dmFile, ttspkg::rd32(e->dmHeader + 12)) == 0)
+        LoadDomainVocLib(&e->speech->domain, e->dmFile, pkg::rd32(e->dmHeader + 12)) == 0)
         e->handle.cfg.domainPrompt = 1;
     e->handle.initOk = 1;
     if (outHandle) *outHandle = g;

@@ -11,6 +11,8 @@
 #include "tts/Engine.h"
 #include "tts/jTTS.h"
 
+using namespace tts;
+
 namespace {
 
 const char* kPrompt = "前方三百米路口右转，然后沿主路继续行驶。";  // 20 characters

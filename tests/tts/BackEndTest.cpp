@@ -7,6 +7,8 @@
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 class BackEnd : public ttstest::EngineTest {

@@ -8,7 +8,9 @@
 
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Words.h"
+#include "tts/text/Words.h"
+
+using namespace tts;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/PromptWav.h"
+#include "tts/jTTS.h"
+
+using namespace tts;
 
 namespace fs = std::filesystem;
 
@@ -25,12 +27,12 @@ Wav readWav(const std::string& path) {
     Wav w;
     w.fileSize = b.size();
     if (b.size() < 44) return w;
-    w.riffSize = ttspkg::rd32(&b[4]);
-    w.format = ttspkg::rd16(&b[20]);
-    w.channels = ttspkg::rd16(&b[22]);
-    w.rate = ttspkg::rd32(&b[24]);
-    w.bits = ttspkg::rd16(&b[34]);
-    w.dataSize = ttspkg::rd32(&b[40]);
+    w.riffSize = tts::pkg::rd32(&b[4]);
+    w.format = tts::pkg::rd16(&b[20]);
+    w.channels = tts::pkg::rd16(&b[22]);
+    w.rate = tts::pkg::rd32(&b[24]);
+    w.bits = tts::pkg::rd16(&b[34]);
+    w.dataSize = tts::pkg::rd32(&b[40]);
     std::vector<uint8_t> data(b.begin() + 44,
                               b.begin() + 44 + std::min<size_t>(w.dataSize, b.size() - 44));
     w.samples = ttstest::samples16(data);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Dump.h"
-#include "tts/EnglishFrontEnd.h"
+#include "tts/english/EnglishFrontEnd.h"
+#include "tts/jTTS.h"
+
+using namespace tts;
 
 #ifdef ZUVO_TTS_ENGLISH_FIXTURE
 

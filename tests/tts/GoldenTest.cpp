@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Dump.h"
+#include "tts/jTTS.h"
+
+using namespace tts;
 
 namespace {
 

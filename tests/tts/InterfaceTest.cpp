@@ -5,6 +5,8 @@
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 using ttstest::Engine;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -211,9 +213,9 @@ TEST(PackageHeader, InitRefusesAPackageWithAMismatchedTable) {
     JTTS_HANDLE h = nullptr;
     {
         Bytes bad = pkg;
-        uint32_t size = ttspkg::rd32(&bad[12 + 8 * ttspkg::kSlotGBK]) - 1;
-        bad[12 + 8 * ttspkg::kSlotGBK] = static_cast<uint8_t>(size);
-        bad[13 + 8 * ttspkg::kSlotGBK] = static_cast<uint8_t>(size >> 8);
+        uint32_t size = tts::pkg::rd32(&bad[12 + 8 * tts::pkg::kSlotGBK]) - 1;
+        bad[12 + 8 * tts::pkg::kSlotGBK] = static_cast<uint8_t>(size);
+        bad[13 + 8 * tts::pkg::kSlotGBK] = static_cast<uint8_t>(size >> 8);
         TempFile f(bad);
         EXPECT_EQ(jTTSInit(f.path.c_str(), nullptr, nullptr, &h, block.data()), 4);
         EXPECT_EQ(h, nullptr);

@@ -6,6 +6,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 constexpr uint16_t tag2(char a, char b = 0) {

@@ -27,10 +27,10 @@ struct Engine {
     ~Engine() {
         if (handle) jTTSEnd(handle);
     }
-    TTSENGINE* engine() const {
-        return reinterpret_cast<const JTTSGLOBALDATA*>(block.data())->engine;
+    tts::TTSENGINE* engine() const {
+        return reinterpret_cast<const tts::JTTSGLOBALDATA*>(block.data())->engine;
     }
-    TTSCFG& cfg() const { return engine()->handle.cfg; }
+    tts::TTSCFG& cfg() const { return engine()->handle.cfg; }
 };
 
 // Speaks a text and collects every byte of audio; `room` is the length passed to each pull.

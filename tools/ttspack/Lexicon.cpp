@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "tts/Syllables.h"
+#include "tts/jTTS.h"
+
+using tts::arrayPinYin;
 
 namespace ttspack {
 

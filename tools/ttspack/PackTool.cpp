@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "tts/Syllables.h"
+#include "tts/jTTS.h"
+
+using tts::WhichPinYin;
 
 namespace ttspack {
 

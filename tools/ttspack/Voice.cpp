@@ -18,9 +18,14 @@ extern "C" {
 #include <sstream>
 #include <tuple>
 
-#include "tts/Engine.h"
-#include "tts/PackageFormat.h"
-#include "tts/Syllables.h"
+#include "tts/jTTS.h"
+
+namespace ttspkg = tts::pkg;
+using tts::arrayPinYin;
+using tts::GetShengYun;
+using tts::WhichPinYin;
+using tts::WhichShengmu;
+using tts::WhichYunmu;
 
 namespace ttspack {
 

@@ -31,9 +31,11 @@
 #include "tools/ttspack/Lexicon.h"
 #include "tools/ttspack/PackTool.h"
 #include "tools/ttspack/Voice.h"
-#include "tts/PackageFormat.h"
-#include "tts/Syllables.h"
-#include "tts/SymbolTable.h"
+#include "tts/jTTS.h"
+
+namespace ttspkg = tts::pkg;
+using tts::arrayPinYin;
+using tts::WhichPinYin;
 
 // Tables of the G.729 standard as carried by the codec library (its data symbols).
 extern "C" {

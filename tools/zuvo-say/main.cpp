@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tts/Dump.h"
-#include "tts/PromptWav.h"
 #include "tts/jTTS.h"
 
 namespace fs = std::filesystem;
@@ -34,10 +32,10 @@ int dump(int argc, char** argv) {
         std::cerr << "zuvo-say: cannot load the speech package from " << res << " (" << r << ")\n";
         return 1;
     }
-    for (int i = 2; i < argc; ++i) std::cout << jtDumpAnalysis(h, argv[i]);
+    for (int i = 2; i < argc; ++i) std::cout << tts::jtDumpAnalysis(h, argv[i]);
     if (argc == 2) {
         std::string line;
-        while (std::getline(std::cin, line)) std::cout << jtDumpAnalysis(h, line);
+        while (std::getline(std::cin, line)) std::cout << tts::jtDumpAnalysis(h, line);
     }
     jTTSEnd(h);
     return 0;
