@@ -231,7 +231,8 @@ TEST_F(BackEnd, PhraseFinalSyllableIsFollowedByItsPause) {
     uint32_t coded = units[0].dataLength + units[1].dataLength;
     Player player(e, units.data(), count);
     ASSERT_TRUE(player.run());
-    EXPECT_EQ(player.out.size(), coded / 10 * 160 + 3200 + 1600);
+    // the two syllables of the word overlap by the join's cross-fade
+    EXPECT_EQ(player.out.size(), coded / 10 * 160 - 2 * kJoinOverlap + 3200 + 1600);
 }
 
 }  // namespace

@@ -125,10 +125,21 @@ double peakFrameLevel(const std::vector<int16_t>& s) {
     return peak;
 }
 
+// Levels a take to the recording peak. Where the synthesiser wrote digital silence (stop
+// closures, pauses inside a phrase) a faint noise floor goes in, as a microphone would have
+// heard: exact silence inside a word is heard as a hole.
 void level(std::vector<int16_t>* s) {
     int maxAbs = 1;
     for (int16_t v : *s) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
-    for (auto& v : *s) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
+    uint32_t noise = 0x2545F491u;
+    for (auto& v : *s) {
+        v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
+        if (std::abs(static_cast<int>(v)) < 12) {
+            noise = noise * 1664525u + 1013904223u;
+            int n = static_cast<int>(noise >> 27) - 16;  // -16..15
+            v = static_cast<int16_t>(n >= 0 ? n + 1 : n);
+        }
+    }
 }
 
 // Codes whole 10 ms frames as G.729, each frame's bytes swapped in pairs for the engine's bit
@@ -291,6 +302,17 @@ bool cutSyllable(const Synth& s, int textPos, int code, Take* t) {
             cut.resize(cut.size() / 80 * 80);
     }
     if (cut.size() < 160 || peakFrameLevel(cut) < 50) return false;
+    // The synthesiser writes stop closures and word starts as digital silence; inside a word
+    // that is heard as a gap. Keep at most 2 ms of it, at the start of the unit's time.
+    int loudest = 1;
+    for (int16_t v : cut) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    size_t lead = 0;
+    while (lead < cut.size() && std::abs(cut[lead]) * 100 < loudest) ++lead;
+    if (lead > 16) {
+        size_t drop = (lead - 16) / 80 * 80;  // whole frames, so the length stays whole frames
+        cut.erase(cut.begin(), cut.begin() + static_cast<long>(drop));
+        if (cut.size() < 160) return false;
+    }
     level(&cut);
     measurePitch(cut, t);
     int total = to - from;

@@ -331,10 +331,6 @@ void forEachUnihanRow(const std::string& bz2Path, Row row) {
     }
 }
 
-// Our own slots: the planning model of the voice and the tagger's transition matrix.
-constexpr int kSlotPlanModel = 19;
-constexpr int kSlotTagTransitions = 20;
-
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--domain")
         return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng");
@@ -395,16 +391,26 @@ int main(int argc, char** argv) {
     for (uint32_t u :
          {0x5B50u, 0x4E86u, 0x7740u, 0x4EECu, 0x4E48u, 0x5417u, 0x5462u, 0x5427u, 0x554Au})
         neutralSuffix.insert(cp.code(u));
-    // A word the phrase lists do not name reads each character the way it is usually read in
-    // words (the lists' character shares), else by its Unihan reading.
+    // A word the phrase lists do not name reads each character by its most frequent reading in
+    // running text, else the way the lists' character shares put first, else by its Unihan
+    // reading.
     auto defaultReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps) {
         std::vector<int> codes;
         for (size_t k = 0; k < chars.size(); ++k) {
             uint16_t c = chars[k];
             int r = reading.at(c);
+            auto counted = readingCount.find(c);
             auto usual = book.chars.find(cps[k]);
-            if (chars.size() > 1 && usual != book.chars.end() && !usual->second.empty())
+            if (chars.size() > 1 && counted != readingCount.end() && !counted->second.empty()) {
+                double most = -1;
+                for (const auto& [code, n] : counted->second)
+                    if (n > most) {
+                        most = n;
+                        r = code;
+                    }
+            } else if (chars.size() > 1 && usual != book.chars.end() && !usual->second.empty()) {
                 r = usual->second.front().first;
+            }
             if (chars.size() > 1 && r % 5 == 4 && toned.count(c) &&
                 !(k + 1 == chars.size() && neutralSuffix.count(c)))
                 r = toned.at(c);
@@ -697,12 +703,17 @@ int main(int argc, char** argv) {
     // assemble
     std::vector<std::pair<int, Bytes*>> inner;
     Bytes tables = codecTables();
-    inner = {{ttspkg::kSlotGendict, &gendict},      {ttspkg::kSlotSymbol, &symbol},
-             {ttspkg::kSlotPRule, &prule},          {ttspkg::kSlotGBK, &gbk},
-             {ttspkg::kSlotUnicode, &unicode},      {ttspkg::kSlotBig5, &big5},
-             {ttspkg::kSlotVoice, &voice},          {ttspkg::kSlotUnits, &fcode},
-             {ttspkg::kSlotCodecTables, &tables},   {kSlotPlanModel, &plan},
-             {kSlotTagTransitions, &tagTransitions}};
+    inner = {{ttspkg::kSlotGendict, &gendict},
+             {ttspkg::kSlotSymbol, &symbol},
+             {ttspkg::kSlotPRule, &prule},
+             {ttspkg::kSlotGBK, &gbk},
+             {ttspkg::kSlotUnicode, &unicode},
+             {ttspkg::kSlotBig5, &big5},
+             {ttspkg::kSlotVoice, &voice},
+             {ttspkg::kSlotUnits, &fcode},
+             {ttspkg::kSlotCodecTables, &tables},
+             {ttspkg::kSlotPlanModel, &plan},
+             {ttspkg::kSlotTagTransitions, &tagTransitions}};
     Bytes pkg(ttspkg::kHeaderSize, 0);
     for (auto& [slot, data] : inner) {
         pkg[slot / 8] |= static_cast<uint8_t>(1 << (slot % 8));

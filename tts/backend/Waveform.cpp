@@ -170,6 +170,16 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
 // Plays (part of) a unit of the voice or, with `domain`, a whole recorded prompt of the domain
 // package (read at its absolute position and played without edge fades).
 enum class Source { Voice, Domain, English };
+
+// Whether the unit after `r` continues its prosodic word and plays right after it.
+bool joinsNext(const PLAYSTATE* play, const SYLINFO* r) {
+    if (r->wordPos != 0 && r->wordPos != 1) return false;
+    int after = play->cursor + std::max<int>(r->span, 1);
+    if (after >= play->count) return false;
+    const SYLINFO& n = play->units[after];
+    return n.code < 4200 && n.dataLength > 0 && n.dataOffset != 0xFFFFFFFFu &&
+           (n.wordPos == 1 || n.wordPos == 2);
+}
 int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r,
                        Source source = Source::Voice) {
     const bool domain = source == Source::Domain;
@@ -246,7 +256,36 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
     }
     int count = static_cast<int>(samples.size());
     if (r->volume != 500) ModifyVolume(samples.data(), count, r->volume);
-    if (!domain) jtTTS_AddWindow(samples.data(), count, starting, done == 1);
+    if (source == Source::Voice) {
+        // Inside a prosodic word the units overlap by a few milliseconds with a cross-fade;
+        // only the word's own edges are faded in and out.
+        const bool joinedBefore = r->wordPos == 1 || r->wordPos == 2;
+        const bool joinedAfter = joinsNext(play, r);
+        if (starting && joinedBefore && play->joinTailCount > 0) {
+            int k = std::min(play->joinTailCount, count);
+            for (int i = 0; i < k; ++i)
+                samples[static_cast<size_t>(i)] = static_cast<int16_t>(
+                    (play->joinTail[i] * (k - i) + samples[static_cast<size_t>(i)] * i) / k);
+        }
+        if (starting) play->joinTailCount = 0;
+        if (done == 1 && joinedAfter) {
+            int k = std::min(count / 2, kJoinOverlap);
+            std::copy(samples.end() - k, samples.end(), play->joinTail);
+            play->joinTailCount = k;
+            samples.resize(static_cast<size_t>(count - k));
+            count -= k;
+        }
+        jtTTS_AddWindow(samples.data(), count, starting && !joinedBefore,
+                        done == 1 && !joinedAfter);
+    } else if (source == Source::English) {
+        jtTTS_AddWindow(samples.data(), count, starting, done == 1);
+    } else if (done == 1 && count > 0 && samples.back() != 0) {
+        // a recorded prompt that stops on a step is heard as a click: end it softly
+        int k = std::min(count, kJoinOverlap);
+        for (int j = 0; j < k; ++j)
+            samples[static_cast<size_t>(count - 1 - j)] =
+                static_cast<int16_t>(samples[static_cast<size_t>(count - 1 - j)] * j / k);
+    }
     std::vector<uint8_t> converted(static_cast<size_t>(count) * 12 + 1024);
     int bytes =
         ConvertFormat(e, voiceRate, format, samples.data(), count, converted.data(), &play->conv);

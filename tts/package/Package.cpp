@@ -143,7 +143,77 @@ int LoadGenericLib(TTSENGINE* e) {
     if (r == 0 && announced(h, pkg::kSlotUnicode))
         r = LoadUnicodeLib(&g->unicode, f, slotOffset(h, pkg::kSlotUnicode),
                            slotSize(h, pkg::kSlotUnicode));
+    if (r == 0 && announced(h, pkg::kSlotTagTransitions))
+        r = LoadTagTransitions(g, f, slotOffset(h, pkg::kSlotTagTransitions),
+                               slotSize(h, pkg::kSlotTagTransitions));
     return r;
+}
+
+int LoadTagTransitions(GENERICLIB* g, FILE* file, uint32_t offset, uint32_t size) {
+    if (size != pkg::kTagTransitionBytes || !inside(file, offset, size)) return 6;
+    std::vector<uint8_t> b(size);
+    if (!jtReadAt(file, offset, b.data(), size)) return 6;
+    g->tagTransitions.resize(size / 4);
+    for (size_t i = 0; i < g->tagTransitions.size(); ++i) {
+        uint32_t bits = rd32(&b[4 * i]);
+        std::memcpy(&g->tagTransitions[i], &bits, 4);
+    }
+    return 0;
+}
+
+int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
+    if (size < 100 || !inside(file, offset, size)) return 6;
+    std::vector<uint8_t> b(size);
+    if (!jtReadAt(file, offset, b.data(), size)) return 6;
+    uint32_t shengCount = rd32(&b[0]), yunCount = rd32(&b[4]);
+    const uint64_t need =
+        8 + 92 + 30ull * (uint64_t(shengCount) + yunCount) + 24ull * pkg::kPitchRows;
+    if (need != size || shengCount > 0x7FFF || yunCount > 0x7FFF) return 6;
+    size_t at = 8;
+    auto idx = [&](std::vector<int16_t>* out, uint32_t count) {
+        out->resize(23);
+        for (auto& v : *out) {
+            v = static_cast<int16_t>(rd16(&b[at]));
+            at += 2;
+        }
+        // group starts must rise within the table, or a lookup would read past it
+        for (size_t k = 0; k < out->size(); ++k)
+            if ((*out)[k] < 0 || static_cast<uint32_t>((*out)[k]) > count ||
+                (k > 0 && (*out)[k] < (*out)[k - 1]))
+                return false;
+        return true;
+    };
+    if (!idx(&lib->planShengIdx, shengCount) || !idx(&lib->planYunIdx, yunCount)) return 6;
+    auto table = [&](std::vector<TIMEINFO>* out, uint32_t count) {
+        out->resize(count);
+        for (TIMEINFO& t : *out) {
+            int16_t v[15];
+            for (auto& x : v) {
+                x = static_cast<int16_t>(rd16(&b[at]));
+                at += 2;
+            }
+            t.key = v[0];
+            t.finalClass = v[1];
+            t.tone = v[2];
+            std::memcpy(t.dur, v + 3, sizeof t.dur);
+        }
+    };
+    table(&lib->planSheng, shengCount);
+    table(&lib->planYun, yunCount);
+    lib->planPitch.resize(pkg::kPitchRows);
+    for (auto& row : lib->planPitch)
+        for (auto& c : row) {
+            c = static_cast<int32_t>(rd32(&b[at]));
+            at += 4;
+        }
+    lib->plan = PLANMODEL{lib->planSheng.data(),
+                          static_cast<int>(shengCount),
+                          lib->planShengIdx.data(),
+                          lib->planYun.data(),
+                          static_cast<int>(yunCount),
+                          lib->planYunIdx.data(),
+                          reinterpret_cast<const int32_t(*)[6]>(lib->planPitch.data())};
+    return 0;
 }
 
 int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
@@ -182,6 +252,10 @@ int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
         !jtTTS_LoadG729Tables(&lib->codec, tables.data(), tSize))
         return 6;
     lib->codecLoaded = true;
+    // the planning model (a voice without one plans no targets)
+    if (announced(h, pkg::kSlotPlanModel))
+        return LoadPlanModel(lib, f, slotOffset(h, pkg::kSlotPlanModel),
+                             slotSize(h, pkg::kSlotPlanModel));
     return 0;
 }
 
