@@ -184,8 +184,9 @@ struct MODSTATE {
 
 constexpr int kPlayBufferBytes = 4096;
 
-// Samples (5 ms at 8000 Hz) by which two units of one prosodic word overlap.
-constexpr int kJoinOverlap = 40;
+// Samples (10 ms at 8000 Hz) by which two units of one prosodic word overlap: the cross-fade
+// also covers the few milliseconds a unit's decoder needs to build up its sound.
+constexpr int kJoinOverlap = 80;
 
 struct PLAYSTATE {
     uint32_t unused[2];

@@ -441,8 +441,11 @@ Bytes buildProsodyRules(const std::vector<LexWord>& words, const TransitionMatri
             r.action = action;
             for (auto& s : seq) r.conds.push_back({s.first, kTags[s.second]});
             // A merge stands for as many positions as it covers: it is weighed against keeping
-            // each of them apart (kKeep each), so a merge wins where its chance exceeds even.
-            r.weight = action == 0 ? p * std::pow(kKeep, static_cast<double>(seq.size()) - 1) : p;
+            // each of them apart (kKeep each), so a merge wins where its chance exceeds even. A
+            // join mark is a way of keeping a word apart: a little above kKeep, so it marks
+            // what is not merged, the likelier mark first.
+            r.weight = action == 0 ? p * std::pow(kKeep, static_cast<double>(seq.size()) - 1)
+                                   : kKeep * (1 + 0.01 * p);
             r.support = in;
             r.block = blockOf(kTags[seq[static_cast<size_t>(keyAt)].second], keys);
             rules.push_back(r);

@@ -171,6 +171,9 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
 // package (read at its absolute position and played without edge fades).
 enum class Source { Voice, Domain, English };
 
+// The fade that ends a recorded prompt stopping on a step: 5 ms at 8000 Hz.
+constexpr int kPromptFadeSamples = 40;
+
 // Whether the unit after `r` continues its prosodic word and plays right after it.
 bool joinsNext(const PLAYSTATE* play, const SYLINFO* r) {
     if (r->wordPos != 0 && r->wordPos != 1) return false;
@@ -281,7 +284,7 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
         jtTTS_AddWindow(samples.data(), count, starting, done == 1);
     } else if (done == 1 && count > 0 && samples.back() != 0) {
         // a recorded prompt that stops on a step is heard as a click: end it softly
-        int k = std::min(count, kJoinOverlap);
+        int k = std::min(count, kPromptFadeSamples);
         for (int j = 0; j < k; ++j)
             samples[static_cast<size_t>(count - 1 - j)] =
                 static_cast<int16_t>(samples[static_cast<size_t>(count - 1 - j)] * j / k);
