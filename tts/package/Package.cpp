@@ -343,7 +343,8 @@ class ItemReader {
             if (!d_->file || std::fseek(d_->file, static_cast<long>(at), SEEK_SET) != 0)
                 return false;
             base_ = at;
-            len_ = static_cast<uint32_t>(std::fread(window_, 1, sizeof window_, d_->file));
+            len_ = static_cast<uint32_t>(std::fread(window_, 1, fill_, d_->file));
+            fill_ = std::min<uint32_t>(fill_ * 2, sizeof window_);
             if (n > len_) return false;
         }
         std::memcpy(out, window_ + (at - base_), n);
@@ -353,7 +354,10 @@ class ItemReader {
   private:
     const DICTIONARY* d_;
     uint32_t base_ = 0, len_ = 0;
-    uint8_t window_[4096];
+    // a bucket of a common character spans tens of kilobytes: the window widens with every
+    // refill, so a long walk takes a few reads while a short lookup reads little
+    uint32_t fill_ = 2048;
+    uint8_t window_[32768];
 };
 
 // Reads a word item head at an absolute offset.
@@ -425,16 +429,21 @@ void GetAllMatch(TTSENGINE* /*e*/, const DICTIONARY* d, const uint16_t* text, in
     for (int w = 0; w < count; ++w) {
         WORDITEM item;
         if (!readItemHead(r, pos, &item)) return;
-        uint32_t subAt = pos + 2 + 2u * item.len;
-        int kept = 0;
-        for (int k = 0; k < item.subCount; ++k) {
-            // sub-items after the ninth all land in the tenth slot
-            int slot = std::min(k, 9);
-            if (!readSubItem(r, subAt, item, &subs[slot])) return;
-            subAt += subItemSize(d, item);
-            kept = slot + 1;
-        }
-        pos = subAt;
+        const uint32_t subAt = pos + 2 + 2u * item.len;
+        pos = subAt + item.subCount * subItemSize(d, item);
+        // the sub-items are read only for an item that is handed to the callback
+        auto readSubs = [&](int* kept) {
+            *kept = 0;
+            uint32_t at = subAt;
+            for (int k = 0; k < item.subCount; ++k) {
+                // sub-items after the ninth all land in the tenth slot
+                int slot = std::min(k, 9);
+                if (!readSubItem(r, at, item, &subs[slot])) return false;
+                at += subItemSize(d, item);
+                *kept = slot + 1;
+            }
+            return true;
+        };
         if (item.len < minLen) break;
         int L = std::min<int>(item.len, 20);
         if (L > textLen) {
@@ -445,6 +454,8 @@ void GetAllMatch(TTSENGINE* /*e*/, const DICTIONARY* d, const uint16_t* text, in
         }
         int c = compareTail(item.chars, L, text, L);
         if (c == 0) {
+            int kept = 0;
+            if (!readSubs(&kept)) return;
             cb(item, subs, kept, a, b);
             minLen = L + 1;
         } else if (c > 0) {
