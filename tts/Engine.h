@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tts/codec/G729Decoder.h"
+#include "tts/jTTS.h"
 #include "tts/package/PackageFormat.h"
 
 namespace tts {
@@ -369,7 +370,7 @@ struct TTSENGINESESSION {
     uint8_t carry[kPlayBufferBytes];  // prepared audio not yet taken by the caller
     uint32_t carryAt;
     uint32_t carryLen;
-    int32_t error;  // ERR_MEMORY once a sentence could not be analysed for want of memory
+    int32_t error;  // the front end's code once a sentence could not be analysed (ERR_MEMORY)
 };
 
 constexpr uint32_t kSessionMagic = 0x5354544A;
@@ -529,5 +530,17 @@ void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
 int jtTTS_SpeedFactor(int v);
 int jtTTS_PitchFactor(int v);
 int jtTTS_VolumeFactor(int v);
+
+// ---- test seams --------------------------------------------------------------------------
+// Failures that tests cannot provoke from outside: memory running out at one place of the
+// engine, and a disk filling up under the prompt-to-WAV layer.
+enum class AllocSite { None, Normalization, EnglishFrontEnd };
+// Makes every allocation at the site fail until it is set back to None.
+void SetAllocationFailure(AllocSite site);
+bool AllocationFails(AllocSite site);
+// The prompt-to-WAV layer writes its file through this function (std::fwrite unless replaced;
+// null restores it).
+using FileWriter = size_t (*)(const void* data, size_t size, size_t count, FILE* file);
+void SetPromptWavWriter(FileWriter write);
 
 }  // namespace tts

@@ -77,7 +77,7 @@ std::vector<uint8_t> packFrame(const int16_t prm[11]) {
 class Decoder : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!voice().ok) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(voice().ok) << "speech package not built: " << ttstest::packagePath();
     }
 };
 

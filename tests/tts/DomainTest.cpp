@@ -129,7 +129,7 @@ TEST_F(Domain, PromptInfoOutsideTheTableIsEmpty) {
 // The built package's recording of 前方路口 is played for the sentence: its audio is the
 // recording's length, not four units.
 TEST_F(Domain, TheBuiltPackagePlaysTheRecordedPhrase) {
-    if (!fs::exists(domainPath())) GTEST_SKIP() << "domain package not built";
+    ASSERT_TRUE(fs::exists(domainPath())) << "domain package not built: " << domainPath();
     std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
     JTTS_HANDLE h = nullptr;
     ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, domainPath().c_str(), &h, block.data()), 0);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "tests/tts/TtsTestSupport.h"
+#include "tts/Engine.h"
 #include "tts/jTTS.h"
 
 using namespace tts;
@@ -114,7 +116,8 @@ double pitchMovement(const std::vector<int16_t>& s, int rate, std::pair<size_t, 
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(ttstest::havePackage())
+            << "speech package not built: " << ttstest::packagePath();
         artefacts = ZUVO_TTS_ARTEFACTS;
         fs::create_directories(artefacts);
         TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(),
@@ -204,6 +207,35 @@ TEST_F(EndToEnd, PromptWithoutAudioLeavesAnEmptyDataChunk) {
     EXPECT_EQ(w.fileSize, 44u);
     TTSCloseAudioFile();  // twice: nothing open the second time
     TTSCloseAudioFile();
+}
+
+// A disk that fills up under the prompt file gives no path (errno tells why); the next prompt is
+// written whole.
+TEST_F(EndToEnd, FullDiskGivesNoPromptFile) {
+    static size_t room;
+    room = 8192;
+    SetPromptWavWriter([](const void* data, size_t size, size_t count, FILE* f) -> size_t {
+        size_t n = std::min(size * count, room);
+        room -= std::fwrite(data, 1, n, f);
+        if (n < size * count) errno = ENOSPC;
+        return n / size;
+    });
+    errno = 0;
+    std::string path = TTSAudioFileForText("前方路口右转，然后重新规划路线。");
+    int error = errno;
+    SetPromptWavWriter(nullptr);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(error, ENOSPC);
+    Wav again = readWav(TTSAudioFileForText("前方路口右转。"));
+    EXPECT_GT(again.dataSize, 20000u);
+    EXPECT_EQ(again.riffSize, again.dataSize + 36);
+}
+
+// A prompt reaches the engine as an 8-bit string: a UTF-16 mark in it changes how its bytes are
+// read, never how far (an odd count after the mark once read past the string).
+TEST_F(EndToEnd, MarkedPromptIsReadWithinItsBytes) {
+    Wav w = readWav(TTSAudioFileForText("\xFF\xFE" + std::string(15, 'A')));
+    EXPECT_EQ(w.riffSize, w.dataSize + 36);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ void collectLength(const WORDITEM& item, const SUBITEM*, int, void* a, void*) {
 }
 
 TEST(PackageDictionary, EveryWordThatStartsTheTextIsFoundShorterFirst) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     ttstest::Engine e;
     ASSERT_EQ(e.init, 0);
     // 中华人民共和国
@@ -206,7 +206,7 @@ TEST(PackageDictionary, WordsDeepInALargeBucketAreFound) {
 
 // A package whose announced table does not match its size does not initialise.
 TEST(PackageHeader, InitRefusesAPackageWithAMismatchedTable) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     std::ifstream in(ttstest::packagePath(), std::ios::binary);
     Bytes pkg((std::istreambuf_iterator<char>(in)), {});
     std::vector<uint8_t> block(464);

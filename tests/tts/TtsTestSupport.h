@@ -40,9 +40,9 @@ struct Spoken {
     bool sawEmptyMore = false;
     int last = -1;
 };
-inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096) {
+inline Spoken speak(JTTS_HANDLE h, const char* text, uint32_t room = 4096) {
     Spoken s;
-    jTTSSessionStart(h, text.c_str());
+    jTTSSessionStart(h, text);
     std::vector<uint8_t> buf(4096 + 64, 0xEE);
     for (int guard = 0; guard < 100000; ++guard) {
         uint32_t len = room;
@@ -53,6 +53,10 @@ inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096
         s.bytes.insert(s.bytes.end(), buf.begin(), buf.begin() + len);
     }
     return s;
+}
+
+inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096) {
+    return speak(h, text.c_str(), room);
 }
 
 inline std::vector<int16_t> samples16(const std::vector<uint8_t>& b, size_t from = 0) {

@@ -337,6 +337,10 @@ void jtTTS_AddWindow(int16_t* s, int count, bool fadeIn, bool fadeOut) {
 }
 
 int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
+    // An engine whose voice did not load (it started for an English package) has neither a rate
+    // nor the codec tables: nothing can be timed or decoded, and the sentence passes silently.
+    if (!e->speech || !e->speech->codecLoaded || e->handle.voiceRate == 0)
+        play->cursor = play->count;
     if (play->cursor >= play->count) return 0;
     bool first = true;
     auto advance = [&](int by) {

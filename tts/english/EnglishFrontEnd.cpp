@@ -664,7 +664,7 @@ ENGFE* EngFE_Initial(FILE* file, int* error, const uint8_t* header, void*) {
         if (error) *error = 1;
         return nullptr;
     }
-    auto* h = new (std::nothrow) ENGFE{};
+    auto* h = AllocationFails(AllocSite::EnglishFrontEnd) ? nullptr : new (std::nothrow) ENGFE{};
     if (!h) {
         if (error) *error = 2;
         return nullptr;

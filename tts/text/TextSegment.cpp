@@ -343,35 +343,42 @@ int ConvertTextToSegment(const char* text, const TTSCFG& cfg, TEXTSEGMENT** out)
     int codePage = cfg.codePage;
     bool detect = cfg.tagMode == 0 || cfg.tagMode == 2;
     uint32_t markup = 0;
+    // The text ends where the configured code page puts its terminator: at the first zero byte
+    // of an 8-bit text, at the first 16-bit zero of a UTF-16 one. A byte-order mark changes how
+    // the bytes are read, never how far: a UTF-16 text handed over as an 8-bit string ends at its
+    // first zero byte, and an odd last byte is no character.
+    bool configuredWide = codePage == 1200 || codePage == 1201;
+    size_t n = 0;
+    if (configuredWide) {
+        while (t[n] != 0 || t[n + 1] != 0) n += 2;
+    } else {
+        n = std::strlen(text);
+    }
+    auto byteAt = [&](size_t i) -> int { return i < n ? t[i] : -1; };
     // byte-order marks and declarations
     int skip = 0;
     if (detect) {
-        // every test stops at the text's end: a byte is read only after non-zero ones
-        bool configuredWide = codePage == 1200 || codePage == 1201;
-        if (t[0] == 0xFF && t[1] == 0xFE)
+        if (byteAt(0) == 0xFF && byteAt(1) == 0xFE)
             codePage = 1200;
-        else if (t[0] == 0xFE && t[1] == 0xFF)
+        else if (byteAt(0) == 0xFE && byteAt(1) == 0xFF)
             codePage = 1201;
-        else if (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF && t[3] == '<')
+        else if (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF && byteAt(3) == '<')
             codePage = 65001;
-        else if (configuredWide && t[0] == '<' && t[1] == 0 && t[2] == '?' && t[3] == 0)
+        else if (configuredWide && byteAt(0) == '<' && byteAt(1) == 0 && byteAt(2) == '?' &&
+                 byteAt(3) == 0)
             codePage = 1200;
-        else if (configuredWide && t[0] == 0 && t[1] == '<' && t[2] == 0 && t[3] == '?')
+        else if (configuredWide && byteAt(0) == 0 && byteAt(1) == '<' && byteAt(2) == 0 &&
+                 byteAt(3) == '?')
             codePage = 1201;
-        else if (std::strncmp(text, "<?xm", 4) == 0)
+        else if (n >= 4 && std::memcmp(text, "<?xm", 4) == 0)
             codePage = 936;
     }
     bool wide = codePage == 1200 || codePage == 1201;
-    size_t total = 0;
-    if (wide) {
-        while (t[total] != 0 || t[total + 1] != 0) total += 2;
-        total += 2;
-    } else {
-        total = std::strlen(text) + 1;
-    }
-    int32_t contentEnd = static_cast<int32_t>(total - (wide ? 2 : 1));
+    // the copy ends in a 16-bit zero whatever the code page
+    size_t total = n + 2;
+    int32_t contentEnd = static_cast<int32_t>(n);
     if (detect && !wide) {
-        int at = (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) ? 3 : 0;
+        int at = (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) ? 3 : 0;
         if (std::strncmp(text + at, "<?xml ", 6) == 0) {
             const char* close = std::strchr(text + at, '>');
             if (close) {
@@ -417,7 +424,8 @@ int ConvertTextToSegment(const char* text, const TTSCFG& cfg, TEXTSEGMENT** out)
         std::free(seg);
         return 3;
     }
-    std::memcpy(copy, t, total);
+    std::memcpy(copy, t, n);
+    copy[n] = copy[n + 1] = 0;
     seg->base = copy;
     seg->start = skip;
     seg->length = contentEnd - skip;

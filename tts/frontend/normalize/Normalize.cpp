@@ -130,6 +130,7 @@ bool CheckAllEnglish(const Blocks& a) {
 int SpecialCharProc(TTSENGINE* e, CIKUAIARRAY& blocks, const TAGINFO* tags, const TTSCFG& def,
                     const TTSCFG& run, bool english) {
     try {
+        if (AllocationFails(AllocSite::Normalization)) throw std::bad_alloc();
         SubstEnglishString(e, blocks);
         CIKUAIARRAY work;
         SayasTagProc(blocks, work, tags);
@@ -157,7 +158,7 @@ int SpecialCharProc(TTSENGINE* e, CIKUAIARRAY& blocks, const TAGINFO* tags, cons
         return 0;
     } catch (const std::bad_alloc&) {
         // the sentence keeps the blocks it had; the engine reports its allocation error
-        return 11;
+        return ERR_MEMORY;
     }
 }
 
