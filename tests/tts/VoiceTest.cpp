@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -189,6 +191,27 @@ TEST_F(Voice, SyllablesOfAWordJoinWithoutSilenceAndPausesFollowThePhrases) {
         for (const Span& p : pauses) inPause |= at + len > p.from && at < p.to;
         EXPECT_TRUE(inPause) << "silence of " << len << " samples at " << at;
     }
+}
+
+// As a listener gets it from the prompt layer (44.1 kHz, with the domain prompts): no sound
+// stops on a step into digital silence, which is heard as a click.
+TEST_F(Voice, TheSpokenPromptNeverStepsIntoSilence) {
+    namespace fs = std::filesystem;
+    fs::path caches = fs::path(::testing::TempDir()) / "voice-caches";
+    TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(), caches.string());
+    std::string path = TTSAudioFileForText("前方路口右转，然后重新规划路线。");
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    TTSAudioEnd();
+    TTSCloseAudioFile();
+    ASSERT_GT(wav.size(), 44u + 88200u);
+    std::vector<int16_t> s = ttstest::samples16(wav, 44);
+    int steps = 0;
+    for (size_t i = 0; i + 3 < s.size(); ++i)
+        if (std::abs(s[i]) > 300 && s[i + 1] == 0 && s[i + 2] == 0 && s[i + 3] == 0) ++steps;
+    EXPECT_EQ(steps, 0);
 }
 
 TEST_F(Voice, PhraseFinalSyllablesAreLongerThanWordMedialOnes) {
