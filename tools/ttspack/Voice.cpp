@@ -75,7 +75,7 @@ int framePitch(const std::vector<int16_t>& s, size_t at, double energyFloor) {
     if (e0 / win < energyFloor) return 0;
     double best = 0;
     int bestLag = 0;
-    for (int lag = 26; lag <= 133; ++lag) {  // 60..300 Hz
+    for (int lag = 40; lag <= 133; ++lag) {  // 60..200 Hz: the voice is a low one
         double c = 0, e1 = 0;
         for (int i = 0; i < win; ++i) {
             c += double(s[at + i]) * s[at + i + lag];
@@ -87,10 +87,10 @@ int framePitch(const std::vector<int16_t>& s, size_t at, double energyFloor) {
             bestLag = lag;
         }
     }
-    if (best <= 0.55) return 0;
+    if (best <= 0.7) return 0;
     // a period's multiples correlate nearly as well as the period itself: take the shortest
     // lag that comes close to the best
-    for (int lag = 26; lag < bestLag; ++lag) {
+    for (int lag = 40; lag < bestLag; ++lag) {
         double c = 0, e1 = 0;
         for (int i = 0; i < win; ++i) {
             c += double(s[at + i]) * s[at + i + lag];
