@@ -232,6 +232,19 @@ TEST_F(Voice, PhraseFinalSyllablesAreLongerThanWordMedialOnes) {
     EXPECT_GT(last->initialDur + last->finalDur, medial->initialDur + medial->finalDur);
     // the recordings chosen for them
     EXPECT_GT(last->dataLength, medial->dataLength * 5 / 4);
+    // the same as the plan dump prints it
+    const std::string plan = jtDumpPlan(e.handle, "十字路口右转走大路");
+    static const std::regex line(
+        "路lu4 word (\\d) phrase (\\d) planned (\\d+)\\+(\\d+) ms \\d+-\\d+ Hz unit (\\d+) ms");
+    int medialMs = 0, lastMs = 0, medialUnit = 0, lastUnit = 0;
+    for (std::sregex_iterator it(plan.begin(), plan.end(), line), end; it != end; ++it) {
+        int total = std::stoi((*it)[3]) + std::stoi((*it)[4]), unit = std::stoi((*it)[5]);
+        if ((*it)[1] == "1") medialMs = total, medialUnit = unit;
+        if ((*it)[1] == "2" && (*it)[2] == "2") lastMs = total, lastUnit = unit;
+    }
+    ASSERT_GT(medialMs, 0) << plan;
+    EXPECT_GT(lastMs, medialMs * 5 / 4) << plan;
+    EXPECT_GT(lastUnit, medialUnit * 5 / 4) << plan;
 }
 
 TEST_F(Voice, TaggerUsesTheFullTransitionMatrix) {

@@ -652,6 +652,14 @@ int main(int argc, char** argv) {
                   static_cast<uint32_t>(symbol.size() - ttspkg::kSymbolPool));
     }
     // voice
+    // Tone changes give syllables tones their dictionary readings never have (转 zhuan3 before
+    // a third tone becomes zhuan2): every tone of every syllable is recorded.
+    {
+        std::set<int> syllables;
+        for (int code : codes) syllables.insert(code / 5);
+        for (int syl : syllables)
+            for (int tone = 0; tone < 5; ++tone) codes.insert(syl * 5 + tone);
+    }
     for (int letter = 0; letter < 26; ++letter) codes.insert(kFirstLetterCode + letter);
     std::vector<int> todo(codes.begin(), codes.end());
     const std::vector<Take> takes =
