@@ -243,6 +243,9 @@ TEST_F(Voice, PhraseFinalSyllablesAreLongerThanWordMedialOnes) {
         if ((*it)[1] == "2" && (*it)[2] == "2") lastMs = total, lastUnit = unit;
     }
     ASSERT_GT(medialMs, 0) << plan;
+    // every syllable has its own recording and durations, the tone-changed 转 zhuan2 too
+    EXPECT_NE(plan.find("转zhuan2"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("planned 0+0"), std::string::npos) << plan;
     EXPECT_GT(lastMs, medialMs * 5 / 4) << plan;
     EXPECT_GT(lastUnit, medialUnit * 5 / 4) << plan;
 }

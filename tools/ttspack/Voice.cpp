@@ -375,7 +375,6 @@ std::vector<Take> recordCode(int code) {
     }
     text += "</speak>";
     if (!speak("cmn-latn-pinyin", text, true, &s)) return out;
-    std::vector<Take> takes;
     for (const Where& w : where) {
         Take t;
         t.code = code;
