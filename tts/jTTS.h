@@ -73,6 +73,10 @@ namespace tts {
 // character followed by its reading ("你ni2好hao3"), a symbol record by its character and its
 // punctuation code in angle brackets, a letter by its character and code. For tools and tests.
 std::string jtDumpAnalysis(JTTS_HANDLE handle, const std::string& utf8);
+// The back end's plan of a text, one line per syllable: its character and reading, its place in
+// its prosodic word and phrase, the planned durations of its initial and final, the planned
+// pitch range and the length of the recorded unit chosen for it; a blank line ends a sentence.
+std::string jtDumpPlan(JTTS_HANDLE handle, const std::string& utf8);
 
 }  // namespace tts
 

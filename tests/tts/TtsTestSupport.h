@@ -66,4 +66,39 @@ inline std::vector<int16_t> samples16(const std::vector<uint8_t>& b, size_t from
     return s;
 }
 
+// Plays a unit list through the waveform stage, pull by pull, into `out`.
+struct Player {
+    Engine& e;
+    tts::PLAYSTATE p{};
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buf = std::vector<uint8_t>(tts::kPlayBufferBytes);
+    explicit Player(Engine& engine, tts::SYLINFO* units, int count) : e(engine) {
+        p.units = units;
+        p.count = count;
+        p.markPassed = -1;
+        p.coded = static_cast<uint8_t*>(std::malloc(tts::kPlayBufferBytes));
+        p.samples = static_cast<int16_t*>(std::malloc(tts::kPlayBufferBytes));
+    }
+    ~Player() {
+        std::free(p.coded);
+        std::free(p.samples);
+        std::free(p.modified);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    // pulls until the list is finished; false when it did not finish within the bound
+    bool run(int maxPulls = 1000) {
+        for (int pull = 0; pull < maxPulls; ++pull) {
+            p.output = buf.data();
+            p.capacity = tts::kPlayBufferBytes;
+            p.writePos = 0;
+            p.markLimit = 0;
+            int r = tts::jtTTS_GetDataSegment(e.engine(), &p);
+            out.insert(out.end(), buf.begin(), buf.begin() + p.writePos);
+            if (r == 0) return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace ttstest

@@ -93,7 +93,11 @@ std::string hexByte(unsigned char b) {
     return s;
 }
 
-int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream& err) {
+int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream& err,
+         bool plan = false) {
+    auto print = [&](JTTS_HANDLE h, const std::string& t) {
+        return plan ? tts::jtDumpPlan(h, t) : tts::jtDumpAnalysis(h, t);
+    };
     // an empty text has an empty analysis: only what cannot be read is refused here
     for (const std::string& t : texts)
         if (std::string why = t.empty() ? "" : checkSayText(t); !why.empty()) {
@@ -112,7 +116,7 @@ int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream&
         return 1;
     }
     int rc = 0;
-    for (const std::string& t : texts) out << tts::jtDumpAnalysis(h, t);
+    for (const std::string& t : texts) out << print(h, t);
     if (texts.empty()) {
         std::string line;
         for (int n = 1; std::getline(std::cin, line); ++n) {
@@ -121,7 +125,7 @@ int dump(const std::vector<std::string>& texts, std::ostream& out, std::ostream&
                 rc = 1;
                 break;
             }
-            out << tts::jtDumpAnalysis(h, line);
+            out << print(h, line);
         }
     }
     jTTSEnd(h);
@@ -159,9 +163,13 @@ int zuvoSay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     g_signal = 0;
     if (!args.empty() && args[0] == "--dump")
         return dump(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    if (!args.empty() && args[0] == "--plan")
+        return dump(std::vector<std::string>(args.begin() + 1, args.end()), out, err, true);
     if (args.size() != 2) {
         err << "usage: zuvo-say <text> <out.wav>\n"
-               "       zuvo-say --dump [text...]   (texts from standard input when none given)\n"
+               "       zuvo-say --dump|--plan [text...]   analysis records | planned durations, "
+               "pitch"
+               " and units (texts from standard input when none given)\n"
                "  the text is UTF-8 (or UTF-16 after its byte-order mark), at most "
             << kMaxSayTextBytes
             << " bytes\n"

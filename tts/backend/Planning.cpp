@@ -97,8 +97,16 @@ int WhichYunmu(const char* final) {
     return 0;
 }
 
-void NewPlanTime(TTSENGINE*, SYLINFO* units, int count) {
-    const PLANMODEL& m = g_planModel;
+namespace {
+// The voice's model when its package carries one, else the process-wide one.
+const PLANMODEL& planOf(const TTSENGINE* e) {
+    if (e && e->speech && e->speech->plan.sheng) return e->speech->plan;
+    return g_planModel;
+}
+}  // namespace
+
+void NewPlanTime(TTSENGINE* e, SYLINFO* units, int count) {
+    const PLANMODEL& m = planOf(e);
     for (int i = 0; i < count; ++i) {
         SYLINFO& r = units[i];
         unsigned code = r.code >= 2100 && r.code < 4200 ? r.code - 2100u : r.code;
@@ -164,7 +172,8 @@ int pitchRow(const SYLINFO& r, int wordPos) {
 
 }  // namespace
 
-void NewPlanPitch(TTSENGINE*, SYLINFO* units, int count) {
+void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count) {
+    const PLANMODEL& m = planOf(e);
     static const int32_t kZero[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < count;) {
         if (!isSyllable(units[i].code)) {
@@ -194,10 +203,10 @@ void NewPlanPitch(TTSENGINE*, SYLINFO* units, int count) {
             ++j;
             int x = static_cast<int>(std::floor(100.0 * j / std::max(n, 1) + 0.5));
             int wp = std::min<int>(r.wordPos, 3);
-            const int32_t* row = g_planModel.pitch ? g_planModel.pitch[pitchRow(r, wp)] : kZero;
+            const int32_t* row = m.pitch ? m.pitch[pitchRow(r, wp)] : kZero;
             CalPitch(&r, row, x);
             if (wp == 3 && (r.lowPitch == 0 || r.highPitch == 0)) {
-                row = g_planModel.pitch ? g_planModel.pitch[pitchRow(r, 2)] : kZero;
+                row = m.pitch ? m.pitch[pitchRow(r, 2)] : kZero;
                 CalPitch(&r, row, x);
             }
         }

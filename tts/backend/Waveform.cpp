@@ -170,6 +170,31 @@ int PlaySilence(TTSENGINE* e, PLAYSTATE* play, int bytes, int speed) {
 // Plays (part of) a unit of the voice or, with `domain`, a whole recorded prompt of the domain
 // package (read at its absolute position and played without edge fades).
 enum class Source { Voice, Domain, English };
+
+// Silent samples that run the output filter out after a word's last unit (1 ms at 8000 Hz).
+constexpr int kFilterRunOut = 8;
+
+// The fade that ends a recorded prompt stopping on a step: 5 ms at 8000 Hz.
+constexpr int kPromptFadeSamples = 40;
+
+// Samples to take now of `left` when `want` fit: the last piece of a unit is never left so
+// short that its fade-out would be a step.
+int lastPieceWhole(int left, int want) {
+    constexpr int kLastPiece = 160;
+    if (left <= want) return std::max(left, 0);
+    if (left - want < kLastPiece) return std::max(left - kLastPiece, 0);
+    return want;
+}
+
+// Whether the unit after `r` continues its prosodic word and plays right after it.
+bool joinsNext(const PLAYSTATE* play, const SYLINFO* r) {
+    if (r->wordPos != 0 && r->wordPos != 1) return false;
+    int after = play->cursor + std::max<int>(r->span, 1);
+    if (after >= play->count) return false;
+    const SYLINFO& n = play->units[after];
+    return n.code < 4200 && n.dataLength > 0 && n.dataOffset != 0xFFFFFFFFu &&
+           (n.wordPos == 1 || n.wordPos == 2);
+}
 int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r,
                        Source source = Source::Voice) {
     const bool domain = source == Source::Domain;
@@ -185,9 +210,13 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
                                            voiceRate, outRate, bits))
         return 0;
     bool starting = play->consumed == 0;
+    // a unit that continues its word continues the conversion of the unit before it, so the
+    // output filter runs on across the join
+    const bool continuesWord =
+        source == Source::Voice && (r->wordPos == 1 || r->wordPos == 2) && play->joinTailCount > 0;
     if (starting) {
         play->mod = MODSTATE{};
-        play->conv = CONVSTATE{};
+        if (!continuesWord) play->conv = CONVSTATE{};
         play->mod.rate = static_cast<uint32_t>(voiceRate);
         // the coded buffer is sized by the unit, however long it is
         uint32_t len = r->dataLength;
@@ -232,7 +261,7 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
             play->modifiedAt = 0;
         }
         int want = GetDecodeLen(std::min(room, kPlayBufferBytes), 500, 500, voiceRate, outRate) / 2;
-        int n = std::min(want, play->modifiedCount - play->modifiedAt);
+        int n = lastPieceWhole(play->modifiedCount - play->modifiedAt, want);
         samples.assign(play->modified + play->modifiedAt,
                        play->modified + play->modifiedAt + std::max(n, 0));
         play->modifiedAt += std::max(n, 0);
@@ -240,13 +269,49 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
     } else {
         int want =
             GetDecodeLen(std::min(room, kPlayBufferBytes), 500, 500, voiceRate, outRate) & ~1;
+        int left = play->decoder.remaining / 10 * 80 + play->decoder.buffered;
+        want = 2 * lastPieceWhole(left, want / 2);
         int32_t got = 0;
-        done = jTTSGetDecoderData(&play->decoder, play->samples, std::max(want, 2), &got);
+        if (want > 0) done = jTTSGetDecoderData(&play->decoder, play->samples, want, &got);
         samples.assign(play->samples, play->samples + got / 2);
     }
     int count = static_cast<int>(samples.size());
     if (r->volume != 500) ModifyVolume(samples.data(), count, r->volume);
-    if (!domain) jtTTS_AddWindow(samples.data(), count, starting, done == 1);
+    if (source == Source::Voice) {
+        // Inside a prosodic word the units overlap by a few milliseconds with a cross-fade;
+        // only the word's own edges are faded in and out.
+        const bool joinedBefore = r->wordPos == 1 || r->wordPos == 2;
+        const bool joinedAfter = joinsNext(play, r);
+        if (starting && joinedBefore && play->joinTailCount > 0) {
+            int k = std::min(play->joinTailCount, count);
+            for (int i = 0; i < k; ++i)
+                samples[static_cast<size_t>(i)] = static_cast<int16_t>(
+                    (play->joinTail[i] * (k - i) + samples[static_cast<size_t>(i)] * i) / k);
+        }
+        if (starting) play->joinTailCount = 0;
+        if (done == 1 && joinedAfter) {
+            int k = std::min(count / 2, kJoinOverlap);
+            std::copy(samples.end() - k, samples.end(), play->joinTail);
+            play->joinTailCount = k;
+            samples.resize(static_cast<size_t>(count - k));
+            count -= k;
+        }
+        jtTTS_AddWindow(samples.data(), count, starting && !joinedBefore,
+                        done == 1 && !joinedAfter);
+        if (done == 1 && !joinedAfter && outRate != voiceRate) {
+            // the output filter still holds the word's last samples: run it out on silence
+            samples.resize(static_cast<size_t>(count) + kFilterRunOut, 0);
+            count += kFilterRunOut;
+        }
+    } else if (source == Source::English) {
+        jtTTS_AddWindow(samples.data(), count, starting, done == 1);
+    } else if (done == 1 && count > 0 && samples.back() != 0) {
+        // a recorded prompt that stops on a step is heard as a click: end it softly
+        int k = std::min(count, kPromptFadeSamples);
+        for (int j = 0; j < k; ++j)
+            samples[static_cast<size_t>(count - 1 - j)] =
+                static_cast<int16_t>(samples[static_cast<size_t>(count - 1 - j)] * j / k);
+    }
     std::vector<uint8_t> converted(static_cast<size_t>(count) * 12 + 1024);
     int bytes =
         ConvertFormat(e, voiceRate, format, samples.data(), count, converted.data(), &play->conv);

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +44,59 @@ std::string reading(uint16_t code) {
     return "<" + std::to_string(code) + ">";
 }
 
+// Calls each(e, segment, sentence, tags) for every sentence of a text.
+template <class Each>
+void forEachSentence(TTSENGINE* e, const std::string& utf8, Each each) {
+    TEXTSEGMENT* first = nullptr;
+    if (ConvertTextToSegment(utf8.c_str(), e->handle.cfg, &first) != 0) return;
+    for (TEXTSEGMENT* seg = first; seg; seg = seg->next) {
+        int32_t pos = 0;
+        TAGNODE* cursor = seg->tags;
+        while (pos < seg->length) {
+            TAGINFO tags[kSentenceUnits];
+            int tagCount = 0;
+            std::memset(e->sentence, 0, sizeof e->sentence);
+            int32_t before = pos;
+            if (!GetSentence(e, seg, &pos, &cursor, e->sentence, tags, &tagCount)) break;
+            if (pos <= before) break;
+            if (e->sentence[0] == 0) continue;
+            each(seg, tags);
+        }
+    }
+    FreeTextSegments(first);
+}
+
 }  // namespace
+
+std::string jtDumpPlan(JTTS_HANDLE h, const std::string& utf8) {
+    if (!h) return "";
+    TTSENGINE* e = static_cast<JTTSGLOBALDATA*>(h)->engine;
+    if (!e) return "";
+    std::string out;
+    forEachSentence(e, utf8, [&](TEXTSEGMENT* seg, const TAGINFO* tags) {
+        TTSSTRUCTARRAY records;
+        AnalysisText(e, 0, e->sentence, tags, &records, seg->def, seg->run);
+        std::vector<SYLINFO> units(records.size() + 1);
+        int count = 0;
+        if (records.empty() || SelSyllable(e, 0, records.data(), -1, units.data(), &count) != 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            const SYLINFO& u = units[static_cast<size_t>(i)];
+            if (u.code >= 4200) continue;
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "%s%s word %d phrase %d planned %d+%d ms %d-%d Hz unit %u ms\n",
+                          utf8Of(static_cast<uint16_t>(static_cast<uint8_t>(u.ch[0]) |
+                                                       (static_cast<uint8_t>(u.ch[1]) << 8)))
+                              .c_str(),
+                          reading(u.code).c_str(), u.wordPos, u.phrasePos, u.initialDur, u.finalDur,
+                          u.lowPitch, u.highPitch, u.dataLength / 10 * 10);
+            out += line;
+        }
+        out += "\n";
+    });
+    return out;
+}
 
 std::string jtDumpAnalysis(JTTS_HANDLE h, const std::string& utf8) {
     if (!h) return "";

@@ -373,6 +373,8 @@ int PreDefinedNamePY(uint16_t c) {
     return -1;
 }
 
+}  // namespace
+
 void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector<uint16_t>& py) {
     const DICTIONARY* dict = &e->generic->dict;
     for (const CI& w : words) {
@@ -424,6 +426,8 @@ void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector
         }
     }
 }
+
+namespace {
 
 void AddToCiKuaiArray(CIKUAIARRAY& blocks, const uint16_t* chars, const uint16_t* py, int kind,
                       int len, int dict, uint16_t tag) {

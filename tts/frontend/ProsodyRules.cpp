@@ -46,16 +46,32 @@ int blockKey(const PRULELIB& lib, uint16_t tag) {
 
 void MatchOneIndexRule(const PRULELIB& lib, const KindPair& kind, const CIKUAIARRAY& blocks,
                        int start, std::vector<RuleResult>& out) {
-    if (start < 0) return;
+    if (start < 0 || kind.count == 0) return;
+    // the kind's rules are read in pieces of at most 3072 bytes, each rule whole
+    constexpr uint32_t kPiece = 3072;
+    uint8_t piece[kPiece];
+    uint32_t pieceAt = 0, pieceLen = 0;
     uint32_t at = lib.offset + kind.offset;
+    auto bytesAt = [&](uint32_t pos, uint32_t n) -> const uint8_t* {
+        if (pos < pieceAt || pos + n > pieceAt + pieceLen) {
+            if (n > kPiece) return nullptr;
+            pieceAt = pos;
+            pieceLen = kPiece;
+            // the last piece of the file may be shorter
+            while (pieceLen >= n && !jtReadAt(lib.file, pieceAt, piece, pieceLen)) pieceLen /= 2;
+            if (pieceLen < n) return nullptr;
+        }
+        return piece + (pos - pieceAt);
+    };
     for (uint32_t r = 0; r < kind.count; ++r) {
-        uint8_t head[8];
-        if (!jtReadAt(lib.file, at, head, 8)) return;
+        const uint8_t* head = bytesAt(at, 8);
+        if (!head) return;
         int n = head[1];
         if (start + n > static_cast<int>(blocks.size())) return;
-        std::vector<uint8_t> cond(static_cast<size_t>(n) * 12);
-        if (n > 0 && !jtReadAt(lib.file, at + 8, cond.data(), static_cast<uint32_t>(cond.size())))
-            return;
+        const uint8_t action = head[0];
+        const uint32_t weight = pkg::rd32(head + 4);
+        const uint8_t* cond = n > 0 ? bytesAt(at + 8, 12u * n) : head;
+        if (!cond) return;
         at += 8 + 12u * n;
         bool match = true;
         for (int j = 0; j < n && match; ++j) {
@@ -66,8 +82,8 @@ void MatchOneIndexRule(const PRULELIB& lib, const KindPair& kind, const CIKUAIAR
                     (len == 0 || len == b.nLen);
         }
         if (match)
-            out.push_back(RuleResult{1, head[0], static_cast<uint8_t>(n), -1, -1, 0,
-                                     pkg::rd32(head + 4) / 100000.f});
+            out.push_back(
+                RuleResult{1, action, static_cast<uint8_t>(n), -1, -1, 0, weight / 100000.f});
     }
 }
 

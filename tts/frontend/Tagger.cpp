@@ -36,9 +36,9 @@ int tagIndex(uint16_t tag) {
     return -1;
 }
 
-// Transition probabilities: the pairs the voice's model was trained to know, and an even
-// share for the others until the full matrix is supplied.
-float transition(int prev, int cur) {
+// Transition probabilities without a package matrix: the pairs the model is known to hold and
+// an even share for the others.
+float builtInTransition(int prev, int cur) {
     struct Known {
         uint16_t a, b;
         float p;
@@ -118,7 +118,16 @@ Row GetAllPOS(TTSENGINE* e, const uint16_t* text, const CI& w) {
     return row;
 }
 
-void CalcBestPath(std::vector<Row>& rows) {
+// The package's matrix when it carries one, else the built-in values.
+float transition(const GENERICLIB* g, uint16_t prev, uint16_t cur) {
+    int a = tagIndex(prev), b = tagIndex(cur);
+    if (a < 0 || b < 0) return 1.0e-10f;
+    if (g && g->tagTransitions.size() == static_cast<size_t>(kTags * kTags))
+        return g->tagTransitions[static_cast<size_t>(a * kTags + b)];
+    return builtInTransition(a, b);
+}
+
+void CalcBestPath(const GENERICLIB* g, std::vector<Row>& rows) {
     if (rows.back().size() > 1) rows.push_back(Row{Candidate{0, {}, -1, 0.f}});
     for (size_t r = 1; r < rows.size(); ++r) {
         for (Candidate& c : rows[r]) {
@@ -126,8 +135,8 @@ void CalcBestPath(std::vector<Row>& rows) {
             int back = -1;
             for (size_t p = 0; p < rows[r - 1].size(); ++p) {
                 const Candidate& pc = rows[r - 1][p];
-                float cost = pc.cost - std::log(ejTTS_GetPossibility(static_cast<uint16_t>(pc.tag),
-                                                                     static_cast<uint16_t>(c.tag)));
+                float cost = pc.cost - std::log(transition(g, static_cast<uint16_t>(pc.tag),
+                                                           static_cast<uint16_t>(c.tag)));
                 if (back < 0 || cost < best) {
                     best = cost;
                     back = static_cast<int>(p);
@@ -142,9 +151,11 @@ void CalcBestPath(std::vector<Row>& rows) {
 }  // namespace
 
 float ejTTS_GetPossibility(uint16_t prev, uint16_t cur) {
-    int a = tagIndex(prev), b = tagIndex(cur);
-    if (a < 0 || b < 0) return 1.0e-10f;
-    return transition(a, b);
+    return transition(nullptr, prev, cur);
+}
+
+float ejTTS_GetPossibility(const TTSENGINE* e, uint16_t prev, uint16_t cur) {
+    return transition(e ? e->generic : nullptr, prev, cur);
 }
 
 int DoTag(TTSENGINE* e, const uint16_t* text, CIARRAY& words) {
@@ -161,7 +172,7 @@ int DoTag(TTSENGINE* e, const uint16_t* text, CIARRAY& words) {
             }
         }
         size_t stretch = rows.size();
-        CalcBestPath(rows);
+        CalcBestPath(e ? e->generic : nullptr, rows);
         int pick = 0;
         if (rows.size() > stretch)
             pick = rows.back()[0].back;  // the appended row points back

@@ -143,7 +143,77 @@ int LoadGenericLib(TTSENGINE* e) {
     if (r == 0 && announced(h, pkg::kSlotUnicode))
         r = LoadUnicodeLib(&g->unicode, f, slotOffset(h, pkg::kSlotUnicode),
                            slotSize(h, pkg::kSlotUnicode));
+    if (r == 0 && announced(h, pkg::kSlotTagTransitions))
+        r = LoadTagTransitions(g, f, slotOffset(h, pkg::kSlotTagTransitions),
+                               slotSize(h, pkg::kSlotTagTransitions));
     return r;
+}
+
+int LoadTagTransitions(GENERICLIB* g, FILE* file, uint32_t offset, uint32_t size) {
+    if (size != pkg::kTagTransitionBytes || !inside(file, offset, size)) return 6;
+    std::vector<uint8_t> b(size);
+    if (!jtReadAt(file, offset, b.data(), size)) return 6;
+    g->tagTransitions.resize(size / 4);
+    for (size_t i = 0; i < g->tagTransitions.size(); ++i) {
+        uint32_t bits = rd32(&b[4 * i]);
+        std::memcpy(&g->tagTransitions[i], &bits, 4);
+    }
+    return 0;
+}
+
+int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
+    if (size < 100 || !inside(file, offset, size)) return 6;
+    std::vector<uint8_t> b(size);
+    if (!jtReadAt(file, offset, b.data(), size)) return 6;
+    uint32_t shengCount = rd32(&b[0]), yunCount = rd32(&b[4]);
+    const uint64_t need =
+        8 + 92 + 30ull * (uint64_t(shengCount) + yunCount) + 24ull * pkg::kPitchRows;
+    if (need != size || shengCount > 0x7FFF || yunCount > 0x7FFF) return 6;
+    size_t at = 8;
+    auto idx = [&](std::vector<int16_t>* out, uint32_t count) {
+        out->resize(23);
+        for (auto& v : *out) {
+            v = static_cast<int16_t>(rd16(&b[at]));
+            at += 2;
+        }
+        // group starts must rise within the table, or a lookup would read past it
+        for (size_t k = 0; k < out->size(); ++k)
+            if ((*out)[k] < 0 || static_cast<uint32_t>((*out)[k]) > count ||
+                (k > 0 && (*out)[k] < (*out)[k - 1]))
+                return false;
+        return true;
+    };
+    if (!idx(&lib->planShengIdx, shengCount) || !idx(&lib->planYunIdx, yunCount)) return 6;
+    auto table = [&](std::vector<TIMEINFO>* out, uint32_t count) {
+        out->resize(count);
+        for (TIMEINFO& t : *out) {
+            int16_t v[15];
+            for (auto& x : v) {
+                x = static_cast<int16_t>(rd16(&b[at]));
+                at += 2;
+            }
+            t.key = v[0];
+            t.finalClass = v[1];
+            t.tone = v[2];
+            std::memcpy(t.dur, v + 3, sizeof t.dur);
+        }
+    };
+    table(&lib->planSheng, shengCount);
+    table(&lib->planYun, yunCount);
+    lib->planPitch.resize(pkg::kPitchRows);
+    for (auto& row : lib->planPitch)
+        for (auto& c : row) {
+            c = static_cast<int32_t>(rd32(&b[at]));
+            at += 4;
+        }
+    lib->plan = PLANMODEL{lib->planSheng.data(),
+                          static_cast<int>(shengCount),
+                          lib->planShengIdx.data(),
+                          lib->planYun.data(),
+                          static_cast<int>(yunCount),
+                          lib->planYunIdx.data(),
+                          reinterpret_cast<const int32_t(*)[6]>(lib->planPitch.data())};
+    return 0;
 }
 
 int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
@@ -182,6 +252,10 @@ int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
         !jtTTS_LoadG729Tables(&lib->codec, tables.data(), tSize))
         return 6;
     lib->codecLoaded = true;
+    // the planning model (a voice without one plans no targets)
+    if (announced(h, pkg::kSlotPlanModel))
+        return LoadPlanModel(lib, f, slotOffset(h, pkg::kSlotPlanModel),
+                             slotSize(h, pkg::kSlotPlanModel));
     return 0;
 }
 
@@ -269,7 +343,8 @@ class ItemReader {
             if (!d_->file || std::fseek(d_->file, static_cast<long>(at), SEEK_SET) != 0)
                 return false;
             base_ = at;
-            len_ = static_cast<uint32_t>(std::fread(window_, 1, sizeof window_, d_->file));
+            len_ = static_cast<uint32_t>(std::fread(window_, 1, fill_, d_->file));
+            fill_ = std::min<uint32_t>(fill_ * 2, sizeof window_);
             if (n > len_) return false;
         }
         std::memcpy(out, window_ + (at - base_), n);
@@ -279,7 +354,10 @@ class ItemReader {
   private:
     const DICTIONARY* d_;
     uint32_t base_ = 0, len_ = 0;
-    uint8_t window_[4096];
+    // a bucket of a common character spans tens of kilobytes: the window widens with every
+    // refill, so a long walk takes a few reads while a short lookup reads little
+    uint32_t fill_ = 2048;
+    uint8_t window_[32768];
 };
 
 // Reads a word item head at an absolute offset.
@@ -351,16 +429,21 @@ void GetAllMatch(TTSENGINE* /*e*/, const DICTIONARY* d, const uint16_t* text, in
     for (int w = 0; w < count; ++w) {
         WORDITEM item;
         if (!readItemHead(r, pos, &item)) return;
-        uint32_t subAt = pos + 2 + 2u * item.len;
-        int kept = 0;
-        for (int k = 0; k < item.subCount; ++k) {
-            // sub-items after the ninth all land in the tenth slot
-            int slot = std::min(k, 9);
-            if (!readSubItem(r, subAt, item, &subs[slot])) return;
-            subAt += subItemSize(d, item);
-            kept = slot + 1;
-        }
-        pos = subAt;
+        const uint32_t subAt = pos + 2 + 2u * item.len;
+        pos = subAt + item.subCount * subItemSize(d, item);
+        // the sub-items are read only for an item that is handed to the callback
+        auto readSubs = [&](int* kept) {
+            *kept = 0;
+            uint32_t at = subAt;
+            for (int k = 0; k < item.subCount; ++k) {
+                // sub-items after the ninth all land in the tenth slot
+                int slot = std::min(k, 9);
+                if (!readSubItem(r, at, item, &subs[slot])) return false;
+                at += subItemSize(d, item);
+                *kept = slot + 1;
+            }
+            return true;
+        };
         if (item.len < minLen) break;
         int L = std::min<int>(item.len, 20);
         if (L > textLen) {
@@ -371,6 +454,8 @@ void GetAllMatch(TTSENGINE* /*e*/, const DICTIONARY* d, const uint16_t* text, in
         }
         int c = compareTail(item.chars, L, text, L);
         if (c == 0) {
+            int kept = 0;
+            if (!readSubs(&kept)) return;
             cb(item, subs, kept, a, b);
             minLen = L + 1;
         } else if (c > 0) {

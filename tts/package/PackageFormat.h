@@ -19,6 +19,12 @@ constexpr int kSlotVoice = 15;
 constexpr int kSlotUnits = 17;
 // The codec tables of the voice's coded units travel with the voice (our own slot).
 constexpr int kSlotCodecTables = 21;
+// Our own slots: the voice's duration and pitch planning model and the tagger's transition
+// matrix (50 x 50 f32, row = previous tag).
+constexpr int kSlotPlanModel = 19;
+constexpr int kSlotTagTransitions = 20;
+constexpr int kTagTransitionBytes = 50 * 50 * 4;
+constexpr int kPitchRows = 720;
 
 constexpr int kGBKTableBytes = 28714;
 constexpr int kBig5TableBytes = 27062;

@@ -15,4 +15,11 @@ int WhichPinYin(const char* text);
 // tone 255. Returns the tone.
 int GetSylAndToneByCode(unsigned code, int* syl, int* tone);
 
+// Splits a spelling with its tone digit into initial and final the way the duration tables
+// key them; returns the final's first letter.
+char GetShengYun(const char* spelling, char* initial, char* final);
+// Class of an initial (-1 for none or an unknown one) and of a final (0 for an unknown one).
+int WhichShengmu(const char* initial);
+int WhichYunmu(const char* final);
+
 }  // namespace tts
