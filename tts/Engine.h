@@ -2,12 +2,16 @@
 
 // The engine's records and the functions its stages share. Internal to the engine and its
 // tests; callers use tts/jTTS.h.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "tts/G729Decoder.h"
-#include "tts/PackageFormat.h"
+#include "tts/codec/G729Decoder.h"
+#include "tts/jTTS.h"
+#include "tts/package/PackageFormat.h"
+
+namespace tts {
 
 // ---- configuration and sessions ----------------------------------------------------------
 
@@ -115,11 +119,11 @@ struct TTSSTRUCT {
 
 struct UNITINFO {
     uint8_t raw[20];
-    uint16_t length() const { return ttspkg::rd16(raw + 2); }
-    uint32_t offset() const { return ttspkg::rd32(raw + 4); }
+    uint16_t length() const { return pkg::rd16(raw + 2); }
+    uint32_t offset() const { return pkg::rd32(raw + 4); }
     uint8_t u(int at) const { return raw[at]; }
-    int16_t prevCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 12)); }
-    int16_t nextCode() const { return static_cast<int16_t>(ttspkg::rd16(raw + 14)); }
+    int16_t prevCode() const { return static_cast<int16_t>(pkg::rd16(raw + 12)); }
+    int16_t nextCode() const { return static_cast<int16_t>(pkg::rd16(raw + 14)); }
 };
 
 struct SYLCANDIDATE {
@@ -181,6 +185,10 @@ struct MODSTATE {
 
 constexpr int kPlayBufferBytes = 4096;
 
+// Samples (10 ms at 8000 Hz) by which two units of one prosodic word overlap: the cross-fade
+// also covers the few milliseconds a unit's decoder needs to build up its sound.
+constexpr int kJoinOverlap = 80;
+
 struct PLAYSTATE {
     uint32_t unused[2];
     SYLINFO* units;
@@ -204,6 +212,10 @@ struct PLAYSTATE {
     int16_t* modified;
     int32_t modifiedCount;
     int32_t modifiedAt;
+    // the end of a unit held back to overlap the start of the next unit of the same prosodic
+    // word, so that syllables of a word join without a gap
+    int16_t joinTail[kJoinOverlap];
+    int32_t joinTailCount;
 };
 
 // ---- libraries ---------------------------------------------------------------------------
@@ -262,6 +274,8 @@ struct GENERICLIB {
     void* context;
     SYMBOLLIB symbol;
     PRULELIB prule;
+    // the tagger's 50 x 50 transition matrix from the package; empty: the built-in values
+    std::vector<float> tagTransitions;
 };
 
 struct VOICEHEADER {
@@ -296,6 +310,23 @@ struct DOMAINVOCLIB {
     bool loaded;
 };
 
+// Duration and pitch model of a voice (tables of the voice; empty ones leave targets at 0).
+struct TIMEINFO {
+    int16_t key;  // initial class + 1, 0 without initial
+    int16_t finalClass;
+    int16_t tone;
+    int16_t dur[12];  // word position + 4 x phrase position
+};
+struct PLANMODEL {
+    const TIMEINFO* sheng = nullptr;
+    int shengCount = 0;
+    const int16_t* shengIdx = nullptr;  // 23 entries
+    const TIMEINFO* yun = nullptr;
+    int yunCount = 0;
+    const int16_t* yunIdx = nullptr;
+    const int32_t (*pitch)[6] = nullptr;  // 720 rows
+};
+
 struct SPEECHLIB {
     VOICEHEADER cnVoice;
     VOICEHEADER enVoice;
@@ -307,6 +338,11 @@ struct SPEECHLIB {
     G729_TABLES codec;
     bool codecLoaded;
     DOMAINVOCLIB domain;
+    // the voice's planning model read from the package, and the view the planner reads
+    std::vector<TIMEINFO> planSheng, planYun;
+    std::vector<int16_t> planShengIdx, planYunIdx;
+    std::vector<std::array<int32_t, 6>> planPitch;
+    PLANMODEL plan;
 };
 
 struct JTTSSESSIONDATA {
@@ -334,7 +370,7 @@ struct TTSENGINESESSION {
     uint8_t carry[kPlayBufferBytes];  // prepared audio not yet taken by the caller
     uint32_t carryAt;
     uint32_t carryLen;
-    int32_t error;  // ERR_MEMORY once a sentence could not be analysed for want of memory
+    int32_t error;  // the front end's code once a sentence could not be analysed (ERR_MEMORY)
 };
 
 constexpr uint32_t kSessionMagic = 0x5354544A;
@@ -383,6 +419,9 @@ int LoadGBKLib(CODETABLE* t, FILE* file, uint32_t offset, uint32_t size);
 int LoadUnicodeLib(UNICODETABLE* t, FILE* file, uint32_t offset, uint32_t size);
 int LoadSymbolLib(SYMBOLLIB* s, FILE* file, uint32_t offset, uint32_t size);
 int LoadPRuleLib(PRULELIB* p, FILE* file, uint32_t offset);
+// Our own inner files: 0, or 6 when the size or the contents do not fit.
+int LoadTagTransitions(GENERICLIB* g, FILE* file, uint32_t offset, uint32_t size);
+int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size);
 uint16_t ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch);
 uint16_t UnicodeLibConvertCode(const UNICODETABLE* t, uint32_t cp);
 uint16_t Big5ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch);
@@ -450,6 +489,8 @@ using CIKUAIARRAY = std::vector<CIKUAI>;
 // whose reading is still open takes the readings of its chosen dictionary entry.
 int DoTag(TTSENGINE* e, const uint16_t* text, CIARRAY& words);
 float ejTTS_GetPossibility(uint16_t prev, uint16_t cur);
+// The same with the engine's package matrix when the package carries one.
+float ejTTS_GetPossibility(const TTSENGINE* e, uint16_t prev, uint16_t cur);
 // Merges word blocks or marks joins by the weighted patterns of the prosody rule library.
 int ProsodyRuleDetect(TTSENGINE* e, CIKUAIARRAY& blocks);
 void PurgeCiKuaiArray(CIKUAIARRAY& blocks);
@@ -470,26 +511,7 @@ int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount);
 void NewPlanTime(TTSENGINE* e, SYLINFO* units, int count);
 void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count);
 
-// Duration and pitch model of a voice (tables of the voice; empty ones leave targets at 0).
-struct TIMEINFO {
-    int16_t key;  // initial class + 1, 0 without initial
-    int16_t finalClass;
-    int16_t tone;
-    int16_t dur[12];  // word position + 4 x phrase position
-};
-struct PLANMODEL {
-    const TIMEINFO* sheng = nullptr;
-    int shengCount = 0;
-    const int16_t* shengIdx = nullptr;  // 23 entries
-    const TIMEINFO* yun = nullptr;
-    int yunCount = 0;
-    const int16_t* yunIdx = nullptr;
-    const int32_t (*pitch)[6] = nullptr;  // 720 rows
-};
 extern PLANMODEL g_planModel;
-char GetShengYun(const char* spelling, char* initial, char* final);
-int WhichShengmu(const char* initial);
-int WhichYunmu(const char* final);
 void CalPitch(SYLINFO* rec, const int32_t* coeff, int x);
 int GetAllSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* units, int count);
 int GetSylInfo(TTSENGINE* e, SPEECHLIB* lib, SYLINFO* rec, SYLINFO* next, int normalCount);
@@ -508,3 +530,17 @@ void jtTTS_AddWindow(int16_t* samples, int count, bool fadeIn, bool fadeOut);
 int jtTTS_SpeedFactor(int v);
 int jtTTS_PitchFactor(int v);
 int jtTTS_VolumeFactor(int v);
+
+// ---- test seams --------------------------------------------------------------------------
+// Failures that tests cannot provoke from outside: memory running out at one place of the
+// engine, and a disk filling up under the prompt-to-WAV layer.
+enum class AllocSite { None, Normalization, EnglishFrontEnd };
+// Makes every allocation at the site fail until it is set back to None.
+void SetAllocationFailure(AllocSite site);
+bool AllocationFails(AllocSite site);
+// The prompt-to-WAV layer writes its file through this function (std::fwrite unless replaced;
+// null restores it).
+using FileWriter = size_t (*)(const void* data, size_t size, size_t count, FILE* file);
+void SetPromptWavWriter(FileWriter write);
+
+}  // namespace tts

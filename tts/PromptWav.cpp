@@ -1,13 +1,16 @@
-#include "tts/PromptWav.h"
+#include "tts/jTTS.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
-#include "tts/jTTS.h"
+#include "tts/Engine.h"
+
+using namespace tts;
 
 namespace {
 
@@ -47,14 +50,32 @@ std::string newUUID() {
     return s;
 }
 
-void put32(FILE* f, uint32_t v) {
+FileWriter g_write = std::fwrite;
+
+bool put(FILE* f, const void* bytes, size_t n) {
+    return g_write(bytes, 1, n, f) == n;
+}
+bool put32(FILE* f, uint32_t v) {
     uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                     static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+    return put(f, b, 4);
 }
-void put16(FILE* f, uint16_t v) {
+bool put16(FILE* f, uint16_t v) {
     uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
+    return put(f, b, 2);
+}
+
+bool writeHeader(FILE* f) {
+    return put(f, "RIFF", 4) && put32(f, 36) && put(f, "WAVE", 4) && put(f, "fmt ", 4) &&
+           put32(f, 16) && put16(f, 1) && put16(f, 1) && put32(f, 44100) && put32(f, 88200) &&
+           put16(f, 2) && put16(f, 16) && put(f, "data", 4) && put32(f, 913000);
+}
+
+bool editHeader(FILE* f) {
+    long length = std::ftell(f);
+    return length >= 44 && std::fseek(f, 4, SEEK_SET) == 0 &&
+           put32(f, static_cast<uint32_t>(length - 8)) && std::fseek(f, 40, SEEK_SET) == 0 &&
+           put32(f, static_cast<uint32_t>(length - 44));
 }
 
 }  // namespace
@@ -97,27 +118,15 @@ void TTSAudioEnd() {
 }
 
 void WWHWriteHeader(FILE* f) {
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36);
-    std::fwrite("WAVE", 1, 4, f);
-    std::fwrite("fmt ", 1, 4, f);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, 44100);
-    put32(f, 88200);
-    put16(f, 2);
-    put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put32(f, 913000);
+    writeHeader(f);
 }
 
 void WWHEditHeader(FILE* f) {
-    long length = std::ftell(f);
-    std::fseek(f, 4, SEEK_SET);
-    put32(f, static_cast<uint32_t>(length - 8));
-    std::fseek(f, 40, SEEK_SET);
-    put32(f, static_cast<uint32_t>(length - 44));
+    editHeader(f);
+}
+
+void tts::SetPromptWavWriter(FileWriter write) {
+    g_write = write ? write : std::fwrite;
 }
 
 int TTSPrepareAudioFile() {
@@ -148,10 +157,12 @@ std::string TTSAudioFileForText(const std::string& text) {
     if (!_g_audio_file && !TTSPrepareAudioFile()) return {};
     if ((!g_dwHandle || !g_pGlobalData) && !TTSAudioInit()) return {};
     jTTSSessionStart(g_dwHandle, text.c_str());
-    std::fseek(_g_audio_file, 0, SEEK_SET);
-    WWHWriteHeader(_g_audio_file);
+    // A file that could not be written whole (a full disk) is no prompt: no path is returned, and
+    // errno tells why.
+    bool written = std::fseek(_g_audio_file, 0, SEEK_SET) == 0 && writeHeader(_g_audio_file);
+    int writeError = written ? 0 : errno;
     uint8_t buffer[4096];
-    while (isGetData) {
+    while (written && isGetData) {
         uint32_t length = sizeof buffer;
         int r = jTTSSessionGetData(g_dwHandle, buffer, &length, 0);
         if (r == 0) break;
@@ -160,13 +171,24 @@ std::string TTSAudioFileForText(const std::string& text) {
             break;
         }
         if (length > sizeof buffer) std::printf("jTTSSessionGetData[ERR_MORETEXT] nErr = %d\n", r);
-        std::fwrite(buffer, 1, std::min<size_t>(length, sizeof buffer), _g_audio_file);
+        if (!put(_g_audio_file, buffer, std::min<size_t>(length, sizeof buffer))) {
+            written = false;
+            writeError = errno;
+            break;
+        }
         uint32_t read = 0;
         int rr = jTTSSessionGetReadBytes(g_dwHandle, &read);
         if (rr != 0) std::printf("jTTSSessionGetReadBytes nErr = %d\n", rr);
     }
     jTTSSessionStop(g_dwHandle);
-    WWHEditHeader(_g_audio_file);
-    std::fflush(_g_audio_file);
+    if (written) {
+        written = editHeader(_g_audio_file) && std::fflush(_g_audio_file) == 0;
+        if (!written) writeError = errno;
+    }
+    if (!written) {
+        std::clearerr(_g_audio_file);
+        errno = writeError;
+        return {};
+    }
     return _g_audio_file_path;
 }

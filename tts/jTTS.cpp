@@ -3,12 +3,30 @@
 #include "tts/jTTS.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "tts/Engine.h"
-#include "tts/EnglishFrontEnd.h"
+#include "tts/english/EnglishFrontEnd.h"
+
+using namespace tts;
+
+namespace tts {
+
+namespace {
+std::atomic<AllocSite> g_failingSite{AllocSite::None};
+}  // namespace
+
+void SetAllocationFailure(AllocSite site) {
+    g_failingSite = site;
+}
+bool AllocationFails(AllocSite site) {
+    return site != AllocSite::None && g_failingSite.load(std::memory_order_relaxed) == site;
+}
+
+}  // namespace tts
 
 namespace {
 
@@ -122,8 +140,9 @@ void PlayText(TTSENGINE* e, TTSENGINESESSION* s) {
         }
     }
     TTSSTRUCTARRAY records;
-    if (AnalysisText(e, s->domain, e->sentence, tags, &records, seg->def, seg->run) == ERR_MEMORY)
-        s->error = ERR_MEMORY;
+    // the front end's failure (memory ran out) ends the session with its code
+    if (int rc = AnalysisText(e, s->domain, e->sentence, tags, &records, seg->def, seg->run))
+        s->error = rc;
     // the unit list grows with the sentence
     if (static_cast<int>(records.size()) > s->unitCapacity) {
         auto* grown =
@@ -185,18 +204,26 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     e->domainDict = new (std::nothrow) DICTIONARY{};
     if (!e->generic || !e->speech || !e->domainDict) return fail(3);
     if (LoadGenericLib(e) != 0) return fail(4);
-    g->initialised = 1;
-    if (LoadSpeechLib(e, e->speech) != 0) {
-        g->initialised = 0;
-        return fail(4);
-    }
     if (e->enFile) {
-        // the English side: front end and embedded synthesiser over the English package
         int err = 0;
         e->english = EngFE_Initial(e->enFile, &err, e->enHeader, nullptr);
+        if (!e->english) return fail(4);
+    }
+    g->initialised = 1;
+    // A voice that does not load fails the start only without an English package. With one the
+    // engine starts voiceless: no rate and no codec tables, so its sessions end without audio.
+    if (LoadSpeechLib(e, e->speech) != 0) {
+        if (!e->enFile) {
+            g->initialised = 0;
+            return fail(4);
+        }
+        *e->speech = SPEECHLIB{};
+    }
+    if (e->enFile) {
+        // the English embedded synthesiser belongs to the voice: without it English stays unspoken
         ENGEMB* synth = nullptr;
-        if (!e->english || EngEmb_Initial(e->enFile, &synth, e->enHeader, nullptr) != 0) {
-            if (e->english) EngFE_Free(static_cast<ENGFE*>(e->english));
+        if (EngEmb_Initial(e->enFile, &synth, e->enHeader, nullptr) != 0) {
+            EngFE_Free(static_cast<ENGFE*>(e->english));
             e->english = nullptr;
             std::fclose(e->enFile);
             e->enFile = nullptr;
@@ -209,7 +236,7 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     // the domain prompts are used only when their library loads
     e->handle.cfg.domainPrompt = 0;
     if (e->dmFile && (e->dmHeader[0] & 0x02) &&
-        LoadDomainVocLib(&e->speech->domain, e->dmFile, ttspkg::rd32(e->dmHeader + 12)) == 0)
+        LoadDomainVocLib(&e->speech->domain, e->dmFile, pkg::rd32(e->dmHeader + 12)) == 0)
         e->handle.cfg.domainPrompt = 1;
     e->handle.initOk = 1;
     if (outHandle) *outHandle = g;

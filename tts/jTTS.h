@@ -1,10 +1,14 @@
 #pragma once
 
+// The speech engine's one public header. Outside tts/ the tree includes only this file.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
-// The speech synthesis engine's public face: plain functions with result codes. The caller
-// allocates jTTSGetExtBufSize() bytes for the engine and passes them to jTTSInit; the same
-// pointer is then the handle. The engine is not reentrant: one thread at a time.
+// ---- the synthesis interface -------------------------------------------------------------
+// Plain functions with result codes. The caller allocates jTTSGetExtBufSize() bytes for the
+// engine and passes them to jTTSInit; the same pointer is then the handle. The engine is not
+// reentrant: one thread at a time.
 using JTTS_HANDLE = void*;
 
 enum JTTSResult : int {
@@ -42,3 +46,43 @@ int jTTSSessionGetData(JTTS_HANDLE handle, void* buffer, uint32_t* length, int b
 int jTTSSessionGetReadBytes(JTTS_HANDLE handle, uint32_t* count);
 int jTTSSessionStop(JTTS_HANDLE handle);
 int jTTSEnd(JTTS_HANDLE handle);
+
+// ---- the prompt-to-WAV layer -------------------------------------------------------------
+// One process-wide engine and one temporary WAV file, reused for every prompt. Callers keep the
+// calls apart (one serial queue); only TTSAudioStopGetData may be called from another thread.
+
+// Where the packages ("CNPackage.dat", "DMPackage.dat") and the caches folder are. By default
+// the resources folder is $ZUVO_RESOURCES (else "resources") and the caches folder is
+// $ZUVO_HOME/Library/Caches (else ~/.local/share/zuvo/Library/Caches).
+void TTSAudioSetLocations(const std::string& resourceFolder, const std::string& cacheFolder);
+
+int TTSAudioInit();
+void TTSAudioStopGetData();
+void TTSAudioEnd();
+// Synthesises the prompt (UTF-8) into the temporary file; returns its path, or "" on failure.
+std::string TTSAudioFileForText(const std::string& text);
+int TTSPrepareAudioFile();
+void TTSCloseAudioFile();
+void WWHWriteHeader(FILE* file);
+void WWHEditHeader(FILE* file);
+
+namespace tts {
+
+// The analysis records of a text (UTF-8) as the front end leaves them, one line per sentence:
+// prosodic words are separated by a space, prosodic phrases by " | ", each syllable is its
+// character followed by its reading ("你ni2好hao3"), a symbol record by its character and its
+// punctuation code in angle brackets, a letter by its character and code. For tools and tests.
+std::string jtDumpAnalysis(JTTS_HANDLE handle, const std::string& utf8);
+// The back end's plan of a text, one line per syllable: its character and reading, its place in
+// its prosodic word and phrase, the planned durations of its initial and final, the planned
+// pitch range and the length of the recorded unit chosen for it; a blank line ends a sentence.
+std::string jtDumpPlan(JTTS_HANDLE handle, const std::string& utf8);
+
+}  // namespace tts
+
+// ---- for the package builder -------------------------------------------------------------
+// The layout of the packages the engine reads, the syllable inventory that numbers the units
+// and the symbols of the symbol library.
+#include "tts/package/PackageFormat.h"
+#include "tts/package/SymbolTable.h"
+#include "tts/text/Syllables.h"

@@ -1,6 +1,6 @@
-// Speed of a 20-character guidance prompt: real-time factor (synthesis wall time over the
-// sound's length) and time to the first audio chunk, beside flite and espeak-ng speaking a
-// sentence of the same length into a WAV file.
+// Speed of five guidance prompts: real-time factor (synthesis wall time over the sound's
+// length) and time to the first audio chunk, beside espeak-ng speaking the same prompts into a
+// WAV file as a whole process (and flite an English sentence of the same length).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,9 +11,15 @@
 #include "tts/Engine.h"
 #include "tts/jTTS.h"
 
+using namespace tts;
+
 namespace {
 
-const char* kPrompt = "前方三百米路口右转，然后沿主路继续行驶。";  // 20 characters
+const char* const kPrompts[] = {
+    "前方三百米路口右转，然后沿主路继续行驶。", "前方路口右转，然后重新规划路线。",
+    "您已偏离路线，正在为您重新规划。",         "前方五百米进入长安街，请靠左行驶。",
+    "沿京藏高速继续行驶二十公里，到达目的地。",
+};
 const char* kEnglish = "In three hundred metres turn right, then stay on the main road.";
 
 struct Engine {
@@ -41,7 +47,7 @@ void BM_PromptRealTimeFactor(benchmark::State& state) {
     double audioSeconds = 0, wallSeconds = 0, firstChunkSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        jTTSSessionStart(e.h, kPrompt);
+        jTTSSessionStart(e.h, kPrompts[state.range(0)]);
         uint64_t bytes = 0;
         bool first = true;
         for (;;) {
@@ -64,7 +70,7 @@ void BM_PromptRealTimeFactor(benchmark::State& state) {
         1000 * firstChunkSeconds / static_cast<double>(state.iterations());
     state.counters["audio_s"] = audioSeconds / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PromptRealTimeFactor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PromptRealTimeFactor)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1,000 guidance prompts built from the guidance wordings with distances, road names and times.
 std::vector<std::string> guidancePrompts() {
@@ -144,9 +150,9 @@ void BM_FliteSameLength(benchmark::State& state) {
 BENCHMARK(BM_FliteSameLength)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EspeakSameLength(benchmark::State& state) {
-    runCommand(state,
-               std::string("espeak-ng -v cmn -w /tmp/zuvo-bench-espeak.wav '") + kPrompt + "'");
+    runCommand(state, std::string("espeak-ng -v cmn -w /tmp/zuvo-bench-espeak.wav '") +
+                          kPrompts[state.range(0)] + "'");
 }
-BENCHMARK(BM_EspeakSameLength)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EspeakSameLength)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -193,6 +193,17 @@ void textSeeds(std::vector<Seed>& out) {
     out.push_back({"mapengine/annot", annot, "chinese", Bytes(1, '\4') + "长安街"});
     out.push_back({"mapengine/annot", annot, "mixed", Bytes(1, '\0') + "G6 京藏高速 Exit 12"});
 
+    // A keyed archive of nested objects, and a server-configuration property list.
+    out.push_back({"platform/ns", "platform_ns_archive_fuzz", "nested-nodes",
+                   R"({"$class":"Node","name":"root","n":7,"list":[1,"two"],)"
+                   R"("child":{"$class":"Node","name":"leaf"}})"});
+    out.push_back(
+        {"platform/ns", "platform_ns_plist_fuzz", "server-config",
+         R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         "\n<plist version=\"1.0\"><dict><key>server</key><string>http://127.0.0.1/</string>"
+         "<key>port</key><integer>8080</integer><key>list</key><array><true/>"
+         "<real>1.5</real><dict/></array></dict></plist>\n"});
+
     // Code page index, tag mode, then the text.
     const std::string tts = "tts_text_fuzz";
     out.push_back({"tts", tts, "utf8", Bytes{char(4), char(0)} + "前方路口右转，进入长安街。"});

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tts/jTTS.h"
@@ -23,12 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!h || size < 2) return 0;
     static const int codePages[] = {936, 950, 1200, 1201, 65001};
-    jTTSSetParam(h, PARAM_CODEPAGE, codePages[data[0] % 5]);
+    int codePage = codePages[data[0] % 5];
+    jTTSSetParam(h, PARAM_CODEPAGE, codePage);
     jTTSSetParam(h, PARAM_TAG, data[1] % 4);
-    std::vector<char> text(data + 2, data + size);
-    // zero-terminated in every code page: a 16-bit zero on an even offset whatever the length
-    text.insert(text.end(), 4, 0);
-    if (jTTSSessionStart(h, text.data()) != 0) return 0;
+    // The engine gets the bytes as they are, followed only by the terminator its configured code
+    // page asks for (a zero byte, or a 16-bit zero on an even offset), in a block of exactly that
+    // size: whatever marks the bytes carry, a read past them is a read past the block.
+    size_t length = size - 2;
+    size_t terminator = codePage == 1200 || codePage == 1201 ? 2 + length % 2 : 1;
+    std::unique_ptr<char[]> text(new char[length + terminator]());
+    if (length > 0) std::memcpy(text.get(), data + 2, length);
+    if (jTTSSessionStart(h, text.get()) != 0) return 0;
     uint8_t buf[4096];
     for (int pull = 0; pull < 2000; ++pull) {
         uint32_t len = 1 + (pull * 977) % sizeof buf;

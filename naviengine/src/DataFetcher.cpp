@@ -30,7 +30,7 @@ std::string DataFetcher::strUPrams = "&moblog=d:NOT_REAL_DEV_ID,u:NOT_REAL_UNIQU
 std::string DataFetcher::strOptTactics = "0";
 std::string DataFetcher::strTemplateVersion = "-1";
 std::atomic<bool> DataFetcher::isStartRequest{false};
-std::atomic<bool> DataFetcher::bCancel{false};
+std::atomic<uint64_t> DataFetcher::cancelGeneration{0};
 std::atomic<int32_t> DataFetcher::networkBytes{0};
 std::atomic<int32_t> DataFetcher::mapMatchBytes{0};
 std::atomic<int32_t> DataFetcher::routeBytes{0};
@@ -50,9 +50,15 @@ size_t my_write_callback(char* data, size_t size, size_t count, void* userData) 
     return bytes;
 }
 
-int process_callback(void* client, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                     curl_off_t ulNow) {
-    return static_cast<std::atomic<bool>*>(client)->load() ? 1 : 0;
+// What the progress callback needs to tell whether a cancel came after its transfer began.
+struct CancelWatch {
+    const std::atomic<uint64_t>* generation;
+    uint64_t atEntry;
+    bool cancelled() const { return generation->load() != atEntry; }
+};
+
+int process_callback(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const CancelWatch*>(client)->cancelled() ? 1 : 0;
 }
 
 // The library's global state must be set up once, before any transfer and never concurrently
@@ -66,11 +72,13 @@ void InitTransferLibraryOnce() {
 
 int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsigned long& size,
                            int& code) {
+    // Read first: a cancel requested from here on ends this transfer, an earlier one does not.
+    const CancelWatch watch{&cancelGeneration, cancelGeneration.load()};
     InitTransferLibraryOnce();
     CURL* curl = curl_easy_init();
     if (curl == nullptr || stream == nullptr) {
         if (curl != nullptr) curl_easy_cleanup(curl);
-        return 1;
+        return kNaviNoTransferHandle;
     }
     FILE* trace = std::fopen("NetLog.log", "w");
     auto finish = [&](int result) {
@@ -81,13 +89,8 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     auto failed = [&] {
         if (const int ms = failurePauseMs.load(); ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return finish(1007);
+        return finish(kNaviTransferFailed);
     };
-    // A cancel requested before this transfer began counts as well.
-    if (bCancel.load()) {
-        code = CURLE_ABORTED_BY_CALLBACK;
-        return failed();
-    }
 
     // The trace goes to its file only; without the file there is no trace, not a flood on stderr.
     curl_easy_setopt(curl, CURLOPT_VERBOSE, trace != nullptr ? 1L : 0L);
@@ -103,25 +106,30 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     if (trace != nullptr) curl_easy_setopt(curl, CURLOPT_STDERR, trace);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, process_callback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&bCancel));
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<CancelWatch*>(&watch));
     const int proxyIndex = apnIndex.load();
     if (proxyIndex > 0 && proxyIndex < 3)
         curl_easy_setopt(curl, CURLOPT_PROXY, apnProxy[proxyIndex]);
 
     std::streampos before = stream->tellp();
     if (before == std::streampos(-1)) before = 0;
-    const CURLcode result = curl_easy_perform(curl);
+    // Cancelled while the transfer was being set up: it never starts.
+    const CURLcode result = watch.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
     code = static_cast<int>(result);
+    auto written = [&] {
+        std::streampos after = stream->tellp();
+        if (after == std::streampos(-1)) after = before;
+        return static_cast<unsigned long>(after - before);
+    };
     if (result == CURLE_PARTIAL_FILE) {
         // libcurl ends a body shorter than its Content-Length by itself: the size check failed.
         std::fprintf(stderr, "data size verify failed!\n");
-        return finish(1008);
+        size = written();
+        return finish(kNaviBadReply);
     }
     if (result != CURLE_OK) return failed();
 
-    std::streampos after = stream->tellp();
-    if (after == std::streampos(-1)) after = before;
-    size = static_cast<unsigned long>(after - before);
+    size = written();
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
@@ -139,7 +147,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     if (declared != -1 && received != declared) {
         std::fprintf(stderr, "data size verify failed!\n");
-        return finish(1008);
+        return finish(kNaviBadReply);
     }
     std::fprintf(stderr, "RRRRRRRRRRR Data size is ======>%lld\n",
                  static_cast<long long>(received));
@@ -213,7 +221,11 @@ std::string DataFetcher::GetTemplateVersion() {
 }
 
 void DataFetcher::SetCurlCancelFlag(bool cancel) {
-    bCancel.store(cancel);
+    if (cancel) cancelGeneration.fetch_add(1);
+}
+
+void DataFetcher::AddPictureBytes(unsigned long size) {
+    AddBytes(pictureBytes, size);
 }
 
 void DataFetcher::SetStartRequest() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 
 namespace norvi::map::naviengine {
@@ -52,8 +53,9 @@ enum DownloadKind {
 class DataFetcher {
   public:
     // ---- transfer ----
-    // 0 success, 1 no handle or null stream, 1007 transfer failed or cancelled, the HTTP status
-    // when it is not 200, 1008 when the body does not match its declared length.
+    // kNaviOk, kNaviNoTransferHandle (no handle or null stream), kNaviTransferFailed (failed or
+    // cancelled), the HTTP status when it is not 200, or kNaviBadReply when the body does not
+    // match its declared length (`size` then holds the bytes written to the stream).
     static int DoHttpGet(const std::string& url, std::iostream* stream, unsigned long& size,
                          int& code);
 
@@ -70,8 +72,9 @@ class DataFetcher {
     static void SetOptTactics(const std::string& tactics);
     static void SetTemplateVersion(const std::string& version);
     static std::string GetTemplateVersion();
-    // A cancel stays in force, also for transfers that have not started yet, until it is
-    // cleared with false.
+    // true ends every transfer running now, also one that has not yet reached the network;
+    // transfers that begin afterwards are not affected. false does nothing: a cancel never
+    // outlives the transfers it was meant for.
     static void SetCurlCancelFlag(bool cancel);
     static void SetStartRequest();  // the next request that reads it carries ",ns:1"
 
@@ -112,10 +115,13 @@ class DataFetcher {
                      DownloadInfo& info);
     static int GetRoadnetTopologyData(const std::vector<int>& nodeIds, int distance, bool isOut,
                                       std::iostream* stream, DownloadInfo& info);
-    // The reply's status (1 success), the transfer result when the transfer failed, or 1008 when
-    // the reply is not a status message. A transfer that could not even start answers 1007, not
-    // its own code 1, which callers would take for the success status.
+    // The reply's status (1 success), the transfer result when the transfer failed, or
+    // kNaviBadReply when the reply is not a status message. A transfer that could not even
+    // start answers kNaviTransferFailed, not kNaviNoTransferHandle, which has the value callers
+    // would take for the success status.
     static int PutFavoriteRoute(const std::string& routeId, bool traffic, bool unsubscribe);
+    // Junction pictures are fetched outside the request functions; they count here.
+    static void AddPictureBytes(unsigned long size);
 
     static const std::string dirRoute;
     static const std::string dirMM;
@@ -148,7 +154,8 @@ class DataFetcher {
     static std::string strOptTactics;
     static std::string strTemplateVersion;
     static std::atomic<bool> isStartRequest;
-    static std::atomic<bool> bCancel;
+    // Counts cancel requests; a transfer notes it on entry and ends when it changes.
+    static std::atomic<uint64_t> cancelGeneration;
     static std::atomic<int32_t> networkBytes, mapMatchBytes, routeBytes, pictureBytes, linkBytes,
         trafficBytes;
 };

@@ -3,6 +3,7 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviLogHook.h"
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/pb/common.pb.h"
@@ -286,12 +287,12 @@ int DataFetcher::PutFavoriteRoute(const std::string& routeId, bool traffic, bool
     };
     if (result != 0) {
         record();
-        return result == 1 ? 1007 : result;
+        return result == kNaviNoTransferHandle ? kNaviTransferFailed : result;
     }
     const std::string bytes = reply.str();
     com::norvi::proto::StatusResponse response;
     // An empty body would parse as a message with every field absent, i.e. "success".
-    if (bytes.empty() || !ParseReply(response, bytes)) return 1008;
+    if (bytes.empty() || !ParseReply(response, bytes)) return kNaviBadReply;
     record();
     return response.status();
 }

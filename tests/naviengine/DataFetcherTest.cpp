@@ -297,8 +297,8 @@ TEST_F(DataFetcherTest, SubscriptionRequestsAndTheirReplies) {
         {"success", ok.SerializeAsString(), 200, 1, true},
         {"service error", noRoute.SerializeAsString(), 200, 303, true},
         {"unknown status code stays an error", unknown.SerializeAsString(), 200, 2, true},
-        {"empty reply is no status message", "", 200, 1008, false},
-        {"garbage", "\x0c", 200, 1008, false},
+        {"empty reply is no status message", "", 200, kNaviBadReply, false},
+        {"garbage", "\x0c", 200, kNaviBadReply, false},
         {"HTTP error", "", 404, 404, true},
     };
     for (const auto& c : cases) {
@@ -385,14 +385,17 @@ TEST_F(DataFetcherTest, HttpErrorsAndBrokenTransfers) {
     std::stringstream partial;
     size = 99;
     // A body shorter than its declared length is a size mismatch, not a failed transfer.
-    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &partial, size, code), 1008);
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &partial, size, code),
+              kNaviBadReply);
     EXPECT_EQ(code, 18);  // partial file
-    EXPECT_EQ(size, 99u);
+    EXPECT_EQ(size, 10u) << "the bytes that did arrive";
     EXPECT_EQ(partial.str(), "0123456789");  // what arrived stays in the stream
 
     EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", nullptr, size, code), 1);
-    EXPECT_EQ(DataFetcher::DoHttpGet("http://127.0.0.1:1/naviservice/", &s, size, code), 1007);
-    EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code), 1007);  // HTTP only
+    EXPECT_EQ(DataFetcher::DoHttpGet("http://127.0.0.1:1/naviservice/", &s, size, code),
+              kNaviTransferFailed);
+    EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code),
+              kNaviTransferFailed);  // HTTP only
 }
 
 TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {
@@ -415,8 +418,11 @@ TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {
     EXPECT_GT(size, json.size());
 }
 
-TEST_F(DataFetcherTest, CancelEndsAStalledTransfer) {
+// A cancel ends the transfers running when it is requested and no later one: the next
+// transfer goes through without anyone clearing the cancel.
+TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
     service_.setReply("slow", "never");
+    service_.setReply("any", "fine");
     service_.setFault(FakeRouteService::Fault::kStall);
     std::stringstream s;
     unsigned long size = 0;
@@ -429,21 +435,25 @@ TEST_F(DataFetcherTest, CancelEndsAStalledTransfer) {
     DataFetcher::SetCurlCancelFlag(true);
     ASSERT_EQ(transfer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(3));
-    EXPECT_EQ(transfer.get(), 1007);
+    EXPECT_EQ(transfer.get(), kNaviTransferFailed);
     EXPECT_EQ(code, 42);  // aborted by callback
+
+    service_.setFault(FakeRouteService::Fault::kNone);
+    service_.releaseStalls();
+    std::stringstream next;
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "any", &next, size, code), kNaviOk);
+    EXPECT_EQ(next.str(), "fine");
 }
 
-// A cancel requested just before a transfer started used to be wiped by that transfer.
-TEST_F(DataFetcherTest, CancelBeforeTheTransferIsHonoured) {
+TEST_F(DataFetcherTest, CancelWithNothingRunningChangesNothing) {
     service_.setReply("", "x");
     DataFetcher::SetCurlCancelFlag(true);
     std::stringstream s;
     unsigned long size = 0;
     int code = 0;
-    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "any", &s, size, code), 1007);
-    EXPECT_TRUE(service_.targets().empty());
-    DataFetcher::SetCurlCancelFlag(false);
-    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "any", &s, size, code), 0);
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "any", &s, size, code), kNaviOk);
+    EXPECT_EQ(s.str(), "x");
+    EXPECT_EQ(service_.targets().size(), 1u);
 }
 
 TEST_F(DataFetcherTest, ConcurrentTransfersFromManyThreads) {

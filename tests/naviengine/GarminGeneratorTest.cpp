@@ -75,7 +75,9 @@ class GarminGeneratorTest : public ::testing::Test {
 
 TEST_F(GarminGeneratorTest, DownloadsOnceAndAnswersWithAPngOfTheSameSize) {
     routefixtures::FakeRouteService service;
-    service.setReply("pics/", Webp(7, 5, false));
+    const std::string webp = Webp(7, 5, false);
+    service.setReply("pics/", webp);
+    DataFetcher::ClearDataSize();
     GarminGenerator g(dir_, "v1");
     EXPECT_EQ(navitest::ReadWholeFile(dir_ + "picVerConfig.config"), "v1\r\n");
 
@@ -84,6 +86,9 @@ TEST_F(GarminGeneratorTest, DownloadsOnceAndAnswersWithAPngOfTheSameSize) {
     ASSERT_EQ(g.Check(url, path), 2);
     ASSERT_EQ(WaitReady(g, url, path), 0);
     EXPECT_EQ(path, dir_ + "junction_1.png");
+    DataSize moved;
+    DataFetcher::GetDataSize(moved);
+    EXPECT_GT(moved.pictureBytes, static_cast<int32_t>(webp.size())) << "body, headers, request";
     const PngHeader h = ReadPngHeader(path);
     EXPECT_EQ(h.width, 7u);
     EXPECT_EQ(h.height, 5u);
@@ -124,7 +129,7 @@ TEST_F(GarminGeneratorTest, VersionDecidesWhetherCachedPicturesStay) {
 
 TEST_F(GarminGeneratorTest, APictureThatDoesNotDecodeLeavesNoFile) {
     std::stringstream broken("RIFF....WEBPVP8 this is not a picture");
-    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), 1008);
+    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), kNaviBadReply);
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -59,10 +59,18 @@ TEST(GuidanceGenerator, CameraAndSpeedLimitPrompts) {
     std::string out;
     cam.GenerateCam(500, 3, 60, out);
     EXPECT_EQ(out, "前方500米有限速摄像头，限速60");
-    // Without a limit there is no speed to speak: the marker must not be read out.
-    cam.GenerateCam(500, 3, 0, out);
-    EXPECT_EQ(out.find("*s"), std::string::npos);
-    EXPECT_EQ(out, "前方500米有摄像头，限速");
+    // Without a limit the whole limit clause goes, with the comma that leads into it.
+    const std::pair<const char*, const char*> noLimit[] = {
+        {"前方*d有*c，限速*s", "前方500米有摄像头"},
+        {"前方*d有*c,限速*s公里", "前方500米有摄像头"},
+        {"前方*d有*c，限速*s公里，请减速", "前方500米有摄像头，请减速"},
+        {"限速*s的*c在前方*d", "限速的摄像头在前方500米"},
+        {"前方*d有*c", "前方500米有摄像头"},
+    };
+    for (const auto& [templ, want] : noLimit) {
+        GuidanceGenerator(templ).GenerateCam(500, 3, 0, out);
+        EXPECT_EQ(out, want) << templ;
+    }
     const GuidanceGenerator limit("当前道路限速*s");
     limit.GenerateSpeedLimit(80, out);
     EXPECT_EQ(out, "当前道路限速80公里");

@@ -107,12 +107,14 @@ TEST_F(LocalMatchTest, FirstFixWithoutCourseAndNoRoadNearIsNotMatched) {
 TEST_F(LocalMatchTest, StandingStillKeepsThePreviousMatch) {
     load(kParallel, 15.0);
     route({"AB"});
-    ASSERT_EQ(feed(rl::kOriginX + 50, rl::kOriginY + 28, 90.0, 8.0), 0);
+    ASSERT_EQ(feed(rl::kOriginX + 50, rl::kOriginY + 28, 84.0, 8.0), 0);
     const ne::Location_info_t first = latest();
     ASSERT_EQ(first.locStatus, 2);
-    EXPECT_EQ(feed(rl::kOriginX + 52, rl::kOriginY + 27, 90.0, 0.4), 0);
-    EXPECT_EQ(feed(rl::kOriginX + 53, rl::kOriginY + 26, 90.0, 0.4), 0) << "0.8 m/s together";
+    EXPECT_NEAR(first.matchedBearing, 90.0, 0.5) << "the road's course, not the measured one";
+    EXPECT_EQ(feed(rl::kOriginX + 52, rl::kOriginY + 27, 70.0, 0.4), 0);
+    EXPECT_EQ(feed(rl::kOriginX + 53, rl::kOriginY + 26, 70.0, 0.4), 0) << "0.8 m/s together";
     EXPECT_EQ(latest().curLink, first.curLink);
+    EXPECT_NEAR(latest().matchedBearing, 90.0, 0.5);
     EXPECT_EQ(net_->m_deviation, -1);
 }
 

@@ -55,7 +55,7 @@ TEST_F(ModelMatchTest, MapMatchGivesLinksNodesTheMatchedPointAndLink) {
 
     reply.clear_matched_link();
     service_.setReply("mapmatch/", rf::Bytes(reply));
-    EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), 1008);
+    EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), kNaviBadReply);
     EXPECT_EQ(links_.size(), 3u);
 }
 
@@ -73,7 +73,7 @@ TEST_F(ModelMatchTest, TopologyCountsDownloadsAndAStatusAppendsNothing) {
     EXPECT_EQ(model_.ReadRoadnetTopologyData({1}, 500, false, links_, pairs_), 303);
     EXPECT_EQ(links_.size(), 3u);
     service_.setReply("link/topology/", "", 404);
-    EXPECT_EQ(model_.ReadRoadnetTopologyData({1}, 500, false, links_, pairs_), 1007);
+    EXPECT_EQ(model_.ReadRoadnetTopologyData({1}, 500, false, links_, pairs_), kNaviTransferFailed);
 }
 
 TEST_F(ModelMatchTest, JsonRepliesInBothRequests) {

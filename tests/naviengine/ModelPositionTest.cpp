@@ -128,10 +128,12 @@ class StraightRoute : public ::testing::Test {
         EXPECT_NEAR(dist, metres, 0.5);
         return r;
     }
-    static GuidanceGenerator Gen(int trig, int lower, const char* text = "前方*d右转") {
+    static GuidanceGenerator Gen(int trig, int lower, const char* text = "前方*d右转",
+                                 int upper = INT_MAX) {
         GuidanceGenerator g(text);
         g.trigerDist = trig;
-        g.maxDist = lower;
+        g.minDist = lower;
+        g.maxDist = upper;
         return g;
     }
 
@@ -155,7 +157,6 @@ TEST_F(StraightRoute, SpokenDistanceIsTheNearestHundredAboveOneHundredMetres) {
 }
 
 TEST_F(StraightRoute, TheServersLowerBoundIsExclusiveAndTheLargestIntAlwaysQualifies) {
-    // The generator's second distance carries the server's lower bound.
     Build({Gen(500, 200)});
     std::string text;
     Ask(199.5, text);
@@ -169,6 +170,14 @@ TEST_F(StraightRoute, TheServersLowerBoundIsExclusiveAndTheLargestIntAlwaysQuali
     EXPECT_EQ(text, "前方100米到达进入长街");
     Ask(20.3, text);  // still eligible, but played: nothing more to say
     EXPECT_TRUE(text.empty());
+
+    // A far edge inside the trigger distance holds the prompt back until it is reached.
+    Build({Gen(500, 0, "前方*d右转", 300)});
+    Ask(450.5, text);
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(model_->naviPoints[1].generators[0].played);
+    Ask(290.5, text);
+    EXPECT_EQ(text, "前方300米右转进入长街");
 }
 
 TEST_F(StraightRoute, MarginsAndTheHighwayDemotion) {

@@ -126,7 +126,8 @@ TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemp
     ASSERT_EQ(turn.generators.size(), 2u);
     EXPECT_EQ(turn.generators[0].text, "前方*d右转");
     EXPECT_EQ(turn.generators[0].trigerDist, 500);
-    EXPECT_EQ(turn.generators[0].maxDist, 200);
+    EXPECT_EQ(turn.generators[0].minDist, 200);
+    EXPECT_EQ(turn.generators[0].maxDist, INT_MAX) << "the reply gives no far edge";
     EXPECT_EQ(turn.generators[1].text, "前方*d进入道路2");
 
     std::string expected = "type:0,templateVersion:7\r\n";
@@ -167,11 +168,12 @@ TEST_F(ModelRouteTest, FailedRequestsLeaveTheRouteSummariesAlternativeAndTraffic
         int expected;
     } cases[] = {
         {"http 303", "moved", 303, 0, 303},
-        {"not a reply", "\xff\xff\xff garbage", 200, 0, 1008},
+        {"not a reply", "\xff\xff\xff garbage", 200, 0, kNaviBadReply},
         {"status 303", rf::Bytes(noRoute), 200, 0, 303},
-        {"path index outside the reply", rf::Bytes(rf::MakeModelPathResult()), 200, 3, 1008},
-        {"negative path index", rf::Bytes(rf::MakeModelPathResult()), 200, -1, 1008},
-        {"link of no length", rf::Bytes(brokenLink), 200, 0, 1008},
+        {"path index outside the reply", rf::Bytes(rf::MakeModelPathResult()), 200, 3,
+         kNaviBadReply},
+        {"negative path index", rf::Bytes(rf::MakeModelPathResult()), 200, -1, kNaviBadReply},
+        {"link of no length", rf::Bytes(brokenLink), 200, 0, kNaviBadReply},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +262,7 @@ TEST_F(ModelRouteTest, JsonReplyReplacesTheRouteAndKeepsEachLegsLastLink) {
     EXPECT_EQ(model_->routeLinks.size(), links);
 
     ServeRoute("{\"status\":\"EXCEPTION\"}");
-    EXPECT_EQ(Plan(0), 1008);
+    EXPECT_EQ(Plan(0), kNaviBadReply);
     EXPECT_EQ(model_->routePoints.size(), points);
 }
 

@@ -118,7 +118,7 @@ TEST_F(ModelTrafficTest, TrafficOfAnotherRouteOrWithoutSegmentsIsNotTaken) {
     EXPECT_EQ(m.jamEndIdx, 0);
 
     service_.setReply("traffic/", "not traffic", 200);
-    EXPECT_EQ(m.DoTrafficDetail({"jam-route"}, out, "1"), 1008);
+    EXPECT_EQ(m.DoTrafficDetail({"jam-route"}, out, "1"), kNaviBadReply);
     service_.setReply("traffic/", "", 500);
     EXPECT_EQ(m.DoTrafficDetail({"jam-route"}, out, "1"), 500);
 

@@ -147,7 +147,7 @@ TEST(NaviPointProcessor, PlainCrossingHandsItsTurnToTheNextPoint) {
 
 TEST(NaviPointProcessor, EmptySingleAndForeignIds) {
     Route empty;
-    EXPECT_EQ(empty.process(), 1008);
+    EXPECT_EQ(empty.process(), kNaviNoNaviPoints);
     // One point is start and destination at once: no leg before it to read.
     Route single;
     single.points = {point(7, 0, 0)};

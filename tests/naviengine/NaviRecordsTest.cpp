@@ -133,6 +133,14 @@ TEST(NaviRecords, ResultCodes) {
         {kNaviTransferFailed, 1007},
         {kNaviNoFix, 1008},
         {kNaviNoControlBlock, -1},
+        {kNaviNoTransferHandle, 1},
+        {kNaviStreamUnreadable, 1000},
+        {kNaviBadReply, 1008},
+        {kNaviNotOnRoute, 1008},
+        {kNaviNoNaviPoints, 1008},
+        {kMatchNoFix, 1},
+        {kMatchHeld, 1006},
+        {kMatchNone, 1009},
     };
     for (const auto& [code, value] : codes) EXPECT_EQ(code, value);
 }

@@ -94,10 +94,11 @@ inline void InstallRecordingCallbacks(ne::NaviControl_t& app) {
 
 class SessionHarness {
   public:
-    SessionHarness()
+    // The demo trip through `streets` (the default streets when empty).
+    explicit SessionHarness(const std::vector<rf::Street>& streets = {})
         : clock(std::make_shared<ne::ManualNaviClock>()),
           recorder(clock),
-          trip(rf::MakeDemoTrip()) {
+          trip(rf::MakeDemoTrip(streets)) {
         rf::AddSessionTemplates(trip.trip);
         dir = navitest::FreshTestFolder("session");
         // The engine writes its logs (and the transfer trace) in the working directory.

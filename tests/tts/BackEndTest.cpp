@@ -7,6 +7,8 @@
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 class BackEnd : public ttstest::EngineTest {
@@ -162,36 +164,7 @@ TEST_F(BackEnd, PitchMovementIsComparedSigned) {
     EXPECT_EQ(CalDeltaPitchCost(list, 2, 1, rising), 100);
 }
 
-struct Player {
-    ttstest::Engine& e;
-    PLAYSTATE p{};
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> buf = std::vector<uint8_t>(kPlayBufferBytes);
-    explicit Player(ttstest::Engine& engine, SYLINFO* units, int count) : e(engine) {
-        p.units = units;
-        p.count = count;
-        p.markPassed = -1;
-        p.coded = static_cast<uint8_t*>(std::malloc(kPlayBufferBytes));
-        p.samples = static_cast<int16_t*>(std::malloc(kPlayBufferBytes));
-    }
-    ~Player() {
-        std::free(p.coded);
-        std::free(p.samples);
-    }
-    // pulls until the list is finished; false when it did not finish within the bound
-    bool run(int maxPulls = 1000) {
-        for (int pull = 0; pull < maxPulls; ++pull) {
-            p.output = buf.data();
-            p.capacity = kPlayBufferBytes;
-            p.writePos = 0;
-            p.markLimit = 0;
-            int r = jtTTS_GetDataSegment(e.engine(), &p);
-            out.insert(out.end(), buf.begin(), buf.begin() + p.writePos);
-            if (r == 0) return true;
-        }
-        return false;
-    }
-};
+using ttstest::Player;
 
 TEST_F(BackEnd, AMarkEndsOnePullAndIsPassedByTheNext) {
     e.cfg().waveFormat = 0;
@@ -229,7 +202,8 @@ TEST_F(BackEnd, PhraseFinalSyllableIsFollowedByItsPause) {
     uint32_t coded = units[0].dataLength + units[1].dataLength;
     Player player(e, units.data(), count);
     ASSERT_TRUE(player.run());
-    EXPECT_EQ(player.out.size(), coded / 10 * 160 + 3200 + 1600);
+    // the two syllables of the word overlap by the join's cross-fade
+    EXPECT_EQ(player.out.size(), coded / 10 * 160 - 2 * kJoinOverlap + 3200 + 1600);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <vector>
 
-#include "tts/ToneRules.h"
-#include "tts/Words.h"
+#include "tts/frontend/Rules.h"
+#include "tts/text/Words.h"
+
+using namespace tts;
 
 namespace {
 

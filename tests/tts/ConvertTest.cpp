@@ -4,6 +4,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 std::vector<uint8_t> convert(int voiceRate, int format, std::vector<int16_t> in,

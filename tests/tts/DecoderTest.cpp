@@ -6,6 +6,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 // The codec tables and one recorded unit of the built package.
@@ -16,25 +18,25 @@ struct Voice {
     Voice() {
         std::ifstream in(ttstest::packagePath(), std::ios::binary);
         pkg.assign(std::istreambuf_iterator<char>(in), {});
-        if (pkg.size() < ttspkg::kHeaderSize) return;
+        if (pkg.size() < tts::pkg::kHeaderSize) return;
         uint32_t size;
-        const uint8_t* t = slot(ttspkg::kSlotCodecTables, &size);
+        const uint8_t* t = slot(tts::pkg::kSlotCodecTables, &size);
         ok = jtTTS_LoadG729Tables(&tables, t, size);
     }
     const uint8_t* slot(int k, uint32_t* size) const {
-        *size = ttspkg::rd32(&pkg[12 + 8 * k]);
-        return &pkg[ttspkg::rd32(&pkg[8 + 8 * k])];
+        *size = tts::pkg::rd32(&pkg[12 + 8 * k]);
+        return &pkg[tts::pkg::rd32(&pkg[8 + 8 * k])];
     }
     // coded bytes of the first unit of a syllable code
     std::vector<uint8_t> unit(int code) const {
         uint32_t size;
-        const uint8_t* units = slot(ttspkg::kSlotUnits, &size);
-        const uint8_t* index = units + ttspkg::kUnitHeaderLength + 4;
-        uint32_t first = ttspkg::rd32(index + 4 * code);
-        const uint8_t* rec = index + 4 * (ttspkg::kUnitCodeCount + 1) + 20 * first;
-        const uint8_t* voice = slot(ttspkg::kSlotVoice, &size) + ttspkg::kVoiceDataOffset;
-        const uint8_t* coded = voice + ttspkg::rd32(rec + 4);
-        return std::vector<uint8_t>(coded, coded + ttspkg::rd16(rec + 2));
+        const uint8_t* units = slot(tts::pkg::kSlotUnits, &size);
+        const uint8_t* index = units + tts::pkg::kUnitHeaderLength + 4;
+        uint32_t first = tts::pkg::rd32(index + 4 * code);
+        const uint8_t* rec = index + 4 * (tts::pkg::kUnitCodeCount + 1) + 20 * first;
+        const uint8_t* voice = slot(tts::pkg::kSlotVoice, &size) + tts::pkg::kVoiceDataOffset;
+        const uint8_t* coded = voice + tts::pkg::rd32(rec + 4);
+        return std::vector<uint8_t>(coded, coded + tts::pkg::rd16(rec + 2));
     }
 };
 
@@ -75,7 +77,7 @@ std::vector<uint8_t> packFrame(const int16_t prm[11]) {
 class Decoder : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!voice().ok) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(voice().ok) << "speech package not built: " << ttstest::packagePath();
     }
 };
 
@@ -180,7 +182,7 @@ TEST(DecoderOperators, LeftShiftsSaturateFromTwoBitsOnly) {
 
 TEST(DecoderTables, AreRefusedWhenTheirSizeIsWrong) {
     static G729_TABLES t;
-    std::vector<uint8_t> bytes(ttspkg::CodecTableSizes::kTotal * 2 - 2);
+    std::vector<uint8_t> bytes(tts::pkg::CodecTableSizes::kTotal * 2 - 2);
     EXPECT_FALSE(jtTTS_LoadG729Tables(&t, bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 

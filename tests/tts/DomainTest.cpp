@@ -8,7 +8,9 @@
 
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Words.h"
+#include "tts/text/Words.h"
+
+using namespace tts;
 
 namespace {
 
@@ -127,7 +129,7 @@ TEST_F(Domain, PromptInfoOutsideTheTableIsEmpty) {
 // The built package's recording of 前方路口 is played for the sentence: its audio is the
 // recording's length, not four units.
 TEST_F(Domain, TheBuiltPackagePlaysTheRecordedPhrase) {
-    if (!fs::exists(domainPath())) GTEST_SKIP() << "domain package not built";
+    ASSERT_TRUE(fs::exists(domainPath())) << "domain package not built: " << domainPath();
     std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
     JTTS_HANDLE h = nullptr;
     ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, domainPath().c_str(), &h, block.data()), 0);
@@ -159,6 +161,81 @@ TEST_F(Domain, TheBuiltPackagePlaysTheRecordedPhrase) {
     // 8000 Hz voice, 10 coded bytes per 80 samples
     EXPECT_GE(spoken.bytes.size(), units[0].dataLength / 10 * 80);
     jTTSSessionStop(h);
+    jTTSEnd(h);
+}
+
+}  // namespace
+
+namespace {
+
+// A recorded prompt that stops on a step ends with a short fade instead of a click.
+TEST(DomainPrompt, EndingOnAStepIsFadedOut) {
+    ASSERT_TRUE(fs::exists(domainPath())) << "the build makes the domain package";
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, domainPath().c_str(), &h, block.data()), 0);
+    TTSENGINE* eng = reinterpret_cast<JTTSGLOBALDATA*>(block.data())->engine;
+    ASSERT_EQ(eng->handle.cfg.domainPrompt, 1);
+    // the prompt of 前方路口 as the back end lists it
+    TTSSTRUCTARRAY records;
+    std::vector<uint16_t> t = {kSentenceBegin};
+    const std::string text = "前方路口。";
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t pos = 0, end = static_cast<int32_t>(text.size());
+    while (pos < end) t.push_back(GetNextChar(eng, 65001, p, &pos, end));
+    t.push_back(kSentenceEnd);
+    t.push_back(0);
+    TAGINFO tags[1] = {};
+    AnalysisText(eng, 1, t.data(), tags, &records, eng->handle.cfg, eng->handle.cfg);
+    std::vector<SYLINFO> units(records.size());
+    int count = 0;
+    ASSERT_EQ(SelSyllable(eng, 1, records.data(), -1, units.data(), &count), 0);
+    ASSERT_GE(units[0].code, 16000);
+    // the recording's own last sample, decoded straight from the package
+    std::vector<uint8_t> coded(units[0].dataLength);
+    ASSERT_EQ(DomainVocLibGetData(&eng->speech->domain, coded.data(), units[0].dataOffset,
+                                  units[0].dataLength),
+              units[0].dataLength);
+    G729_HANDLEDATA dec{};
+    jTTSInitDecoder(&dec, &eng->speech->codec, coded.data(), static_cast<int32_t>(coded.size()),
+                    nullptr);
+    std::vector<int16_t> raw, piece(2048);
+    for (;;) {
+        int32_t got = 0;
+        int done = jTTSGetDecoderData(&dec, piece.data(), 4096, &got);
+        raw.insert(raw.end(), piece.begin(), piece.begin() + got / 2);
+        if (done || got == 0) break;
+    }
+    ASSERT_NE(raw.back(), 0) << "the recording stops on a step";
+    // played: the same samples, their last 5 ms brought down to silence
+    eng->handle.cfg.waveFormat = 0;
+    units.resize(1);
+    units[0].volume = units[0].pitch = units[0].speed = 500;
+    PLAYSTATE play{};
+    play.units = units.data();
+    play.count = 1;
+    play.markPassed = -1;
+    play.coded = static_cast<uint8_t*>(std::malloc(kPlayBufferBytes));
+    play.samples = static_cast<int16_t*>(std::malloc(kPlayBufferBytes));
+    std::vector<uint8_t> out, buf(kPlayBufferBytes);
+    for (int pull = 0; pull < 1000; ++pull) {
+        play.output = buf.data();
+        play.capacity = kPlayBufferBytes;
+        play.writePos = 0;
+        int r = jtTTS_GetDataSegment(eng, &play);
+        out.insert(out.end(), buf.begin(), buf.begin() + play.writePos);
+        if (r == 0) break;
+    }
+    std::free(play.coded);
+    std::free(play.samples);
+    std::vector<int16_t> s = ttstest::samples16(out);
+    ASSERT_EQ(s.size(), raw.size());
+    EXPECT_EQ(s.back(), 0);
+    for (size_t j = 0; j < 40; ++j)
+        EXPECT_LE(std::abs(s[s.size() - 1 - j]), std::abs(raw[raw.size() - 1 - j]) * (int)j / 40)
+            << j;
+    EXPECT_EQ(std::vector<int16_t>(s.begin(), s.end() - 40),
+              std::vector<int16_t>(raw.begin(), raw.end() - 40));
     jTTSEnd(h);
 }
 

@@ -2,15 +2,19 @@
 // grouping of phones into recorded units.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Dump.h"
-#include "tts/EnglishFrontEnd.h"
+#include "tts/english/EnglishFrontEnd.h"
+#include "tts/jTTS.h"
 
-#ifdef ZUVO_TTS_ENGLISH_FIXTURE
+using namespace tts;
 
 namespace {
 
@@ -19,8 +23,10 @@ namespace fs = std::filesystem;
 class English : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ttstest::havePackage() || !fs::exists(ZUVO_TTS_ENGLISH_FIXTURE))
-            GTEST_SKIP() << "packages not built";
+        ASSERT_TRUE(ttstest::havePackage())
+            << "speech package not built: " << ttstest::packagePath();
+        ASSERT_TRUE(fs::exists(ZUVO_TTS_ENGLISH_FIXTURE))
+            << "fixture not built: " << ZUVO_TTS_ENGLISH_FIXTURE;
         ASSERT_EQ(
             jTTSInit(ttstest::packagePath(), ZUVO_TTS_ENGLISH_FIXTURE, nullptr, &h, block.data()),
             0);
@@ -132,6 +138,35 @@ TEST_F(English, FixedExpressionsAreMergedBeforeTheRunDecision) {
     EXPECT_EQ(dump.find("-"), std::string::npos) << dump;
 }
 
-}  // namespace
+// With an English package the engine starts only with its English front end; a voice that does
+// not load is an error only when no English package is open, and the engine then stays usable.
+TEST(EnglishInit, FrontEndFailureIsAnErrorAndAVoiceFailureOnlyWithoutEnglish) {
+    ASSERT_TRUE(ttstest::havePackage()) << ttstest::packagePath();
+    ASSERT_TRUE(fs::exists(ZUVO_TTS_ENGLISH_FIXTURE)) << ZUVO_TTS_ENGLISH_FIXTURE;
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    SetAllocationFailure(AllocSite::EnglishFrontEnd);
+    int withoutFrontEnd =
+        jTTSInit(ttstest::packagePath(), ZUVO_TTS_ENGLISH_FIXTURE, nullptr, &h, block.data());
+    SetAllocationFailure(AllocSite::None);
+    EXPECT_EQ(withoutFrontEnd, ERR_OPENLIB);
+    EXPECT_EQ(h, nullptr);
 
-#endif
+    // the unit library's version word no longer matches: the Chinese voice does not load
+    std::ifstream in(ttstest::packagePath(), std::ios::binary);
+    std::vector<uint8_t> pkg((std::istreambuf_iterator<char>(in)), {});
+    uint32_t units = tts::pkg::rd32(&pkg[8 + 8 * tts::pkg::kSlotUnits]);
+    pkg[units + 12] ^= 0xFF;
+    fs::path bad = fs::temp_directory_path() / ("tts-novoice-" + std::to_string(::getpid()));
+    std::ofstream(bad, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pkg.data()), static_cast<long>(pkg.size()));
+    EXPECT_EQ(jTTSInit(bad.c_str(), nullptr, nullptr, &h, block.data()), ERR_OPENLIB);
+    ASSERT_EQ(jTTSInit(bad.c_str(), ZUVO_TTS_ENGLISH_FIXTURE, nullptr, &h, block.data()), 0);
+    jTTSSetParam(h, PARAM_CODEPAGE, 65001);
+    EXPECT_EQ(ttstest::speak(h, "我用IBM看sky").last, 0);
+    EXPECT_EQ(jTTSSessionStop(h), 0);
+    EXPECT_EQ(jTTSEnd(h), 0);
+    fs::remove(bad);
+}
+
+}  // namespace

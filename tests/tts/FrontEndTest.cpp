@@ -3,6 +3,8 @@
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 class FrontEnd : public ttstest::EngineTest {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Dump.h"
+#include "tts/jTTS.h"
+
+using namespace tts;
 
 namespace {
 
@@ -37,7 +39,7 @@ std::string oneLine(std::string s) {
 }
 
 TEST(Golden, FrontEndRecordsMatchTheTable) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     ttstest::Engine e;
     ASSERT_EQ(e.init, 0);
     ASSERT_EQ(jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001), 0);
@@ -50,7 +52,7 @@ TEST(Golden, FrontEndRecordsMatchTheTable) {
 #ifdef ZUVO_SAY_BIN
 // The dump command prints the same records for every text given on its standard input.
 TEST(Golden, DumpCommandPrintsTheTable) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     auto rows = goldenRows();
     std::string input = ::testing::TempDir() + "/golden-input.txt";
     {

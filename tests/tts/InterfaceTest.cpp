@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
+
+using namespace tts;
 
 using ttstest::Engine;
 
@@ -12,7 +16,8 @@ namespace {
 class Interface : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+        ASSERT_TRUE(ttstest::havePackage())
+            << "speech package not built: " << ttstest::packagePath();
     }
 };
 
@@ -123,6 +128,84 @@ TEST_F(Interface, WritesAtMostTheRoomAndKeepsTheRest) {
     jTTSSessionStop(e.handle);
 }
 
+// Bytes that end a readable page, with a page that faults right after them: any read past the
+// last byte crashes the test.
+class GuardedBytes {
+  public:
+    explicit GuardedBytes(const std::string& bytes) {
+        page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        void* m =
+            ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(m, MAP_FAILED);
+        base_ = static_cast<char*>(m);
+        EXPECT_EQ(::mprotect(base_ + page_, page_, PROT_NONE), 0);
+        text_ = base_ + page_ - bytes.size();
+        std::memcpy(text_, bytes.data(), bytes.size());
+    }
+    ~GuardedBytes() { ::munmap(base_, 2 * page_); }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    const char* text() const { return text_; }
+
+  private:
+    size_t page_ = 0;
+    char* base_ = nullptr;
+    char* text_ = nullptr;
+};
+
+// Whatever its marks say, a text is read up to the terminator of the configured code page and
+// no further: a UTF-16 mark on an 8-bit string, an odd byte count, a declaration cut short.
+TEST_F(Interface, TextIsNeverReadPastItsTerminator) {
+    using namespace std::string_literals;
+    const std::string odd = "\xFF\xFE"s + std::string(15, 'A');
+    struct Case {
+        int codePage;
+        std::string text;  // without its terminator
+    };
+    std::vector<Case> cases;
+    for (int cp : {936, 950, 65001})
+        for (const std::string& t :
+             {odd, "\xFE\xFF"s + std::string(15, 'A'), "\xFF\xFE"s, "\xFF\xFE\x60\x4F\x7D"s,
+              "\xEF\xBB\xBF<"s, "<?xml version=\"1.0\" encoding=\"UTF-8\""s, "\xFF"s})
+            cases.push_back({cp, t});
+    for (int cp : {1200, 1201})
+        for (const std::string& t :
+             {"\xFF\xFE"s + "A\0B\0"s, "<\0?\0x\0"s, "\xEF\xBB\xBF<ab"s, "\xFE\xFF\0A"s})
+            cases.push_back({cp, t});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "code page " << c.codePage << ", " << c.text.size() << " bytes");
+        Engine e;
+        ASSERT_EQ(e.init, 0);
+        ASSERT_EQ(jTTSSetParam(e.handle, PARAM_CODEPAGE, c.codePage), 0);
+        bool wide = c.codePage == 1200 || c.codePage == 1201;
+        GuardedBytes g(c.text + std::string(wide ? 2 : 1, '\0'));
+        auto s = ttstest::speak(e.handle, g.text());
+        EXPECT_EQ(s.last, 0);
+        uint32_t read = 0;
+        EXPECT_EQ(jTTSSessionGetReadBytes(e.handle, &read), 0);
+        EXPECT_EQ(read, c.text.size());
+        jTTSSessionStop(e.handle);
+    }
+}
+
+// A sentence that the front end cannot analyse for want of memory ends the session with the
+// out-of-memory code; the engine speaks again once memory is back.
+TEST_F(Interface, FrontEndOutOfMemoryIsReported) {
+    Engine e;
+    ASSERT_EQ(e.init, 0);
+    jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
+    SetAllocationFailure(AllocSite::Normalization);
+    auto failed = ttstest::speak(e.handle, "前方三百米右转。");
+    SetAllocationFailure(AllocSite::None);
+    EXPECT_EQ(failed.last, ERR_MEMORY);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
+    auto again = ttstest::speak(e.handle, "前方三百米右转。");
+    EXPECT_EQ(again.last, 0);
+    EXPECT_GT(again.bytes.size(), 8000u);
+    EXPECT_EQ(jTTSSessionStop(e.handle), 0);
+}
+
 TEST_F(Interface, InitialisesAgainAfterEnd) {
     std::vector<uint8_t> block(464);
     JTTS_HANDLE h = nullptr;
@@ -153,9 +236,7 @@ namespace {
 
 class Markup : public ttstest::EngineTest {
   protected:
-    void configure() override {
-        jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001);
-    }
+    void configure() override { jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001); }
     std::vector<uint8_t> say(const std::string& text) {
         auto s = ttstest::speak(e.handle, text);
         jTTSSessionStop(e.handle);

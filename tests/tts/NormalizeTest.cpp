@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "tts/Normalize.h"
+#include "tts/frontend/normalize/Normalize.h"
+
+using namespace tts;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -152,7 +154,7 @@ void collectLength(const WORDITEM& item, const SUBITEM*, int, void* a, void*) {
 }
 
 TEST(PackageDictionary, EveryWordThatStartsTheTextIsFoundShorterFirst) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     ttstest::Engine e;
     ASSERT_EQ(e.init, 0);
     // 中华人民共和国
@@ -204,16 +206,16 @@ TEST(PackageDictionary, WordsDeepInALargeBucketAreFound) {
 
 // A package whose announced table does not match its size does not initialise.
 TEST(PackageHeader, InitRefusesAPackageWithAMismatchedTable) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     std::ifstream in(ttstest::packagePath(), std::ios::binary);
     Bytes pkg((std::istreambuf_iterator<char>(in)), {});
     std::vector<uint8_t> block(464);
     JTTS_HANDLE h = nullptr;
     {
         Bytes bad = pkg;
-        uint32_t size = ttspkg::rd32(&bad[12 + 8 * ttspkg::kSlotGBK]) - 1;
-        bad[12 + 8 * ttspkg::kSlotGBK] = static_cast<uint8_t>(size);
-        bad[13 + 8 * ttspkg::kSlotGBK] = static_cast<uint8_t>(size >> 8);
+        uint32_t size = tts::pkg::rd32(&bad[12 + 8 * tts::pkg::kSlotGBK]) - 1;
+        bad[12 + 8 * tts::pkg::kSlotGBK] = static_cast<uint8_t>(size);
+        bad[13 + 8 * tts::pkg::kSlotGBK] = static_cast<uint8_t>(size >> 8);
         TempFile f(bad);
         EXPECT_EQ(jTTSInit(f.path.c_str(), nullptr, nullptr, &h, block.data()), 4);
         EXPECT_EQ(h, nullptr);

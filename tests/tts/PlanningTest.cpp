@@ -4,6 +4,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 TEST(Planning, SpellingsSplitIntoInitialAndFinal) {

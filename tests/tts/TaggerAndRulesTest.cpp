@@ -6,6 +6,8 @@
 
 #include "tests/tts/TtsTestSupport.h"
 
+using namespace tts;
+
 namespace {
 
 constexpr uint16_t tag2(char a, char b = 0) {
@@ -30,7 +32,7 @@ TEST(Tagger, TransitionsOfTheModel) {
 }
 
 TEST(Tagger, DictionaryWordsTakeTheirTagAndReadingsAndNamesPreferNr) {
-    if (!ttstest::havePackage()) GTEST_SKIP() << "speech package not built";
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
     ttstest::Engine e;
     ASSERT_EQ(e.init, 0);
     const uint16_t text[] = {0xB0C7, 0xBDB7, 'a', 'b',

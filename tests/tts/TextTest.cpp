@@ -5,7 +5,9 @@
 
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/Syllables.h"
+#include "tts/text/Syllables.h"
+
+using namespace tts;
 
 namespace {
 

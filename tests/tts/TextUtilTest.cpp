@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "tests/tts/TtsTestSupport.h"
-#include "tts/TextUtil.h"
+#include "tts/text/TextUtil.h"
+
+using namespace tts;
 
 namespace {
 

@@ -27,10 +27,10 @@ struct Engine {
     ~Engine() {
         if (handle) jTTSEnd(handle);
     }
-    TTSENGINE* engine() const {
-        return reinterpret_cast<const JTTSGLOBALDATA*>(block.data())->engine;
+    tts::TTSENGINE* engine() const {
+        return reinterpret_cast<const tts::JTTSGLOBALDATA*>(block.data())->engine;
     }
-    TTSCFG& cfg() const { return engine()->handle.cfg; }
+    tts::TTSCFG& cfg() const { return engine()->handle.cfg; }
 };
 
 // Speaks a text and collects every byte of audio; `room` is the length passed to each pull.
@@ -40,9 +40,9 @@ struct Spoken {
     bool sawEmptyMore = false;
     int last = -1;
 };
-inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096) {
+inline Spoken speak(JTTS_HANDLE h, const char* text, uint32_t room = 4096) {
     Spoken s;
-    jTTSSessionStart(h, text.c_str());
+    jTTSSessionStart(h, text);
     std::vector<uint8_t> buf(4096 + 64, 0xEE);
     for (int guard = 0; guard < 100000; ++guard) {
         uint32_t len = room;
@@ -55,11 +55,50 @@ inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096
     return s;
 }
 
+inline Spoken speak(JTTS_HANDLE h, const std::string& text, uint32_t room = 4096) {
+    return speak(h, text.c_str(), room);
+}
+
 inline std::vector<int16_t> samples16(const std::vector<uint8_t>& b, size_t from = 0) {
     std::vector<int16_t> s((b.size() - from) / 2);
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<int16_t>(b[from + 2 * i] | (b[from + 2 * i + 1] << 8));
     return s;
 }
+
+// Plays a unit list through the waveform stage, pull by pull, into `out`.
+struct Player {
+    Engine& e;
+    tts::PLAYSTATE p{};
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buf = std::vector<uint8_t>(tts::kPlayBufferBytes);
+    explicit Player(Engine& engine, tts::SYLINFO* units, int count) : e(engine) {
+        p.units = units;
+        p.count = count;
+        p.markPassed = -1;
+        p.coded = static_cast<uint8_t*>(std::malloc(tts::kPlayBufferBytes));
+        p.samples = static_cast<int16_t*>(std::malloc(tts::kPlayBufferBytes));
+    }
+    ~Player() {
+        std::free(p.coded);
+        std::free(p.samples);
+        std::free(p.modified);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    // pulls until the list is finished; false when it did not finish within the bound
+    bool run(int maxPulls = 1000) {
+        for (int pull = 0; pull < maxPulls; ++pull) {
+            p.output = buf.data();
+            p.capacity = tts::kPlayBufferBytes;
+            p.writePos = 0;
+            p.markLimit = 0;
+            int r = tts::jtTTS_GetDataSegment(e.engine(), &p);
+            out.insert(out.end(), buf.begin(), buf.begin() + p.writePos);
+            if (r == 0) return true;
+        }
+        return false;
+    }
+};
 
 }  // namespace ttstest

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tts/PromptWav.h"
+#include "tts/jTTS.h"
 
 namespace {
 

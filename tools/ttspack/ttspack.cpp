@@ -1,13 +1,14 @@
 // Builds the Chinese speech package "CNPackage.dat" from open data:
 //   - words, frequencies and parts of speech from the segmentation dictionary of python3-jieba,
-//   - readings of characters from the Unihan database (unicode-data),
+//     tag transitions from its part-of-speech model,
+//   - word readings from the phrase lists of rime-data-terra-pinyin (toned) and
+//     rime-data-luna-pinyin (toneless), converted to simplified characters by opencc,
+//   - readings of single characters from the Unihan database (unicode-data),
 //   - code tables from iconv,
-//   - the voice: every toned syllable the dictionary needs, spoken by espeak-ng's Mandarin voice
-//     at build time, resampled to 8000 Hz, trimmed, measured and coded as G.729 frames.
-// Usage: ttspack <out.dat> <jieba dict.txt> <Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2>
-extern "C" {
-#include <bcg729/encoder.h>
-}
+//   - the voice: every toned syllable the dictionary needs, spoken in five contexts by
+//     espeak-ng's Mandarin voice at build time, cut at its timing events, resampled to
+//     8000 Hz, measured and coded as G.729 frames; the planning tables are fitted to them.
+// Usage: see main().
 #include <iconv.h>
 
 #include <algorithm>
@@ -27,9 +28,14 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "tts/PackageFormat.h"
-#include "tts/Syllables.h"
-#include "tts/SymbolTable.h"
+#include "tools/ttspack/Lexicon.h"
+#include "tools/ttspack/PackTool.h"
+#include "tools/ttspack/Voice.h"
+#include "tts/jTTS.h"
+
+namespace ttspkg = tts::pkg;
+using tts::arrayPinYin;
+using tts::WhichPinYin;
 
 // Tables of the G.729 standard as carried by the codec library (its data symbols).
 extern "C" {
@@ -47,37 +53,9 @@ extern int16_t b30[31];
 extern int16_t MAPredictionCoefficients[4];
 }
 
+using namespace ttspack;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-void set16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-void set32(Bytes& b, size_t at, uint32_t v) {
-    set16(b, at, v & 0xFFFF);
-    set16(b, at + 2, v >> 16);
-}
-
-std::string readPipe(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // ---- code pages ---------------------------------------------------------------------------
 
@@ -137,51 +115,20 @@ struct CodePages {
 
 // ---- readings -----------------------------------------------------------------------------
 
-// "zhōng" -> syllable code, -1 when unknown.
-int pinyinCode(const std::string& marked) {
-    static const std::vector<std::pair<std::string, std::pair<char, int>>> marks = {
-        {"ā", {'a', 1}}, {"á", {'a', 2}}, {"ǎ", {'a', 3}}, {"à", {'a', 4}}, {"ē", {'e', 1}},
-        {"é", {'e', 2}}, {"ě", {'e', 3}}, {"è", {'e', 4}}, {"ī", {'i', 1}}, {"í", {'i', 2}},
-        {"ǐ", {'i', 3}}, {"ì", {'i', 4}}, {"ō", {'o', 1}}, {"ó", {'o', 2}}, {"ǒ", {'o', 3}},
-        {"ò", {'o', 4}}, {"ū", {'u', 1}}, {"ú", {'u', 2}}, {"ǔ", {'u', 3}}, {"ù", {'u', 4}},
-        {"ǖ", {'v', 1}}, {"ǘ", {'v', 2}}, {"ǚ", {'v', 3}}, {"ǜ", {'v', 4}}, {"ü", {'v', 5}},
-        {"ń", {'n', 2}}, {"ň", {'n', 3}}, {"ǹ", {'n', 4}}, {"ḿ", {'m', 2}}};
-    std::string plain;
-    int tone = 5;
-    for (size_t i = 0; i < marked.size();) {
-        bool hit = false;
-        for (auto& [m, v] : marks) {
-            if (marked.compare(i, m.size(), m) == 0) {
-                plain += v.first;
-                if (v.second != 5) tone = v.second;
-                i += m.size();
-                hit = true;
-                break;
-            }
-        }
-        if (!hit) plain += marked[i++];
-    }
-    plain += static_cast<char>('0' + tone);
-    return WhichPinYin(plain.c_str());
-}
-
-struct Word {
-    std::vector<uint16_t> chars;
+// A dictionary word: one sub-item per reading (or per tag), each with its own frequency.
+struct SubItem {
     uint16_t tag = 0;
     uint32_t freq = 1;
+    std::vector<int> codes;  // one reading per character
 };
-
-uint16_t tagCode(const std::string& t) {
-    if (t.empty()) return 'n';
-    uint16_t v = static_cast<uint8_t>(t[0]);
-    if (t.size() > 1) v |= static_cast<uint16_t>(static_cast<uint8_t>(t[1]) << 8);
-    return v;
-}
+struct Word {
+    std::vector<uint16_t> chars;
+    std::vector<SubItem> subs;
+};
 
 // ---- dictionary ---------------------------------------------------------------------------
 
-using WordReading = std::function<int(const Word&, size_t)>;
-Bytes buildDictionary(std::vector<Word> words, const WordReading& reading) {
+Bytes buildDictionary(std::vector<Word> words) {
     auto bytesLess = [](const Word& a, const Word& b) {
         size_t n = std::min(a.chars.size(), b.chars.size());
         for (size_t i = 0; i < n; ++i) {
@@ -209,13 +156,14 @@ Bytes buildDictionary(std::vector<Word> words, const WordReading& reading) {
         for (auto& w : b) {
             wordOffsets.push_back(static_cast<uint32_t>(data.size()));
             data.push_back(static_cast<uint8_t>(w.chars.size()));
-            data.push_back(1);  // one sub-item
+            data.push_back(static_cast<uint8_t>(w.subs.size()));
             for (uint16_t c : w.chars) put16(data, c);
-            put16(data, w.tag);
-            put16(data, w.freq & 0xFFFF);
-            put16(data, w.freq >> 16);
-            for (size_t k = 0; k < w.chars.size(); ++k)
-                put16(data, static_cast<uint32_t>(reading(w, k)));
+            for (const SubItem& sub : w.subs) {
+                put16(data, sub.tag);
+                put16(data, sub.freq & 0xFFFF);
+                put16(data, sub.freq >> 16);
+                for (int code : sub.codes) put16(data, static_cast<uint32_t>(code));
+            }
         }
     }
     Bytes out;
@@ -227,139 +175,6 @@ Bytes buildDictionary(std::vector<Word> words, const WordReading& reading) {
     for (uint32_t o : wordOffsets) put32(out, o);
     out.insert(out.end(), data.begin(), data.end());
     return out;
-}
-
-// ---- voice --------------------------------------------------------------------------------
-
-struct Unit {
-    int code = 0;
-    std::vector<uint8_t> coded;
-    int lowPitch = 0, highPitch = 0, startPitch = 0, endPitch = 0;  // Hz
-    int initialMs = 0, finalMs = 0;
-};
-
-std::vector<int16_t> wavSamples(const std::string& wav, int* rate) {
-    std::vector<int16_t> s;
-    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return s;
-    size_t pos = 12;
-    while (pos + 8 <= wav.size()) {
-        uint32_t len = ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 4));
-        if (wav.compare(pos, 4, "fmt ") == 0)
-            *rate = static_cast<int>(
-                ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 12)));
-        if (wav.compare(pos, 4, "data") == 0) {
-            size_t n = std::min<size_t>(len, wav.size() - pos - 8) / 2;
-            s.resize(n);
-            std::memcpy(s.data(), wav.data() + pos + 8, n * 2);
-            return s;
-        }
-        pos += 8 + len;
-    }
-    return s;
-}
-
-// Windowed-sinc resampling to 8000 Hz with a cut-off below 4 kHz.
-std::vector<int16_t> resampleTo8k(const std::vector<int16_t>& in, int rate) {
-    const double ratio = static_cast<double>(rate) / 8000.0;
-    const double cutoff = 3600.0 / rate;  // cycles per input sample
-    const int half = 24;
-    size_t n = static_cast<size_t>(in.size() / ratio);
-    std::vector<int16_t> out(n);
-    for (size_t j = 0; j < n; ++j) {
-        double t = j * ratio;
-        int c = static_cast<int>(t);
-        double acc = 0;
-        for (int k = c - half; k <= c + half; ++k) {
-            if (k < 0 || k >= static_cast<int>(in.size())) continue;
-            double x = t - k;
-            double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
-            double w = 0.5 + 0.5 * std::cos(M_PI * x / (half + 1));
-            acc += in[k] * sinc * w;
-        }
-        out[j] = static_cast<int16_t>(std::clamp(acc, -32768.0, 32767.0));
-    }
-    return out;
-}
-
-// Pitch of a 30 ms window by normalised autocorrelation, 0 when unvoiced.
-int framePitch(const std::vector<int16_t>& s, size_t at, double energyFloor) {
-    const int win = 240;
-    if (at + win + 134 > s.size()) return 0;
-    double e0 = 0;
-    for (int i = 0; i < win; ++i) e0 += double(s[at + i]) * s[at + i];
-    if (e0 / win < energyFloor) return 0;
-    double best = 0;
-    int bestLag = 0;
-    for (int lag = 32; lag <= 133; ++lag) {  // 60..250 Hz: the recording voice is low
-        double c = 0, e1 = 0;
-        for (int i = 0; i < win; ++i) {
-            c += double(s[at + i]) * s[at + i + lag];
-            e1 += double(s[at + i + lag]) * s[at + i + lag];
-        }
-        double r = c / std::sqrt(e0 * e1 + 1);
-        if (r > best) {
-            best = r;
-            bestLag = lag;
-        }
-    }
-    return best > 0.55 ? 8000 / bestLag : 0;
-}
-
-constexpr int kRecordPeak = 1900;
-constexpr uint64_t kCorpusWords = 2079997;
-
-constexpr int kFirstLetterCode = 4200;
-
-// Speech from the voice as 8 kHz samples; empty when the voice produced nothing usable.
-std::vector<int16_t> speak8k(const std::string& cmd) {
-    std::string wav = readPipe(cmd);
-    int rate = 22050;
-    auto raw = wavSamples(wav, &rate);
-    if (raw.empty()) return {};
-    return resampleTo8k(raw, rate);
-}
-
-// Trims the silence around the speech by 10 ms energy and levels what is left. The engine
-// doubles decoded speech and the prompt layer plays at volume 800 (four times): record at a level
-// that leaves room for both. False when the take is too quiet to be speech; *peak is the loudest
-// frame's RMS level, which the pitch tracker's floor is set from.
-bool trimAndLevel(const std::vector<int16_t>& s, std::vector<int16_t>* cut, double* peak) {
-    size_t frames = s.size() / 80;
-    std::vector<double> rms(frames);
-    *peak = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        double e = 0;
-        for (int i = 0; i < 80; ++i) e += double(s[f * 80 + i]) * s[f * 80 + i];
-        rms[f] = std::sqrt(e / 80);
-        *peak = std::max(*peak, rms[f]);
-    }
-    if (*peak < 50 || frames == 0) return false;
-    size_t first = 0, last = frames - 1;
-    while (first < frames && rms[first] < *peak * 0.03) ++first;
-    while (last > first && rms[last] < *peak * 0.03) --last;
-    size_t from = first > 0 ? first - 1 : 0, to = std::min(frames, last + 2);
-    cut->assign(s.begin() + from * 80, s.begin() + to * 80);
-    int maxAbs = 1;
-    for (int16_t v : *cut) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
-    for (auto& v : *cut) v = static_cast<int16_t>(static_cast<long>(v) * kRecordPeak / maxAbs);
-    return true;
-}
-
-// Codes the samples as G.729 frames, each frame's bytes swapped in pairs for the engine's bit
-// order.
-void encodeG729(const std::vector<int16_t>& cut, std::vector<uint8_t>* coded) {
-    auto* enc = initBcg729EncoderChannel(0);
-    for (size_t f = 0; f < cut.size() / 80; ++f) {
-        uint8_t bits[10];
-        uint8_t len = 0;
-        bcg729Encoder(enc, cut.data() + f * 80, bits, &len);
-        if (len != 10) std::memset(bits, 0, sizeof bits);
-        for (int k = 0; k < 10; k += 2) {
-            coded->push_back(bits[k + 1]);
-            coded->push_back(bits[k]);
-        }
-    }
-    closeBcg729EncoderChannel(enc);
 }
 
 // Runs job(i) for every i below count on a pool of threads: each take waits on its own voice
@@ -385,74 +200,7 @@ void forEachOnPool(size_t count, Job job) {
     for (auto& t : pool) t.join();
 }
 
-// Syllable codes are spoken from their pinyin; letter codes (4200 + a..z) by the Mandarin
-// voice's English letter names.
-bool recordSyllable(const std::string& espeak, int code, Unit* unit) {
-    std::vector<int16_t> s;
-    if (code >= kFirstLetterCode) {
-        std::string letter(1, static_cast<char>('A' + code - kFirstLetterCode));
-        s = speak8k(espeak + " -v cmn -s 150 --stdout '" + letter + "' 2>/dev/null");
-    } else {
-        int syl = code / 5, tone = code % 5;
-        std::string spelling = std::string(arrayPinYin[syl]) + char('1' + tone);
-        for (auto& ch : spelling) ch = static_cast<char>(std::tolower(ch));
-        s = speak8k(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + spelling + "' 2>/dev/null");
-    }
-    if (s.empty()) return false;
-    std::vector<int16_t> cut;
-    double peak = 0;
-    if (!trimAndLevel(s, &cut, &peak)) return false;
-    // measure
-    double floorE = (peak * 0.1) * (peak * 0.1);
-    std::vector<int> pitches;
-    int firstVoiced = -1, lastVoiced = -1;
-    for (size_t f = 0; f + 3 < cut.size() / 80; ++f) {
-        int p = framePitch(cut, f * 80, floorE);
-        if (p > 0) {
-            if (firstVoiced < 0) firstVoiced = static_cast<int>(f);
-            lastVoiced = static_cast<int>(f);
-            pitches.push_back(p);
-        }
-    }
-    unit->code = code;
-    int totalMs = static_cast<int>(cut.size() / 8);
-    if (pitches.empty()) {
-        unit->initialMs = 0;
-        unit->finalMs = totalMs;
-        unit->lowPitch = unit->highPitch = unit->startPitch = unit->endPitch = 120;
-    } else {
-        // median-smooth the track before taking its extremes
-        std::vector<int> sm(pitches.size());
-        for (size_t i = 0; i < pitches.size(); ++i) {
-            std::array<int, 3> w = {pitches[i > 0 ? i - 1 : i], pitches[i],
-                                    pitches[i + 1 < pitches.size() ? i + 1 : i]};
-            std::sort(w.begin(), w.end());
-            sm[i] = w[1];
-        }
-        unit->startPitch = sm.front();
-        unit->endPitch = sm.back();
-        unit->lowPitch = *std::min_element(sm.begin(), sm.end());
-        unit->highPitch = *std::max_element(sm.begin(), sm.end());
-        unit->initialMs = firstVoiced * 10;
-        unit->finalMs = std::max(4, (lastVoiced - firstVoiced + 3) * 10);
-    }
-    encodeG729(cut, &unit->coded);
-    return !unit->coded.empty() && unit->coded.size() <= 4000;
-}
-
-// A whole phrase of the domain package: spoken by the Mandarin voice, resampled, trimmed,
-// levelled like the syllables and coded as G.729 frames.
-bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
-    std::string quoted;
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    auto s = speak8k(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
-    if (s.empty()) return false;
-    std::vector<int16_t> cut;
-    double peak = 0;
-    if (!trimAndLevel(s, &cut, &peak)) return false;
-    encodeG729(cut, coded);
-    return !coded->empty();
-}
+constexpr uint64_t kCorpusWords = 2079997;
 
 // Internal codes of a UTF-8 text.
 std::vector<uint16_t> internalCodes(CodePages& cp, const std::string& text) {
@@ -586,24 +334,28 @@ void forEachUnihanRow(const std::string& bz2Path, Row row) {
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--domain")
         return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng");
-    if (argc < 5) {
-        std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <Unihan_Readings.txt.bz2> "
-                     "<Unihan_Variants.txt.bz2> [espeak-ng]\n"
+    if (argc != 9) {
+        std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
+                     "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
+                     "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt>\n"
                      "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n";
         return 2;
     }
-    std::string espeak = argc > 5 ? argv[5] : "espeak-ng";
+    const std::string outPath = argv[1], jiebaDict = argv[2], jiebaTrans = argv[3],
+                      unihanReadings = argv[4], unihanVariants = argv[5], tonedList = argv[6],
+                      tonelessList = argv[7], ourReadings = argv[8];
     CodePages cp;
 
-    // readings of every GB2312 hanzi
+    // readings of every GB2312 hanzi, and how often each reading occurs in running text
     std::map<uint16_t, int> reading, toned;
-    forEachUnihanRow(argv[3], [&](const std::string& u, const std::string& field,
-                                  const std::string& value, const std::string& line) {
+    std::map<uint16_t, std::map<int, double>> readingCount;
+    forEachUnihanRow(unihanReadings, [&](const std::string& u, const std::string& field,
+                                         const std::string& value, const std::string& line) {
         if (field != "kMandarin" && field != "kHanyuPinlu") return;
         uint16_t c = cp.code(static_cast<uint32_t>(std::stoul(u.substr(2), nullptr, 16)));
         if (!isGB2312Hanzi(c)) return;
         if (field == "kHanyuPinlu") {
-            // "de(7394) dì(4976)": the most frequent reading with a tone
+            // "de(7394) dì(4976)"; the most frequent reading with a tone is kept apart
             int best = -1, bestCount = -1;
             std::string item;
             for (std::istringstream ls(line.substr(line.find(field) + field.size())); ls >> item;) {
@@ -611,6 +363,7 @@ int main(int argc, char** argv) {
                 if (paren == std::string::npos) continue;
                 int code = pinyinCode(item.substr(0, paren));
                 int count = std::atoi(item.c_str() + paren + 1);
+                if (code >= 0) readingCount[c][code] += count;
                 if (code >= 0 && code % 5 != 4 && count > bestCount) {
                     best = code;
                     bestCount = count;
@@ -622,6 +375,15 @@ int main(int argc, char** argv) {
         int code = pinyinCode(value);
         if (code >= 0) reading[c] = code;
     });
+    if (reading.size() < 6000) {
+        std::cerr << "ttspack: too few readings (" << reading.size() << ")\n";
+        return 1;
+    }
+    const PhraseBook book = loadPhraseBook(tonedList, tonelessList, ourReadings);
+    if (book.words.size() < 10000) {
+        std::cerr << "ttspack: too few word readings (" << book.words.size() << ")\n";
+        return 1;
+    }
     // Inside a word of several characters a character whose usual reading is the neutral tone
     // (地 de, 的 de) takes its toned reading (土地 dì, 目的 dì), except the suffixes and
     // particles that end a word in the neutral tone (桌子, 我们, 为了).
@@ -629,83 +391,168 @@ int main(int argc, char** argv) {
     for (uint32_t u :
          {0x5B50u, 0x4E86u, 0x7740u, 0x4EECu, 0x4E48u, 0x5417u, 0x5462u, 0x5427u, 0x554Au})
         neutralSuffix.insert(cp.code(u));
-    WordReading wordReading = [&](const Word& w, size_t k) {
-        uint16_t c = w.chars[k];
-        int r = reading.at(c);
-        if (w.chars.size() < 2 || r % 5 != 4 || !toned.count(c)) return r;
-        if (k + 1 == w.chars.size() && neutralSuffix.count(c)) return r;
-        return toned.at(c);
+    // A word the phrase lists do not name reads each character by its most frequent reading in
+    // running text, else the way the lists' character shares put first, else by its Unihan
+    // reading.
+    auto defaultReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps) {
+        std::vector<int> codes;
+        for (size_t k = 0; k < chars.size(); ++k) {
+            uint16_t c = chars[k];
+            int r = reading.at(c);
+            auto counted = readingCount.find(c);
+            auto usual = book.chars.find(cps[k]);
+            if (chars.size() > 1 && counted != readingCount.end() && !counted->second.empty()) {
+                double most = -1;
+                for (const auto& [code, n] : counted->second)
+                    if (n > most) {
+                        most = n;
+                        r = code;
+                    }
+            } else if (chars.size() > 1 && usual != book.chars.end() && !usual->second.empty()) {
+                r = usual->second.front().first;
+            }
+            if (chars.size() > 1 && r % 5 == 4 && toned.count(c) &&
+                !(k + 1 == chars.size() && neutralSuffix.count(c)))
+                r = toned.at(c);
+            codes.push_back(r);
+        }
+        return codes;
     };
-    if (reading.size() < 6000) {
-        std::cerr << "ttspack: too few readings (" << reading.size() << ")\n";
-        return 1;
-    }
+    // Shares of a word's readings: a reading cannot occur more often than its rarest character
+    // reading among those that tell the readings apart.
+    auto readingShares = [&](const std::vector<uint16_t>& chars,
+                             const std::vector<std::vector<int>>& readings) {
+        std::vector<double> w(readings.size(), 1.0);
+        for (size_t r = 0; r < readings.size(); ++r) {
+            double least = -1;
+            for (size_t k = 0; k < chars.size(); ++k) {
+                bool differs = false;
+                for (const auto& other : readings) differs |= other[k] != readings[r][k];
+                if (!differs) continue;
+                auto it = readingCount.find(chars[k]);
+                double n = 1;
+                if (it != readingCount.end()) {
+                    auto jt = it->second.find(readings[r][k]);
+                    if (jt != it->second.end()) n += jt->second;
+                }
+                least = least < 0 ? n : std::min(least, n);
+            }
+            w[r] = least < 0 ? 1 : least;
+        }
+        double sum = 0;
+        for (double x : w) sum += x;
+        for (double& x : w) x /= sum;
+        return w;
+    };
 
     // words
     std::vector<Word> words;
+    std::vector<LexWord> lexicon;
     std::set<uint16_t> singles;
+    std::set<std::string> seen;
     uint64_t jiebaTotal = 0;
+    auto encode = [&](const std::u32string& cps, std::vector<uint16_t>* chars) {
+        for (char32_t c : cps) {
+            uint16_t code = cp.code(c);
+            if (!isGB2312Hanzi(code) || !reading.count(code)) return false;
+            chars->push_back(code);
+        }
+        return !chars->empty() && chars->size() <= 20;
+    };
+    // sub-items of a word, frequencies still in the segmenter's counts
+    auto makeWord = [&](const std::string& text, const std::u32string& cps,
+                        std::vector<uint16_t> chars, uint16_t tag, uint64_t freq) {
+        Word word;
+        word.chars = std::move(chars);
+        auto known = word.chars.size() > 1 ? book.words.find(text) : book.words.end();
+        std::vector<std::vector<int>> readings;
+        if (known != book.words.end())
+            for (const auto& r : known->second)
+                if (r.size() == word.chars.size()) readings.push_back(r);
+        if (readings.empty()) readings.push_back(defaultReading(word.chars, cps));
+        std::vector<double> share = readingShares(word.chars, readings);
+        for (size_t r = 0; r < readings.size(); ++r) {
+            SubItem sub;
+            sub.tag = tag;
+            sub.freq = static_cast<uint32_t>(std::min<double>(
+                std::max(1.0, std::round(static_cast<double>(freq) * share[r])), 0xFFFFFFFFu));
+            sub.codes = readings[r];
+            word.subs.push_back(std::move(sub));
+        }
+        return word;
+    };
     {
-        std::ifstream in(argv[2]);
+        std::ifstream in(jiebaDict);
         std::string line;
-        iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
         while (std::getline(in, line)) {
             std::istringstream ls(line);
             std::string w, tag;
             uint64_t freq = 0;
             ls >> w >> freq >> tag;
-            std::vector<char> u32(w.size() * 4 + 4);
-            char* ip = w.data();
-            char* op = u32.data();
-            size_t il = w.size(), ol = u32.size();
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) continue;
-            Word word;
-            bool ok = true;
-            for (char* p = u32.data(); p < op; p += 4) {
-                uint32_t c = static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8) |
-                             (static_cast<uint8_t>(p[2]) << 16);
-                uint16_t code = cp.code(c);
-                if (!isGB2312Hanzi(code) || !reading.count(code)) {
-                    ok = false;
-                    break;
-                }
-                word.chars.push_back(code);
-            }
-            if (!ok || word.chars.empty() || word.chars.size() > 20) continue;
-            word.tag = tagCode(tag);
-            word.freq = static_cast<uint32_t>(std::min<uint64_t>(freq, 0xFFFFFFFFu));
+            std::u32string cps = utf8Decode(w);
+            std::vector<uint16_t> chars;
+            if (!encode(cps, &chars)) continue;
+            uint16_t engineTagOfWord = mapSegmenterTag(tag);
+            lexicon.push_back(
+                {w, static_cast<int>(cps.size()), engineTagOfWord, static_cast<double>(freq)});
             jiebaTotal += freq;
-            if (word.chars.size() == 1) singles.insert(word.chars[0]);
-            words.push_back(std::move(word));
+            if (chars.size() == 1) singles.insert(chars[0]);
+            seen.insert(w);
+            words.push_back(makeWord(w, cps, std::move(chars), engineTagOfWord, freq));
         }
-        iconv_close(cd);
+    }
+    // words that only the phrase lists know: names of places and the like, as rare nouns
+    size_t fromLists = 0;
+    for (const auto& [text, readings] : book.words) {
+        if (seen.count(text)) continue;
+        std::u32string cps = utf8Decode(text);
+        std::vector<uint16_t> chars;
+        if (cps.size() < 2 || cps.size() > 4 || !encode(cps, &chars)) continue;
+        words.push_back(makeWord(text, cps, std::move(chars), 'n', 3));
+        jiebaTotal += 3;
+        ++fromLists;
     }
     // The engine's word costs assume a corpus of kCorpusWords words: scale the counts to it, so
     // that a word and the characters it is made of weigh as they do in running text.
-    for (auto& w : words) {
-        uint64_t scaled =
-            (uint64_t(w.freq) * kCorpusWords + jiebaTotal / 2) / std::max<uint64_t>(jiebaTotal, 1);
-        w.freq = static_cast<uint32_t>(std::max<uint64_t>(1, scaled));
-    }
+    for (auto& w : words)
+        for (auto& sub : w.subs) {
+            uint64_t scaled = (uint64_t(sub.freq) * kCorpusWords + jiebaTotal / 2) /
+                              std::max<uint64_t>(jiebaTotal, 1);
+            sub.freq = static_cast<uint32_t>(std::max<uint64_t>(1, scaled));
+        }
     for (auto& [c, r] : reading) {
         if (singles.count(c)) continue;
         Word w;
         w.chars = {c};
-        w.tag = 'n';
-        w.freq = 1;
+        w.subs.push_back(SubItem{'n', 1, {r}});
         words.push_back(w);
     }
     std::set<int> codes;
+    size_t subCount = 0;
     for (auto& w : words)
-        for (size_t k = 0; k < w.chars.size(); ++k) codes.insert(wordReading(w, k));
+        for (auto& sub : w.subs) {
+            ++subCount;
+            for (int code : sub.codes) codes.insert(code);
+        }
     size_t wordCount = words.size();
-    Bytes gendict = buildDictionary(std::move(words), wordReading);
+    Bytes gendict = buildDictionary(std::move(words));
+
+    // the tagger's transitions and the prosody rules
+    TransitionMatrix transitions = estimateTransitions(jiebaTrans);
+    Bytes tagTransitions;
+    for (const auto& row : transitions)
+        for (float p : row) {
+            uint32_t bits;
+            std::memcpy(&bits, &p, 4);
+            put32(tagTransitions, bits);
+        }
+    std::string ruleSummary;
+    Bytes prule = buildProsodyRules(lexicon, transitions, &ruleSummary);
 
     // simplified equivalents of GBK-only characters
     std::map<uint32_t, uint32_t> simplified;
-    forEachUnihanRow(argv[4], [&](const std::string& u, const std::string& field,
-                                  const std::string& v, const std::string&) {
+    forEachUnihanRow(unihanVariants, [&](const std::string& u, const std::string& field,
+                                         const std::string& v, const std::string&) {
         if (field != "kSimplifiedVariant" || v.rfind("U+", 0) != 0) return;
         simplified[std::stoul(u.substr(2), nullptr, 16)] = std::stoul(v.substr(2), nullptr, 16);
     });
@@ -804,32 +651,28 @@ int main(int argc, char** argv) {
             set16(symbol, static_cast<size_t>(2 * i),
                   static_cast<uint32_t>(symbol.size() - ttspkg::kSymbolPool));
     }
-    Bytes prule;
-    put16(prule, 0);
-    for (int i = 0; i < 41; ++i) put16(prule, 0);
-    const uint32_t blockAt = 2 + 82 + 164;
-    for (int i = 0; i < 41; ++i) put32(prule, blockAt);
-    for (int k = 0; k < 5; ++k) {
-        put32(prule, blockAt + 40);
-        put32(prule, 0);
-    }
-
     // voice
+    // Tone changes give syllables tones their dictionary readings never have (转 zhuan3 before
+    // a third tone becomes zhuan2): every tone of every syllable is recorded.
+    {
+        std::set<int> syllables;
+        for (int code : codes) syllables.insert(code / 5);
+        for (int syl : syllables)
+            for (int tone = 0; tone < 5; ++tone) codes.insert(syl * 5 + tone);
+    }
     for (int letter = 0; letter < 26; ++letter) codes.insert(kFirstLetterCode + letter);
     std::vector<int> todo(codes.begin(), codes.end());
-    std::vector<Unit> units(todo.size());
-    std::vector<char> good(todo.size(), 0);
-    forEachOnPool(todo.size(),
-                  [&](size_t i) { good[i] = recordSyllable(espeak, todo[i], &units[i]); });
+    const std::vector<Take> takes =
+        recordUnits(todo, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    std::string planSummary;
+    Bytes plan = buildPlanModel(takes, &planSummary);
     Bytes voice(ttspkg::kVoiceDataOffset, 0);
     set16(voice, 20, ttspkg::kVoiceDataOffset);
     set16(voice, 32, 1);
     set32(voice, 36, 8000);
     std::vector<std::vector<Bytes>> byCode(ttspkg::kUnitCodeCount);
-    size_t recorded = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (!good[i]) continue;
-        const Unit& u = units[i];
+    std::set<int> voiced;
+    for (const Take& u : takes) {
         Bytes rec(ttspkg::kUnitRecordSize, 0);
         set16(rec, 2, static_cast<uint32_t>(u.coded.size()));
         set32(rec, 4, static_cast<uint32_t>(voice.size() - ttspkg::kVoiceDataOffset));
@@ -838,18 +681,19 @@ int main(int argc, char** argv) {
         rec[9] = step4(u.highPitch);
         rec[10] = step4(u.startPitch);
         rec[11] = step4(u.endPitch);
-        set16(rec, 12, 0xFFFF);
-        set16(rec, 14, 0xFFFF);
+        set16(rec, 12, static_cast<uint16_t>(u.prevCode));
+        set16(rec, 14, static_cast<uint16_t>(u.nextCode));
         bool letter = u.code >= kFirstLetterCode;
-        rec[16] = letter ? 2 : 3;  // recorded alone: a one-syllable word ending its phrase
-        rec[17] = 2;
+        rec[16] = static_cast<uint8_t>(u.wordPos);
+        rec[17] = static_cast<uint8_t>(u.phrasePos);
         rec[18] = letter ? 0 : static_cast<uint8_t>(std::clamp(u.initialMs / 2, 0, 255));
         // a final duration of 0 marks a letter unit
         rec[19] = letter ? 0 : static_cast<uint8_t>(std::clamp(u.finalMs / 4, 1, 255));
         voice.insert(voice.end(), u.coded.begin(), u.coded.end());
-        byCode[u.code].push_back(rec);
-        ++recorded;
+        byCode[static_cast<size_t>(u.code)].push_back(rec);
+        voiced.insert(u.code);
     }
+    size_t recorded = voiced.size();
     Bytes fcode(ttspkg::kUnitHeaderLength, 0);
     set32(fcode, 12, ttspkg::kUnitVersion);
     set16(fcode, 20, ttspkg::kUnitHeaderLength);
@@ -867,11 +711,17 @@ int main(int argc, char** argv) {
     // assemble
     std::vector<std::pair<int, Bytes*>> inner;
     Bytes tables = codecTables();
-    inner = {{ttspkg::kSlotGendict, &gendict},   {ttspkg::kSlotSymbol, &symbol},
-             {ttspkg::kSlotPRule, &prule},       {ttspkg::kSlotGBK, &gbk},
-             {ttspkg::kSlotUnicode, &unicode},   {ttspkg::kSlotBig5, &big5},
-             {ttspkg::kSlotVoice, &voice},       {ttspkg::kSlotUnits, &fcode},
-             {ttspkg::kSlotCodecTables, &tables}};
+    inner = {{ttspkg::kSlotGendict, &gendict},
+             {ttspkg::kSlotSymbol, &symbol},
+             {ttspkg::kSlotPRule, &prule},
+             {ttspkg::kSlotGBK, &gbk},
+             {ttspkg::kSlotUnicode, &unicode},
+             {ttspkg::kSlotBig5, &big5},
+             {ttspkg::kSlotVoice, &voice},
+             {ttspkg::kSlotUnits, &fcode},
+             {ttspkg::kSlotCodecTables, &tables},
+             {ttspkg::kSlotPlanModel, &plan},
+             {ttspkg::kSlotTagTransitions, &tagTransitions}};
     Bytes pkg(ttspkg::kHeaderSize, 0);
     for (auto& [slot, data] : inner) {
         pkg[slot / 8] |= static_cast<uint8_t>(1 << (slot % 8));
@@ -879,7 +729,7 @@ int main(int argc, char** argv) {
         set32(pkg, 12 + 8 * slot, static_cast<uint32_t>(data->size()));
         pkg.insert(pkg.end(), data->begin(), data->end());
     }
-    std::string tmp = std::string(argv[1]) + ".tmp";
+    std::string tmp = outPath + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pkg.data()),
@@ -889,8 +739,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::rename(tmp.c_str(), argv[1]);
-    std::cout << "ttspack: " << wordCount << " words, " << recorded << " of " << todo.size()
-              << " syllables recorded, " << pkg.size() << " bytes\n";
+    std::rename(tmp.c_str(), outPath.c_str());
+    std::cout << "ttspack: " << wordCount << " words (" << subCount << " readings, " << fromLists
+              << " from the phrase lists alone), " << ruleSummary << ", " << recorded << " of "
+              << todo.size() << " codes recorded in " << takes.size() << " takes, " << planSummary
+              << ", " << pkg.size() << " bytes\n";
     return recorded > 0 ? 0 : 1;
 }

@@ -124,8 +124,8 @@ class NaviEngine {
     void uploadErrorStream(const std::string& logId) { naviManager.uploadErrorStream(logId); }
     static void clearLogs();
 
-    // Reads a recorded track into `out` (cleared first); 0, or 1003 when the file cannot be
-    // opened or a line is malformed (then `out` is left empty).
+    // Reads a recorded track into `out` (cleared first); 0, or kNaviTrackNotOpened when the file
+    // cannot be opened or a line is malformed (then `out` is left empty).
     static int ReadLocInfo(const std::string& path, std::vector<Location_info_t>& out);
     static DeviceModel getDeviceType(const std::string& platform);
 

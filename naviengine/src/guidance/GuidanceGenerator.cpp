@@ -45,6 +45,29 @@ void stripNumberAndUnit(std::string& s, std::size_t unitPos, std::size_t unitLen
     s.replace(begin, after - begin, followedByAfter ? ",然" : "");
 }
 
+// No limit to speak: the clause that would name it goes, with the comma that leads into it,
+// so that nothing is left dangling ("…摄像头，限速"). A marker outside a clause of its own
+// goes alone.
+void dropLimitClause(std::string& s) {
+    const std::size_t npos = std::string::npos;
+    const std::size_t mark = s.find("*s");
+    if (mark == npos) return;
+    const std::string commas[] = {"，", ","};
+    std::size_t begin = npos;
+    std::size_t end = s.size();
+    for (const std::string& c : commas) {
+        const std::size_t before = s.rfind(c, mark);
+        if (before != npos && (begin == npos || before > begin)) begin = before;
+        const std::size_t after = s.find(c, mark);
+        if (after != npos && after < end) end = after;
+    }
+    if (begin == npos) {
+        s.erase(mark, 2);
+        return;
+    }
+    s.erase(begin, end - begin);
+}
+
 }  // namespace
 
 int GuidanceGenerator::GenerateEx(int dist, std::string& out) const {
@@ -92,8 +115,7 @@ int GuidanceGenerator::GenerateCam(int dist, int camKind, int speedLimit, std::s
     findReplace(out, "*d", ConvertDistance(dist));
     if (speedLimit <= 0) {
         findReplace(out, "*c", "摄像头");
-        // No limit to speak: drop the speed marker rather than read it out.
-        findReplace(out, "*s", "");
+        dropLimitClause(out);
         return 0;
     }
     findReplace(out, "*c", "限速摄像头");

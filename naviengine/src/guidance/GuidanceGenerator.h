@@ -23,7 +23,10 @@ class GuidanceGenerator {
 
     bool played = false;
     int trigerDist = 0;
-    int maxDist = INT_MAX;  // no upper edge
+    // The window's far edge; the largest int: none.
+    int maxDist = INT_MAX;
+    // The server's near bound: due only farther away than this; the largest int: always due.
+    int minDist = INT_MAX;
     std::string distTexts[3];
     std::string turnTexts[3];
     std::string roadNames[3];

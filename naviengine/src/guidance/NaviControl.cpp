@@ -14,6 +14,7 @@ Location_info_t& Location_info_t::operator=(const Location_info_t& o) {
     bearing = o.bearing;
     accuracy = o.accuracy;
     matchedPoint = o.matchedPoint;
+    matchedBearing = o.matchedBearing;
     cleanBearing = o.cleanBearing;
     validity = o.validity;
     segIndex = o.segIndex;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 
 namespace norvi::map::naviengine {
@@ -46,18 +47,6 @@ enum NaviOption {
     kOptForkPrompts = 0x08,
     kOptTrafficPrompts = 0x10,
     kOptSummaryAndArrivalTime = 0x20,
-};
-
-// Result codes of the engine's operations besides an HTTP status passed through.
-enum NaviResult {
-    kNaviOk = 0,
-    kNaviNoModel = 1,  // also: no transfer handle
-    kNaviNoMemory = 1000,
-    kNaviCoreNotRunning = 1002,
-    kNaviTrackNotOpened = 1003,
-    kNaviTransferFailed = 1007,
-    kNaviNoFix = 1008,  // also: data size mismatch
-    kNaviNoControlBlock = -1,
 };
 
 // Session status of the manager (GetNaviStatus).
@@ -107,7 +96,7 @@ struct NaviControl_t {
     RouteCallback routeCallback = nullptr;
     ArrivalCallback arrivalCallback = nullptr;
     TrafficJamSwitchCallback trafficJamSwitchCallback = nullptr;
-    ErrorCallback errorCallback = nullptr;
+    ErrorCallback errorCallback = nullptr;  // kept for its place in the record; never called
     TrafficGuidanceCallback trafficGuidanceCallback = nullptr;
     RouteInfoPBCallback routeInfoPBCallback = nullptr;
     int spareInt = 0;

@@ -1,4 +1,5 @@
 #include "naviengine/src/guidance/NaviPointProcessor.h"
+#include "naviengine/src/NaviResult.h"
 
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/guidance/GuidancePhrases.h"
@@ -100,7 +101,7 @@ NaviPointProcessor::NaviPointProcessor(std::vector<NaviPoint>& points, std::vect
 
 int NaviPointProcessor::ProcessNaviPoints() {
     const int n = static_cast<int>(naviPoints.size());
-    if (n == 0) return kNaviNoFix;
+    if (n == 0) return kNaviNoNaviPoints;
     for (int i = 0; i < n; ++i) SimpleParse(i);
     for (int i = 0; i < n; ++i) Merge(i);
     return 0;

@@ -17,7 +17,7 @@ class NaviPointProcessor {
   public:
     NaviPointProcessor(std::vector<NaviPoint>& naviPoints, std::vector<_Point_t>& shapePoints);
 
-    // 1008 for an empty list, else 0.
+    // kNaviNoNaviPoints for an empty list, else 0.
     int ProcessNaviPoints();
     int SimpleParse(int i);
     int BuildGeneratorEx(int index, int dist);

@@ -54,6 +54,7 @@ struct Location_info_t {
     unsigned char linkAttr = 200;
     int time = 0;
     _Point_t matchedPoint;
+    double matchedBearing = 0;  // course along the matched road, degrees (local map matching)
     double spareValue = 0;
     int guidIndex = -1;
     bool isReroute = false;

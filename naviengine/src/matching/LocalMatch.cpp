@@ -53,7 +53,9 @@ void noteBearings(NaviRoadNet& net, double linkAz, double bearing) {
 
 }  // namespace
 
-int MapMatch(NaviRoadNet& net, Location_info_t* fixes, int n, double r, Model* model) {
+namespace {
+
+int MatchNewest(NaviRoadNet& net, Location_info_t* fixes, int n, double r, Model* model) {
     if (n <= 0) return kMatchNoFix;
     Location_info_t& C = fixes[n - 1];
     const _Point_t P{C.x, C.y};
@@ -256,6 +258,19 @@ int MapMatch(NaviRoadNet& net, Location_info_t* fixes, int n, double r, Model* m
     noteBearings(net, z, C.bearing);
     updateTopo(net, K, 1.0);
     return 0;
+}
+
+}  // namespace
+
+int MapMatch(NaviRoadNet& net, Location_info_t* fixes, int n, double r, Model* model) {
+    const int result = MatchNewest(net, fixes, n, r, model);
+    if (n >= 1) {
+        // The course along the road the fix is placed on: the matched segment's azimuth, or the
+        // course kept with a held position; an unplaced fix keeps its measured course.
+        Location_info_t& C = fixes[n - 1];
+        C.matchedBearing = C.locStatus != 0 ? C.cleanBearing : C.bearing;
+    }
+    return result;
 }
 
 int BestMatch(NaviRoadNet& net, const _Point_t& P, const _Point_t& B, double h, double v,

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/roadnet/NaviRoadNet.h"
 
@@ -15,12 +16,8 @@ namespace norvi::map::naviengine {
 
 class Model;
 
-// Results of MapMatch besides 0 (matched, or standing still with a kept match).
-constexpr int kMatchNoFix = 1;
-constexpr int kMatchHeld = 1006;
-constexpr int kMatchNone = 1009;
-
-// Matches fixes[n-1]; fixes[n-2] is the previous fix when n >= 2.
+// Matches fixes[n-1]; fixes[n-2] is the previous fix when n >= 2. 0 when matched, or standing
+// still with a kept match; else kMatchNoFix, kMatchHeld or kMatchNone.
 int MapMatch(NaviRoadNet& net, Location_info_t* fixes, int n, double radius, Model* model);
 // Index of the best candidate or -1.
 int BestMatch(NaviRoadNet& net, const _Point_t& p, const _Point_t& back, double course,

@@ -1,4 +1,5 @@
 #include "naviengine/src/model/GarminGenerator.h"
+#include "naviengine/src/NaviResult.h"
 
 #include <dirent.h>
 #include <png.h>
@@ -167,10 +168,13 @@ void* GarminGenerator::downloadGarmin(void* arg) {
         DownloadInfo info;
         unsigned long size = 0;
         int code = 0;
-        const int result = file ? DataFetcher::DoHttpGet(*url, &file, size, code) : 1;
+        const int result =
+            file ? DataFetcher::DoHttpGet(*url, &file, size, code) : kNaviNoTransferHandle;
         if (result != 0) {
             LogText("Download Garmin Error------" + key);
         } else {
+            // Counted before the picture is offered, so whoever sees it also sees its bytes.
+            DataFetcher::AddPictureBytes(size);
             const long start = static_cast<long>(time(nullptr));
             file.flush();
             pthread_mutex_lock(&GarminMtx);
@@ -198,11 +202,11 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     stream.seekg(0, std::ios::beg);
     if (length <= 0) {
         std::cerr << path << " Unzip Error\n";
-        return length < 0 ? 1000 : 1008;
+        return length < 0 ? kNaviStreamUnreadable : kNaviBadReply;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     stream.read(reinterpret_cast<char*>(bytes.data()), length);
-    if (stream.gcount() != length) return 1008;
+    if (stream.gcount() != length) return kNaviBadReply;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     LogText("GarminName:" + path + " MD5:" + md5.toString() + "\n");
@@ -210,11 +214,11 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         std::cerr << "Library version mismatch!\n";
-        return 1008;
+        return kNaviBadReply;
     }
     if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
         std::cerr << "Decoding of " << path << " failed.\n";
-        return 1008;
+        return kNaviBadReply;
     }
     config.output.colorspace = config.input.has_alpha ? MODE_RGBA : MODE_RGB;
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
@@ -224,7 +228,7 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
         std::cerr << "Status: " << s << " (" << (s >= 0 && s < 8 ? kStatusNames[s] : "?")
                   << ")\n";
         WebPFreeDecBuffer(&config.output);
-        return 1008;
+        return kNaviBadReply;
     }
     // Written aside and renamed once complete: a half-written picture never carries the name
     // the next start would register.
@@ -236,7 +240,7 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
         std::remove(partial.c_str());
         std::cerr << "Open File " << path << " Error!\n";
-        return 1008;
+        return kNaviBadReply;
     }
     return 0;
 }

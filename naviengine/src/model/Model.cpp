@@ -98,6 +98,7 @@ int Model::switchRoute() {
     clearOpt();
     netLinkCursor = 0;
     netQueuedLength = 0;
+    etaLogPending = true;
     pthread_mutex_unlock(&modelMutex);
 
     pthread_mutex_lock(&trafficMutex);

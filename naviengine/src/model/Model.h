@@ -220,6 +220,8 @@ class Model {
     int processTrafficJamPredGuid(std::string& text, double& dist);
     int processTrafficJammingGuid(std::string& text, double& dist);
     int processTrafficFastGuid(std::string& text, double& dist);
+    // Whether the route's traffic can still give a prompt (read under the traffic lock).
+    bool TrafficDataValid() const;
     // Seconds since 1970 for the gap between traffic prompts; tests install their own.
     static std::function<long()> trafficClock;
     // Time of the last traffic prompt of any model in the process.
@@ -356,6 +358,8 @@ class Model {
     double netDownloadTarget = 20000.0;
     int netLinkCursor = 0;
     double netQueuedLength = 0;
+    // A new route was taken: the next on-route guidance pass logs its arrival estimate once.
+    bool etaLogPending = false;
 
   private:
     using PbRoutes = google::protobuf::RepeatedPtrField<com::norvi::proto::Route>;

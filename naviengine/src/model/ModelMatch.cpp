@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
@@ -52,15 +53,15 @@ bool AppendLink(int direction, int roadClass, const std::string& shape, int from
     return true;
 }
 
-// Reads a map-match reply whole, keeps its digest in `info` and parses it; 1008 when it is
-// empty or does not parse.
+// Reads a map-match reply whole, keeps its digest in `info` and parses it; kNaviBadReply when
+// it is empty or does not parse.
 int ReadMatchedLinks(std::iostream& stream, DownloadInfo& info, pb::MatchedLinks& reply) {
     const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return 1008;
+    if (bytes.empty()) return kNaviBadReply;
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     info.md5 = md5.toString();
-    return ParseReply(reply, bytes) ? 0 : 1008;
+    return ParseReply(reply, bytes) ? 0 : kNaviBadReply;
 }
 
 void AppendLinks(const pb::MatchedLinks& reply, std::vector<NaviLink>& naviLinks,
@@ -106,7 +107,7 @@ int Model::ReadRoadnetTopologyData(std::vector<int> nodeIds, int distance, bool 
     const int code = DataFetcher::GetRoadnetTopologyData(nodeIds, distance, isOut, &stream, info);
     if (code != 0) {
         Logger::NaviLog(Logger::kDownload, &info);
-        return 1007;
+        return kNaviTransferFailed;
     }
     ++topologyDownloads;
     topologyBytes += static_cast<int>(ReadAllBytes(stream).size());
@@ -145,7 +146,7 @@ int Model::DoServerMapMatch(std::vector<_Point_t> points, int distance,
         return 0;
     }
     Logger::NaviLog(Logger::kDownload, &info);
-    return 1008;  // no reply format to read it with
+    return kNaviBadReply;  // no reply format to read it with
 }
 
 int Model::ParseLinkBoundDataPB(std::iostream& stream, std::vector<NaviLink>& naviLinks,
@@ -165,10 +166,10 @@ int Model::ParseTopologyLinkDataPB(std::iostream& stream, Location_info_t& fix,
     if (const int failed = ReadMatchedLinks(stream, info, reply)) return failed;
     if (reply.status() != 1) return reply.status();
     info.logID = reply.log_id();
-    if (!reply.has_matched_link() || reply.matched_link().ByteSizeLong() == 0) return 1008;
+    if (!reply.has_matched_link() || reply.matched_link().ByteSizeLong() == 0) return kNaviBadReply;
     LineKey key;
     if (!KeyFromShape(QMDecodeCoordinatesOfRoadNetwork(reply.matched_link().shape()), key)) {
-        return 1008;
+        return kNaviBadReply;
     }
     fix.curLink = key;
     if (reply.has_matched_point() && reply.matched_point().ByteSizeLong() != 0) {

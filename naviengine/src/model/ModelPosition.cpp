@@ -1,6 +1,7 @@
 #include <climits>
 #include <iostream>
 
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
 
@@ -55,8 +56,8 @@ bool HasManoeuvre(const NaviPoint& p) {
 }
 
 bool Eligible(const GuidanceGenerator& g, double dist, int margin) {
-    if (g.maxDist == INT_MAX) return true;
-    return dist <= margin + g.trigerDist && dist > g.maxDist && !g.played;
+    if (g.minDist == INT_MAX) return true;
+    return dist <= margin + g.trigerDist && dist <= g.maxDist && dist > g.minDist && !g.played;
 }
 
 // Whole metres along the shape from the placed position to shape point `to`.
@@ -100,7 +101,7 @@ int Model::FindCurNaviPoint(_Point_t pos, LineKey key, NaviPoint& out, std::stri
     out = naviPoints[nextManoeuvre];
     NaviPoint& scan = naviPoints[nextNaviPoint];
     const Placement at = Place(routePoints, link.firstPoint, scan.idx, pos);
-    if (!at.ok) return 1008;
+    if (!at.ok) return kNaviNotOnRoute;
     const int nextGlobal = link.firstPoint + at.next;
     dist = NaviUtil::Distance(at.q, routePoints[nextGlobal]) +
            NaviUtil::Length(routePoints, nextGlobal, scan.idx - nextGlobal + 1);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
@@ -21,8 +22,6 @@ namespace pb = com::norvi::proto;
 using namespace model_support;
 
 namespace {
-
-constexpr int kBadReply = 1008;
 
 LineKey KeyOf(double x1, double y1, double x2, double y2) {
     return {{static_cast<int>(x1), static_cast<int>(y1)},
@@ -290,9 +289,7 @@ void Model::BuildGenerators(const google::protobuf::RepeatedPtrField<pb::Guidanc
     for (const pb::Guidance& g : guidances) {
         GuidanceGenerator gen;
         gen.trigerDist = g.triger_dist();
-        // The generator's second distance holds the server's lower bound; the largest int
-        // keeps meaning "always eligible".
-        gen.maxDist = g.min_dist();
+        gen.minDist = g.min_dist();  // the largest int keeps meaning "always eligible"
         for (const pb::GuidanceElement& e : g.elements()) {
             gen.elementIds.push_back(e.template_id());
             gen.text += serverTemplates[e.template_id()];
@@ -377,7 +374,7 @@ int Model::ProcessNaviPoints(const PbNaviPoints& points) {
 int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& info,
                             bool reroute) {
     const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return kBadReply;
+    if (bytes.empty()) return kNaviBadReply;
     replySize = static_cast<int>(bytes.size());
     replyMd5 = Md5Hex(bytes);
     info.md5 = replyMd5;
@@ -385,10 +382,10 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     // A 30 km reply is thousands of small messages: an arena frees them in one go.
     google::protobuf::Arena arena;
     pb::PathResult& reply = *google::protobuf::Arena::CreateMessage<pb::PathResult>(&arena);
-    if (!ParseReply(reply, bytes)) return kBadReply;
+    if (!ParseReply(reply, bytes)) return kNaviBadReply;
     if (reply.status() != 1) return reply.status();
     // An alternative the reply does not have cannot become the route.
-    if (pathIndex < 0 || pathIndex >= reply.paths_size()) return kBadReply;
+    if (pathIndex < 0 || pathIndex >= reply.paths_size()) return kNaviBadReply;
     const pb::Path& path = reply.paths(pathIndex);
 
     // Built aside first: a reply whose route cannot be walked changes nothing.
@@ -399,9 +396,9 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     std::vector<Camera> cams;
     TakeCameras(path, cams);
     for (const pb::NaviPoint& p : path.navi_points()) {
-        if (p.idx() < 0 || p.idx() >= static_cast<int>(points.size())) return kBadReply;
+        if (p.idx() < 0 || p.idx() >= static_cast<int>(points.size())) return kNaviBadReply;
     }
-    if (!RouteIsSound(points, links, {}, cams)) return kBadReply;
+    if (!RouteIsSound(points, links, {}, cams)) return kNaviBadReply;
 
     Clear();
     routeChanged = true;
@@ -474,6 +471,7 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     ProcessNaviPoints(path.navi_points());
     netLinkCursor = 0;
     netQueuedLength = 0;
+    etaLogPending = true;
 
     if (routeInfoCallback != nullptr) routeInfoCallback(callbackContext, &reply);
     checkStartDirection = true;
@@ -559,13 +557,13 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     const std::string text = ReadAllBytes(stream);
     Json::Value root;
     Json::Reader reader(Json::Features::all());
-    if (!reader.parse(text, root) || !root.isObject()) return kBadReply;
+    if (!reader.parse(text, root) || !root.isObject()) return kNaviBadReply;
     if (root.get("status", "").isString() && root.get("status", "").asString() == "EXCEPTION") {
-        return kBadReply;
+        return kNaviBadReply;
     }
     const Json::Value& results = root["routeResult"];
     if (!results.isArray() || pathIndex < 0 || pathIndex >= static_cast<int>(results.size())) {
-        return kBadReply;
+        return kNaviBadReply;
     }
     const Json::Value& alt = results[pathIndex];
     const Json::Value& response = alt["response"];
@@ -585,7 +583,7 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     std::vector<_Point_t> points;
     std::vector<RouteLink> links;
     const Json::Value& legs = response["Routes"]["Route"];
-    if (!legs.isArray()) return kBadReply;
+    if (!legs.isArray()) return kNaviBadReply;
     for (const Json::Value& leg : legs) {
         const int legStart = static_cast<int>(points.size());
         for (const Json::Value& seg : Items(leg["Segments"]["Segment"])) {
@@ -594,7 +592,7 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
             points.insert(points.end(), decoded.begin(), decoded.end());
         }
         const std::vector<Json::Value> legLinks = Items(leg["Links"]["Link"]);
-        if (legLinks.empty()) return kBadReply;
+        if (legLinks.empty()) return kNaviBadReply;
         const int legLast = static_cast<int>(points.size()) - 1;
         int b = legStart;
         for (size_t k = 0; k < legLinks.size(); ++k) {
@@ -615,11 +613,11 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
             b = e;
         }
     }
-    if (!RouteIsSound(points, links, {}, cams)) return kBadReply;
+    if (!RouteIsSound(points, links, {}, cams)) return kNaviBadReply;
     std::vector<NaviPoint> navi;
     ParseNaviPoints(alt, navi, points, wps.size());
     for (const NaviPoint& p : navi) {
-        if (p.idx < 0 || p.idx >= static_cast<int>(points.size())) return kBadReply;
+        if (p.idx < 0 || p.idx >= static_cast<int>(points.size())) return kNaviBadReply;
     }
 
     Clear();
@@ -639,6 +637,7 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     processor.ProcessNaviPoints();
     netLinkCursor = 0;
     netQueuedLength = 0;
+    etaLogPending = true;
     return 0;
 }
 

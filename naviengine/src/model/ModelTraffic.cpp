@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviResult.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/model/Model.h"
@@ -92,7 +93,7 @@ int Model::ParseTrafficDetailData(std::iostream& stream, std::vector<_Traffic_in
     const std::string bytes = ReadAllBytes(stream);
     info.md5 = Md5Hex(bytes);
     pb::TrafficResult reply;
-    if (!ParseReply(reply, bytes) || reply.status() != 1) return 1008;
+    if (!ParseReply(reply, bytes) || reply.status() != 1) return kNaviBadReply;
     info.logID = reply.log_id();
     for (const pb::TrafficInfo& t : reply.traffic()) {
         _Traffic_info_t record;
@@ -117,7 +118,7 @@ int Model::TrafficRequest(bool detail, const std::vector<std::string>& routeIds,
         // JSON traffic replies are not read: say so instead of claiming success.
         result = DataFetcher::GetDataType() == DATA_TYPE_PB
                      ? ParseTrafficDetailData(stream, out, info)
-                     : 1008;
+                     : kNaviBadReply;
     }
     Logger::NaviLog(Logger::kDownload, &info);
     return result;
@@ -173,7 +174,7 @@ int Model::parseOptionalData(std::iostream& stream, std::vector<_Traffic_info_t>
     if (bytes.empty()) return 1;
     info.md5 = Md5Hex(bytes);
     pb::TrafficResult reply;
-    if (!ParseReply(reply, bytes) || reply.status() != 1) return 1008;
+    if (!ParseReply(reply, bytes) || reply.status() != 1) return kNaviBadReply;
     info.logID = reply.log_id();
     optLogId = reply.log_id();
     for (const pb::TrafficInfo& t : reply.traffic()) {
@@ -209,6 +210,11 @@ int Model::parseOptionalData(std::iostream& stream, std::vector<_Traffic_info_t>
 }
 
 // ---- traffic prompts ----
+
+bool Model::TrafficDataValid() const {
+    MutexGuard lock(trafficMutex);
+    return trafficValid;
+}
 
 int Model::processTrafficGuid(_Point_t /*pos*/, NaviPoint /*naviPoint*/, LineKey /*key*/,
                               std::string& text, double& dist) {

@@ -102,11 +102,7 @@ void NaviFunc(NaviSession& s) {
         if (c->curFix.validity == 0.0) continue;
         UpdatePosList(c);
         if (c->cmd == kCmdProcessFix) {
-            try {
-                NaviPass(s);
-            } catch (NaviException& e) {
-                if (c->errorCallback != nullptr) c->errorCallback(c->context, &e);
-            }
+            NaviPass(s);
             s.notePass();
         } else if (c->cmd == kCmdEnd) {
             c->lastCmd = kCmdEnd;
@@ -243,11 +239,16 @@ int RouteMatch(NaviSession& s, _Nav_info_t& info) {
     info.iGuidOption = c->options;
     info.arrivalCallback = c->arrivalCallback;
     if (c->model) {
-        c->model->trafficSwitchCallback = c->trafficJamSwitchCallback;
-        if (c->model->trafficGuidCallback == nullptr) {
-            c->model->trafficGuidCallback = c->trafficGuidanceCallback;
-            c->model->callbackContext = c->context;
+        Model& m = *c->model;
+        m.trafficSwitchCallback = c->trafficJamSwitchCallback;
+        if (m.trafficGuidCallback == nullptr) {
+            m.trafficGuidCallback = c->trafficGuidanceCallback;
+            m.callbackContext = c->context;
         }
+        // The application's switches, as the pass reads them from the model: traffic prompts
+        // only while the model holds traffic worth reading.
+        m.trafficPrompts = (c->options & kOptTrafficPrompts) != 0 && m.TrafficDataValid();
+        m.forkOptEnabled = (c->options & kOptForkPrompts) != 0;
     }
     if (c->status == kStatusResumed) c->curFix.locStatus = 2;
     info.naviMode = c->naviMode;
@@ -602,8 +603,12 @@ int OnSwitchRoute(NaviSession& s) {
         m->nearFork = false;
         return 0;
     }
-    // The route model keeps no spoken text for the alternative, so the switch is silent.
-    const std::string prompt;
+    // The fork's own prompt tells the driver which way the new route leaves the old one.
+    std::string prompt;
+    if (!m->forkNaviPoint.generators.empty()) {
+        const GuidanceGenerator& fork = m->forkNaviPoint.generators.front();
+        fork.GenerateEx(fork.trigerDist, prompt);
+    }
     m->switchRoute();
     data.unlock();
     int zero = 0;
@@ -611,7 +616,7 @@ int OnSwitchRoute(NaviSession& s) {
     data.lock();
     if (c->roadNet) addRouteToNet(*c->roadNet, m, false);
     data.unlock();
-    play(c, prompt, kGuidLevelTurn, 200);
+    if (!prompt.empty()) play(c, prompt, kGuidLevelTurn, 200);
     return 0;
 }
 

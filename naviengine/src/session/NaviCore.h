@@ -10,7 +10,7 @@
 // state words, navInfo). Application callbacks are called with dataMutex released, with copies
 // of the records they receive. Worker threads take only dataMutex.
 
-#include <stdexcept>
+#include <cstddef>
 
 #include "naviengine/src/guidance/NaviTypes.h"
 
@@ -18,12 +18,6 @@ namespace norvi::map::naviengine {
 
 struct NaviControl_t;
 struct NaviSession;
-
-// A pass that fails with this is abandoned and reported through the error callback.
-class NaviException : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 constexpr double kRerouteIntervalSeconds = 10.0;
 constexpr long kUturnPromptGapSeconds = 16;

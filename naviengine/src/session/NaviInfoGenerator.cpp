@@ -1,5 +1,7 @@
 #include "naviengine/src/session/NaviInfoGenerator.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -160,6 +162,10 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
     info.location = fix.matchedPoint;
     info.speed = static_cast<float>(fix.cleanSpeed);
     info.timeToEnd = EstimateTimeToEnd(m, k, info);
+    if (m.etaLogPending) {
+        logText(format("ETA_LOG: curTime=%ld ETA_ms=%ld", now(), info.timeToEnd));
+        m.etaLogPending = false;
+    }
 
     NaviPoint np;
     std::string text;
@@ -296,7 +302,13 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
             std::lock_guard lock(PlayerMtx);
             hookFree = player->arrivalHook == nullptr;
         }
-        if (!gens.empty() && gens.back().played && hookFree) {
+        // A drop-out may carry the vehicle past a prompt's window unheard; such a prompt can
+        // no longer be due (the distance only shrinks), and arrival must not wait for it.
+        const bool nothingDue =
+            std::all_of(gens.begin(), gens.end(), [d](const GuidanceGenerator& g) {
+                return g.played || (g.minDist != INT_MAX && d <= g.minDist);
+            });
+        if (nothingDue && hookFree) {
             queueArrival(m, *player, info,
                          "Ending log from no deviating: curNaviPoint=%ld naviPointsSize=%ld");
         }

@@ -1,0 +1,211 @@
+// Whole guidance sessions on the manual clock for the prompts the application switches: traffic
+// ahead, the fork of a jam-avoiding alternative and the switch to it; and arrival after a
+// positioning drop-out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/model/Model.h"
+#include "naviengine/src/pb/route.pb.h"
+#include "tests/naviengine/SessionHarness.h"
+
+namespace sessiontest {
+namespace {
+
+namespace pb = com::norvi::proto;
+
+// Traffic prompts keep their gap on the session's clock, not on the wall clock.
+class TrafficClockOnSession {
+  public:
+    explicit TrafficClockOnSession(SessionHarness& h) {
+        ne::Model::lastTrafficPromptTime = 0;
+        ne::Model::trafficClock = [&h] { return h.manager->session()->now(); };
+    }
+    ~TrafficClockOnSession() {
+        ne::Model::trafficClock = [] { return static_cast<long>(std::time(nullptr)); };
+        ne::Model::lastTrafficPromptTime = 0;
+    }
+};
+
+std::vector<std::string> Containing(const std::vector<std::string>& all, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& s : all) {
+        if (s.find(part) != std::string::npos) out.push_back(s);
+    }
+    return out;
+}
+
+int CountLines(const std::string& text, const std::string& start) {
+    int n = 0;
+    for (std::size_t at = text.find(start); at != std::string::npos;
+         at = text.find(start, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A trip long enough for a jam more than a minute ahead: about 2.3 km on the ground.
+std::vector<rf::Street> LongStreets() {
+    const int32_t x0 = rf::kOriginX, y0 = rf::kOriginY;
+    return {{{x0, y0}, {x0 + 1200, y0}},
+            {{x0 + 1200, y0}, {x0 + 1200, y0 + 1000}},
+            {{x0 + 1200, y0 + 1000}, {x0 + 2000, y0 + 1000}}};
+}
+
+// Slow traffic along that trip with a 300 m jam at 12 km/h from 1500 m on.
+std::vector<rf::TrafficPiece> JamOnTheTrip() {
+    std::vector<rf::TrafficPiece> p(15, {2, 100, 50});
+    p.push_back({3, 300, 12});
+    p.push_back({2, 500, 50});
+    return p;
+}
+
+TEST(GuidanceSessionTraffic, AJamAheadIsAnnouncedOnceWithTheOptionAndNeverWithout) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "option on" : "option off");
+        SessionHarness h(LongStreets());
+        TrafficClockOnSession clock(h);
+        ASSERT_EQ(h.plan(), 0);
+        h.service.setReply("traffic/",
+                           rf::Bytes(rf::MakeRouteTraffic("demo-trip", JamOnTheTrip(), true)));
+        std::vector<ne::_Traffic_info_t> traffic;
+        ASSERT_EQ(h.manager->FetchTrafficDetail({"demo-trip"}, traffic, "1"), 0);
+        h.manager->SetTrafficGuidanceOption(on);
+        ASSERT_EQ(h.manager->Start(), 0);
+        for (const auto& fix : rf::DemoTripTrack(h.trip)) ASSERT_TRUE(h.feed(fix));
+        h.drain(30);
+
+        const std::vector<std::string> jams = Containing(h.voices(), "发生拥堵");
+        if (!on) {
+            EXPECT_TRUE(jams.empty()) << testing::PrintToString(jams);
+            continue;
+        }
+        ASSERT_EQ(jams.size(), 1u) << testing::PrintToString(h.voices());
+        EXPECT_EQ(jams[0], "前方800米,街道2路口2路口附近发生拥堵\n");
+        // Said where it is true: 800 to 900 m before the jam's start at 1500 m.
+        double spokenAt = -1;
+        for (const Event& e : h.recorder.of("voice")) {
+            if (e.text == jams[0]) spokenAt = e.clock;
+        }
+        int distToEnd = -1;
+        for (const Event& e : h.recorder.of("info")) {
+            if (e.clock <= spokenAt) distToEnd = e.distToEnd;
+        }
+        const double travelled = h.trip.trip.paths(0).distance() - distToEnd;
+        EXPECT_GE(1500 - travelled, 800.0);
+        EXPECT_LT(1500 - travelled, 900.0);
+        EXPECT_EQ(h.recorder.count("arrival"), 1);
+    }
+}
+
+// Notes the fix carries to the application: what the fork watch decided.
+struct Notes {
+    std::mutex mutex;
+    std::vector<std::string> notes;
+    int switches = 0;
+};
+Notes* TheNotes() {
+    static Notes notes;
+    return &notes;
+}
+
+// The alternative around a jam: the same streets under another route id, leaving the trip at
+// its second corner, whose first prompt is due 800 m ahead.
+pb::TrafficResult OfferAtTheSecondCorner(const rf::DemoTrip& trip) {
+    pb::TrafficResult t;
+    t.set_status(1);
+    t.set_log_id("LOG-OFFER");
+    t.set_time_saved(120);
+    pb::NaviPoint* fork = t.mutable_fork_point();
+    *fork = trip.trip.paths(0).navi_points(2);
+    fork->set_fork_idx(fork->idx());
+    fork->mutable_guidances(0)->set_triger_dist(800);
+    pb::PathResult* alt = t.mutable_opt_route();
+    *alt = rf::MakeStreetRouteReply(trip.streets, "demo-trip-alt", "LOG-DEMO-ALT");
+    return t;
+}
+
+TEST(GuidanceSessionFork, TheForkWatchRunsOnlyWithItsOptionAndTheSwitchSpeaksTheForkPrompt) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "option on" : "option off");
+        SessionHarness h;
+        Notes* notes = TheNotes();
+        notes->notes.clear();
+        notes->switches = 0;
+        ne::NaviControl_t* c = h.manager->engineBlock();
+        if (!on) c->options &= ~ne::kOptForkPrompts;
+        c->naviInfoCallback = [](void* ctx, ne::Location_info_t* fix, ne::_Nav_info_t* info) {
+            {
+                std::lock_guard lock(TheNotes()->mutex);
+                TheNotes()->notes.push_back(fix->note);
+            }
+            R(ctx)->add({"info", info->bYawed ? 1 : 0, info->curRoadName, info->distToEnd});
+            return 0;
+        };
+        c->trafficJamSwitchCallback = [](void*, int* offered) {
+            if (*offered == 0) ++TheNotes()->switches;
+            return 0;
+        };
+        ASSERT_EQ(h.plan(), 0);
+        ASSERT_EQ(h.manager->Start(), 0);
+        const std::vector<ne::Location_info_t> fixes = rf::DemoTripTrack(h.trip, {.dwellFixes = 3});
+        size_t i = 0;
+        for (; i < 10; ++i) ASSERT_TRUE(h.feed(fixes[i]));
+
+        h.service.setReply("traffic/", rf::Bytes(OfferAtTheSecondCorner(h.trip)));
+        std::vector<ne::_Traffic_info_t> traffic;
+        bool offered = false;
+        ASSERT_EQ(h.manager->SetRouteEx("demo-trip", ne::_Point_t{fixes[i].x, fixes[i].y}, 100,
+                                        traffic, 0, offered, "1"),
+                  0);
+        ASSERT_TRUE(offered);
+        const size_t before = notes->notes.size();
+        for (; i < fixes.size(); ++i) ASSERT_TRUE(h.feed(fixes[i]));
+        h.drain(30);
+
+        ASSERT_GT(notes->notes.size(), before);
+        const std::string& atOffer = notes->notes[before];
+        if (on) {
+            EXPECT_TRUE(atOffer.starts_with("OPT_ST=Y dist=")) << atOffer;
+            EXPECT_NE(atOffer.find("trigDist=800 logID="), std::string::npos) << atOffer;
+        } else {
+            EXPECT_EQ(atOffer, "NO_OPT");
+        }
+        EXPECT_EQ(notes->switches, 1);
+        EXPECT_EQ(Containing(h.voices(), "前方800米").size(), 1u)
+            << "the fork's prompt goes with the switch: " << testing::PrintToString(h.voices());
+        EXPECT_EQ(h.recorder.count("arrival"), 1) << "guided on along the alternative";
+        const std::string log = navitest::ReadWholeFile(h.dir / ne::Logger::strNaviLog);
+        EXPECT_EQ(CountLines(log, "ETA_LOG: curTime="), 2) << "the planned route and the switch";
+    }
+}
+
+// Fixes stop for 25 s before the destination and resume standing on it: the destination's
+// prompt was never due while fixes came, yet arrival follows.
+TEST(GuidanceSessionArrival, ArrivalFollowsADropOutThatEndsAtTheDestination) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    const int dwell = 3;
+    const std::vector<ne::Location_info_t> fixes = rf::DemoTripTrack(h.trip, {.dwellFixes = dwell});
+    const size_t lastDriven = fixes.size() - dwell - 1;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        if (i + 25 > lastDriven && i <= lastDriven) {
+            h.tick(1.0);  // no fix this second
+            continue;
+        }
+        ASSERT_TRUE(h.feed(fixes[i]));
+    }
+    h.drain(30);
+
+    const std::vector<Event> info = h.recorder.of("info");
+    ASSERT_FALSE(info.empty());
+    EXPECT_LT(info.back().distToEnd, 20);
+    EXPECT_EQ(h.recorder.count("arrival"), 1);
+}
+
+}  // namespace
+}  // namespace sessiontest

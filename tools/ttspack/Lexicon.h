@@ -1,0 +1,52 @@
+#pragma once
+
+// The language side of the Chinese package: word readings, part-of-speech tags and their
+// transition probabilities, and the prosody rule library.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/ttspack/PackTool.h"
+
+namespace ttspack {
+
+constexpr int kTagCount = 50;
+
+// Index of a tag (engine form) in the engine's tag list, -1 when it is not in the list.
+int engineTagIndex(uint16_t tag);
+uint16_t engineTag(int index);
+// The segmenter's tags carry finer classes than the engine's list; each maps onto the list.
+uint16_t mapSegmenterTag(const std::string& tag);
+
+struct PhraseBook {
+    // Simplified word (UTF-8) -> each of its toned readings once (syllable codes).
+    std::map<std::string, std::vector<std::vector<int>>> words;
+    // Character -> its readings with their share in percent, most usual first.
+    std::map<char32_t, std::vector<std::pair<int, int>>> chars;
+};
+// Reads phrase lists of the form "word<TAB>reading[<TAB>weight]" in traditional characters
+// (converted to simplified ones with opencc): the toned list first; a toneless list then adds
+// the words the toned one lacks, each syllable given the tone of the character's reading that
+// spells it. `extra` is a small list of our own ("word<TAB>toned reading") read last.
+PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonelessList,
+                          const std::string& extra);
+
+using TransitionMatrix = std::array<std::array<float, kTagCount>, kTagCount>;
+// Tag-to-tag probabilities from the segmenter's part-of-speech model (a hidden Markov model
+// over word-position x tag states): the chance that a word of tag b follows a word of tag a,
+// weighed by how often the model sits in each state. Tags the model lacks follow the tag
+// frequencies; the documented pairs keep their values.
+TransitionMatrix estimateTransitions(const std::string& transitionModel);
+
+struct LexWord {
+    std::string text;  // UTF-8
+    int length = 0;    // characters
+    uint16_t tag = 0;  // engine tag
+    double freq = 0;
+};
+// The prosody rule library, estimated from the dictionary (see the README).
+Bytes buildProsodyRules(const std::vector<LexWord>& words, const TransitionMatrix& t,
+                        std::string* summary);
+
+}  // namespace ttspack
