@@ -1,0 +1,164 @@
+#include "platform/ns/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace ns {
+namespace {
+
+// A thread waiting on manual time. `users` counts movers still touching the waiter's mutex and
+// condition, so the waiter does not return (and free them) while a mover holds them.
+struct Waiter {
+    std::condition_variable* cv;
+    std::mutex* mutex;
+    int users = 0;
+};
+
+struct ManualState {
+    std::mutex mutex;
+    std::condition_variable released;  // a mover dropped its hold on some waiter
+    std::atomic<bool> installed{false};
+    // Nanoseconds, so repeated small steps do not drift.
+    std::atomic<int64_t> wallNs{0};
+    std::atomic<int64_t> monoNs{0};
+    std::vector<Waiter*> waiters;
+};
+
+ManualState& manual() {
+    static ManualState* state = new ManualState;  // outlives every thread that may wait
+    return *state;
+}
+
+int64_t toNs(double seconds) {
+    return int64_t(std::llround(seconds * 1e9));
+}
+
+void wakeAll() {
+    ManualState& m = manual();
+    std::vector<Waiter*> held;
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        held = m.waiters;
+        for (Waiter* w : held) ++w->users;
+    }
+    // Taking each waiter's own mutex closes the gap between its deadline check and its wait.
+    for (Waiter* w : held) {
+        std::lock_guard<std::mutex> g(*w->mutex);
+        w->cv->notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        for (Waiter* w : held) --w->users;
+    }
+    m.released.notify_all();
+}
+
+void moveBy(int64_t ns) {
+    if (ns <= 0) return;
+    ManualState& m = manual();
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        m.monoNs += ns;
+        m.wallNs += ns;
+    }
+    wakeAll();
+}
+
+}  // namespace
+
+double Clock::now() {
+    if (manual().installed) return double(manual().wallNs.load()) / 1e9;
+    auto t = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(t).count();
+}
+
+double Clock::monotonic() {
+    if (manual().installed) return double(manual().monoNs.load()) / 1e9;
+    auto t = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(t).count();
+}
+
+bool Clock::isManual() {
+    return manual().installed;
+}
+
+void Clock::sleepFor(double seconds) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(mutex);
+    const double deadline = monotonic() + seconds;
+    while (!waitUntil(cv, lock, deadline)) {
+    }
+}
+
+bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                      double deadline) {
+    ManualState& m = manual();
+    if (!m.installed) {
+        if (std::isinf(deadline)) {
+            cv.wait(lock);
+            return false;
+        }
+        auto steadyDeadline = std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(deadline)));
+        return cv.wait_until(lock, steadyDeadline) == std::cv_status::timeout || reached(deadline);
+    }
+    Waiter self{&cv, lock.mutex()};
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        if (reached(deadline)) return true;
+        m.waiters.push_back(&self);
+    }
+    cv.wait(lock);
+    lock.unlock();
+    {
+        std::unique_lock<std::mutex> g(m.mutex);
+        m.waiters.erase(std::find(m.waiters.begin(), m.waiters.end(), &self));
+        m.released.wait(g, [&] { return self.users == 0; });
+    }
+    lock.lock();
+    return reached(deadline);
+}
+
+void ManualClock::install(double wallStart) {
+    ManualState& m = manual();
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        m.wallNs = toNs(wallStart);
+        // Monotonic time starts far from zero so that "no deadline yet" values stay in the past.
+        m.monoNs = toNs(1000000.0);
+        m.installed = true;
+    }
+    wakeAll();
+}
+
+void ManualClock::uninstall() {
+    manual().installed = false;
+    wakeAll();
+}
+
+void ManualClock::advance(double seconds) {
+    moveBy(toNs(seconds));
+}
+
+void ManualClock::set(double wall) {
+    ManualState& m = manual();
+    int64_t delta;
+    {
+        std::lock_guard<std::mutex> g(m.mutex);
+        delta = toNs(wall) - m.wallNs;
+        m.wallNs = toNs(wall);
+        if (delta > 0) m.monoNs += delta;
+    }
+    wakeAll();
+}
+
+void ManualClock::advanceTo(double monotonicDeadline) {
+    moveBy(toNs(monotonicDeadline) - manual().monoNs.load());
+}
+
+}  // namespace ns

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+namespace ns {
+
+// Seconds as doubles throughout; a deadline of kForever never passes.
+inline constexpr double kForever = std::numeric_limits<double>::infinity();
+// Seconds between 1970-01-01 and 2001-01-01 (UTC), for stamps counted from 2001.
+inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+// The one source of time above the engines. Real by default; tests install the manual clock,
+// under which nothing waits on real time: every wait ends only when the clock is moved.
+class Clock {
+  public:
+    // Wall time, seconds since 1970 (dates, logs, wire stamps).
+    static double now();
+    static int64_t nowMs() { return int64_t(now() * 1000.0); }
+    // Seconds since 2001, as city packs count them.
+    static double sinceReferenceDate() { return now() - kSecondsFrom1970To2001; }
+    // Seconds on a clock that never goes back; every deadline below is on this clock.
+    static double monotonic();
+
+    // The only ways a thread waits for time to pass.
+    static void sleepFor(double seconds);
+    // Waits on `cv` with `lock` held until notified or the monotonic deadline passes; returns
+    // true when the deadline has passed. Like any condition wait it may return early, so
+    // callers re-check their predicate.
+    static bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                          double deadline);
+
+    static bool isManual();
+    // True once the monotonic clock has reached `deadline` (within a rounding step).
+    static bool reached(double deadline) { return monotonic() + kEpsilon >= deadline; }
+    static constexpr double kEpsilon = 1e-7;
+};
+
+// Process-wide manual time. Moving it wakes every thread waiting through Clock.
+class ManualClock {
+  public:
+    // 2013-06-01 08:00:00 in Beijing, a fixed start so that stamps in tests are stable.
+    static constexpr double kDefaultStart = 1370044800.0;
+
+    static void install(double wallStart = kDefaultStart);
+    static void uninstall();
+    static void advance(double seconds);
+    // Moves the wall clock to `wall`; the monotonic clock follows forward only.
+    static void set(double wall);
+    // Moves the monotonic clock to `deadline` when it lies ahead (the wall clock follows).
+    static void advanceTo(double monotonicDeadline);
+};
+
+}  // namespace ns

@@ -1,0 +1,106 @@
+#include "platform/ns/Log.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/ns/Clock.h"
+
+namespace ns {
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Log::Sink& sink() {
+    static Log::Sink s;
+    return s;
+}
+
+char levelLetter(Log::Level level) {
+    switch (level) {
+        case Log::Level::kDebug:
+            return 'D';
+        case Log::Level::kInfo:
+            return 'I';
+        case Log::Level::kWarning:
+            return 'W';
+        case Log::Level::kError:
+            return 'E';
+    }
+    return '?';
+}
+
+}  // namespace
+
+std::string Log::format(Level level, std::string_view message) {
+    const double now = Clock::now();
+    const int64_t totalMs = std::llround(now * 1000.0);
+    time_t secs = time_t(totalMs / 1000);
+    int ms = int(totalMs % 1000);
+    struct tm local;
+    localtime_r(&secs, &local);
+    char stamp[48];
+    size_t n = strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    snprintf(stamp + n, sizeof stamp - n, ".%03d [%c] ", ms, levelLetter(level));
+    std::string line(stamp);
+    line.append(message);
+    return line;
+}
+
+void Log::write(Level level, std::string_view message) {
+    std::lock_guard<std::mutex> g(sinkMutex());
+    if (sink()) {
+        sink()(level, message);
+        return;
+    }
+    std::string line = format(level, message);
+    line.push_back('\n');
+    fwrite(line.data(), 1, line.size(), stderr);
+}
+
+Log::Sink Log::setSink(Sink s) {
+    std::lock_guard<std::mutex> g(sinkMutex());
+    Sink previous = std::move(sink());
+    sink() = std::move(s);
+    return previous;
+}
+
+namespace test {
+
+struct LogCapture::State {
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+LogCapture::LogCapture() : state_(std::make_shared<State>()) {
+    previous_ = Log::setSink([state = state_](Log::Level, std::string_view line) {
+        std::lock_guard<std::mutex> g(state->mutex);
+        state->lines.emplace_back(line);
+    });
+}
+
+LogCapture::~LogCapture() {
+    Log::setSink(std::move(previous_));
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    return state_->lines;
+}
+
+bool LogCapture::contains(std::string_view part) const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    for (const auto& line : state_->lines) {
+        if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace test
+}  // namespace ns

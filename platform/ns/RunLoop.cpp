@@ -1,0 +1,278 @@
+#include "platform/ns/RunLoop.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "platform/ns/Clock.h"
+
+namespace ns {
+namespace {
+
+// Static initialisation runs on the process's main thread.
+const std::thread::id kMainThreadId = std::this_thread::get_id();
+
+// The loop running on this thread, so that performs and timers made inside its callbacks
+// land on it.
+thread_local RunLoop* tlsRunning = nullptr;
+
+}  // namespace
+
+bool isMainThread() {
+    return std::this_thread::get_id() == kMainThreadId;
+}
+
+RunLoop::RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop;  // never destroyed: other threads may post at exit
+    return *loop;
+}
+
+RunLoop& RunLoop::current() {
+    if (isMainThread()) return main();
+    if (tlsRunning != nullptr) return *tlsRunning;
+    thread_local std::unique_ptr<RunLoop> loop = std::make_unique<RunLoop>();
+    return *loop;
+}
+
+void RunLoop::post(Fn fn) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        posted_.push_back(std::move(fn));
+    }
+    wake_.notify_all();
+}
+
+uint64_t RunLoop::schedule(double delay, Fn fn, const void* owner, std::string key) {
+    return scheduleAt(Clock::monotonic() + std::max(0.0, delay), std::move(fn), owner,
+                      std::move(key));
+}
+
+uint64_t RunLoop::scheduleAt(double due, Fn fn, const void* owner, std::string key) {
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        id = nextId_++;
+        scheduled_.emplace(Key{due, id}, Item{std::move(fn), owner, std::move(key)});
+        dueById_.emplace(id, due);
+    }
+    wake_.notify_all();
+    return id;
+}
+
+bool RunLoop::cancel(uint64_t id) {
+    Fn dropped;  // destroyed outside the lock: its captures may post or cancel
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = dueById_.find(id);
+    if (it == dueById_.end()) return false;
+    auto node = scheduled_.extract(Key{it->second, id});
+    dueById_.erase(it);
+    dropped = std::move(node.mapped().fn);
+    return true;
+}
+
+void RunLoop::cancel(const void* owner) {
+    std::map<Key, Item> dropped;
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+        if (it->second.owner != owner) {
+            ++it;
+            continue;
+        }
+        dueById_.erase(it->first.second);
+        auto next = std::next(it);
+        dropped.insert(scheduled_.extract(it));
+        it = next;
+    }
+}
+
+void RunLoop::cancel(const void* owner, const std::string& key) {
+    std::map<Key, Item> dropped;
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+        if (it->second.owner != owner || it->second.key != key) {
+            ++it;
+            continue;
+        }
+        dueById_.erase(it->first.second);
+        auto next = std::next(it);
+        dropped.insert(scheduled_.extract(it));
+        it = next;
+    }
+}
+
+double RunLoop::nextDue() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
+}
+
+bool RunLoop::hasPending() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return !posted_.empty() || !scheduled_.empty();
+}
+
+bool RunLoop::takeReady(Fn& out) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!posted_.empty()) {
+        out = std::move(posted_.front());
+        posted_.pop_front();
+        return true;
+    }
+    if (!scheduled_.empty() && Clock::reached(scheduled_.begin()->first.first)) {
+        auto node = scheduled_.extract(scheduled_.begin());
+        dueById_.erase(node.key().second);
+        out = std::move(node.mapped().fn);
+        return true;
+    }
+    return false;
+}
+
+int RunLoop::runOnce() {
+    // Only what is ready when the turn starts, so a callback that posts again cannot starve
+    // the loop; a limit stands in for a snapshot of the queue.
+    size_t budget;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        budget = posted_.size() + scheduled_.size();
+    }
+    int ran = 0;
+    Fn fn;
+    while (budget-- > 0 && takeReady(fn)) {
+        fn();
+        fn = nullptr;
+        ++ran;
+    }
+    return ran;
+}
+
+void RunLoop::waitForWork(double deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!posted_.empty() || stopped_) return;
+    double due = scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
+    Clock::waitUntil(wake_, lock, std::min(due, deadline));
+}
+
+void RunLoop::run() {
+    RunLoop* outer = tlsRunning;
+    tlsRunning = this;
+    struct Restore {
+        RunLoop* outer;
+        ~Restore() { tlsRunning = outer; }
+    } restore{outer};
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stopped_ = false;
+    }
+    for (;;) {
+        runOnce();
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (stopped_) return;
+        }
+        waitForWork(kForever);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stopped_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
+    const auto realEnd = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(bound));
+    const double clockEnd = Clock::monotonic() + bound;
+    Fn fn;
+    for (;;) {
+        if (pred()) return true;
+        if (takeReady(fn)) {
+            fn();
+            fn = nullptr;
+            continue;
+        }
+        if (Clock::isManual()) {
+            double due = nextDue();
+            if (due <= clockEnd) {
+                ManualClock::advanceTo(due);
+                continue;
+            }
+        } else if (Clock::reached(clockEnd)) {
+            return false;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!posted_.empty()) continue;
+        if (std::chrono::steady_clock::now() >= realEnd) return pred();
+        if (Clock::isManual()) {
+            wake_.wait_until(lock, realEnd);
+        } else {
+            double due = scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
+            Clock::waitUntil(wake_, lock, std::min(due, clockEnd));
+        }
+    }
+}
+
+void RunLoop::runFor(double seconds) {
+    const double end = Clock::monotonic() + seconds;
+    for (;;) {
+        while (runOnce() > 0) {
+        }
+        if (Clock::isManual()) {
+            double due = nextDue();
+            ManualClock::advanceTo(std::min(due, end));
+            if (due > end) {
+                while (runOnce() > 0) {
+                }
+                return;
+            }
+            continue;
+        }
+        if (Clock::reached(end)) return;
+        waitForWork(end);
+    }
+}
+
+void RunLoop::reset() {
+    std::deque<Fn> posted;
+    std::map<Key, Item> scheduled;
+    std::lock_guard<std::mutex> g(mutex_);
+    posted.swap(posted_);
+    scheduled.swap(scheduled_);
+    dueById_.clear();
+}
+
+uint64_t performAfter(double delay, const void* owner, const std::string& key, RunLoop::Fn fn) {
+    return RunLoop::current().schedule(delay, std::move(fn), owner, key);
+}
+
+void cancelPerforms(const void* owner) {
+    RunLoop::current().cancel(owner);
+}
+
+void cancelPerforms(const void* owner, const std::string& key) {
+    RunLoop::current().cancel(owner, key);
+}
+
+void performOnMain(RunLoop::Fn fn, bool wait) {
+    if (wait && isMainThread()) {
+        fn();
+        return;
+    }
+    if (!wait) {
+        RunLoop::main().post(std::move(fn));
+        return;
+    }
+    std::promise<void> done;
+    RunLoop::main().post([&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+}  // namespace ns
