@@ -1,0 +1,186 @@
+#include "platform/net/NetworkThread.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "platform/net/Error.h"
+
+namespace net::detail {
+namespace {
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->onData && !t->onData(data, n)) return CURL_WRITEFUNC_ERROR;
+    return n;
+}
+
+size_t writeHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->onHeader) t->onHeader(data, n);
+    return n;
+}
+
+// The callbacks hold their owner; dropping them once the transfer is over lets it go.
+void release(Transfer& t) {
+    t.onHeader = nullptr;
+    t.onData = nullptr;
+    t.onDone = nullptr;
+}
+
+constexpr long kMaxHostConnections = 6;
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+}  // namespace
+
+ns::Error makeError(int code, std::string description) {
+    ns::Dictionary info(Json::objectValue);
+    info["NSLocalizedDescription"] = std::move(description);
+    return ns::Error(kErrorDomain, code, std::move(info));
+}
+
+ns::Error transferError(int curlCode) {
+    int code = kConnectionFailed;
+    switch (curlCode) {
+        case CURLE_OPERATION_TIMEDOUT:
+            code = kTimeout;
+            break;
+        case CURLE_URL_MALFORMAT:
+            code = kBadURL;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            code = kUnsupportedURL;
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            code = kCannotDecode;
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_RECV_ERROR:
+            code = kBadServerResponse;
+            break;
+        default:
+            break;
+    }
+    return makeError(code, curl_easy_strerror(CURLcode(curlCode)));
+}
+
+Transfer::Transfer() {
+    static CurlGlobal global;
+    easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &writeHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
+Transfer::~Transfer() {
+    curl_easy_cleanup(easy);
+}
+
+NetworkThread& NetworkThread::shared() {
+    // Never destroyed: requests may still finish while other statics go away at exit.
+    static auto* instance = new NetworkThread();
+    return *instance;
+}
+
+NetworkThread::NetworkThread() {
+    static CurlGlobal global;
+    multi_ = curl_multi_init();
+    // A handful of kept-alive connections per server, as the phone's loader had; transfers
+    // beyond them wait inside curl for a free one.
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+    thread_ = std::thread([this] { loop(); });
+}
+
+NetworkThread::~NetworkThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+}
+
+void NetworkThread::add(std::shared_ptr<Transfer> transfer) {
+    {
+        std::lock_guard lock(mutex_);
+        toAdd_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+}
+
+void NetworkThread::remove(const std::shared_ptr<Transfer>& transfer) {
+    {
+        std::lock_guard lock(mutex_);
+        toRemove_.push_back(transfer);
+    }
+    curl_multi_wakeup(multi_);
+}
+
+void NetworkThread::applyChanges() {
+    std::vector<std::shared_ptr<Transfer>> adds, removes;
+    {
+        std::lock_guard lock(mutex_);
+        adds.swap(toAdd_);
+        removes.swap(toRemove_);
+    }
+    for (auto& t : adds) {
+        // A transfer removed before the thread saw it never starts.
+        if (std::find(removes.begin(), removes.end(), t) != removes.end()) continue;
+        curl_multi_add_handle(multi_, t->easy);
+        active_.push_back(std::move(t));
+    }
+    for (auto& t : removes) {
+        auto it = std::find(active_.begin(), active_.end(), t);
+        if (it != active_.end()) {
+            curl_multi_remove_handle(multi_, t->easy);
+            active_.erase(it);
+        }
+        release(*t);
+    }
+}
+
+void NetworkThread::finish(void* easy, int code) {
+    auto it = std::find_if(active_.begin(), active_.end(),
+                           [easy](const auto& t) { return t->easy == easy; });
+    if (it == active_.end()) return;
+    std::shared_ptr<Transfer> t = *it;
+    curl_multi_remove_handle(multi_, easy);
+    active_.erase(it);
+    if (t->onDone && t->onDone(code)) {
+        curl_multi_add_handle(multi_, easy);
+        active_.push_back(std::move(t));
+        return;
+    }
+    release(*t);
+}
+
+void NetworkThread::loop() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        applyChanges();
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+        }
+        // Woken by add/remove; the bound lets curl run its own time-outs.
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& t : active_) curl_multi_remove_handle(multi_, t->easy);
+    active_.clear();
+}
+
+}  // namespace net::detail
