@@ -1,13 +1,13 @@
 #include "platform/audio/MicrophoneQueue.h"
 
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
 #include "platform/audio/Player.h"
 #include "platform/audio/Wav.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Thread.h"
 
 namespace audio {
@@ -24,14 +24,12 @@ ns::Error micError(const std::string& why) {
 
 // The file's samples as interleaved stereo s16, or nullopt with `why`.
 std::optional<std::string> loadStereo(const std::string& path, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto read = ns::files::readAll(path);
+    if (!read) {
         why = "cannot open " + path;
         return std::nullopt;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
+    const std::string& bytes = *read;
     auto info = parseWav(bytes, &why);
     if (!info) return std::nullopt;
     if (info->format != 1 || info->bitsPerSample != 16 ||

@@ -3,12 +3,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "platform/audio/MicrophoneQueue.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -55,14 +54,12 @@ ns::Error audioError(int code, const std::string& why) {
 }  // namespace
 
 std::shared_ptr<Player> Player::create(const std::string& path, ns::Error* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto read = ns::files::readAll(path);
+    if (!read) {
         if (error != nullptr) *error = audioError(2, "cannot open " + path);
         return nullptr;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
+    const std::string& bytes = *read;
     std::string why;
     auto info = parseWav(bytes, &why);
     if (!info) {

@@ -1,10 +1,8 @@
 #include "platform/loc/Feed.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/loc/LocationManager.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -21,14 +19,12 @@ Feed& Feed::shared() {
 }
 
 bool Feed::playFile(const std::string& path, const MapToLonLat& toLonLat) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto read = ns::files::readAll(path);
+    if (!read) {
         ns::Log::warning("track " + path + " cannot be read");
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    const std::string& text = *read;
     auto endsWith = [&](const char* ext) {
         const std::string e = ext;
         return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
