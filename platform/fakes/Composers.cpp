@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "platform/ns/Record.h"
+#include "platform/ns/Sandbox.h"
 
 namespace platform::compose {
 namespace {
@@ -16,8 +17,11 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static State* s = [] {
+        platform::test::Sandbox::registerReset("compose", [] { test::reset(); });
+        return new State();
+    }();
+    return *s;
 }
 
 Json::Value list(const std::vector<std::string>& items) {

@@ -3,12 +3,16 @@
 #include <json/value.h>
 
 #include "platform/ns/Record.h"
+#include "platform/ns/Sandbox.h"
 
 namespace platform::rating {
 
 Prompt& Prompt::sharedInstance() {
-    static Prompt prompt;
-    return prompt;
+    static Prompt* prompt = [] {
+        platform::test::Sandbox::registerReset("rating", [] { resetPrompt(); });
+        return new Prompt();
+    }();
+    return *prompt;
 }
 
 void Prompt::show() {

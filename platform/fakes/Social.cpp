@@ -6,6 +6,7 @@
 
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/Sandbox.h"
 
 namespace platform::social {
 namespace {
@@ -17,8 +18,11 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static State* s = [] {
+        platform::test::Sandbox::registerReset("social", [] { test::reset(); });
+        return new State();
+    }();
+    return *s;
 }
 
 Json::Value success() {

@@ -6,6 +6,7 @@
 
 #include "platform/fakes/OnMain.h"
 #include "platform/ns/Record.h"
+#include "platform/ns/Sandbox.h"
 
 namespace platform::telephony {
 namespace {
@@ -18,8 +19,11 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static State* s = [] {
+        platform::test::Sandbox::registerReset("telephony", [] { test::reset(); });
+        return new State();
+    }();
+    return *s;
 }
 
 }  // namespace
