@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 
 namespace ns::json {
@@ -38,7 +39,12 @@ std::optional<Json::Value> parse(std::string_view text) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
         return std::nullopt;
     }
     return value;

@@ -1,0 +1,235 @@
+#include "platform/ns/UserDefaults.h"
+
+#include "platform/ns/Digest.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Sandbox.h"
+
+namespace ns {
+namespace {
+
+// Dates and bytes have no JSON form of their own; they are tagged objects in the file.
+constexpr const char* kDateTag = "$date";
+constexpr const char* kBytesTag = "$bytes";
+
+std::mutex& keychainMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Json::Value readKeychain() {
+    auto text = files::readAll(Keychain::filePath());
+    if (!text) return Json::Value(Json::objectValue);
+    auto parsed = json::parse(*text);
+    if (!parsed || !parsed->isObject()) {
+        Log::warning("keychain file unreadable; starting empty");
+        return Json::Value(Json::objectValue);
+    }
+    return *parsed;
+}
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* defaults = [] {
+        auto* made = new UserDefaults;
+        platform::test::Sandbox::registerReset("defaults", [made] { made->reset(); });
+        NotificationCenter::defaultCenter().addPlatformObserver(
+            notify::kDidEnterBackground, [made](const Notification&) { made->synchronize(); });
+        return made;
+    }();
+    return *defaults;
+}
+
+std::string UserDefaults::filePath() {
+    return paths::preferences() + "/defaults.json";
+}
+
+void UserDefaults::loadIfNeeded() {
+    if (loaded_) return;
+    loaded_ = true;
+    values_ = Json::Value(Json::objectValue);
+    auto text = files::readAll(filePath());
+    if (!text) return;
+    auto parsed = json::parse(*text);
+    if (!parsed || !parsed->isObject()) {
+        Log::warning("defaults file unreadable; starting empty: " + filePath());
+        dirty_ = true;  // the next synchronize replaces it whole
+        return;
+    }
+    values_ = std::move(*parsed);
+}
+
+const Json::Value& UserDefaults::lookup(const std::string& key) {
+    loadIfNeeded();
+    if (const Json::Value* v = values_.find(key.data(), key.data() + key.size())) return *v;
+    if (const Json::Value* v = registered_.find(key.data(), key.data() + key.size())) return *v;
+    return Json::Value::nullSingleton();
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!defaults.isObject()) return;
+    for (const auto& key : defaults.getMemberNames()) registered_[key] = defaults[key];
+}
+
+Json::Value UserDefaults::object(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return lookup(key);
+}
+
+std::string UserDefaults::string(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    return v.isString() ? v.asString() : std::string();
+}
+
+int64_t UserDefaults::integer(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isInt64()) return v.asInt64();
+    if (v.isUInt64()) return int64_t(v.asUInt64());
+    if (v.isDouble()) return int64_t(v.asDouble());
+    if (v.isBool()) return v.asBool() ? 1 : 0;
+    if (v.isString()) return std::strtoll(v.asCString(), nullptr, 10);
+    return 0;
+}
+
+double UserDefaults::doubleValue(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isNumeric() || v.isBool()) return v.asDouble();
+    if (v.isString()) return std::strtod(v.asCString(), nullptr);
+    return 0;
+}
+
+bool UserDefaults::boolean(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isBool()) return v.asBool();
+    if (v.isNumeric()) return v.asDouble() != 0;
+    if (v.isString()) {
+        const std::string s = v.asString();
+        return s == "YES" || s == "yes" || s == "true" || std::strtoll(s.c_str(), nullptr, 10) != 0;
+    }
+    return false;
+}
+
+std::optional<double> UserDefaults::date(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isObject() && v[kDateTag].isNumeric()) return v[kDateTag].asDouble();
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::bytes(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isObject() && v[kBytesTag].isString())
+        return digest::base64Decode(v[kBytesTag].asString());
+    return std::nullopt;
+}
+
+Json::Value UserDefaults::array(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    return v.isArray() ? v : Json::Value(Json::arrayValue);
+}
+
+Dictionary UserDefaults::dictionary(const std::string& key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    return v.isObject() && !v.isMember(kDateTag) && !v.isMember(kBytesTag)
+               ? v
+               : Dictionary(Json::objectValue);
+}
+
+void UserDefaults::setObject(const std::string& key, Json::Value value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    loadIfNeeded();
+    if (value.isNull()) {
+        values_.removeMember(key);
+    } else {
+        values_[key] = std::move(value);
+    }
+    dirty_ = true;
+}
+
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+    setObject(key, Json::Value(value));
+}
+void UserDefaults::setInteger(const std::string& key, int64_t value) {
+    setObject(key, Json::Value(Json::Int64(value)));
+}
+void UserDefaults::setDouble(const std::string& key, double value) {
+    setObject(key, Json::Value(value));
+}
+void UserDefaults::setBool(const std::string& key, bool value) {
+    setObject(key, Json::Value(value));
+}
+void UserDefaults::setDate(const std::string& key, double seconds) {
+    Json::Value v(Json::objectValue);
+    v[kDateTag] = seconds;
+    setObject(key, v);
+}
+void UserDefaults::setBytes(const std::string& key, const std::string& bytes) {
+    Json::Value v(Json::objectValue);
+    v[kBytesTag] = digest::base64Encode(bytes);
+    setObject(key, v);
+}
+void UserDefaults::remove(const std::string& key) {
+    setObject(key, Json::Value());
+}
+
+bool UserDefaults::synchronize() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        loadIfNeeded();
+        if (!dirty_) return true;
+        text = json::pretty(values_);
+        dirty_ = false;
+    }
+    if (files::writeAtomically(filePath(), text)) return true;
+    Log::error("cannot write defaults: " + filePath());
+    std::lock_guard<std::mutex> g(mutex_);
+    dirty_ = true;
+    return false;
+}
+
+void UserDefaults::reset() {
+    std::lock_guard<std::mutex> g(mutex_);
+    loaded_ = false;
+    dirty_ = false;
+    values_ = Json::Value(Json::objectValue);
+    registered_ = Json::Value(Json::objectValue);
+}
+
+std::string Keychain::filePath() {
+    return paths::home() + "/keychain.json";
+}
+
+std::optional<std::string> Keychain::get(const std::string& id) {
+    std::lock_guard<std::mutex> g(keychainMutex());
+    Json::Value all = readKeychain();
+    if (!all[id].isString()) return std::nullopt;
+    return digest::base64Decode(all[id].asString());
+}
+
+bool Keychain::set(const std::string& id, const std::string& bytes) {
+    std::lock_guard<std::mutex> g(keychainMutex());
+    Json::Value all = readKeychain();
+    all[id] = digest::base64Encode(bytes);
+    return files::writeAtomically(filePath(), json::pretty(all), 0600);
+}
+
+bool Keychain::remove(const std::string& id) {
+    std::lock_guard<std::mutex> g(keychainMutex());
+    Json::Value all = readKeychain();
+    all.removeMember(id);
+    return files::writeAtomically(filePath(), json::pretty(all), 0600);
+}
+
+}  // namespace ns

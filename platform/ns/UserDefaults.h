@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/ns/Error.h"
+
+namespace ns {
+
+// Settings kept across runs in Library/Preferences/defaults.json. Thread-safe. Values set
+// win over registered defaults; the file is rewritten whole (atomically) on synchronize()
+// and when the application enters the background. A file that cannot be read as JSON counts
+// as empty and is replaced on the next write.
+class UserDefaults {
+  public:
+    static UserDefaults& standard();
+
+    void registerDefaults(const Dictionary& defaults);
+
+    // The stored value as kept in the file, null when missing.
+    Json::Value object(const std::string& key);
+    std::string string(const std::string& key);
+    int64_t integer(const std::string& key);
+    double doubleValue(const std::string& key);
+    bool boolean(const std::string& key);
+    // Wall seconds since 1970.
+    std::optional<double> date(const std::string& key);
+    std::optional<std::string> bytes(const std::string& key);
+    Json::Value array(const std::string& key);
+    Dictionary dictionary(const std::string& key);
+
+    void setObject(const std::string& key, Json::Value value);
+    void setString(const std::string& key, const std::string& value);
+    void setInteger(const std::string& key, int64_t value);
+    void setDouble(const std::string& key, double value);
+    void setBool(const std::string& key, bool value);
+    void setDate(const std::string& key, double seconds);
+    void setBytes(const std::string& key, const std::string& bytes);
+    void remove(const std::string& key);
+
+    bool synchronize();
+    // Forgets what was loaded and registered (a restart); the file stays.
+    void reset();
+    static std::string filePath();
+
+  private:
+    UserDefaults() = default;
+    const Json::Value& lookup(const std::string& key);  // with mutex_ held
+    void loadIfNeeded();                                // with mutex_ held
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    bool dirty_ = false;
+    Json::Value values_{Json::objectValue};
+    Json::Value registered_{Json::objectValue};
+};
+
+// Identities that outlive a reinstall: $ZUVO_HOME/keychain.json, mode 0600, outside
+// Documents and Library.
+class Keychain {
+  public:
+    static std::optional<std::string> get(const std::string& id);
+    static bool set(const std::string& id, const std::string& bytes);
+    static bool remove(const std::string& id);
+    static std::string filePath();
+};
+
+}  // namespace ns
