@@ -1,12 +1,11 @@
 #include "platform/audio/Player.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <mutex>
 
 #include "platform/audio/MicrophoneQueue.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
@@ -32,19 +31,6 @@ struct Log {
     }
 };
 
-std::string md5Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
 ns::Error audioError(int code, const std::string& why) {
     ns::Dictionary info(Json::objectValue);
     info["NSLocalizedDescription"] = why;
@@ -66,7 +52,7 @@ std::shared_ptr<Player> Player::create(const std::string& path, ns::Error* error
         if (error != nullptr) *error = audioError(1, path + ": " + why);
         return nullptr;
     }
-    auto player = std::make_shared<Player>(path, *info, md5Hex(bytes));
+    auto player = std::make_shared<Player>(path, *info, ns::digest::md5Hex(bytes));
     auto& log = Log::shared();
     std::lock_guard lock(log.mutex);
     std::erase_if(log.players, [](const auto& w) { return w.expired(); });

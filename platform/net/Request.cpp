@@ -12,6 +12,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/Text.h"
 
 namespace net {
 namespace {
@@ -158,9 +159,9 @@ std::optional<Request::Body> Request::buildBody(ns::Error* error) const {
             "multipart/form-data; charset=" + formCharset_ + "; boundary=" + boundary_;
     } else if (!postValues_.empty()) {
         for (const auto& [key, value] : postValues_) {
-            auto k = percentEscape(key, formCharset_);
-            auto v = percentEscape(value, formCharset_);
-            if (!k || !v) {
+            const auto k = ns::text::percentEscape(key, formCharset_);
+            const auto v = ns::text::percentEscape(value, formCharset_);
+            if (!k.ok() || !v.ok()) {
                 if (error != nullptr)
                     *error =
                         makeError(kCannotEncode, "form field \"" + key +
@@ -168,7 +169,7 @@ std::optional<Request::Body> Request::buildBody(ns::Error* error) const {
                 return std::nullopt;
             }
             if (!out.bytes.empty()) out.bytes += '&';
-            out.bytes += *k + "=" + *v;
+            out.bytes += k.bytes + "=" + v.bytes;
         }
         out.contentType = "application/x-www-form-urlencoded; charset=" + formCharset_;
     }
@@ -177,7 +178,7 @@ std::optional<Request::Body> Request::buildBody(ns::Error* error) const {
 }
 
 std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) {
-    if (!isKnownCharset(formCharset_)) {
+    if (!ns::text::convert("", kUtf8, formCharset_).ok()) {
         early = makeError(kCannotEncode, "unknown charset " + formCharset_);
         return nullptr;
     }
@@ -386,11 +387,12 @@ std::optional<std::string> Request::responseString() const {
     if (charset.empty()) charset = defaultCharset_;
     std::string_view bytes(reinterpret_cast<const char*>(responseData_.data()),
                            responseData_.size());
-    auto text = convertCharset(bytes, charset, kUtf8);
-    if (!text) {
+    auto text = ns::text::convert(bytes, charset, kUtf8);
+    if (!text.ok()) {
         ns::Log::warning("reply from " + url_ + " is not valid " + charset + " text");
+        return std::nullopt;
     }
-    return text;
+    return std::move(text.bytes);
 }
 
 std::optional<ContentRange> Request::contentRange() const {

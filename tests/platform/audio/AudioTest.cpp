@@ -1,7 +1,6 @@
 // Sound headless: WAV headers checked before use, players timed and logged on the manual clock,
 // interruptions, and the microphone reading a WAV file in quarter-second buffers.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "platform/audio/Player.h"
 #include "platform/audio/Session.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Digest.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -45,15 +45,6 @@ std::string wav(int rate, int channels, size_t samples, const std::string& extra
     out += extra + "data";
     put32(out, uint32_t(data.size()));
     return out + data;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
-    char hex[2 * EVP_MAX_MD_SIZE + 1];
-    for (unsigned i = 0; i < n; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return std::string(hex, 2 * n);
 }
 
 struct PlayerRecorder : audio::PlayerDelegate, audio::SessionDelegate {
@@ -104,7 +95,7 @@ TEST_F(PlatformEndToEnd, WavPlayerPlaysForItsDurationOnTheClockAndIsLogged) {
     auto log = audio::test::playLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].file, path);
-    EXPECT_EQ(log[0].hash, md5(bytes));
+    EXPECT_EQ(log[0].hash, ns::digest::md5Hex(bytes));
     EXPECT_DOUBLE_EQ(log[0].start, wallStart);
     EXPECT_DOUBLE_EQ(log[0].end, wallStart + 2.5);
     EXPECT_EQ(log[0].volume, 0.5f);

@@ -1,7 +1,6 @@
 // The client against a loopback server, on the manual clock: what the server sees, where and
 // in which order the answers arrive, time-outs, cancels and a resumed streaming download.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,24 +11,17 @@
 #include "platform/net/Connection.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ns/Text.h"
 #include "platform/ns/Thread.h"
 #include "tests/platform/net/FakeHttpServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string md5(std::string_view bytes) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
-    char hex[2 * EVP_MAX_MD_SIZE + 1];
-    for (unsigned i = 0; i < n; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return std::string(hex, 2 * n);
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,7 +50,7 @@ class PlatformEndToEnd : public ::testing::Test {
 
 TEST_F(PlatformEndToEnd, AsyncGetAndGbkFormPostReachTheServerAndAnswerOnMainInOrder) {
     fake_.server().Get("/poi", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(*net::convertCharset("天安门", net::kUtf8, net::kGbk),
+        res.set_content(ns::text::convert("天安门", net::kUtf8, net::kGbk).bytes,
                         "text/plain; charset=GBK");
     });
     fake_.server().Post("/log", [](const httplib::Request&, httplib::Response& res) {
@@ -235,7 +227,7 @@ TEST_F(PlatformEndToEnd, StreamingDownloadResumesAfterACutAndA404LeavesNoFile) {
     EXPECT_EQ(download->status, 206);
     EXPECT_TRUE(download->onLoopThread);
     EXPECT_EQ(fake_.seen("/pack.dat").back().header("Range"), "bytes=" + std::to_string(cut) + "-");
-    EXPECT_EQ(md5(readFile(target)), md5(source));
+    EXPECT_EQ(ns::digest::md5Hex(readFile(target)), ns::digest::md5Hex(source));
     EXPECT_FALSE(fs::exists(download->temp()));
 
     const std::string missing = sandbox_.root() + "/missing.dat";

@@ -11,6 +11,7 @@
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ns/Text.h"
 #include "tests/platform/net/FakeHttpServer.h"
 
 namespace {
@@ -48,7 +49,8 @@ class RequestTest : public ::testing::Test {
             res.set_content("this is not gzip at all", "text/plain");
         });
         s.Get("/gb18030", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(*net::convertCharset("路况", net::kUtf8, net::kGb18030), "text/plain");
+            res.set_content(ns::text::convert("路况", net::kUtf8, net::kGb18030).bytes,
+                            "text/plain");
         });
         s.Get("/bad-gbk", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("\x81\x20\xff", "text/plain; charset=GBK");
