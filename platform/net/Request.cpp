@@ -221,9 +221,10 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     };
     if (!body->contentType.empty() && !has("Content-Type"))
         headers.emplace_back("Content-Type", body->contentType);
+    // An empty value drops the header: a raw body goes without curl's default form type, and
+    // larger bodies go without waiting for a 100 Continue.
     if (m == "POST" && !has("Content-Type") && body->contentType.empty())
-        headers.emplace_back("Content-Type", "");  // no curl default for raw bodies
-    // curl would otherwise wait for a 100 Continue before sending larger bodies.
+        headers.emplace_back("Content-Type", "");
     headers.emplace_back("Expect", "");
     if (rangeStart_ >= 0)
         headers.emplace_back("Range", "bytes=" + std::to_string(rangeStart_) + "-");
@@ -240,7 +241,7 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     }
     for (const auto& [name, value] : headers)
         run->headers =
-            curl_slist_append(run->headers, (name + (value.empty() ? ";" : ": ") + value).c_str());
+            curl_slist_append(run->headers, (name + (value.empty() ? ":" : ": ") + value).c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, run->headers);
 
     // The callbacks keep the request alive while the network thread may still call them; the

@@ -128,6 +128,8 @@ TEST_F(RequestTest, BodiesGoOnTheWireAsBuilt) {
     ASSERT_EQ(run(raw), "finished");
     EXPECT_EQ(raw->method(), "POST");
     EXPECT_EQ(fake_.seen("/echo").at(2).body, std::string("pd=4&info=\x01\x00\xfe", 14));
+    EXPECT_FALSE(fake_.seen("/echo").at(2).headers.count("Content-Type"))
+        << "a raw body sets no type";
     EXPECT_EQ(raw->responseData().size(), 14u);
 }
 
