@@ -93,7 +93,8 @@ void BM_BareCurlMultiGets(benchmark::State& state) {
         while (running > 0) {
             curl_multi_perform(multi, &running);
             int queued = 0;
-            while (curl_multi_info_read(multi, &queued) != nullptr) {
+            while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+                if (m->msg == CURLMSG_DONE) curl_multi_remove_handle(multi, m->easy_handle);
             }
             if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }

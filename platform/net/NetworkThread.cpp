@@ -136,10 +136,10 @@ void NetworkThread::applyChanges() {
         // A transfer removed before the thread saw it never starts.
         if (std::find(removes.begin(), removes.end(), t) != removes.end()) continue;
         curl_multi_add_handle(multi_, t->easy);
-        active_.push_back(std::move(t));
+        active_.emplace(t->easy, std::move(t));
     }
     for (auto& t : removes) {
-        auto it = std::find(active_.begin(), active_.end(), t);
+        auto it = active_.find(t->easy);
         if (it != active_.end()) {
             curl_multi_remove_handle(multi_, t->easy);
             active_.erase(it);
@@ -149,15 +149,14 @@ void NetworkThread::applyChanges() {
 }
 
 void NetworkThread::finish(void* easy, int code) {
-    auto it = std::find_if(active_.begin(), active_.end(),
-                           [easy](const auto& t) { return t->easy == easy; });
+    auto it = active_.find(easy);
     if (it == active_.end()) return;
-    std::shared_ptr<Transfer> t = *it;
+    std::shared_ptr<Transfer> t = std::move(it->second);
     curl_multi_remove_handle(multi_, easy);
     active_.erase(it);
     if (t->onDone && t->onDone(code)) {
         curl_multi_add_handle(multi_, easy);
-        active_.push_back(std::move(t));
+        active_.emplace(easy, std::move(t));
         return;
     }
     release(*t);
@@ -179,7 +178,7 @@ void NetworkThread::loop() {
         // Woken by add/remove; the bound lets curl run its own time-outs.
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-    for (auto& t : active_) curl_multi_remove_handle(multi_, t->easy);
+    for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_, easy);
     active_.clear();
 }
 

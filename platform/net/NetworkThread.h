@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ns/Error.h"
@@ -55,7 +56,7 @@ class NetworkThread {
 
     // Network-thread state.
     void* multi_ = nullptr;
-    std::vector<std::shared_ptr<Transfer>> active_;
+    std::unordered_map<void*, std::shared_ptr<Transfer>> active_;  // by easy handle
     std::thread thread_;
 };
 
