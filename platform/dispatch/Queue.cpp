@@ -45,7 +45,12 @@ Activity& activity() {
 
 // A thread whose loop holds the global queues' timed work until it is due.
 ns::Thread& timerThread() {
-    static ns::Thread* t = new ns::Thread("dispatch.timer");
+    static ns::Thread* t = [] {
+        auto* made = new ns::Thread("dispatch.timer");
+        platform::test::Sandbox::registerReset("dispatch.timers",
+                                               [made] { made->runLoop().reset(); });
+        return made;
+    }();
     return *t;
 }
 

@@ -165,13 +165,15 @@ std::string KeyedUnarchiver::decodeBytes(const std::string& key) const {
 std::optional<double> KeyedUnarchiver::decodeDate(const std::string& key) const {
     return date(get(key));
 }
-Json::Value KeyedUnarchiver::decodeArray(const std::string& key) const {
+const Json::Value& KeyedUnarchiver::decodeArray(const std::string& key) const {
+    static const Json::Value* empty = new Json::Value(Json::arrayValue);
     const Json::Value& v = get(key);
-    return v.isArray() ? v : Json::Value(Json::arrayValue);
+    return v.isArray() ? v : *empty;
 }
-Json::Value KeyedUnarchiver::decodeDictionary(const std::string& key) const {
+const Json::Value& KeyedUnarchiver::decodeDictionary(const std::string& key) const {
+    static const Json::Value* empty = new Json::Value(Json::objectValue);
     const Json::Value& v = get(key);
-    return v.isObject() && !v.isMember(kClassKey) ? v : Json::Value(Json::objectValue);
+    return v.isObject() && !v.isMember(kClassKey) ? v : *empty;
 }
 
 std::optional<std::string> KeyedUnarchiver::bytes(const Json::Value& value) {

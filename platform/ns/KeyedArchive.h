@@ -90,8 +90,9 @@ class KeyedUnarchiver {
     std::string decodeString(const std::string& key) const;
     std::string decodeBytes(const std::string& key) const;
     std::optional<double> decodeDate(const std::string& key) const;
-    Json::Value decodeArray(const std::string& key) const;
-    Json::Value decodeDictionary(const std::string& key) const;
+    // Views into the archive, valid while it lives; empty when missing or mistyped.
+    const Json::Value& decodeArray(const std::string& key) const;
+    const Json::Value& decodeDictionary(const std::string& key) const;
 
     // Values inside arrays and dictionaries.
     static std::shared_ptr<Archivable> object(const Json::Value& value);

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/ns/Clock.h"
 
@@ -103,9 +104,70 @@ void RunLoop::cancel(const void* owner, const std::string& key) {
     }
 }
 
+double RunLoop::nextDueLocked() const {
+    if (askSteppers_) return -kForever;
+    const double item = scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
+    return std::min(item, stepperDue_);
+}
+
 double RunLoop::nextDue() const {
     std::lock_guard<std::mutex> g(mutex_);
-    return scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
+    return nextDueLocked();
+}
+
+uint64_t RunLoop::addStepper(Stepper stepFn) {
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        id = nextId_++;
+        steppers_.emplace(id, std::move(stepFn));
+        askSteppers_ = true;
+    }
+    wake_.notify_all();
+    return id;
+}
+
+void RunLoop::removeStepper(uint64_t id) {
+    Stepper dropped;
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = steppers_.find(id);
+    if (it == steppers_.end()) return;
+    dropped = std::move(it->second);
+    steppers_.erase(it);
+}
+
+void RunLoop::wake() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        askSteppers_ = true;
+    }
+    wake_.notify_all();
+}
+
+void RunLoop::step() {
+    std::vector<std::pair<uint64_t, Stepper>> steppers;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (steppers_.empty()) {
+            stepperDue_ = kForever;
+            askSteppers_ = false;
+            return;
+        }
+        // Only when asked or due: a loop turning for other work does not step early.
+        if (!askSteppers_ && !Clock::reached(stepperDue_)) return;
+        askSteppers_ = false;
+        steppers.assign(steppers_.begin(), steppers_.end());
+    }
+    double due = kForever;
+    for (auto& [id, fn] : steppers) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!steppers_.count(id)) continue;  // removed by an earlier one
+        }
+        due = std::min(due, fn(Clock::monotonic()));
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    stepperDue_ = due;
 }
 
 bool RunLoop::hasPending() const {
@@ -130,6 +192,7 @@ bool RunLoop::takeReady(Fn& out) {
 }
 
 int RunLoop::runOnce() {
+    step();
     // Only what is ready when the turn starts, so a callback that posts again cannot starve
     // the loop; a limit stands in for a snapshot of the queue.
     size_t budget;
@@ -149,9 +212,8 @@ int RunLoop::runOnce() {
 
 void RunLoop::waitForWork(double deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!posted_.empty() || stopped_) return;
-    double due = scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
-    Clock::waitUntil(wake_, lock, std::min(due, deadline));
+    if (!posted_.empty() || stopped_ || askSteppers_) return;
+    Clock::waitUntil(wake_, lock, std::min(nextDueLocked(), deadline));
 }
 
 void RunLoop::run() {
@@ -191,6 +253,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
     Fn fn;
     for (;;) {
         if (pred()) return true;
+        step();
         if (takeReady(fn)) {
             fn();
             fn = nullptr;
@@ -206,13 +269,12 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
             return false;
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!posted_.empty()) continue;
+        if (!posted_.empty() || askSteppers_) continue;
         if (std::chrono::steady_clock::now() >= realEnd) return pred();
         if (Clock::isManual()) {
             wake_.wait_until(lock, realEnd);
         } else {
-            double due = scheduled_.empty() ? kForever : scheduled_.begin()->first.first;
-            Clock::waitUntil(wake_, lock, std::min(due, clockEnd));
+            Clock::waitUntil(wake_, lock, std::min(nextDueLocked(), clockEnd));
         }
     }
 }
@@ -240,10 +302,14 @@ void RunLoop::runFor(double seconds) {
 void RunLoop::reset() {
     std::deque<Fn> posted;
     std::map<Key, Item> scheduled;
+    std::map<uint64_t, Stepper> steppers;  // destroyed after the lock is released
     std::lock_guard<std::mutex> g(mutex_);
     posted.swap(posted_);
     scheduled.swap(scheduled_);
+    steppers.swap(steppers_);
     dueById_.clear();
+    stepperDue_ = kForever;
+    askSteppers_ = false;
 }
 
 uint64_t performAfter(double delay, const void* owner, const std::string& key, RunLoop::Fn fn) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,7 +42,16 @@ class RunLoop {
     // Cancels the owner's scheduled items, only those under `key` when one is given.
     void cancel(const void* owner);
     void cancel(const void* owner, const std::string& key);
-    // When the next scheduled item is due, kForever when none is.
+    // Something stepped on every turn (display links, animations): it gets the clock's
+    // monotonic time, does what is due and answers when it next wants a turn (kForever while
+    // idle). Steppers run on the loop's thread; wake() (thread-safe) has a waiting loop ask
+    // them again.
+    using Stepper = std::function<double(double now)>;
+    uint64_t addStepper(Stepper step);
+    void removeStepper(uint64_t id);
+    void wake();
+
+    // When the next scheduled item or stepper is due, kForever when none is.
     double nextDue() const;
     bool hasPending() const;
 
@@ -70,6 +80,9 @@ class RunLoop {
     using Key = std::pair<double, uint64_t>;  // (due, sequence)
 
     bool takeReady(Fn& out);
+    // Runs every stepper once and notes the earliest time one asks for.
+    void step();
+    double nextDueLocked() const;
     // Waits for a post or the next due item, at most until `deadline`.
     void waitForWork(double deadline);
 
@@ -78,6 +91,9 @@ class RunLoop {
     std::deque<Fn> posted_;
     std::map<Key, Item> scheduled_;
     std::unordered_map<uint64_t, double> dueById_;
+    std::map<uint64_t, Stepper> steppers_;
+    double stepperDue_ = std::numeric_limits<double>::infinity();
+    bool askSteppers_ = false;
     uint64_t nextId_ = 1;
     bool stopped_ = false;
 };

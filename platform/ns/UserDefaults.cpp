@@ -184,6 +184,8 @@ void UserDefaults::remove(const std::string& key) {
 }
 
 bool UserDefaults::synchronize() {
+    // One writer at a time, so that an older snapshot never lands after a newer one.
+    std::lock_guard<std::mutex> writing(writeMutex_);
     std::string text;
     {
         std::lock_guard<std::mutex> g(mutex_);

@@ -51,6 +51,7 @@ class UserDefaults {
     void loadIfNeeded();                                // with mutex_ held
 
     std::mutex mutex_;
+    std::mutex writeMutex_;  // taken before mutex_
     bool loaded_ = false;
     bool dirty_ = false;
     Json::Value values_{Json::objectValue};

@@ -162,6 +162,14 @@ TEST_F(KeyedArchiveTest, BrokenArchivesReadAsNullWithoutThrowing) {
         EXPECT_NO_THROW(EXPECT_FALSE(KeyedUnarchiver::unarchive(data)) << data.substr(0, 40));
     }
     EXPECT_FALSE(KeyedUnarchiver::unarchiveFile(ns::paths::documents() + "/missing"));
+
+    // A corrupt file reads as null and the next save replaces it whole.
+    const std::string path = ns::paths::documents() + "/history.archive";
+    ASSERT_TRUE(ns::files::writeAtomically(path, good.substr(0, 20)));
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveFile(path));
+    ASSERT_TRUE(KeyedArchiver::archiveToFile(sample(), path));
+    EXPECT_EQ(ns::files::readAll(path).value(), good);
+    EXPECT_EQ(ns::files::list(ns::paths::documents()), std::vector<std::string>{"history.archive"});
     // A wrong type for the root class gives null, not a cast to the wrong class.
     EXPECT_FALSE(KeyedUnarchiver::unarchive<Place>(KeyedArchiver::archivedData(Point())));
 }

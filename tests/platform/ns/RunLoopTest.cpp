@@ -83,6 +83,34 @@ TEST_F(RunLoopTest, RunUntilReachesItemsWithinItsBoundOnly) {
     EXPECT_TRUE(main_.runUntil([&] { return done; }, 60));
 }
 
+TEST_F(RunLoopTest, SteppersAreAskedWhenDueAndWhenWoken) {
+    const double start = ns::Clock::monotonic();
+    std::vector<double> steps;
+    bool idle = false;
+    // Steps every 0.25 s like a frame clock, until it goes idle.
+    uint64_t id = main_.addStepper([&](double now) {
+        steps.push_back(now - start);
+        return idle ? ns::kForever : now + 0.25;
+    });
+    main_.runFor(1);
+    EXPECT_EQ(steps, (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
+
+    idle = true;
+    main_.runFor(1);  // one more step, which answers idle
+    EXPECT_EQ(steps.size(), 6u);
+    main_.runFor(5);
+    EXPECT_EQ(steps.size(), 6u);
+
+    // Another thread wakes it; the loop asks at once.
+    idle = false;
+    std::thread([&] { main_.wake(); }).join();
+    main_.runFor(0.1);
+    EXPECT_EQ(steps.size(), 7u);
+    main_.removeStepper(id);
+    main_.runFor(1);
+    EXPECT_EQ(steps.size(), 7u);
+}
+
 TEST_F(RunLoopTest, LateRepeatingTimerFiresOnceAndKeepsItsPhase) {
     const double startWall = ns::Clock::now();
     int fires = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -70,6 +72,25 @@ TEST(UserDefaultsTest, CorruptFileReadsAsEmptyAndIsRewrittenWhole) {
     EXPECT_EQ(files::readAll(UserDefaults::filePath()).value(), "{\n  \"zoom\" : \"12\"\n}");
     // Only the file itself is left in the folder: no temporary copies.
     EXPECT_EQ(files::list(ns::paths::preferences()), std::vector<std::string>{"defaults.json"});
+}
+
+TEST(UserDefaultsTest, SettersAndReadersOnManyThreadsAtOnce) {
+    platform::test::Sandbox sandbox;
+    auto& d = UserDefaults::standard();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&d, t] {
+            for (int i = 0; i < 200; ++i) {
+                d.setInteger("counter " + std::to_string(t), i);
+                d.integer("counter " + std::to_string((t + 1) % 4));
+                if (i % 50 == 0) d.synchronize();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(d.synchronize());
+    sandbox.restart();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(d.integer("counter " + std::to_string(t)), 199);
 }
 
 TEST(KeychainTest, KeepsIdsInAPrivateFileThatOutlivesAReinstall) {
