@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <mutex>
 
 #include "platform/net/Error.h"
 #include "platform/net/NetworkThread.h"
@@ -37,14 +38,19 @@ Connection::~Connection() {
 
 template <class F>
 void Connection::post(F fn) {
+    // Under the lock a cancel cannot slip in between the check and the post: once cancel()
+    // has returned, the loop is never touched again and may go.
+    std::lock_guard lock(postMutex_);
+    if (cancelled_) return;
     loop_.post([self = shared_from_this(), fn = std::move(fn)] {
-        if (self->cancelled_) return;
+        if (self->cancelled_ || self->generation_ != detail::NetworkThread::generation()) return;
         if (auto delegate = self->delegate_.lock()) fn(*self, *delegate);
     });
 }
 
 void Connection::start() {
     if (transfer_) return;
+    generation_ = detail::NetworkThread::generation();
     transfer_ = std::make_shared<detail::Transfer>();
     CURL* c = transfer_->easy;
     curl_easy_setopt(c, CURLOPT_URL, request_.url.c_str());
@@ -111,7 +117,10 @@ void Connection::start() {
 }
 
 void Connection::cancel() {
-    if (cancelled_.exchange(true) || !transfer_) return;
+    {
+        std::lock_guard lock(postMutex_);
+        if (cancelled_.exchange(true) || !transfer_) return;
+    }
     detail::NetworkThread::shared().remove(transfer_);
 }
 

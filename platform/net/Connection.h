@@ -5,6 +5,7 @@
 // is the caller's Range.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     const URLRequest& request() const { return request_; }
     void start();
-    // Nothing reaches the delegate after this, when called on the loop's thread.
+    // Nothing reaches the delegate after this, when called on the loop's thread; from any
+    // thread, nothing more is posted to the loop once it returns. A loop must outlive the
+    // connections it serves until they have finished, failed or been cancelled.
     void cancel();
 
   private:
@@ -71,7 +74,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ns::RunLoop& loop_;
     std::shared_ptr<detail::Transfer> transfer_;
     void* headers_ = nullptr;  // curl_slist*
+    std::mutex postMutex_;
     std::atomic<bool> cancelled_{false};
+    uint64_t generation_ = 0;  // of the network thread when started
     // Network-thread state.
     URLResponse response_;
     bool responseSent_ = false;

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/net/Error.h"
+#include "platform/ns/Sandbox.h"
 
 namespace net::detail {
 namespace {
@@ -28,6 +30,7 @@ void release(Transfer& t) {
     t.onHeader = nullptr;
     t.onData = nullptr;
     t.onDone = nullptr;
+    t.onAbandoned = nullptr;
 }
 
 constexpr long kMaxHostConnections = 6;
@@ -84,10 +87,29 @@ Transfer::~Transfer() {
     curl_easy_cleanup(easy);
 }
 
+std::atomic<uint64_t> gGeneration{1};
+
 NetworkThread& NetworkThread::shared() {
     // Never destroyed: requests may still finish while other statics go away at exit.
-    static auto* instance = new NetworkThread();
+    static auto* instance = [] {
+        auto* thread = new NetworkThread();
+        platform::test::Sandbox::registerReset("net.transfers", [thread] { thread->removeAll(); });
+        return thread;
+    }();
     return *instance;
+}
+
+uint64_t NetworkThread::generation() {
+    return gGeneration.load();
+}
+
+void NetworkThread::removeAll() {
+    {
+        std::lock_guard lock(mutex_);
+        ++gGeneration;
+        removeAll_ = true;
+    }
+    curl_multi_wakeup(multi_);
 }
 
 NetworkThread::NetworkThread() {
@@ -112,6 +134,7 @@ NetworkThread::~NetworkThread() {
 void NetworkThread::add(std::shared_ptr<Transfer> transfer) {
     {
         std::lock_guard lock(mutex_);
+        transfer->generation = gGeneration.load();
         toAdd_.push_back(std::move(transfer));
     }
     curl_multi_wakeup(multi_);
@@ -127,10 +150,32 @@ void NetworkThread::remove(const std::shared_ptr<Transfer>& transfer) {
 
 void NetworkThread::applyChanges() {
     std::vector<std::shared_ptr<Transfer>> adds, removes;
+    bool all = false;
+    uint64_t current = 0;
     {
         std::lock_guard lock(mutex_);
         adds.swap(toAdd_);
         removes.swap(toRemove_);
+        all = std::exchange(removeAll_, false);
+        current = gGeneration.load();
+    }
+    if (all) {
+        // Only what began before the reset goes; what a new test started since stays.
+        auto drop = [&](Transfer& t) {
+            if (t.onAbandoned) t.onAbandoned();
+            release(t);
+        };
+        std::erase_if(adds, [&](const auto& t) {
+            if (t->generation == current) return false;
+            drop(*t);
+            return true;
+        });
+        std::erase_if(active_, [&](const auto& entry) {
+            if (entry.second->generation == current) return false;
+            curl_multi_remove_handle(multi_, entry.first);
+            drop(*entry.second);
+            return true;
+        });
     }
     for (auto& t : adds) {
         // A transfer removed before the thread saw it never starts.

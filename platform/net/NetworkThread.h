@@ -4,6 +4,8 @@
 // connections) is an easy handle on its single multi handle; nothing else calls into curl
 // while a transfer is active. Owners hear from their transfer on this thread and hop to the
 // thread they serve themselves.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,9 @@ struct Transfer {
     std::function<void(const char* line, size_t size)> onHeader;
     std::function<bool(const char* data, size_t size)> onData;
     std::function<bool(int code)> onDone;
+    // When a reset drops the transfer before it ended (network thread).
+    std::function<void()> onAbandoned;
+    uint64_t generation = 0;  // set by add()
 };
 
 class NetworkThread {
@@ -41,6 +46,10 @@ class NetworkThread {
     void add(std::shared_ptr<Transfer> transfer);
     // Drops the transfer without calling onDone; a no-op once it has finished.
     void remove(const std::shared_ptr<Transfer>& transfer);
+    // Drops every transfer (the sandbox's reset between tests) and starts a new generation:
+    // owners that began in an older one stay silent if an answer was already on its way.
+    void removeAll();
+    static uint64_t generation();
 
   private:
     NetworkThread();
@@ -52,6 +61,7 @@ class NetworkThread {
     std::mutex mutex_;
     std::vector<std::shared_ptr<Transfer>> toAdd_;
     std::vector<std::shared_ptr<Transfer>> toRemove_;
+    bool removeAll_ = false;
     bool stopping_ = false;
 
     // Network-thread state.

@@ -58,6 +58,7 @@ struct Request::Run {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
+    bool transferEnded = false;  // false when the wait ended by a cancel or a reset
 
     ~Run() { curl_slist_free_all(headers); }
 };
@@ -266,6 +267,12 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
         return !self->cancelled_.load();
     };
     run->transfer->onDone = [self](int code) { return self->onDone(code); };
+    run->transfer->onAbandoned = [self] {
+        if (!self->synchronous_) return;
+        std::lock_guard lock(self->run_->mutex);
+        self->run_->done = true;
+        self->run_->cv.notify_all();
+    };
     return run;
 }
 
@@ -295,6 +302,7 @@ bool Request::onDone(int curlCode) {
     if (synchronous_) {
         std::lock_guard lock(run_->mutex);
         run_->done = true;
+        run_->transferEnded = true;
         run_->cv.notify_all();
     } else {
         ns::RunLoop::main().post([self = shared_from_this()] { self->deliver(); });
@@ -317,6 +325,7 @@ bool Request::serveFromCache() {
 
 void Request::start() {
     synchronous_ = false;
+    generation_ = detail::NetworkThread::generation();
     if (!serveFromCache()) {
         std::optional<ns::Error> early;
         run_ = makeRun(early);
@@ -347,13 +356,13 @@ bool Request::startSynchronous() {
         std::unique_lock lock(run_->mutex);
         run_->cv.wait(lock, [this] { return run_->done; });
     }
-    if (cancelled_) error_ = makeError(kCancelled, "cancelled");
+    if (cancelled_ || !run_->transferEnded) error_ = makeError(kCancelled, "cancelled");
     finishedFlag_ = true;
     return !error_;
 }
 
 void Request::deliver() {
-    if (cancelled_) return;
+    if (cancelled_ || generation_ != detail::NetworkThread::generation()) return;
     finishedFlag_ = true;
     const Callback& fn = error_ ? failed_ : finished_;
     if (fn) fn(*this);

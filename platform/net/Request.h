@@ -152,6 +152,7 @@ class Request : public std::enable_shared_from_this<Request> {
     std::atomic<bool> cancelled_{false};
     bool finishedFlag_ = false;
     bool synchronous_ = false;
+    uint64_t generation_ = 0;  // of the network thread when started
 };
 
 }  // namespace net

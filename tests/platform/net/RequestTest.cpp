@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <thread>
 
 #include "platform/net/RequestQueue.h"
@@ -74,6 +75,11 @@ class RequestTest : public ::testing::Test {
             res.set_header("Cache-Control", "max-age=60");
             res.set_content("tip " + std::to_string(++tagServed_), "text/plain");
         });
+        s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            fake_.holdUntilReleased();
+            res.set_content("late", "text/plain");
+        });
+        fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
         fake_.start();
     }
 
@@ -281,6 +287,34 @@ TEST_F(RequestTest, QueueRunsAtItsWidthAndAFailureCancelsNothingElse) {
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return late->isFinished(); }, 20));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(empties, 1);
+}
+
+TEST_F(RequestTest, ASandboxResetSilencesWhatIsStillInFlight) {
+    auto async = net::Request::create(fake_.url("/stall"));
+    bool called = false;
+    async->setFinished([&](net::Request&) { called = true; });
+    async->setFailed([&](net::Request&) { called = true; });
+    async->start();
+    bool syncOk = true;
+    std::optional<ns::Error> syncError;
+    std::thread waiter([&] {
+        auto sync = net::Request::create(fake_.url("/stall"));
+        syncOk = sync->startSynchronous();
+        syncError = sync->error();
+    });
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake_.held() == 2; }, 20));
+
+    // What a test leaves running must not call into the next one.
+    platform::test::Sandbox::resetAll();
+    waiter.join();
+    EXPECT_FALSE(syncOk);
+    ASSERT_TRUE(syncError);
+    EXPECT_EQ(syncError->code, net::kCancelled);
+    fake_.release();
+    auto next = net::Request::create(fake_.url("/digits"));
+    EXPECT_EQ(run(next), "finished");
+    ns::RunLoop::main().runOnce();
+    EXPECT_FALSE(called);
 }
 
 }  // namespace
