@@ -132,12 +132,15 @@ NetworkThread::~NetworkThread() {
 }
 
 void NetworkThread::add(std::shared_ptr<Transfer> transfer) {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         transfer->generation = gGeneration.load();
+        // One wake-up takes every add queued until the thread gets to them.
+        wake = toAdd_.empty();
         toAdd_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    if (wake) curl_multi_wakeup(multi_);
 }
 
 void NetworkThread::remove(const std::shared_ptr<Transfer>& transfer) {
