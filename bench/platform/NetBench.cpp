@@ -11,7 +11,7 @@
 
 #include "platform/net/Request.h"
 #include "platform/ns/RunLoop.h"
-#include "tests/fixtures/common/ListenOnLoopback.h"
+#include "tools/fakes/ListenOnLoopback.h"
 
 namespace {
 

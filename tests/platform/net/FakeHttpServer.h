@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fixtures/common/ListenOnLoopback.h"
+#include "tools/fakes/ListenOnLoopback.h"
 
 namespace nettest {
 
