@@ -1,0 +1,82 @@
+#pragma once
+
+// The SMS and mail composers. Presenting one records it ("compose.sms", "compose.mail") and
+// leaves it on screen until a test finishes it as sent, failed or cancelled.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::compose {
+
+enum class Result { kCancelled, kSent, kFailed, kSaved };
+const char* resultName(Result result);
+
+class MessageComposer;
+class MailComposer;
+
+class MessageComposerDelegate {
+  public:
+    virtual ~MessageComposerDelegate() = default;
+    virtual void didFinish(MessageComposer&, Result) {}
+};
+
+class MailComposerDelegate {
+  public:
+    virtual ~MailComposerDelegate() = default;
+    virtual void didFinish(MailComposer&, Result) {}
+};
+
+class MessageComposer : public std::enable_shared_from_this<MessageComposer> {
+  public:
+    static bool canSendText();
+    void setDelegate(std::weak_ptr<MessageComposerDelegate> d) { delegate_ = std::move(d); }
+    void setRecipients(std::vector<std::string> r) { recipients_ = std::move(r); }
+    const std::vector<std::string>& recipients() const { return recipients_; }
+    void setBody(std::string body) { body_ = std::move(body); }
+    const std::string& body() const { return body_; }
+    // Shown modally until finished.
+    void present();
+
+  private:
+    friend void finishComposer(MessageComposer&, Result);
+    std::weak_ptr<MessageComposerDelegate> delegate_;
+    std::vector<std::string> recipients_;
+    std::string body_;
+};
+
+class MailComposer : public std::enable_shared_from_this<MailComposer> {
+  public:
+    static bool canSendMail();
+    void setDelegate(std::weak_ptr<MailComposerDelegate> d) { delegate_ = std::move(d); }
+    void setToRecipients(std::vector<std::string> r) { recipients_ = std::move(r); }
+    const std::vector<std::string>& toRecipients() const { return recipients_; }
+    void setSubject(std::string subject) { subject_ = std::move(subject); }
+    const std::string& subject() const { return subject_; }
+    void setMessageBody(std::string body, bool isHTML) {
+        body_ = std::move(body);
+        html_ = isHTML;
+    }
+    const std::string& messageBody() const { return body_; }
+    void present();
+
+  private:
+    friend void finishComposer(MailComposer&, Result);
+    std::weak_ptr<MailComposerDelegate> delegate_;
+    std::vector<std::string> recipients_;
+    std::string subject_;
+    std::string body_;
+    bool html_ = false;
+};
+
+namespace test {
+void setCanSend(bool text, bool mail);
+// The composer on screen, if any.
+std::shared_ptr<MessageComposer> visibleMessageComposer();
+std::shared_ptr<MailComposer> visibleMailComposer();
+// Finishes the composer on screen; false when none is.
+bool finishMessage(Result result);
+bool finishMail(Result result);
+void reset();
+}  // namespace test
+
+}  // namespace platform::compose

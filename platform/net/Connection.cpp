@@ -1,0 +1,127 @@
+#include "platform/net/Connection.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+#include "platform/net/Error.h"
+#include "platform/net/NetworkThread.h"
+#include "platform/ns/RunLoop.h"
+
+namespace net {
+namespace {
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::create(URLRequest request,
+                                               std::weak_ptr<ConnectionDelegate> delegate,
+                                               ns::RunLoop& loop) {
+    return std::make_shared<Connection>(std::move(request), std::move(delegate), loop);
+}
+
+Connection::Connection(URLRequest request, std::weak_ptr<ConnectionDelegate> delegate,
+                       ns::RunLoop& loop)
+    : request_(std::move(request)), delegate_(std::move(delegate)), loop_(loop) {}
+
+Connection::~Connection() {
+    curl_slist_free_all(static_cast<curl_slist*>(headers_));
+}
+
+template <class F>
+void Connection::post(F fn) {
+    // Under the lock a cancel cannot slip in between the check and the post: once cancel()
+    // has returned, the loop is never touched again and may go.
+    std::lock_guard lock(postMutex_);
+    if (cancelled_) return;
+    loop_.post([self = shared_from_this(), fn = std::move(fn)] {
+        if (self->cancelled_ || self->generation_ != detail::NetworkThread::generation()) return;
+        if (auto delegate = self->delegate_.lock()) fn(*self, *delegate);
+    });
+}
+
+void Connection::start() {
+    if (transfer_) return;
+    generation_ = detail::NetworkThread::generation();
+    transfer_ = std::make_shared<detail::Transfer>();
+    CURL* c = transfer_->easy;
+    curl_easy_setopt(c, CURLOPT_URL, request_.url.c_str());
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request_.timeout * 1000));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(request_.timeout))));
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request_.headers)
+        list = curl_slist_append(list, (name + ": " + value).c_str());
+    if (request_.rangeStart >= 0)
+        list = curl_slist_append(
+            list, ("Range: bytes=" + std::to_string(request_.rangeStart) + "-").c_str());
+    headers_ = list;
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+
+    auto self = shared_from_this();
+    transfer_->onHeader = [self, c](const char* line, size_t size) {
+        std::string_view text(line, size);
+        if (text.starts_with("HTTP/")) {
+            self->response_ = URLResponse{};
+            return;
+        }
+        const auto colon = text.find(':');
+        if (colon != std::string_view::npos) {
+            self->response_.headers[trim(text.substr(0, colon))] = trim(text.substr(colon + 1));
+            return;
+        }
+        if (!trim(text).empty()) return;
+        // The blank line ends a header block; only the final reply's block is the response.
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 ||
+            (status >= 300 && status < 400 && self->response_.headers.count("Location")))
+            return;
+        self->response_.status = int(status);
+        self->response_.url = self->request_.url;
+        auto length = self->response_.headers.find("Content-Length");
+        if (length != self->response_.headers.end())
+            self->response_.expectedContentLength = std::atoll(length->second.c_str());
+        self->responseSent_ = true;
+        self->post([response = self->response_](Connection& conn, ConnectionDelegate& d) {
+            d.didReceiveResponse(conn, response);
+        });
+    };
+    transfer_->onData = [self](const char* data, size_t size) {
+        self->post([chunk = Bytes(data, data + size)](Connection& conn, ConnectionDelegate& d) {
+            d.didReceiveData(conn, chunk);
+        });
+        return !self->cancelled_.load();
+    };
+    transfer_->onDone = [self](int code) {
+        if (code == CURLE_OK) {
+            self->post([](Connection& conn, ConnectionDelegate& d) { d.didFinishLoading(conn); });
+            return false;
+        }
+        ns::Error error = detail::transferError(code);
+        self->post([error](Connection& conn, ConnectionDelegate& d) { d.didFail(conn, error); });
+        return false;
+    };
+    detail::NetworkThread::shared().add(transfer_);
+}
+
+void Connection::cancel() {
+    {
+        std::lock_guard lock(postMutex_);
+        if (cancelled_.exchange(true) || !transfer_) return;
+    }
+    detail::NetworkThread::shared().remove(transfer_);
+}
+
+}  // namespace net

@@ -1,0 +1,73 @@
+#pragma once
+
+// The one thread that runs curl. Every transfer of the process (requests, streaming
+// connections) is an easy handle on its single multi handle; nothing else calls into curl
+// while a transfer is active. Owners hear from their transfer on this thread and hop to the
+// thread they serve themselves.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ns/Error.h"
+
+namespace net::detail {
+
+// The error of a transfer that ended with `curlCode`, in the network error domain.
+ns::Error transferError(int curlCode);
+ns::Error makeError(int code, std::string description);
+
+struct Transfer {
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    void* easy = nullptr;  // CURL*, configured by the owner before add()
+    // Network-thread callbacks. Returning false from onData aborts the transfer. onDone gets
+    // the CURLcode; returning true runs the same handle again (a retry after a time-out).
+    std::function<void(const char* line, size_t size)> onHeader;
+    std::function<bool(const char* data, size_t size)> onData;
+    std::function<bool(int code)> onDone;
+    // When a reset drops the transfer before it ended (network thread).
+    std::function<void()> onAbandoned;
+    uint64_t generation = 0;  // set by add()
+};
+
+class NetworkThread {
+  public:
+    // Started on first use; lives for the process.
+    static NetworkThread& shared();
+
+    void add(std::shared_ptr<Transfer> transfer);
+    // Drops the transfer without calling onDone; a no-op once it has finished.
+    void remove(const std::shared_ptr<Transfer>& transfer);
+    // Drops every transfer (the sandbox's reset between tests) and starts a new generation:
+    // owners that began in an older one stay silent if an answer was already on its way.
+    void removeAll();
+    static uint64_t generation();
+
+  private:
+    NetworkThread();
+    ~NetworkThread();
+    void loop();
+    void applyChanges();
+    void finish(void* easy, int code);
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Transfer>> toAdd_;
+    std::vector<std::shared_ptr<Transfer>> toRemove_;
+    bool removeAll_ = false;
+    bool stopping_ = false;
+
+    // Network-thread state.
+    void* multi_ = nullptr;
+    std::unordered_map<void*, std::shared_ptr<Transfer>> active_;  // by easy handle
+    std::thread thread_;
+};
+
+}  // namespace net::detail
