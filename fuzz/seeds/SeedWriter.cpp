@@ -18,6 +18,7 @@
 #include "tools/mapwriter/StyleCompiler.h"
 #include "tools/mapwriter/TrafficWriters.h"
 #include "tools/routewriter/RouteFixtures.h"
+#include "tools/routewriter/TripTracks.h"
 
 namespace {
 
@@ -204,6 +205,17 @@ void textSeeds(std::vector<Seed>& out) {
          "<key>port</key><integer>8080</integer><key>list</key><array><true/>"
          "<real>1.5</real><dict/></array></dict></plist>\n"});
 
+    // Recorded tracks: GPX, CSV and the guidance engine's fix lines.
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "gpx",
+                   "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n"
+                   "<trkpt lat=\"39.90000\" lon=\"116.39100\"><ele>44</ele>"
+                   "<time>2013-06-01T00:00:00Z</time><speed>11.5</speed></trkpt>\n"
+                   "<trkpt lat=\"39.90010\" lon=\"116.39100\"><ele>44</ele>"
+                   "<time>2013-06-01T00:00:01Z</time><speed>11.5</speed></trkpt>\n"
+                   "</trkseg></trk></gpx>\n"});
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "csv",
+                   "t,lat,lon,acc,speed,course\n0,39.9,116.4,5,10,90\n1,39.91,116.4,5,10,90\n"});
+
     // Code page index, tag mode, then the text.
     const std::string tts = "tts_text_fuzz";
     out.push_back({"tts", tts, "utf8", Bytes{char(4), char(0)} + "前方路口右转，进入长安街。"});
@@ -232,6 +244,14 @@ void routeSeeds(std::vector<Seed>& out) {
     status.set_status(1);
     out.push_back({"naviengine", reply, "status", Bytes(1, '\3') + routefixtures::Bytes(status)});
 
+    routefixtures::TrackOptions slow;
+    slow.metresPerSecond = 50;
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "fix-lines",
+                   routefixtures::TrackFileText(routefixtures::TrackAlong(
+                       {{routefixtures::kOriginX, routefixtures::kOriginY},
+                        {routefixtures::kOriginX + 200, routefixtures::kOriginY}},
+                       slow))});
+
     const std::string coords = "naviengine_coords_fuzz";
     const auto shape = routefixtures::PathShape(0, 300);
     out.push_back({"naviengine", coords, "route-shape", routefixtures::EncodeCoordinates(shape)});
@@ -247,10 +267,33 @@ void routeSeeds(std::vector<Seed>& out) {
 
 // ---- images ----
 
+// A 16-bit mono PCM WAV of a short rising ramp.
+Bytes smallWav() {
+    auto put = [](Bytes& b, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    Bytes data;
+    for (uint32_t n = 0; n < 32; ++n) put(data, n * 1000, 2);
+    Bytes wav = "RIFF";
+    put(wav, uint32_t(36 + data.size()), 4);
+    wav += "WAVEfmt ";
+    put(wav, 16, 4);
+    put(wav, 1, 2);  // PCM
+    put(wav, 1, 2);  // mono
+    put(wav, 16000, 4);
+    put(wav, 32000, 4);
+    put(wav, 2, 2);
+    put(wav, 16, 2);
+    wav += "data";
+    put(wav, uint32_t(data.size()), 4);
+    return wav + data;
+}
+
 void imageSeeds(std::vector<Seed>& out) {
     constexpr int kW = 12, kH = 8;
     const auto alpha = fixtures::ramp(kW, kH, true), opaque = fixtures::ramp(kW, kH, false);
     auto bytes = [](const fixtures::Pixels& p) { return Bytes(p.begin(), p.end()); };
+    out.push_back({"platform/audio", "platform_audio_wav_fuzz", "pcm16-mono", smallWav()});
     out.push_back({"platform", "platform_gfx_png_fuzz", "ramp-alpha",
                    bytes(fixtures::encodePngOf(alpha, kW, kH))});
     out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-colour",
