@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/annot/LayoutHandler.h"
 #include "mapengine/map/render/GLBitmap.h"
@@ -17,7 +18,7 @@
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace {
@@ -147,6 +148,7 @@ std::vector<MapViewSpec> mapViews(const tools::SampleCity& city) {
 
 CityMapData::CityMapData(const tools::SampleCity& city, const std::filesystem::path& folder)
     : city_(city), folder_(folder) {
+    mapengine::AnnotResolverZ::install();
     std::filesystem::remove_all(folder_);
     city_.writeStorage(folder_ / "storage");
     tiles_ = city_.writeTiles(folder_ / "tiles");
