@@ -39,7 +39,8 @@ std::string compiledStyle() {
         std::filesystem::path(ZUVO_SOURCE_DIR) / "resources/styles/city.json";
     const std::string json = readFile(file);
     std::string sym, error;
-    if (!json.empty() && fixtures::compileStyle(json, sym, error)) return sym;
+    if (!json.empty() && fixtures::compileStyle(json, sym, error, file.parent_path().string()))
+        return sym;
 #endif
     return fixtures::sampleStyleFile();
 }

@@ -1,6 +1,7 @@
 // zuvo-stylec <style.json> <out.sym>
 // The engine ships no style of its own; ours are written as JSON under resources/styles/ and
 // compiled with this tool (the same compiler the tests and the sample-city builder use).
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     std::stringstream json;
     json << in.rdbuf();
     std::string sym, error;
-    if (!fixtures::compileStyle(json.str(), sym, error)) {
+    if (!fixtures::compileStyle(json.str(), sym, error,
+                                std::filesystem::path(argv[1]).parent_path().string())) {
         std::cerr << "zuvo-stylec: " << argv[1] << ": " << error << "\n";
         return 1;
     }

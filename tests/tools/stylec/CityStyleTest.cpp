@@ -13,11 +13,12 @@ using namespace VodizIva;
 
 namespace {
 std::string compiledCityStyle() {
-    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/resources/styles/city.json");
+    const std::string folder = std::string(ZUVO_SOURCE_DIR) + "/resources/styles";
+    std::ifstream in(folder + "/city.json");
     std::stringstream json;
     json << in.rdbuf();
     std::string sym, error;
-    EXPECT_TRUE(fixtures::compileStyle(json.str(), sym, error)) << error;
+    EXPECT_TRUE(fixtures::compileStyle(json.str(), sym, error, folder)) << error;
     return sym;
 }
 }  // namespace
