@@ -475,8 +475,8 @@ void SampleCity::generate() {
             const XY mid = inQuad(quad, 0.5, 0.5);
             const double d = distance(mid, centre);
             // The old town packs small courtyard houses; further out the plots grow and thin.
-            const double cell = d < 750 ? 9 : d < 1300 ? 14 : d < 2400 ? 22 : 34;
-            const double fill = d < 750 ? 0.9 : d < 1300 ? 0.78 : d < 2400 ? 0.62 : 0.45;
+            const double cell = d < 750 ? 7.5 : d < 1300 ? 14 : d < 2400 ? 22 : 34;
+            const double fill = d < 750 ? 0.92 : d < 1300 ? 0.78 : d < 2400 ? 0.62 : 0.45;
             const double width = distance(quad[0], quad[1]), depth = distance(quad[0], quad[3]);
             const double margin = 12;
             const int nu = int((width - 2 * margin) / cell), nv = int((depth - 2 * margin) / cell);
@@ -499,7 +499,7 @@ void SampleCity::generate() {
                     const bool edge = iu == 0 || iv == 0 || iu == nu - 1 || iv == nv - 1;
                     if (!random.chance(edge ? fill : fill * 0.7)) continue;
                     const double gap =
-                        cell < 10 ? random.uniform(1.2, 2) : random.uniform(2.5, 4.5);
+                        cell < 10 ? random.uniform(1, 1.6) : random.uniform(2.5, 4.5);
                     const double u0 = (margin + iu * cell + gap) / width;
                     const double u1 = (margin + (iu + 1) * cell - gap) / width;
                     const double v0 = (margin + iv * cell + gap) / depth;
