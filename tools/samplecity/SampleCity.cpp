@@ -156,6 +156,19 @@ std::vector<GridLine> gridLines(CityRandom& random, bool vertical) {
     return lines;
 }
 
+// True when every point of `line` lies on one border line of the closest tiles' grid, where
+// its name could stand in neither tile.
+bool hugsTileBorder(const std::vector<XY>& line) {
+    for (bool x : {true, false}) {
+        const auto c = [x](const XY& p) { return x ? p.first : p.second; };
+        const double border = std::round(c(line.front()) / 125) * 125;
+        if (std::all_of(line.begin(), line.end(),
+                        [&](const XY& p) { return std::abs(c(p) - border) <= 2; }))
+            return true;
+    }
+    return false;
+}
+
 // Bilinear point of a block's quad (sw, se, ne, nw) at (u, v) in [0, 1].
 XY inQuad(const XY q[4], double u, double v) {
     return lerp(lerp(q[0], q[1], u), lerp(q[3], q[2], u), v);
@@ -307,6 +320,13 @@ void SampleCity::generate() {
             middle = c;
     const double shift = 3045 - crossing(columns[middle], rows[pr]).first;
     for (GridLine& column : columns) column.a += shift;
+    // A street that ran along a tile border could carry its name in neither tile: keep the
+    // grid's lines off the borders of the closest tiles where they cross them.
+    for (std::vector<GridLine>* lines : {&columns, &rows})
+        for (GridLine& line : *lines) {
+            const double border = std::round(line.a / 125) * 125;
+            if (std::abs(line.a - border) < 8) line.a = border + (line.a < border ? -8 : 8);
+        }
     const size_t pc = middle - 1;
     const std::vector<XY> peoplesPark =
         closedRing({crossing(columns[pc], rows[pr]), crossing(columns[pc + 1], rows[pr]),
@@ -393,7 +413,7 @@ void SampleCity::generate() {
             const bool oneWay = !main && i % 5 == 1;
             const std::string code = main ? "road" : oneWay ? "road_oneway" : "road_minor";
             for (const std::vector<XY>& run : runs) {
-                if (run.size() < 2) continue;
+                if (run.size() < 2 || hugsTileBorder(run)) continue;
                 if (main && line.vertical && run.front().second < riverY(run.front().first) &&
                     run.back().second > riverY(run.back().first)) {
                     // One name north of the river, another south of it.
@@ -482,11 +502,12 @@ void SampleCity::generate() {
             const int nu = int((width - 2 * margin) / cell), nv = int((depth - 2 * margin) / cell);
             if (nu < 1 || nv < 1) continue;
             // A lane runs through the middle of most blocks inside the ring.
-            const bool lane = d < 2300 && nu >= 6 && clearOfWays(mid) && random.chance(0.7);
+            bool lane = d < 2300 && nu >= 6 && clearOfWays(mid) && random.chance(0.7);
             const int laneColumn = nu / 2;
+            const double laneU = (margin + (laneColumn + 0.5) * cell) / width;
+            const std::vector<XY> path = {inQuad(quad, laneU, 0), inQuad(quad, laneU, 1)};
+            lane = lane && !hugsTileBorder(path);
             if (lane) {
-                const double u = (margin + (laneColumn + 0.5) * cell) / width;
-                const std::vector<XY> path = {inQuad(quad, u, 0), inQuad(quad, u, 1)};
                 addLine("lane", path,
                         names.street(random.chance(0.5)   ? "胡同"
                                      : random.chance(0.5) ? "巷"

@@ -81,6 +81,9 @@ class SampleCity {
     const std::vector<CityFeature>& features() const { return features_; }
     // Every named street, road and avenue, for routes and guidance over the city.
     const std::vector<CityStreet>& streets() const { return streets_; }
+    // A short drive along three named streets with a turn at each crossing, in map units:
+    // north on the main road through mainRoadPoint(), onto a main street, onto a minor one.
+    std::vector<CityStreet> demoDrive() const;
 
   private:
     void addPolygon(const std::string& code, const std::vector<fixtures::XY>& ring,

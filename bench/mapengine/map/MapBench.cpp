@@ -17,8 +17,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +31,10 @@
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/layer/TilePackage.h"
+#include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/PointSequence.h"
-#include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/TileRender.h"
@@ -186,8 +186,7 @@ void exportForPeers(const StyledTile& t, const std::string& path) {
         << ",\"features\":[\n";
     bool first = true;
     const auto begin = [&](const char* type, int order) {
-        out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{\"order\":"
-            << order;
+        out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{\"order\":" << order;
         first = false;
         (void)type;
     };
