@@ -9,7 +9,7 @@
 // the peer renderer comparison in bench/peers/.
 //
 // BM_CompleteFrameFromWarmCache: a 640 x 960 view over the city centre at level 16 whose tiles
-// are all in the key/value cache: time from setZoom to onTilesInScreenRenderd.
+// are all in the key/value cache, labels included: time from setZoom to onTilesInScreenRenderd.
 
 #include <benchmark/benchmark.h>
 
@@ -355,8 +355,8 @@ void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
     service.start();
     mapengine::MapView::setStoragePath((benchRoot() / "warm" / "storage").string());
     mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
-    const std::pair<double, double> center{tools::SampleCity::kOriginX + 1500,
-                                           tools::SampleCity::kOriginY + 2500};
+    // The old town, where the tiles are densest.
+    const std::pair<double, double> center = city().centre();
     if (completeFrame(*gl, center) < 0) {
         state.SkipWithError("the view never completed");
         return;
