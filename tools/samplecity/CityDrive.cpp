@@ -132,4 +132,63 @@ std::vector<CityStreet> SampleCity::demoDrive() const {
             {c.code, c.name, cut(c.points, turnC, endC)}};
 }
 
+std::vector<CityStreet> SampleCity::longDrive(double metres) const {
+    // From the main road nearest the south-west of the city, each time on to the first main
+    // road crossing the current one at least 600 m on, the way along it that leaves more to
+    // drive, until the drive is long enough or no main road crosses ahead.
+    const XY from{kOriginX + 700, kOriginY + 500};
+    const CityStreet* on = nullptr;
+    double nearest = 1e18;
+    for (const CityStreet& s : streets_) {
+        if (s.code != "road" || s.points.size() < 2) continue;
+        const XY p = pointAt(s.points, along(s.points, from));
+        const double d = std::hypot(p.first - from.first, p.second - from.second);
+        if (d < nearest) nearest = d, on = &s;
+    }
+    std::vector<CityStreet> out;
+    if (on == nullptr) return out;
+    double at = along(on->points, from), driven = 0;
+    bool forwards = true;
+    std::vector<const CityStreet*> used = {on};
+    while (driven < metres) {
+        const CityStreet* best = nullptr;
+        std::pair<double, double> where{0, 0};
+        bool bestForwards = true;
+        double bestGap = 1e18;
+        for (const CityStreet& s : streets_) {
+            if ((s.code != "road" && s.code != "highway") ||
+                std::find(used.end() - std::min<long>(3, long(used.size())), used.end(), &s) !=
+                    used.end())
+                continue;
+            const auto c = crossing(on->points, s.points);
+            if (!c) continue;
+            const double gap = forwards ? c->first - at : at - c->first;
+            if (gap < 600 || gap >= bestGap) continue;
+            // On along the next street towards the middle of the city, with room to drive.
+            const double ahead = length(s.points) - c->second, behind = c->second;
+            const XY there = pointAt(s.points, c->second);
+            const XY onwards = pointAt(s.points, std::min(length(s.points), c->second + 300));
+            const XY middle{kOriginX + kSide / 2, kOriginY + kSide / 2};
+            const bool inwards =
+                std::hypot(onwards.first - middle.first, onwards.second - middle.second) <
+                std::hypot(there.first - middle.first, there.second - middle.second);
+            if ((inwards ? ahead : behind) < 700) continue;
+            best = &s, where = *c, bestGap = gap, bestForwards = inwards;
+        }
+        if (best == nullptr) {
+            // The city ends ahead: drive the rest of this street and stop.
+            out.push_back(
+                {on->code, on->name, cut(on->points, at, forwards ? length(on->points) : 0)});
+            break;
+        }
+        out.push_back({on->code, on->name, cut(on->points, at, where.first)});
+        driven += bestGap;
+        on = best;
+        at = where.second;
+        forwards = bestForwards;
+        used.push_back(on);
+    }
+    return out;
+}
+
 }  // namespace tools

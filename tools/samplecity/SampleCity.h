@@ -84,6 +84,8 @@ class SampleCity {
     // A short drive along three named streets with a turn at each crossing, in map units:
     // north on the main road through mainRoadPoint(), onto a main street, onto a minor one.
     std::vector<CityStreet> demoDrive() const;
+    // A long drive of about `metres` over the main roads, turning at their crossings.
+    std::vector<CityStreet> longDrive(double metres) const;
 
   private:
     void addPolygon(const std::string& code, const std::vector<fixtures::XY>& ring,
