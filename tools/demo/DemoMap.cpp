@@ -181,7 +181,7 @@ bool CityMapData::offline() {
 }
 
 long long drawMapView(const MapViewSpec& spec, int width, int height, gl::Context& gl,
-                      gfx::Bitmap& frame) {
+                      gfx::Bitmap& frame, const std::function<void()>& settled) {
     vodiziva::engine::annot::LabelCache::instance().clear();
     mapengine::MapView view;
     zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
@@ -261,6 +261,7 @@ long long drawMapView(const MapViewSpec& spec, int width, int height, gl::Contex
     while (elapsed >= 0 && view.draw() != 0 && Clock::now() < deadline) listener->wait(16);
     view.draw();
     gl.readPixels(frame);
+    if (settled) settled();
     view.setMapViewListener(nullptr);
     return elapsed;
 }

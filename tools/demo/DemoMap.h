@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -59,9 +60,10 @@ class CityMapData {
 };
 
 // Draws `view` on `gl` (current, `width` x `height`) until its tiles, buildings and labels
-// have settled and reads the frame back. The milliseconds to the first complete frame, or -1
-// when the view did not complete.
+// have settled and reads the frame back; `settled`, when given, runs then, while the view is
+// still open. The milliseconds to the first complete frame, or -1 when the view did not
+// complete.
 long long drawMapView(const MapViewSpec& view, int width, int height, gl::Context& gl,
-                      gfx::Bitmap& frame);
+                      gfx::Bitmap& frame, const std::function<void()>& settled = nullptr);
 
 }  // namespace demo

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -154,22 +155,43 @@ std::filesystem::path* ReferenceImages::root = nullptr;
 tools::SampleCity* ReferenceImages::city = nullptr;
 demo::CityMapData* ReferenceImages::data = nullptr;
 
-// No two placed labels of the view's level may cover each other.
-void expectNoOverlappingLabels(int level) {
+struct PlacedLabel {
+    VodizIva::Bound box;
+    std::string name, kind;
+    bool point, icon;
+    int level;
+};
+
+// The labels placed for the open view (the label cache starts empty for each view), as the
+// label engine keeps them.
+std::vector<PlacedLabel> placedLabels() {
     using vodiziva::engine::annot::LabelCache;
-    std::vector<std::pair<VodizIva::Bound, std::string>> boxes;
+    std::vector<PlacedLabel> out;
     std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
     for (auto& [tile, set] : LabelCache::instance().sets()) {
-        if (tile.getLevel() != level) continue;
-        for (auto& label : set->labels) boxes.emplace_back(label->box, label->name);
+        for (auto& label : set->labels)
+            out.push_back({label->box, label->name, label->kind, label->pointFlag != 0,
+                           !label->firstImage.isNull(), tile.getLevel()});
     }
-    for (size_t i = 0; i < boxes.size(); ++i)
-        for (size_t j = i + 1; j < boxes.size(); ++j) {
-            const VodizIva::Bound &a = boxes[i].first, &b = boxes[j].first;
+    return out;
+}
+
+// No two placed labels of one level may cover each other. A street name is placed character
+// by character; the characters of one name may touch.
+void expectNoOverlaps(const std::vector<PlacedLabel>& labels) {
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            if (labels[i].level != labels[j].level) continue;
+            if (!labels[i].point && !labels[j].point && labels[i].name == labels[j].name) continue;
+            const VodizIva::Bound &a = labels[i].box, &b = labels[j].box;
             const bool overlap =
                 a.minx < b.maxx && b.minx < a.maxx && a.miny < b.maxy && b.miny < a.maxy;
-            EXPECT_FALSE(overlap) << boxes[i].second << " overlaps " << boxes[j].second;
+            EXPECT_FALSE(overlap) << labels[i].name << " overlaps " << labels[j].name;
         }
+}
+
+bool any(const std::vector<PlacedLabel>& labels, const std::function<bool(const PlacedLabel&)>& f) {
+    return std::any_of(labels.begin(), labels.end(), f);
 }
 
 const char* const kViews[] = {"map-overview", "map-tilted",   "map-buildings",
@@ -177,9 +199,22 @@ const char* const kViews[] = {"map-overview", "map-tilted",   "map-buildings",
 
 TEST_P(ReferenceImages, DrawsTheExpectedPicture) {
     gfx::Bitmap frame;
-    ASSERT_GE(demo::drawMapView(view, kWidth, kHeight, *gl, frame), 0)
+    std::vector<PlacedLabel> labels;
+    ASSERT_GE(
+        demo::drawMapView(view, kWidth, kHeight, *gl, frame, [&] { labels = placedLabels(); }), 0)
         << view.what << " did not complete";
-    expectNoOverlappingLabels(view.level);
+    EXPECT_FALSE(labels.empty());
+    expectNoOverlaps(labels);
+    if (view.name == "map-overview") {
+        EXPECT_TRUE(any(labels, [](const PlacedLabel& l) { return l.kind == "district"; }));
+    }
+    if (view.name == "map-buildings") {
+        // Street names, and points of interest with their icons and names.
+        EXPECT_TRUE(any(labels, [](const PlacedLabel& l) { return !l.point; }));
+        EXPECT_TRUE(any(labels, [](const PlacedLabel& l) {
+            return l.point && l.icon && !l.name.empty() && l.kind != "district";
+        }));
+    }
     compareWithReference(frame);
 }
 
