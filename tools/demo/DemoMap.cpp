@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mapengine/annot/AnnotResolverZ.h"
@@ -245,14 +246,25 @@ long long drawMapView(const MapViewSpec& spec, int width, int height, gl::Contex
             view.draw();
             listener->wait(10);
         }
-        long long handOver = view.getHandOverCount();
+        // Under load a tile's labels can come well after the others': quiet means neither the
+        // draw lists nor the placed labels changed for half a second.
+        const auto signature = [&] {
+            using vodiziva::engine::annot::LabelCache;
+            std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+            size_t labels = 0;
+            for (auto& [tile, set] : LabelCache::instance().sets()) labels += set->labels.size();
+            return std::make_tuple(view.getHandOverCount(), LabelCache::instance().sets().size(),
+                                   labels);
+        };
+        auto last = signature();
         auto quietSince = Clock::now();
-        while (Clock::now() - quietSince < std::chrono::milliseconds(300) &&
+        while (Clock::now() - quietSince < std::chrono::milliseconds(500) &&
                Clock::now() < deadline) {
             view.draw();
             listener->wait(10);
-            if (view.getHandOverCount() != handOver) {
-                handOver = view.getHandOverCount();
+            const auto now = signature();
+            if (now != last) {
+                last = now;
                 quietSince = Clock::now();
             }
         }

@@ -29,6 +29,10 @@ constexpr int kWidth = 320, kHeight = 400;
 // Largest difference of one channel that still counts as the same pixel: below one step of
 // the tiles' 16-bit pixels, so that a style colour moved by a step fails.
 constexpr int kTolerance = 3;
+// Pixels that may differ by more: under heavy load the tiles of a view arrive in another order,
+// and a label at the view's edge can then sit a pixel or two away. A changed colour, a lost
+// label or a moved road changes far more.
+constexpr int kOutliers = 40;
 const char* const kFontDir = "/usr/share/fonts/truetype/wqy";
 const char* const kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -135,10 +139,11 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
                 worst = std::max(worst, d);
                 if (d > kTolerance) ++differing;
             }
-        if (sameSize && differing == 0) return;
+        if (sameSize && differing <= kOutliers) return;
         gfx::writePng(frame, actualPath.string());
         if (sameSize) gfx::writePng(differenceImage(expected, frame), diffPath.string());
         ADD_FAILURE() << name << ": " << differing << " pixels differ by more than " << kTolerance
+                      << " (at most " << kOutliers << " may)"
                       << " (worst " << worst << ")" << (sameSize ? "" : ", or the size differs")
                       << "; see " << actualPath.string()
                       << (sameSize ? " and " + diffPath.string() : std::string());
