@@ -232,19 +232,20 @@ int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bou
     b.minx -= margin, b.maxx += margin, b.miny -= margin, b.maxy += margin;
     for (GeometryLayer* layer : layers) {
         if (layer == nullptr) continue;
+        // Kept features move down in place: a service tile is much larger than the tile drawn
+        // from it, and erasing the many dropped features one by one took quadratic time.
         auto& fs = layer->features;
-        for (size_t i = 0; i < fs.size();) {
-            Feature* f = fs[i];
+        size_t kept = 0;
+        for (Feature* f : fs) {
             bool keep = f != nullptr && f->geometry != nullptr;
             if (keep && !f->isBuilding()) PolygonClip::clipGeometry(*f->geometry, b);
             keep = keep && !f->geometry->isEmpty() && f->geometry->getBound().intersect(b);
-            if (keep) {
-                ++i;
-            } else {
+            if (keep)
+                fs[kept++] = f;
+            else
                 delete f;
-                fs.erase(fs.begin() + long(i));
-            }
         }
+        fs.resize(kept);
     }
     return 1;
 }

@@ -78,9 +78,15 @@ bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D
     Point3D n;
     // A wall between two equal ring points has no area and no normal: it draws nothing anyway.
     if (!norm(a, b, c, n)) return false;
+    // Element by element: a tile's blocks add tens of thousands of triangles, and inserting
+    // three-element ranges costs several times more than appending.
     for (const Point3D* p : {&a, &b, &c}) {
-        vertices.insert(vertices.end(), {float(p->x), float(p->y), float(p->z)});
-        normals.insert(normals.end(), {float(n.x), float(n.y), float(n.z)});
+        vertices.push_back(float(p->x));
+        vertices.push_back(float(p->y));
+        vertices.push_back(float(p->z));
+        normals.push_back(float(n.x));
+        normals.push_back(float(n.y));
+        normals.push_back(float(n.z));
     }
     return true;
 }

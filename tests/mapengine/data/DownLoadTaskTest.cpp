@@ -10,6 +10,7 @@
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
@@ -60,10 +61,8 @@ class DownLoadTaskTest : public ::testing::Test {
 
     // A tile the metro line crosses.
     vodiziva::engine::model::Tile metroTile() const {
-        return pyramid.getLayer(17)->getTile(
-            vodiziva::engine::model::Point(tools::SampleCity::kOriginX + 2010,
-                                           tools::SampleCity::kOriginY + 1990, 0),
-            1);
+        const auto [x, y] = city.metroPoint();
+        return pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(x, y, 0), 1);
     }
 
     // Runs a vector task for `tile` on the calling thread; the result's final state.
@@ -93,8 +92,10 @@ TEST_F(DownLoadTaskTest, DownloadsOnceThenServesFromTheCache) {
     EXPECT_EQ(notify.calls.load(), 2);
     // Both versions are learned from their own replies.
     const NetLayerInfoEx info(parkTile());
-    EXPECT_EQ(UrlConvertor::getInstance().getStyleVersion(info), tools::FakeTileService::kStyleVersion);
-    EXPECT_NE(UrlConvertor::getInstance().getGeoSaveKey(info, 0).find(tools::FakeTileService::kDataVersion),
+    EXPECT_EQ(UrlConvertor::getInstance().getStyleVersion(info),
+              tools::FakeTileService::kStyleVersion);
+    EXPECT_NE(UrlConvertor::getInstance().getGeoSaveKey(info, 0).find(
+                  tools::FakeTileService::kDataVersion),
               std::string::npos);
 }
 
@@ -133,7 +134,9 @@ TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
     GeoDownLoadResult waiting;
     auto first =
         std::async(std::launch::async, [&] { return runTask(parkTile(), package, waiting); });
-    const std::string payload = city.tilePayload(18, 402, 302);
+    const double size = BoundUtil::tileSize(tools::SampleCity::serviceLevel(18));
+    const std::string payload = city.tilePayload(18, int(city.parkCentre().first / size),
+                                                 int(city.parkCentre().second / size));
     DBCache::getInstance()->put(key, payload.data(), int(payload.size()));
     package.releaseDownLoad(url);
     ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/layer/TilePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -139,7 +140,8 @@ TEST(TilePackage, CorruptCompressedDataIsAFailure) {
 }
 
 TEST(TilePackage, TruncatedAndBitFlippedBlocksNeverCrash) {
-    const Bytes block = payload({imageSegment("img"), geometrySegment(cityLayers(), 1), geometrySegment(cityLayers(), 0)});
+    const Bytes block = payload(
+        {imageSegment("img"), geometrySegment(cityLayers(), 1), geometrySegment(cityLayers(), 0)});
     for (size_t n = 0; n < block.size(); ++n) {
         Decoded d;
         decode(block.substr(0, n), d);
@@ -167,4 +169,28 @@ TEST(GeometryLayer, BoundFeaturesAreClippedClones) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1]->geometry->getPointNum(), 5);  // buildings stay whole
     for (Feature* f : out) delete f;
+}
+
+// A service tile holds far more than the tile drawn from it: clipping keeps the features that
+// reach the tile (with its margin), in their order, and frees the rest.
+TEST(TilePackage, ClippingToATileKeepsWhatReachesItInOrder) {
+    std::vector<FeatureSpec> roads;
+    for (int i = 0; i < 400; ++i) {
+        FeatureSpec f;
+        f.uid = "road_" + std::to_string(i);
+        f.geometry = lineGeometry({{i * 10.0, 0}, {i * 10.0 + 5, 50}});
+        f.name = "road";
+        roads.push_back(f);
+    }
+    Decoded d;
+    decode(payload({geometrySegment({{"line", roads}}, 0)}), d);
+    ASSERT_EQ(d.result, 1);
+    GeometryPackage package;
+    // 1000 to 1200 across, grown by a tenth of its width on each side.
+    ASSERT_EQ(package.clipFeatures(d.layers, Bound(1000, 1200, 0, 200)), 1);
+    std::vector<std::string> kept;
+    for (Feature* f : d.layers[0]->features) kept.push_back(f->getUID());
+    std::vector<std::string> expected;
+    for (int i = 98; i <= 122; ++i) expected.push_back("road_" + std::to_string(i));
+    EXPECT_EQ(kept, expected);
 }

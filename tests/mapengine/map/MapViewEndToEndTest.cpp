@@ -4,13 +4,12 @@
 
 #include <cstdlib>
 
+#include "mapengine/data/layer/BoundUtil.h"
 #include "tests/mapengine/map/MapHarness.h"
 
 using namespace map_test;
 
 namespace {
-
-constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
 
 class MapViewEndToEnd : public CityMapTest {
   protected:
@@ -20,20 +19,31 @@ class MapViewEndToEnd : public CityMapTest {
         serveCity();
     }
 
-    // Over the park.
+    // Over the park and the minor street south of it, until the buildings have risen.
     bool drawPark(gfx::Bitmap& frame, mapengine::MapView& view,
                   zedor::core::AutoPtr<Listener>& listener) {
-        return drawCentred(frame, view, listener, center);
+        if (!drawCentred(frame, view, listener, center)) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (view.draw() != 0 && std::chrono::steady_clock::now() < deadline)
+            listener->waitRendered(listener->renderedCount(), 16);
+        return gl->readPixels(frame);
     }
 
-    // Left of x = X0 + 2000 the view lies in service tile (401, 302) of data level 18.
-    const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
+    const framework::Point3D<double> park = point(folders.city.parkCentre());
+    const framework::Point3D<double> minorRoad = point(folders.city.minorRoadPoint());
+    const framework::Point3D<double> center{(park.x + minorRoad.x) / 2, (park.y + minorRoad.y) / 2,
+                                            0};
 };
 
 TEST_F(MapViewEndToEnd, DrawsTheCityThenTheSamePictureFromTheCache) {
-    service->answer404(18, 401, 302);
-    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0),
-        minorRoad(X0 + 2100, Y0 + 2500, 0), missing(X0 + 1960, Y0 + 2620, 0);
+    // The park's middle lies just east of a service tile border of data level 18; the tile
+    // west of it is missing.
+    const double size = VodizIva::BoundUtil::tileSize(tools::SampleCity::serviceLevel(18));
+    const framework::Point3D<double> parkPoint = inPark(folders.city),
+                                     missing(park.x - 80, center.y, 0);
+    ASSERT_EQ(int(parkPoint.x / size), int(missing.x / size) + 1);
+    ASSERT_EQ(int(minorRoad.x / size), int(parkPoint.x / size));
+    service->answer404(18, int(missing.x / size), int(missing.y / size));
     gfx::Bitmap first;
     {
         mapengine::MapView view;
@@ -45,8 +55,8 @@ TEST_F(MapViewEndToEnd, DrawsTheCityThenTheSamePictureFromTheCache) {
             ((keep != nullptr ? std::filesystem::path(keep) : folders.root) / "map-first.png")
                 .string();
         ASSERT_TRUE(gfx::writePng(first, png));
-        EXPECT_LE(channelDistance(rgbAt(first, view, park), 0xC8FACC), 8)
-            << std::hex << rgbAt(first, view, park);
+        EXPECT_LE(channelDistance(rgbAt(first, view, parkPoint), kParkColour), 8)
+            << std::hex << rgbAt(first, view, parkPoint);
         EXPECT_LE(channelDistance(rgbAt(first, view, minorRoad), 0xFFFFFF), 8)
             << std::hex << rgbAt(first, view, minorRoad);
         EXPECT_LE(channelDistance(rgbAt(first, view, missing), 0xEFEFEF), 4)

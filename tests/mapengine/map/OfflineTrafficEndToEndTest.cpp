@@ -18,8 +18,6 @@ using namespace map_test;
 
 namespace {
 
-constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
-
 class OfflineTrafficEndToEnd : public CityMapTest {
   protected:
     bool drawAt(gfx::Bitmap& frame, mapengine::MapView& view,
@@ -33,7 +31,9 @@ class OfflineTrafficEndToEnd : public CityMapTest {
             frame, ((dir != nullptr ? std::filesystem::path(dir) : folders.root) / name).string()));
     }
 
-    const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
+    // The park's middle lies just east of a tile border.
+    const framework::Point3D<double> park = point(folders.city.parkCentre());
+    const framework::Point3D<double> center{park.x + 20, park.y, 0};
 };
 
 }  // namespace
@@ -49,12 +49,14 @@ TEST_F(OfflineTrafficEndToEnd, DrawsTheCityFromItsPackageWithTheTileServiceDown)
     gfx::Bitmap frame;
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener(new Listener());
-    ASSERT_TRUE(drawAt(frame, view, listener));
+    const framework::Point3D<double> minorRoad = point(folders.city.minorRoadPoint());
+    ASSERT_TRUE(drawCentred(
+        frame, view, listener,
+        framework::Point3D<double>((park.x + minorRoad.x) / 2, (park.y + minorRoad.y) / 2, 0)));
     keep(frame, "map-offline.png");
-    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0),
-        minorRoad(X0 + 2100, Y0 + 2500, 0);
-    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
-        << std::hex << rgbAt(frame, view, park);
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
     EXPECT_LE(channelDistance(rgbAt(frame, view, minorRoad), 0xFFFFFF), 8)
         << std::hex << rgbAt(frame, view, minorRoad);
     view.setMapViewListener(nullptr);
@@ -72,12 +74,12 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
         service.base(), service.base() + "/TrafficDataServer/DataServlet/version/10000",
         service.base(), "3"));
     // One road across the park, jammed.
-    const double roadY = Y0 + 2700;
+    const double roadY = park.y + 20;
     std::atomic<int> flowCode{3};
     service.setTraffic([&](const std::string& part, const std::string&) {
         if (part == "road")
             return fixtures::trafficRoads(
-                {fixtures::trafficRoad({{X0 + 1500, roadY}, {X0 + 2600, roadY}})});
+                {fixtures::trafficRoad({{park.x - 540, roadY}, {park.x + 560, roadY}})});
         return fixtures::trafficFlow({static_cast<unsigned char>(flowCode.load())});
     });
     gfx::Bitmap frame;
@@ -86,13 +88,14 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
     zedor::core::AutoPtr<Listener> listener(new Listener());
     ASSERT_TRUE(drawAt(frame, view, listener));
     keep(frame, "map-traffic-jam.png");
-    const framework::Point3D<double> onRoad(X0 + 2060, roadY, 0), park(X0 + 2060, Y0 + 2620, 0);
+    const framework::Point3D<double> onRoad(park.x + 60, roadY, 0),
+        parkPoint(park.x + 60, park.y - 40, 0);
     EXPECT_LE(
         channelDistance(rgbAt(frame, view, onRoad), fixtures::trafficColour("t_red") & 0xFFFFFF),
         12)
         << std::hex << rgbAt(frame, view, onRoad);
-    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
-        << std::hex << rgbAt(frame, view, park);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
     const int flows = service.trafficFlowServed.load();
     EXPECT_GT(flows, 0);
     EXPECT_GT(service.trafficRoadServed.load(), 0);
@@ -128,8 +131,9 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
         }
         return aged;
     };
-    // Both traffic tiles the road crosses (either side of x = X0 + 2000) turn green.
-    const framework::Point3D<double> westOnRoad(X0 + 1970, roadY, 0);
+    // Both traffic tiles the road crosses (either side of the border west of the park's
+    // middle) turn green.
+    const framework::Point3D<double> westOnRoad(park.x - 70, roadY, 0);
     const uint32_t green = fixtures::trafficColour("t_green") & 0xFFFFFF;
     uint32_t east = 0, west = 0;
     const auto waitGreen = [&](int seconds) {
