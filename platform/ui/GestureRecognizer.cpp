@@ -148,8 +148,10 @@ void TapGestureRecognizer::reset() {
 void PanGestureRecognizer::sample() {
     const double now = touches().empty() ? ns::Clock::monotonic() : touches().front()->timestamp;
     samples_.push_back({now, centroid()});
-    while (samples_.size() > 2 && samples_.back().time - samples_[1].time >= 0.1)
+    // Keep the newest samples spanning at least a tenth of a second.
+    while (samples_.size() > 2 && samples_.back().time - samples_[1].time >= 0.1 - 1e-9) {
         samples_.pop_front();
+    }
 }
 
 void PanGestureRecognizer::touchesBegan(const Touches&) {

@@ -281,7 +281,7 @@ void Layer::renderTransition(gfx::Context& ctx, const LayerState& s, const Entry
             ctx.drawImage(before, b);
             ctx.restore();
             // The underside of the lifting page.
-            const double fold = std::min(b.height - edge, 24.0);
+            const double fold = (b.height - edge) * 0.4;
             ctx.drawLinearGradient({Color::white(0.95), Color::white(0.6, 0.8)}, {0, 1},
                                    {b.x, edge}, {b.x, edge + fold}, false, false);
             break;
