@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/Font.h"
@@ -65,6 +66,9 @@ void boxBlurA8(uint8_t* data, int w, int h, int stride, int radius) {
 struct Context::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    // Pixels of a bitmap context: calloc'd, so untouched pages cost nothing, and handed to
+    // images by finish() without a copy.
+    std::shared_ptr<uint8_t> owned;
     std::vector<State> states{State{}};
     State& state() { return states.back(); }
 
@@ -92,9 +96,21 @@ struct Context::Impl {
 };
 
 Context::Context(std::unique_ptr<Impl> impl, double scale) : impl_(std::move(impl)), scale_(scale) {
+    attach();
+}
+
+void Context::attach() {
     cairo_surface_set_device_scale(impl_->surface, scale_, scale_);
     impl_->cr = cairo_create(impl_->surface);
+    impl_->states.assign(1, State{});
 }
+
+namespace {
+std::shared_ptr<uint8_t> zeroedPixels(int w, int h) {
+    auto* p = static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 4));
+    return p ? std::shared_ptr<uint8_t>(p, [](uint8_t* q) { std::free(q); }) : nullptr;
+}
+}  // namespace
 
 Context::~Context() = default;
 
@@ -103,8 +119,11 @@ std::unique_ptr<Context> Context::bitmap(int width, int height, double scale) {
     const double px = std::ceil(width * scale) * std::ceil(height * scale);
     if (px > double(int64_t(1) << 26)) return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width * scale)),
-                                               int(std::ceil(height * scale)));
+    const int w = int(std::ceil(width * scale)), h = int(std::ceil(height * scale));
+    impl->owned = zeroedPixels(w, h);
+    if (!impl->owned) return nullptr;
+    impl->surface =
+        cairo_image_surface_create_for_data(impl->owned.get(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
     return std::unique_ptr<Context>(new Context(std::move(impl), scale));
 }
@@ -657,6 +676,23 @@ std::shared_ptr<Image> Context::image() const {
     for (int y = 0; y < h; ++y)
         std::memcpy(px.data() + size_t(y) * w * 4, src + size_t(y) * stride(), size_t(w) * 4);
     return Image::fromPixels(std::move(px), w, h, scale_);
+}
+
+std::shared_ptr<Image> Context::finish() {
+    if (!impl_->owned) return image();
+    const int w = pixelWidth(), h = pixelHeight();
+    auto fresh = zeroedPixels(w, h);
+    if (!fresh) return image();
+    cairo_surface_flush(impl_->surface);
+    cairo_destroy(impl_->cr);
+    cairo_surface_destroy(impl_->surface);
+    auto done = std::make_shared<Image>(std::shared_ptr<const uint8_t>(std::move(impl_->owned)), w,
+                                        h, scale_);
+    impl_->owned = std::move(fresh);
+    impl_->surface =
+        cairo_image_surface_create_for_data(impl_->owned.get(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    attach();
+    return done;
 }
 
 Argb Context::pixel(int x, int y) const {

@@ -129,6 +129,9 @@ class Context {
 
     // What was drawn, as an image at the context's scale (a copy).
     std::shared_ptr<Image> image() const;
+    // The same without a copy, for a context made by bitmap(): the context then starts over,
+    // blank and with its state reset. Others copy.
+    std::shared_ptr<Image> finish();
     // The pixel at (x, y) in pixels, not premultiplied; transparent outside.
     Argb pixel(int x, int y) const;
     const uint8_t* data() const;
@@ -142,6 +145,7 @@ class Context {
 
   private:
     Context(std::unique_ptr<Impl> impl, double scale);
+    void attach();
     void paint(const std::function<void(void* cr)>& draw);
     std::unique_ptr<Impl> impl_;
     double scale_ = 1;

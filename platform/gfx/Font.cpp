@@ -1,6 +1,8 @@
 #include "platform/gfx/Font.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/Typeface.h"
@@ -88,10 +90,24 @@ std::u32string decodeUtf8Lenient(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Fonts are asked for at every draw; fontconfig is asked once per family and weight.
+std::shared_ptr<Typeface> faceFor(const std::string& family, bool bold) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, bool>, std::shared_ptr<Typeface>> faces;
+    std::lock_guard lock(mutex);
+    auto& face = faces[{family, bold}];
+    if (!face) face = FontRegistry::sharedInstance().typeface(family, bold);
+    return face;
+}
+
+}  // namespace
+
 Font Font::named(const std::string& family, double size) {
     Font f;
     auto& registry = FontRegistry::sharedInstance();
-    f.primary_ = registry.typeface(family, false);
+    f.primary_ = faceFor(family, false);
     f.fallback_ = registry.defaultTypeface();
     if (!f.primary_) f.primary_ = f.fallback_;
     f.family_ = family;
@@ -106,7 +122,7 @@ Font Font::system(double size) {
 Font Font::boldSystem(double size) {
     Font f;
     auto& registry = FontRegistry::sharedInstance();
-    f.primary_ = registry.typeface(kSystemFamily, true);
+    f.primary_ = faceFor(kSystemFamily, true);
     f.fallback_ = registry.defaultTypeface();
     if (!f.primary_) f.primary_ = f.fallback_;
     f.family_ = kSystemFamily;

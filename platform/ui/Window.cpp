@@ -136,7 +136,7 @@ std::shared_ptr<gfx::Image> Window::snapshot(double scale) {
     ctx->translate(-b.x, -b.y);
     ctx->concat(s.toSuperlayer().inverted().matrix());
     render(*ctx);
-    return ctx->image();
+    return ctx->finish();
 }
 
 bool Window::writeSnapshot(const std::string& path, double scale) {
