@@ -573,18 +573,36 @@ void Context::endGroupMasked(const std::function<void()>& drawMask) {
 
 namespace {
 
-void showLine(cairo_t* cr, const Font::Line& line, double x, double baseline, double size) {
-    size_t i = 0;
+// Glyphs of one line, in runs of one face, size and colour.
+void showLine(cairo_t* cr, const Font::Line& line, double x, double baseline,
+              const std::vector<TextRun>& runs, const std::function<void(cairo_t*)>& fill,
+              double alpha, bool underlineAll) {
     std::vector<cairo_glyph_t> glyphs;
+    size_t i = 0;
     while (i < line.glyphs.size()) {
         const Typeface* face = line.glyphs[i].face;
+        const uint32_t run = line.glyphs[i].run;
+        const double start = line.glyphs[i].x;
         glyphs.clear();
-        for (; i < line.glyphs.size() && line.glyphs[i].face == face; ++i) {
+        for (; i < line.glyphs.size() && line.glyphs[i].face == face && line.glyphs[i].run == run;
+             ++i) {
             glyphs.push_back({line.glyphs[i].index, x + line.glyphs[i].x, baseline});
         }
+        const TextRun& r = runs[run];
+        if (r.color) {
+            cairo_set_source_rgba(cr, r.color->r, r.color->g, r.color->b, r.color->a * alpha);
+        } else {
+            fill(cr);
+        }
         cairo_set_font_face(cr, face->impl().face);
-        cairo_set_font_size(cr, size);
+        cairo_set_font_size(cr, r.font.pointSize());
         cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        if (r.underline || underlineAll) {
+            const double end = i < line.glyphs.size() ? line.glyphs[i].x : line.width;
+            cairo_rectangle(cr, x + start, baseline + r.font.descender() / 2, end - start,
+                            std::max(0.5, r.font.pointSize() / 15));
+            cairo_fill(cr);
+        }
     }
 }
 
@@ -600,34 +618,27 @@ void setTextOptions(cairo_t* cr) {
 }  // namespace
 
 ns::Size Context::drawText(std::string_view utf8, ns::Point at, const Font& font) {
-    const auto lines = font.layout(utf8, 0, LineBreak::kClip, 1);
-    if (lines.empty()) return {};
-    const double baseline = at.y + font.ascender();
-    paint([&](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        setTextOptions(cr);
-        impl_->setFillSource(cr);
-        showLine(cr, lines[0], at.x, baseline, font.pointSize());
-        if (underline_) {
-            cairo_rectangle(cr, at.x, baseline + font.descender() / 2, lines[0].width,
-                            std::max(0.5, font.pointSize() / 15));
-            cairo_fill(cr);
-        }
-    });
-    return {lines[0].width, font.lineHeight()};
+    return drawRuns({TextRun{std::string(utf8), font}}, {at.x, at.y, 0, 0}, LineBreak::kClip,
+                    TextAlign::kLeft, 1);
 }
 
 ns::Size Context::drawText(std::string_view utf8, const ns::Rect& r, const Font& font,
                            LineBreak mode, TextAlign align, int maxLines) {
-    const double lh = font.lineHeight();
+    return drawRuns({TextRun{std::string(utf8), font}}, r, mode, align, maxLines);
+}
+
+ns::Size Context::drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r, LineBreak mode,
+                           TextAlign align, int maxLines) {
+    if (runs.empty()) return {};
+    const double lh = runs.front().font.lineHeight();
     if (r.height > 0 && lh > 0) {
         const int fit = std::max(1, int(r.height / lh + 1e-9));
         maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
     }
-    const auto lines = font.layout(utf8, r.width, mode, maxLines);
+    const auto lines = layoutRuns(runs, r.width, mode, maxLines);
     if (lines.empty()) return {};
-    double widest = 0;
-    for (const auto& l : lines) widest = std::max(widest, l.width);
+    double widest = 0, tall = 0;
+    for (const auto& l : lines) widest = std::max(widest, l.width), tall += l.height;
     paint([&](void* p) {
         auto* cr = static_cast<cairo_t*>(p);
         cairo_save(cr);
@@ -637,23 +648,18 @@ ns::Size Context::drawText(std::string_view utf8, const ns::Rect& r, const Font&
             cairo_clip(cr);
         }
         setTextOptions(cr);
-        impl_->setFillSource(cr);
+        auto fill = [this](cairo_t* c) { impl_->setFillSource(c); };
         double y = r.y;
         for (const auto& line : lines) {
             double x = r.x;
             if (align == TextAlign::kCenter) x += (r.width - line.width) / 2;
             if (align == TextAlign::kRight) x += r.width - line.width;
-            showLine(cr, line, x, y + font.ascender(), font.pointSize());
-            if (underline_) {
-                cairo_rectangle(cr, x, y + font.ascender() + font.descender() / 2, line.width,
-                                std::max(0.5, font.pointSize() / 15));
-                cairo_fill(cr);
-            }
-            y += lh;
+            showLine(cr, line, x, y + line.ascent, runs, fill, impl_->state().alpha, underline_);
+            y += line.height;
         }
         cairo_restore(cr);
     });
-    return {widest, lines.size() * lh};
+    return {widest, tall};
 }
 
 void Context::flush() {

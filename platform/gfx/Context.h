@@ -15,6 +15,7 @@ namespace gfx {
 
 class Image;
 class Font;
+struct TextRun;
 
 enum class FillRule { kNonZero, kEvenOdd };
 enum class LineJoin { kMiter, kRound, kBevel };
@@ -123,6 +124,10 @@ class Context {
     // UTF-8 is skipped byte by byte, so the valid part draws. Both return the size used.
     ns::Size drawText(std::string_view utf8, ns::Point at, const Font& font);
     ns::Size drawText(std::string_view utf8, const ns::Rect& r, const Font& font,
+                      LineBreak mode = LineBreak::kWordWrap, TextAlign align = TextAlign::kLeft,
+                      int maxLines = 0);
+    // Runs of several fonts, colours and underlines as one paragraph, the same way.
+    ns::Size drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r,
                       LineBreak mode = LineBreak::kWordWrap, TextAlign align = TextAlign::kLeft,
                       int maxLines = 0);
     void setUnderline(bool on) { underline_ = on; }
