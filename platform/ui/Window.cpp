@@ -51,6 +51,8 @@ Window::Window(const Rect& frame) : View(frame) {
 
 Window::~Window() {
     *alive_ = false;
+    // Views that outlive their window must not point at it.
+    for (auto& sub : subviews()) sub->setWindow(nullptr);
     auto& r = registry();
     r.shown.erase(std::remove(r.shown.begin(), r.shown.end(), this), r.shown.end());
     if (r.key == this) r.key = r.shown.empty() ? nullptr : r.shown.back();

@@ -225,6 +225,8 @@ WindowHost::~WindowHost() {
     SDL_DestroyWindow(impl_->sdl);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user shuts SDL down whole, which also closes its session-bus connection.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool WindowHost::pump() {

@@ -1,6 +1,7 @@
 // Opens the end-to-end screen in a desktop window, screenshots the X window with xwd, compares
 // it with the headless snapshot, and clicks the button with xdotool. Exit 0 when all holds.
 // Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
+// With --show it only shows the screen until the window is closed, for a person to try.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -108,7 +109,8 @@ int fail(const std::string& why) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool show = argc > 1 && std::string(argv[1]) == "--show";
     platform::test::Sandbox sandbox;
     ns::Device device;
     device.screen = {320, 568};
@@ -122,6 +124,7 @@ int main() {
     std::string error;
     auto host = ui::WindowHost::open(scene->window.get(), &error);
     if (!host) return fail("no window: " + error);
+    if (show) return host->run();
     if (!pumpUntil(*host, [&] { return host->framesShown() > 0; })) return fail("nothing shown");
     // Give the X server the frame before looking at it.
     for (int i = 0; i < 5; ++i) host->pump(), ns::Clock::sleepFor(0.02);
