@@ -1,6 +1,7 @@
 #include "platform/ui/Layer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cmath>
 
@@ -86,6 +87,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::add(std::shared_ptr<Animation> animation, const std::string& key) {
+    assert(ns::isMainThread());
     if (!animation) return;
     remove(key);
     Entry e;
