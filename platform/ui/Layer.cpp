@@ -1,8 +1,8 @@
 #include "platform/ui/Layer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
