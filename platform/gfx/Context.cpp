@@ -162,7 +162,7 @@ void Context::save() {
 }
 
 void Context::restore() {
-    if (impl_->states.size() <= 1) return;  // unbalanced restores are ignored, as Quartz does
+    if (impl_->states.size() <= 1) return;  // an unbalanced restore is ignored, not fatal
     cairo_restore(impl_->cr);
     impl_->states.pop_back();
 }
