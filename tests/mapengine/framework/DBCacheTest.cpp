@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,6 +73,26 @@ TEST_F(DBCacheTest, DeletedFolderFailsQuietly) {
     EXPECT_FALSE(cache_->remove("k", 1));
     EXPECT_FALSE(cache_->exists("k"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache"));
+}
+
+TEST_F(DBCacheTest, ReadsStopAsSoonAsTheFolderIsRemoved) {
+    cache_->put("k", "v", 1);
+    ASSERT_EQ(read(cache_, "k"), "v");
+    const auto removedAt = std::chrono::steady_clock::now();
+    std::filesystem::remove_all(dir_.path() + "/cache");
+    // Only reads from here: a read must not answer from the deleted database for a while after.
+    int length = -1;
+    auto waited = std::chrono::steady_clock::duration::zero();
+    for (;;) {
+        char* value = cache_->get("k", length);
+        const bool present = cache_->exists("k");
+        std::free(value);
+        waited = std::chrono::steady_clock::now() - removedAt;
+        if ((value == nullptr && !present) || waited > std::chrono::seconds(5)) break;
+        std::this_thread::yield();
+    }
+    EXPECT_LT(waited, std::chrono::milliseconds(25));
+    EXPECT_EQ(length, 0);
 }
 
 TEST_F(DBCacheTest, SwitchingPathKeepsInstanceAndData) {
