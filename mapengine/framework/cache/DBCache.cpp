@@ -210,9 +210,9 @@ bool DBCache::exists(const char* key, int keyLength) {
     std::shared_lock<std::shared_mutex> hold(lock_);
     if (!usable(false)) return false;
     std::string value;
-    // An I/O or corruption error counts as present: only a clear "not found" is absence.
-    return !db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value)
-                .IsNotFound();
+    // An entry that cannot be read is absent, as for get: callers that ask first would otherwise
+    // never fetch a damaged entry again.
+    return db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value).ok();
 }
 
 bool DBCache::exists(const std::string& key) {

@@ -95,6 +95,29 @@ TEST_F(DBCacheTest, ReadsStopAsSoonAsTheFolderIsRemoved) {
     EXPECT_EQ(length, 0);
 }
 
+TEST_F(DBCacheTest, AnEntryThatCannotBeReadIsAbsent) {
+    const std::string folder = dir_.path() + "/cache";
+    cache_->put("tile", "bytes", 5);
+    // Reopening turns the log into a table file; the table's footer is then damaged.
+    DBCache::setCachePath(dir_.path() + "/other");
+    DBCache::setCachePath(folder);
+    DBCache::setCachePath(dir_.path() + "/other");
+    int tables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".ldb") continue;
+        std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) - 8);
+        ++tables;
+    }
+    ASSERT_GT(tables, 0);
+    DBCache::setCachePath(folder);
+    int length = -1;
+    EXPECT_EQ(cache_->get("tile", length), nullptr);
+    EXPECT_FALSE(cache_->exists("tile"));
+    // Fetched again, it is stored and read as usual.
+    EXPECT_TRUE(cache_->put("tile", "fresh", 5));
+    EXPECT_EQ(read(cache_, "tile"), "fresh");
+}
+
 TEST_F(DBCacheTest, SwitchingPathKeepsInstanceAndData) {
     cache_->put("a", "1", 1);
     DBCache::setCachePath(dir_.path() + "/cache");  // same path: nothing happens
