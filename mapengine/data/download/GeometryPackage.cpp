@@ -88,7 +88,8 @@ int GeometryPackage::getPkgMeta(const std::string& path, PkgMetaInfo& meta) {
     if (!FileOpt::isFileExist(path)) return 1;
     if (FileOpt::getFileExt(path) != "vec") return 7;
     CompoundFile file;
-    if (file.open(path, false) != 1) return 2;
+    // Only read: a package the process may not write must still report its meta record.
+    if (file.open(path, true) != 1) return 2;
     std::unique_ptr<Stream> record(file.openSubFile("city.meta", true));
     if (!record || meta.read(record.get()) != 1) return 2;
     if (meta.uniqueName != FileOpt::getFileName(FileOpt::getFile(path))) return 6;
