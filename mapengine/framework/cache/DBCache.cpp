@@ -50,7 +50,8 @@ class DBCache::FolderWatch : public zedor::core::Thread {
         if (stop_ >= 0) ::close(stop_);
     }
 
-    // Moves the watch to `folder`; false when it cannot be watched (the flag is then not raised).
+    // Moves the watch to `folder` and lowers the flag in one step, so a report about the folder
+    // watched before cannot raise it afterwards; false when `folder` cannot be watched.
     bool watch(const std::string& folder) {
         if (!running_) return false;
         std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
@@ -62,6 +63,7 @@ class DBCache::FolderWatch : public zedor::core::Thread {
             inotify_, parent.c_str(),
             IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         name_ = path.filename().string();
+        gone_ = false;
         // Another folder in the same parent keeps the descriptor: removing it would drop both.
         if (previous >= 0 && previous != wd_) inotify_rm_watch(inotify_, previous);
         return wd_ >= 0;
@@ -113,7 +115,6 @@ void DBCache::open() {
     delete db_;
     db_ = nullptr;
     path_ = g_cachePath;
-    folderGone_ = false;
     watched_ = false;
     leveldb::Options options;
     options.create_if_missing = true;
@@ -126,6 +127,7 @@ void DBCache::open() {
     // Watched after opening, so the folder exists; one removed in between is caught by the
     // look-up below.
     watched_ = watch_->watch(path_);
+    if (!watched_) folderGone_ = false;
     if (!FileOpt::isFolderExist(path_)) folderGone_ = true;
 }
 
@@ -137,7 +139,9 @@ DBCache* DBCache::getInstance() {
 
 void DBCache::setCachePath(const std::string& folder) {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (folder == g_cachePath) return;
+    // The same path again keeps the open database, unless its folder was removed meanwhile: then
+    // a new one is made there.
+    if (folder == g_cachePath && (cache == nullptr || !cache->folderGone_)) return;
     g_cachePath = folder;
     if (cache == nullptr) {
         cache = new DBCache();

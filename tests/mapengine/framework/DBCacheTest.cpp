@@ -93,6 +93,11 @@ TEST_F(DBCacheTest, ReadsStopAsSoonAsTheFolderIsRemoved) {
     }
     EXPECT_LT(waited, std::chrono::milliseconds(25));
     EXPECT_EQ(length, 0);
+    // Setting the same path again makes a new database where the removed one was.
+    DBCache::setCachePath(dir_.path() + "/cache");
+    EXPECT_FALSE(cache_->exists("k"));
+    EXPECT_TRUE(cache_->put("k2", "w", 1));
+    EXPECT_EQ(read(cache_, "k2"), "w");
 }
 
 TEST_F(DBCacheTest, AnEntryThatCannotBeReadIsAbsent) {
