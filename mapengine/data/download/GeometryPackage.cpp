@@ -152,9 +152,8 @@ int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::str
 
 DataPackage* GeometryPackage::getDataPackageInCache(const Bound& bound, int level, bool flag) {
     DataManager& dm = DataManager::getInstance();
-    if (dm.refreshed) {
+    if (dm.refreshed.exchange(false)) {
         dataLog("clear datapackage");
-        dm.refreshed = false;
         for (DataPackage* p : packages_) delete p;
         packages_.clear();
     }
@@ -171,7 +170,7 @@ int GeometryPackage::isPkgOpen(const std::string& name) {
 
 DataPackage* GeometryPackage::getDataPackage(const std::vector<std::string>& names,
                                              const Bound& bound, int level, bool flag) {
-    const std::string folder = DataManager::getInstance().dataPath;
+    const std::string folder = DataManager::getInstance().getPaths()->dataPath;
     const std::string* chosen = nullptr;
     for (const std::string& name : names) {
         if (isPkgOpen(name)) continue;
@@ -198,7 +197,7 @@ int GeometryPackage::canGetFromPkg(const Bound& b, int level, int, bool flag) {
     bound.Reduce(float(std::ldexp(1.0, 19 - level)));
     std::vector<std::string> names;
     if (DataManager::getInstance().queryFile(names, bound, level) != 1) return 0;
-    const std::string folder = DataManager::getInstance().dataPath;
+    const std::string folder = DataManager::getInstance().getPaths()->dataPath;
     for (const std::string& name : names)
         if (DataPackageFile::containBound(folder + name, bound, level, flag) != 0) return 1;
     return 0;

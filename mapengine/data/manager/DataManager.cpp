@@ -180,7 +180,8 @@ AppInfo& AppInfo::getInstance() {
 AppInfo& appInfo = AppInfo::getInstance();
 
 std::string AppInfo::getRequestPart() const {
-    return platform + "-" + device + "/" + appName + "/" + DataManager::getInstance().densityName;
+    return platform + "-" + device + "/" + appName + "/" +
+           DataManager::getInstance().getPaths()->densityName;
 }
 
 DataManager& DataManager::getInstance() {
@@ -189,22 +190,39 @@ DataManager& DataManager::getInstance() {
 }
 DataManager& datamanager = DataManager::getInstance();
 
+template <class Change>
+void DataManager::publish(Change change) {
+    std::lock_guard<std::mutex> guard(publishLock_);
+    auto next = std::make_shared<DataPaths>(*paths_.load());
+    change(*next);
+    paths_.store(std::move(next));
+}
+
 void DataManager::setDensity(int d) {
     static const char* const names[] = {"shigh", "high", "middle", "low"};
     density = d;
-    densityName = d >= 0 && d <= 3 ? names[d] : "high";
+    publish([&](DataPaths& p) { p.densityName = d >= 0 && d <= 3 ? names[d] : "high"; });
+}
+
+void DataManager::setEcityName(const std::string& name) {
+    publish([&](DataPaths& p) { p.ecityName = name; });
+}
+
+void DataManager::clearResourcePath() {
+    publish([](DataPaths& p) { p.resourcePath.clear(); });
 }
 
 int DataManager::setResourcePath(const std::string& folder) {
     if (!fileExists(folder + "/" + kResourceFile)) return 0;
-    resourcePath = folder;
+    publish([&](DataPaths& p) { p.resourcePath = folder; });
     printLine("set resource path:" + folder);
     return 1;
 }
 
 Stream* DataManager::getResource(const std::string& name, bool inMemory) {
-    const std::string path = resourcePath + "/" + kResourceFile;
-    if (resourcePath.empty() || !fileExists(path)) return nullptr;
+    const std::string folder = getPaths()->resourcePath;
+    const std::string path = folder + "/" + kResourceFile;
+    if (folder.empty() || !fileExists(path)) return nullptr;
     CompoundFile file;
     if (!file.open(path, true)) return nullptr;
     // A window would outlive the container closed below: hand out a copy either way.
@@ -261,15 +279,18 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
         supported.push_back(entry);
     }
     {
+        // The new folder is published before the catalogue is unlocked: a loader that found a new
+        // package name always builds its path on the new folder.
         std::lock_guard<std::recursive_mutex> guard(mutex);
-        clear();
+        packageIndex.clear();
         packages = std::move(found);
         supportedFiles = std::move(supported);
         unsupportedFiles = std::move(unsupported);
         buildIndex();
+        publish([&](DataPaths& p) { p.dataPath = folder + "/"; });
     }
+    // Only now: the package cache, seeing the flag, reopens its packages under the new paths.
     refreshed = true;
-    dataPath = folder + "/";
     printLine("datapackage refresh data folder:" + folder);
     return 1;
 }
@@ -278,7 +299,7 @@ void DataManager::clear() {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     packageIndex.clear();
     packages.clear();
-    dataPath.clear();
+    publish([](DataPaths& p) { p.dataPath.clear(); });
     supportedFiles.clear();
     unsupportedFiles.clear();
 }

@@ -334,7 +334,7 @@ void MapView::setECityInfo(const vodiziva::engine::core::ECityInfo& info) {
     controller.stopAnimation();
     const framework::Point3D<double> center = camera.rayGroundCenter();
     ecityInfo = info;
-    VodizIva::DataManager::getInstance().ecityName = info.getPinyin();
+    VodizIva::DataManager::getInstance().setEcityName(info.getPinyin());
     gpsView.resetCircleData();
     controller.zoomTo(camera.getCurrentLayer(), false, 260);
     controller.moveTo(

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/io/Stream.h"
@@ -57,6 +59,42 @@ TEST_F(OfflineTrafficEndToEnd, DrawsTheCityFromItsPackageWithTheTileServiceDown)
         << std::hex << rgbAt(frame, view, park);
     EXPECT_LE(channelDistance(rgbAt(frame, view, minorRoad), 0xFFFFFF), 8)
         << std::hex << rgbAt(frame, view, minorRoad);
+    view.setMapViewListener(nullptr);
+}
+
+TEST_F(OfflineTrafficEndToEnd, PackagesImportedWhileTheViewLoadsTiles) {
+    // Two data folders with the same package: every import switches the data folder while the
+    // loader builds package paths from it.
+    const std::filesystem::path imported = folders.root / "imported";
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    ASSERT_TRUE(folders.city.writePackage(imported));
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    std::atomic<bool> stop{false};
+    std::atomic<int> imports{0};
+    std::thread importer([&] {
+        VodizIva::DataManager& dm = VodizIva::DataManager::getInstance();
+        for (int i = 0; !stop; ++i) {
+            dm.refresh((i % 2 != 0 ? imported : folders.storage()).string(), "");
+            ++imports;
+        }
+    });
+    gfx::Bitmap frame;
+    for (double dx : {-900.0, 900.0, 0.0}) {
+        const framework::Point3D<double> at(center.x + dx, center.y, 0);
+        view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
+        listener->watch(&view);
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 20000)) << dx;
+    }
+    stop = true;
+    importer.join();
+    EXPECT_GT(imports.load(), 1);
+    ASSERT_TRUE(gl->readPixels(frame));
+    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
+        << std::hex << rgbAt(frame, view, park);
     view.setMapViewListener(nullptr);
 }
 
