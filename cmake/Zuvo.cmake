@@ -49,16 +49,32 @@ function(zuvo_bench target)
   zuvo_warnings(${target})
 endfunction()
 
-# zuvo_fuzz(<target> SOURCES ... LIBS ...): only with ZUVO_FUZZ.
+# zuvo_fuzz(<target> SOURCES ... LIBS ... [INPUTS <file or folder>...]): a fuzz target. With
+# ZUVO_FUZZ it is a libFuzzer program; otherwise the same entry behind a driver that reads files,
+# so every build keeps it compiling. Either way ctest replays its checked-in seeds
+# (corpus/<target>/ beside its CMakeLists.txt), its past crash inputs (crashes/<target>/) and
+# any INPUTS made at build time; a target with none of them fails its replay.
 function(zuvo_fuzz target)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT ZUVO_FUZZ)
-    return()
-  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INPUTS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  set(inputs)
+  foreach(kind corpus crashes)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/${target})
+      list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/${target})
+    endif()
+  endforeach()
+  list(APPEND inputs ${A_INPUTS})
+  if(ZUVO_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # -runs=0 runs the given inputs once instead of fuzzing from them.
+    add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs})
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayDriver.cpp)
+    add_test(NAME fuzz_replay.${target} COMMAND ${target} ${inputs})
+  endif()
+  zuvo_warnings(${target})
 endfunction()
 
 # zuvo_add_subfolders(): adds every folder below the current one that holds a CMakeLists.txt

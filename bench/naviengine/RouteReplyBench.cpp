@@ -4,7 +4,7 @@
 
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
-#include "tests/fixtures/route/RouteFixtures.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace {
 

@@ -1,33 +1,8 @@
-#include "mapengine/map/annot/AnnotResolverZ.h"
+#include "mapengine/annot/AnnotResolverZ.h"
 
 #include "mapengine/annot/AnnotHandler.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/annot/LayoutHandler.h"
-
-namespace vodiziva::engine::annot {
-
-LabelCache& LabelCache::instance() {
-    static LabelCache* cache = new LabelCache();  // lives as long as the process
-    return *cache;
-}
-
-zedor::core::AutoPtr<annotation::Annotations> LabelCache::get(
-    const vodiziva::engine::model::Tile& tile) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sets_.get(tile);
-}
-
-size_t LabelCache::size() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sets_.size();
-}
-
-void LabelCache::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sets_.clear();
-}
-
-}  // namespace vodiziva::engine::annot
 
 namespace mapengine {
 
@@ -35,8 +10,26 @@ using vodiziva::engine::annot::AnnotHandler;
 using vodiziva::engine::annot::LabelCache;
 using vodiziva::engine::annot::LayoutHandler;
 
+namespace {
+
+class LabelEngine final : public AnnotProvider {
+  public:
+    std::unique_ptr<AnnotResolver> makeResolver(AnnotControlCallback* callback) override {
+        return std::make_unique<AnnotResolverZ>(callback);
+    }
+    int getZoneByAngle(int angle) override { return LayoutHandler::getZoneByAngle(angle); }
+    void forgetAll() override { AnnotResolverZ::forgetAll(); }
+};
+
+}  // namespace
+
 void AnnotResolverZ::forgetAll() {
     LabelCache::instance().clear();
+}
+
+void AnnotResolverZ::install() {
+    static LabelEngine engine;
+    AnnotProvider::install(&engine);
 }
 
 int AnnotResolverZ::resolve(const AnnotParam& param, std::vector<AnnotInfo>& infos) {

@@ -12,8 +12,8 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PbParse.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/RouteFixtures.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace norvi::map::naviengine {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/model/GarminGenerator.h"
-#include "tests/fixtures/route/FakeRouteService.h"
 #include "tests/naviengine/TestFolder.h"
+#include "tools/fakes/FakeRouteService.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
-#include "tests/fixtures/route/ModelFixtures.h"
+#include "tools/routewriter/ModelFixtures.h"
 
 namespace {
 

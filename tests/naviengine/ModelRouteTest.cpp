@@ -12,9 +12,9 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/ModelFixtures.h"
 #include "tests/naviengine/TestFolder.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/ModelFixtures.h"
 
 namespace {
 

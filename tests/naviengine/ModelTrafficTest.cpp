@@ -8,8 +8,8 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/model/Model.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/ModelFixtures.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/ModelFixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "naviengine/src/MD5.h"
 #include "naviengine/src/NaviUtils.h"
-#include "tests/fixtures/route/RouteFixtures.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace norvi::map::naviengine {
 namespace {

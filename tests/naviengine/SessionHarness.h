@@ -15,11 +15,11 @@
 #include "naviengine/src/guidance/NaviControl.h"
 #include "naviengine/src/session/NaviManager.h"
 #include "naviengine/src/session/NaviSession.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/ModelFixtures.h"
-#include "tests/fixtures/route/RouteFixtures.h"
-#include "tests/fixtures/route/TripTracks.h"
 #include "tests/naviengine/TestFolder.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/ModelFixtures.h"
+#include "tools/routewriter/RouteFixtures.h"
+#include "tools/routewriter/TripTracks.h"
 
 namespace sessiontest {
 

@@ -18,9 +18,9 @@
 #include "naviengine/src/session/NaviManager.h"
 #include "naviengine/src/session/NaviSession.h"
 #include "tests/fixtures/roadnet/RoadLayouts.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/ModelFixtures.h"
 #include "tests/naviengine/TestFolder.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/ModelFixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "naviengine/src/pb/route.pb.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
 #include "naviengine/src/pb/traffic.pb.h"
-#include "tests/fixtures/route/RouteFixtures.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace pb = com::norvi::proto;
 using norvi::map::naviengine::ParseReply;

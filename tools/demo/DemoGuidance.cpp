@@ -12,9 +12,9 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/session/NaviSession.h"
-#include "tests/fixtures/route/FakeRouteService.h"
-#include "tests/fixtures/route/ModelFixtures.h"
-#include "tests/fixtures/route/TripTracks.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/ModelFixtures.h"
+#include "tools/routewriter/TripTracks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Bitmap.h"
@@ -15,7 +16,7 @@
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace {
@@ -174,6 +175,7 @@ void saveView(const std::filesystem::path& outDir, const char* file, const std::
 }  // namespace
 
 void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
+    mapengine::AnnotResolverZ::install();
     const std::filesystem::path data = outDir / "mapdata";
     std::filesystem::remove_all(data);
     tools::SampleCity city;

@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "mapengine/data/layer/BoundUtil.h"
-#include "mapengine/framework/io/Stream.h"
 #include "mapengine/framework/geometry/Geometry.h"
-#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
-#include "tests/fixtures/mapdata/SampleStyle.h"
-#include "tests/fixtures/mapdata/StyleCompiler.h"
-#include "tests/fixtures/mapdata/TrafficWriters.h"
+#include "mapengine/framework/io/Stream.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
+#include "tools/mapwriter/SampleStyle.h"
+#include "tools/mapwriter/StyleCompiler.h"
+#include "tools/mapwriter/TrafficWriters.h"
 
 namespace tools {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 namespace tools {
 

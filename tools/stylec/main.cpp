@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "tests/fixtures/mapdata/MapDataWriters.h"
-#include "tests/fixtures/mapdata/StyleCompiler.h"
+#include "tools/mapwriter/MapDataWriters.h"
+#include "tools/mapwriter/StyleCompiler.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

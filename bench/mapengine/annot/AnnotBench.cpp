@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/annot/font/FontHandler.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/io/Stream.h"
-#include "mapengine/map/annot/AnnotResolverZ.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "tools/samplecity/SampleCity.h"
 

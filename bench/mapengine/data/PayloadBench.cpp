@@ -11,7 +11,7 @@
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
 using namespace fixtures;

@@ -39,8 +39,15 @@ const std::vector<unsigned char>& intBytes() {
     return bytes;
 }
 
-void BM_VarintBufferStream(benchmark::State& state) {
-    auto bytes = varintBytes();
+void countBytes(benchmark::State& state, size_t bytes) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+// Sums kValues numbers that `read` takes from the buffer stream over (a copy of) `source`.
+template <typename Read>
+void sumBufferStream(benchmark::State& state, const std::vector<unsigned char>& source, Read read) {
+    auto bytes = source;
     VodizIva::BufferStream s;
     s.setBuffer(bytes.data(), int(bytes.size()), false);
     for (auto _ : state) {
@@ -48,66 +55,52 @@ void BM_VarintBufferStream(benchmark::State& state) {
         uint32_t sum = 0;
         int v = 0;
         for (int i = 0; i < kValues; ++i) {
-            s.readVarInt(v);
+            read(s, v);
             sum += uint32_t(v);
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+    countBytes(state, bytes.size());
+}
+
+// Sums kValues numbers that `read` takes from a CodedInputStream over `bytes`.
+template <typename Read>
+void sumCodedInput(benchmark::State& state, const std::vector<unsigned char>& bytes, Read read) {
+    for (auto _ : state) {
+        google::protobuf::io::CodedInputStream in(bytes.data(), int(bytes.size()));
+        uint32_t sum = 0;
+        for (int i = 0; i < kValues; ++i) sum += read(in);
+        benchmark::DoNotOptimize(sum);
+    }
+    countBytes(state, bytes.size());
+}
+
+void BM_VarintBufferStream(benchmark::State& state) {
+    sumBufferStream(state, varintBytes(),
+                    [](VodizIva::BufferStream& s, int& v) { s.readVarInt(v); });
 }
 BENCHMARK(BM_VarintBufferStream);
 
 void BM_VarintCodedInputStream(benchmark::State& state) {
-    const auto& bytes = varintBytes();
-    for (auto _ : state) {
-        google::protobuf::io::CodedInputStream in(bytes.data(), int(bytes.size()));
-        uint32_t sum = 0;
+    sumCodedInput(state, varintBytes(), [](google::protobuf::io::CodedInputStream& in) {
         uint32_t v = 0;
-        for (int i = 0; i < kValues; ++i) {
-            in.ReadVarint32(&v);
-            sum += v;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+        in.ReadVarint32(&v);
+        return v;
+    });
 }
 BENCHMARK(BM_VarintCodedInputStream);
 
 void BM_BigEndianIntBufferStream(benchmark::State& state) {
-    auto bytes = intBytes();
-    VodizIva::BufferStream s;
-    s.setBuffer(bytes.data(), int(bytes.size()), false);
-    for (auto _ : state) {
-        s.setPosition(0);
-        uint32_t sum = 0;
-        int v = 0;
-        for (int i = 0; i < kValues; ++i) {
-            s.readInt(v);
-            sum += uint32_t(v);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+    sumBufferStream(state, intBytes(), [](VodizIva::BufferStream& s, int& v) { s.readInt(v); });
 }
 BENCHMARK(BM_BigEndianIntBufferStream);
 
 void BM_BigEndianIntCodedInputStream(benchmark::State& state) {
-    const auto& bytes = intBytes();
-    for (auto _ : state) {
-        google::protobuf::io::CodedInputStream in(bytes.data(), int(bytes.size()));
-        uint32_t sum = 0;
+    sumCodedInput(state, intBytes(), [](google::protobuf::io::CodedInputStream& in) {
         uint32_t v = 0;
-        for (int i = 0; i < kValues; ++i) {
-            in.ReadLittleEndian32(&v);
-            sum += __builtin_bswap32(v);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+        in.ReadLittleEndian32(&v);
+        return __builtin_bswap32(v);
+    });
 }
 BENCHMARK(BM_BigEndianIntCodedInputStream);
 

@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
@@ -35,7 +36,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace {
@@ -217,6 +218,7 @@ void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;
     }
+    mapengine::AnnotResolverZ::install();
     city().writeStorage(benchRoot() / "warm" / "storage");
     city().writeTiles(benchRoot() / "warm" / "tiles");
     tools::FakeTileService service(benchRoot() / "warm" / "tiles",

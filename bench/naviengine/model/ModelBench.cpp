@@ -7,7 +7,7 @@
 
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/model/Model.h"
-#include "tests/fixtures/route/ModelFixtures.h"
+#include "tools/routewriter/ModelFixtures.h"
 
 namespace {
 

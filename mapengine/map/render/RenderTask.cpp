@@ -1,7 +1,7 @@
 #include "mapengine/map/render/RenderTask.h"
 
 #include "mapengine/data/layer/GeometryLayer.h"
-#include "mapengine/map/annot/AnnotResolverZ.h"
+#include "mapengine/map/annot/AnnotResolver.h"
 #include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/TileRender.h"
@@ -121,7 +121,6 @@ int RenderTask::do_render() {
 
 int RenderTask::do_annot() {
     framework::TimeCheck check("RenderTile");
-    AnnotResolverZ resolver(this);
     AnnotParam param;
     param.heading = float(info.heading);
     param.scale = info.scale;
@@ -132,7 +131,9 @@ int RenderTask::do_annot() {
     infos[0].layers = geo != nullptr ? &geo->layers : nullptr;
     infos[0].notify = info.annotNotify;
     infos[0].result = info.annotResult;
-    resolver.resolve(param, infos);
+    // Without a label engine the tile's labels are done, and empty.
+    if (AnnotProvider* labels = AnnotProvider::installed())
+        labels->makeResolver(this)->resolve(param, infos);
     info.annotResult->state = TileResult::STATE_DONE;
     info.annotNotify->notifyRenderRecived();
     return 1;

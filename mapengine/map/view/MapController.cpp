@@ -100,18 +100,7 @@ bool MapController::moveToInternal(const Point& target, const Point& anchor, boo
     moveAnchor = anchor;
     moveTarget = Point(target.x, target.y, 0);
     moveDuration = double(time);
-    const Point g = groundUnder(anchor);
-    if (smooth) {
-        moveDistance = g.distanceTo(moveTarget);
-        moveStart = MapClock::currentTimeMillis();
-        mapView->notifyDraw();
-        beforeAnimation();
-    } else {
-        moveStart = 0;
-        shiftBy(moveTarget - g);
-        beforeAnimation();
-        if (finish) afterAnimation();
-    }
+    startGlide(moveTarget, moveAnchor, smooth, finish, moveDistance, moveStart);
     return true;
 }
 
@@ -120,19 +109,24 @@ bool MapController::flyToInternal(const Point& target, const Point& anchor, bool
     flingAnchor = anchor;
     flingTarget = Point(target.x, target.y, 0);
     flingDuration = double(time);
+    startGlide(flingTarget, flingAnchor, smooth, finish, flingDistance, flingStart);
+    return true;
+}
+
+void MapController::startGlide(const Point& target, const Point& anchor, bool smooth, bool finish,
+                               double& distance, int64_t& start) {
     const Point g = groundUnder(anchor);
     if (smooth) {
-        flingDistance = g.distanceTo(flingTarget);
-        flingStart = MapClock::currentTimeMillis();
+        distance = g.distanceTo(target);
+        start = MapClock::currentTimeMillis();
         mapView->notifyDraw();
         beforeAnimation();
     } else {
-        flingStart = 0;
-        shiftBy(flingTarget - g);
+        start = 0;
+        shiftBy(target - g);
         beforeAnimation();
         if (finish) afterAnimation();
     }
-    return true;
 }
 
 bool MapController::zoomTo(double level, bool smooth, int64_t time) {

@@ -93,6 +93,11 @@ class MapController : public CameraAnimator {
     void setHeading(double heading);
     void setDistance(double distance);
     void debugLog(const std::string& text) const;
+    // Starts a move or a fly towards `target` under `anchor`: a smooth one is stepped by
+    // update() from now on (its `distance` and `start` set), any other jumps there at once and,
+    // with `finish`, also ends the animation.
+    void startGlide(const Point& target, const Point& anchor, bool smooth, bool finish,
+                    double& distance, int64_t& start);
 
     Point flingAnchor, flingTarget;
     double flingDistance = 0;

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "mapengine/annot/LayoutHandler.h"
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
-#include "mapengine/map/annot/AnnotResolverZ.h"
+#include "mapengine/map/annot/AnnotResolver.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/utility/core/System.h"
@@ -87,7 +86,7 @@ MapView::~MapView() {
     geometryPackage.shutDown();
     mapRender.shutDown();
     // The label cache outlives any one view but keeps tiles that point into this pyramid.
-    AnnotResolverZ::forgetAll();
+    if (AnnotProvider* labels = AnnotProvider::installed()) labels->forgetAll();
     dataTasks.clear();
     renderTasks.clear();
     annotTasks.clear();
@@ -424,8 +423,10 @@ void MapView::refresh() {
         overlayLayer.refresh(refreshCamera);
         adjustPending = true;
     }
+    // Without a label engine there are no labels to turn, so the zone stays 0.
+    AnnotProvider* labels = AnnotProvider::installed();
     const int zone =
-        vodiziva::engine::annot::LayoutHandler::getZoneByAngle(int(refreshCamera.getRotateZ()));
+        labels != nullptr ? labels->getZoneByAngle(int(refreshCamera.getRotateZ())) : 0;
     if (zone != annotZone) {
         annotZone = zone;
         updateAnnotResult(zone);

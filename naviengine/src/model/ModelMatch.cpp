@@ -52,6 +52,25 @@ bool AppendLink(int direction, int roadClass, const std::string& shape, int from
     return true;
 }
 
+// Reads a map-match reply whole, keeps its digest in `info` and parses it; 1008 when it is
+// empty or does not parse.
+int ReadMatchedLinks(std::iostream& stream, DownloadInfo& info, pb::MatchedLinks& reply) {
+    const std::string bytes = ReadAllBytes(stream);
+    if (bytes.empty()) return 1008;
+    MD5 md5;
+    md5.update(bytes.data(), bytes.size());
+    info.md5 = md5.toString();
+    return ParseReply(reply, bytes) ? 0 : 1008;
+}
+
+void AppendLinks(const pb::MatchedLinks& reply, std::vector<NaviLink>& naviLinks,
+                 std::vector<RouteLink>& links) {
+    for (const pb::ToplogyLink& l : reply.links()) {
+        AppendLink(l.direction(), l.road_class(), l.shape(), l.from_node_id(), l.to_node_id(),
+                   naviLinks, links);
+    }
+}
+
 bool KeyFromShape(const std::vector<_Point_t>& pts, LineKey& key) {
     if (pts.size() < 2) return false;  // a key needs a first and a last point
     key = {{static_cast<int>(pts.front().x), static_cast<int>(pts.front().y)},
@@ -131,32 +150,19 @@ int Model::DoServerMapMatch(std::vector<_Point_t> points, int distance,
 
 int Model::ParseLinkBoundDataPB(std::iostream& stream, std::vector<NaviLink>& naviLinks,
                                 std::vector<RouteLink>& links, DownloadInfo& info) {
-    const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return 1008;
-    MD5 md5;
-    md5.update(bytes.data(), bytes.size());
-    info.md5 = md5.toString();
     pb::MatchedLinks reply;
-    if (!ParseReply(reply, bytes)) return 1008;
+    if (const int failed = ReadMatchedLinks(stream, info, reply)) return failed;
     info.logID = reply.log_id();
     if (reply.status() != 1) return reply.status();
-    for (const pb::ToplogyLink& l : reply.links()) {
-        AppendLink(l.direction(), l.road_class(), l.shape(), l.from_node_id(), l.to_node_id(),
-                   naviLinks, links);
-    }
+    AppendLinks(reply, naviLinks, links);
     return 0;
 }
 
 int Model::ParseTopologyLinkDataPB(std::iostream& stream, Location_info_t& fix,
-                                   std::vector<NaviLink>& naviLinks,
-                                   std::vector<RouteLink>& links, DownloadInfo& info) {
-    const std::string bytes = ReadAllBytes(stream);
-    if (bytes.empty()) return 1008;
-    MD5 md5;
-    md5.update(bytes.data(), bytes.size());
-    info.md5 = md5.toString();
+                                   std::vector<NaviLink>& naviLinks, std::vector<RouteLink>& links,
+                                   DownloadInfo& info) {
     pb::MatchedLinks reply;
-    if (!ParseReply(reply, bytes)) return 1008;
+    if (const int failed = ReadMatchedLinks(stream, info, reply)) return failed;
     if (reply.status() != 1) return reply.status();
     info.logID = reply.log_id();
     if (!reply.has_matched_link() || reply.matched_link().ByteSizeLong() == 0) return 1008;
@@ -169,10 +175,7 @@ int Model::ParseTopologyLinkDataPB(std::iostream& stream, Location_info_t& fix,
         fix.matchedPoint = {static_cast<double>(reply.matched_point().x()),
                             static_cast<double>(reply.matched_point().y())};
     }
-    for (const pb::ToplogyLink& l : reply.links()) {
-        AppendLink(l.direction(), l.road_class(), l.shape(), l.from_node_id(), l.to_node_id(),
-                   naviLinks, links);
-    }
+    AppendLinks(reply, naviLinks, links);
     return 0;
 }
 

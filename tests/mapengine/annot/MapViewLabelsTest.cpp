@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -20,6 +21,7 @@ class MapViewLabels : public CityMapTest {
         CityMapTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         serveCity();
+        mapengine::AnnotResolverZ::install();
         LabelCache::instance().clear();
     }
 

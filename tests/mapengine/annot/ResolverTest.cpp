@@ -8,11 +8,11 @@
 #include <iterator>
 
 #include "mapengine/annot/AnnotHandler.h"
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/annot/font/FontHandler.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/framework/geometry/Feature.h"
-#include "mapengine/map/annot/AnnotResolverZ.h"
 #include "mapengine/map/annot/PackedTexture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"

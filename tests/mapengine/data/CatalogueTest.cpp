@@ -8,7 +8,7 @@
 #include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Geometry.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
 using namespace fixtures;

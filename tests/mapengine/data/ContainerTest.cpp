@@ -5,7 +5,7 @@
 #include "mapengine/data/io/CompoundFile.h"
 #include "mapengine/data/io/TextMarkLoader.h"
 #include "mapengine/framework/geometry/TextMarkLayer.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
 using namespace fixtures;

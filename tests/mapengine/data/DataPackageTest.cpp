@@ -18,8 +18,8 @@
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
-#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
-#include "tests/fixtures/mapdata/SampleStyle.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
+#include "tools/mapwriter/SampleStyle.h"
 
 using namespace VodizIva;
 using fixtures::Bytes;

@@ -17,8 +17,8 @@
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
+#include "tools/mapwriter/MapDataWriters.h"
 #include "tools/samplecity/SampleCity.h"
 
 using namespace VodizIva;

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/fixtures/common/ListenOnLoopback.h"
+#include "tools/fakes/ListenOnLoopback.h"
 
 namespace mapdata_test {
 

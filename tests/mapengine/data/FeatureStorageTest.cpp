@@ -6,7 +6,7 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
 
 using namespace VodizIva;
 using fixtures::Bytes;

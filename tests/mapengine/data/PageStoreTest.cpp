@@ -7,8 +7,8 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
-#include "tests/fixtures/mapdata/OfflinePackageWriter.h"
+#include "tools/mapwriter/MapDataWriters.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
 
 using namespace VodizIva;
 

@@ -5,7 +5,7 @@
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
 using namespace fixtures;

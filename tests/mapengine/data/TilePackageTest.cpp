@@ -4,7 +4,7 @@
 #include "mapengine/data/layer/TilePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
+#include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
 using namespace fixtures;

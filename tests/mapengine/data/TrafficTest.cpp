@@ -20,7 +20,7 @@
 #include "mapengine/framework/http/CHttpClient.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/utility/core/System.h"
-#include "tests/fixtures/mapdata/TrafficWriters.h"
+#include "tools/mapwriter/TrafficWriters.h"
 
 using namespace VodizIva;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/fixtures/common/ListenOnLoopback.h"
+#include "tools/fakes/ListenOnLoopback.h"
 
 namespace framework_test {
 

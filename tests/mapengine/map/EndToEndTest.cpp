@@ -14,9 +14,9 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/map/camera/Camera.h"
-#include "tests/fixtures/mapdata/MapDataWriters.h"
-#include "tests/fixtures/mapdata/SampleStyle.h"
 #include "tests/mapengine/data/FakeVersionServer.h"
+#include "tools/mapwriter/MapDataWriters.h"
+#include "tools/mapwriter/SampleStyle.h"
 
 using namespace VodizIva;
 using namespace fixtures;

@@ -16,7 +16,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gl/Context.h"
-#include "tools/faketiles/FakeTileService.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
 namespace map_test {

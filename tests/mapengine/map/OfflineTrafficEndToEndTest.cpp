@@ -13,8 +13,8 @@
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/utility/core/System.h"
-#include "tests/fixtures/mapdata/TrafficWriters.h"
 #include "tests/mapengine/map/MapHarness.h"
+#include "tools/mapwriter/TrafficWriters.h"
 
 using namespace map_test;
 

@@ -7,7 +7,7 @@
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/framework/io/Stream.h"
-#include "tests/fixtures/mapdata/StyleCompiler.h"
+#include "tools/mapwriter/StyleCompiler.h"
 
 using namespace VodizIva;
 

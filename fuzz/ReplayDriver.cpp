@@ -1,0 +1,64 @@
+// The normal build's stand-in for libFuzzer: runs a target's entry once on each file named, or
+// on each file of each folder named, so that every build keeps the targets compiling and ctest
+// replays their seeds and past crash inputs. Each input is handed over in a buffer of exactly
+// its size, so that AddressSanitizer sees a read one byte past its end.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+bool collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& inputs) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        inputs.push_back(path);
+        return true;
+    }
+    if (!std::filesystem::is_directory(path, error)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        if (entry.is_regular_file(error)) inputs.push_back(entry.path());
+    }
+    return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> inputs;
+    for (int i = 1; i < argc; ++i) {
+        if (!collect(argv[i], inputs)) {
+            std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
+            return 2;
+        }
+    }
+    // A replay that finds nothing to run proves nothing.
+    if (inputs.empty()) {
+        std::fprintf(stderr, "usage: %s <input file or folder>... (no inputs found)\n", argv[0]);
+        return 2;
+    }
+    std::sort(inputs.begin(), inputs.end());
+    for (const auto& path : inputs) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        if (!in.eof() && in.fail()) {
+            std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+            return 2;
+        }
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+        LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+    }
+    std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
+    return 0;
+}

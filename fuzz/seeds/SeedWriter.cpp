@@ -1,0 +1,372 @@
+// Writes the checked-in seed corpus of every fuzz target from the format writers, so that each
+// seed is a small, valid input whose content can be read here:
+//   fuzz_seeds <fuzz folder>           (re)writes <fuzz folder>/<area>/corpus/<target>/<seed>
+//   fuzz_seeds --check <fuzz folder>   exits 1 naming each seed that differs or is missing
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include "mapengine/framework/io/Stream.h"
+#include "naviengine/src/pb/common.pb.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "tools/mapwriter/MapDataWriters.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
+#include "tools/mapwriter/StyleCompiler.h"
+#include "tools/mapwriter/TrafficWriters.h"
+#include "tools/routewriter/RouteFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pb = com::norvi::proto;
+using fixtures::Bytes;
+using fixtures::XY;
+
+struct Seed {
+    std::string area;    // folder below fuzz/
+    std::string target;  // fuzz target
+    std::string name;
+    Bytes bytes;
+};
+
+Bytes bigEndian(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// ---- map data ----
+
+fixtures::FeatureSpec road(const std::string& label) {
+    fixtures::FeatureSpec f;
+    f.uid = "r1";
+    f.geometry = fixtures::lineGeometry({{10, 10}, {500, 10}, {500, 800}});
+    f.name = "road";
+    f.withText = true;
+    f.label = label;
+    return f;
+}
+
+fixtures::FeatureSpec park() {
+    fixtures::FeatureSpec f;
+    f.uid = "p1";
+    f.geometry = fixtures::polygonGeometry({{100, 100}, {300, 100}, {300, 300}, {100, 100}},
+                                           {{{150, 150}, {200, 150}, {200, 200}, {150, 150}}});
+    f.name = "park";
+    return f;
+}
+
+const char* kStyleJson = R"({"version": 1,
+  "layers": [{"code": "road", "index": 7, "labelWeight": 1,
+              "entries": [{"name": "road_line", "kind": "line", "minLevel": 8, "maxLevel": 19},
+                          {"name": "road_label", "kind": "label", "minLevel": 14, "maxLevel": 19}]},
+             {"code": "park", "index": 2,
+              "entries": [{"name": "park_fill", "kind": "region", "minLevel": 10, "maxLevel": 19}]}],
+  "styles": {"road_line": {"type": "line", "cascades": [{"color": "#FFB08000", "width": 8,
+                            "join": "round", "cap": "round", "dashes": [4, 2]}]},
+             "park_fill": {"type": "region", "fill": "#FFC8FACC"},
+             "road_label": {"type": "label", "font": {"family": "sans", "style": "bold",
+                            "size": 13, "color": "#FF333333", "halo": "#FFFFFFFF",
+                            "haloRadius": 2}, "creator": {"kind": "rotate", "margin": 4,
+                            "repeat": 300, "offset": 40, "layout": "normal", "fixedText": ""}}}})";
+
+Bytes styleFile() {
+    std::string sym, error;
+    if (!fixtures::compileStyle(kStyleJson, sym, error)) {
+        std::fprintf(stderr, "fuzz_seeds: the seed style does not compile: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return sym;
+}
+
+std::vector<fixtures::FieldSpec> fields() {
+    auto f = fixtures::standardFields({"road", "park"});
+    f[0].texts = {{1, "长安"}, {2, "街"}};
+    return f;
+}
+
+fixtures::OfflinePackageSpec smallCity() {
+    fixtures::OfflinePackageSpec spec;
+    spec.uniqueName = "seedcity";
+    spec.minx = 400000, spec.miny = 300000, spec.maxx = 404000, spec.maxy = 304000;
+    spec.style = styleFile();
+    spec.pageSize = 512;
+    fixtures::OfflineFeature land;
+    land.geometry = fixtures::dpPolygon({{{400000, 300000},
+                                          {404000, 300000},
+                                          {404000, 304000},
+                                          {400000, 304000},
+                                          {400000, 300000}}});
+    land.minx = 400000, land.miny = 300000, land.maxx = 404000, land.maxy = 304000;
+    land.name = "park";
+    fixtures::OfflineFeature street;
+    street.geometry = fixtures::dpLine({{400000, 301500}, {404000, 301500}});
+    street.minx = 400000, street.maxx = 404000, street.miny = street.maxy = 301500;
+    street.name = "road";
+    street.label = "长安街";
+    spec.layers = {{"area", {land}}, {"roads", {street}}};
+    return spec;
+}
+
+void mapDataSeeds(std::vector<Seed>& out) {
+    const std::string area = "mapengine/data";
+    auto add = [&](const std::string& target, const std::string& name, const Bytes& bytes) {
+        out.push_back({area, "fuzz_mapdata_" + target, name, bytes});
+    };
+    const std::vector<fixtures::LayerSpec> layers = {{"road", {road("长安街")}},
+                                                     {"park", {park()}}};
+    add("tile_payload", "zlib-roads-and-park",
+        fixtures::payload({fixtures::geometrySegment(layers, 1)}));
+    add("tile_payload", "lz4-roads-and-park",
+        fixtures::payload({fixtures::geometrySegment(layers, 3)}));
+    add("tile_payload", "empty", fixtures::emptyTile());
+
+    const Bytes bnd = fixtures::boundaryRecord({10, 19}, 400000, 300000, 404000, 304000);
+    const Bytes meta = fixtures::metaRecord("seedcity", 3);
+    add("container", "boundary-meta-style",
+        fixtures::container(
+            {{"city.bnd", bnd}, {"city.meta", meta}, {"style_h.sym", styleFile()}}));
+    add("text_marks", "two-sections",
+        fixtures::textMarkFile({{"default", {{1, 10, 12, {{1, 2}, {3, 4}}}, {7, 4, 18, {{5, 6}}}}},
+                                {"roads", {{12345, 14, 16, {{7, 8}}}}}}));
+    add("style_package", "road-and-park", styleFile());
+    add("spatial_index", "three-items",
+        fixtures::storedTree(
+            {{0, 10, 0, 10, 12, 14, 1}, {5, 50, 5, 50, 10, 19, 2}, {-20, 0, -20, 0, 0, 19, 3}}));
+    add("city_boundary", "boundary", bnd);
+    add("city_boundary", "city-list", fixtures::cityList({{"beijing", 0, 1000, 0, 1000, 3, 12}}));
+    add("city_boundary", "meta", meta);
+    const Bytes flat = fixtures::offlinePackageParts(smallCity()).data;
+    // First byte: method in the low two bits, page budget in KiB above them.
+    for (int method : {1, 2, 3}) {
+        const char* names[] = {"", "zlib", "lzma", "lz4"};
+        add("paged_store", names[method],
+            Bytes(1, char(method | (4 << 2))) + fixtures::pagedStore(flat, 512, method));
+    }
+    std::vector<Bytes> attributes = {
+        fixtures::attributeRecord(1 | 2, fixtures::valueStrDict({1, 1}) + fixtures::valueDict(1))};
+    add("layer_header", "road-with-a-record",
+        fixtures::layerHeader("road", fixtures::compressInfo(fields()),
+                              fixtures::storedTree({{0, 100, 0, 100, 12, 19, 0}})) +
+            fixtures::featureRecordDP(0, fixtures::dpMultiLine({{{10, 10}, {90, 90}}}, 10),
+                                      attributes));
+    add("data_package", "small-city", fixtures::offlinePackage(smallCity()));
+    add("traffic_payload", "two-roads-and-flow",
+        fixtures::trafficRoads({fixtures::trafficRoad({{402000, 302000}, {402100, 302000}}),
+                                fixtures::trafficRoad({{402000, 302000}, {402000, 302200}})}) +
+            fixtures::trafficFlow({1, 3}));
+
+    // The style service's reply: int32 count, then int32 length and bytes per entry.
+    Bytes reply = bigEndian(2);
+    for (const Bytes& e : {fixtures::trafficStyleEntry("t_red"),
+                           fixtures::lineStyleEntry("road", 7, 0xFFB08000, 6)}) {
+        reply += bigEndian(uint32_t(e.size())) + e;
+    }
+    out.push_back({"mapengine/map", "fuzz_mapcore_style_reply", "traffic-and-road", reply});
+}
+
+// ---- streams, texts, labels ----
+
+void textSeeds(std::vector<Seed>& out) {
+    // The first byte picks the stream decoder.
+    const std::string fw = "framework_stream_fuzz";
+    out.push_back({"mapengine/framework", fw, "line-geometry",
+                   Bytes(1, '\0') + fixtures::lineGeometry({{0, 0}, {100, 50}, {200, 0}})});
+    out.push_back(
+        {"mapengine/framework", fw, "polygon-geometry",
+         Bytes(1, '\0') + fixtures::polygonGeometry({{0, 0}, {100, 0}, {100, 100}, {0, 0}})});
+    out.push_back({"mapengine/framework", fw, "compact-line",
+                   Bytes(1, '\2') + fixtures::dpLevelledBlock({{10, 10}, {20, 30}, {40, 40}}, 12)});
+    out.push_back({"mapengine/framework", fw, "texts",
+                   Bytes(1, '\4') + fixtures::text16("长安街") + fixtures::shortText16("路")});
+
+    const std::string zedor = "zedor_text_fuzz";
+    out.push_back({"mapengine/utility", zedor, "http-date", "Sun, 06 Nov 1994 08:49:37 GMT"});
+    out.push_back({"mapengine/utility", zedor, "header-line",
+                   "Content-Type: application/octet-stream; charset=utf-8"});
+    out.push_back({"mapengine/utility", zedor, "fields", " a,b;c , d;e "});
+
+    // The first byte sets the units per line of the label's creator.
+    const std::string annot = "fuzz_annot_label_text";
+    out.push_back({"mapengine/annot", annot, "chinese", Bytes(1, '\4') + "长安街"});
+    out.push_back({"mapengine/annot", annot, "mixed", Bytes(1, '\0') + "G6 京藏高速 Exit 12"});
+
+    // Code page index, tag mode, then the text.
+    const std::string tts = "tts_text_fuzz";
+    out.push_back({"tts", tts, "utf8", Bytes{char(4), char(0)} + "前方路口右转，进入长安街。"});
+    out.push_back({"tts", tts, "utf8-tags", Bytes{char(4), char(1)} + "[n1]110[d]，限速60公里"});
+    out.push_back({"tts", tts, "utf16le-bom",
+                   Bytes{char(2), char(0)} + Bytes("\xff\xfe\x4d\x52\xb9\x65", 6)});
+    out.push_back({"tts", tts, "gbk", Bytes{char(0), char(0)} + "\xc7\xb0\xb7\xbd"});
+}
+
+// ---- route service ----
+
+void routeSeeds(std::vector<Seed>& out) {
+    // The first byte picks the reply: 0 route, 1 traffic, 2 matched links, 3 status, 4 log,
+    // 5 taxi prices.
+    const std::string reply = "naviengine_reply_fuzz";
+    routefixtures::PathOptions small;
+    small.pathCount = 1;
+    small.lengthMetres = 600;
+    out.push_back({"naviengine", reply, "route",
+                   Bytes(1, '\0') + routefixtures::Bytes(routefixtures::MakePathResult(small))});
+    out.push_back({"naviengine", reply, "traffic",
+                   Bytes(1, '\1') + routefixtures::Bytes(routefixtures::MakeTrafficResult(true))});
+    out.push_back({"naviengine", reply, "matched-links",
+                   Bytes(1, '\2') + routefixtures::Bytes(routefixtures::MakeMatchedLinks())});
+    pb::StatusResponse status;
+    status.set_status(1);
+    out.push_back({"naviengine", reply, "status", Bytes(1, '\3') + routefixtures::Bytes(status)});
+
+    const std::string coords = "naviengine_coords_fuzz";
+    const auto shape = routefixtures::PathShape(0, 300);
+    out.push_back({"naviengine", coords, "route-shape", routefixtures::EncodeCoordinates(shape)});
+    out.push_back({"naviengine", coords, "road-network-shape",
+                   routefixtures::EncodeCoordinates(shape, true)});
+
+    // The first byte picks the index file to overwrite (4: all of them) with the rest.
+    const Bytes page(64, '\0');
+    out.push_back(
+        {"naviengine/roadnet", "rstree_fuzz", "zero-parameter-page", Bytes(1, '\0') + page});
+    out.push_back({"naviengine/roadnet", "rstree_fuzz", "short-data", Bytes(1, '\1') + "RST"});
+}
+
+// ---- images ----
+
+// A small premultiplied picture: a colour ramp across, alpha falling down the rows.
+std::vector<uint8_t> rampRgba(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = uint8_t(255 - x * 255 / (w - 1));
+            p[3] = uint8_t(255 - y * 200 / (h - 1));
+        }
+    }
+    return px;
+}
+
+Bytes pngOf(const std::vector<uint8_t>& rgba, int w, int h) {
+    gfx::Bitmap b;
+    b.allocPixels(gfx::PixelFormat::kARGB8888, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = &rgba[(size_t(y) * w + x) * 4];
+            uint8_t* d = b.row(y) + x * 4;
+            for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * s[3] + 127) / 255);
+            d[3] = s[3];
+        }
+    }
+    std::vector<uint8_t> out;
+    gfx::encodePng(b, out);
+    return Bytes(out.begin(), out.end());
+}
+
+Bytes jpegOf(const std::vector<uint8_t>& rgba, int w, int h, bool gray) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = gray ? 1 : 4;
+    c.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 80, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    while (c.next_scanline < c.image_height) {
+        const uint8_t* src = &rgba[size_t(c.next_scanline) * w * 4];
+        for (int x = 0; x < w; ++x) row[x] = src[x * 4 + 1];
+        JSAMPROW r = const_cast<uint8_t*>(gray ? row.data() : src);
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(reinterpret_cast<char*>(mem), size);
+    std::free(mem);
+    return out;
+}
+
+Bytes webpOf(const std::vector<uint8_t>& rgba, int w, int h, bool lossless) {
+    uint8_t* out = nullptr;
+    const size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out)
+                                 : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 80, &out);
+    Bytes bytes(reinterpret_cast<char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+void imageSeeds(std::vector<Seed>& out) {
+    constexpr int kW = 12, kH = 8;
+    const auto rgba = rampRgba(kW, kH);
+    out.push_back({"platform", "platform_gfx_png_fuzz", "ramp-alpha", pngOf(rgba, kW, kH)});
+    out.push_back(
+        {"platform", "platform_gfx_jpeg_fuzz", "ramp-colour", jpegOf(rgba, kW, kH, false)});
+    out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-grey", jpegOf(rgba, kW, kH, true)});
+    out.push_back(
+        {"platform", "platform_gfx_webp_fuzz", "ramp-lossless", webpOf(rgba, kW, kH, true)});
+    out.push_back(
+        {"platform", "platform_gfx_webp_fuzz", "ramp-lossy", webpOf(rgba, kW, kH, false)});
+}
+
+Bytes readFile(const fs::path& path, bool& found) {
+    std::ifstream in(path, std::ios::binary);
+    found = bool(in);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: fuzz_seeds [--check] <fuzz folder>\n");
+        return 2;
+    }
+    const fs::path root = argv[argc - 1];
+    std::vector<Seed> seeds;
+    mapDataSeeds(seeds);
+    textSeeds(seeds);
+    routeSeeds(seeds);
+    imageSeeds(seeds);
+    int differing = 0;
+    for (const Seed& seed : seeds) {
+        const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;
+        if (check) {
+            bool found = false;
+            if (readFile(path, found) != seed.bytes || !found) {
+                std::fprintf(stderr, "%s: %s\n", path.c_str(), found ? "differs" : "missing");
+                ++differing;
+            }
+            continue;
+        }
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(seed.bytes.data(), std::streamsize(seed.bytes.size()));
+        if (error || !file.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+            return 1;
+        }
+    }
+    if (differing > 0) {
+        std::fprintf(stderr, "%d seeds differ from their writers: run fuzz_seeds %s\n", differing,
+                     root.c_str());
+        return 1;
+    }
+    std::printf("%zu seeds %s\n", seeds.size(), check ? "match their writers" : "written");
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "tools/fakes/FakeTileService.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tools/fakes/ListenOnLoopback.h"
+
+namespace tools {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return "";
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void putInt(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xFF));
+}
+
+}  // namespace
+
+FakeTileService::FakeTileService(std::filesystem::path tiles,
+                                 std::function<std::string(const std::string&)> styleEntry)
+    : tiles_(std::move(tiles)),
+      styleEntry_(std::move(styleEntry)),
+      server_(std::make_unique<httplib::Server>()) {
+    // Idle keep-alive connections hold stop() up until they time out; keep that short.
+    server_->set_keep_alive_timeout(1);
+    server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req,
+                                                     httplib::Response& res) {
+        ++versionServed;
+        // Style version requests carry a style id after the data version path.
+        const bool style = req.path.size() > 2 &&
+                           req.path.compare(req.path.size() - 2, 2, "/0") == 0 &&
+                           std::count(req.path.begin(), req.path.end(), '/') > 7;
+        res.set_content(std::string(style ? kStyleVersion : kDataVersion) + std::string(1, '\0'),
+                        "text/plain");
+    });
+    server_->Get(R"(/data/.*/(\d+)/(-?\d+)/(-?\d+))", [this](const httplib::Request& req,
+                                                             httplib::Response& res) {
+        const std::string level = req.matches[1], x = req.matches[2], y = req.matches[3];
+        const std::string key = level + "/" + x + "/" + y;
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            if (stalled_) {
+                ++stalledRequests;
+                released_.wait(g, [this] { return !stalled_ || stopping_; });
+            }
+            if (stopping_) {
+                res.status = 503;
+                return;
+            }
+            if (notFound_.count(key) != 0) {
+                ++geometryNotFound;
+                res.status = 404;
+                return;
+            }
+        }
+        const std::string bytes = readFile(tiles_ / level / (x + "_" + y + ".dat"));
+        if (bytes.empty()) {
+            ++geometryNotFound;
+            res.status = 404;
+            return;
+        }
+        ++geometryServed;
+        res.set_content(bytes, "application/octet-stream");
+    });
+    server_->Get(R"(/TrafficDataServer/DataServlet/version/.*)", [](const httplib::Request&,
+                                                                    httplib::Response& res) {
+        res.set_content(std::string(kDataVersion) + std::string(1, '\0'), "text/plain");
+    });
+    server_->Get(R"(/TrafficDataServer/DataServlet/(road|flow)/\d+/\d+/(\d+/-?\d+_-?\d+_-?\d+))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::string part = req.matches[1], tile = req.matches[2];
+                     std::function<std::string(const std::string&, const std::string&)> answer;
+                     {
+                         std::lock_guard<std::mutex> g(lock_);
+                         if (stopping_) {
+                             res.status = 503;
+                             return;
+                         }
+                         answer = traffic_;
+                     }
+                     const std::string body = answer ? answer(part, tile) : "";
+                     if (body.empty()) {
+                         res.status = 404;
+                         return;
+                     }
+                     if (part == "road") {
+                         ++trafficRoadServed;
+                         res.set_content(body, "application/octet-stream");
+                         return;
+                     }
+                     ++trafficFlowServed;
+                     const std::string etag =
+                         "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
+                     res.set_header("ETag", etag);
+                     res.set_header("Cache-Control", "max-age=200");
+                     if (req.get_header_value("If-None-Match") == etag) {
+                         ++trafficFlowNotModified;
+                         res.status = 304;
+                         return;
+                     }
+                     res.set_content(body, "application/octet-stream");
+                 });
+    server_->Post(R"(/special/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        ++styleServed;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            lastStyleBody_ = req.body;
+        }
+        const std::string prefix = "layercode=";
+        if (req.body.compare(0, prefix.size(), prefix) != 0) {
+            res.status = 400;
+            return;
+        }
+        std::vector<std::string> entries;
+        std::stringstream codes(req.body.substr(prefix.size()));
+        for (std::string code; std::getline(codes, code, '|');) {
+            const std::string e = styleEntry_ ? styleEntry_(code) : "";
+            if (!e.empty()) entries.push_back(e);
+        }
+        std::string body;
+        putInt(body, uint32_t(entries.size()));
+        for (const std::string& e : entries) {
+            putInt(body, uint32_t(e.size()));
+            body += e;
+        }
+        res.set_content(body, "application/octet-stream");
+    });
+}
+
+FakeTileService::~FakeTileService() {
+    stop();
+}
+
+bool FakeTileService::start() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = false;
+    }
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+    thread_ = fixtures::listenOnLoopback(*server_);
+    return true;
+}
+
+void FakeTileService::stop() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string FakeTileService::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeTileService::answer404(int dataLevel, int x, int y) {
+    std::lock_guard<std::mutex> g(lock_);
+    notFound_.insert(std::to_string(dataLevel) + "/" + std::to_string(x) + "/" + std::to_string(y));
+}
+
+void FakeTileService::setStalled(bool stalled) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stalled_ = stalled;
+    }
+    released_.notify_all();
+}
+
+void FakeTileService::setTraffic(
+    std::function<std::string(const std::string&, const std::string&)> answer) {
+    std::lock_guard<std::mutex> g(lock_);
+    traffic_ = std::move(answer);
+}
+
+std::string FakeTileService::lastStyleBody() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return lastStyleBody_;
+}
+
+}  // namespace tools

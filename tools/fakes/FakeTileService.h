@@ -1,0 +1,76 @@
+#pragma once
+
+// A loopback tile service for tests and the demo: answers the geometry, latest-version and
+// style requests of the map data store from a tile folder written by the sample-city builder,
+// and can answer 404, stall, or stop, and counts what it served.
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace tools {
+
+class FakeTileService {
+  public:
+    // `styleEntry` gives the reply entry of a layer code the service knows (empty: unknown).
+    FakeTileService(std::filesystem::path tiles,
+                    std::function<std::string(const std::string&)> styleEntry);
+    ~FakeTileService();
+    FakeTileService(const FakeTileService&) = delete;
+    FakeTileService& operator=(const FakeTileService&) = delete;
+
+    // Listens on 127.0.0.1 at a free port; false when it cannot.
+    bool start();
+    void stop();
+    std::string base() const;
+
+    // Geometry requests for "<dataLevel>/<x>/<y>" answer 404.
+    void answer404(int dataLevel, int x, int y);
+    // While stalled, geometry requests wait until released (or the service stops).
+    void setStalled(bool stalled);
+
+    // Live traffic: `answer` gives the road ("road") or flow ("flow") payload of a traffic tile
+    // "<zoom>/<level>_<x>_<y>" (empty: 404). Flow replies carry an ETag of their content and
+    // max-age 200 s, and answer 304 to a matching If-None-Match.
+    void setTraffic(
+        std::function<std::string(const std::string& part, const std::string& tile)> answer);
+    std::atomic<int> trafficRoadServed{0};
+    std::atomic<int> trafficFlowServed{0};
+    std::atomic<int> trafficFlowNotModified{0};
+
+    std::atomic<int> geometryServed{0};
+    std::atomic<int> geometryNotFound{0};
+    std::atomic<int> versionServed{0};
+    std::atomic<int> styleServed{0};
+    std::atomic<int> stalledRequests{0};
+    std::string lastStyleBody() const;
+
+    static constexpr const char* kDataVersion = "20261201";
+    static constexpr const char* kStyleVersion = "3";
+
+  private:
+    std::filesystem::path tiles_;
+    std::function<std::string(const std::string&)> styleEntry_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool stalled_ = false;
+    bool stopping_ = false;
+    std::set<std::string> notFound_;
+    std::string lastStyleBody_;
+    std::function<std::string(const std::string&, const std::string&)> traffic_;
+};
+
+}  // namespace tools
