@@ -22,7 +22,7 @@ using vodiziva::engine::model::Tile;
 using zedor::core::AutoPtr;
 
 std::string MapView::storagePath;
-bool MapView::debug = false;
+std::atomic<bool> MapView::debug{false};
 thread_local framework::Point3D<double> screenCoord;
 thread_local int lastRefreshLevel = 0;
 
@@ -196,9 +196,11 @@ int MapView::trigerClick(int x, int y) {
     // Cast on a snapshot: the main thread may be moving the live camera meanwhile.
     const Camera snapshot(camera);
     const framework::Point3D<double> ground = snapshot.rayGround(x, y);
+    const double pixelGeoLength = snapshot.getPixelGeoLength();
     {
         std::lock_guard<std::mutex> g(clickLock);
         clickPoint = ground;
+        clickPixelGeoLength = pixelGeoLength;
     }
     clickPending = true;
     wakeUp();
@@ -451,7 +453,14 @@ void MapView::refreshEnd() {
 }
 
 bool MapView::checkClick(framework::Point3D<double>& ground) {
-    const double g = camera.getPixelGeoLength();
+    // Distances are measured in pixels of the camera the tap was cast on: the live camera belongs
+    // to the GL thread and may have moved since.
+    double g;
+    {
+        std::lock_guard<std::mutex> lock(clickLock);
+        g = clickPixelGeoLength;
+    }
+    if (!(g > 0)) return false;
     const float px = float(ground.x), py = float(ground.y);
     NodeList nodes;
     for (TileCache* c : screenTileCaches) c->getAnnotTexture(&nodes);
