@@ -52,6 +52,17 @@ int compareTile(const Tile& a, const Tile& b) {
     return da < db ? -1 : (da > db ? 1 : 0);
 }
 
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera) {
+    int more = 0;
+    for (RenderNode* node : list) {
+        glPushMatrix();
+        const int r = node->visible ? node->draw_real(camera) : 0;
+        glPopMatrix();
+        if (r != 0) more = 1;
+    }
+    return more;
+}
+
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b) {
     if (a->getNodeType() != b->getNodeType()) return a->getNodeType() - b->getNodeType();
     const int ca = layerClass(a->getLayerType()), cb = layerClass(b->getLayerType());
@@ -383,12 +394,7 @@ int MapView::draw() {
         frame.getGLModelView(m);
         glLoadMatrixf(m);
         textureBinder.bindGLTextures(list);
-        for (RenderNode* node : *list) {
-            glPushMatrix();
-            const int r = node->visible ? node->draw_real(frame) : 0;
-            glPopMatrix();
-            if (r != 0) more = 1;
-        }
+        more = drawRenderNodes(*list, frame);
     }
     overlayLayer.draw(frame);
     gpsView.draw(frame);

@@ -214,5 +214,7 @@ extern thread_local framework::Point3D<double> screenCoord;
 extern thread_local int lastRefreshLevel;
 
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b);
+// Draws the visible nodes of a draw list in order; 1 when one of them asked for another frame.
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera);
 
 }  // namespace mapengine

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "mapengine/map/render/RenderNode.h"
 #include "tests/mapengine/map/MapHarness.h"
 
 using namespace map_test;
@@ -95,6 +97,57 @@ TEST_F(MapViewEndToEnd, TwentyViewsInARow) {
         view.getController()->moveTo(center, framework::Point3D<double>(128, 128, 0), false, 0);
         view.draw();
     }
+}
+
+// A node that answers what it is told and counts its frames.
+class ScriptedNode : public mapengine::RenderNode {
+  public:
+    explicit ScriptedNode(int answer, bool shown = true) : answer(answer) { visible = shown; }
+    int draw_real(framework::Projection&) override {
+        ++drawn;
+        return answer;
+    }
+    int getNodeType() const override { return 1; }
+    int answer;
+    int drawn = 0;
+};
+
+TEST_F(MapViewEndToEnd, OnlyAVisibleNodeThatAsksForMoreFramesGetsThem) {
+    mapengine::Camera camera;
+    ScriptedNode still(0), rising(1), hiddenRising(1, false);
+    const struct {
+        std::vector<mapengine::RenderNode*> list;
+        int more;
+    } cases[] = {{{}, 0},
+                 {{&still}, 0},
+                 {{&still, &hiddenRising}, 0},
+                 {{&still, &rising, &hiddenRising}, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mapengine::drawRenderNodes(c.list, camera), c.more) << c.list.size();
+    EXPECT_EQ(still.drawn, 3);
+    EXPECT_EQ(rising.drawn, 1);
+    EXPECT_EQ(hiddenRising.drawn, 0);
+}
+
+TEST_F(MapViewEndToEnd, FramesAreWantedWhileBuildingsRiseAndNotBeforeTheFirstList) {
+    mapengine::ManualMapClock clock;
+    mapengine::MapClock::install(&clock);
+    {
+        mapengine::MapView view;
+        EXPECT_EQ(view.draw(), 0);
+        zedor::core::AutoPtr<Listener> listener(new Listener());
+        gfx::Bitmap frame;
+        ASSERT_TRUE(drawCentred(frame, view, listener, point(folders.city.buildingBlock())));
+        // The clock stood still since the buildings' first frame: they are at the foot of their
+        // rise, and still rising half way through it.
+        EXPECT_EQ(view.draw(), 1);
+        clock.advance(200);
+        EXPECT_EQ(view.draw(), 1);
+        clock.advance(200);
+        EXPECT_EQ(view.draw(), 0);
+        view.setMapViewListener(nullptr);
+    }
+    mapengine::MapClock::install(nullptr);
 }
 
 }  // namespace
