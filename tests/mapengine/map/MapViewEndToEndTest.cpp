@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "mapengine/map/render/RenderNode.h"
@@ -148,6 +151,30 @@ TEST_F(MapViewEndToEnd, FramesAreWantedWhileBuildingsRiseAndNotBeforeTheFirstLis
         view.setMapViewListener(nullptr);
     }
     mapengine::MapClock::install(nullptr);
+}
+
+TEST_F(MapViewEndToEnd, AListWaitsWhileBothSlotsAreFullAndIsHandedOverOnceOneIsTaken) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return done();
+    };
+    // Nothing draws: the first two lists fill both slots, later ones must wait.
+    ASSERT_TRUE(waitFor([&] { return view.getHandOverCount() >= 2; }));
+    // With the slots full the pass comes round again every 5 ms, even when nothing else happens.
+    const long long passes = view.getRefreshCount();
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return view.getRefreshCount() >= passes + 20; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(19 * 5));
+    EXPECT_EQ(view.getHandOverCount(), 2);
+    // A frame takes the newer list and frees the older slot; the next attempt hands over.
+    view.draw();
+    EXPECT_TRUE(waitFor([&] { return view.getHandOverCount() == 3; }));
+    view.setMapViewListener(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 #include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
@@ -21,6 +22,20 @@ using namespace map_test;
 namespace {
 
 constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
+
+// Records the expiry times the view announces.
+class TrafficListener : public Listener {
+  public:
+    void onTrafficRefresh(long long expireTimeMs) override {
+        std::lock_guard<std::mutex> g(lock);
+        expiries.push_back(expireTimeMs);
+    }
+    std::vector<long long> announced() {
+        std::lock_guard<std::mutex> g(lock);
+        return expiries;
+    }
+    std::vector<long long> expiries;
+};
 
 class OfflineTrafficEndToEnd : public CityMapTest {
   protected:
@@ -121,8 +136,15 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
     gfx::Bitmap frame;
     mapengine::MapView view;
     view.setLayerVisable(8, true, false);
-    zedor::core::AutoPtr<Listener> listener(new Listener());
+    auto* traffic = new TrafficListener();
+    zedor::core::AutoPtr<Listener> listener(traffic);
+    const long long loadedAfter = zedor::core::System::currentTimeMillis();
     ASSERT_TRUE(drawAt(frame, view, listener));
+    // Every pass offers each traffic tile's expiry again; each time is announced once.
+    const std::vector<long long> announced = traffic->announced();
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(std::set<long long>(announced.begin(), announced.end()).size(), announced.size());
+    for (long long at : announced) EXPECT_GT(at, loadedAfter);
     keep(frame, "map-traffic-jam.png");
     const framework::Point3D<double> onRoad(X0 + 2060, roadY, 0), park(X0 + 2060, Y0 + 2620, 0);
     EXPECT_LE(
