@@ -63,6 +63,7 @@ class DBCache::FolderWatch : public zedor::core::Thread {
             inotify_, parent.c_str(),
             IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         name_ = path.filename().string();
+        folder_ = folder;
         gone_ = false;
         // Another folder in the same parent keeps the descriptor: removing it would drop both.
         if (previous >= 0 && previous != wd_) inotify_rm_watch(inotify_, previous);
@@ -81,6 +82,9 @@ class DBCache::FolderWatch : public zedor::core::Thread {
             for (ssize_t at = 0; n > 0 && at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + event->len);
+                // Reports were lost: only a look at the folder tells.
+                if ((event->mask & IN_Q_OVERFLOW) != 0 && !FileOpt::isFolderExist(folder_))
+                    gone_ = true;
                 // Events of a parent watched before the last switch are stale.
                 if (event->wd != wd_) continue;
                 const bool parentGone =
@@ -97,6 +101,7 @@ class DBCache::FolderWatch : public zedor::core::Thread {
     std::mutex mutex_;
     int wd_ = -1;
     std::string name_;
+    std::string folder_;
     int inotify_ = -1;
     int stop_ = -1;
     bool running_ = false;
