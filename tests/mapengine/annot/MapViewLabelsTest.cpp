@@ -144,8 +144,15 @@ class ClickListener : public Listener {
     void onPOIClick(const framework::Point3D<double>& position, const zedor::core::String& name,
                     const zedor::core::String&, const zedor::core::String& geoUrl,
                     const zedor::core::String&) override {
-        std::lock_guard<std::mutex> g(lock);
+        std::unique_lock<std::mutex> g(lock);
         clicks.push_back({position, std::string(name), std::string(geoUrl)});
+        changed.notify_all();
+        // Holds the refresh thread inside this report until released.
+        changed.wait(g, [&] { return !holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        holding = false;
         changed.notify_all();
     }
     // Waits up to `ms` for the count of clicks to pass `seen`.
@@ -155,16 +162,18 @@ class ClickListener : public Listener {
                                 [&] { return clicks.size() > seen; });
     }
     std::vector<Click> clicks;
+    bool holding = false;
 };
 
 TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
     mapengine::MapView view;
     zedor::core::AutoPtr<ClickListener> listener(new ClickListener());
-    view.setSize(512, 512);
+    // Twice the usual size: the street names along the tile borders then stand inside the view.
+    view.setSize(1024, 1024);
     view.setZoom(16);
     view.init();
     view.getController()->moveTo(point(folders.city.mainRoadPoint()),
-                                 framework::Point3D<double>(256, 256, 0), false, 0);
+                                 framework::Point3D<double>(512, 512, 0), false, 0);
     listener->view = &view;
     view.setMapViewListener(
         zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
@@ -191,12 +200,12 @@ TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
         }
     }
     ASSERT_FALSE(anchors.empty());
-    // A tap whose nearest anchor is 25 to 35 pixels away, all anchors within 40 pixels being
+    // A tap whose nearest anchor is 33 to 38 pixels away, all anchors within 40 pixels being
     // characters of one label; and one whose nearest anchor lies 45 to 60 pixels away.
     int nearX = -1, nearY = -1, farX = -1, farY = -1;
     std::vector<const Anchor*> hits;
-    for (int y = 0; y < 512; y += 3)
-        for (int x = 0; x < 512; x += 3) {
+    for (int y = 0; y < 1024; y += 3)
+        for (int x = 0; x < 1024; x += 3) {
             double nearest = 1e9;
             std::vector<const Anchor*> within;
             for (const Anchor& a : anchors) {
@@ -207,7 +216,9 @@ TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
             const bool oneLabel = std::all_of(within.begin(), within.end(), [&](const Anchor* a) {
                 return a->name == within.front()->name;
             });
-            if (hits.empty() && nearest >= 25 && nearest <= 35 && oneLabel)
+            // Near the middle, so that the label stays in view when the camera moves closer.
+            const bool middle = x >= 180 && x <= 844 && y >= 180 && y <= 844;
+            if (hits.empty() && middle && nearest >= 33 && nearest <= 38 && oneLabel)
                 nearX = x, nearY = y, hits = within;
             if (farX < 0 && nearest >= 45 && nearest <= 60) farX = x, farY = y;
         }
@@ -229,6 +240,23 @@ TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
     }
     EXPECT_EQ(view.trigerClick(farX, farY), 0);
     EXPECT_FALSE(listener->waitClicked(1, 500));
+
+    // A tap is measured with the camera it was cast on, even when the view changes before the
+    // refresh thread gets to it: the refresh thread is held in the report of one tap while the
+    // next is cast and the view moves closer within its level, so that the tap would lie more
+    // than 40 pixels from the label on the moved camera.
+    {
+        std::lock_guard<std::mutex> g(listener->lock);
+        listener->holding = true;
+    }
+    EXPECT_EQ(view.trigerClick(nearX, nearY), 0);
+    ASSERT_TRUE(listener->waitClicked(1, 5000));
+    EXPECT_EQ(view.trigerClick(nearX, nearY), 0);
+    mapengine::Camera* camera = view.getCamera();
+    camera->setDistanceToScreenCenter(camera->getDistanceToScreenCenter() * 0.8);
+    ASSERT_EQ(camera->getLevel(), 16);
+    listener->release();
+    EXPECT_TRUE(listener->waitClicked(2, 5000));
     view.setMapViewListener(nullptr);
 }
 
