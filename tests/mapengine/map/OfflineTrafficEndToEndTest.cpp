@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <set>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"

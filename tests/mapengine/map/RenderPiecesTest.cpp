@@ -87,7 +87,8 @@ TEST(BuildingNode, RisesOverFourHundredMsFromItsFirstFrame) {
         int64_t afterMs;
         double height;
     } steps[] = {{0, 0}, {100, 10}, {200, 20}, {399, 39.9}, {400, 40}, {5000, 40}};
-    for (const auto& step : steps) EXPECT_DOUBLE_EQ(node.riseHeight(700000 + step.afterMs), step.height) << step.afterMs;
+    for (const auto& step : steps)
+        EXPECT_DOUBLE_EQ(node.riseHeight(700000 + step.afterMs), step.height) << step.afterMs;
 }
 
 TEST(EarClipping, TriangulatesCounterClockwiseRingsOnly) {
