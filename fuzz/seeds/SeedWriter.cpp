@@ -9,14 +9,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
-// jpeglib.h needs FILE and size_t first.
-#include <jpeglib.h>
-#include <webp/encode.h>
 
 #include "mapengine/framework/io/Stream.h"
 #include "naviengine/src/pb/common.pb.h"
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/ImageCodec.h"
+#include "tools/imagewriter/ImageWriters.h"
 #include "tools/mapwriter/MapDataWriters.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/StyleCompiler.h"
@@ -240,86 +236,20 @@ void routeSeeds(std::vector<Seed>& out) {
 
 // ---- images ----
 
-// A small premultiplied picture: a colour ramp across, alpha falling down the rows.
-std::vector<uint8_t> rampRgba(int w, int h) {
-    std::vector<uint8_t> px(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &px[(size_t(y) * w + x) * 4];
-            p[0] = uint8_t(x * 255 / (w - 1));
-            p[1] = uint8_t(y * 255 / (h - 1));
-            p[2] = uint8_t(255 - x * 255 / (w - 1));
-            p[3] = uint8_t(255 - y * 200 / (h - 1));
-        }
-    }
-    return px;
-}
-
-Bytes pngOf(const std::vector<uint8_t>& rgba, int w, int h) {
-    gfx::Bitmap b;
-    b.allocPixels(gfx::PixelFormat::kARGB8888, w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* s = &rgba[(size_t(y) * w + x) * 4];
-            uint8_t* d = b.row(y) + x * 4;
-            for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * s[3] + 127) / 255);
-            d[3] = s[3];
-        }
-    }
-    std::vector<uint8_t> out;
-    gfx::encodePng(b, out);
-    return Bytes(out.begin(), out.end());
-}
-
-Bytes jpegOf(const std::vector<uint8_t>& rgba, int w, int h, bool gray) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = gray ? 1 : 4;
-    c.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_RGBA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 80, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w));
-    while (c.next_scanline < c.image_height) {
-        const uint8_t* src = &rgba[size_t(c.next_scanline) * w * 4];
-        for (int x = 0; x < w; ++x) row[x] = src[x * 4 + 1];
-        JSAMPROW r = const_cast<uint8_t*>(gray ? row.data() : src);
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(reinterpret_cast<char*>(mem), size);
-    std::free(mem);
-    return out;
-}
-
-Bytes webpOf(const std::vector<uint8_t>& rgba, int w, int h, bool lossless) {
-    uint8_t* out = nullptr;
-    const size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out)
-                                 : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 80, &out);
-    Bytes bytes(reinterpret_cast<char*>(out), size);
-    WebPFree(out);
-    return bytes;
-}
-
 void imageSeeds(std::vector<Seed>& out) {
     constexpr int kW = 12, kH = 8;
-    const auto rgba = rampRgba(kW, kH);
-    out.push_back({"platform", "platform_gfx_png_fuzz", "ramp-alpha", pngOf(rgba, kW, kH)});
-    out.push_back(
-        {"platform", "platform_gfx_jpeg_fuzz", "ramp-colour", jpegOf(rgba, kW, kH, false)});
-    out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-grey", jpegOf(rgba, kW, kH, true)});
-    out.push_back(
-        {"platform", "platform_gfx_webp_fuzz", "ramp-lossless", webpOf(rgba, kW, kH, true)});
-    out.push_back(
-        {"platform", "platform_gfx_webp_fuzz", "ramp-lossy", webpOf(rgba, kW, kH, false)});
+    const auto alpha = fixtures::ramp(kW, kH, true), opaque = fixtures::ramp(kW, kH, false);
+    auto bytes = [](const fixtures::Pixels& p) { return Bytes(p.begin(), p.end()); };
+    out.push_back({"platform", "platform_gfx_png_fuzz", "ramp-alpha",
+                   bytes(fixtures::encodePngOf(alpha, kW, kH))});
+    out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-colour",
+                   bytes(fixtures::encodeJpeg(opaque, kW, kH, 80, false))});
+    out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-grey",
+                   bytes(fixtures::encodeJpeg(opaque, kW, kH, 80, true))});
+    out.push_back({"platform", "platform_gfx_webp_fuzz", "ramp-lossless",
+                   bytes(fixtures::encodeWebp(alpha, kW, kH, true))});
+    out.push_back({"platform", "platform_gfx_webp_fuzz", "ramp-lossy",
+                   bytes(fixtures::encodeWebp(opaque, kW, kH, false))});
 }
 
 Bytes readFile(const fs::path& path, bool& found) {

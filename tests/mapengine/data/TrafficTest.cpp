@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
@@ -172,7 +173,7 @@ class TrafficService {
                            res.status = 500;
                            return;
                        }
-                       res.set_content(roadPayload, "application/octet-stream");
+                       res.set_content(payload(roadPayload), "application/octet-stream");
                    });
         server.Get(R"(/TrafficDataServer/DataServlet/flow/.*)",
                    [this](const httplib::Request& req, httplib::Response& res) {
@@ -184,7 +185,7 @@ class TrafficService {
                            res.status = 304;
                            return;
                        }
-                       res.set_content(flowPayload, "application/octet-stream");
+                       res.set_content(payload(flowPayload), "application/octet-stream");
                    });
         server.Post(R"(/special/.*)", [](const httplib::Request& req, httplib::Response& res) {
             std::string body, codes = req.body.substr(req.body.find('=') + 1);
@@ -217,6 +218,17 @@ class TrafficService {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    // Set by the test between requests, read by the server's threads.
+    void setPayloads(std::string roads, std::string flow) {
+        std::lock_guard<std::mutex> lock(payloadLock);
+        roadPayload = std::move(roads);
+        flowPayload = std::move(flow);
+    }
+    std::string payload(const std::string& which) {
+        std::lock_guard<std::mutex> lock(payloadLock);
+        return which;
+    }
+    std::mutex payloadLock;
     std::string roadPayload, flowPayload;
     std::atomic<int> roads{0}, flows{0}, notModified{0}, roadsWithValidators{0};
     std::atomic<bool> failRoads{false};
@@ -237,10 +249,10 @@ class TrafficTaskTest : public ::testing::Test {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         DBCache::setCachePath((root / "cache").string());
-        service.roadPayload =
+        service.setPayloads(
             fixtures::trafficRoads({fixtures::trafficRoad({{401500, 302100}, {402500, 302100}}),
-                                    fixtures::trafficRoad({{401500, 302300}, {402500, 302300}})});
-        service.flowPayload = fixtures::trafficFlow({3, 1});
+                                    fixtures::trafficRoad({{401500, 302300}, {402500, 302300}})}),
+            fixtures::trafficFlow({3, 1}));
         UrlConvertor::getInstance().regConvertor(new TranfficUrlBuilder(
             service.base(), service.base() + "/TrafficDataServer/DataServlet/version/10000",
             service.base(), "3"));
@@ -343,7 +355,7 @@ TEST_F(TrafficTaskTest, LowLevelsHaveNoTrafficAndFailedRoadsFailTheTask) {
     EXPECT_EQ(run(trafficTile(15, 402000, 302200), again), mapengine::TileResult::STATE_DONE);
     EXPECT_EQ(service.roads.load(), 2);
 
-    service.roadPayload = fixtures::trafficRoads({});
+    service.setPayloads(fixtures::trafficRoads({}), fixtures::trafficFlow({3, 1}));
     GeoDownLoadResult none;
     EXPECT_EQ(run(trafficTile(14, 402000, 302200), none), mapengine::TileResult::STATE_DONE);
     EXPECT_TRUE(none.layers.empty());
