@@ -16,7 +16,7 @@ class Stream;
 
 // Reads well-known-binary geometries; the byte-order byte of each switches the stream's order.
 class WKBReader {
-public:
+  public:
     // Null for an unknown type or a body that does not read whole.
     static Geometry* readGeometry(Stream& s);
 };
@@ -32,7 +32,7 @@ struct CityBound {
 
 // The boundary record of one package: one geometry per level from minLevel up.
 class CityGeos {
-public:
+  public:
     CityGeos() = default;
     CityGeos(const CityGeos&) = delete;
     CityGeos& operator=(const CityGeos&) = delete;
@@ -58,7 +58,7 @@ struct PackageInfo {
 
 // The process-wide client description that forms the client part of request paths.
 class AppInfo {
-public:
+  public:
     static AppInfo& getInstance();
     std::string getRequestPart() const;
 
@@ -82,7 +82,7 @@ struct DataPaths {
 
 // The process-wide catalogue of offline packages and the engine's resource folder.
 class DataManager {
-public:
+  public:
     static constexpr const char* kResourceFile = "libDataPkg.so";
 
     static DataManager& getInstance();
@@ -99,7 +99,7 @@ public:
     void buildIndex();
 
     // The current paths; hold the copy for as long as one set is wanted.
-    std::shared_ptr<const DataPaths> getPaths() const { return paths_.load(); }
+    std::shared_ptr<const DataPaths> getPaths() const;
     void setEcityName(const std::string& name);
     // Forgets the resource folder (tests start from none).
     void clearResourcePath();
@@ -121,7 +121,9 @@ public:
     template <class Change>
     void publish(Change change);
 
-    std::atomic<std::shared_ptr<const DataPaths>> paths_{std::make_shared<const DataPaths>()};
+    // Guards only the pointer: readers hold it for one copy of the pointer, never while reading.
+    mutable std::mutex pathsLock_;
+    std::shared_ptr<const DataPaths> paths_ = std::make_shared<const DataPaths>();
     // Serialises publishers, so two changes never start from the same copy.
     std::mutex publishLock_;
 };
