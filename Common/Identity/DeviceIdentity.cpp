@@ -119,6 +119,7 @@ std::string UIApplicationExtension::UVID() {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%" PRId64 "%d", ms, tail);
     defaults.setString(kUvidKey, buf);
+    defaults.synchronize();
     return buf;
 }
 
