@@ -21,8 +21,9 @@ double toY(double latitude) {
 
 // The fit of one band, straight from its coefficients, to tell which band a value used.
 double band60Y(double latitude) {
-    const double c[] = {647795574.6671607, -4082003173.641316, 10774905663.51142, -15171875531.51559,
-                        12053065338.62167, -5124939663.577472, 913311935.9512032};
+    const double c[] = {647795574.6671607,  -4082003173.641316, 10774905663.51142,
+                        -15171875531.51559, 12053065338.62167,  -5124939663.577472,
+                        913311935.9512032};
     const double t = latitude / 67.5;
     double sum = 0, p = 1;
     for (double k : c) {

@@ -1,6 +1,9 @@
 // Escaping, digests, byte forms, collections, dates and the JSON text writer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "Common/Util/QMCollectionExtensions.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "Common/Util/QMDateExtensions.h"
@@ -11,8 +14,8 @@
 
 TEST(EscapeTest, ServerEscapingAndItsInverse) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a b", "a%20b"},      {"\n", "%0a"},        {"é", "%e9"},
-        {"中", "%u4e2d"},      {"α", "%u03b1"},      {"", ""},
+        {"a b", "a%20b"},           {"\n", "%0a"},         {"é", "%e9"},
+        {"中", "%u4e2d"},           {"α", "%u03b1"},       {"", ""},
         {"A-z.9_", "A%2dz%2e9%5f"}, {"😀", "%ud83d%ude00"},
     };
     for (const auto& [plain, escaped] : cases) {
@@ -24,7 +27,8 @@ TEST(EscapeTest, ServerEscapingAndItsInverse) {
     EXPECT_EQ(stringByReplacingVodizIvaEscape("%u4e"), "%u4e");
     EXPECT_EQ(stringByReplacingVodizIvaEscape("%41%zz"), std::string("A") + '\0');
 
-    EXPECT_EQ(stringByEscapingFullURLUsingEncoding("a b/[x]~?&=中"), "a%20b%2F[x]%7E%3F%26%3D%E4%B8%AD");
+    EXPECT_EQ(stringByEscapingFullURLUsingEncoding("a b/[x]~?&=中"),
+              "a%20b%2F[x]%7E%3F%26%3D%E4%B8%AD");
     EXPECT_EQ(stringByUnescapingFullURLUsingEncoding("a%20b%2F%5Bx%5D%E4%B8%AD"), "a b/%5Bx%5D中");
     EXPECT_EQ(stringByAddingPercentEscapesUsingEncoding("/p?k=北 京&b=1,2"),
               "/p?k=%E5%8C%97%20%E4%BA%AC&b=1,2");
@@ -134,6 +138,8 @@ TEST(JsonTextTest, WriterOutputParsesBackToTheSameValue) {
 
 TEST(DateTextTest, FormatsAndWeekNames) {
     platform::test::Sandbox sandbox;
+    ::setenv("TZ", "Asia/Shanghai", 1);
+    ::tzset();
     ns::ManualClock::install();  // 2013-06-01 08:00:00 in Beijing, a Saturday
     const double now = ns::Clock::now();
     EXPECT_EQ(dateToString(now), "2013-06-01 08:00:00");

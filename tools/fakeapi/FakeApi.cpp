@@ -96,6 +96,11 @@ void FakeApi::release() {
     released_.notify_all();
 }
 
+void FakeApi::setOnChange(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    onChange_ = std::move(fn);
+}
+
 void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     bool scripted = false;
@@ -111,9 +116,11 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
             if (it->second.size() > 1) it->second.pop_front();
             scripted = true;
         }
+        if (onChange_) onChange_();
         if (scripted && reply.hold) {
             ++holding_;
             ++heldTotal_;
+            if (onChange_) onChange_();
             const uint64_t generation = releaseGeneration_;
             released_.wait(lock, [&] { return stopping_ || releaseGeneration_ != generation; });
             --holding_;
@@ -140,21 +147,24 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
 }
 
 void FakeApi::installCannedReplies() {
-    script("/tips/tip",
-           {200, R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城","c,北京南站"]}})"});
-    script("/enginev2/weather",
-           {200,
-            R"(_({"ret":0,"response":{"weather":"小雪","weatherClass":"snow","minTemperature":"-6",)"
-            R"("maxTemperature":"1","wind":"北风3-4级","carWashIndex":"不宜","city":"北京",)"
-            R"("date":"2013-06-01"}}))"});
+    script(
+        "/tips/tip",
+        {200,
+         R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城","c,北京南站"]}})"});
+    script(
+        "/enginev2/weather",
+        {200,
+         R"(_({"ret":0,"response":{"weather":"小雪","weatherClass":"snow","minTemperature":"-6",)"
+         R"("maxTemperature":"1","wind":"北风3-4级","carWashIndex":"不宜","city":"北京",)"
+         R"("date":"2013-06-01"}}))"});
     script("/engine/api/regeocoder/json",
-           {200,
-            R"({"status":"ok","response":{"data":[{"address":"北京市东城区东长安街",)"
-            R"("province":"北京市","city":"北京市","district":"东城区"}]}})"});
-    script("/contentservice/appversion/iphone.json",
-           {200,
-            R"({"versionName":"5.4.0","versionCode":"540","updatetime":"2013-06-01","size":"18.2M",)"
-            R"("changeLog":["路况更新更快","修正已知问题"],"url":"http://www.zuvomap.com/download","more":""})"});
+           {200, R"({"status":"ok","response":{"data":[{"address":"北京市东城区东长安街",)"
+                 R"("province":"北京市","city":"北京市","district":"东城区"}]}})"});
+    script(
+        "/contentservice/appversion/iphone.json",
+        {200,
+         R"({"versionName":"5.4.0","versionCode":"540","updatetime":"2013-06-01","size":"18.2M",)"
+         R"("changeLog":["路况更新更快","修正已知问题"],"url":"http://www.zuvomap.com/download","more":""})"});
 }
 
 bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {

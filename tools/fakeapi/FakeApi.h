@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,10 @@ class FakeApi {
     std::vector<Seen> seen() const;
     std::vector<Seen> seen(const std::string& path) const;
     void clearSeen();
+    // Called on a server thread whenever a request is logged or starts waiting, so that a
+    // test waiting on its run loop can be woken to look again.
+    void setOnChange(std::function<void()> fn);
+
     // Requests waiting for release() now, and the count ever held.
     int holding() const;
     int heldTotal() const;
@@ -92,6 +97,7 @@ class FakeApi {
     int heldTotal_ = 0;
     uint64_t releaseGeneration_ = 0;
     bool stopping_ = false;
+    std::function<void()> onChange_;
 };
 
 }  // namespace tools
