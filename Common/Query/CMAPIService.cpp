@@ -176,8 +176,12 @@ CMTipsQuery::Parsed CMTipsQuery::parseReply(const std::optional<std::string>& bo
         tip.type = letter == 'b' ? 3 : letter == 'c' ? 2 : letter == 't' ? 1 : 0;
         tip.caption = std::string(parts[1]);
         if (tip.type == 0) {
-            for (size_t i = 0; i < extensions.size() && i + 2 < parts.size(); ++i)
-                tip.extensions[extensions[i]] = std::string(parts[i + 2]);
+            // Extension fields stand at fixed places after the caption, by their number in
+            // the name list; a number whose place lies beyond the line gets no entry.
+            for (int n : extensions) {
+                if (n >= 0 && size_t(n) + 2 < parts.size())
+                    tip.extensions[n] = std::string(parts[size_t(n) + 2]);
+            }
         }
         tips.push_back(std::move(tip));
     }

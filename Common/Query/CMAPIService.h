@@ -54,7 +54,8 @@ struct CMTip {
     // 0 plain suggestion; 1, 2 or 3 by the reply's type letter "t", "c" or "b".
     int32_t type = 0;
     std::string caption;
-    // Requested extension number to the text the server gave for it (plain suggestions only).
+    // Requested extension number n to the text at place n + 2 of the reply line (plain
+    // suggestions only).
     std::map<int, std::string> extensions;
 };
 

@@ -295,3 +295,28 @@ TEST_F(QueryLayerTest, ReverseGeocoderNamesAPointOrSaysNothing) {
     for (const auto& [name, body] : failures)
         EXPECT_FALSE(QMGeoLocator::parseReply(std::string(body))) << name;
 }
+
+TEST(TipsReplyTest, CodesEmptyListsAndShortLines) {
+    auto refused = CMTipsQuery::parseReply(std::string(R"({"code":3})"), {});
+    ASSERT_TRUE(refused.error);
+    EXPECT_TRUE(refused.error->is(QMEngineErrorDomain, 3));
+    EXPECT_EQ(QMEngineError::errorWithNSError(*refused.error).fullMessage(),
+              "抱歉，没有找到相关结果。");
+
+    auto empty =
+        CMTipsQuery::parseReply(std::string(R"({"code":0,"response":{"results":[]}})"), {});
+    EXPECT_FALSE(empty.error);
+    EXPECT_FALSE(empty.tips) << "no suggestions is none, not an empty list";
+
+    auto lines = CMTipsQuery::parseReply(
+        std::string(
+            R"({"code":"0","response":{"results":["lonely","b,公交站","c,分类","q,店,d9"]}})"),
+        {0, 6});
+    ASSERT_TRUE(lines.tips);
+    ASSERT_EQ(lines.tips->size(), 3u) << "a line of one part is dropped";
+    EXPECT_EQ((*lines.tips)[0].type, 3);
+    EXPECT_EQ((*lines.tips)[1].type, 2);
+    EXPECT_TRUE((*lines.tips)[1].extensions.empty()) << "only plain suggestions carry extensions";
+    EXPECT_EQ((*lines.tips)[2].extensions, (std::map<int, std::string>{{0, "d9"}}))
+        << "an extension beyond the line gets no entry";
+}
