@@ -1,6 +1,7 @@
 #include "Common/Model/Bound.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -41,9 +42,15 @@ NVMMapRect Bound::mapRect() const {
 }
 
 std::string Bound::description() const {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%f,%f,%f,%f", minX_, minY_, maxX_, maxY_);
-    return buf;
+    // Six decimals, as "%f" writes them; query builders call this for every request.
+    char buf[4 * 330];
+    char* p = buf;
+    char* const end = buf + sizeof buf;
+    for (double v : {minX_, minY_, maxX_, maxY_}) {
+        if (p != buf) *p++ = ',';
+        p = std::to_chars(p, end, v, std::chars_format::fixed, 6).ptr;
+    }
+    return std::string(buf, p);
 }
 
 void Bound::encode(ns::KeyedArchiver& coder) const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include "Common/Query/QMEngineRequest.h"
 #include "Common/Query/ServerHosts.h"
@@ -60,31 +59,55 @@ CMAPIService::Signed CMAPIService::build() const {
     const Identity& id = identity();
     // Later sources replace earlier ones; only the common and query parameters are written
     // into the address, the application id and post fields are signed alone.
-    std::map<std::string, std::string> all;
-    std::set<std::string> inAddress;
-    all["appid"] = id.appID;
-    for (const auto& k : id.commonParams.getMemberNames()) {
-        all[k] = valueText(id.commonParams[k]);
-        inAddress.insert(k);
+    struct Param {
+        std::string_view key;
+        std::string value;
+        bool inAddress;
+    };
+    std::vector<Param> all;
+    all.reserve(16);
+    auto put = [&all](std::string_view key, std::string value, bool inAddress) {
+        for (auto& p : all) {
+            if (p.key == key) {
+                p.value = std::move(value);
+                p.inAddress = inAddress || p.inAddress;
+                return;
+            }
+        }
+        all.push_back({key, std::move(value), inAddress});
+    };
+    put("appid", id.appID, false);
+    for (auto it = id.commonParams.begin(); it != id.commonParams.end(); ++it) {
+        const char* end = nullptr;
+        const char* begin = it.memberName(&end);
+        put(std::string_view(begin, size_t(end - begin)), valueText(*it), true);
     }
     if (queryParams_.isObject()) {
-        for (const auto& k : queryParams_.getMemberNames()) {
-            all[k] = valueText(queryParams_[k]);
-            inAddress.insert(k);
+        for (auto it = queryParams_.begin(); it != queryParams_.end(); ++it) {
+            const char* end = nullptr;
+            const char* begin = it.memberName(&end);
+            put(std::string_view(begin, size_t(end - begin)), valueText(*it), true);
         }
     }
-    for (const auto& [k, v] : postParams()) all[k] = v;
+    for (const auto& [k, v] : postParams()) put(k, v, false);
+    // Plain byte order of the keys, as the servers sort them.
+    std::sort(all.begin(), all.end(), [](const Param& a, const Param& b) { return a.key < b.key; });
 
     Signed out;
+    out.address.reserve(256);
+    out.signatureText.reserve(256);
     out.address = requestBaseURL_ + requestURLPath_;
     out.signatureText = requestURLPath_;
     bool wrote = false;
-    for (const auto& [k, v] : all) {  // std::map orders keys by plain byte comparison
-        out.signatureText += k;
-        out.signatureText += v;
-        if (inAddress.count(k)) {
+    for (const auto& p : all) {
+        out.signatureText += p.key;
+        out.signatureText += p.value;
+        if (p.inAddress) {
             out.address += wrote ? "" : "?";
-            out.address += k + "=" + v + "&";
+            out.address += p.key;
+            out.address += '=';
+            out.address += p.value;
+            out.address += '&';
             wrote = true;
         }
     }
@@ -157,12 +180,13 @@ CMTipsQuery::Parsed CMTipsQuery::parseReply(const std::optional<std::string>& bo
     if (!results.isArray() || results.empty()) return out;
     std::vector<CMTip> tips;
     tips.reserve(results.size());
+    std::vector<std::string_view> parts;
     for (const auto& entry : results) {
         if (!entry.isString()) continue;
         const char* begin = nullptr;
         const char* end = nullptr;
         entry.getString(&begin, &end);
-        std::vector<std::string_view> parts;
+        parts.clear();
         std::string_view line(begin, size_t(end - begin));
         for (size_t start = 0;;) {
             const size_t at = line.find(',', start);

@@ -1,8 +1,13 @@
 #include "Common/Util/QMStringExtensions.h"
 
+#include <json/reader.h>
 #include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Device.h"
@@ -206,19 +211,26 @@ std::string stringByUnescapingFullURLUsingEncoding(std::string_view escaped) {
 }
 
 std::string stringByAddingPercentEscapesUsingEncoding(std::string_view utf8) {
-    static constexpr std::string_view kUnsafe = "\"%<>[\\]^`{|} ";
+    // Bytes that may not stand in a URL at all: controls, blanks, non-ASCII and these.
+    static const auto kEscaped = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b) t[size_t(b)] = b < 0x21 || b >= 0x7F;
+        for (char c : std::string_view("\"%<>[\\]^`{|}")) t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(utf8.size());
-    for (char ch : utf8) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x21 || b >= 0x7F || kUnsafe.find(ch) != std::string_view::npos) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", b);
-            out += buf;
-        } else {
-            out.push_back(ch);
-        }
+    out.reserve(utf8.size() + utf8.size() / 2);
+    size_t run = 0;  // start of the bytes kept as they are
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (!kEscaped[b]) continue;
+        out.append(utf8.data() + run, i - run);
+        const char esc[3] = {'%', kUpperHex[b >> 4], kUpperHex[b & 0xF]};
+        out.append(esc, 3);
+        run = i + 1;
     }
+    out.append(utf8.data() + run, utf8.size() - run);
     return out;
 }
 
@@ -227,9 +239,30 @@ std::string stringByReplacingMD5Hash(std::string_view utf8) {
 }
 
 std::optional<Json::Value> JSONObject(std::string_view utf8) {
-    auto v = ns::json::parse(utf8);
-    if (!v || !(v->isObject() || v->isArray())) return std::nullopt;
-    return v;
+    // One strict reader per thread: replies are read by the thousand, and building a reader
+    // costs more than reading a short reply.
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        // Plain JSON and nothing after it; a repeated key keeps its last value, as the
+        // platform's reader did.
+        Json::CharReaderBuilder builder;
+        builder["allowComments"] = false;
+        builder["failIfExtra"] = true;
+        builder["allowSingleQuotes"] = false;
+        builder["allowSpecialFloats"] = false;
+        builder["allowDroppedNullPlaceholders"] = false;
+        builder["allowNumericKeys"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    Json::Value value;
+    std::string errors;
+    try {
+        if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &value, &errors))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;  // nesting beyond the reader's limit
+    }
+    if (!value.isObject() && !value.isArray()) return std::nullopt;
+    return value;
 }
 
 bool isPureInt(std::string_view text) {
