@@ -9,6 +9,7 @@
 #include "Common/Util/QMDateExtensions.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Sandbox.h"
 
@@ -154,4 +155,19 @@ TEST(DateTextTest, FormatsAndWeekNames) {
     ns::DateComponents odd;
     odd.weekday = 9;
     EXPECT_EQ(zuvoStypeWeek(odd), "星期一");
+}
+
+TEST(FileTextTest, EmojiListBackupMarkAndAppending) {
+    platform::test::Sandbox sandbox;
+    EXPECT_EQ(decodeUtf8CharString("E4B8AD"), "中");
+    EXPECT_FALSE(decodeUtf8CharString("E4B"));
+    EXPECT_EQ(toUtf8CharString("中a"), "E4B8AD61");
+    ASSERT_TRUE(emojiDemotionArray());
+    EXPECT_EQ(stringByEliminateEmoji("到家了😀😀好"), "到家了好");
+
+    const std::string path = ns::paths::documents() + "/log.txt";
+    EXPECT_FALSE(fileDisableMobileBackup(path)) << "no file, nothing to mark";
+    EXPECT_TRUE(appendToFile("一", path));
+    EXPECT_TRUE(appendToFile("二", path));
+    EXPECT_EQ(ns::files::readAll(path), "一二");
 }

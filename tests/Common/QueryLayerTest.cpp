@@ -320,3 +320,41 @@ TEST(TipsReplyTest, CodesEmptyListsAndShortLines) {
     EXPECT_EQ((*lines.tips)[2].extensions, (std::map<int, std::string>{{0, "d9"}}))
         << "an extension beyond the line gets no entry";
 }
+
+namespace {
+// A message class as the protocol-buffer runtime shapes them: it parses itself from bytes.
+struct DigitsMessage {
+    std::string digits;
+    bool ParseFromArray(const void* data, int size) {
+        digits.assign(static_cast<const char*>(data), size_t(size));
+        return digits.find_first_not_of("0123456789") == std::string::npos;
+    }
+};
+
+class DigitsQuery : public CMEnginePBQuery {
+  public:
+    using CMEnginePBQuery::CMEnginePBQuery;
+    std::vector<std::string> got;
+
+  protected:
+    void enginePBQueryDidFinishWithObject(CMEnginePBQuery&, std::shared_ptr<void> object) override {
+        got.push_back(object ? static_cast<DigitsMessage*>(object.get())->digits : "none");
+    }
+    void enginePBQueryDidFinishWithError(CMEnginePBQuery&, const ns::Error& e) override {
+        got.push_back("error " + std::to_string(e.code));
+    }
+};
+}  // namespace
+
+TEST_F(QueryLayerTest, MessageRepliesParseByTheirClass) {
+    fake_.scriptAll("/pb", {{200, "12345"}, {200, "12a45"}, {503, "12345"}});
+    auto q = std::make_shared<DigitsQuery>(fake_.base() + "/pb");
+    q->setPBMessageClass(CMEnginePBQuery::messageClass<DigitsMessage>());
+    for (size_t i = 1; i <= 3; ++i) {
+        q->executeAsynchronous();
+        ASSERT_TRUE(runUntil([&] { return q->got.size() == i; }));
+    }
+    EXPECT_EQ(q->got, (std::vector<std::string>{"12345", "none", "error 503"}));
+    q->setPBMessageClass(nullptr);
+    EXPECT_FALSE(q->PBObject()) << "no message class, no message";
+}
