@@ -67,13 +67,14 @@ void CMEngineQuery::executeSynchronous() {
 void CMEngineQuery::cancel() {
     if (!request_) return;
     std::shared_ptr<CMEngineQuery> keep = std::move(self_);
-    // A finished request may be delivering right now (a hook that runs the query again):
-    // its callbacks must not be destroyed under it, and it will not call them again anyway.
-    if (!request_->isFinished()) {
+    // A request delivering right now (a hook that cancels or runs the query again) keeps its
+    // callbacks: they must not be destroyed under it. Cancelling it still drops a reply that
+    // has arrived but not been delivered yet.
+    if (!delivering_) {
         request_->setFinished({});
         request_->setFailed({});
-        request_->cancel();
     }
+    request_->cancel();
     request_.reset();
     if (indicatorShown_) {
         NetworkActivity::hide();
@@ -117,18 +118,19 @@ void CMEngineQuery::performQuery() {
 }
 
 void CMEngineQuery::handleResponseOfRequest(net::Request& request) {
+    if (&request != request_.get()) return;
     // Held until the end: the hooks may drop the owner's reference.
     std::shared_ptr<CMEngineQuery> keep = std::move(self_);
-    if (&request == request_.get()) {
-        std::optional<ns::Error> error = request.error();
-        if (!error && request.status() != 200)
-            error = ns::Error(kCMHttpErrorDomain, request.status());
-        fireDelegateWithError(error);
-    }
+    // Hidden first, so that a hook that runs the query again keeps its own indicator.
     if (indicatorShown_) {
         NetworkActivity::hide();
         indicatorShown_ = false;
     }
+    std::optional<ns::Error> error = request.error();
+    if (!error && request.status() != 200) error = ns::Error(kCMHttpErrorDomain, request.status());
+    delivering_ = true;
+    fireDelegateWithError(error);
+    delivering_ = false;
 }
 
 void CMEngineQuery::fireDelegateWithError(const std::optional<ns::Error>& error) {

@@ -94,6 +94,7 @@ class CMEngineQuery : public std::enable_shared_from_this<CMEngineQuery> {
     std::map<std::string, std::string> postParams_;
     bool synchronous_ = false;
     bool indicatorShown_ = false;
+    bool delivering_ = false;  // the outcome hooks of the current request are running
     std::shared_ptr<net::Request> request_;
     std::shared_ptr<CMEngineQuery> self_;  // held while a run is in flight
 };

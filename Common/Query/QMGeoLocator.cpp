@@ -62,11 +62,12 @@ void QMGeoLocator::locate() {
 
 void QMGeoLocator::cancel() {
     if (!request_) return;
-    if (!request_->isFinished()) {
-        request_->setFinished({});
-        request_->setFailed({});
-        request_->cancel();
-    }
+    // The request being delivered is forgotten before the delegate hears of it, so the one
+    // here is never running its callbacks now; cancelling it also drops a reply that has
+    // arrived but not been delivered.
+    request_->setFinished({});
+    request_->setFailed({});
+    request_->cancel();
     request_.reset();
 }
 

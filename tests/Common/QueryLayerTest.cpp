@@ -2,9 +2,13 @@
 // geocoder, against the loopback fake of the API hosts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Common/Query/CMAPIService.h"
 #include "Common/Query/CMEngineQuery.h"
 #include "Common/Query/NetworkActivity.h"
+#include "Common/Query/QMEngineRequest.h"
 #include "Common/Query/QMGeoLocator.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "platform/ns/Files.h"
@@ -357,4 +361,70 @@ TEST_F(QueryLayerTest, MessageRepliesParseByTheirClass) {
     EXPECT_EQ(q->got, (std::vector<std::string>{"12345", "none", "error 503"}));
     q->setPBMessageClass(nullptr);
     EXPECT_FALSE(q->PBObject()) << "no message class, no message";
+}
+
+TEST_F(QueryLayerTest, EngineRequestHelpersReadRepliesAndCacheOnlyWhenAsked) {
+    fake_.scriptAll("/detail", {{200, R"(cb({"response":{"Error":{"id":"112","msg":"北京,无"}}}))",
+                                 "application/json"}});
+    auto run = [&](const std::shared_ptr<net::Request>& r) {
+        bool done = false;
+        r->setFinished([&](net::Request&) { done = true; });
+        r->setFailed([&](net::Request&) { done = true; });
+        r->start();
+        return runUntil([&] { return done; });
+    };
+    auto plain = QMEngineRequest::requestWithEngineUrl(fake_.base() + "/detail?x=1,2");
+    ASSERT_TRUE(run(plain));
+    std::optional<QMEngineError> engineError;
+    auto json = QMEngineRequest::responseJsonWithEngineError(*plain, &engineError);
+    ASSERT_TRUE(json);
+    ASSERT_TRUE(engineError);
+    EXPECT_EQ(engineError->errorId(), 112);
+    EXPECT_EQ(fake_.seen("/detail").back().target, "/detail?x=1,2") << "the address goes as given";
+
+    auto cached = QMEngineRequest::initWithEngineUrl(fake_.base() + "/detail?x=1,2", true);
+    ASSERT_TRUE(run(cached));
+    auto again = QMEngineRequest::requestWithEngineUrl(fake_.base() + "/detail?x=1,2");
+    ASSERT_TRUE(run(again));
+    EXPECT_EQ(fake_.seen("/detail").size(), 3u)
+        << "without the cache every request asks the server";
+    EXPECT_FALSE(again->didUseCachedResponse());
+}
+
+TEST_F(QueryLayerTest, AReplyThatArrivedButWasNotDeliveredIsDroppedByCancel) {
+    fake_.setOnChange(nullptr);  // only the replies may post to the main loop here
+    while (ns::RunLoop::main().runOnce() > 0) {
+    }
+    // Spins (no sleep) until the reply has been handed to the main loop, which is not running.
+    auto arrived = [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ns::RunLoop::main().hasPending() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return ns::RunLoop::main().hasPending();
+    };
+
+    fake_.script("/quick", {200, "{}"});
+    auto q = query("/quick");
+    std::weak_ptr<RecordingQuery> watch = q;
+    q->executeAsynchronous();
+    ASSERT_TRUE(arrived());
+    q->cancel();
+    q.reset();
+    EXPECT_TRUE(watch.expired());
+    while (ns::RunLoop::main().runOnce() > 0) {
+    }
+    EXPECT_EQ(NetworkActivity::count(), 0);
+
+    fake_.script("/engine/api/regeocoder/json",
+                 {200, R"({"status":"ok","response":{"data":[{"address":"x"}]}})"});
+    auto geo = std::make_shared<Locations>();
+    auto locator = std::make_unique<QMGeoLocator>();
+    locator->coordinate = Coord::coordZero();
+    locator->delegate = geo;
+    locator->locate();
+    ASSERT_TRUE(arrived());
+    locator.reset();
+    while (ns::RunLoop::main().runOnce() > 0) {
+    }
+    EXPECT_TRUE(geo->got.empty());
 }
