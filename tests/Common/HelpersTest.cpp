@@ -92,6 +92,12 @@ TEST(CollectionTest, TextsSizesAndDictionaries) {
         {1536, "1.5K"}, {1048576, "1.0M"}, {512, "512.0B"}, {0, "0"}, {-5, "0"}};
     for (const auto& [n, text] : sizes) EXPECT_EQ(QMSizeToString(n), text) << n;
 
+    EXPECT_TRUE(isPureInt("42"));
+    EXPECT_FALSE(isPureInt("4.2"));
+    EXPECT_FALSE(isPureInt("42路"));
+    EXPECT_TRUE(isPureFloat("4.2"));
+    EXPECT_FALSE(isPureFloat(""));
+
     EXPECT_EQ(stringByJoinWithDelimiter({"a"}, ","), "a");
     EXPECT_EQ(stringByJoinWithDelimiter({"a", "b", "c"}, ", "), "a, b, c");
     EXPECT_FALSE(stringByJoinWithDelimiter({}, ","));

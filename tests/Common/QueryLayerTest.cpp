@@ -11,6 +11,7 @@
 #include "Common/Query/QMEngineRequest.h"
 #include "Common/Query/QMGeoLocator.h"
 #include "Common/Util/QMDataExtensions.h"
+#include "platform/net/Error.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/RunLoop.h"
@@ -427,4 +428,19 @@ TEST_F(QueryLayerTest, AReplyThatArrivedButWasNotDeliveredIsDroppedByCancel) {
     while (ns::RunLoop::main().runOnce() > 0) {
     }
     EXPECT_TRUE(geo->got.empty());
+}
+
+TEST_F(QueryLayerTest, ACutReplyOrAnUnknownPathIsAFailureNotAnAnswer) {
+    fake_.script("/cut", Reply{200, R"({"response":{"results":["t,天安门","t,故宫"]}})",
+                               "application/json", false, 0, true});
+    auto cut = query("/cut");
+    cut->executeAsynchronous();
+    ASSERT_TRUE(runUntil([&] { return !cut->events.empty(); }));
+    ASSERT_TRUE(cut->error);
+    EXPECT_EQ(cut->error->domain, net::kErrorDomain) << "a body cut short is a transport failure";
+
+    auto unknown = query("/nowhere");
+    unknown->executeAsynchronous();
+    ASSERT_TRUE(runUntil([&] { return !unknown->events.empty(); }));
+    EXPECT_EQ(unknown->events, std::vector<std::string>{"error http 404"});
 }
