@@ -289,6 +289,18 @@ void platformSeeds(std::vector<Seed>& out) {
                    R"({"$class":"Node","name":"a","child":{"$class":"Node","name":"b"}})"});
 }
 
+// ---- server replies of the common layer ----
+
+void commonSeeds(std::vector<Seed>& out) {
+    const std::string target = "common_reply_fuzz";
+    out.push_back({"Common", target, "tips",
+                   R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城"]}})"});
+    out.push_back({"Common", target, "weather",
+                   R"(_({"info":{"type":"weather","city":"北京","weather":"snow","temp":"-3"}}))"});
+    out.push_back({"Common", target, "escaped", "%u4e2d%2520a"});
+    out.push_back({"Common", target, "compact-points", "CBCDEFGH"});
+}
+
 Bytes readFile(const fs::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -310,6 +322,7 @@ int main(int argc, char** argv) {
     routeSeeds(seeds);
     imageSeeds(seeds);
     platformSeeds(seeds);
+    commonSeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;
