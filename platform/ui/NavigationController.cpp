@@ -351,14 +351,15 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         if (shown_) shown_->view()->setFrame(contentFrame());
     };
     if (!hidden) bar_->setHidden(false);
-    auto done = [bar = bar_, hidden, this](bool) {
-        if (barHidden_ == hidden) bar->setHidden(hidden);
+    std::weak_ptr<ViewController> self = weak_from_this();
+    auto done = [bar = bar_, hidden, self, this](bool) {
+        if (!self.expired() && barHidden_ == hidden) bar->setHidden(hidden);
     };
     if (animated && view()->window()) {
         View::animate(0.2, 0, animation::kCurveEaseInOut, apply, done);
     } else {
         apply();
-        done(true);
+        bar_->setHidden(hidden);
     }
 }
 

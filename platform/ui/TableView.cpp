@@ -175,19 +175,7 @@ void TableView::tile() {
             insertSubview(cell, background_ && background_->superview() == this ? 1 : 0);
             visible_[p] = cell;
             if (delegate) delegate->willDisplayCell(*this, *cell, p);
-            if (editing_ && editable(p)) {
-                const std::string title =
-                    (delegate ? delegate->titleForDeleteConfirmationButton(*this, p) : std::nullopt)
-                        .value_or(kDeleteTitle);
-                std::weak_ptr<View> self = weak_from_this();
-                cell->showDeleteConfirmation(title, [this, self, cell] {
-                    if (self.expired()) return;
-                    if (auto at = indexPathForCell(cell.get())) {
-                        if (auto ds = dataSource_.lock())
-                            ds->commitEditingStyle(*this, EditingStyle::kDelete, *at);
-                    }
-                });
-            }
+            if (editing_ && editable(p)) offerDelete(*cell, p);
         }
     }
     tiling_ = false;
@@ -330,14 +318,20 @@ void TableView::showDeleteConfirmation(const IndexPath& p) {
     TableViewCell* cell = cellForRow(p);
     if (!cell || !editable(p) || cell->deleteConfirmationButton()) return;
     confirming_ = p;
+    offerDelete(*cell, p);
+}
+
+void TableView::offerDelete(TableViewCell& cell, const IndexPath& p) {
     auto delegate = tableDelegate_.lock();
     const std::string title =
         (delegate ? delegate->titleForDeleteConfirmationButton(*this, p) : std::nullopt)
             .value_or(kDeleteTitle);
+    // The button belongs to the cell: it holds neither the cell nor the table.
+    TableViewCell* target = &cell;
     std::weak_ptr<View> self = weak_from_this();
-    cell->showDeleteConfirmation(title, [this, self, cell] {
+    cell.showDeleteConfirmation(title, [this, self, target] {
         if (self.expired()) return;
-        const auto at = indexPathForCell(cell);
+        const auto at = indexPathForCell(target);
         if (!at) return;
         if (auto ds = dataSource_.lock()) ds->commitEditingStyle(*this, EditingStyle::kDelete, *at);
     });

@@ -128,6 +128,7 @@ class TableView : public ScrollView {
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     void place(const IndexPath& p, TableViewCell& cell);
     bool editable(const IndexPath& p);
+    void offerDelete(TableViewCell& cell, const IndexPath& p);
     void update(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted, bool animated);
     void removeFooters();
 
