@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/Font.h"
@@ -65,6 +66,9 @@ void boxBlurA8(uint8_t* data, int w, int h, int stride, int radius) {
 struct Context::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    // Pixels of a bitmap context: calloc'd, so untouched pages cost nothing, and handed to
+    // images by finish() without a copy.
+    std::shared_ptr<uint8_t> owned;
     std::vector<State> states{State{}};
     State& state() { return states.back(); }
 
@@ -92,9 +96,21 @@ struct Context::Impl {
 };
 
 Context::Context(std::unique_ptr<Impl> impl, double scale) : impl_(std::move(impl)), scale_(scale) {
+    attach();
+}
+
+void Context::attach() {
     cairo_surface_set_device_scale(impl_->surface, scale_, scale_);
     impl_->cr = cairo_create(impl_->surface);
+    impl_->states.assign(1, State{});
 }
+
+namespace {
+std::shared_ptr<uint8_t> zeroedPixels(int w, int h) {
+    auto* p = static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 4));
+    return p ? std::shared_ptr<uint8_t>(p, [](uint8_t* q) { std::free(q); }) : nullptr;
+}
+}  // namespace
 
 Context::~Context() = default;
 
@@ -103,8 +119,11 @@ std::unique_ptr<Context> Context::bitmap(int width, int height, double scale) {
     const double px = std::ceil(width * scale) * std::ceil(height * scale);
     if (px > double(int64_t(1) << 26)) return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width * scale)),
-                                               int(std::ceil(height * scale)));
+    const int w = int(std::ceil(width * scale)), h = int(std::ceil(height * scale));
+    impl->owned = zeroedPixels(w, h);
+    if (!impl->owned) return nullptr;
+    impl->surface =
+        cairo_image_surface_create_for_data(impl->owned.get(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
     return std::unique_ptr<Context>(new Context(std::move(impl), scale));
 }
@@ -554,18 +573,36 @@ void Context::endGroupMasked(const std::function<void()>& drawMask) {
 
 namespace {
 
-void showLine(cairo_t* cr, const Font::Line& line, double x, double baseline, double size) {
-    size_t i = 0;
+// Glyphs of one line, in runs of one face, size and colour.
+void showLine(cairo_t* cr, const Font::Line& line, double x, double baseline,
+              const std::vector<TextRun>& runs, const std::function<void(cairo_t*)>& fill,
+              double alpha, bool underlineAll) {
     std::vector<cairo_glyph_t> glyphs;
+    size_t i = 0;
     while (i < line.glyphs.size()) {
         const Typeface* face = line.glyphs[i].face;
+        const uint32_t run = line.glyphs[i].run;
+        const double start = line.glyphs[i].x;
         glyphs.clear();
-        for (; i < line.glyphs.size() && line.glyphs[i].face == face; ++i) {
+        for (; i < line.glyphs.size() && line.glyphs[i].face == face && line.glyphs[i].run == run;
+             ++i) {
             glyphs.push_back({line.glyphs[i].index, x + line.glyphs[i].x, baseline});
         }
+        const TextRun& r = runs[run];
+        if (r.color) {
+            cairo_set_source_rgba(cr, r.color->r, r.color->g, r.color->b, r.color->a * alpha);
+        } else {
+            fill(cr);
+        }
         cairo_set_font_face(cr, face->impl().face);
-        cairo_set_font_size(cr, size);
+        cairo_set_font_size(cr, r.font.pointSize());
         cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        if (r.underline || underlineAll) {
+            const double end = i < line.glyphs.size() ? line.glyphs[i].x : line.width;
+            cairo_rectangle(cr, x + start, baseline + r.font.descender() / 2, end - start,
+                            std::max(0.5, r.font.pointSize() / 15));
+            cairo_fill(cr);
+        }
     }
 }
 
@@ -581,34 +618,27 @@ void setTextOptions(cairo_t* cr) {
 }  // namespace
 
 ns::Size Context::drawText(std::string_view utf8, ns::Point at, const Font& font) {
-    const auto lines = font.layout(utf8, 0, LineBreak::kClip, 1);
-    if (lines.empty()) return {};
-    const double baseline = at.y + font.ascender();
-    paint([&](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        setTextOptions(cr);
-        impl_->setFillSource(cr);
-        showLine(cr, lines[0], at.x, baseline, font.pointSize());
-        if (underline_) {
-            cairo_rectangle(cr, at.x, baseline + font.descender() / 2, lines[0].width,
-                            std::max(0.5, font.pointSize() / 15));
-            cairo_fill(cr);
-        }
-    });
-    return {lines[0].width, font.lineHeight()};
+    return drawRuns({TextRun{std::string(utf8), font}}, {at.x, at.y, 0, 0}, LineBreak::kClip,
+                    TextAlign::kLeft, 1);
 }
 
 ns::Size Context::drawText(std::string_view utf8, const ns::Rect& r, const Font& font,
                            LineBreak mode, TextAlign align, int maxLines) {
-    const double lh = font.lineHeight();
+    return drawRuns({TextRun{std::string(utf8), font}}, r, mode, align, maxLines);
+}
+
+ns::Size Context::drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r, LineBreak mode,
+                           TextAlign align, int maxLines) {
+    if (runs.empty()) return {};
+    const double lh = runs.front().font.lineHeight();
     if (r.height > 0 && lh > 0) {
         const int fit = std::max(1, int(r.height / lh + 1e-9));
         maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
     }
-    const auto lines = font.layout(utf8, r.width, mode, maxLines);
+    const auto lines = layoutRuns(runs, r.width, mode, maxLines);
     if (lines.empty()) return {};
-    double widest = 0;
-    for (const auto& l : lines) widest = std::max(widest, l.width);
+    double widest = 0, tall = 0;
+    for (const auto& l : lines) widest = std::max(widest, l.width), tall += l.height;
     paint([&](void* p) {
         auto* cr = static_cast<cairo_t*>(p);
         cairo_save(cr);
@@ -618,23 +648,18 @@ ns::Size Context::drawText(std::string_view utf8, const ns::Rect& r, const Font&
             cairo_clip(cr);
         }
         setTextOptions(cr);
-        impl_->setFillSource(cr);
+        auto fill = [this](cairo_t* c) { impl_->setFillSource(c); };
         double y = r.y;
         for (const auto& line : lines) {
             double x = r.x;
             if (align == TextAlign::kCenter) x += (r.width - line.width) / 2;
             if (align == TextAlign::kRight) x += r.width - line.width;
-            showLine(cr, line, x, y + font.ascender(), font.pointSize());
-            if (underline_) {
-                cairo_rectangle(cr, x, y + font.ascender() + font.descender() / 2, line.width,
-                                std::max(0.5, font.pointSize() / 15));
-                cairo_fill(cr);
-            }
-            y += lh;
+            showLine(cr, line, x, y + line.ascent, runs, fill, impl_->state().alpha, underline_);
+            y += line.height;
         }
         cairo_restore(cr);
     });
-    return {widest, lines.size() * lh};
+    return {widest, tall};
 }
 
 void Context::flush() {
@@ -657,6 +682,23 @@ std::shared_ptr<Image> Context::image() const {
     for (int y = 0; y < h; ++y)
         std::memcpy(px.data() + size_t(y) * w * 4, src + size_t(y) * stride(), size_t(w) * 4);
     return Image::fromPixels(std::move(px), w, h, scale_);
+}
+
+std::shared_ptr<Image> Context::finish() {
+    if (!impl_->owned) return image();
+    const int w = pixelWidth(), h = pixelHeight();
+    auto fresh = zeroedPixels(w, h);
+    if (!fresh) return image();
+    cairo_surface_flush(impl_->surface);
+    cairo_destroy(impl_->cr);
+    cairo_surface_destroy(impl_->surface);
+    auto done = std::make_shared<Image>(std::shared_ptr<const uint8_t>(std::move(impl_->owned)), w,
+                                        h, scale_);
+    impl_->owned = std::move(fresh);
+    impl_->surface =
+        cairo_image_surface_create_for_data(impl_->owned.get(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    attach();
+    return done;
 }
 
 Argb Context::pixel(int x, int y) const {

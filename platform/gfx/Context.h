@@ -15,6 +15,7 @@ namespace gfx {
 
 class Image;
 class Font;
+struct TextRun;
 
 enum class FillRule { kNonZero, kEvenOdd };
 enum class LineJoin { kMiter, kRound, kBevel };
@@ -125,10 +126,17 @@ class Context {
     ns::Size drawText(std::string_view utf8, const ns::Rect& r, const Font& font,
                       LineBreak mode = LineBreak::kWordWrap, TextAlign align = TextAlign::kLeft,
                       int maxLines = 0);
+    // Runs of several fonts, colours and underlines as one paragraph, the same way.
+    ns::Size drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r,
+                      LineBreak mode = LineBreak::kWordWrap, TextAlign align = TextAlign::kLeft,
+                      int maxLines = 0);
     void setUnderline(bool on) { underline_ = on; }
 
     // What was drawn, as an image at the context's scale (a copy).
     std::shared_ptr<Image> image() const;
+    // The same without a copy, for a context made by bitmap(): the context then starts over,
+    // blank and with its state reset. Others copy.
+    std::shared_ptr<Image> finish();
     // The pixel at (x, y) in pixels, not premultiplied; transparent outside.
     Argb pixel(int x, int y) const;
     const uint8_t* data() const;
@@ -142,6 +150,7 @@ class Context {
 
   private:
     Context(std::unique_ptr<Impl> impl, double scale);
+    void attach();
     void paint(const std::function<void(void* cr)>& draw);
     std::unique_ptr<Impl> impl_;
     double scale_ = 1;

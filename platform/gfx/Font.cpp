@@ -1,6 +1,8 @@
 #include "platform/gfx/Font.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/Typeface.h"
@@ -46,6 +48,7 @@ struct Item {
     const Typeface* face;
     unsigned long glyph;
     double advance;
+    uint32_t run = 0;
 };
 
 }  // namespace
@@ -88,10 +91,24 @@ std::u32string decodeUtf8Lenient(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Fonts are asked for at every draw; fontconfig is asked once per family and weight.
+std::shared_ptr<Typeface> faceFor(const std::string& family, bool bold) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, bool>, std::shared_ptr<Typeface>> faces;
+    std::lock_guard lock(mutex);
+    auto& face = faces[{family, bold}];
+    if (!face) face = FontRegistry::sharedInstance().typeface(family, bold);
+    return face;
+}
+
+}  // namespace
+
 Font Font::named(const std::string& family, double size) {
     Font f;
     auto& registry = FontRegistry::sharedInstance();
-    f.primary_ = registry.typeface(family, false);
+    f.primary_ = faceFor(family, false);
     f.fallback_ = registry.defaultTypeface();
     if (!f.primary_) f.primary_ = f.fallback_;
     f.family_ = family;
@@ -106,7 +123,7 @@ Font Font::system(double size) {
 Font Font::boldSystem(double size) {
     Font f;
     auto& registry = FontRegistry::sharedInstance();
-    f.primary_ = registry.typeface(kSystemFamily, true);
+    f.primary_ = faceFor(kSystemFamily, true);
     f.fallback_ = registry.defaultTypeface();
     if (!f.primary_) f.primary_ = f.fallback_;
     f.family_ = kSystemFamily;
@@ -171,130 +188,187 @@ std::vector<Item> shape(const std::u32string& text, const Typeface* primary,
     return items;
 }
 
-Font::Line makeLine(const std::vector<Item>& items, size_t from, size_t to) {
-    Font::Line line;
-    // Spaces at the end of a wrapped line take no room.
-    while (to > from && (isSpace(items[to - 1].cp) || items[to - 1].cp == U'\n')) --to;
-    double x = 0;
-    for (size_t k = from; k < to; ++k) {
-        line.glyphs.push_back({items[k].face, items[k].glyph, x});
-        x += items[k].advance;
-    }
-    line.width = x;
-    return line;
-}
-
 double widthOf(const std::vector<Item>& items, size_t from, size_t to) {
     double w = 0;
     for (size_t k = from; k < to; ++k) w += items[k].advance;
     return w;
 }
 
-}  // namespace
+Font::Line lineOf(const std::vector<Item>& items, const std::vector<TextRun>& runs) {
+    Font::Line line;
+    double x = 0;
+    for (const Item& it : items) {
+        line.glyphs.push_back({it.face, it.glyph, x, it.run});
+        x += it.advance;
+    }
+    line.width = x;
+    // The tallest font on the line sets its height; an empty line takes its run's font.
+    const uint32_t first = items.empty() ? 0 : items.front().run;
+    for (const Item& it : items) {
+        const Font& f = runs[it.run].font;
+        line.ascent = std::max(line.ascent, f.ascender());
+        line.height = std::max(line.height, f.lineHeight());
+    }
+    if (items.empty() && first < runs.size()) {
+        line.ascent = runs[first].font.ascender();
+        line.height = runs[first].font.lineHeight();
+    }
+    return line;
+}
 
-std::vector<Font::Line> Font::layout(std::string_view utf8, double width, LineBreak mode,
-                                     int maxLines) const {
-    std::vector<Line> lines;
-    if (!primary_ || utf8.empty()) return lines;
-    const std::u32string text = decodeUtf8Lenient(utf8);
-    std::vector<Item> items = shape(text, primary_.get(), fallback_.get(), float(size_));
-    const bool unlimited = width <= 0;
-    const bool truncating =
-        mode == LineBreak::kHead || mode == LineBreak::kTail || mode == LineBreak::kMiddle;
-
-    // Break into line ranges [from, to).
+// Ranges [from, to) of the items on each line; a line break item ends its line.
+std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items, double width,
+                                                  LineBreak mode) {
     std::vector<std::pair<size_t, size_t>> ranges;
+    const bool unlimited = width <= 0;
     size_t start = 0;
-    while (start < items.size() || (ranges.empty() && items.empty())) {
-        if (items.empty()) break;
-        size_t k = start;
+    while (start < items.size()) {
         double x = 0;
         size_t lastBreak = std::string::npos;  // a break allowed before this index
-        size_t end = items.size();
-        size_t next = items.size();
-        for (; k < items.size(); ++k) {
+        size_t end = items.size(), next = items.size();
+        for (size_t k = start; k < items.size(); ++k) {
             const Item& it = items[k];
             if (it.cp == U'\n') {
                 end = k;
                 next = k + 1;
                 break;
             }
-            if (k > start && (mode != LineBreak::kCharWrap) &&
+            if (k > start && mode != LineBreak::kCharWrap &&
                 (isSpace(items[k - 1].cp) || breaksAnywhere(it.cp) ||
                  breaksAnywhere(items[k - 1].cp))) {
                 lastBreak = k;
             }
+            // Blanks may hang past the edge; anything else starts a new line.
             if (!unlimited && x + it.advance > width + 1e-9 && k > start && !isSpace(it.cp)) {
-                if (mode == LineBreak::kCharWrap || lastBreak == std::string::npos) {
-                    end = next = k;
-                } else {
-                    end = next = lastBreak;
-                }
+                end = next = (mode == LineBreak::kCharWrap || lastBreak == std::string::npos)
+                                 ? k
+                                 : lastBreak;
                 break;
             }
             x += it.advance;
         }
         ranges.emplace_back(start, end);
         start = next;
-        // A line broken at spaces does not start the next one with them.
-        while (start < items.size() && isSpace(items[start].cp) && start == end) ++start;
-        if (next == items.size() && end == items.size()) break;
-        if (next == items.size() && items.back().cp == U'\n') break;
+        if (start == end) {
+            // A line broken at blanks does not start the next one with them.
+            while (start < items.size() && isSpace(items[start].cp)) ++start;
+        }
     }
+    return ranges;
+}
 
+// The rest of the text from `from` on one line, shortened around an ellipsis to fit.
+Font::Line truncated(const std::vector<Item>& items, size_t from, size_t to, double width,
+                     LineBreak mode, const std::vector<TextRun>& runs) {
+    std::vector<Item> rest;
+    for (size_t k = from; k < to; ++k) {
+        Item it = items[k];
+        if (it.cp == U'\n') it.advance = 0;
+        rest.push_back(it);
+    }
+    const bool unlimited = width <= 0;
+    auto ellipsisFor = [&](uint32_t run) {
+        const Font& f = runs[run].font;
+        std::vector<Item> e = shape(std::u32string(1, kEllipsis), f.primaryFace(), f.fallbackFace(),
+                                    float(f.pointSize()));
+        Item it = e.empty() ? Item{kEllipsis, nullptr, 0, 0} : e[0];
+        it.run = run;
+        return it;
+    };
+    const Item probe = ellipsisFor(rest.empty() ? 0 : rest.front().run);
+    const double room = (unlimited ? 1e18 : width) - probe.advance;
+    size_t keepHead = 0, keepTail = 0;
+    double used = 0;
+    auto fits = [&](double w) { return used + w <= room + 1e-9; };
+    if (mode == LineBreak::kTail) {
+        while (keepHead < rest.size() && fits(rest[keepHead].advance))
+            used += rest[keepHead++].advance;
+    } else if (mode == LineBreak::kHead) {
+        while (keepTail < rest.size() && fits(rest[rest.size() - 1 - keepTail].advance)) {
+            used += rest[rest.size() - 1 - keepTail++].advance;
+        }
+    } else {
+        bool front = true;
+        while (keepHead + keepTail < rest.size()) {
+            const Item& it = front ? rest[keepHead] : rest[rest.size() - 1 - keepTail];
+            if (!fits(it.advance)) break;
+            used += it.advance;
+            (front ? keepHead : keepTail)++;
+            front = !front;
+        }
+    }
+    std::vector<Item> out(rest.begin(), rest.begin() + long(keepHead));
+    // The ellipsis takes the look of the text it replaces.
+    const uint32_t run = keepHead > 0   ? rest[keepHead - 1].run
+                         : rest.empty() ? 0
+                                        : rest.front().run;
+    Item dots = ellipsisFor(run);
+    if (dots.face) out.push_back(dots);
+    out.insert(out.end(), rest.end() - long(keepTail), rest.end());
+    return lineOf(out, runs);
+}
+
+}  // namespace
+
+std::vector<Font::Line> layoutRuns(const std::vector<TextRun>& runs, double width, LineBreak mode,
+                                   int maxLines) {
+    std::vector<Item> items;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
+        const Font& f = runs[r].font;
+        if (!f.valid() || runs[r].text.empty()) continue;
+        for (Item it : shape(decodeUtf8Lenient(runs[r].text), f.primaryFace(), f.fallbackFace(),
+                             float(f.pointSize()))) {
+            it.run = r;
+            items.push_back(it);
+        }
+    }
+    std::vector<Font::Line> lines;
+    if (items.empty()) return lines;
+    const auto ranges = breakLines(items, width, mode);
+    const bool truncating =
+        mode == LineBreak::kHead || mode == LineBreak::kTail || mode == LineBreak::kMiddle;
     const size_t allowed = maxLines > 0 ? size_t(maxLines) : ranges.size();
-    const bool leftOver = ranges.size() > allowed;
     const size_t count = std::min(allowed, ranges.size());
     for (size_t i = 0; i < count; ++i) {
-        const bool last = i + 1 == count;
         auto [from, to] = ranges[i];
-        if (last && truncating && (leftOver || (!unlimited && widthOf(items, from, to) > width))) {
-            // The rest of the text on one line, shortened around an ellipsis.
-            size_t restEnd = ranges.back().second;
-            std::vector<Item> rest;
-            for (size_t k = from; k < restEnd; ++k) {
-                rest.push_back(items[k].cp == U'\n' ? Item{U' ', items[k].face, items[k].glyph, 0}
-                                                    : items[k]);
-            }
-            std::u32string dots(1, kEllipsis);
-            std::vector<Item> ell = shape(dots, primary_.get(), fallback_.get(), float(size_));
-            const double room = (unlimited ? 1e18 : width) - ell[0].advance;
-            size_t keepHead = 0, keepTail = 0;
-            double used = 0;
-            auto fits = [&](double w) { return used + w <= room + 1e-9; };
-            if (mode == LineBreak::kTail) {
-                while (keepHead < rest.size() && fits(rest[keepHead].advance))
-                    used += rest[keepHead++].advance;
-            } else if (mode == LineBreak::kHead) {
-                while (keepTail < rest.size() && fits(rest[rest.size() - 1 - keepTail].advance)) {
-                    used += rest[rest.size() - 1 - keepTail++].advance;
-                }
-            } else {
-                bool front = true;
-                while (keepHead + keepTail < rest.size()) {
-                    const Item& it = front ? rest[keepHead] : rest[rest.size() - 1 - keepTail];
-                    if (!fits(it.advance)) break;
-                    used += it.advance;
-                    (front ? keepHead : keepTail)++;
-                    front = !front;
-                }
-            }
-            std::vector<Item> out(rest.begin(), rest.begin() + keepHead);
-            out.push_back(ell[0]);
-            out.insert(out.end(), rest.end() - keepTail, rest.end());
-            Line line;
-            double x = 0;
-            for (const Item& it : out) {
-                line.glyphs.push_back({it.face, it.glyph, x});
-                x += it.advance;
-            }
-            line.width = x;
-            lines.push_back(std::move(line));
-        } else {
-            lines.push_back(makeLine(items, from, to));
+        const bool last = i + 1 == count;
+        if (last && truncating &&
+            (ranges.size() > allowed || (width > 0 && widthOf(items, from, to) > width))) {
+            lines.push_back(truncated(items, from, ranges.back().second, width, mode, runs));
+            continue;
+        }
+        // Blanks at the end of a wrapped line take no room.
+        while (to > from && isSpace(items[to - 1].cp)) --to;
+        lines.push_back(
+            lineOf(std::vector<Item>(items.begin() + long(from), items.begin() + long(to)), runs));
+        if (from == to && from < items.size()) {
+            const Font& f = runs[items[from].run].font;
+            lines.back().ascent = f.ascender();
+            lines.back().height = f.lineHeight();
         }
     }
     return lines;
+}
+
+ns::Size measureRuns(const std::vector<TextRun>& runs, ns::Size bound, LineBreak mode,
+                     int maxLines) {
+    if (runs.empty()) return {};
+    const double lh = runs.front().font.lineHeight();
+    if (bound.height > 0 && lh > 0) {
+        const int fit = std::max(1, int(bound.height / lh + 1e-9));
+        maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
+    }
+    double w = 0, h = 0;
+    for (const Font::Line& l : layoutRuns(runs, bound.width, mode, maxLines)) {
+        w = std::max(w, l.width);
+        h += l.height;
+    }
+    return {w, h};
+}
+
+std::vector<Font::Line> Font::layout(std::string_view utf8, double width, LineBreak mode,
+                                     int maxLines) const {
+    return layoutRuns({TextRun{std::string(utf8), *this}}, width, mode, maxLines);
 }
 
 ns::Size Font::measure(std::string_view utf8) const {
@@ -307,15 +381,7 @@ ns::Size Font::measure(std::string_view utf8) const {
 }
 
 ns::Size Font::measure(std::string_view utf8, ns::Size bound, LineBreak mode, int maxLines) const {
-    const double lh = lineHeight();
-    if (bound.height > 0 && lh > 0) {
-        const int fit = std::max(1, int(bound.height / lh + 1e-9));
-        maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
-    }
-    const auto lines = layout(utf8, bound.width, mode, maxLines);
-    double w = 0;
-    for (const Line& l : lines) w = std::max(w, l.width);
-    return {w, lines.size() * lh};
+    return measureRuns({TextRun{std::string(utf8), *this}}, bound, mode, maxLines);
 }
 
 }  // namespace gfx

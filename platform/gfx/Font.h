@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +41,22 @@ class Font {
     struct Glyph {
         const Typeface* face;
         unsigned long index;
-        double x;  // pen position on the line
+        double x;      // pen position on the line
+        uint32_t run;  // which run of the text it belongs to
     };
     struct Line {
         std::vector<Glyph> glyphs;
         double width = 0;
+        double ascent = 0;  // of the tallest font on the line
+        double height = 0;
     };
     // The lines text breaks into within `width` (<= 0: unlimited), at most maxLines (0: any);
     // truncating modes put "…" into the last line when text is left over.
     std::vector<Line> layout(std::string_view utf8, double width, LineBreak mode,
                              int maxLines) const;
+
+    const Typeface* primaryFace() const { return primary_.get(); }
+    const Typeface* fallbackFace() const { return fallback_.get(); }
 
   private:
     std::shared_ptr<Typeface> primary_;
@@ -57,6 +65,23 @@ class Font {
     double size_ = 0;
     bool bold_ = false;
 };
+
+// A stretch of text in one look. Without a colour it takes the context's fill.
+struct TextRun {
+    std::string text;
+    Font font;
+    std::optional<Color> color;
+    bool underline = false;
+};
+
+// Runs laid out as one paragraph, broken and truncated as Font::layout does; each line is as
+// tall as its tallest font.
+std::vector<Font::Line> layoutRuns(const std::vector<TextRun>& runs, double width, LineBreak mode,
+                                   int maxLines);
+// Within `bound` (a zero dimension is unlimited); lines that fit the height are counted with
+// the first run's line height.
+ns::Size measureRuns(const std::vector<TextRun>& runs, ns::Size bound,
+                     LineBreak mode = LineBreak::kWordWrap, int maxLines = 0);
 
 // Code points of the valid UTF-8 sequences in the text; invalid bytes are dropped one by one.
 std::u32string decodeUtf8Lenient(std::string_view utf8);

@@ -36,11 +36,14 @@ NamedCache& namedCache() {
 
 }  // namespace
 
+Image::Image(std::shared_ptr<const uint8_t> bgra, int width, int height, double scale)
+    : pixels_(std::move(bgra)), width_(width), height_(height), scale_(scale > 0 ? scale : 1) {}
+
 Image::Image(std::vector<uint8_t> bgra, int width, int height, double scale)
-    : pixels_(std::make_shared<const std::vector<uint8_t>>(std::move(bgra))),
-      width_(width),
-      height_(height),
-      scale_(scale > 0 ? scale : 1) {}
+    : width_(width), height_(height), scale_(scale > 0 ? scale : 1) {
+    auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bgra));
+    pixels_ = std::shared_ptr<const uint8_t>(owner, owner->data());
+}
 
 std::shared_ptr<Image> Image::fromPixels(std::vector<uint8_t> bgra, int width, int height,
                                          double scale) {

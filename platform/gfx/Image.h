@@ -35,7 +35,7 @@ class Image {
     int pixelHeight() const { return height_; }
     double scale() const { return scale_; }
     ns::Size size() const { return {width_ / scale_, height_ / scale_}; }
-    const uint8_t* data() const { return pixels_->data(); }
+    const uint8_t* data() const { return pixels_.get(); }
     int stride() const { return width_ * 4; }
     // Not premultiplied; transparent outside.
     Argb pixel(int x, int y) const;
@@ -54,10 +54,12 @@ class Image {
     bool toBitmap(Bitmap& out) const;
 
     Image(std::vector<uint8_t> bgra, int width, int height, double scale);
+    // Pixels already in place (a finished drawing), kept alive by the pointer.
+    Image(std::shared_ptr<const uint8_t> bgra, int width, int height, double scale);
 
   private:
     // Shared by the stretchable copies of one picture.
-    std::shared_ptr<const std::vector<uint8_t>> pixels_;
+    std::shared_ptr<const uint8_t> pixels_;
     int width_ = 0;
     int height_ = 0;
     double scale_ = 1;

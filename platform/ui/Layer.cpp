@@ -303,6 +303,10 @@ void Layer::render(gfx::Context& ctx) const {
     ctx.save();
     ctx.concat(s.toSuperlayer().matrix());
     const bool fade = s.opacity < 1;
+    if (fade || mask_) {
+        // A scratch layer covers the clip: keep it to what this layer can draw on.
+        ctx.clipToRect(extent(s));
+    }
     if (fade) ctx.beginGroup();
     if (mask_) ctx.beginGroup();
     const Entry* transition = nullptr;
@@ -321,6 +325,24 @@ void Layer::render(gfx::Context& ctx) const {
     ctx.restore();
 }
 
+Rect Layer::extent(const LayerState& s) const {
+    Rect r = s.bounds;
+    if (s.masksToBounds) return r;
+    for (const auto& sub : sublayers_) {
+        const LayerState ss = sub->presentation();
+        if (ss.hidden) continue;
+        const Rect f = ss.toSuperlayer().apply(sub->extent(ss));
+        if (f.isEmpty()) continue;
+        if (r.isEmpty()) {
+            r = f;
+            continue;
+        }
+        const double l = std::min(r.x, f.x), t = std::min(r.y, f.y);
+        r = {l, t, std::max(r.maxX(), f.maxX()) - l, std::max(r.maxY(), f.maxY()) - t};
+    }
+    return r;
+}
+
 std::shared_ptr<gfx::Image> Layer::renderToImage(double scale) const {
     const LayerState s = presentation();
     auto ctx = gfx::Context::bitmap(int(std::ceil(s.bounds.width)), int(std::ceil(s.bounds.height)),
@@ -328,7 +350,7 @@ std::shared_ptr<gfx::Image> Layer::renderToImage(double scale) const {
     if (!ctx) return nullptr;
     ctx->translate(-s.bounds.x, -s.bounds.y);
     renderContent(*ctx, s);
-    return ctx->image();
+    return ctx->finish();
 }
 
 }  // namespace ui

@@ -137,6 +137,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     void finished(Animation* a);
     void stopEntry(Entry& e, bool finished);
     void renderContent(gfx::Context& ctx, const LayerState& s) const;
+    // What the layer and its sublayers can cover, in its own coordinates.
+    Rect extent(const LayerState& s) const;
     void renderTransition(gfx::Context& ctx, const LayerState& s, const Entry& e) const;
 
     LayerState model_;

@@ -526,6 +526,8 @@ void View::animate(double duration, double delay, unsigned options,
         a->to = *to;
         a->duration = duration;
         a->delay = delay;
+        // Until a delayed animation starts, the view stays where it was.
+        if (delay > 0) a->fillMode = FillMode::kBackwards;
         a->timing = curveOf(options);
         if (options & animation::kRepeat) a->repeatCount = -1;
         a->autoreverses = options & animation::kAutoreverse;

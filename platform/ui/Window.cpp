@@ -51,6 +51,8 @@ Window::Window(const Rect& frame) : View(frame) {
 
 Window::~Window() {
     *alive_ = false;
+    // Views that outlive their window must not point at it.
+    for (auto& sub : subviews()) sub->setWindow(nullptr);
     auto& r = registry();
     r.shown.erase(std::remove(r.shown.begin(), r.shown.end(), this), r.shown.end());
     if (r.key == this) r.key = r.shown.empty() ? nullptr : r.shown.back();
@@ -136,7 +138,7 @@ std::shared_ptr<gfx::Image> Window::snapshot(double scale) {
     ctx->translate(-b.x, -b.y);
     ctx->concat(s.toSuperlayer().inverted().matrix());
     render(*ctx);
-    return ctx->image();
+    return ctx->finish();
 }
 
 bool Window::writeSnapshot(const std::string& path, double scale) {

@@ -245,6 +245,43 @@ TEST(ScreenContext, TextDrawsInItsColourAndSkipsInvalidUtf8) {
     EXPECT_GT(ink, 20);
 }
 
+TEST(ScreenContext, RunsKeepTheirFontsColoursAndUnderlines) {
+    const Font small = Font::system(12), big = Font::boldSystem(24);
+    std::vector<TextRun> runs{{"ab", small, Color::hex(0xFF0000), false},
+                              {"CD", big, Color::hex(0x0000FF), true}};
+    const ns::Size size = measureRuns(runs, {});
+    EXPECT_NEAR(size.width, small.measure("ab").width + big.measure("CD").width, 1e-9);
+    EXPECT_NEAR(size.height, big.lineHeight(), 1e-9);  // the taller font sets the line
+
+    auto ctx = Context::bitmap(120, 40, 1);
+    ctx->drawRuns(runs, {0, 0, 120, 40});
+    const double split = small.measure("ab").width;
+    int red = 0, blue = 0, redRight = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const Argb p = ctx->pixel(x, y);  // anti-aliased ink keeps its colour, not its alpha
+            if (alphaOf(p) > 100 && (p & 0xFFFFFF) == (kRed & 0xFFFFFF))
+                ++red, redRight += x > split + 1;
+            if (alphaOf(p) > 100 && (p & 0xFFFFFF) == (kBlue & 0xFFFFFF)) ++blue;
+        }
+    }
+    EXPECT_GT(red, 5);
+    EXPECT_EQ(redRight, 0);
+    EXPECT_GT(blue, 40);
+    // The underline runs under the blue run only, below its baseline.
+    const int underline = int(big.ascender() + big.descender() / 2 + big.pointSize() / 30);
+    const Argb under = ctx->pixel(int(split + big.measure("CD").width / 2), underline);
+    EXPECT_EQ(under & 0xFFFFFF, kBlue & 0xFFFFFF);
+    EXPECT_GT(alphaOf(under), 100u);
+    EXPECT_EQ(ctx->pixel(int(split / 2), underline), kTransparent);
+
+    // Wrapped, the runs share one paragraph.
+    const auto lines = layoutRuns({{"ab ", small, {}, false}, {"cd ef", small, {}, false}},
+                                  small.measure("ab cd").width + 0.01, LineBreak::kWordWrap, 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].glyphs.back().run, 1u);
+}
+
 TEST(ScreenContext, ZeroAndHugeSurfacesAreRefused) {
     EXPECT_EQ(Context::bitmap(0, 10, 2), nullptr);
     EXPECT_EQ(Context::bitmap(100000, 100000, 2), nullptr);

@@ -50,6 +50,15 @@ TEST_F(Animations, ViewAnimationMovesThePresentationWhileTheModelJumps) {
     EXPECT_TRUE(v->layer().animationKeys().empty());
 }
 
+TEST_F(Animations, DelayedViewAnimationHoldsTheOldValueUntilItStarts) {
+    auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+    View::animate(1.0, 0.5, animation::kCurveLinear, [&] { v->setAlpha(0); });
+    runFor(0.25);
+    EXPECT_EQ(v->layer().presentation().opacity, 1);
+    runFor(0.75);
+    EXPECT_NEAR(v->layer().presentation().opacity, 0.5, 1e-9);
+}
+
 TEST_F(Animations, ReplacedAnimationCompletesUnfinishedBeforeItsSuccessor) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::vector<std::string> order;

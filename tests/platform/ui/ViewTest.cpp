@@ -102,6 +102,21 @@ TEST_F(Views, WindowMovesAreAnnouncedInOrder) {
     EXPECT_EQ(child->window(), nullptr);
 }
 
+TEST_F(Views, ViewsOutlivingTheirWindowForgetIt) {
+    auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+    auto child = std::make_shared<View>(Rect{0, 0, 5, 5});
+    v->addSubview(child);
+    {
+        Window window(Rect{0, 0, 100, 100});
+        window.addSubview(v);
+        EXPECT_EQ(child->window(), &window);
+    }
+    EXPECT_EQ(v->window(), nullptr);
+    EXPECT_EQ(child->window(), nullptr);
+    EXPECT_EQ(v->superview(), nullptr);
+    child->setNeedsLayout();  // would reach the gone window
+}
+
 TEST_F(Views, FrameBoundsCenterAndTransformAgree) {
     View v(Rect{10, 20, 100, 50});
     EXPECT_EQ(v.center(), (Point{60, 45}));
