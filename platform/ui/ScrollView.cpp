@@ -101,7 +101,11 @@ void ScrollView::applyOffset(Point p) {
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
-    if (motion_ == Motion::kAnimate) stopMotion();
+    // A new offset ends whatever motion was under way.
+    if (motion_ != Motion::kNone) {
+        stopMotion();
+        decelerating_ = false;
+    }
     if (!animated) {
         applyOffset(offset);
         return;
@@ -156,6 +160,12 @@ void ScrollView::endDrag(Point velocity) {
     dragging_ = false;
     velocity_ = {canScrollX() ? -velocity.x : 0, canScrollY() ? -velocity.y : 0};
     const Point at = contentOffset();
+    if (!bounces_) {
+        // Speed into an edge that does not give has nowhere to go.
+        const Point lo = minimumOffset(), hi = maximumOffset();
+        if ((at.x <= lo.x && velocity_.x < 0) || (at.x >= hi.x && velocity_.x > 0)) velocity_.x = 0;
+        if ((at.y <= lo.y && velocity_.y < 0) || (at.y >= hi.y && velocity_.y > 0)) velocity_.y = 0;
+    }
     auto d = delegate_.lock();
     auto decelerateTo = [&](Motion m, Point target) {
         if (d) d->scrollViewDidEndDragging(*this, true);

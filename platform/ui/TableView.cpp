@@ -85,7 +85,9 @@ void TableView::reloadData() {
         selected_.reset();
     const Point p = contentOffset();
     const Point hi = maximumOffset(), lo = minimumOffset();
-    setContentOffset({std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)});
+    const Point clamped{std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+    // Only content that shrank under the offset moves; a fling in progress goes on.
+    if (!(clamped == p) && !isDragging()) setContentOffset(clamped);
     tile();
 }
 
