@@ -5,9 +5,12 @@
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Text.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TestActions.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -193,6 +196,39 @@ TEST_F(Controls, ImageViewPlaysItsFramesOnTheClockThenShowsTheStill) {
     }
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 0, 1, 2, -1}));
     EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(Controls, LabelDrawsItsTextInItsColourInsideItsFrame) {
+    auto label = std::make_shared<Label>(Rect{10, 10, 200, 30});
+    label->setText("前方路口右转");
+    label->setTextColor(Color::hex(0xC80000));
+    label->setFont(gfx::Font::boldSystem(20));
+    const Size fits = label->sizeThatFits({});
+    EXPECT_DOUBLE_EQ(fits.width, label->font().measure("前方路口右转").width);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(gfx::LineBreak::kCharWrap);
+    EXPECT_GT(label->sizeThatFits({60, 0}).height, 2 * label->font().lineHeight() - 1e-9);
+    label->setNumberOfLines(1);
+    auto image = label->snapshot(2);
+    int red = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) red += image->pixel(x, y) == 0xFFC80000u;
+    }
+    EXPECT_GT(red, 100);
+    label->setText("");
+    EXPECT_EQ(label->sizeThatFits({}), (Size{0, 0}));
+}
+
+TEST_F(Controls, ActivityIndicatorSpinsOnlyWhileAnimating) {
+    ActivityIndicatorView spinner(ActivityIndicatorView::Style::kGray);
+    EXPECT_TRUE(spinner.isHidden());
+    spinner.startAnimating();
+    EXPECT_FALSE(spinner.isHidden());
+    runFor(0.25);
+    EXPECT_NEAR(spinner.layer().presentation().transform.affine().b, 1, 1e-6);  // a quarter turn
+    spinner.stopAnimating();
+    EXPECT_TRUE(spinner.isHidden());
+    EXPECT_TRUE(spinner.layer().presentation().transform.isIdentity());
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ TEST_F(Web, PagesComeFromTheTableOnTheNextTurnAndRedirectsAskTheDelegate) {
     EXPECT_EQ(platform::Record::entries("web.evaluate").size(), 2u);
 }
 
+TEST_F(Web, APageThatRedirectsToItselfFailsInsteadOfLooping) {
+    web::test::setPage("http://loop.example/", {"", "http://loop.example/", std::nullopt});
+    auto log = std::make_shared<PageLog>();
+    WebView web;
+    web.setDelegate(log);
+    web.load({"http://loop.example/"});
+    runFor(0);
+    ASSERT_FALSE(log->calls.empty());
+    EXPECT_EQ(log->calls.back(), "fail " + std::to_string(net::kBadServerResponse));
+    EXPECT_FALSE(web.isLoading());
+}
+
 TEST_F(Web, AnUnmatchedUrlOpensTheWebScreenThroughTheStar) {
     web::test::setPage("http://m.example/apps", {"推荐应用", "", std::nullopt});
     auto window = std::make_shared<Window>(Screen::main().bounds());
