@@ -6,6 +6,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 
 namespace ui {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr double kPageFlickSpeed = 300;
 // Past an edge while decelerating the content slows this much faster.
 constexpr double kOvershootDrag = 0.75;
+constexpr double kIndicatorThickness = 3;
+constexpr double kIndicatorMargin = 2;
+constexpr double kIndicatorMinLength = 20;
 
 double easeOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
@@ -44,6 +48,44 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
         }
     });
     addGestureRecognizer(pan_);
+    for (auto& bar : indicators_) {
+        bar = std::make_shared<View>();
+        bar->setBackgroundColor(Color::white(0, 0.5));
+        bar->setUserInteractionEnabled(false);
+        bar->setOpaque(false);
+        bar->setHidden(true);
+        bar->layer().setCornerRadius(kIndicatorThickness / 2);
+        addSubview(bar);
+    }
+}
+
+void ScrollView::updateIndicators() {
+    const bool moving = dragging_ || motion_ != Motion::kNone;
+    const Rect b = bounds();
+    const Point lo = minimumOffset(), hi = maximumOffset();
+    for (int axis = 0; axis < 2; ++axis) {
+        View& bar = *indicators_[axis];
+        const double visible = axis ? b.height : b.width;
+        const double content = axis ? contentSize_.height : contentSize_.width;
+        const bool wanted = axis ? showsVerticalScrollIndicator : showsHorizontalScrollIndicator;
+        if (!moving || !wanted || content <= visible) {
+            bar.setHidden(true);
+            continue;
+        }
+        // Its length is the visible share of the content; it shrinks past the ends.
+        const double offset = axis ? b.y : b.x;
+        const double from = axis ? lo.y : lo.x, to = axis ? hi.y : hi.x;
+        const double over = offset < from ? from - offset : offset > to ? offset - to : 0;
+        const double track = visible - 2 * kIndicatorMargin;
+        const double length = std::max(kIndicatorMinLength, track * visible / content - over);
+        const double share = to > from ? std::clamp((offset - from) / (to - from), 0.0, 1.0) : 0;
+        const double along = (axis ? b.y : b.x) + kIndicatorMargin + share * (track - length);
+        const double across = (axis ? b.maxX() : b.maxY()) - kIndicatorMargin - kIndicatorThickness;
+        bar.setFrame(axis ? Rect{across, along, kIndicatorThickness, length}
+                          : Rect{along, across, length, kIndicatorThickness});
+        bar.setHidden(false);
+        bringSubviewToFront(&bar);
+    }
 }
 
 ScrollView::~ScrollView() {
@@ -96,6 +138,7 @@ void ScrollView::applyOffset(Point p) {
     if (p == b.origin()) return;
     setBounds({p.x, p.y, b.width, b.height});
     setNeedsLayout();
+    updateIndicators();
     contentOffsetDidChange();
     if (auto d = delegate_.lock()) d->scrollViewDidScroll(*this);
 }
@@ -158,6 +201,7 @@ void ScrollView::dragTo(Point translation) {
 void ScrollView::endDrag(Point velocity) {
     if (!dragging_) return;
     dragging_ = false;
+    updateIndicators();
     velocity_ = {canScrollX() ? -velocity.x : 0, canScrollY() ? -velocity.y : 0};
     const Point at = contentOffset();
     if (!bounces_) {
@@ -274,6 +318,7 @@ void ScrollView::step() {
 
 void ScrollView::finishMotion(Motion kind) {
     stopMotion();
+    updateIndicators();
     auto d = delegate_.lock();
     if (kind == Motion::kAnimate) {
         if (d) d->scrollViewDidEndScrollingAnimation(*this);

@@ -63,6 +63,10 @@ class ScrollView : public View {
     bool scrollsToTop = true;
     double decelerationRate = kDecelerationNormal;
 
+    // The vertical and horizontal indicators, shown while the content moves.
+    const View& verticalScrollIndicator() const { return *indicators_[1]; }
+    const View& horizontalScrollIndicator() const { return *indicators_[0]; }
+
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     bool isTracking() const { return dragging_; }
@@ -93,6 +97,7 @@ class ScrollView : public View {
     void step();
     void animateTo(Point to, double seconds, Motion kind);
     void finishMotion(Motion kind);
+    void updateIndicators();
 
     Size contentSize_;
     EdgeInsets inset_;
@@ -103,6 +108,7 @@ class ScrollView : public View {
     bool decelerating_ = false;
     std::weak_ptr<ScrollViewDelegate> delegate_;
     std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<View> indicators_[2];
     Point dragStart_;
     // Motion on the clock.
     Motion motion_ = Motion::kNone;

@@ -57,9 +57,12 @@ TEST_F(Scrolling, PagingSettlesOnPagesAndEdgesSpringBack) {
     view->beginDrag();
     view->dragTo({100, 0});
     EXPECT_DOUBLE_EQ(view->contentOffset().x, -50);
+    EXPECT_FALSE(view->horizontalScrollIndicator().isHidden());
+    EXPECT_TRUE(view->verticalScrollIndicator().isHidden());  // nothing to scroll that way
     view->endDrag({});
     runFor(ScrollView::kBounceSeconds + 0.05);
     EXPECT_DOUBLE_EQ(view->contentOffset().x, 0);
+    EXPECT_TRUE(view->horizontalScrollIndicator().isHidden());
     view->setBounces(false);
     test::dragBy(*view, {100, 0}, {3000, 0});
     EXPECT_DOUBLE_EQ(view->contentOffset().x, 0);
