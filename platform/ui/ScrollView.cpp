@@ -19,6 +19,18 @@ constexpr double kIndicatorThickness = 3;
 constexpr double kIndicatorMargin = 2;
 constexpr double kIndicatorMinLength = 20;
 
+// A drag across the only way the content can move is left to other recognisers (a swipe on a
+// table row), rather than taken and ignored.
+struct PanGate : GestureRecognizerDelegate {
+    explicit PanGate(const ScrollView& v) : view(v) {}
+    const ScrollView& view;
+    bool gestureRecognizerShouldBegin(GestureRecognizer& g) override {
+        const Point t = static_cast<PanGestureRecognizer&>(g).translationIn(nullptr);
+        return std::fabs(t.x) > std::fabs(t.y) ? view.scrollsHorizontally()
+                                               : view.scrollsVertically();
+    }
+};
+
 double easeOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
     return 1 - u * u * u;
@@ -47,6 +59,8 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
                 break;
         }
     });
+    panGate_ = std::make_shared<PanGate>(*this);
+    pan_->setDelegate(panGate_);
     addGestureRecognizer(pan_);
     for (auto& bar : indicators_) {
         bar = std::make_shared<View>();
@@ -107,12 +121,12 @@ void ScrollView::setScrollEnabled(bool on) {
     pan_->setEnabled(on);
 }
 
-bool ScrollView::canScrollX() const {
+bool ScrollView::scrollsHorizontally() const {
     return alwaysBounceHorizontal ||
            contentSize_.width + inset_.left + inset_.right > bounds().width;
 }
 
-bool ScrollView::canScrollY() const {
+bool ScrollView::scrollsVertically() const {
     return alwaysBounceVertical ||
            contentSize_.height + inset_.top + inset_.bottom > bounds().height;
 }
@@ -194,15 +208,15 @@ void ScrollView::dragTo(Point translation) {
         if (p > max) return bounces_ ? max + (p - max) / 2 : max;
         return p;
     };
-    applyOffset({axis(dragStart_.x, translation.x, lo.x, hi.x, canScrollX()),
-                 axis(dragStart_.y, translation.y, lo.y, hi.y, canScrollY())});
+    applyOffset({axis(dragStart_.x, translation.x, lo.x, hi.x, scrollsHorizontally()),
+                 axis(dragStart_.y, translation.y, lo.y, hi.y, scrollsVertically())});
 }
 
 void ScrollView::endDrag(Point velocity) {
     if (!dragging_) return;
     dragging_ = false;
     updateIndicators();
-    velocity_ = {canScrollX() ? -velocity.x : 0, canScrollY() ? -velocity.y : 0};
+    velocity_ = {scrollsHorizontally() ? -velocity.x : 0, scrollsVertically() ? -velocity.y : 0};
     const Point at = contentOffset();
     if (!bounces_) {
         // Speed into an edge that does not give has nowhere to go.

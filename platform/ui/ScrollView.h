@@ -9,6 +9,7 @@ namespace ui {
 
 class ScrollView;
 class PanGestureRecognizer;
+class GestureRecognizerDelegate;
 
 class ScrollViewDelegate {
   public:
@@ -67,6 +68,10 @@ class ScrollView : public View {
     const View& verticalScrollIndicator() const { return *indicators_[1]; }
     const View& horizontalScrollIndicator() const { return *indicators_[0]; }
 
+    // Whether the content moves that way: larger than the view, or told to bounce anyway.
+    bool scrollsHorizontally() const;
+    bool scrollsVertically() const;
+
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     bool isTracking() const { return dragging_; }
@@ -85,8 +90,6 @@ class ScrollView : public View {
   protected:
     // After every change of the offset, before the delegate hears of it.
     virtual void contentOffsetDidChange() {}
-    bool canScrollX() const;
-    bool canScrollY() const;
 
   private:
     enum class Motion { kNone, kDecelerate, kAnimate, kBounce, kPage };
@@ -108,6 +111,7 @@ class ScrollView : public View {
     bool decelerating_ = false;
     std::weak_ptr<ScrollViewDelegate> delegate_;
     std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<GestureRecognizerDelegate> panGate_;
     std::shared_ptr<View> indicators_[2];
     Point dragStart_;
     // Motion on the clock.

@@ -3,11 +3,18 @@
 #include <algorithm>
 
 #include "platform/ns/Log.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace ui {
 
 TableView::TableView(const Rect& frame) : ScrollView(frame) {
     alwaysBounceVertical = true;
+    swipe_ = std::make_shared<SwipeGestureRecognizer>([this](GestureRecognizer& g) {
+        if (g.state() != GestureState::kEnded || editing_) return;
+        if (const auto p = indexPathForRowAtPoint(g.locationIn(this))) showDeleteConfirmation(*p);
+    });
+    swipe_->direction = SwipeGestureRecognizer::kLeft | SwipeGestureRecognizer::kRight;
+    addGestureRecognizer(swipe_);
     setBackgroundColor(Color::white(1));
 }
 

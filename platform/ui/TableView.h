@@ -12,6 +12,7 @@
 namespace ui {
 
 class TableView;
+class SwipeGestureRecognizer;
 
 struct IndexPath {
     int section = 0;
@@ -98,7 +99,8 @@ class TableView : public ScrollView {
     void insertRows(const std::vector<IndexPath>& paths, bool animated);
     void deleteRows(const std::vector<IndexPath>& paths, bool animated);
 
-    // Editing shows the delete confirmation on every editable row; a swipe shows it on one.
+    // Editing shows the delete confirmation on every editable row; a sideways swipe over a
+    // row shows it on that one, and the next touch elsewhere hides it.
     bool isEditing() const { return editing_; }
     void setEditing(bool editing, bool animated);
     void showDeleteConfirmation(const IndexPath& p);
@@ -139,6 +141,7 @@ class TableView : public ScrollView {
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> queue_;
     std::optional<IndexPath> selected_, pressed_, confirming_;
     std::shared_ptr<View> header_, footer_, background_;
+    std::shared_ptr<SwipeGestureRecognizer> swipe_;
     bool measured_ = false;
     bool editing_ = false;
     bool tiling_ = false;

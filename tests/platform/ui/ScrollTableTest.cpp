@@ -148,5 +148,41 @@ TEST_F(Scrolling, TableRowsMoveOnInsertAndDeleteAndEditingDeletesThroughTheDataS
     EXPECT_EQ(table->contentOffset().y, table->maximumOffset().y);
 }
 
+TEST_F(Scrolling, ASidewaysSwipeOffersDeleteOnOneRowAndTheNextTouchTakesItAway) {
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 44 * 5});
+    auto data = std::make_shared<Numbers>();
+    data->rows = {0, 1, 2, 3, 4, 5};
+    table->setDataSource(data);
+    table->setDelegate(data);
+    window_->addSubview(table);
+    window_->layoutTree();
+    auto swipe = [&](double y) {
+        window_->touch(TouchPhase::kBegan, {{250, y}}, now());
+        for (double x : {220.0, 180.0, 140.0}) {
+            runFor(0.03);
+            window_->touch(TouchPhase::kMoved, {{x, y}}, now());
+        }
+        window_->touch(TouchPhase::kEnded, {{140, y}}, now());
+    };
+    swipe(2 * 44 + 22);
+    EXPECT_EQ(table->contentOffset().y, 0);  // the sideways drag did not scroll
+    ASSERT_TRUE(table->cellForRow({0, 2})->deleteConfirmationButton());
+    EXPECT_FALSE(table->cellForRow({0, 3})->deleteConfirmationButton());
+    ASSERT_TRUE(test::tap(*table->cellForRow({0, 4})));
+    EXPECT_FALSE(table->cellForRow({0, 2})->deleteConfirmationButton());
+    EXPECT_FALSE(table->indexPathForSelectedRow());  // that touch only took the button away
+
+    swipe(0 * 44 + 22);  // row 0 cannot be edited
+    EXPECT_FALSE(table->cellForRow({0, 0})->deleteConfirmationButton());
+    swipe(1 * 44 + 22);
+    Button* del = table->cellForRow({0, 1})->deleteConfirmationButton();
+    ASSERT_TRUE(del);
+    window_->layoutTree();
+    ASSERT_TRUE(test::tap(*del));
+    runFor(TableView::kUpdateSeconds);
+    EXPECT_EQ(data->rows, (std::vector<int>{0, 2, 3, 4, 5}));
+    EXPECT_EQ(shownTexts(*table), (std::vector<std::string>{"0", "2", "3", "4", "5"}));
+}
+
 }  // namespace
 }  // namespace ui
