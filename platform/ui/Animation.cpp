@@ -21,10 +21,9 @@ double bezier(double p1, double p2, double t) {
 
 // Layer states keep colours and rectangles; key paths name them or one of their parts.
 struct PathRef {
-    enum Kind { kNone, kDouble, kPoint, kSize, kRect, kTransform, kColor } kind = kNone;
+    enum Kind { kNone, kDouble, kPoint, kRect, kTransform, kColor } kind = kNone;
     double* d = nullptr;
     Point* p = nullptr;
-    Size* s = nullptr;
     Rect* r = nullptr;
     Transform3D* t = nullptr;
     Color* c = nullptr;

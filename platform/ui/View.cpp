@@ -88,7 +88,8 @@ bool View::isDescendantOf(const View* view) const {
 void View::adopt(std::shared_ptr<View> view, size_t index) {
     Window* newWindow = window();
     const bool windowChanges = view->window_ != newWindow;
-    if (view->superview_) view->removeFromSuperview();
+    // A move between superviews is one move: no trip through "no superview" or "no window".
+    if (view->superview_) view->detach(true, !windowChanges);
     view->willMoveToSuperview(this);
     if (windowChanges) {
         std::function<void(View&)> will = [&](View& v) {
@@ -129,10 +130,6 @@ bool View::addSubview(std::shared_ptr<View> view) {
 
 bool View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (!view || !canAdopt(*view)) return false;
-    if (view->superview_ == this) {
-        auto keep = view;
-        view->removeFromSuperview();
-    }
     adopt(std::move(view), index);
     return true;
 }
@@ -147,16 +144,16 @@ size_t indexOf(const std::vector<std::shared_ptr<View>>& list, const View* v) {
 }  // namespace
 
 bool View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-    if (!view || !canAdopt(*view)) return false;
-    if (view->superview_ == this) view->removeFromSuperview();
+    if (!view || !canAdopt(*view) || view.get() == sibling) return false;
+    if (view->superview_ == this) view->detach(true, true);
     const size_t at = indexOf(subviews_, sibling);
     adopt(std::move(view), at == subviews_.size() ? at : at + 1);
     return true;
 }
 
 bool View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
-    if (!view || !canAdopt(*view)) return false;
-    if (view->superview_ == this) view->removeFromSuperview();
+    if (!view || !canAdopt(*view) || view.get() == sibling) return false;
+    if (view->superview_ == this) view->detach(true, true);
     const size_t at = indexOf(subviews_, sibling);
     adopt(std::move(view), at == subviews_.size() ? 0 : at);
     return true;
@@ -183,19 +180,27 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::removeFromSuperview() {
+    detach(false, false);
+}
+
+void View::detach(bool moving, bool windowStays) {
     View* parent = superview_;
     if (!parent) return;
     const size_t at = indexOf(parent->subviews_, this);
     if (at == parent->subviews_.size()) return;
     auto keep = parent->subviews_[at];  // alive until the hooks below have run
-    if (Responder* first = Responder::firstResponder()) {
-        if (auto* v = dynamic_cast<View*>(first); v && v->isDescendantOf(this))
-            first->resignFirstResponder();
+    const bool leaves = window_ != nullptr && !windowStays;
+    if (leaves) {
+        if (Responder* first = Responder::firstResponder()) {
+            if (auto* v = dynamic_cast<View*>(first); v && v->isDescendantOf(this)) {
+                first->resignFirstResponder();
+            }
+        }
     }
     parent->willRemoveSubview(this);
-    willMoveToSuperview(nullptr);
-    const bool hadWindow = window_ != nullptr;
-    if (hadWindow) {
+    if (!moving) willMoveToSuperview(nullptr);
+    // A view moving to another window hears of the new window only, from its new superview.
+    if (leaves && !moving) {
         std::function<void(View&)> will = [&](View& v) {
             v.willMoveToWindow(nullptr);
             for (auto& s : v.subviews_) will(*s);
@@ -206,8 +211,8 @@ void View::removeFromSuperview() {
     parent->subviews_.erase(parent->subviews_.begin() + long(at));
     layer_->removeFromSuperlayer();
     superview_ = nullptr;
-    if (hadWindow) setWindow(nullptr);
-    didMoveToSuperview();
+    if (leaves && !moving) setWindow(nullptr);
+    if (!moving) didMoveToSuperview();
 }
 
 void View::setWindow(Window* window) {

@@ -206,6 +206,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     void setWindow(Window* window);
     bool canAdopt(const View& view) const;
     void adopt(std::shared_ptr<View> view, size_t index);
+    // Off the superview; `moving` when another takes it at once, `windowStays` when that one
+    // is in the same window.
+    void detach(bool moving, bool windowStays);
     void markDirty();
     void recordChange(const char* key);
 

@@ -59,6 +59,30 @@ TEST_F(Animations, DelayedViewAnimationHoldsTheOldValueUntilItStarts) {
     EXPECT_NEAR(v->layer().presentation().opacity, 0.5, 1e-9);
 }
 
+struct Docked : View {
+    using View::View;
+    std::shared_ptr<View> bar = std::make_shared<View>(Rect{0, 0, 10, 10});
+    void layoutSubviews() override { bar->setFrame({0, bounds().height - 10, bounds().width, 10}); }
+};
+
+TEST_F(Animations, LayoutInsideTheBlockAnimatesWithItWhenAsked) {
+    for (bool withLayout : {false, true}) {
+        auto v = std::make_shared<Docked>(Rect{0, 0, 100, 100});
+        v->addSubview(v->bar);
+        v->layoutIfNeeded();
+        View::animate(
+            1, 0,
+            animation::kCurveLinear | (withLayout ? unsigned(animation::kLayoutSubviews) : 0u),
+            [&] {
+                v->setFrame({0, 0, 100, 200});
+            });
+        v->layoutIfNeeded();  // without the option, layout afterwards jumps
+        runFor(0.5);
+        EXPECT_NEAR(v->bar->layer().presentation().position.y, withLayout ? 145 : 195, 1e-9);
+        runFor(0.5);
+    }
+}
+
 TEST_F(Animations, ReplacedAnimationCompletesUnfinishedBeforeItsSuccessor) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::vector<std::string> order;

@@ -102,6 +102,30 @@ TEST_F(Views, WindowMovesAreAnnouncedInOrder) {
     EXPECT_EQ(child->window(), nullptr);
 }
 
+TEST_F(Views, MovingWithinAWindowKeepsItAndSkipsTheWindowHooks) {
+    Window window(Rect{0, 0, 320, 568});
+    auto a = std::make_shared<View>(), b = std::make_shared<View>();
+    window.addSubview(a);
+    window.addSubview(b);
+    std::vector<std::string> log;
+    auto v = std::make_shared<Hooked>(Rect{0, 0, 10, 10});
+    a->addSubview(v);
+    v->log = &log;
+    b->addSubview(v);
+    EXPECT_EQ(log, (std::vector<std::string>{"willMoveTo:view", "didMoveToSuperview"}));
+    EXPECT_EQ(v->window(), &window);
+    EXPECT_EQ(v->superview(), b.get());
+    EXPECT_TRUE(a->subviews().empty());
+    EXPECT_TRUE(a->layer().sublayers().empty());
+    // Into another window, it leaves the first and enters the second.
+    Window other(Rect{0, 0, 100, 100});
+    log.clear();
+    other.addSubview(v);
+    EXPECT_EQ(log, (std::vector<std::string>{"willMoveTo:view", "willMoveToWindow",
+                                             "didMoveToWindow", "didMoveToSuperview"}));
+    EXPECT_EQ(v->window(), &other);
+}
+
 TEST_F(Views, ViewsOutlivingTheirWindowForgetIt) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     auto child = std::make_shared<View>(Rect{0, 0, 5, 5});
