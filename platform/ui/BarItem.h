@@ -31,15 +31,36 @@ class BarButtonItem {
 };
 
 // What a navigation bar shows for one controller: a title (or a view in its place), the items
-// at either side, and the back button's title that the next controller shows.
+// at either side, and the back button's title that the next controller shows. The bar showing
+// the item redraws whenever it changes.
 class NavigationItem {
   public:
-    std::string title;
-    std::shared_ptr<View> titleView;
-    std::shared_ptr<BarButtonItem> leftBarButtonItem;
-    std::shared_ptr<BarButtonItem> rightBarButtonItem;
-    std::shared_ptr<BarButtonItem> backBarButtonItem;
-    bool hidesBackButton = false;
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& t) { set(title_, t); }
+    const std::shared_ptr<View>& titleView() const { return titleView_; }
+    void setTitleView(std::shared_ptr<View> v) { set(titleView_, std::move(v)); }
+    const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return left_; }
+    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) { set(left_, std::move(i)); }
+    const std::shared_ptr<BarButtonItem>& rightBarButtonItem() const { return right_; }
+    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) { set(right_, std::move(i)); }
+    const std::shared_ptr<BarButtonItem>& backBarButtonItem() const { return back_; }
+    void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) { set(back_, std::move(i)); }
+    bool hidesBackButton() const { return hidesBack_; }
+    void setHidesBackButton(bool h) { set(hidesBack_, h); }
+
+    // Set by the bar that shows the item.
+    std::function<void()> onChange;
+
+  private:
+    template <typename T, typename V>
+    void set(T& field, V&& value) {
+        field = std::forward<V>(value);
+        if (onChange) onChange();
+    }
+    std::string title_;
+    std::shared_ptr<View> titleView_;
+    std::shared_ptr<BarButtonItem> left_, right_, back_;
+    bool hidesBack_ = false;
 };
 
 // A spinner; it only turns while animating, and hides when stopped unless told not to.

@@ -37,16 +37,23 @@ void NavigationBar::setBackgroundImage(std::shared_ptr<gfx::Image> image) {
 }
 
 void NavigationBar::setItems(std::vector<NavigationItem*> items) {
+    for (NavigationItem* i : items_) i->onChange = nullptr;
     items_ = std::move(items);
+    // The top item shows; the one below it names the back button.
+    for (NavigationItem* i : items_) i->onChange = [this] { rebuild(); };
     rebuild();
+}
+
+NavigationBar::~NavigationBar() {
+    for (NavigationItem* i : items_) i->onChange = nullptr;
 }
 
 std::string NavigationBar::backTitle() const {
     if (items_.size() < 2) return {};
     const NavigationItem* prev = items_[items_.size() - 2];
-    if (prev->backBarButtonItem && !prev->backBarButtonItem->title.empty())
-        return prev->backBarButtonItem->title;
-    return prev->title.empty() ? kDefaultBackTitle : prev->title;
+    if (prev->backBarButtonItem() && !prev->backBarButtonItem()->title.empty())
+        return prev->backBarButtonItem()->title;
+    return prev->title().empty() ? kDefaultBackTitle : prev->title();
 }
 
 std::shared_ptr<View> NavigationBar::itemView(const std::shared_ptr<BarButtonItem>& item) {
@@ -74,22 +81,22 @@ void NavigationBar::rebuild() {
     left_ = right_ = title_ = nullptr;
     NavigationItem* top = topItem();
     if (!top) return;
-    left_ = itemView(top->leftBarButtonItem);
-    if (!left_ && items_.size() > 1 && !top->hidesBackButton) {
+    left_ = itemView(top->leftBarButtonItem());
+    if (!left_ && items_.size() > 1 && !top->hidesBackButton()) {
         back_->setTitle(backTitle(), control::kNormal);
         const Size s = back_->sizeThatFits({});
         back_->setFrame({0, 0, s.width + 16, kBarItemHeight});
         left_ = back_;
     }
-    right_ = itemView(top->rightBarButtonItem);
-    if (top->titleView) {
-        title_ = top->titleView;
+    right_ = itemView(top->rightBarButtonItem());
+    if (top->titleView()) {
+        title_ = top->titleView();
     } else {
         auto label = std::make_shared<Label>();
         label->setFont(gfx::Font::boldSystem(20));
         label->setTextColor(Color::white(1));
         label->setTextAlignment(gfx::TextAlign::kCenter);
-        label->setText(top->title);
+        label->setText(top->title());
         title_ = label;
     }
     for (auto& v : {title_, left_, right_}) {
@@ -144,6 +151,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    // The bar may outlive the stack in a view someone still holds.
+    bar_->setItems({});
     for (auto& vc : stack_) vc->setParent(nullptr);
 }
 

@@ -15,6 +15,7 @@ class NavigationBar : public View {
   public:
     static constexpr double kHeight = 44;
     NavigationBar();
+    ~NavigationBar() override;
 
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool on) { translucent_ = on; }

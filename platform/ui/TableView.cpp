@@ -294,6 +294,13 @@ void TableView::touchesEnded(const Touches& t) {
     const auto at = indexPathForRowAtPoint(t.front()->locationIn(this));
     if (!at || *at != p) return;
     auto delegate = tableDelegate_.lock();
+    // The detail button answers for itself instead of selecting its row.
+    if (TableViewCell* cell = cellForRow(p);
+        cell && cell->accessoryType() == TableViewCell::Accessory::kDetailDisclosureButton &&
+        cell->accessoryFrame().inset(-10, -10).contains(t.front()->locationIn(cell))) {
+        if (delegate) delegate->accessoryButtonTapped(*this, p);
+        return;
+    }
     const auto chosen = delegate ? delegate->willSelectRow(*this, p) : std::optional(p);
     if (!chosen) return;
     if (selected_ && *selected_ != *chosen) {

@@ -89,6 +89,11 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
     setNeedsLayout();
 }
 
+Rect TableViewCell::accessoryFrame() const {
+    if (!accessoryShown_ || accessoryShown_->isHidden()) return {};
+    return accessoryShown_->frame();
+}
+
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
     if (background_) background_->removeFromSuperview();
     background_ = std::move(v);

@@ -35,6 +35,8 @@ class TableViewCell : public View {
     void setAccessoryType(Accessory a);
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> v);
+    // Where the accessory shows, in the cell's coordinates; empty when none does.
+    Rect accessoryFrame() const;
     void setBackgroundView(std::shared_ptr<View> v);
     const std::shared_ptr<View>& backgroundView() const { return background_; }
     void setSelectedBackgroundView(std::shared_ptr<View> v);

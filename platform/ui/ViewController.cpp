@@ -74,13 +74,13 @@ void ViewController::unloadIfHidden() {
 
 void ViewController::setTitle(const std::string& title) {
     title_ = title;
-    navigationItem().title = title;
+    navigationItem().setTitle(title);
 }
 
 NavigationItem& ViewController::navigationItem() {
     if (!navigationItem_) {
         navigationItem_ = std::make_unique<NavigationItem>();
-        navigationItem_->title = title_;
+        navigationItem_->setTitle(title_);
     }
     return *navigationItem_;
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TestActions.h"
 #include "tests/platform/ui/ScreenLog.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -199,6 +200,30 @@ TEST_F(Navigation, CurlTransitionsPushAndPopOnTheClock) {
     runFor(NavigationController::kCurlSeconds);
     EXPECT_EQ(take(log_),
               (Log{"b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear"}));
+}
+
+TEST_F(Navigation, TheBarFollowsItemsChangedAtAnyTime) {
+    mapLogged("Zuvo://a", "a");
+    mapLogged("Zuvo://b", "b");
+    auto a = nav_.open("Zuvo://a");
+    a->setTitle("首页");
+    auto b = nav_.open("Zuvo://b");
+    NavigationBar& bar = nav_.rootViewController()->navigationBar();
+    EXPECT_EQ(bar.backButton()->currentTitle(), "首页");
+    int taps = 0;
+    auto done =
+        std::make_shared<BarButtonItem>("完成", BarButtonItem::Style::kDone, [&] { ++taps; });
+    b->navigationItem().setRightBarButtonItem(done);
+    ASSERT_TRUE(bar.rightView());
+    auto title = std::make_shared<View>(Rect{0, 0, 100, 30});
+    b->navigationItem().setTitleView(title);
+    EXPECT_EQ(bar.titleView(), title.get());
+    b->navigationItem().setHidesBackButton(true);
+    EXPECT_EQ(bar.leftView(), nullptr);
+    runFor(0.5);
+    window_->layoutTree();
+    ASSERT_TRUE(test::tap(*bar.rightView()));
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

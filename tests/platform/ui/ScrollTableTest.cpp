@@ -89,6 +89,9 @@ struct Numbers : TableViewDataSource, TableViewDelegate {
         return cell;
     }
     bool canEditRow(TableView&, const IndexPath& p) override { return p.row != 0; }
+    std::vector<IndexPath> selected, details;
+    void didSelectRow(TableView&, const IndexPath& p) override { selected.push_back(p); }
+    void accessoryButtonTapped(TableView&, const IndexPath& p) override { details.push_back(p); }
     void commitEditingStyle(TableView& t, EditingStyle, const IndexPath& p) override {
         rows.erase(rows.begin() + p.row);
         t.deleteRows({p}, true);
@@ -182,6 +185,27 @@ TEST_F(Scrolling, ASidewaysSwipeOffersDeleteOnOneRowAndTheNextTouchTakesItAway) 
     runFor(TableView::kUpdateSeconds);
     EXPECT_EQ(data->rows, (std::vector<int>{0, 2, 3, 4, 5}));
     EXPECT_EQ(shownTexts(*table), (std::vector<std::string>{"0", "2", "3", "4", "5"}));
+}
+
+TEST_F(Scrolling, TheDetailButtonAnswersInsteadOfSelectingItsRow) {
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 44 * 3});
+    auto data = std::make_shared<Numbers>();
+    data->rows = {0, 1, 2};
+    table->setDataSource(data);
+    table->setDelegate(data);
+    window_->addSubview(table);
+    window_->layoutTree();
+    TableViewCell* cell = table->cellForRow({0, 1});
+    cell->setAccessoryType(TableViewCell::Accessory::kDetailDisclosureButton);
+    window_->layoutTree();
+    const Rect button = cell->accessoryFrame();
+    ASSERT_FALSE(button.isEmpty());
+    const Point on = cell->convertPointTo(button.center(), window_.get());
+    window_->touch(TouchPhase::kBegan, {on}, now());
+    window_->touch(TouchPhase::kEnded, {on}, now());
+    ASSERT_TRUE(test::tap(*cell));
+    EXPECT_EQ(data->details, (std::vector<IndexPath>{{0, 1}}));
+    EXPECT_EQ(data->selected, (std::vector<IndexPath>{{0, 1}}));
 }
 
 }  // namespace
