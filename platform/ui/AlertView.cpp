@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMargin = 12;
 constexpr double kGap = 8;
-constexpr Color kBoxColor = Color::hex(0x0B2059, 0.85);
+constexpr Color kBoxColor = Color::hex(0x0B2059, 0.92);
 
 std::vector<std::shared_ptr<AlertView>>& shown() {
     static std::vector<std::shared_ptr<AlertView>> list;
@@ -69,11 +69,13 @@ void AlertView::setMessage(const std::string& m) {
 }
 
 int AlertView::addButton(const std::string& title) {
-    auto b = Button::make(Button::Type::kRoundedRect);
+    auto b = Button::make();
     b->setTitle(title, control::kNormal);
     b->setTitleColor(Color::white(1), control::kNormal);
     b->setBackgroundColor(Color::white(1, 0.2));
     b->layer().setCornerRadius(6);
+    b->layer().setBorderWidth(1);
+    b->layer().setBorderColor(Color::white(1, 0.6));
     const int index = int(buttons_.size());
     b->addTarget(control::kTouchUpInside, [this, index](Control&) { tapButton(index); });
     buttons_.push_back(b);
