@@ -166,12 +166,6 @@ void Button::draw(gfx::Context& ctx) {
         ctx.addRoundedRect(b.inset(0.5, 0.5), kRoundedRadius);
         ctx.fillAndStroke();
     }
-    if (showsTouchWhenHighlighted && isHighlighted()) {
-        ctx.setFillColor(Color::white(1, 0.4));
-        ctx.beginPath();
-        ctx.addEllipse({b.midX() - 20, b.midY() - 20, 40, 40});
-        ctx.fill();
-    }
 }
 
 }  // namespace ui

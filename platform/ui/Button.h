@@ -41,7 +41,6 @@ class Button : public Control {
     EdgeInsets imageEdgeInsets;
     bool adjustsImageWhenHighlighted = true;
     bool adjustsImageWhenDisabled = true;
-    bool showsTouchWhenHighlighted = false;
 
     // The rectangles of the background, content, title and image for the bounds.
     Rect backgroundRectForBounds(const Rect& b) const { return b; }

@@ -61,7 +61,6 @@ class ScrollView : public View {
     bool alwaysBounceHorizontal = false;
     bool showsVerticalScrollIndicator = true;
     bool showsHorizontalScrollIndicator = true;
-    bool scrollsToTop = true;
     double decelerationRate = kDecelerationNormal;
 
     // The vertical and horizontal indicators, shown while the content moves.

@@ -144,10 +144,6 @@ bool TextField::becomeFirstResponder() {
     }
     editing_ = true;
     Keyboard::show();
-    if (clearsOnBeginEditing && !text_.empty()) {
-        text_.clear();
-        changed();
-    }
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->didBeginEditing(*this);

@@ -85,10 +85,8 @@ class TextField : public Control {
     void setSecureTextEntry(bool on);
     ViewMode clearButtonMode() const { return clearMode_; }
     void setClearButtonMode(ViewMode m);
-    bool clearsOnBeginEditing = false;
     ReturnKey returnKeyType = ReturnKey::kDefault;
     KeyboardType keyboardType = KeyboardType::kDefault;
-    bool enablesReturnKeyAutomatically = false;
     void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     bool isEditing() const { return editing_; }

@@ -24,21 +24,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// The text of an HTML page, roughly as a body's inner text: tags dropped.
-std::string innerText(const std::string& html) {
-    std::string out;
-    bool inTag = false;
-    for (char c : html) {
-        if (c == '<')
-            inTag = true;
-        else if (c == '>')
-            inTag = false;
-        else if (!inTag)
-            out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 namespace web::test {
@@ -119,17 +104,6 @@ void WebView::finish(URLRequest request, int hops) {
     text_ = page.text;
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->didFinishLoad(*this);
-}
-
-void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-    stopLoading();
-    request_ = URLRequest{baseURL};
-    text_ = innerText(html);
-    setNeedsDisplay();
-    if (auto d = delegate_.lock()) {
-        d->didStartLoad(*this);
-        d->didFinishLoad(*this);
-    }
 }
 
 void WebView::reload() {

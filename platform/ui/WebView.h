@@ -56,7 +56,6 @@ class WebView : public View {
 
     void setDelegate(std::weak_ptr<WebViewDelegate> d) { delegate_ = std::move(d); }
     void load(const URLRequest& request);
-    void loadHTMLString(const std::string& html, const std::string& baseURL);
     void reload();
     void stopLoading();
     void goBack();
