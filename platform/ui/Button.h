@@ -39,7 +39,6 @@ class Button : public Control {
     EdgeInsets contentEdgeInsets;
     EdgeInsets titleEdgeInsets;
     EdgeInsets imageEdgeInsets;
-    bool adjustsImageWhenHighlighted = true;
     bool adjustsImageWhenDisabled = true;
 
     // The rectangles of the background, content, title and image for the bounds.
