@@ -141,6 +141,24 @@ void NavigationBar::draw(gfx::Context& ctx) {
 
 // ---- NavigationController ------------------------------------------------------------------
 
+// The stack's own view: placed at the application frame by a window, it takes the status bar's
+// strip as well.
+struct StackView : View {
+    using View::View;
+    NavigationController* owner = nullptr;
+    void setFrame(const Rect& r) override {
+        const Rect app = Screen::main().applicationFrame();
+        if (owner && owner->coversStatusBar_ && r == app) {
+            View::setFrame({r.x, 0, r.width, r.maxY()});
+            return;
+        }
+        View::setFrame(r);
+    }
+    void layoutSubviews() override {
+        if (owner) owner->layoutStack();
+    }
+};
+
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
     bar_ = std::make_shared<NavigationBar>();
     bar_->onBack = [this] { popViewController(true); };
@@ -151,6 +169,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    if (auto* v = isViewLoaded() ? dynamic_cast<StackView*>(view().get()) : nullptr)
+        v->owner = nullptr;
     // The bar may outlive the stack in a view someone still holds.
     bar_->setItems({});
     for (auto& vc : stack_) vc->setParent(nullptr);
@@ -176,8 +196,28 @@ ViewController* NavigationController::visibleViewController() const {
     return top;
 }
 
+std::shared_ptr<View> NavigationController::rootView() {
+    coversStatusBar_ = true;
+    return ViewController::rootView();
+}
+
+double NavigationController::barTop() const {
+    const double strip = Screen::main().applicationFrame().y;
+    return coversStatusBar_ && isViewLoaded() &&
+                   const_cast<NavigationController*>(this)->view()->frame().y == 0
+               ? strip
+               : 0;
+}
+
+void NavigationController::layoutStack() {
+    if (!barHidden_)
+        bar_->setFrame({0, barTop(), container_->bounds().width, NavigationBar::kHeight});
+    if (shown_ && shown_->isViewLoaded()) shown_->view()->setFrame(contentFrame());
+}
+
 void NavigationController::loadView() {
-    auto v = std::make_shared<View>(Screen::main().applicationFrame());
+    auto v = std::make_shared<StackView>(Screen::main().applicationFrame());
+    v->owner = this;
     v->setAutoresizingMask(autoresizing::kFlexibleWidth | autoresizing::kFlexibleHeight);
     container_ = std::make_shared<View>(v->bounds());
     container_->setAutoresizingMask(autoresizing::kFlexibleWidth | autoresizing::kFlexibleHeight);
@@ -200,10 +240,10 @@ void NavigationController::viewWillAppear(bool) {
 
 Rect NavigationController::contentFrame() const {
     Rect r = container_ ? container_->bounds() : Rect{};
-    if (!barHidden_ && !bar_->isTranslucent()) {
-        r.y += NavigationBar::kHeight;
-        r.height -= NavigationBar::kHeight;
-    }
+    double top = barTop();
+    if (!barHidden_ && !bar_->isTranslucent()) top += NavigationBar::kHeight;
+    r.y += top;
+    r.height -= top;
     return r;
 }
 
@@ -354,9 +394,9 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
     if (!isViewLoaded()) return;
-    const Rect shownBar{0, 0, view()->bounds().width, NavigationBar::kHeight};
+    const Rect shownBar{0, barTop(), view()->bounds().width, NavigationBar::kHeight};
     auto apply = [this, hidden, shownBar] {
-        bar_->setFrame(hidden ? shownBar.offset(0, -NavigationBar::kHeight) : shownBar);
+        bar_->setFrame(hidden ? shownBar.offset(0, -shownBar.maxY()) : shownBar);
         if (shown_) shown_->view()->setFrame(contentFrame());
     };
     if (!hidden) bar_->setHidden(false);

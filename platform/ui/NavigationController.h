@@ -93,6 +93,9 @@ class NavigationController : public ViewController {
     void setNavigationBarHidden(bool hidden, bool animated);
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> d) { delegate_ = std::move(d); }
 
+    // At the root of a window the stack also covers the status bar's strip, with its bar just
+    // below it (y 20 on the phone), as the platform lays a navigation stack out.
+    std::shared_ptr<View> rootView() override;
     void loadView() override;
     void viewWillAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int o) override;
@@ -107,6 +110,9 @@ class NavigationController : public ViewController {
               bool forward);
     void adopt(const std::shared_ptr<ViewController>& vc);
     Rect contentFrame() const;
+    double barTop() const;
+    void layoutStack();
+    friend struct StackView;
     void refreshBar();
     bool live() const;
 
@@ -116,6 +122,7 @@ class NavigationController : public ViewController {
     std::shared_ptr<ViewController> shown_;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     bool barHidden_ = false;
+    bool coversStatusBar_ = false;
     uint64_t generation_ = 0;
 };
 

@@ -226,5 +226,28 @@ TEST_F(Navigation, TheBarFollowsItemsChangedAtAnyTime) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(Navigation, HidingTheBarGivesItsRoomToTheScreen) {
+    mapLogged("Zuvo://a", "a");
+    auto a = nav_.open("Zuvo://a");
+    NavigationController& stack = *nav_.rootViewController();
+    NavigationBar& bar = stack.navigationBar();
+    runFor(0.1);
+    stack.setNavigationBarHidden(true, true);
+    runFor(0.25);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.frame().maxY(), 0);
+    EXPECT_EQ(a->view()->frame(), (Rect{0, 20, 320, 548}));
+    stack.setNavigationBarHidden(false, false);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.frame().y, 20);
+    EXPECT_EQ(a->view()->frame(), (Rect{0, 64, 320, 504}));
+
+    // A screen sliding the bar itself keeps it where it put it.
+    bar.setFrame(bar.frame().offset(0, -NavigationBar::kHeight));
+    runFor(0.1);
+    window_->layoutTree();
+    EXPECT_EQ(bar.frame().y, 20 - NavigationBar::kHeight);
+}
+
 }  // namespace
 }  // namespace ui

@@ -61,8 +61,10 @@ TEST_F(ScreensEndToEnd, Step1NavigatorPushesByUrlAndPopsBackToTheFirst) {
     EXPECT_EQ(nav.topViewController(), first.get());
     EXPECT_EQ(second->parentViewController(), nullptr);
     EXPECT_EQ(second->view()->superview(), nullptr);
-    EXPECT_EQ(first->view()->frame(),
-              (Rect{0, NavigationBar::kHeight, 320, 548 - NavigationBar::kHeight}));
+    // The stack covers the window with its bar just below the status bar.
+    EXPECT_EQ(nav.rootViewController()->view()->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(bar.frame(), (Rect{0, 20, 320, NavigationBar::kHeight}));
+    EXPECT_EQ(first->view()->frame(), (Rect{0, 64, 320, 504}));
 }
 
 }  // namespace
