@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/Context.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/Layer.h"
@@ -142,8 +143,13 @@ void AlertView::draw(gfx::Context& ctx) {
 
 void AlertView::show() {
     if (visible_) return;
+    // Shown, the alert keeps itself alive, so it must be shared to begin with.
+    auto self = std::static_pointer_cast<AlertView>(weak_from_this().lock());
+    if (!self) {
+        ns::Log::error("ui: an alert not made with make_shared cannot be shown");
+        return;
+    }
     visible_ = true;
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
     shown().push_back(self);
     Json::Value record(Json::objectValue);
     record["title"] = title();
@@ -181,7 +187,7 @@ void AlertView::show() {
 void AlertView::dismiss(int index, bool animated) {
     if (!visible_) return;
     visible_ = false;
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    auto self = std::static_pointer_cast<AlertView>(weak_from_this().lock());
     auto& list = shown();
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
     Json::Value record(Json::objectValue);
@@ -205,7 +211,7 @@ void AlertView::dismiss(int index, bool animated) {
 
 bool AlertView::tapButton(int index) {
     if (!visible_ || index < 0 || index >= numberOfButtons()) return false;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     if (auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, index);
     dismiss(index, true);
     return true;

@@ -14,7 +14,7 @@ void Control::removeTargets(const void* owner) {
 
 void Control::sendActions(unsigned events) {
     // A target may add or remove targets, or drop the last owner of the control.
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     const auto targets = targets_;
     for (const Target& t : targets) {
         if (t.events & events) t.action(*this);

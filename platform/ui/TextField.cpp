@@ -61,6 +61,14 @@ TextField::TextField(const Rect& frame) : Control(frame), font_(gfx::Font::syste
     addSubview(clearButton_);
 }
 
+TextField::~TextField() {
+    // A field that goes away while editing takes the keyboard with it, untold.
+    if (isFirstResponder()) {
+        Control::resignFirstResponder();
+        Keyboard::hide();
+    }
+}
+
 void TextField::setText(const std::string& text) {
     text_ = text;
     setNeedsLayout();

@@ -66,6 +66,7 @@ class TextField : public Control {
     static constexpr double kClearButtonSize = 19;
 
     explicit TextField(const Rect& frame = {});
+    ~TextField() override;
 
     const std::string& text() const { return text_; }
     // Programmatic: no delegate question, no notification.

@@ -27,6 +27,14 @@ TextView::TextView(const Rect& frame) : ScrollView(frame), font_(gfx::Font::syst
     setBackgroundColor(Color::white(1));
 }
 
+TextView::~TextView() {
+    // A view that goes away while editing takes the keyboard with it, untold.
+    if (isFirstResponder()) {
+        ScrollView::resignFirstResponder();
+        Keyboard::hide();
+    }
+}
+
 void TextView::setText(const std::string& text) {
     text_ = text;
     remeasure();

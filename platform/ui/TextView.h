@@ -32,6 +32,7 @@ class TextView : public ScrollView {
     static constexpr double kInset = 8;
 
     explicit TextView(const Rect& frame = {});
+    ~TextView() override;
 
     const std::string& text() const { return text_; }
     void setText(const std::string& text);

@@ -181,6 +181,16 @@ TEST_F(Controls, TextViewStopsAtItsLengthLimitOnACharacterBoundary) {
     view->setEditable(false);
     EXPECT_FALSE(view->isEditing());
     EXPECT_FALSE(view->becomeFirstResponder());
+
+    // An input freed while editing leaves no keyboard and no first responder behind.
+    auto field = std::make_shared<TextField>(Rect{10, 120, 300, 31});
+    window_->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(Keyboard::isVisible());
+    field->removeFromSuperview();
+    field.reset();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_EQ(Responder::firstResponder(), nullptr);
 }
 
 TEST_F(Controls, ImageViewPlaysItsFramesOnTheClockThenShowsTheStill) {
