@@ -1,5 +1,7 @@
 #include "platform/ui/ViewController.h"
 
+#include <cmath>
+
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -229,11 +231,54 @@ ViewController* ViewController::windowRoot(Window* window) {
     return dynamic_cast<ViewController*>(window->rootViewController().get());
 }
 
+namespace {
+
+// The window stays upright; the root view turns inside it and takes the turned screen's size,
+// less the status bar's strip unless it covers that strip in portrait too.
+void turnRootView(View& v, int to) {
+    const Rect screen = Screen::main().bounds();
+    const double strip = Screen::main().applicationFrame().y;
+    const double w = screen.width, h = screen.height;
+    const Rect b = v.bounds();
+    const bool upright = v.transform().isIdentity() || std::fabs(b.width - w) < 1e-9;
+    const bool covers = upright ? b.height >= h : b.height >= w;
+    const double bar = covers ? 0 : strip;
+    double angle = 0;
+    Size size{w, h - bar};
+    Point center{w / 2, bar + (h - bar) / 2};
+    switch (to) {
+        case orientation::kPortraitUpsideDown:
+            angle = M_PI;
+            center = {w / 2, (h - bar) / 2};
+            break;
+        case orientation::kLandscapeRight:  // the interface's top along the screen's right
+            angle = M_PI / 2;
+            size = {h, w - bar};
+            center = {(w - bar) / 2, h / 2};
+            break;
+        case orientation::kLandscapeLeft:  // ... and along its left
+            angle = -M_PI / 2;
+            size = {h, w - bar};
+            center = {bar + (w - bar) / 2, h / 2};
+            break;
+        default:
+            break;
+    }
+    v.setTransform(angle == 0 ? AffineTransform::identity() : AffineTransform::rotation(angle));
+    v.setBounds({0, 0, size.width, size.height});
+    v.setCenter(center);
+}
+
+}  // namespace
+
 namespace test {
 
 bool rotate(int to) {
-    ViewController* root = ViewController::windowRoot(Window::keyWindow());
+    Window* window = Window::keyWindow();
+    ViewController* root = ViewController::windowRoot(window);
     if (!root || !root->rotate(to, 0.3)) return false;
+    if (root->isViewLoaded() && root->view()->superview() == window)
+        turnRootView(*root->view(), to);
     Application::shared().setStatusBarOrientation(to);
     return true;
 }

@@ -182,6 +182,22 @@ TEST_F(Navigation, RotationFollowsTheTopScreensMask) {
     EXPECT_EQ(guide->interfaceOrientation(), orientation::kLandscapeLeft);
     EXPECT_EQ(Application::shared().statusBarOrientation(), orientation::kLandscapeLeft);
     EXPECT_EQ(take(log_), (Log{"guide.rotated from 1"}));
+    // The stack turns inside the upright window and lays itself out 568 wide.
+    View& stack = *nav_.rootViewController()->view();
+    window_->layoutTree();
+    EXPECT_EQ(stack.bounds(), (Rect{0, 0, 568, 320}));
+    EXPECT_EQ(guide->view()->frame(), (Rect{0, 64, 568, 256}));
+    // Home button on the left: the interface's top runs up the screen's left edge.
+    const Point topLeft = stack.convertPointTo({0, 0}, nullptr);
+    EXPECT_NEAR(topLeft.x, 0, 1e-9);
+    EXPECT_NEAR(topLeft.y, 568, 1e-9);
+    const Point topRight = stack.convertPointTo({568, 0}, nullptr);
+    EXPECT_NEAR(topRight.x, 0, 1e-9);
+    EXPECT_NEAR(topRight.y, 0, 1e-9);
+    EXPECT_TRUE(test::rotate(orientation::kPortrait));
+    window_->layoutTree();
+    EXPECT_EQ(stack.frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(guide->view()->frame(), (Rect{0, 64, 320, 504}));
 }
 
 TEST_F(Navigation, CurlTransitionsPushAndPopOnTheClock) {
