@@ -153,7 +153,13 @@ void WebController::loadView() {
 }
 
 void WebController::viewDidLoad() {
+    web_->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
     if (!url_.empty()) web_->load(URLRequest{url_});
+}
+
+void WebController::openURL(const std::string& url) {
+    url_ = url;
+    if (isViewLoaded()) web_->load(URLRequest{url_});
 }
 
 }  // namespace ui

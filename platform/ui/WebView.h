@@ -83,13 +83,16 @@ class WebView : public View {
     uint64_t pending_ = 0;
 };
 
-// The screen a URL that matches no other pattern opens: a web view over the whole screen
-// that loads the URL when it appears first.
-class WebController : public ViewController {
+// The screen a URL that matches no other pattern opens: a web view over the whole screen that
+// loads the URL once its view is loaded. It is its web view's delegate; screens built on it
+// override the load messages.
+class WebController : public ViewController, public WebViewDelegate {
   public:
     explicit WebController(std::string url) : url_(std::move(url)) {}
     WebView& webView();
     const std::string& url() const { return url_; }
+    // Loads another page in the same screen.
+    void openURL(const std::string& url);
     void loadView() override;
     void viewDidLoad() override;
 

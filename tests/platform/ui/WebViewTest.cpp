@@ -70,18 +70,31 @@ TEST_F(Web, APageThatRedirectsToItselfFailsInsteadOfLooping) {
     EXPECT_FALSE(web.isLoading());
 }
 
+// A screen built on the web screen, told of its page loads.
+struct AppsScreen : WebController {
+    using WebController::WebController;
+    std::vector<std::string> finished;
+    void didFinishLoad(WebView& w) override { finished.push_back(w.request().url); }
+};
+
 TEST_F(Web, AnUnmatchedUrlOpensTheWebScreenThroughTheStar) {
     web::test::setPage("http://m.example/apps", {"推荐应用", "", std::nullopt});
+    web::test::setPage("http://m.example/more", {"更多", "", std::nullopt});
     auto window = std::make_shared<Window>(Screen::main().bounds());
     Navigator::shared().setWindow(window);
     window->makeKeyAndVisible();
-    Navigator::shared().map(
-        "*", [](const URLMatch& m) { return std::make_shared<WebController>(m.url); });
+    Navigator::shared().map("*",
+                            [](const URLMatch& m) { return std::make_shared<AppsScreen>(m.url); });
     auto vc = Navigator::shared().open("http://m.example/apps");
-    auto* screen = dynamic_cast<WebController*>(vc.get());
+    auto* screen = dynamic_cast<AppsScreen*>(vc.get());
     ASSERT_TRUE(screen);
     runFor(0);
     EXPECT_EQ(screen->webView().pageText(), "推荐应用");
+    screen->openURL("http://m.example/more");
+    runFor(0);
+    EXPECT_EQ(screen->webView().pageText(), "更多");
+    EXPECT_EQ(screen->finished,
+              (std::vector<std::string>{"http://m.example/apps", "http://m.example/more"}));
 }
 
 // A model whose load ends when the test says.
