@@ -162,7 +162,7 @@ void Context::save() {
 }
 
 void Context::restore() {
-    if (impl_->states.size() <= 1) return;  // unbalanced restores are ignored, as Quartz does
+    if (impl_->states.size() <= 1) return;  // an unbalanced restore is ignored, not fatal
     cairo_restore(impl_->cr);
     impl_->states.pop_back();
 }
@@ -319,74 +319,116 @@ void Context::closePath() {
     cairo_close_path(impl_->cr);
 }
 
-void Context::paint(const std::function<void(void*)>& draw) {
+void Context::paint(const std::function<void(void*)>& draw, const ns::Rect& box) {
     cairo_t* cr = impl_->cr;
     const Shadow& shadow = impl_->state().shadow;
-    if (shadow.on) {
-        // The same drawing into an alpha mask, blurred, then painted offset in the shadow colour.
-        cairo_surface_t* mask =
-            cairo_image_surface_create(CAIRO_FORMAT_A8, pixelWidth(), pixelHeight());
-        cairo_surface_set_device_scale(mask, scale_, scale_);
-        cairo_t* m = cairo_create(mask);
-        cairo_matrix_t ctm;
-        cairo_get_matrix(cr, &ctm);
-        cairo_set_matrix(m, &ctm);
-        cairo_path_t* path = cairo_copy_path(cr);
-        cairo_append_path(m, path);
-        cairo_path_destroy(path);
-        cairo_set_line_width(m, cairo_get_line_width(cr));
-        cairo_set_line_join(m, cairo_get_line_join(cr));
-        cairo_set_line_cap(m, cairo_get_line_cap(cr));
-        cairo_set_fill_rule(m, cairo_get_fill_rule(cr));
-        draw(m);
-        cairo_destroy(m);
-        cairo_surface_flush(mask);
-        boxBlurA8(cairo_image_surface_get_data(mask), pixelWidth(), pixelHeight(),
-                  cairo_image_surface_get_stride(mask), int(std::lround(shadow.blur * scale_ / 2)));
-        cairo_surface_mark_dirty(mask);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_rgba(cr, shadow.color.r, shadow.color.g, shadow.color.b,
-                              shadow.color.a * impl_->state().alpha);
-        cairo_mask_surface(cr, mask, shadow.offset.width, shadow.offset.height);
-        cairo_restore(cr);
-        cairo_surface_destroy(mask);
+    if (shadow.on && !box.isEmpty()) {
+        // The same drawing into an alpha mask around what it covers, blurred, then painted
+        // offset in the shadow colour. The mask spans the box in pixels, plus the blur.
+        const int radius = int(std::lround(shadow.blur * scale_ / 2));
+        double xs[4] = {box.x, box.maxX(), box.x, box.maxX()};
+        double ys[4] = {box.y, box.y, box.maxY(), box.maxY()};
+        double l = kHuge, t = kHuge, r = -kHuge, b = -kHuge;
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(cr, &xs[i], &ys[i]);  // points: the CTM has no device scale
+            xs[i] *= scale_, ys[i] *= scale_;
+            l = std::min(l, xs[i]), t = std::min(t, ys[i]), r = std::max(r, xs[i]),
+            b = std::max(b, ys[i]);
+        }
+        const double pad = 3 * radius + 2;
+        const double dx = shadow.offset.width * scale_, dy = shadow.offset.height * scale_;
+        // Only what can land on the surface once offset is worth drawing.
+        l = std::max(std::floor(l - pad), -dx - pad), t = std::max(std::floor(t - pad), -dy - pad);
+        r = std::min(std::ceil(r + pad), pixelWidth() - dx + pad);
+        b = std::min(std::ceil(b + pad), pixelHeight() - dy + pad);
+        if (r > l && b > t) {
+            const int w = int(r - l), h = int(b - t);
+            cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+            cairo_surface_set_device_scale(mask, scale_, scale_);
+            cairo_t* m = cairo_create(mask);
+            // The mask's origin sits at pixel (l, t) of the surface.
+            cairo_matrix_t ctm;
+            cairo_get_matrix(cr, &ctm);
+            ctm.x0 -= l / scale_;
+            ctm.y0 -= t / scale_;
+            cairo_set_matrix(m, &ctm);
+            cairo_path_t* path = cairo_copy_path(cr);
+            cairo_append_path(m, path);
+            cairo_path_destroy(path);
+            cairo_set_line_width(m, cairo_get_line_width(cr));
+            cairo_set_line_join(m, cairo_get_line_join(cr));
+            cairo_set_line_cap(m, cairo_get_line_cap(cr));
+            cairo_set_fill_rule(m, cairo_get_fill_rule(cr));
+            draw(m);
+            cairo_destroy(m);
+            cairo_surface_flush(mask);
+            boxBlurA8(cairo_image_surface_get_data(mask), w, h,
+                      cairo_image_surface_get_stride(mask), radius);
+            cairo_surface_mark_dirty(mask);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_rgba(cr, shadow.color.r, shadow.color.g, shadow.color.b,
+                                  shadow.color.a * impl_->state().alpha);
+            cairo_mask_surface(cr, mask, shadow.offset.width + l / scale_,
+                               shadow.offset.height + t / scale_);
+            cairo_restore(cr);
+            cairo_surface_destroy(mask);
+        }
     }
     draw(cr);
 }
 
+namespace {
+ns::Rect extentsOf(cairo_t* cr, bool fill, bool stroke) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+    if (fill) cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    if (stroke) {
+        cairo_stroke_extents(cr, &a1, &b1, &a2, &b2);
+        if (!fill) x1 = a1, y1 = b1, x2 = a2, y2 = b2;
+        x1 = std::min(x1, a1), y1 = std::min(y1, b1), x2 = std::max(x2, a2), y2 = std::max(y2, b2);
+    }
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+}  // namespace
+
 void Context::fill(FillRule rule) {
     cairo_set_fill_rule(
         impl_->cr, rule == FillRule::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    paint([this](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        impl_->setFillSource(cr);
-        cairo_fill_preserve(cr);
-    });
+    paint(
+        [this](void* p) {
+            auto* cr = static_cast<cairo_t*>(p);
+            impl_->setFillSource(cr);
+            cairo_fill_preserve(cr);
+        },
+        extentsOf(impl_->cr, true, false));
     cairo_new_path(impl_->cr);
 }
 
 void Context::stroke() {
-    paint([this](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        const State& s = impl_->state();
-        cairo_set_source_rgba(cr, s.stroke.r, s.stroke.g, s.stroke.b, s.stroke.a * s.alpha);
-        cairo_stroke_preserve(cr);
-    });
+    paint(
+        [this](void* p) {
+            auto* cr = static_cast<cairo_t*>(p);
+            const State& s = impl_->state();
+            cairo_set_source_rgba(cr, s.stroke.r, s.stroke.g, s.stroke.b, s.stroke.a * s.alpha);
+            cairo_stroke_preserve(cr);
+        },
+        extentsOf(impl_->cr, false, true));
     cairo_new_path(impl_->cr);
 }
 
 void Context::fillAndStroke(FillRule rule) {
     cairo_set_fill_rule(
         impl_->cr, rule == FillRule::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    paint([this](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        const State& s = impl_->state();
-        impl_->setFillSource(cr);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, s.stroke.r, s.stroke.g, s.stroke.b, s.stroke.a * s.alpha);
-        cairo_stroke_preserve(cr);
-    });
+    paint(
+        [this](void* p) {
+            auto* cr = static_cast<cairo_t*>(p);
+            const State& s = impl_->state();
+            impl_->setFillSource(cr);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgba(cr, s.stroke.r, s.stroke.g, s.stroke.b, s.stroke.a * s.alpha);
+            cairo_stroke_preserve(cr);
+        },
+        extentsOf(impl_->cr, true, true));
     cairo_new_path(impl_->cr);
 }
 
@@ -509,31 +551,33 @@ void Context::drawImage(const Image* image, const ns::Rect& r, double alpha) {
     const double a = alpha * impl_->state().alpha;
     cairo_surface_t* surface = surfaceOf(*image);
     const ns::EdgeInsets in = image->capInsets();
-    paint([&](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        if (in.isZero()) {
-            drawSlice(cr, surface, 0, 0, image->pixelWidth(), image->pixelHeight(), r, a);
-            return;
-        }
-        const double s = image->scale();
-        const double W = image->pixelWidth(), H = image->pixelHeight();
-        // Fixed edges shrink together when the rectangle is smaller than they are.
-        const double kx = std::min(1.0, r.width / std::max(1e-9, in.left + in.right));
-        const double ky = std::min(1.0, r.height / std::max(1e-9, in.top + in.bottom));
-        const double srcX[4] = {0, in.left * s, W - in.right * s, W};
-        const double srcY[4] = {0, in.top * s, H - in.bottom * s, H};
-        const double dstX[4] = {r.x, r.x + in.left * kx, r.maxX() - in.right * kx, r.maxX()};
-        const double dstY[4] = {r.y, r.y + in.top * ky, r.maxY() - in.bottom * ky, r.maxY()};
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                drawSlice(
-                    cr, surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col],
-                    srcY[row + 1] - srcY[row],
-                    {dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]},
-                    a);
+    paint(
+        [&](void* p) {
+            auto* cr = static_cast<cairo_t*>(p);
+            if (in.isZero()) {
+                drawSlice(cr, surface, 0, 0, image->pixelWidth(), image->pixelHeight(), r, a);
+                return;
             }
-        }
-    });
+            const double s = image->scale();
+            const double W = image->pixelWidth(), H = image->pixelHeight();
+            // Fixed edges shrink together when the rectangle is smaller than they are.
+            const double kx = std::min(1.0, r.width / std::max(1e-9, in.left + in.right));
+            const double ky = std::min(1.0, r.height / std::max(1e-9, in.top + in.bottom));
+            const double srcX[4] = {0, in.left * s, W - in.right * s, W};
+            const double srcY[4] = {0, in.top * s, H - in.bottom * s, H};
+            const double dstX[4] = {r.x, r.x + in.left * kx, r.maxX() - in.right * kx, r.maxX()};
+            const double dstY[4] = {r.y, r.y + in.top * ky, r.maxY() - in.bottom * ky, r.maxY()};
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    drawSlice(cr, surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col],
+                              srcY[row + 1] - srcY[row],
+                              {dstX[col], dstY[row], dstX[col + 1] - dstX[col],
+                               dstY[row + 1] - dstY[row]},
+                              a);
+                }
+            }
+        },
+        r);
     cairo_surface_destroy(surface);
 }
 
@@ -543,10 +587,12 @@ void Context::drawPixels(const void* bgra, int widthPx, int heightPx, int stride
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(static_cast<unsigned char*>(const_cast<void*>(bgra)),
                                             CAIRO_FORMAT_ARGB32, widthPx, heightPx, stride);
-    paint([&](void* p) {
-        drawSlice(static_cast<cairo_t*>(p), surface, 0, 0, widthPx, heightPx, r,
-                  alpha * impl_->state().alpha);
-    });
+    paint(
+        [&](void* p) {
+            drawSlice(static_cast<cairo_t*>(p), surface, 0, 0, widthPx, heightPx, r,
+                      alpha * impl_->state().alpha);
+        },
+        r);
     cairo_surface_destroy(surface);
 }
 
@@ -639,26 +685,34 @@ ns::Size Context::drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r, 
     if (lines.empty()) return {};
     double widest = 0, tall = 0;
     for (const auto& l : lines) widest = std::max(widest, l.width), tall += l.height;
-    paint([&](void* p) {
-        auto* cr = static_cast<cairo_t*>(p);
-        cairo_save(cr);
-        if (r.height > 0 && r.width > 0) {
-            cairo_new_path(cr);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_clip(cr);
-        }
-        setTextOptions(cr);
-        auto fill = [this](cairo_t* c) { impl_->setFillSource(c); };
-        double y = r.y;
-        for (const auto& line : lines) {
-            double x = r.x;
-            if (align == TextAlign::kCenter) x += (r.width - line.width) / 2;
-            if (align == TextAlign::kRight) x += r.width - line.width;
-            showLine(cr, line, x, y + line.ascent, runs, fill, impl_->state().alpha, underline_);
-            y += line.height;
-        }
-        cairo_restore(cr);
-    });
+    paint(
+        [&](void* p) {
+            auto* cr = static_cast<cairo_t*>(p);
+            cairo_save(cr);
+            if (r.height > 0 && r.width > 0) {
+                cairo_new_path(cr);
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_clip(cr);
+            }
+            setTextOptions(cr);
+            auto fill = [this](cairo_t* c) { impl_->setFillSource(c); };
+            double y = r.y;
+            for (const auto& line : lines) {
+                double x = r.x;
+                if (align == TextAlign::kCenter) x += (r.width - line.width) / 2;
+                if (align == TextAlign::kRight) x += r.width - line.width;
+                showLine(cr, line, x, y + line.ascent, runs, fill, impl_->state().alpha,
+                         underline_);
+                y += line.height;
+            }
+            cairo_restore(cr);
+        },
+        [&] {
+            // Where the lines can go, with room for glyphs that overhang their advances.
+            const double m = runs.front().font.pointSize();
+            const double left = std::min(r.x, r.x + r.width - widest);
+            return ns::Rect{left - m, r.y - m / 2, std::max(widest, r.width) + 2 * m, tall + m};
+        }());
     return {widest, tall};
 }
 

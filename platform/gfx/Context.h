@@ -151,7 +151,8 @@ class Context {
   private:
     Context(std::unique_ptr<Impl> impl, double scale);
     void attach();
-    void paint(const std::function<void(void* cr)>& draw);
+    // Draws, first as a shadow when one is set; `box` bounds what it covers, in user space.
+    void paint(const std::function<void(void* cr)>& draw, const ns::Rect& box);
     std::unique_ptr<Impl> impl_;
     double scale_ = 1;
     bool underline_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
@@ -86,6 +87,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::add(std::shared_ptr<Animation> animation, const std::string& key) {
+    assert(ns::isMainThread());
     if (!animation) return;
     remove(key);
     Entry e;

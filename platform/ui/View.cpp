@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 
@@ -86,6 +87,7 @@ bool View::isDescendantOf(const View* view) const {
 }
 
 void View::adopt(std::shared_ptr<View> view, size_t index) {
+    assert(ns::isMainThread());
     Window* newWindow = window();
     const bool windowChanges = view->window_ != newWindow;
     // A move between superviews is one move: no trip through "no superview" or "no window".
@@ -505,6 +507,7 @@ void View::animate(double duration, double delay, unsigned options,
         if (completion) ns::RunLoop::main().post([completion] { completion(true); });
         return;
     }
+    assert(ns::isMainThread());
     captures().push_back({duration, delay, options, {}, {}});
     if (changes) changes();
     if (options & animation::kLayoutSubviews) {

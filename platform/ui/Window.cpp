@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
@@ -289,6 +290,7 @@ void Window::settle() {
 }
 
 void Window::touch(TouchPhase phase, const std::vector<Point>& points, double time) {
+    assert(ns::isMainThread());
     layoutTree();
     std::vector<Touch*> changed;
     auto update = [&](Touch& t, Point p, TouchPhase ph) {

@@ -104,6 +104,9 @@ struct WindowHost::Impl {
     bool exposed = true;
     bool dragging = false;
     bool twoFingers = false;
+    // Modifiers as of the event being handled: SDL's own state runs ahead to the last event
+    // it has read, which may already have released the key.
+    unsigned mods = KMOD_NONE;
     uint64_t frames = 0;
     std::unique_ptr<SdlSound> sound;
 
@@ -126,11 +129,12 @@ struct WindowHost::Impl {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) mods = SDL_GetModState();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT || !w || dragging) break;
                 dragging = true;
-                twoFingers = (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0;
+                twoFingers = (mods & (KMOD_CTRL | KMOD_ALT)) != 0;
                 w->touch(TouchPhase::kBegan, fingers(e.button.x, e.button.y), now);
                 break;
             case SDL_MOUSEMOTION:
@@ -145,7 +149,11 @@ struct WindowHost::Impl {
             case SDL_TEXTINPUT:
                 if (Responder* r = Responder::firstResponder()) r->insertText(e.text.text);
                 break;
+            case SDL_KEYUP:
+                mods = e.key.keysym.mod;
+                break;
             case SDL_KEYDOWN:
+                mods = e.key.keysym.mod;
                 if (Responder* r = Responder::firstResponder()) {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) r->deleteBackward();
                     if (e.key.keysym.sym == SDLK_RETURN) r->insertText("\n");

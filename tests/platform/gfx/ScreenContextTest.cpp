@@ -89,6 +89,32 @@ TEST(ScreenContext, ShadowFallsOffsetAndBlurred) {
     EXPECT_EQ(ctx->pixel(5, 5), kTransparent);
 }
 
+TEST(ScreenContext, ShadowsFollowTheScaleAndReachInFromOffTheSurface) {
+    auto ctx = Context::bitmap(40, 20, 2);
+    ctx->setShadow({10, 0}, 0, Color::hex(0x0000FF));
+    ctx->setFillColor(Color::hex(0xFF0000));
+    ctx->fillRect({-10, 5, 12, 4});  // mostly off the left edge; its shadow lands at 0..12
+    EXPECT_EQ(ctx->pixel(2, 12), kRed);
+    EXPECT_EQ(ctx->pixel(10, 12), kBlue);
+    EXPECT_EQ(ctx->pixel(23, 12), kBlue);
+    EXPECT_EQ(ctx->pixel(25, 12), kTransparent);
+    EXPECT_EQ(ctx->pixel(10, 8), kTransparent);
+
+    // Images and text cast theirs too, offset in points.
+    ctx->drawImage(capped(4, 4, 0, 2).get(), {30, 2, 2, 2});
+    EXPECT_EQ(ctx->pixel(61, 5), kBlue);  // the image is blue, its shadow blue 10 points on
+    EXPECT_EQ(ctx->pixel(61 + 20, 5), kTransparent);
+    auto text = Context::bitmap(60, 30, 2);
+    text->setShadow({0, 5}, 1, Color::hex(0x00FF00));
+    text->setFillColor(Color::hex(0xFF0000));
+    text->drawText("HH", ns::Point{2, 2}, Font::system(14));
+    int shade = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 120; ++x) shade += (text->pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+    }
+    EXPECT_GT(shade, 30);
+}
+
 TEST(ScreenContext, StretchCapsKeepTheirSizeAndTheMiddleStretches) {
     auto image = capped(10, 10, 3, 1)->stretchable(3, 3);
     auto ctx = Context::bitmap(60, 20, 2);

@@ -1,5 +1,6 @@
 // The desktop window host, checked under a virtual X server: the window shows what the
-// headless snapshot shows, and a real mouse click reaches a button.
+// headless snapshot shows, a real mouse click reaches a button, Ctrl and a drag are two
+// fingers, and typing reaches the first responder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

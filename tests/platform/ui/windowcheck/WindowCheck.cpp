@@ -1,5 +1,6 @@
 // Opens the end-to-end screen in a desktop window, screenshots the X window with xwd, compares
-// it with the headless snapshot, and clicks the button with xdotool. Exit 0 when all holds.
+// it with the headless snapshot, then through xdotool clicks the button, drags with Ctrl for
+// two fingers and types to the first responder. Exit 0 when all holds.
 // Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
 // With --show it only shows the screen until the window is closed, for a person to try.
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/ScreenScene.h"
 
@@ -102,6 +104,17 @@ bool pumpUntil(ui::WindowHost& host, const std::function<bool()>& done) {
     return false;
 }
 
+std::string pixels(ui::Point p) {
+    return std::to_string(int(p.x * 2)) + " " + std::to_string(int(p.y * 2));
+}
+
+// Takes keyboard text while first responder.
+struct Typist : ui::View {
+    std::string typed;
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(const std::string& text) override { typed += text; }
+};
+
 int fail(const std::string& why) {
     std::cerr << "window check: " << why << "\n";
     return 1;
@@ -155,13 +168,54 @@ int main(int argc, char** argv) {
         return fail("the window does not show the snapshot");
     }
 
-    const ui::Point at = ui::testing::kButtonFrame.center();
-    const std::string click = "xdotool mousemove --window " + std::to_string(id) + " " +
-                              std::to_string(int(at.x * 2)) + " " + std::to_string(int(at.y * 2)) +
-                              " click 1";
+    const std::string window = "--window " + std::to_string(id) + " ";
+    const std::string click =
+        "xdotool mousemove " + window + pixels(ui::testing::kButtonFrame.center()) + " click 1";
     if (std::system(click.c_str()) != 0) return fail("xdotool failed: " + click);
-    if (!pumpUntil(*host, [&] { return scene->presses == 1; }))
+    if (!pumpUntil(*host, [&] { return scene->presses == 1; })) {
         return fail("the click never reached the button");
+    }
     std::cerr << "window check: the click reached the button\n";
+
+    // Ctrl and a drag are two fingers mirrored about the window's centre.
+    std::vector<std::pair<ui::TouchPhase, std::vector<ui::Point>>> seen;
+    scene->gl->addGestureRecognizer(std::make_shared<ui::TouchRecognizer>(
+        [&](ui::TouchPhase phase, const ui::Touches& touches, size_t) {
+            std::vector<ui::Point> at;
+            for (const ui::Touch* t : touches) at.push_back(t->location);
+            seen.emplace_back(phase, at);
+        }));
+    const ui::Point from = ui::testing::kGlFrame.center(), to{from.x + 40, from.y + 30};
+    // Keys go to the focused window; without a window manager nobody focuses it but us.
+    const std::string focus = "xdotool windowfocus --sync " + std::to_string(id);
+    if (std::system(focus.c_str()) != 0) return fail("xdotool failed: " + focus);
+    const std::string pinch = "xdotool mousemove " + window + pixels(from) +
+                              " keydown ctrl mousedown 1 mousemove " + window + pixels(to) +
+                              " mouseup 1 keyup ctrl";
+    if (std::system(pinch.c_str()) != 0) return fail("xdotool failed: " + pinch);
+    if (!pumpUntil(*host,
+                   [&] { return !seen.empty() && seen.back().first == ui::TouchPhase::kEnded; })) {
+        return fail("the two-finger drag never ended");
+    }
+    const auto& [phase, began] = seen.front();
+    const ui::Point centre = scene->window->bounds().center();
+    if (phase != ui::TouchPhase::kBegan || began.size() != 2 ||
+        std::abs(began[0].x + began[1].x - 2 * centre.x) > 1 ||
+        std::abs(began[0].y + began[1].y - 2 * centre.y) > 1) {
+        return fail("ctrl and a drag did not make two fingers about the centre: " +
+                    std::to_string(began.size()) + " fingers, phase " + std::to_string(int(phase)));
+    }
+    std::cerr << "window check: ctrl and a drag made two fingers about the centre\n";
+
+    // Typed text goes to the first responder.
+    auto typist = std::make_shared<Typist>();
+    scene->window->addSubview(typist);
+    typist->becomeFirstResponder();
+    const std::string type = "xdotool type --delay 20 zuvo";
+    if (std::system(type.c_str()) != 0) return fail("xdotool failed: " + type);
+    if (!pumpUntil(*host, [&] { return typist->typed == "zuvo"; })) {
+        return fail("typing reached the first responder as \"" + typist->typed + "\"");
+    }
+    std::cerr << "window check: typing reached the first responder\n";
     return 0;
 }
