@@ -208,5 +208,39 @@ TEST_F(Scrolling, TheDetailButtonAnswersInsteadOfSelectingItsRow) {
     EXPECT_EQ(data->selected, (std::vector<IndexPath>{{0, 1}}));
 }
 
+// Two sections of three rows, each closed by a footer; the first row of each is taller.
+struct Sections : TableViewDataSource, TableViewDelegate {
+    std::vector<std::shared_ptr<View>> footers{std::make_shared<View>(), std::make_shared<View>()};
+    int numberOfSections(TableView&) override { return 2; }
+    int numberOfRows(TableView&, int) override { return 3; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath&) override {
+        return std::make_shared<TableViewCell>();
+    }
+    std::optional<double> heightForRow(TableView&, const IndexPath& p) override {
+        if (p.row == 0) return 60.0;
+        return std::nullopt;
+    }
+    double heightForFooter(TableView&, int) override { return 30; }
+    std::shared_ptr<View> viewForFooter(TableView&, int s) override { return footers[size_t(s)]; }
+};
+
+TEST_F(Scrolling, SectionsStackTheirRowsFootersAndTheTableFooter) {
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 200});
+    auto data = std::make_shared<Sections>();
+    table->setDataSource(data);
+    table->setDelegate(data);
+    table->setTableFooterView(std::make_shared<View>(Rect{0, 0, 320, 50}));
+    window_->addSubview(table);
+    window_->layoutTree();
+    const double section = 60 + 44 + 44 + 30;
+    EXPECT_EQ(table->rectForRow({1, 0}), (Rect{0, section, 320, 60}));
+    EXPECT_EQ(data->footers[0]->frame(), (Rect{0, 148, 320, 30}));
+    EXPECT_EQ(data->footers[1]->frame().y, section + 148);
+    EXPECT_EQ(table->tableFooterView()->frame().y, 2 * section);
+    EXPECT_EQ(table->contentSize().height, 2 * section + 50);
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, section + 61}), (IndexPath{1, 1}));
+    EXPECT_FALSE(table->indexPathForRowAtPoint({5, 160}));  // on the first footer
+}
+
 }  // namespace
 }  // namespace ui
