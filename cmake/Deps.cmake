@@ -23,6 +23,7 @@ zuvo_pkg(egl egl)
 zuvo_pkg(glesv1 glesv1_cm)
 zuvo_pkg(crypto libcrypto)
 zuvo_pkg(bcg729 libbcg729)
+zuvo_pkg(sdl2 sdl2)
 
 # leveldb ships no pkg-config file on Debian.
 find_library(LEVELDB_LIBRARY leveldb REQUIRED)

@@ -194,28 +194,6 @@ void textSeeds(std::vector<Seed>& out) {
     out.push_back({"mapengine/annot", annot, "chinese", Bytes(1, '\4') + "长安街"});
     out.push_back({"mapengine/annot", annot, "mixed", Bytes(1, '\0') + "G6 京藏高速 Exit 12"});
 
-    // A keyed archive of nested objects, and a server-configuration property list.
-    out.push_back({"platform/ns", "platform_ns_archive_fuzz", "nested-nodes",
-                   R"({"$class":"Node","name":"root","n":7,"list":[1,"two"],)"
-                   R"("child":{"$class":"Node","name":"leaf"}})"});
-    out.push_back(
-        {"platform/ns", "platform_ns_plist_fuzz", "server-config",
-         R"(<?xml version="1.0" encoding="UTF-8"?>)"
-         "\n<plist version=\"1.0\"><dict><key>server</key><string>http://127.0.0.1/</string>"
-         "<key>port</key><integer>8080</integer><key>list</key><array><true/>"
-         "<real>1.5</real><dict/></array></dict></plist>\n"});
-
-    // Recorded tracks: GPX, CSV and the guidance engine's fix lines.
-    out.push_back({"platform/loc", "platform_loc_track_fuzz", "gpx",
-                   "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n"
-                   "<trkpt lat=\"39.90000\" lon=\"116.39100\"><ele>44</ele>"
-                   "<time>2013-06-01T00:00:00Z</time><speed>11.5</speed></trkpt>\n"
-                   "<trkpt lat=\"39.90010\" lon=\"116.39100\"><ele>44</ele>"
-                   "<time>2013-06-01T00:00:01Z</time><speed>11.5</speed></trkpt>\n"
-                   "</trkseg></trk></gpx>\n"});
-    out.push_back({"platform/loc", "platform_loc_track_fuzz", "csv",
-                   "t,lat,lon,acc,speed,course\n0,39.9,116.4,5,10,90\n1,39.91,116.4,5,10,90\n"});
-
     // Code page index, tag mode, then the text.
     const std::string tts = "tts_text_fuzz";
     out.push_back({"tts", tts, "utf8", Bytes{char(4), char(0)} + "前方路口右转，进入长安街。"});
@@ -267,33 +245,10 @@ void routeSeeds(std::vector<Seed>& out) {
 
 // ---- images ----
 
-// A 16-bit mono PCM WAV of a short rising ramp.
-Bytes smallWav() {
-    auto put = [](Bytes& b, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
-    };
-    Bytes data;
-    for (uint32_t n = 0; n < 32; ++n) put(data, n * 1000, 2);
-    Bytes wav = "RIFF";
-    put(wav, uint32_t(36 + data.size()), 4);
-    wav += "WAVEfmt ";
-    put(wav, 16, 4);
-    put(wav, 1, 2);  // PCM
-    put(wav, 1, 2);  // mono
-    put(wav, 16000, 4);
-    put(wav, 32000, 4);
-    put(wav, 2, 2);
-    put(wav, 16, 2);
-    wav += "data";
-    put(wav, uint32_t(data.size()), 4);
-    return wav + data;
-}
-
 void imageSeeds(std::vector<Seed>& out) {
     constexpr int kW = 12, kH = 8;
     const auto alpha = fixtures::ramp(kW, kH, true), opaque = fixtures::ramp(kW, kH, false);
     auto bytes = [](const fixtures::Pixels& p) { return Bytes(p.begin(), p.end()); };
-    out.push_back({"platform/audio", "platform_audio_wav_fuzz", "pcm16-mono", smallWav()});
     out.push_back({"platform", "platform_gfx_png_fuzz", "ramp-alpha",
                    bytes(fixtures::encodePngOf(alpha, kW, kH))});
     out.push_back({"platform", "platform_gfx_jpeg_fuzz", "ramp-colour",
@@ -304,6 +259,55 @@ void imageSeeds(std::vector<Seed>& out) {
                    bytes(fixtures::encodeWebp(alpha, kW, kH, true))});
     out.push_back({"platform", "platform_gfx_webp_fuzz", "ramp-lossy",
                    bytes(fixtures::encodeWebp(opaque, kW, kH, false))});
+}
+
+// ---- platform services ----
+
+Bytes littleEndian(uint32_t v, int bytes) {
+    Bytes out;
+    for (int i = 0; i < bytes; ++i) out.push_back(char(v >> (8 * i)));
+    return out;
+}
+
+// A mono 16-bit PCM WAV of `frames` samples of a slow ramp.
+Bytes wavFile(uint32_t rate, uint32_t frames) {
+    Bytes data;
+    for (uint32_t i = 0; i < frames; ++i) data += littleEndian(i * 97u, 2);
+    Bytes fmt = littleEndian(1, 2) + littleEndian(1, 2) + littleEndian(rate, 4) +
+                littleEndian(rate * 2, 4) + littleEndian(2, 2) + littleEndian(16, 2);
+    Bytes body = "WAVE" + Bytes("fmt ") + littleEndian(uint32_t(fmt.size()), 4) + fmt + "data" +
+                 littleEndian(uint32_t(data.size()), 4) + data;
+    return "RIFF" + littleEndian(uint32_t(body.size()), 4) + body;
+}
+
+void platformSeeds(std::vector<Seed>& out) {
+    out.push_back({"platform/audio", "platform_audio_wav_fuzz", "mono-16k", wavFile(16000, 64)});
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "gpx",
+                   "<?xml version=\"1.0\"?><gpx><trk><trkseg>"
+                   "<trkpt lat=\"39.9\" lon=\"116.3\"><time>2026-01-01T08:00:00Z</time></trkpt>"
+                   "<trkpt lat=\"39.9001\" lon=\"116.3001\"><time>2026-01-01T08:00:01Z</time>"
+                   "</trkpt></trkseg></trk></gpx>\n"});
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "csv",
+                   "0,39.9,116.3,5,10,90\n1,39.9001,116.3001,5,10,90\n"});
+    out.push_back({"platform/ns", "platform_ns_plist_fuzz", "dictionary",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                   "<key>host</key><string>http://127.0.0.1/</string><key>n</key><integer>3"
+                   "</integer><key>on</key><true/><key>list</key><array><real>1.5</real></array>"
+                   "</dict></plist>\n"});
+    out.push_back({"platform/ns", "platform_ns_archive_fuzz", "nested",
+                   R"({"$class":"Node","name":"a","child":{"$class":"Node","name":"b"}})"});
+}
+
+// ---- server replies of the common layer ----
+
+void commonSeeds(std::vector<Seed>& out) {
+    const std::string target = "common_reply_fuzz";
+    out.push_back({"Common", target, "tips",
+                   R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城"]}})"});
+    out.push_back({"Common", target, "weather",
+                   R"(_({"info":{"type":"weather","city":"北京","weather":"snow","temp":"-3"}}))"});
+    out.push_back({"Common", target, "escaped", "%u4e2d%2520a"});
+    out.push_back({"Common", target, "compact-points", "CBCDEFGH"});
 }
 
 Bytes readFile(const fs::path& path, bool& found) {
@@ -326,6 +330,8 @@ int main(int argc, char** argv) {
     textSeeds(seeds);
     routeSeeds(seeds);
     imageSeeds(seeds);
+    platformSeeds(seeds);
+    commonSeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;

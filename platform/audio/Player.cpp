@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/audio/MicrophoneQueue.h"
+#include "platform/audio/Output.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
@@ -82,6 +83,7 @@ bool Player::play() {
     playing_ = true;
     stretchStart_ = ns::Clock::monotonic();
     if (startedAt_ < 0) startedAt_ = ns::Clock::now();
+    if (const auto& out = outputSink(); out.start) out.start(this, path_, played_, volume_);
     std::weak_ptr<Player> weak = weak_from_this();
     pending_ = ns::RunLoop::main().schedule(duration() - played_, [weak] {
         auto self = weak.lock();
@@ -98,6 +100,7 @@ void Player::pause() {
     if (!playing_) return;
     played_ = currentTime();
     playing_ = false;
+    if (const auto& out = outputSink(); out.stop) out.stop(this);
     if (pending_ != 0) ns::RunLoop::main().cancel(pending_);
     pending_ = 0;
 }
@@ -113,6 +116,7 @@ void Player::interrupted() {
 
 void Player::end(const char* how) {
     if (playing_) played_ = currentTime();
+    if (const auto& out = outputSink(); playing_ && out.stop) out.stop(this);
     playing_ = false;
     if (pending_ != 0) ns::RunLoop::main().cancel(pending_);
     pending_ = 0;

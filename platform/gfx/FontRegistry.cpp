@@ -129,9 +129,10 @@ std::shared_ptr<Typeface> FontRegistry::typeface(const std::string& family, bool
 
 }  // namespace gfx
 
-// fontconfig loses a few hundred bytes while it parses its configuration files; that is the
-// system library's, once per process, and would otherwise fail every leak-checked test that
-// draws text.
+// fontconfig loses a few hundred bytes while it parses its configuration files, and libdbus
+// a kilobyte for the session bus SDL opens in the desktop window host; both are the system
+// libraries', once per process, and would otherwise fail every leak-checked test that draws
+// text or opens a window. The process has one such list, so it holds both.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }

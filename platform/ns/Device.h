@@ -4,15 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace ns {
+#include "platform/ns/Geometry.h"
 
-struct Size {
-    double width = 0;
-    double height = 0;
-};
-struct Rect {
-    double x = 0, y = 0, width = 0, height = 0;
-};
+namespace ns {
 
 // The device the application believes it runs on. Values come from resources/device.json,
 // or the file named by $ZUVO_DEVICE; the defaults are fixed because they reach wire

@@ -1,5 +1,6 @@
 #include "tools/demo/DemoGuidance.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/ModelFixtures.h"
 #include "tools/routewriter/TripTracks.h"
+#include "tools/samplecity/SampleCity.h"
 
 namespace {
 
@@ -71,6 +73,25 @@ void installCallbacks(ne::NaviControl_t& c) {
     };
 }
 
+// The sample city's drive as the route service states it: its streets in the service's
+// coordinates (the city's metres laid at the service's sample origin) and their names.
+rf::DemoTrip cityTrip() {
+    const tools::SampleCity city;
+    std::vector<rf::Street> streets;
+    std::vector<std::string> names;
+    for (const tools::CityStreet& s : city.demoDrive()) {
+        rf::Street street;
+        for (const auto& [x, y] : s.points)
+            street.push_back(
+                {static_cast<int32_t>(std::lround(rf::kOriginX + x - tools::SampleCity::kOriginX)),
+                 static_cast<int32_t>(
+                     std::lround(rf::kOriginY + y - tools::SampleCity::kOriginY))});
+        streets.push_back(std::move(street));
+        names.push_back(s.name);
+    }
+    return rf::MakeDemoTrip(streets, names);
+}
+
 std::string clockText(double seconds) {
     const std::time_t t = kDemoEpoch + static_cast<long>(seconds);
     std::tm tm{};
@@ -91,7 +112,7 @@ void demoGuidance(const std::filesystem::path& outDir, std::ostream& log) {
     std::filesystem::current_path(work);
 
     rf::FakeRouteService service;
-    rf::DemoTrip trip = rf::MakeDemoTrip();
+    rf::DemoTrip trip = cityTrip();
     rf::AddSessionTemplates(trip.trip);
     service.setReply("route/", rf::Bytes(trip.trip));
     ne::DataFetcher::SetCurlCancelFlag(false);

@@ -5,9 +5,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mapengine/annot/AnnotResolverZ.h"
+#include "mapengine/annot/LabelCache.h"
+#include "mapengine/annot/LayoutHandler.h"
 #include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Bitmap.h"
@@ -32,6 +35,10 @@ class RenderedListener : public vodiziva::engine::core::MapViewListener {
         ++count;
         handOvers = view->getHandOverCount();
         changed.notify_all();
+    }
+    void wait(int ms) {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait_for(g, std::chrono::milliseconds(ms));
     }
     mapengine::MapView* view = nullptr;
     long long passesBefore = 0;
@@ -95,18 +102,88 @@ vodiziva::engine::graphics::GLBitmap* markerPicture() {
     return new vodiziva::engine::graphics::GLBitmap(std::move(b));
 }
 
-struct ViewSpec {
-    const char* file;
-    const char* what;
-    int level;
-    double tilt, heading;
-    std::pair<double, double> center;
-};
+// True when every label set of the view's level is made for `zone`, and there is one.
+bool labelledForZone(mapengine::MapView& view, int zone) {
+    using vodiziva::engine::annot::LabelCache;
+    std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+    int sets = 0;
+    for (auto& [tile, set] : LabelCache::instance().sets()) {
+        if (tile.getLevel() != view.getCamera()->getLevel()) continue;
+        if (set->zone != zone) return false;
+        ++sets;
+    }
+    return sets > 0;
+}
 
-// Draws one view until every tile in it is rendered and its buildings stand; the elapsed
-// milliseconds to the first complete frame, or -1.
-long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl, gfx::Bitmap& frame,
-                   const std::function<void(mapengine::MapView&)>& decorate = nullptr) {
+// Writes the view's frame as a PNG under `outDir` and logs how the view went.
+void saveView(const std::filesystem::path& outDir, const demo::MapViewSpec& view, long long ms,
+              const gfx::Bitmap& frame, std::ostream& log) {
+    const std::filesystem::path png = outDir / (view.name + ".png");
+    const bool written = !frame.empty() && gfx::writePng(frame, png.string());
+    log << "map: " << view.what << ": ";
+    if (ms >= 0)
+        log << "first complete frame after " << ms << " ms";
+    else
+        log << "not complete within 20 s";
+    log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+}
+
+}  // namespace
+
+namespace demo {
+
+std::vector<MapViewSpec> mapViews(const tools::SampleCity& city) {
+    return {
+        {"map-overview", "level 13 overview of the whole city", 13, 0, 0, city.centre()},
+        {"map-tilted", "level 16, tilted 40 degrees, over the park", 16, 40, 0, city.parkCentre()},
+        {"map-buildings", "level 18, rotated 30 degrees, tilted 30 degrees, among the buildings",
+         18, 30, 30, city.buildingBlock()},
+        {"offline",
+         "offline, level 16 over the park, with a route line and the location marker (from the "
+         "offline package, no tile service)",
+         16, 0, 0, city.parkCentre(), true},
+        {"map-labels-0", "level 17 street names at heading 0", 17, 0, 0, city.mainRoadPoint()},
+        {"map-labels-90", "level 17 street names at heading 90", 17, 0, 90, city.mainRoadPoint()},
+    };
+}
+
+CityMapData::CityMapData(const tools::SampleCity& city, const std::filesystem::path& folder)
+    : city_(city), folder_(folder) {
+    mapengine::AnnotResolverZ::install();
+    std::filesystem::remove_all(folder_);
+    city_.writeStorage(folder_ / "storage");
+    tiles_ = city_.writeTiles(folder_ / "tiles");
+}
+
+CityMapData::~CityMapData() {
+    if (service_) service_->stop();
+}
+
+bool CityMapData::online() {
+    if (!service_) {
+        service_ = std::make_unique<tools::FakeTileService>(
+            folder_ / "tiles", [this](const std::string& code) { return city_.styleEntry(code); });
+        if (!service_->start()) return false;
+    }
+    mapengine::MapView::setStoragePath((folder_ / "storage").string());
+    mapengine::MapView::setDefaultLayer(service_->base(), service_->base(), "vector");
+    return true;
+}
+
+bool CityMapData::offline() {
+    if (service_) service_->stop();
+    service_.reset();
+    const std::filesystem::path storage = folder_ / "offline-storage";
+    if (!city_.writeStorage(storage) || !city_.writePackage(storage)) return false;
+    mapengine::MapView::setStoragePath(storage.string());
+    // Tile services nobody answers.
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    return true;
+}
+
+long long drawMapView(const MapViewSpec& spec, int width, int height, gl::Context& gl,
+                      gfx::Bitmap& frame, const std::function<void()>& settled) {
+    vodiziva::engine::annot::LabelCache::instance().clear();
     mapengine::MapView view;
     zedor::core::AutoPtr<RenderedListener> listener(new RenderedListener());
     view.setMapViewListener(
@@ -117,10 +194,23 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
     view.init();
     view.getController()->rotateXTo(spec.tilt, false, 0);
     view.getController()->rotateZTo(spec.heading, false, false, 0);
-    view.getController()->moveTo(
-        framework::Point3D<double>(spec.center.first, spec.center.second, 0),
-        framework::Point3D<double>(width / 2, height / 2, 0), false, 0);
-    if (decorate) decorate(view);
+    const Point centre(spec.center.first, spec.center.second, 0);
+    view.getController()->moveTo(centre, Point(width / 2, height / 2, 0), false, 0);
+    if (spec.offline) {
+        // A route-like line across the view and the location marker with a 50 m accuracy
+        // circle at its centre.
+        const Point& c = centre;
+        view.getOverlayLayer()->addOverlay(
+            0, zedor::core::AutoPtr<vodiziva::engine::core::Overlay>(
+                   new RouteLine({Point(c.x - 420, c.y - 300, 0), Point(c.x - 120, c.y - 300, 0),
+                                  Point(c.x - 120, c.y + 60, 0), Point(c.x + 380, c.y + 60, 0),
+                                  Point(c.x + 380, c.y + 420, 0)})));
+        vodiziva::engine::core::GpsView* gps = view.getGpsView();
+        gps->setPointView(markerPicture());
+        gps->setPointViewVisable(true);
+        gps->setCircleRediosGeo(50);
+        gps->setLocation(centre);
+    }
     {
         std::lock_guard<std::mutex> g(listener->lock);
         listener->view = &view;
@@ -146,51 +236,59 @@ long long drawView(const ViewSpec& spec, int width, int height, gl::Context& gl,
             break;
         }
         view.draw();
-        std::unique_lock<std::mutex> g(listener->lock);
-        listener->changed.wait_for(g, std::chrono::milliseconds(5));
+        listener->wait(5);
+    }
+    if (elapsed >= 0) {
+        // Labels come after the tiles: wait until every tile in view has labels for this
+        // heading, then until the draw lists that carry them have stopped changing.
+        const int zone = vodiziva::engine::annot::LayoutHandler::getZoneByAngle(int(spec.heading));
+        while (!labelledForZone(view, zone) && Clock::now() < deadline) {
+            view.draw();
+            listener->wait(10);
+        }
+        // Under load a tile's labels can come well after the others': quiet means neither the
+        // draw lists nor the placed labels changed for half a second.
+        const auto signature = [&] {
+            using vodiziva::engine::annot::LabelCache;
+            std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+            size_t labels = 0;
+            for (auto& [tile, set] : LabelCache::instance().sets()) labels += set->labels.size();
+            return std::make_tuple(view.getHandOverCount(), LabelCache::instance().sets().size(),
+                                   labels);
+        };
+        auto last = signature();
+        auto quietSince = Clock::now();
+        while (Clock::now() - quietSince < std::chrono::milliseconds(500) &&
+               Clock::now() < deadline) {
+            view.draw();
+            listener->wait(10);
+            const auto now = signature();
+            if (now != last) {
+                last = now;
+                quietSince = Clock::now();
+            }
+        }
     }
     // Buildings rise over 400 ms after their first draw; draw until they stand.
-    while (elapsed >= 0 && view.draw() != 0 && Clock::now() < deadline) {
-        std::unique_lock<std::mutex> g(listener->lock);
-        listener->changed.wait_for(g, std::chrono::milliseconds(16));
-    }
+    while (elapsed >= 0 && view.draw() != 0 && Clock::now() < deadline) listener->wait(16);
+    view.draw();
     gl.readPixels(frame);
+    if (settled) settled();
     view.setMapViewListener(nullptr);
     return elapsed;
 }
 
-// Writes the view's frame as a PNG under `outDir` and logs how the view went.
-void saveView(const std::filesystem::path& outDir, const char* file, const std::string& what,
-              long long ms, const gfx::Bitmap& frame, std::ostream& log) {
-    const std::filesystem::path png = outDir / file;
-    const bool written = !frame.empty() && gfx::writePng(frame, png.string());
-    log << "map: " << what << ": ";
-    if (ms >= 0)
-        log << "first complete frame after " << ms << " ms";
-    else
-        log << "not complete within 20 s";
-    log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
-}
-
-}  // namespace
+}  // namespace demo
 
 void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
-    mapengine::AnnotResolverZ::install();
-    const std::filesystem::path data = outDir / "mapdata";
-    std::filesystem::remove_all(data);
     tools::SampleCity city;
-    city.writeStorage(data / "storage");
-    const int tiles = city.writeTiles(data / "tiles");
-    log << "map: sample city of " << city.features().size() << " features in " << tiles
+    demo::CityMapData data(city, outDir / "mapdata");
+    log << "map: sample city of " << city.features().size() << " features in " << data.tileCount()
         << " tile payloads\n";
-    tools::FakeTileService service(
-        data / "tiles", [&city](const std::string& code) { return city.styleEntry(code); });
-    if (!service.start()) {
+    if (!data.online()) {
         log << "map: cannot start the loopback tile service\n";
         return;
     }
-    mapengine::MapView::setStoragePath((data / "storage").string());
-    mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
     constexpr int kWidth = 640, kHeight = 960;
     std::string error;
     std::unique_ptr<gl::Context> gl = gl::Context::create(kWidth, kHeight, &error);
@@ -198,58 +296,23 @@ void demoMap(const std::filesystem::path& outDir, std::ostream& log) {
         log << "map: no OpenGL ES 1.1 context: " << error << "\n";
         return;
     }
-    const double cx = tools::SampleCity::kOriginX + tools::SampleCity::kSide / 2;
-    const double cy = tools::SampleCity::kOriginY + tools::SampleCity::kSide / 2;
-    const ViewSpec views[] = {
-        {"map-overview.png", "level 13 overview of the whole city", 13, 0, 0, {cx, cy}},
-        {"map-tilted.png", "level 16, tilted 40 degrees, over the park", 16, 40, 0,
-         city.parkCentre()},
-        {"map-buildings.png", "level 18, rotated 30 degrees, among the buildings", 18, 0, 30,
-         city.buildingBlock()},
-    };
-    for (const ViewSpec& v : views) {
+    for (const demo::MapViewSpec& view : demo::mapViews(city)) {
+        if (view.offline) continue;
         gfx::Bitmap frame;
-        const long long ms = drawView(v, kWidth, kHeight, *gl, frame);
-        saveView(outDir, v.file, v.what, ms, frame, log);
+        const long long ms = demo::drawMapView(view, kWidth, kHeight, *gl, frame);
+        saveView(outDir, view, ms, frame, log);
     }
-    log << "map: tile service answered " << service.geometryServed.load() << " tiles, "
-        << service.geometryNotFound.load() << " not found, " << service.styleServed.load()
-        << " style requests\n";
-
-    // Offline: a storage folder that holds only the city's offline package, and tile services
-    // that nobody answers. A route line is drawn into the overlay tiles and the location marker
-    // stands at the park with a 50 m accuracy circle.
-    service.stop();
-    const std::filesystem::path offlineStorage = data / "offline-storage";
-    city.writeStorage(offlineStorage);
-    if (!city.writePackage(offlineStorage)) {
+    log << "map: tile service answered " << data.service()->geometryServed.load() << " tiles, "
+        << data.service()->geometryNotFound.load() << " not found, "
+        << data.service()->styleServed.load() << " style requests\n";
+    if (!data.offline()) {
         log << "map: cannot write the offline package\n";
         return;
     }
-    mapengine::MapView::setStoragePath(offlineStorage.string());
-    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
-    const Point park(city.parkCentre().first, city.parkCentre().second, 0);
-    const ViewSpec offline{"offline.png",
-                           "offline, level 16 over the park, with a route line and "
-                           "the location marker",
-                           16,
-                           0,
-                           0,
-                           city.parkCentre()};
-    gfx::Bitmap frame;
-    const long long ms = drawView(offline, kWidth, kHeight, *gl, frame, [&](mapengine::MapView& v) {
-        v.getOverlayLayer()->addOverlay(
-            0, zedor::core::AutoPtr<vodiziva::engine::core::Overlay>(new RouteLine(
-                   {Point(park.x - 420, park.y - 300, 0), Point(park.x - 120, park.y - 300, 0),
-                    Point(park.x - 120, park.y + 60, 0), Point(park.x + 380, park.y + 60, 0),
-                    Point(park.x + 380, park.y + 420, 0)})));
-        vodiziva::engine::core::GpsView* gps = v.getGpsView();
-        gps->setPointView(markerPicture());
-        gps->setPointViewVisable(true);
-        gps->setCircleRediosGeo(50);
-        gps->setLocation(park);
-    });
-    saveView(outDir, offline.file,
-             std::string(offline.what) + " (from the offline package, no tile service)", ms, frame,
-             log);
+    for (const demo::MapViewSpec& view : demo::mapViews(city)) {
+        if (!view.offline) continue;
+        gfx::Bitmap frame;
+        const long long ms = demo::drawMapView(view, kWidth, kHeight, *gl, frame);
+        saveView(outDir, view, ms, frame, log);
+    }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
-// A synthetic city for tests, benchmarks and the demo: land, a river, parks, a grid of minor
-// roads, main roads every kilometre, a ring road, a rail line, a metro line whose style only the
-// style service knows, and blocks of buildings with heights. Roads carry Chinese names.
+// A synthetic city for tests, benchmarks and the demo, generated from a fixed seed so that it
+// and every picture of it are the same on every machine: an irregular street grid with two
+// diagonal avenues, a ring road, an elevated expressway with ramps, a river with bridges, a
+// lake in a park, a railway with its station, a metro line whose style only the style service
+// knows, thousands of buildings with heights, points of interest of every kind the style
+// draws, and label points for districts, parks and water. Names are Chinese.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -20,20 +24,33 @@ struct CityFeature {
     int minDataLevel = 0;
 };
 
+// A named street as drawn: its class and its points.
+struct CityStreet {
+    std::string code;
+    std::string name;
+    std::vector<fixtures::XY> points;
+};
+
 class SampleCity {
   public:
-    // The city's south-west corner and its side in map units.
+    // The city's south-west corner and its side in map units (metres).
     static constexpr double kOriginX = 400000;
     static constexpr double kOriginY = 300000;
-    static constexpr double kSide = 4000;
+    static constexpr double kSide = 6400;
 
     SampleCity();
 
-    // Map point in the middle of the named park ("人民公园"), of a main road crossing, and
-    // inside a block of buildings.
-    std::pair<double, double> parkCentre() const;
-    std::pair<double, double> mainRoadPoint() const;
-    std::pair<double, double> buildingBlock() const;
+    // Map point in the middle of the people's park ("人民公园"), on a main road between two
+    // crossings, on a minor street near the park, at a street crossing among blocks of
+    // buildings, on the metro line, and in the centre.
+    std::pair<double, double> parkCentre() const { return park_; }
+    std::pair<double, double> mainRoadPoint() const { return mainRoad_; }
+    std::pair<double, double> minorRoadPoint() const { return minorRoad_; }
+    std::pair<double, double> buildingBlock() const { return buildings_; }
+    std::pair<double, double> metroPoint() const { return metro_; }
+    std::pair<double, double> centre() const {
+        return {kOriginX + kSide / 2, kOriginY + kSide / 2};
+    }
 
     // The vector payload the geometry service answers for (data level, service x, service y);
     // empty when no feature of the city falls in that tile.
@@ -62,16 +79,28 @@ class SampleCity {
     static constexpr int kMaxDataLevel = 19;
 
     const std::vector<CityFeature>& features() const { return features_; }
+    // Every named street, road and avenue, for routes and guidance over the city.
+    const std::vector<CityStreet>& streets() const { return streets_; }
+    // A short drive along three named streets with a turn at each crossing, in map units:
+    // north on the main road through mainRoadPoint(), onto a main street, onto a minor one.
+    std::vector<CityStreet> demoDrive() const;
+    // A long drive of about `metres` over the main roads, turning at their crossings.
+    std::vector<CityStreet> longDrive(double metres) const;
 
   private:
     void addPolygon(const std::string& code, const std::vector<fixtures::XY>& ring,
-                    int minLevel = 0);
+                    int minLevel = 0, const std::string& name = "");
     void addLine(const std::string& code, const std::vector<fixtures::XY>& points,
                  const std::string& name, int minLevel = 0);
-    void addBuilding(double x, double y, double w, double h, unsigned height);
+    void addPoint(const std::string& code, fixtures::XY at, const std::string& name, int minLevel,
+                  float priority);
+    void addBuilding(const std::vector<fixtures::XY>& ring, unsigned height);
+    void generate();
 
     std::vector<CityFeature> features_;
+    std::vector<CityStreet> streets_;
     std::string style_;
+    std::pair<double, double> park_, mainRoad_, minorRoad_, buildings_, metro_;
 };
 
 }  // namespace tools

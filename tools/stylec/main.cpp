@@ -40,7 +40,9 @@ int run(const char* input, const char* output) {
     std::stringstream json;
     json << in.rdbuf();  // an empty file reads as nothing, which the compiler refuses
     std::string sym, error;
-    if (!fixtures::compileStyle(json.str(), sym, error)) {
+    // Point icons are read from files beside the description.
+    if (!fixtures::compileStyle(json.str(), sym, error,
+                                std::filesystem::path(input).parent_path().string())) {
         return fail(std::string(input) + ": " + error);
     }
     if (!fixtures::writeFileAtomically(output, sym, &error)) return fail("cannot write " + error);

@@ -4,17 +4,21 @@
 // lines and buildings. By default the sample city's densest tile at level 16; to compare with
 // another renderer on the same features, give a payload file and its tile:
 //   ZUVO_BENCH_TILE=<payload file> ZUVO_BENCH_TILE_AT=<display level>,<x>,<y> map_bench
-// The style is the sample city's.
+// The style is the sample city's. With ZUVO_BENCH_PEER_EXPORT=<file.geojson> the tile's styled
+// features are also written there, in draw order with their pixel positions and styles, for
+// the peer renderer comparison in bench/peers/.
 //
 // BM_CompleteFrameFromWarmCache: a 640 x 960 view over the city centre at level 16 whose tiles
-// are all in the key/value cache: time from setZoom to onTilesInScreenRenderd.
+// are all in the key/value cache, labels included: time from setZoom to onTilesInScreenRenderd.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +31,10 @@
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/layer/TilePackage.h"
+#include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/geometry/Bound.h"
 #include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/framework/geometry/PointSequence.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/map/render/TileRender.h"
@@ -138,12 +144,98 @@ bool loadBenchTile(StyledTile& t) {
     return best > 0 && t.load(payloadOf(bx, by), 16, bx, by);
 }
 
+std::string hexColour(uint32_t argb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", argb & 0xFFFFFF);
+    return text;
+}
+
+void writePoints(std::ostream& out, const VodizIva::PointSequence* seq, const Tile& tile) {
+    const double sx = tile.getPixelWidth() / tile.getGeoWidth();
+    const double sy = tile.getPixelHeight() / tile.getGeoHeight();
+    out << "[";
+    for (unsigned i = 0; seq != nullptr && i < seq->size(); ++i) {
+        // Pixel positions as the rasteriser computes them; y grows upwards for the peer.
+        const double x = std::trunc((seq->getPointX(i) - tile.getGeoLeft()) * sx);
+        const double y = std::trunc((tile.getGeoTop() - seq->getPointY(i)) * sy);
+        out << (i ? "," : "") << "[" << x << "," << tile.getPixelHeight() - y << "]";
+    }
+    out << "]";
+}
+
+void writeCascades(std::ostream& out, const std::vector<VodizIva::LineCascade*>& cascades) {
+    out << "[";
+    bool first = true;
+    for (const VodizIva::LineCascade* c : cascades) {
+        if (c == nullptr || (c->color >> 24) == 0) continue;
+        out << (first ? "" : ",") << "{\"color\":\"" << hexColour(c->color)
+            << "\",\"opacity\":" << double(c->color >> 24) / 255 << ",\"width\":" << c->width
+            << ",\"cap\":" << int(c->cap) << ",\"join\":" << int(c->join) << ",\"dashes\":[";
+        for (size_t i = 0; i < c->dashes.size(); ++i) out << (i ? "," : "") << c->dashes[i];
+        out << "]}";
+        first = false;
+    }
+    out << "]";
+}
+
+// The tile's styled features in draw order: polygons, then lines, each by style index;
+// buildings (which the engine raises in 3-D instead of drawing flat) as plain footprints.
+void exportForPeers(const StyledTile& t, const std::string& path) {
+    std::ofstream out(path);
+    out << "{\"type\":\"FeatureCollection\",\"size\":" << t.tile.getPixelWidth()
+        << ",\"features\":[\n";
+    bool first = true;
+    const auto begin = [&](const char* type, int order) {
+        out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{\"order\":" << order;
+        first = false;
+        (void)type;
+    };
+    std::vector<mapengine::StyledFeature> polygons, lines;
+    mapengine::TileRender::filter(t.layers, 3, polygons);
+    mapengine::TileRender::filter(t.layers, 2, lines);
+    for (const mapengine::StyledFeature& f : polygons) {
+        auto* style = dynamic_cast<VodizIva::RegionSymbolizer*>(f.symbolizer);
+        const bool building = f.symbolizer == nullptr && f.feature->isBuilding();
+        if ((style == nullptr || (style->fillColor >> 24) == 0) && !building) continue;
+        begin("Polygon", building ? 1000 : f.bucketKey);
+        if (building) out << ",\"building\":true";
+        out << ",\"fill\":\"" << hexColour(building ? 0xFFE6DFD6 : style->fillColor)
+            << "\",\"cascades\":";
+        if (building) {
+            out << "[{\"color\":\"#D3C9BD\",\"opacity\":1,\"width\":1,\"cap\":2,\"join\":3,"
+                   "\"dashes\":[]}]";
+        } else {
+            writeCascades(out, style->cascades);
+        }
+        auto* polygon = static_cast<VodizIva::GeoPolygon*>(f.geometry);
+        out << "},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[";
+        writePoints(out, polygon->getPointSequence(), t.tile);
+        for (unsigned i = 0; i < polygon->getHoleCount(); ++i) {
+            out << ",";
+            writePoints(out, polygon->getHolePointSequence(i), t.tile);
+        }
+        out << "]}}";
+    }
+    for (const mapengine::StyledFeature& f : lines) {
+        auto* style = dynamic_cast<VodizIva::LineSymbolizer*>(f.symbolizer);
+        if (style == nullptr || style->cascades.empty()) continue;
+        begin("LineString", 2000 + f.bucketKey);
+        out << ",\"cascades\":";
+        writeCascades(out, style->cascades);
+        out << "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":";
+        writePoints(out, static_cast<VodizIva::GeoLine*>(f.geometry)->getPointSequence(), t.tile);
+        out << "}}";
+    }
+    out << "\n]}\n";
+}
+
 void BM_RasteriseDensestTile(benchmark::State& state) {
     StyledTile t;
     if (!loadBenchTile(t)) {
         state.SkipWithError("no tile to rasterise");
         return;
     }
+    if (const char* peerFile = std::getenv("ZUVO_BENCH_PEER_EXPORT")) exportForPeers(t, peerFile);
     mapengine::MemoryManager memory;
     for (auto _ : state) {
         mapengine::GLBitmapLoc bitmap(&memory);
@@ -160,8 +252,45 @@ void BM_RasteriseDensestTile(benchmark::State& state) {
         for (auto* b : buildings) delete b;
     }
     state.counters["features"] = double(t.features);
+    state.counters["features/s"] =
+        benchmark::Counter(double(t.features), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
+
+// Where the time of the tile goes: the flat drawing alone, and the buildings' blocks alone.
+void BM_DrawDensestTileFlat(benchmark::State& state) {
+    StyledTile t;
+    if (!loadBenchTile(t)) {
+        state.SkipWithError("no tile to rasterise");
+        return;
+    }
+    mapengine::MemoryManager memory;
+    mapengine::GLBitmapLoc bitmap(&memory);
+    bitmap.allocPixels(1, 512, 512);
+    gfx::Bitmap pixels;
+    pixels.wrapPixels(gfx::PixelFormat::kRGB565, 512, 512, bitmap.pixels);
+    for (auto _ : state) {
+        gfx::Canvas canvas(pixels);
+        mapengine::TileRender render;
+        render.renderGeo(&canvas, t.layers, t.tile);
+    }
+}
+BENCHMARK(BM_DrawDensestTileFlat)->Unit(benchmark::kMillisecond);
+
+void BM_RaiseDensestTileBuildings(benchmark::State& state) {
+    StyledTile t;
+    if (!loadBenchTile(t)) {
+        state.SkipWithError("no tile to rasterise");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<mapengine::RenderNode*> buildings;
+        mapengine::TileRender render;
+        render.renderBuildings(t.layers, t.tile, buildings);
+        for (auto* b : buildings) delete b;
+    }
+}
+BENCHMARK(BM_RaiseDensestTileBuildings)->Unit(benchmark::kMillisecond);
 
 class Rendered : public vodiziva::engine::core::MapViewListener {
   public:
@@ -226,8 +355,8 @@ void BM_CompleteFrameFromWarmCache(benchmark::State& state) {
     service.start();
     mapengine::MapView::setStoragePath((benchRoot() / "warm" / "storage").string());
     mapengine::MapView::setDefaultLayer(service.base(), service.base(), "vector");
-    const std::pair<double, double> center{tools::SampleCity::kOriginX + 1500,
-                                           tools::SampleCity::kOriginY + 2500};
+    // The old town, where the tiles are densest.
+    const std::pair<double, double> center = city().centre();
     if (completeFrame(*gl, center) < 0) {
         state.SkipWithError("the view never completed");
         return;

@@ -78,9 +78,15 @@ bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D
     Point3D n;
     // A wall between two equal ring points has no area and no normal: it draws nothing anyway.
     if (!norm(a, b, c, n)) return false;
+    // Element by element: a tile's blocks add tens of thousands of triangles, and inserting
+    // three-element ranges costs several times more than appending.
     for (const Point3D* p : {&a, &b, &c}) {
-        vertices.insert(vertices.end(), {float(p->x), float(p->y), float(p->z)});
-        normals.insert(normals.end(), {float(n.x), float(n.y), float(n.z)});
+        vertices.push_back(float(p->x));
+        vertices.push_back(float(p->y));
+        vertices.push_back(float(p->z));
+        normals.push_back(float(n.x));
+        normals.push_back(float(n.y));
+        normals.push_back(float(n.z));
     }
     return true;
 }
@@ -109,12 +115,8 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     Point3D o = origin;
     camera.engineToGl(o);
     const double s = camera.engineToGlScale();
-    const int64_t now = camera.getNow();
-    if (startTime == 0) startTime = now;
-    const int64_t elapsed = now - startTime;
-    const double h = height;
-    const double current = elapsed < riseDuration ? h * double(elapsed) / double(riseDuration) : h;
-    glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - h)));
+    const double current = riseHeight(camera.getNow());
+    glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - height)));
     glScalef(float(s), float(s), float(s));
     glVertexPointer(3, GL_FLOAT, 0, vertices.data());
     glNormalPointer(GL_FLOAT, 0, normals.data());
@@ -127,7 +129,14 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     glDisable(GL_BLEND);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    return elapsed < riseDuration ? 1 : 0;
+    return camera.getNow() - startTime < riseDuration ? 1 : 0;
+}
+
+double BuildingNode::riseHeight(int64_t nowMs) {
+    if (startTime == 0) startTime = nowMs;
+    const int64_t elapsed = nowMs - startTime;
+    const double h = height;
+    return elapsed < riseDuration ? h * double(elapsed) / double(riseDuration) : h;
 }
 
 }  // namespace mapengine

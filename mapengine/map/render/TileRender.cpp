@@ -239,6 +239,15 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
     node->counter1 = 0;
     node->counter2 = node->counter3 = tile.getLevel();
     node->counter4 = 0;
+    // Room for every wall and roof triangle up front: a dense tile raises thousands of blocks.
+    size_t triangles = 0;
+    for (const StyledFeature& f : features)
+        if (f.symbolizer == nullptr && f.feature != nullptr && isBuildingFeature(f.feature) &&
+            f.geometry != nullptr && f.geometry->getType() == 3)
+            if (const PointSequence* ring = static_cast<GeoPolygon*>(f.geometry)->getPointSequence())
+                triangles += 3 * size_t(ring->size());
+    node->vertices.reserve(9 * triangles);
+    node->normals.reserve(9 * triangles);
     double highest = 0;
     for (const StyledFeature& f : features)
         highest = std::max(highest, renderBuilding(f, tile, *node));

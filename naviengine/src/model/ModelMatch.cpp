@@ -53,8 +53,8 @@ bool AppendLink(int direction, int roadClass, const std::string& shape, int from
     return true;
 }
 
-// Reads a map-match reply whole, keeps its digest in `info` and parses it; kNaviBadReply when
-// it is empty or does not parse.
+// Reads a map-match reply whole, keeps its digest in `info` and parses it; kNaviBadReply when it is
+// empty or does not parse.
 int ReadMatchedLinks(std::iostream& stream, DownloadInfo& info, pb::MatchedLinks& reply) {
     const std::string bytes = ReadAllBytes(stream);
     if (bytes.empty()) return kNaviBadReply;

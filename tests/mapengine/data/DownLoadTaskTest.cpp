@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
@@ -60,10 +62,8 @@ class DownLoadTaskTest : public ::testing::Test {
 
     // A tile the metro line crosses.
     vodiziva::engine::model::Tile metroTile() const {
-        return pyramid.getLayer(17)->getTile(
-            vodiziva::engine::model::Point(tools::SampleCity::kOriginX + 2010,
-                                           tools::SampleCity::kOriginY + 1990, 0),
-            1);
+        const auto [x, y] = city.metroPoint();
+        return pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(x, y, 0), 1);
     }
 
     // Runs a vector task for `tile` on the calling thread; the result's final state.
@@ -93,8 +93,10 @@ TEST_F(DownLoadTaskTest, DownloadsOnceThenServesFromTheCache) {
     EXPECT_EQ(notify.calls.load(), 2);
     // Both versions are learned from their own replies.
     const NetLayerInfoEx info(parkTile());
-    EXPECT_EQ(UrlConvertor::getInstance().getStyleVersion(info), tools::FakeTileService::kStyleVersion);
-    EXPECT_NE(UrlConvertor::getInstance().getGeoSaveKey(info, 0).find(tools::FakeTileService::kDataVersion),
+    EXPECT_EQ(UrlConvertor::getInstance().getStyleVersion(info),
+              tools::FakeTileService::kStyleVersion);
+    EXPECT_NE(UrlConvertor::getInstance().getGeoSaveKey(info, 0).find(
+                  tools::FakeTileService::kDataVersion),
               std::string::npos);
 }
 
@@ -133,7 +135,9 @@ TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
     GeoDownLoadResult waiting;
     auto first =
         std::async(std::launch::async, [&] { return runTask(parkTile(), package, waiting); });
-    const std::string payload = city.tilePayload(18, 402, 302);
+    const double size = BoundUtil::tileSize(tools::SampleCity::serviceLevel(18));
+    const std::string payload = city.tilePayload(18, int(city.parkCentre().first / size),
+                                                 int(city.parkCentre().second / size));
     DBCache::getInstance()->put(key, payload.data(), int(payload.size()));
     package.releaseDownLoad(url);
     ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -218,6 +222,39 @@ TEST(GeometryPackage, PackageMetaCodes) {
         PkgMetaInfo info;
         EXPECT_EQ(GeometryPackage::getPkgMeta((root / c.file).string(), info), c.code) << c.file;
     }
+    std::filesystem::remove_all(root);
+}
+
+TEST(GeometryPackage, PackageMetaOnlyReadsThePackage) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zuvo-pkgmeta-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const std::string path = (root / "city.vec").string();
+    fixtures::writeFile(path,
+                        fixtures::container({{"city.meta", "city,p,ps,pp,n,ns,nn,1,2,10,1,s\n"}}));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    // Root may write a read-only file, so the kernel's record of how the file was opened and
+    // closed tells whether a write handle was asked for.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+              0);
+    PkgMetaInfo info;
+    EXPECT_EQ(GeometryPackage::getPkgMeta(path, info), 0);
+    EXPECT_EQ(info.uniqueName, "city");
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = ::read(watch, buffer, sizeof buffer);
+    uint32_t seen = 0;
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen |= event->mask;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+    EXPECT_NE(seen & IN_CLOSE_NOWRITE, 0u);
+    EXPECT_EQ(seen & IN_CLOSE_WRITE, 0u);
     std::filesystem::remove_all(root);
 }
 

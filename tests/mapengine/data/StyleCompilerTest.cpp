@@ -53,6 +53,7 @@ TEST(StyleCompiler, CompilesADescriptionTheReaderUnderstands) {
         {R"({"layers": [{"code": "x", "entries": [{"name": "nope"}]}], "styles": {}})", "missing style"},
         {R"({"styles": {"a": {"type": "blob"}}})", "unknown type"},
         {R"({"styles": {"a": {"type": "region", "fill": "red"}}})", "#AARRGGBB"},
+        {R"({"styles": {"a": {"type": "point", "imageFile": "no/such.png"}}})", "cannot read"},
     };
     for (const Bad& b : bad) {
         EXPECT_FALSE(fixtures::compileStyle(b.json, sym, error)) << b.json;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/layer/TilePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -138,8 +139,32 @@ TEST(TilePackage, CorruptCompressedDataIsAFailure) {
     EXPECT_EQ(c.result, 0);
 }
 
+TEST(TilePackage, RepetitiveBodiesDecodeAndOnlyHugeSizesAreRefused) {
+    // A long run of identical road pieces: LZMA packs it by more than 2,000 to one.
+    FeatureSpec piece;
+    piece.uid = "r";
+    piece.geometry = lineGeometry({{0, 0}, {8, 8}});
+    piece.name = "road";
+    const size_t count = 150000;
+    Segment repetitive = geometrySegment({{"line", std::vector<FeatureSpec>(count, piece)}}, 2);
+    ASSERT_GE(repetitive.raw.size(), 2000 * compress(repetitive.raw, 2).size());
+    Decoded d;
+    decode(payload({repetitive}), d);
+    ASSERT_EQ(d.result, 1);
+    ASSERT_EQ(d.layers.size(), 1u);
+    EXPECT_EQ(d.layers[0]->features.size(), count);
+
+    // Above 64 MiB announced is a corrupt descriptor, refused before anything is allocated.
+    Segment huge = geometrySegment(cityLayers(), 2);
+    huge.uncompressedOverride = (64 << 20) + 1;
+    Decoded refused;
+    decode(payload({huge}), refused);
+    EXPECT_EQ(refused.result, 0);
+}
+
 TEST(TilePackage, TruncatedAndBitFlippedBlocksNeverCrash) {
-    const Bytes block = payload({imageSegment("img"), geometrySegment(cityLayers(), 1), geometrySegment(cityLayers(), 0)});
+    const Bytes block = payload(
+        {imageSegment("img"), geometrySegment(cityLayers(), 1), geometrySegment(cityLayers(), 0)});
     for (size_t n = 0; n < block.size(); ++n) {
         Decoded d;
         decode(block.substr(0, n), d);
@@ -167,4 +192,28 @@ TEST(GeometryLayer, BoundFeaturesAreClippedClones) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1]->geometry->getPointNum(), 5);  // buildings stay whole
     for (Feature* f : out) delete f;
+}
+
+// A service tile holds far more than the tile drawn from it: clipping keeps the features that
+// reach the tile (with its margin), in their order, and frees the rest.
+TEST(TilePackage, ClippingToATileKeepsWhatReachesItInOrder) {
+    std::vector<FeatureSpec> roads;
+    for (int i = 0; i < 400; ++i) {
+        FeatureSpec f;
+        f.uid = "road_" + std::to_string(i);
+        f.geometry = lineGeometry({{i * 10.0, 0}, {i * 10.0 + 5, 50}});
+        f.name = "road";
+        roads.push_back(f);
+    }
+    Decoded d;
+    decode(payload({geometrySegment({{"line", roads}}, 0)}), d);
+    ASSERT_EQ(d.result, 1);
+    GeometryPackage package;
+    // 1000 to 1200 across, grown by a tenth of its width on each side.
+    ASSERT_EQ(package.clipFeatures(d.layers, Bound(1000, 1200, 0, 200)), 1);
+    std::vector<std::string> kept;
+    for (Feature* f : d.layers[0]->features) kept.push_back(f->getUID());
+    std::vector<std::string> expected;
+    for (int i = 98; i <= 122; ++i) expected.push_back("road_" + std::to_string(i));
+    EXPECT_EQ(kept, expected);
 }

@@ -17,7 +17,7 @@ using vodiziva::engine::core::OverlayLayer;
 
 namespace {
 
-constexpr uint32_t kPark = 0xC8FACC;
+constexpr uint32_t kPark = kParkColour;
 
 // A red square the size of its picture that records the clicks it takes.
 class ClickedPoint : public vodiziva::engine::core::OverPoint {
@@ -128,7 +128,7 @@ class InteractionEndToEnd : public CityMapTest {
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener;
     gfx::Bitmap frame;
-    const Point park = point(folders.city.parkCentre());
+    const Point park = inPark(folders.city);
 };
 
 TEST_F(InteractionEndToEnd, ADoubleTapZoomsInOneLevelAboutTheTap) {
@@ -228,14 +228,16 @@ TEST_F(InteractionEndToEnd, ARedPointAtTheParkIsDrawnAndTakesTheClick) {
 }
 
 TEST_F(InteractionEndToEnd, ALineGroupIsDrawnIntoTheTilesItCrosses) {
-    const Point from(park.x - 400, park.y + 40, 0), to(park.x + 400, park.y + 40, 0);
+    // Across the park's middle, which lies just east of a tile border.
+    const Point middle = point(folders.city.parkCentre());
+    const Point from(middle.x - 400, middle.y + 40, 0), to(middle.x + 400, middle.y + 40, 0);
     view.getOverlayLayer()->addOverlay(
         2, OverlayLayer::OverlayPtr(new LineOverlay({from, to}, 0xFF1060E0, 10)));
-    drawAt(park, Point(256, 256, 0));
+    drawAt(middle, Point(256, 256, 0));
     keep("overlay-line.png");
     std::set<int> tileColumns;
     for (double dx : {-110.0, -40.0, 40.0, 110.0}) {
-        const Point on(park.x + dx, park.y + 40, 0);
+        const Point on(middle.x + dx, middle.y + 40, 0);
         EXPECT_LE(channelDistance(at(on), 0x1060E0), 12) << dx << " " << std::hex << at(on);
         tileColumns.insert(view.getPyramid()->getLayer(17)->getTile(on, 7).getImageX());
     }

@@ -81,8 +81,17 @@ struct CityFolders {
     std::filesystem::path root;
 };
 
+// The city style's park fill, as 0xRRGGBB.
+constexpr uint32_t kParkColour = 0xC9E7B4;
+
 inline framework::Point3D<double> point(std::pair<double, double> p) {
     return framework::Point3D<double>(p.first, p.second, 0);
+}
+
+// A point of the people's park east of its middle, clear of the park's name.
+inline framework::Point3D<double> inPark(const tools::SampleCity& city) {
+    return framework::Point3D<double>(city.parkCentre().first + 60, city.parkCentre().second - 20,
+                                      0);
 }
 
 // The view is set up and watched by `listener`. Draws frames until every tile in the screen is

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/io/Stream.h"
@@ -18,7 +21,19 @@ using namespace map_test;
 
 namespace {
 
-constexpr double X0 = tools::SampleCity::kOriginX, Y0 = tools::SampleCity::kOriginY;
+// Records the expiry times the view announces.
+class TrafficListener : public Listener {
+  public:
+    void onTrafficRefresh(long long expireTimeMs) override {
+        std::lock_guard<std::mutex> g(lock);
+        expiries.push_back(expireTimeMs);
+    }
+    std::vector<long long> announced() {
+        std::lock_guard<std::mutex> g(lock);
+        return expiries;
+    }
+    std::vector<long long> expiries;
+};
 
 class OfflineTrafficEndToEnd : public CityMapTest {
   protected:
@@ -33,7 +48,9 @@ class OfflineTrafficEndToEnd : public CityMapTest {
             frame, ((dir != nullptr ? std::filesystem::path(dir) : folders.root) / name).string()));
     }
 
-    const framework::Point3D<double> center{X0 + 2060, Y0 + 2600, 0};
+    // The park's middle lies just east of a tile border.
+    const framework::Point3D<double> park = point(folders.city.parkCentre());
+    const framework::Point3D<double> center{park.x + 20, park.y, 0};
 };
 
 }  // namespace
@@ -49,14 +66,52 @@ TEST_F(OfflineTrafficEndToEnd, DrawsTheCityFromItsPackageWithTheTileServiceDown)
     gfx::Bitmap frame;
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener(new Listener());
-    ASSERT_TRUE(drawAt(frame, view, listener));
+    const framework::Point3D<double> minorRoad = point(folders.city.minorRoadPoint());
+    ASSERT_TRUE(drawCentred(
+        frame, view, listener,
+        framework::Point3D<double>((park.x + minorRoad.x) / 2, (park.y + minorRoad.y) / 2, 0)));
     keep(frame, "map-offline.png");
-    const framework::Point3D<double> park(X0 + 2060, Y0 + 2650, 0),
-        minorRoad(X0 + 2100, Y0 + 2500, 0);
-    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
-        << std::hex << rgbAt(frame, view, park);
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
     EXPECT_LE(channelDistance(rgbAt(frame, view, minorRoad), 0xFFFFFF), 8)
         << std::hex << rgbAt(frame, view, minorRoad);
+    view.setMapViewListener(nullptr);
+}
+
+TEST_F(OfflineTrafficEndToEnd, PackagesImportedWhileTheViewLoadsTiles) {
+    // Two data folders with the same package: every import switches the data folder while the
+    // loader builds package paths from it.
+    const std::filesystem::path imported = folders.root / "imported";
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    ASSERT_TRUE(folders.city.writePackage(imported));
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    std::atomic<bool> stop{false};
+    std::atomic<int> imports{0};
+    std::thread importer([&] {
+        VodizIva::DataManager& dm = VodizIva::DataManager::getInstance();
+        for (int i = 0; !stop; ++i) {
+            dm.refresh((i % 2 != 0 ? imported : folders.storage()).string(), "");
+            ++imports;
+        }
+    });
+    gfx::Bitmap frame;
+    for (double dx : {-900.0, 900.0, 0.0}) {
+        const framework::Point3D<double> at(center.x + dx, center.y, 0);
+        view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
+        listener->watch(&view);
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 20000)) << dx;
+    }
+    stop = true;
+    importer.join();
+    EXPECT_GT(imports.load(), 1);
+    ASSERT_TRUE(gl->readPixels(frame));
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
     view.setMapViewListener(nullptr);
 }
 
@@ -72,27 +127,35 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
         service.base(), service.base() + "/TrafficDataServer/DataServlet/version/10000",
         service.base(), "3"));
     // One road across the park, jammed.
-    const double roadY = Y0 + 2700;
+    const double roadY = park.y + 20;
     std::atomic<int> flowCode{3};
     service.setTraffic([&](const std::string& part, const std::string&) {
         if (part == "road")
             return fixtures::trafficRoads(
-                {fixtures::trafficRoad({{X0 + 1500, roadY}, {X0 + 2600, roadY}})});
+                {fixtures::trafficRoad({{park.x - 540, roadY}, {park.x + 560, roadY}})});
         return fixtures::trafficFlow({static_cast<unsigned char>(flowCode.load())});
     });
     gfx::Bitmap frame;
     mapengine::MapView view;
     view.setLayerVisable(8, true, false);
-    zedor::core::AutoPtr<Listener> listener(new Listener());
+    auto* traffic = new TrafficListener();
+    zedor::core::AutoPtr<Listener> listener(traffic);
+    const long long loadedAfter = zedor::core::System::currentTimeMillis();
     ASSERT_TRUE(drawAt(frame, view, listener));
+    // Every pass offers each traffic tile's expiry again; each time is announced once.
+    const std::vector<long long> announced = traffic->announced();
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(std::set<long long>(announced.begin(), announced.end()).size(), announced.size());
+    for (long long at : announced) EXPECT_GT(at, loadedAfter);
     keep(frame, "map-traffic-jam.png");
-    const framework::Point3D<double> onRoad(X0 + 2060, roadY, 0), park(X0 + 2060, Y0 + 2620, 0);
+    const framework::Point3D<double> onRoad(park.x + 60, roadY, 0),
+        parkPoint(park.x + 60, park.y - 40, 0);
     EXPECT_LE(
         channelDistance(rgbAt(frame, view, onRoad), fixtures::trafficColour("t_red") & 0xFFFFFF),
         12)
         << std::hex << rgbAt(frame, view, onRoad);
-    EXPECT_LE(channelDistance(rgbAt(frame, view, park), 0xC8FACC), 8)
-        << std::hex << rgbAt(frame, view, park);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
     const int flows = service.trafficFlowServed.load();
     EXPECT_GT(flows, 0);
     EXPECT_GT(service.trafficRoadServed.load(), 0);
@@ -128,8 +191,9 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
         }
         return aged;
     };
-    // Both traffic tiles the road crosses (either side of x = X0 + 2000) turn green.
-    const framework::Point3D<double> westOnRoad(X0 + 1970, roadY, 0);
+    // Both traffic tiles the road crosses (either side of the border west of the park's
+    // middle) turn green.
+    const framework::Point3D<double> westOnRoad(park.x - 70, roadY, 0);
     const uint32_t green = fixtures::trafficColour("t_green") & 0xFFFFFF;
     uint32_t east = 0, west = 0;
     const auto waitGreen = [&](int seconds) {

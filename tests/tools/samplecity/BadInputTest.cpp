@@ -53,7 +53,7 @@ TEST(SampleCityBadInput, FailedOrInterruptedRunsLeaveThePreviousCity) {
         {"disk full at the offline package",
          "storage",
          "tiles",
-         {8192, false},
+         {256 * 1024, false},  // above the catalogue and styles, below the offline package
          1,
          "samplecity: cannot write {root}/storage/samplecity.vec: File too large\n"},
         {"interrupted", "storage", "tiles", {-1, true}, -1, ""},

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/View.h"
+
+namespace gfx {
+class Image;
+}
+
+namespace ui {
+
+// The main screen, as the device description gives it.
+class Screen {
+  public:
+    static Screen& main();
+    Rect bounds() const;
+    // The bounds less the 20-pt status bar.
+    Rect applicationFrame() const;
+    double scale() const;
+};
+
+// What a window asks of its root view controller.
+class WindowRoot {
+  public:
+    virtual ~WindowRoot() = default;
+    virtual std::shared_ptr<View> rootView() = 0;
+};
+
+// The top of a view tree, shown on the screen. Touches enter here; snapshots leave here.
+class Window : public View {
+  public:
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    void makeKeyAndVisible();
+    void makeKey();
+    bool isKeyWindow() const;
+    static Window* keyWindow();
+    // Visible windows, lowest level first (then the order they were shown).
+    static std::vector<Window*> windows();
+    // The visible window of the highest level, where toasts go.
+    static Window* topmost();
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+
+    void setRootViewController(std::shared_ptr<WindowRoot> root);
+    const std::shared_ptr<WindowRoot>& rootViewController() const { return root_; }
+
+    // Runs pending layout over the tree (done before each render and on the next loop turn).
+    void layoutTree();
+    // The window as presented now, at points × scale (the screen's scale when 0). A window of
+    // zero size gives an empty image (no pixels), never null.
+    std::shared_ptr<gfx::Image> snapshot(double scale = 0);
+    bool writeSnapshot(const std::string& path, double scale = 0);
+
+    // Scripted fingers: every point is one finger, by index. Began adds the fingers beyond
+    // those already down; moved moves them; ended and cancelled lift every finger. Recognisers
+    // see each phase before the views; `time` stamps the touches (seconds, monotonic).
+    void touch(TouchPhase phase, const std::vector<Point>& points, double time);
+    size_t fingersDown() const { return active_.size(); }
+
+    // Whether anything changed on screen since the last call (the window host repaints then).
+    bool takeDirty();
+    void markDirty() { dirty_ = true; }
+    void scheduleLayout();
+
+  private:
+    friend class GestureRecognizer;
+    void recognizerChanged(GestureRecognizer& r, GestureState from);
+    bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) const;
+    void cancelViewTouches(GestureRecognizer& r);
+    void deliver(TouchPhase phase, const std::vector<Touch*>& touches);
+    void settle();
+
+    std::shared_ptr<WindowRoot> root_;
+    std::shared_ptr<View> rootView_;
+    double level_ = 0;
+    bool dirty_ = true;
+    bool layoutPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::unique_ptr<Touch>> active_;
+    std::set<uint64_t> viewCancelled_;
+    std::vector<std::shared_ptr<GestureRecognizer>> tracking_;
+    std::vector<std::shared_ptr<View>> touchedViews_;
+    uint64_t nextTouchId_ = 1;
+};
+
+}  // namespace ui

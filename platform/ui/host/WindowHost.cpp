@@ -1,0 +1,296 @@
+#include "platform/ui/host/WindowHost.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/audio/Output.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// Plays whole WAV files through one audio device, one sound at a time as the prompts come.
+class SdlSound {
+  public:
+    bool open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (SDL_GetNumAudioDevices(0) <= 0) return false;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 2048;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) return false;
+        spec_ = have;
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+    ~SdlSound() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+    }
+    void start(const void* player, const std::string& path, double from, float volume) {
+        SDL_AudioSpec spec;
+        Uint8* data = nullptr;
+        Uint32 length = 0;
+        if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+            ns::Log::warning("ui: cannot play " + path + ": " + SDL_GetError());
+            return;
+        }
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, spec_.format,
+                              spec_.channels, spec_.freq) < 0) {
+            SDL_FreeWAV(data);
+            return;
+        }
+        std::vector<Uint8> buffer(size_t(length) * size_t(std::max(1, cvt.len_mult)));
+        std::copy_n(data, length, buffer.begin());
+        SDL_FreeWAV(data);
+        cvt.buf = buffer.data();
+        cvt.len = int(length);
+        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return;
+        const int frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
+        size_t skip = size_t(from * spec_.freq) * size_t(frame);
+        const size_t total = cvt.needed ? size_t(cvt.len_cvt) : size_t(length);
+        skip = std::min(skip, total);
+        // Volume applies to signed 16-bit output, the format asked for.
+        if (volume < 1 && spec_.format == AUDIO_S16SYS) {
+            auto* s = reinterpret_cast<int16_t*>(buffer.data() + skip);
+            for (size_t i = 0; i < (total - skip) / 2; ++i) s[i] = int16_t(s[i] * volume);
+        }
+        SDL_ClearQueuedAudio(device_);
+        SDL_QueueAudio(device_, buffer.data() + skip, Uint32(total - skip));
+        current_ = player;
+    }
+    void stop(const void* player) {
+        if (player != current_) return;
+        SDL_ClearQueuedAudio(device_);
+        current_ = nullptr;
+    }
+
+  private:
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioSpec spec_{};
+    const void* current_ = nullptr;
+};
+
+}  // namespace
+
+struct WindowHost::Impl {
+    Window* fixed = nullptr;
+    SDL_Window* sdl = nullptr;
+    double scale = 1;
+    Size points;
+    bool closed = false;
+    bool exposed = true;
+    bool dragging = false;
+    bool twoFingers = false;
+    // Modifiers as of the event being handled: SDL's own state runs ahead to the last event
+    // it has read, which may already have released the key.
+    unsigned mods = KMOD_NONE;
+    uint64_t frames = 0;
+    std::unique_ptr<SdlSound> sound;
+
+    Window* target() const { return fixed ? fixed : Window::keyWindow(); }
+
+    std::vector<Point> fingers(int px, int py) const {
+        const Point p{px / scale, py / scale};
+        if (!twoFingers) return {p};
+        const Point c{points.width / 2, points.height / 2};
+        return {p, {2 * c.x - p.x, 2 * c.y - p.y}};
+    }
+
+    void handle(const SDL_Event& e) {
+        Window* w = target();
+        const double now = ns::Clock::monotonic();
+        switch (e.type) {
+            case SDL_QUIT:
+                closed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) mods = SDL_GetModState();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button != SDL_BUTTON_LEFT || !w || dragging) break;
+                dragging = true;
+                twoFingers = (mods & (KMOD_CTRL | KMOD_ALT)) != 0;
+                w->touch(TouchPhase::kBegan, fingers(e.button.x, e.button.y), now);
+                break;
+            case SDL_MOUSEMOTION:
+                if (dragging && w)
+                    w->touch(TouchPhase::kMoved, fingers(e.motion.x, e.motion.y), now);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT || !dragging) break;
+                dragging = false;
+                if (w) w->touch(TouchPhase::kEnded, fingers(e.button.x, e.button.y), now);
+                break;
+            case SDL_TEXTINPUT:
+                if (Responder* r = Responder::firstResponder()) r->insertText(e.text.text);
+                break;
+            case SDL_KEYUP:
+                mods = e.key.keysym.mod;
+                break;
+            case SDL_KEYDOWN:
+                mods = e.key.keysym.mod;
+                if (Responder* r = Responder::firstResponder()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) r->deleteBackward();
+                    if (e.key.keysym.sym == SDLK_RETURN) r->insertText("\n");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void repaint() {
+        Window* w = target();
+        SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+        if (!w || !surface) return;
+        auto image = w->snapshot(scale);
+        if (!image || image->pixelWidth() == 0) return;
+        const int width = std::min(image->pixelWidth(), surface->w);
+        const int height = std::min(image->pixelHeight(), surface->h);
+        SDL_LockSurface(surface);
+        // Cairo's premultiplied ARGB32 is SDL's ARGB8888; the desktop drops the alpha.
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, image->data(), image->stride(),
+                          surface->format->format, surface->pixels, surface->pitch);
+        SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(sdl);
+        ++frames;
+    }
+};
+
+bool WindowHost::desktopAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<WindowHost> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (!desktopAvailable()) return fail("no desktop: DISPLAY and WAYLAND_DISPLAY are unset");
+    // Pixels are copied into the window's own surface: no GL on the desktop side, which keeps
+    // the host working on plain X servers and away from the engine's own GL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL: ") + SDL_GetError());
+    auto impl = std::make_unique<Impl>();
+    impl->fixed = window;
+    impl->scale = Screen::main().scale();
+    impl->points = Screen::main().bounds().size();
+    if (window) impl->points = window->bounds().size();
+    const int w = int(std::lround(impl->points.width * impl->scale));
+    const int h = int(std::lround(impl->points.height * impl->scale));
+    impl->sdl = SDL_CreateWindow("Zuvo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                 SDL_WINDOW_SHOWN);
+    if (!impl->sdl) {
+        std::string why = std::string("SDL: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(why);
+    }
+    SDL_StartTextInput();
+    auto sound = std::make_unique<SdlSound>();
+    if (sound->open()) {
+        impl->sound = std::move(sound);
+        SdlSound* s = impl->sound.get();
+        audio::setOutputSink({[s](const void* p, const std::string& path, double from,
+                                  float volume) { s->start(p, path, from, volume); },
+                              [s](const void* p) { s->stop(p); }});
+    } else {
+        ns::Log::info("ui: no sound card, sounds are only timed");
+    }
+    return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WindowHost::~WindowHost() {
+    if (impl_->sound) audio::setOutputSink({});
+    impl_->sound.reset();
+    SDL_StopTextInput();
+    SDL_DestroyWindow(impl_->sdl);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user shuts SDL down whole, which also closes its session-bus connection.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool WindowHost::pump() {
+    SDL_Event e;
+    while (!impl_->closed && SDL_PollEvent(&e)) impl_->handle(e);
+    if (impl_->closed) return false;
+    Window* w = impl_->target();
+    const bool changed = w && w->takeDirty();
+    if (changed || impl_->exposed) {
+        impl_->exposed = false;
+        impl_->repaint();
+    }
+    return true;
+}
+
+int WindowHost::run() {
+    ns::RunLoop& loop = ns::RunLoop::main();
+    while (pump()) {
+        loop.runOnce();
+        // Sleep until input, the next timer, or the next frame, whichever comes first.
+        const double due = loop.nextDue() - ns::Clock::monotonic();
+        const double wait = std::clamp(due, 0.0, kFrameSeconds);
+        SDL_WaitEventTimeout(nullptr, int(wait * 1000));
+    }
+    return 0;
+}
+
+std::shared_ptr<gfx::Image> WindowHost::readBack() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->sdl);
+    if (!surface) return nullptr;
+    std::vector<uint8_t> px(size_t(surface->w) * surface->h * 4);
+    SDL_LockSurface(surface);
+    SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                      surface->pitch, SDL_PIXELFORMAT_ARGB8888, px.data(), surface->w * 4);
+    SDL_UnlockSurface(surface);
+    // Whatever the desktop keeps, the picture on screen is opaque.
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return gfx::Image::fromPixels(std::move(px), surface->w, surface->h, impl_->scale);
+}
+
+uint64_t WindowHost::framesShown() const {
+    return impl_->frames;
+}
+
+uint64_t WindowHost::nativeWindowId() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(impl_->sdl, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
+#endif
+    return 0;
+}
+
+bool WindowHost::audioAvailable() const {
+    return impl_->sound != nullptr;
+}
+
+}  // namespace ui

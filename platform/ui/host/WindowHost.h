@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace gfx {
+class Image;
+}
+
+namespace ui {
+
+class Window;
+
+// Shows a window of the toolkit in a real desktop window through SDL2, at the screen's size
+// in points × its scale. The mouse is one finger; with Ctrl or Alt held it is two fingers
+// mirrored about the window's centre, so dragging pinches or twists. Typed text goes to the
+// first responder. Played sounds go to the sound card when there is one. Headless (no
+// DISPLAY or WAYLAND_DISPLAY) it never opens.
+class WindowHost {
+  public:
+    // Null, with the reason, when there is no desktop or SDL cannot open a window. A null
+    // window means the key window at each repaint.
+    static std::unique_ptr<WindowHost> open(Window* window = nullptr, std::string* error = nullptr);
+    static bool desktopAvailable();
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Handles waiting input, then repaints if anything changed; false once the window closed.
+    bool pump();
+    // The main loop and the window together, on the real clock, until the window closes.
+    int run();
+
+    // What the desktop window shows now, read back from its surface.
+    std::shared_ptr<gfx::Image> readBack() const;
+    uint64_t framesShown() const;
+    // The X11 window id, 0 on other desktops.
+    uint64_t nativeWindowId() const;
+    bool audioAvailable() const;
+
+    struct Impl;
+
+  private:
+    explicit WindowHost(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

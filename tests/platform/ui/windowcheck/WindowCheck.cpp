@@ -1,0 +1,221 @@
+// Opens the end-to-end screen in a desktop window, screenshots the X window with xwd, compares
+// it with the headless snapshot, then through xdotool clicks the button, drags with Ctrl for
+// two fingers and types to the first responder. Exit 0 when all holds.
+// Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
+// With --show it only shows the screen until the window is closed, for a person to try.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Image.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Device.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/host/WindowHost.h"
+#include "tests/platform/ui/ScreenScene.h"
+
+namespace {
+
+constexpr double kBoundSeconds = 10;
+// Channels may differ this much (the desktop's own rounding) before a pixel counts as changed.
+constexpr int kChannelTolerance = 8;
+constexpr double kMaxChangedShare = 0.01;
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB
+};
+
+uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+}
+
+int shiftOf(uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+}
+
+// A ZPixmap XWD file of 24 or 32 bits per pixel.
+std::optional<Shot> readXwd(const std::string& path) {
+    auto bytes = ns::files::readAll(path);
+    if (!bytes || bytes->size() < 100) return std::nullopt;
+    const std::string& b = *bytes;
+    const uint32_t headerSize = be32(b, 0), format = be32(b, 8), width = be32(b, 16),
+                   height = be32(b, 20), byteOrder = be32(b, 28), bitsPerPixel = be32(b, 44),
+                   bytesPerLine = be32(b, 48), red = be32(b, 56), green = be32(b, 60),
+                   blue = be32(b, 64), colours = be32(b, 76);
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24)) return std::nullopt;
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    if (b.size() < start + size_t(bytesPerLine) * height) return std::nullopt;
+    Shot shot;
+    shot.width = int(width), shot.height = int(height);
+    const int bpp = int(bitsPerPixel / 8);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = start + size_t(y) * bytesPerLine + size_t(x) * bpp;
+            uint32_t v = 0;
+            for (int i = 0; i < bpp; ++i) {
+                const uint32_t byte = uint8_t(b[at + i]);
+                v |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bpp - 1 - i));
+            }
+            const uint32_t r = (v & red) >> shiftOf(red), g = (v & green) >> shiftOf(green),
+                           bl = (v & blue) >> shiftOf(blue);
+            shot.rgb.push_back(r << 16 | g << 8 | bl);
+        }
+    }
+    return shot;
+}
+
+// Pixels that differ between the snapshot (premultiplied, shown over black) and the shot.
+double changedShare(const gfx::Image& image, const Shot& shot) {
+    if (shot.width != image.pixelWidth() || shot.height != image.pixelHeight()) return 1;
+    size_t changed = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        const uint8_t* row = image.data() + size_t(y) * image.stride();
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t s = shot.rgb[size_t(y) * shot.width + x];
+            const int dr = std::abs(int(row[x * 4 + 2]) - int(s >> 16 & 0xFF));
+            const int dg = std::abs(int(row[x * 4 + 1]) - int(s >> 8 & 0xFF));
+            const int db = std::abs(int(row[x * 4 + 0]) - int(s & 0xFF));
+            if (std::max({dr, dg, db}) > kChannelTolerance) ++changed;
+        }
+    }
+    return double(changed) / double(shot.width * shot.height);
+}
+
+bool pumpUntil(ui::WindowHost& host, const std::function<bool()>& done) {
+    const double end = ns::Clock::monotonic() + kBoundSeconds;
+    while (ns::Clock::monotonic() < end) {
+        if (!host.pump()) return false;
+        ns::RunLoop::main().runOnce();
+        if (done()) return true;
+        ns::Clock::sleepFor(0.02);
+    }
+    return false;
+}
+
+std::string pixels(ui::Point p) {
+    return std::to_string(int(p.x * 2)) + " " + std::to_string(int(p.y * 2));
+}
+
+// Takes keyboard text while first responder.
+struct Typist : ui::View {
+    std::string typed;
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(const std::string& text) override { typed += text; }
+};
+
+int fail(const std::string& why) {
+    std::cerr << "window check: " << why << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool show = argc > 1 && std::string(argv[1]) == "--show";
+    platform::test::Sandbox sandbox;
+    ns::Device device;
+    device.screen = {320, 568};
+    device.scale = 2;
+    ns::test::setDevice(device);
+
+    auto scene = ui::testing::buildScene();
+    if (!ui::testing::drawGlFrame(*scene->gl)) return fail("no GL frame");
+    auto headless = scene->window->snapshot(2);
+
+    std::string error;
+    auto host = ui::WindowHost::open(scene->window.get(), &error);
+    if (!host) return fail("no window: " + error);
+    if (show) return host->run();
+    if (!pumpUntil(*host, [&] { return host->framesShown() > 0; })) return fail("nothing shown");
+    // Give the X server the frame before looking at it.
+    for (int i = 0; i < 5; ++i) host->pump(), ns::Clock::sleepFor(0.02);
+
+    const double readBack = changedShare(*headless, [&] {
+        auto back = host->readBack();
+        Shot s;
+        s.width = back->pixelWidth(), s.height = back->pixelHeight();
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) s.rgb.push_back(back->pixel(x, y) & 0xFFFFFF);
+        }
+        return s;
+    }());
+    std::cerr << "window check: surface read-back differs in " << readBack * 100
+              << " % of pixels\n";
+
+    const uint64_t id = host->nativeWindowId();
+    if (id == 0) return fail("not an X11 window");
+    const std::string shotPath = sandbox.root() + "/window.xwd";
+    const std::string xwd = "xwd -silent -id " + std::to_string(id) + " -out " + shotPath;
+    if (std::system(xwd.c_str()) != 0) return fail("xwd failed: " + xwd);
+    auto shot = readXwd(shotPath);
+    if (!shot) return fail("cannot read " + shotPath);
+    const double share = changedShare(*headless, *shot);
+    std::cerr << "window check: the X window differs in " << share * 100 << " % of pixels\n";
+    if (share > kMaxChangedShare) {
+        headless->writePng(sandbox.root() + "/headless.png");
+        return fail("the window does not show the snapshot");
+    }
+
+    const std::string window = "--window " + std::to_string(id) + " ";
+    const std::string click =
+        "xdotool mousemove " + window + pixels(ui::testing::kButtonFrame.center()) + " click 1";
+    if (std::system(click.c_str()) != 0) return fail("xdotool failed: " + click);
+    if (!pumpUntil(*host, [&] { return scene->presses == 1; })) {
+        return fail("the click never reached the button");
+    }
+    std::cerr << "window check: the click reached the button\n";
+
+    // Ctrl and a drag are two fingers mirrored about the window's centre.
+    std::vector<std::pair<ui::TouchPhase, std::vector<ui::Point>>> seen;
+    scene->gl->addGestureRecognizer(std::make_shared<ui::TouchRecognizer>(
+        [&](ui::TouchPhase phase, const ui::Touches& touches, size_t) {
+            std::vector<ui::Point> at;
+            for (const ui::Touch* t : touches) at.push_back(t->location);
+            seen.emplace_back(phase, at);
+        }));
+    const ui::Point from = ui::testing::kGlFrame.center(), to{from.x + 40, from.y + 30};
+    // Keys go to the focused window; without a window manager nobody focuses it but us.
+    const std::string focus = "xdotool windowfocus --sync " + std::to_string(id);
+    if (std::system(focus.c_str()) != 0) return fail("xdotool failed: " + focus);
+    const std::string pinch = "xdotool mousemove " + window + pixels(from) +
+                              " keydown ctrl mousedown 1 mousemove " + window + pixels(to) +
+                              " mouseup 1 keyup ctrl";
+    if (std::system(pinch.c_str()) != 0) return fail("xdotool failed: " + pinch);
+    if (!pumpUntil(*host,
+                   [&] { return !seen.empty() && seen.back().first == ui::TouchPhase::kEnded; })) {
+        return fail("the two-finger drag never ended");
+    }
+    const auto& [phase, began] = seen.front();
+    const ui::Point centre = scene->window->bounds().center();
+    if (phase != ui::TouchPhase::kBegan || began.size() != 2 ||
+        std::abs(began[0].x + began[1].x - 2 * centre.x) > 1 ||
+        std::abs(began[0].y + began[1].y - 2 * centre.y) > 1) {
+        return fail("ctrl and a drag did not make two fingers about the centre: " +
+                    std::to_string(began.size()) + " fingers, phase " + std::to_string(int(phase)));
+    }
+    std::cerr << "window check: ctrl and a drag made two fingers about the centre\n";
+
+    // Typed text goes to the first responder.
+    auto typist = std::make_shared<Typist>();
+    scene->window->addSubview(typist);
+    typist->becomeFirstResponder();
+    const std::string type = "xdotool type --delay 20 zuvo";
+    if (std::system(type.c_str()) != 0) return fail("xdotool failed: " + type);
+    if (!pumpUntil(*host, [&] { return typist->typed == "zuvo"; })) {
+        return fail("typing reached the first responder as \"" + typist->typed + "\"");
+    }
+    std::cerr << "window check: typing reached the first responder\n";
+    return 0;
+}
