@@ -184,3 +184,67 @@ void QMTaxiFeeQuery::engineJsonQueryResponseWithJson(CMEngineJsonQuery&,
 void QMTaxiFeeQuery::engineJsonQueryResponseWithError(CMEngineJsonQuery&, const ns::Error& error) {
     if (auto d = delegate.lock()) d->taxiFeeQueryDidFinishWithError(*this, error);
 }
+
+NavigationQuery::NavigationQuery(std::shared_ptr<DriveQueryParams> params,
+                                 std::shared_ptr<NavigationQueryDelegate> delegate)
+    : EngineJSONQuery(params ? params->makeUrl() : std::string()),
+      params(std::move(params)),
+      delegate(std::move(delegate)) {}
+
+void NavigationQuery::execute() {
+    self_ = shared_from_this();
+    EngineJSONQuery::execute();
+}
+
+void NavigationQuery::handleError(const ns::Error& error) {
+    const auto keep = std::move(self_);
+    if (delegate) delegate->navigationQueryFailed(error, params);
+}
+
+void NavigationQuery::handleJSON(const std::optional<Json::Value>& json) {
+    const auto keep = std::move(self_);
+    if (delegate)
+        delegate->navigationQueryResult(parseDriveNavResult(json.value_or(Json::Value())), params);
+}
+
+TaxiFeeQuery::TaxiFeeQuery(const std::string& city, double distance,
+                           std::shared_ptr<TaxiFeeQueryDelegate> delegate)
+    : EngineJSONQuery(stringByAddingPercentEscapesUsingEncoding(
+          ServerHosts::apiEngineHost() + "/naviservice/taxi/json?city=" + escape(city) +
+          "&distance=" + sixDecimals(distance))),
+      delegate(std::move(delegate)) {}
+
+void TaxiFeeQuery::execute() {
+    self_ = shared_from_this();
+    EngineJSONQuery::execute();
+}
+
+void TaxiFeeQuery::handleError(const ns::Error& error) {
+    const auto keep = std::move(self_);
+    if (delegate) delegate->taxiFeeQueryFailed(error);
+}
+
+void TaxiFeeQuery::handleJSON(const std::optional<Json::Value>& json) {
+    const auto keep = std::move(self_);
+    if (!delegate || !delegate->answersTaxiFee()) return;
+    const Json::Value reply = json.value_or(Json::Value());
+    if (text(reply, "status") != "OK") {
+        delegate->taxiFeeQueryFailedWithMsg(text(reply, "errorMsg"));
+        return;
+    }
+    auto fee = std::make_shared<TaxiFee>();
+    for (const Json::Value* item : elements(QMJsonMember(reply, "response"))) {
+        fee->details.push_back(TaxiFeeDetail::fromJSON(*item));
+    }
+    delegate->taxiFee(std::move(fee));
+}
+
+void DriveQuery::queryNavigation(std::shared_ptr<DriveQueryParams> params,
+                                 std::shared_ptr<NavigationQueryDelegate> delegate) {
+    std::make_shared<NavigationQuery>(std::move(params), std::move(delegate))->execute();
+}
+
+void DriveQuery::queryTaxiFeeAtCity(const std::string& city, double distance,
+                                    std::shared_ptr<TaxiFeeQueryDelegate> delegate) {
+    std::make_shared<TaxiFeeQuery>(city, distance, std::move(delegate))->execute();
+}

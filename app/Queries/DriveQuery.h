@@ -11,6 +11,7 @@
 #include "Common/Model/Bound.h"
 #include "Common/Model/Coord.h"
 #include "Common/Query/CMEngineQuery.h"
+#include "Common/Query/EngineJSONQuery.h"
 #include "app/Queries/DriveNavParser.h"
 #include "app/Queries/QMDriveNavigationQueryByName.h"
 #include "platform/ns/KeyedArchive.h"
@@ -148,4 +149,66 @@ class QMTaxiFeeQuery : public CMEngineJsonQuery {
     void engineJsonQueryResponseWithJson(CMEngineJsonQuery&,
                                          const std::optional<Json::Value>& json) override;
     void engineJsonQueryResponseWithError(CMEngineJsonQuery&, const ns::Error& error) override;
+};
+
+// The first generation, on the hook-based query: each query owns itself from `execute` until
+// its one outcome has been delivered.
+class NavigationQueryDelegate {
+  public:
+    virtual ~NavigationQueryDelegate() = default;
+    virtual void navigationQueryResult(std::shared_ptr<DriveNavigationResult>,
+                                       const std::shared_ptr<DriveQueryParams>&) {}
+    virtual void navigationQueryFailed(const ns::Error&, const std::shared_ptr<DriveQueryParams>&) {
+    }
+};
+
+class TaxiFeeQueryDelegate {
+  public:
+    virtual ~TaxiFeeQueryDelegate() = default;
+    // Whether the delegate reads fares at all; without it the reply is not read.
+    virtual bool answersTaxiFee() const { return true; }
+    virtual void taxiFee(std::shared_ptr<TaxiFee>) {}
+    virtual void taxiFeeQueryFailedWithMsg(const std::string&) {}
+    virtual void taxiFeeQueryFailed(const ns::Error&) {}
+};
+
+class NavigationQuery : public EngineJSONQuery,
+                        public std::enable_shared_from_this<NavigationQuery> {
+  public:
+    NavigationQuery(std::shared_ptr<DriveQueryParams> params,
+                    std::shared_ptr<NavigationQueryDelegate> delegate);
+    void execute();
+
+    std::shared_ptr<DriveQueryParams> params;
+    std::shared_ptr<NavigationQueryDelegate> delegate;  // held until the outcome
+
+  protected:
+    void handleError(const ns::Error& error) override;
+    void handleJSON(const std::optional<Json::Value>& json) override;
+
+  private:
+    std::shared_ptr<NavigationQuery> self_;
+};
+
+class TaxiFeeQuery : public EngineJSONQuery, public std::enable_shared_from_this<TaxiFeeQuery> {
+  public:
+    TaxiFeeQuery(const std::string& city, double distance,
+                 std::shared_ptr<TaxiFeeQueryDelegate> delegate);
+    void execute();
+
+    std::shared_ptr<TaxiFeeQueryDelegate> delegate;  // held until the outcome
+
+  protected:
+    void handleError(const ns::Error& error) override;
+    void handleJSON(const std::optional<Json::Value>& json) override;
+
+  private:
+    std::shared_ptr<TaxiFeeQuery> self_;
+};
+
+struct DriveQuery {
+    static void queryNavigation(std::shared_ptr<DriveQueryParams> params,
+                                std::shared_ptr<NavigationQueryDelegate> delegate);
+    static void queryTaxiFeeAtCity(const std::string& city, double distance,
+                                   std::shared_ptr<TaxiFeeQueryDelegate> delegate);
 };

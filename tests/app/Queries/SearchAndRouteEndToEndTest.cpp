@@ -302,3 +302,44 @@ TEST_F(SearchAndRouteRecordsEndToEnd, RouteLinkShortenedThroughTheGbkForm) {
 
     EXPECT_THROW(ZVURLShortener("", "{}").shorten(), ns::Exception);
 }
+
+namespace {
+
+struct OldRoute : NavigationQueryDelegate {
+    std::vector<std::shared_ptr<DriveNavigationResult>> results;
+    void navigationQueryResult(std::shared_ptr<DriveNavigationResult> r,
+                               const std::shared_ptr<DriveQueryParams>&) override {
+        results.push_back(std::move(r));
+    }
+};
+
+struct OldFare : TaxiFeeQueryDelegate {
+    bool takesFares = true;
+    std::vector<std::string> got;
+    bool answersTaxiFee() const override { return takesFares; }
+    void taxiFee(std::shared_ptr<TaxiFee> fee) override {
+        got.push_back("fee " + std::to_string(fee->details.size()));
+    }
+    void taxiFeeQueryFailedWithMsg(const std::string& msg) override { got.push_back(msg); }
+};
+
+}  // namespace
+
+TEST_F(SearchAndRouteRecordsEndToEnd, OlderQueriesOwnThemselvesUntilTheirOutcome) {
+    fake_.script("/EngineV5/Engine", {200, tools::replies::finalRoute(4)});
+    fake_.scriptAll("/naviservice/taxi/json",
+                    {{200, R"({"status":"OK","response":[{"price":"30"},{"price":"45"}]})"},
+                     {200, R"({"status":"ERR","errorMsg":"城市不支持"})"}});
+    auto route = std::make_shared<OldRoute>();
+    DriveQuery::queryNavigation(std::make_shared<DriveQueryParams>(), route);
+    auto fare = std::make_shared<OldFare>();
+    DriveQuery::queryTaxiFeeAtCity("北京", 12.5, fare);
+    ASSERT_TRUE(runUntil([&] { return route->results.size() == 1 && fare->got.size() == 1; }));
+    EXPECT_EQ(route->results[0]->navInfo->charge, 10);
+    EXPECT_EQ(fake_.seen("/naviservice/taxi/json")[0].target,
+              "/naviservice/taxi/json?city=%25u5317%25u4eac&distance=12.500000");
+    DriveQuery::queryTaxiFeeAtCity("北京", 1, fare);
+    ASSERT_TRUE(runUntil([&] { return fare->got.size() == 2; }));
+    EXPECT_EQ(fare->got, (std::vector<std::string>{"fee 2", "城市不支持"}));
+    EXPECT_EQ(route.use_count(), 1) << "the finished query let its delegate go";
+}
