@@ -122,9 +122,10 @@ std::optional<std::vector<DriveNavigationSegmentPtr>> parseSegments(const Json::
     return out;
 }
 
-DriveNavigationInfoPtr parseNavInfo(const Json::Value& r) {
+namespace {
+
+DriveNavigationInfoPtr readNavInfo(const Json::Value& r) {
     auto info = std::make_shared<DriveNavigationInfo>();
-    info->rawJSON = r;
     const Json::Value& s = QMJsonMember(r, "Start");
     info->start = text(s, "caption");
     info->startUID = text(s, "uid");
@@ -192,9 +193,29 @@ DriveNavigationInfoPtr parseNavInfo(const Json::Value& r) {
     return info;
 }
 
+}  // namespace
+
+DriveNavigationInfoPtr parseNavInfo(const Json::Value& r) {
+    auto info = readNavInfo(r);
+    info->rawJSON = r;
+    return info;
+}
+
+DriveNavigationInfoPtr parseNavInfo(Json::Value&& r) {
+    auto info = readNavInfo(r);
+    info->rawJSON = std::move(r);
+    return info;
+}
+
 std::shared_ptr<DriveNavigationResult> parseDriveNavResult(const Json::Value& j) {
+    Json::Value copy = j;
+    return parseDriveNavResult(std::move(copy));
+}
+
+std::shared_ptr<DriveNavigationResult> parseDriveNavResult(Json::Value&& j) {
     auto result = std::make_shared<DriveNavigationResult>();
-    const Json::Value& body = QMJsonMember(j, "response");
+    Json::Value none;
+    Json::Value& body = j.isObject() && j.isMember("response") ? j["response"] : none;
     const std::string type = text(body, "type");
     if (type == "MIDDLE") {
         result->type = 1;
@@ -206,7 +227,8 @@ std::shared_ptr<DriveNavigationResult> parseDriveNavResult(const Json::Value& j)
         }
     } else if (type == "final" || type == "FINAL") {
         result->type = 2;
-        result->navInfo = parseNavInfo(body);
+        // The reply is ours: the route keeps it without a copy.
+        result->navInfo = parseNavInfo(std::move(body));
     }
     return result;
 }

@@ -25,4 +25,7 @@ std::optional<std::vector<DriveNavigationStepPtr>> parseSteps(const Json::Value&
 DriveNavigationSegmentPtr parseSegment(const Json::Value* segment);
 std::optional<std::vector<DriveNavigationSegmentPtr>> parseSegments(const Json::Value& dict);
 DriveNavigationInfoPtr parseNavInfo(const Json::Value& route);
+// The same, keeping the given value as the record's raw reply without copying it.
+DriveNavigationInfoPtr parseNavInfo(Json::Value&& route);
 std::shared_ptr<DriveNavigationResult> parseDriveNavResult(const Json::Value& reply);
+std::shared_ptr<DriveNavigationResult> parseDriveNavResult(Json::Value&& reply);
