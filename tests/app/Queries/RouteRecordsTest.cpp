@@ -4,6 +4,7 @@
 #include "Common/Query/CMEngineQuery.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Queries/DriveNavParser.h"
+#include "app/Queries/PoiSearch.h"
 #include "tools/fakeapi/QueryReplies.h"
 
 namespace {
@@ -234,4 +235,25 @@ TEST(DriveNavigationRecord, MissingKeysReadAsEmpty) {
     EXPECT_FALSE(back->route);
     EXPECT_TRUE(back->steps.empty());
     EXPECT_FALSE(back->isSavedInServer);
+}
+
+TEST(RouteReplyParsers, CutAndFlippedRepliesNeverCrash) {
+    const std::string route = *QMGetJSONString(tools::replies::finalRoute(5));
+    const std::string place = tools::replies::placeSearch(3, 1, 2);
+    size_t read = 0;
+    for (const std::string& whole : {route, place}) {
+        for (size_t cut = 0; cut < whole.size(); cut += 7) {
+            std::string bytes = whole;
+            bytes[cut] = char(bytes[cut] ^ 0x21);
+            for (const std::string& text : {whole.substr(0, cut), bytes}) {
+                const auto j = JSONObject(text);
+                if (!j) continue;
+                ++read;
+                parseDriveNavResult(*j);
+                if (auto page = PoiSearch().parseResultFromJson(j)) page->bound();
+            }
+        }
+    }
+    // Flipped bytes inside strings still parse: the models read them as they come.
+    EXPECT_GT(read, 0u);
 }
