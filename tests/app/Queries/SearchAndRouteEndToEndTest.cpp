@@ -343,3 +343,42 @@ TEST_F(SearchAndRouteRecordsEndToEnd, OlderQueriesOwnThemselvesUntilTheirOutcome
     EXPECT_EQ(fare->got, (std::vector<std::string>{"fee 2", "城市不支持"}));
     EXPECT_EQ(route.use_count(), 1) << "the finished query let its delegate go";
 }
+
+namespace {
+
+struct DetailDelegate : PoiDetailQueryDelegate {
+    bool takes = true;
+    std::vector<std::optional<Json::Value>> got;
+    bool answersDetail() const override { return takes; }
+    void poiDetailQuery(PoiDetailQuery&, const std::optional<Json::Value>& detail,
+                        const PoiFeaturePtr&) override {
+        got.push_back(detail);
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchAndRouteRecordsEndToEnd, PlaceDetailsReachOnlyADelegateThatTakesThem) {
+    fake_.script("/service/detailinfo/json", {200, R"(_({"detail":{"phone":"110"}}))"});
+    Json::Value item;
+    item["dataid"] = "A1";
+    auto feature = std::make_shared<PoiFeature>(item);
+    auto d = std::make_shared<DetailDelegate>();
+    d->takes = false;
+    auto q = std::make_shared<PoiDetailQuery>(feature);
+    q->detailQueryDelegate = d;
+    q->executeAsynchronous();
+    ASSERT_TRUE(runUntil([&] { return q->isFinished(); }));
+    while (ns::RunLoop::main().runOnce() > 0) {
+    }
+    EXPECT_TRUE(d->got.empty());
+
+    d->takes = true;
+    q->executeAsynchronous();
+    ASSERT_TRUE(runUntil([&] { return d->got.size() == 1; }));
+    ASSERT_TRUE(d->got[0]);
+    EXPECT_EQ((*d->got[0])["detail"]["phone"].asString(), "110");
+    EXPECT_EQ(fake_.seen("/service/detailinfo/json").at(0).target,
+              "/service/detailinfo/json?id=1_A1&cb=_");
+    EXPECT_TRUE(PoiDetailQuery(nullptr).url().empty());
+}
