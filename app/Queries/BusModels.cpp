@@ -476,7 +476,8 @@ std::shared_ptr<BusTransferDetail> parseBusTransferDetail(const Json::Value& rep
     }
     for (const Json::Value* w : elements(QMJsonMember(r, "walkdets"))) {
         auto walk = std::make_shared<QMBusWalkDet>();
-        const auto numbers = split(text(*w, "line"), ',');
+        const std::string line = text(*w, "line");
+        const auto numbers = split(line, ',');
         for (size_t i = 0; i + 1 < numbers.size(); i += 2)
             walk->coords.push_back(
                 std::make_shared<Coord>(doubleOf(numbers[i]), doubleOf(numbers[i + 1])));
