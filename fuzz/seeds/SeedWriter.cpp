@@ -12,6 +12,7 @@
 
 #include "mapengine/framework/io/Stream.h"
 #include "naviengine/src/pb/common.pb.h"
+#include "tools/fakeapi/QueryReplies.h"
 #include "tools/imagewriter/ImageWriters.h"
 #include "tools/mapwriter/MapDataWriters.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
@@ -310,6 +311,15 @@ void commonSeeds(std::vector<Seed>& out) {
     out.push_back({"Common", target, "compact-points", "CBCDEFGH"});
 }
 
+// ---- place search and route replies ----
+
+void querySeeds(std::vector<Seed>& out) {
+    const std::string target = "app_queries_reply_fuzz";
+    out.push_back({"app", target, "place-search", tools::replies::placeSearch(3, 1, 2)});
+    out.push_back({"app", target, "place-as-object", tools::replies::placeSearch(1, 5, 3, true)});
+    out.push_back({"app", target, "final-route", tools::replies::finalRoute(3)});
+}
+
 Bytes readFile(const fs::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -332,6 +342,7 @@ int main(int argc, char** argv) {
     imageSeeds(seeds);
     platformSeeds(seeds);
     commonSeeds(seeds);
+    querySeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;
