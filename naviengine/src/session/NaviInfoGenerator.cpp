@@ -79,14 +79,15 @@ float NaviInfoGenerator::RouteProgress(int distToNaviPoint, double stretch) {
 
 int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Nav_info_t&) const {
     // Per-link traffic entries are not carried by the route model: every link is timed from its
-    // own travel time, as for a route without traffic.
-    long e = 0;
+    // own travel time, as for a route without traffic. The milliseconds are summed as they are:
+    // cut to whole seconds link by link, links shorter than a second of driving would count
+    // for nothing, and a long route of short links would seem minutes from its end.
+    long long e = 0;
     const auto& links = model.routeLinks;
     for (int m = k < 0 ? 0 : k; m < static_cast<int>(links.size()); ++m) {
-        const long t = links[m].travelTime / 1000;
-        e += (links[m].fixedSecs + t) * 1000;
+        e += links[m].fixedSecs * 1000LL + std::max(0, links[m].travelTime);
     }
-    return static_cast<int>(e);
+    return static_cast<int>(std::min<long long>(e, INT_MAX));
 }
 
 int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& fix,
