@@ -207,5 +207,64 @@ TEST(GuidanceSessionArrival, ArrivalFollowsADropOutThatEndsAtTheDestination) {
     EXPECT_EQ(h.recorder.count("arrival"), 1);
 }
 
+// A side street leaving the destination northwards, as the road network around it is served.
+pb::MatchedLinks SideStreetAt(const rf::Coord& at) {
+    pb::MatchedLinks m;
+    m.set_status(1);
+    m.set_log_id("LOG-SIDE-STREET");
+    pb::ToplogyLink* l = m.add_links();
+    l->set_from_node_id(9001);
+    l->set_to_node_id(9002);
+    l->set_direction(pb::LINK_DIR_1);
+    l->set_shape(rf::EncodeCoordinates({at, {at.first, at.second + 120}}, true));
+    l->add_type(pb::LINK_TYPE_1);
+    l->set_road_class(4);
+    return m;
+}
+
+// The car reaches the destination and turns into a side street to park, so that fix after fix
+// it stands near the destination off the route; with or without an arrival callback, and
+// reaching the destination on the route or, after a drop-out, first seen on the side street.
+TEST(GuidanceSessionArrival, ArrivalIsSpokenAndReportedOnceWhileStandingOffTheRoute) {
+    for (const bool callback : {true, false}) {
+        for (const bool dropOut : {false, true}) {
+            SCOPED_TRACE(std::string(callback ? "with" : "without") + " arrival callback" +
+                         (dropOut ? ", after a drop-out" : ""));
+            SessionHarness h;
+            if (!callback) h.manager->engineBlock()->arrivalCallback = nullptr;
+            const rf::Coord end = h.trip.streets.back().back();
+            h.service.setReply("link/topology/", rf::Bytes(SideStreetAt(end)));
+            ASSERT_EQ(h.plan(), 0);
+            ASSERT_EQ(h.manager->Start(), 0);
+            std::vector<rf::Coord> path;
+            for (const rf::Street& s : h.trip.streets) path.insert(path.end(), s.begin(), s.end());
+            path.push_back({end.first, end.second + 80});
+            const std::vector<ne::Location_info_t> fixes = rf::TrackAlong(path, {.dwellFixes = 10});
+            // The destination's own prompt is due 150 m before it: a drop-out from 200 m before
+            // the destination to 30 m into the side street.
+            const size_t atEnd = rf::DemoTripTrack(h.trip).size() - 1;
+            for (size_t i = 0; i < fixes.size(); ++i) {
+                if (dropOut && i + 20 > atEnd && i < atEnd + 3) {
+                    h.tick(1.0);
+                    continue;
+                }
+                ASSERT_TRUE(h.feed(fixes[i]));
+            }
+            h.drain(30);
+
+            const std::vector<std::string> voices = h.voices();
+            std::vector<std::string> repeated;
+            for (auto v = voices.begin(); v != voices.end(); ++v) {
+                if (std::find(voices.begin(), v, *v) != v) repeated.push_back(*v);
+            }
+            EXPECT_TRUE(repeated.empty()) << testing::PrintToString(voices);
+            // On the route the destination's own prompt says it; off the route the arrival text.
+            EXPECT_EQ(std::count(voices.begin(), voices.end(), rf::SessionTemplate(120)),
+                      dropOut ? 1 : 0);
+            EXPECT_EQ(h.recorder.count("arrival"), callback ? 1 : 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sessiontest

@@ -53,9 +53,9 @@ TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
         h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转", "前方100米右转"}));
     EXPECT_EQ(h.voices().at(0).find("全程"), std::string::npos) << "the first instruction leads";
     const std::vector<std::string> voices = h.voices();
-    EXPECT_TRUE(std::any_of(voices.begin(), voices.end(),
-                            [](const std::string& v) { return v.starts_with("全程1.1公里"); }))
-        << testing::PrintToString(voices);
+    EXPECT_TRUE(std::any_of(voices.begin(), voices.end(), [](const std::string& v) {
+        return v.starts_with("全程1.1公里");
+    })) << testing::PrintToString(voices);
 
     const std::vector<Event> info = h.recorder.of("info");
     ASSERT_GT(info.size(), 100u);
@@ -204,6 +204,36 @@ TEST(GuidanceSessionWarnings, FixesWithoutCourseAndSpeedForHalfAMinuteWarnOfAWea
     // clock second or, when it polls after the clock moved on, the next one.
     EXPECT_GE(at[0], 4 + 31.0);
     EXPECT_LE(at[0], 4 + 32.0);
+}
+
+// A route of 4.6 km at 10 m/s whose links are one shape step each, a little over a second of
+// driving: the arrival-time prompt comes once, when five minutes (3 km) are left.
+TEST(GuidanceSessionWarnings, TheArrivalTimePromptComesWhenFiveMinutesOfShortLinksAreLeft) {
+    const int32_t x0 = rf::kOriginX, y0 = rf::kOriginY;
+    SessionHarness h({{{x0, y0}, {x0 + 2500, y0}},
+                      {{x0 + 2500, y0}, {x0 + 2500, y0 + 2000}},
+                      {{x0 + 2500, y0 + 2000}, {x0 + 4000, y0 + 2000}}});
+    h.trip.trip = rf::MakeStreetRouteReply(h.trip.streets, "demo-trip", "LOG-DEMO-TRIP", {}, 1);
+    rf::AddSessionTemplates(h.trip.trip);
+    h.service.setReply("route/", rf::Bytes(h.trip.trip));
+    ASSERT_GT(h.trip.trip.paths(0).time(), 400);
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    for (const auto& fix : rf::DemoTripTrack(h.trip)) {
+        ASSERT_TRUE(h.feed(fix));
+        if (h.recorder.of("info").back().distToEnd < 2500) break;
+    }
+    std::vector<double> at;
+    for (const Event& e : h.recorder.of("voice")) {
+        if (e.text.starts_with("预计3分钟后到达目的地，到达时间")) at.push_back(e.clock);
+    }
+    ASSERT_EQ(at.size(), 1u) << testing::PrintToString(h.voices());
+    int distToEnd = -1;
+    for (const Event& e : h.recorder.of("info")) {
+        if (e.clock <= at[0]) distToEnd = e.distToEnd;
+    }
+    EXPECT_GT(distToEnd, 2900);
+    EXPECT_LE(distToEnd, 3050);
 }
 
 TEST(GuidanceSessionControl, PausedFixesMakeNoPassAndResumeGuidesOn) {

@@ -1,9 +1,9 @@
 // A guided half hour through the sample city: the route follows its main roads, turning at
 // their crossings, and the replayed track is what a phone gives in a city: fixes 10 to 40 m off
-// the road, a 45-second drop-out in a tunnel, and a wrong turn driven 150 m and back. Reports
-// fixes per second through the whole session (matching, guidance, prompts) and how many
-// prompts were spoken, and repeated near where they were first spoken, on the way;
-// ZUVO_BENCH_PROMPTS=1 lists them.
+// the road, a 45-second drop-out in a tunnel, and a wrong turn driven 150 m and back, whose
+// reroute leads from where the car is back onto the drive. Reports fixes per second through
+// the whole session (matching, guidance, prompts) and how many prompts were spoken, and
+// repeated near where they were first spoken, on the way; ZUVO_BENCH_PROMPTS=1 lists them.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -68,7 +68,15 @@ void BM_CityDriveSession(benchmark::State& state) {
     rf::DemoTrip trip = rf::MakeDemoTrip(streets, names);
     rf::AddSessionTemplates(trip.trip);
     rf::FakeRouteService service;
-    service.setReply("route/", rf::Bytes(trip.trip));
+    // The plan is the drive; a reroute goes from where the car is back onto it.
+    const std::string planned = rf::Bytes(trip.trip);
+    service.setReplyMaker("route/", [&](const std::string& target) {
+        rf::Coord from;
+        if (target.find("deviation=true") == std::string::npos ||
+            !rf::RouteRequestStart(target, from))
+            return planned;
+        return rf::Bytes(rf::MakeRerouteFrom(streets, from, names));
+    });
     ne::DataFetcher::SetCurlCancelFlag(false);
 
     // The drive: at the third corner straight on for 150 m and back, then on as planned.
@@ -131,6 +139,8 @@ void BM_CityDriveSession(benchmark::State& state) {
         for (size_t i = 0; i < fixes.size(); ++i) {
             engine->locationChanged(&ignored);
             session->waitForPasses(i + 1);
+            // A reroute is taken on the fix it was asked on, as a phone's second would allow.
+            session->reroute.waitUntilIdle();
             s.clock->waitForSleepers(1, 1.0);
             s.clock->advance(fixes[i + 1 < fixes.size() ? i + 1 : i].time - fixes[i].time + 0.0);
         }

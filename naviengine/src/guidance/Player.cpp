@@ -55,6 +55,16 @@ void Player::clearArrivalHook() {
     std::lock_guard lock(PlayerMtx);
     arrivalHook = nullptr;
     arrivalReported = false;
+    arrived = false;
+}
+
+bool Player::takeArrival(ArrivalCallback hook) {
+    std::lock_guard lock(PlayerMtx);
+    if (arrived) return false;
+    arrived = true;
+    arrivalReported = false;
+    arrivalHook = hook;
+    return true;
 }
 
 std::size_t Player::queued() {

@@ -47,6 +47,10 @@ class Player {
     // Set at the destination (under PlayerMtx); cleared at Start and Resume.
     void setArrivalHook(ArrivalCallback hook);
     void clearArrivalHook();
+    // The destination is reached: installs `hook` and answers true the first time since Start
+    // or Resume, false ever after, so that the arrival is announced and reported once even
+    // when the application has no arrival callback.
+    bool takeArrival(ArrivalCallback hook);
     std::size_t queued();
 
     static int lastPlayLevel;
@@ -56,6 +60,7 @@ class Player {
     void* context = nullptr;
     ArrivalCallback arrivalHook = nullptr;
     bool arrivalReported = false;
+    bool arrived = false;
     std::thread thread;
     TTSCallback ttsCallback = nullptr;
     std::atomic<TTSBckgCallback> bckgCallback{nullptr};

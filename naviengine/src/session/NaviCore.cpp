@@ -412,16 +412,7 @@ void OffRouteBranch(NaviSession& s, int locStatus) {
                       "Ending log from no deviating: curNaviPoint=%d naviPointsSize=%d",
                       m->nextManoeuvre, static_cast<int>(m->naviPoints.size()));
         logText(line);
-        bool queueIt = false;
-        if (c->player) {
-            std::lock_guard lock(PlayerMtx);
-            if (c->player->arrivalHook == nullptr) {
-                c->player->arrivalReported = false;
-                c->player->arrivalHook = c->arrivalCallback;
-                queueIt = true;
-            }
-        }
-        if (queueIt) {
+        if (c->player && c->player->takeArrival(c->arrivalCallback)) {
             play(c, templateText(c, 120), kGuidLevelUrgent);
             std::snprintf(line, sizeof line, "ETA_LOG: endTime=%ld", s.now());
             logText(line);

@@ -43,13 +43,12 @@ bool isStraightOnText(const std::string& t) {
 NaviInfoGenerator::NaviInfoGenerator()
     : now([] { return static_cast<long>(std::time(nullptr)); }) {}
 
-void NaviInfoGenerator::queueArrival(Model& model, Player& player, _Nav_info_t& info,
-                                     const char* logLine) {
+bool NaviInfoGenerator::takeArrival(Model& model, Player& player, _Nav_info_t& info,
+                                    const char* logLine) {
+    if (!player.takeArrival(info.arrivalCallback)) return false;
     logText(format(logLine, model.nextManoeuvre, static_cast<long>(model.naviPoints.size())));
     logText(format("ETA_LOG: endTime=%ld", now()));
-    std::lock_guard lock(PlayerMtx);
-    player.arrivalReported = false;
-    player.arrivalHook = info.arrivalCallback;
+    return true;
 }
 
 double NaviInfoGenerator::restOfRoute(const Model& m, int i) {
@@ -80,14 +79,15 @@ float NaviInfoGenerator::RouteProgress(int distToNaviPoint, double stretch) {
 
 int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Nav_info_t&) const {
     // Per-link traffic entries are not carried by the route model: every link is timed from its
-    // own travel time, as for a route without traffic.
-    long e = 0;
+    // own travel time, as for a route without traffic. The milliseconds are summed as they are:
+    // cut to whole seconds link by link, links shorter than a second of driving would count
+    // for nothing, and a long route of short links would seem minutes from its end.
+    long long e = 0;
     const auto& links = model.routeLinks;
     for (int m = k < 0 ? 0 : k; m < static_cast<int>(links.size()); ++m) {
-        const long t = links[m].travelTime / 1000;
-        e += (links[m].fixedSecs + t) * 1000;
+        e += links[m].fixedSecs * 1000LL + std::max(0, links[m].travelTime);
     }
-    return static_cast<int>(e);
+    return static_cast<int>(std::min<long long>(e, INT_MAX));
 }
 
 int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& fix,
@@ -136,10 +136,11 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
             uturnPending = false;
             m.uturnCount = 0;
         }
-        if (player != nullptr && m.NearEnd(fix) == 1) {
-            queueArrival(
+        // Standing at the destination off the route, fix after fix: the arrival is said once.
+        if (player != nullptr && m.NearEnd(fix) == 1 &&
+            takeArrival(
                 m, *player, info,
-                "Ending log from naviInfoGen deviating: curNaviPoint=%ld naviPointsSize=%ld");
+                "Ending log from naviInfoGen deviating: curNaviPoint=%ld naviPointsSize=%ld")) {
             const std::string arrive = templateText(m, 120);
             if (info.naviMode == kNaviModeBackground) {
                 info.guidance = arrive;
@@ -297,20 +298,15 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
     if ((np.type == kPointDestination || m.nextManoeuvre == count - 1) && player != nullptr &&
         m.NearEnd(fix) == 1 && m.nextManoeuvre >= 0 && m.nextManoeuvre < count) {
         const auto& gens = m.naviPoints[m.nextManoeuvre].generators;
-        bool hookFree;
-        {
-            std::lock_guard lock(PlayerMtx);
-            hookFree = player->arrivalHook == nullptr;
-        }
         // A drop-out may carry the vehicle past a prompt's window unheard; such a prompt can
         // no longer be due (the distance only shrinks), and arrival must not wait for it.
         const bool nothingDue =
             std::all_of(gens.begin(), gens.end(), [d](const GuidanceGenerator& g) {
                 return g.played || (g.minDist != INT_MAX && d <= g.minDist);
             });
-        if (nothingDue && hookFree) {
-            queueArrival(m, *player, info,
-                         "Ending log from no deviating: curNaviPoint=%ld naviPointsSize=%ld");
+        if (nothingDue) {
+            takeArrival(m, *player, info,
+                        "Ending log from no deviating: curNaviPoint=%ld naviPointsSize=%ld");
         }
     }
 

@@ -58,7 +58,9 @@ class NaviInfoGenerator {
   private:
     // Metres from shape point i to the end of the route, summed once per route.
     double restOfRoute(const Model& model, int i);
-    void queueArrival(Model& model, Player& player, _Nav_info_t& info, const char* logLine);
+    // Hands the arrival to the player the first time the destination is reached; false when
+    // it already has it.
+    bool takeArrival(Model& model, Player& player, _Nav_info_t& info, const char* logLine);
     void trafficAndCameras(Model& model, Player* player, const Location_info_t& fix,
                            _Nav_info_t& info, const NaviPoint& np);
     bool started_ = false;
