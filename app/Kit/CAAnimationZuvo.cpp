@@ -1,4 +1,4 @@
-#include "app/UIKit/CAAnimationZuvo.h"
+#include "app/Kit/CAAnimationZuvo.h"
 
 #include <initializer_list>
 #include <string>

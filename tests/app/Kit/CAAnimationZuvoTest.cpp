@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/UIKit/CAAnimationZuvo.h"
+#include "app/Kit/CAAnimationZuvo.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "tests/platform/ui/UiFixture.h"
