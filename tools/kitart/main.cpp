@@ -80,6 +80,33 @@ std::vector<Picture> pictures() {
         capsule("btn_white_fill", white, hex(0x94BA67)),
         capsule("btn_brown_circle_fill", hex(0xF3E6D3), hex(0x806952)),
         capsule("btn_brown_fill", hex(0xC9B293), hex(0x806952)),
+        capsule("btn_big", clear, white),
+        capsule("btn_big_highlight", hex(0x4A7A2A, 0.55), white),
+        // The two-way switch of the bars: a dark track and the light thumb over one half.
+        {"bg_switcher",
+         120,
+         32,
+         {roundRect(0.5, 0.5, 119, 31, 6, hex(0x4A623B), hex(0x33472A), 1)}},
+        {"switcher",
+         58,
+         29,
+         {roundRect(0.5, 0.5, 57, 28, 5, hex(0x94BA67), hex(0xFFFFFF, 0.6), 1)}},
+        // The settings slide switch: a grey track with the blue slider on one half.
+        {"openclosebutton",
+         104,
+         32,
+         {roundRect(0.5, 0.5, 103, 31, 15.5, hex(0xE4E4E4), hex(0xB5B5B5), 1)}},
+        {"blueslider",
+         50,
+         26.5,
+         {roundRect(0.5, 0.5, 49, 25.5, 12.75, hex(0x2EB4FC), hex(0x1C8FD0), 1)}},
+        {"boxbuttonnormal", 89, 86, {roundRect(2, 2, 85, 82, 8, white, hex(0xC9DDB0), 1)}},
+        {"boxbuttonhighlight",
+         89,
+         86,
+         {roundRect(2, 2, 85, 82, 8, hex(0xE8F2DA), hex(0x94BA67), 1)}},
+        // The pattern under a touched list row.
+        {"cell_select", 8, 8, {gradient(8, 8, 0xCFE3B0, 0xC3DAA0)}},
     };
 }
 
