@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
+#include "app/Kit/ZVLoadingBars.h"
 #include "app/Kit/ZVToastView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -49,6 +51,17 @@ class UiKitScreens : public UiKitEndToEnd {
     }
     std::shared_ptr<Screen> home_;
 };
+
+TEST_F(UiKitScreens, Step1LoadingViewCoversTheWindowWithItsBoxAndBar) {
+    auto loading = ZVActivityLoadingView::showFullScreenLoadingWithText("正在查询，请稍侯");
+    runFor(0.1);
+    EXPECT_EQ(loading->boxView().convertRectTo(loading->boxView().bounds(), nullptr),
+              (ui::Rect{86.5, 190.5, 147, 99}));
+    EXPECT_EQ(loading->animationBar().frame().origin(), (ui::Point{44, 25}));
+    ZVActivityLoadingView::hideFullScreenLoading();
+    EXPECT_EQ(loading->superview(), nullptr);
+    EXPECT_FALSE(loading->animationBar().isAnimating());
+}
 
 TEST_F(UiKitScreens, Step2ToastOutlivesAsManyScreenChangesAsAsked) {
     home_->setCaption("首页");
