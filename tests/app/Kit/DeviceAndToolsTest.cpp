@@ -27,6 +27,7 @@ class DeviceAndTools : public ui::testing::UiTest {
     }
     ~DeviceAndTools() override {
         ZVUITools::closeAlertView();
+        runFor(1);  // let the dismissals finish, so nothing waits on a cleared loop
         ui::AlertView::removeAll();
         platform::compose::test::reset();
     }
