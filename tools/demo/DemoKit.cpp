@@ -5,6 +5,7 @@
 
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVBaseViewController.h"
+#include "app/Kit/ZVProgressBar.h"
 #include "app/Kit/ZVToastView.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
@@ -71,6 +72,17 @@ void demoKit(const std::filesystem::path& out, std::ostream& log) {
     settle(0.8);
     write(*window, out, "alert", log);
     alert->dismiss();
+    settle(0.1);
+
+    auto progress = std::make_shared<ZVProgressView>("正在同步收藏");
+    progress->setDescription("已上传 6/10 个收藏夹");
+    progress->showAnimated(true);
+    progress->setProgress(0.6f);
+    progress->progressBar().startGradualChange();
+    settle(0.8);
+    write(*window, out, "progress", log);
+    progress->progressBar().stopGradualChange();
+    progress->dismissAnimated(false, nullptr);
 
     navigator.reset();
     ns::RunLoop::main().reset();

@@ -48,6 +48,14 @@ Shape polygon(std::vector<double> pts, Color fill) {
     return {Shape::kPolygon, std::move(pts), fill, {}, 0, {}};
 }
 
+Shape sideways(double w, double h, Color left, Color right, double radius) {
+    return {Shape::kGradient, {0, 0, w, h, 1, radius}, left, {}, 0, right};
+}
+Shape roundedGradient(double x, double y, double w, double h, double r, uint32_t top,
+                      uint32_t bottom) {
+    return {Shape::kGradient, {x, y, w, h, 0, r}, hex(top), {}, 0, hex(bottom)};
+}
+
 // A bar with a light top edge and a dark bottom line.
 Picture bar(const char* name, uint32_t top, uint32_t bottom, uint32_t edge) {
     return {name,
@@ -80,6 +88,47 @@ std::vector<Picture> pictures() {
         capsule("btn_white_fill", white, hex(0x94BA67)),
         capsule("btn_brown_circle_fill", hex(0xF3E6D3), hex(0x806952)),
         capsule("btn_brown_fill", hex(0xC9B293), hex(0x806952)),
+        // Progress: a sunken track, a green fill and the light that sweeps along it.
+        {"progress_outer",
+         20,
+         17,
+         {roundRect(0.5, 0.5, 19, 16, 8, hex(0x4E3A28), hex(0x3A2A1C), 1),
+          roundedGradient(1.5, 1.5, 17, 6, 5, 0x2E2218, 0x4E3A28)}},
+        {"progress_inner", 10, 11, {roundedGradient(0, 0, 10, 11, 5, 0xB8E28C, 0x6E9F45)}},
+        {"gradual_progress",
+         30,
+         11,
+         {sideways(15, 11, hex(0xFFFFFF, 0), hex(0xFFFFFF, 0.7), 0),
+          {Shape::kGradient, {15, 0, 15, 11, 1}, hex(0xFFFFFF, 0.7), {}, 0, hex(0xFFFFFF, 0)}}},
+        // The bottom bar of list screens and the pictures of its buttons.
+        {"tabbar",
+         320,
+         49,
+         {gradient(320, 49, 0x8FBF62, 0x5E8C38), line({0, 0.5, 320, 0.5}, hex(0x4A623B), 1),
+          line({0, 1.5, 320, 1.5}, hex(0xFFFFFF, 0.3), 1)}},
+        {"tab_add",
+         50,
+         29,
+         {polygon({23, 7,  27, 7,  27, 12.5, 32.5, 12.5, 32.5, 16.5, 27, 16.5,
+                   27, 22, 23, 22, 23, 16.5, 17.5, 16.5, 17.5, 12.5, 23, 12.5},
+                  white)}},
+        {"tab_edit",
+         50,
+         29,
+         {polygon({17, 22, 18.5, 17, 29, 6.5, 32.5, 10, 22, 20.5}, white),
+          line({16, 23.5, 34, 23.5}, white, 1.5)}},
+        {"tab_sync",
+         50,
+         29,
+         {line({31, 10, 28, 7.5, 24, 7, 20, 9, 18, 13}, white, 2.5),
+          polygon({33, 6, 33, 13.5, 26, 12}, white),
+          line({19, 19, 22, 21.5, 26, 22, 30, 20, 32, 16}, white, 2.5),
+          polygon({17, 23, 17, 15.5, 24, 17}, white)}},
+        {"tab_clear",
+         50,
+         29,
+         {roundRect(19, 10, 12, 13, 1.5, white), line({17, 8, 33, 8}, white, 2),
+          roundRect(22.5, 5, 5, 3, 1, white)}},
     };
 }
 

@@ -10,8 +10,10 @@
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVLoadingBars.h"
+#include "app/Kit/ZVProgressBar.h"
 #include "app/Kit/ZVToastView.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
 
@@ -138,6 +140,18 @@ TEST_F(UiKitScreens, Step4ToastDrawsItsTranslucentBoxAndTextInTheSnapshot) {
     EXPECT_GT(inside, 20);
     const gfx::Argb left = shot->pixel(static_cast<int>(box.x) - 20, static_cast<int>(box.midY()));
     EXPECT_EQ(left & 0xFFFFFF, under);
+}
+
+TEST_F(UiKitScreens, Step5ProgressBarFillsHalfItsTrack) {
+    auto dialog = std::make_shared<ZVProgressView>("正在同步");
+    dialog->showAnimated(true);
+    auto bar = std::make_shared<ZVProgressBar>(ui::Rect{0, 0, 200, 17});
+    dialog->boxView().addSubview(bar);
+    bar->setProgress(0.5f);
+    runFor(0.1);
+    EXPECT_EQ(bar->fillView().frame().x, 3);
+    EXPECT_EQ(bar->fillView().frame().width, 97);
+    dialog->dismissAnimated(false, nullptr);
 }
 
 }  // namespace
