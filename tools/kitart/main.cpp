@@ -100,6 +100,12 @@ std::vector<Picture> pictures() {
          11,
          {sideways(15, 11, hex(0xFFFFFF, 0), hex(0xFFFFFF, 0.7), 0),
           {Shape::kGradient, {15, 0, 15, 11, 1}, hex(0xFFFFFF, 0.7), {}, 0, hex(0xFFFFFF, 0)}}},
+        // The two-way switch of list screens' bars: a sunken track and a light thumb.
+        {"bg_switcher",
+         160,
+         30,
+         {roundRect(0.5, 0.5, 159, 29, 6, hex(0xF3F8EA), hex(0x4A623B), 1)}},
+        {"switcher", 77, 27, {roundedGradient(0, 0, 77, 27, 5, 0x8FC15E, 0x5E8C38)}},
         // The bottom bar of list screens and the pictures of its buttons.
         {"tabbar",
          320,
