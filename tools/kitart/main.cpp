@@ -106,6 +106,23 @@ std::vector<Picture> pictures() {
          30,
          {roundRect(0.5, 0.5, 159, 29, 6, hex(0xF3F8EA), hex(0x4A623B), 1)}},
         {"switcher", 77, 27, {roundedGradient(0, 0, 77, 27, 5, 0x8FC15E, 0x5E8C38)}},
+        // The settings screen's slide switch: a track with a blue slider.
+        {"openclosebutton",
+         110,
+         35,
+         {roundRect(0.5, 0.5, 109, 34, 8, hex(0x6B7B5E), hex(0x4A623B), 1)}},
+        {"blueslider", 52, 29.5, {roundedGradient(0, 0, 52, 29.5, 7, 0x5DB8F5, 0x2A7FC4)}},
+        // Box buttons of the settings screen, and the big round button.
+        {"boxbuttonnormal", 89, 86, {roundRect(1, 1, 87, 84, 8, hex(0xFFFFFF), hex(0xC5D8A8), 1)}},
+        {"boxbuttonhighlight",
+         89,
+         86,
+         {roundRect(1, 1, 87, 84, 8, hex(0xE3F0D0), hex(0x94BA67), 1)}},
+        {"btn_big", 41, 44, {roundRect(1, 1, 39, 42, 10, hex(0x7FAE52), hex(0x5E8C38), 1)}},
+        {"btn_big_highlight",
+         41,
+         44,
+         {roundRect(1, 1, 39, 42, 10, hex(0x5E8C38), hex(0x4A623B), 1)}},
         // The bottom bar of list screens and the pictures of its buttons.
         {"tabbar",
          320,

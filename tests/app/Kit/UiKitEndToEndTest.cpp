@@ -11,7 +11,9 @@
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVLoadingBars.h"
 #include "app/Kit/ZVProgressBar.h"
+#include "app/Kit/ZVSlideButton.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Kit/ZVUsageLog.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -152,6 +154,24 @@ TEST_F(UiKitScreens, Step5ProgressBarFillsHalfItsTrack) {
     EXPECT_EQ(bar->fillView().frame().x, 3);
     EXPECT_EQ(bar->fillView().frame().width, 97);
     dialog->dismissAnimated(false, nullptr);
+
+    // The settings screen's slide switch reports each side the user slides to.
+    std::vector<int> events;
+    ZVUsageLog::setSink([&](int e) { events.push_back(e); });
+    auto slide = std::make_shared<ZVSlideButton>(ui::Rect{190, 120, 110, 35});
+    home_->view()->addSubview(slide);
+    slide->setOn(true);
+    runFor(0.1);
+    const ui::Point right = slide->convertPointTo({90, 17}, nullptr);
+    const ui::Point left = slide->convertPointTo({20, 17}, nullptr);
+    for (ui::Point p : {right, left}) {
+        window_->touch(ui::TouchPhase::kBegan, {p}, ns::Clock::monotonic());
+        window_->touch(ui::TouchPhase::kEnded, {p}, ns::Clock::monotonic() + 0.05);
+        runFor(0.5);
+    }
+    EXPECT_EQ(events, (std::vector<int>{1604, 1605}));
+    EXPECT_TRUE(slide->on());
+    ZVUsageLog::setSink(nullptr);
 }
 
 }  // namespace
