@@ -123,6 +123,8 @@ std::vector<Picture> pictures() {
          41,
          44,
          {roundRect(1, 1, 39, 42, 10, hex(0x5E8C38), hex(0x4A623B), 1)}},
+        // The pressed row of the kit's tables.
+        {"cell_select", 4, 44, {gradient(4, 44, 0xE3F0D0, 0xC5DDA4)}},
         // The bottom bar of list screens and the pictures of its buttons.
         {"tabbar",
          320,
