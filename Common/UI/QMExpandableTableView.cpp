@@ -1,83 +1,55 @@
 #include "Common/UI/QMExpandableTableView.h"
 
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 
-#include "platform/ns/Error.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Timer.h"
 #include "platform/ui/ImageView.h"
-
-namespace {
-
-ns::Exception inconsistency(const char* format, size_t before, size_t after) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, int(before), int(after));
-    return ns::Exception("NSInternalInconsistencyException", text);
-}
-
-}  // namespace
+#include "platform/ui/TableViewCell.h"
 
 std::string QMGroupInfo::description() const {
-    return "Expaned: " + std::to_string(isExpanded ? 1 : 0) +
-           ", Children count: " + std::to_string(childCount);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Expaned: %d, Children count: %d", isExpanded ? 1 : 0,
+                  childCount);
+    return buf;
 }
 
-// The table's own data source and delegate, which speak in table rows and answer from groups.
-class QMExpandableTableView::Adapter : public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate {
-  public:
-    explicit Adapter(QMExpandableTableView& table) : table_(table) {}
+// The table's own data source and delegate, translating rows into groups and children.
+struct QMExpandableTableView::Adapter : ui::TableViewDataSource, ui::TableViewDelegate {
+    explicit Adapter(QMExpandableTableView& t) : table(t) {}
+    QMExpandableTableView& table;
 
-    int numberOfSections(ui::TableView&) override { return int(table_.sections().size()); }
-    int numberOfRows(ui::TableView&, int section) override { return table_.rowsInSection(section); }
-    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath& p) override {
-        auto source = table_.expandDataSource_.lock();
-        QMExpandableCellType type;
-        const auto path = table_.indexPathForTableViewIndexPath(p, &type);
-        if (!source || type == QMExpandableCellType::kNone)
-            return std::make_shared<ui::TableViewCell>();
-        if (type == QMExpandableCellType::kChild) return source->cellForChild(table_, path);
-        auto cell = source->cellForGroup(table_, path);
-        if (cell) table_.configureCellOfGroup(*cell, path);
-        return cell;
+    int numberOfSections(ui::TableView&) override {
+        return static_cast<int>(table.sections().size());
     }
-    bool canEditRow(ui::TableView&, const ui::IndexPath&) override { return false; }
-
+    int numberOfRows(ui::TableView&, int section) override { return table.rowsInSection(section); }
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath& p) override {
+        auto source = table.source_.lock();
+        if (!source) return std::make_shared<ui::TableViewCell>();
+        CellType type = kNone;
+        const QMExpandableIndexPath e = table.indexPathForTableViewIndexPath(p, &type);
+        if (type == kChild) return source->cellForChild(table, e);
+        auto cell = source->cellForGroup(table, e);
+        if (cell) table.configureCell(*cell, e);
+        return cell ? cell : std::make_shared<ui::TableViewCell>();
+    }
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath& p) override {
-        auto delegate = table_.expandDelegate_.lock();
-        if (!delegate) return QMExpandableTableViewDelegate::kDefaultHeight;
-        QMExpandableCellType type;
-        const auto path = table_.indexPathForTableViewIndexPath(p, &type);
-        return type == QMExpandableCellType::kChild ? delegate->heightForChild(table_, path)
-                                                    : delegate->heightForGroup(table_, path);
+        auto d = table.expandDelegate_.lock();
+        if (!d) return 44.0;
+        CellType type = kNone;
+        const QMExpandableIndexPath e = table.indexPathForTableViewIndexPath(p, &type);
+        return type == kChild ? d->heightForChild(table, e) : d->heightForGroup(table, e);
     }
     std::optional<ui::IndexPath> willSelectRow(ui::TableView&, const ui::IndexPath& p) override {
-        auto delegate = table_.expandDelegate_.lock();
-        QMExpandableCellType type;
-        const auto path = table_.indexPathForTableViewIndexPath(p, &type);
-        if (delegate && type == QMExpandableCellType::kChild &&
-            !delegate->canSelectChild(table_, path)) {
-            return std::nullopt;
-        }
+        CellType type = kNone;
+        const QMExpandableIndexPath e = table.indexPathForTableViewIndexPath(p, &type);
+        auto d = table.expandDelegate_.lock();
+        if (type == kChild && d && !d->canSelectChild(table, e)) return std::nullopt;
         return p;
     }
-    void didSelectRow(ui::TableView&, const ui::IndexPath& p) override { table_.rowTapped(p); }
-    ui::EditingStyle editingStyleForRow(ui::TableView&, const ui::IndexPath&) override {
-        return ui::EditingStyle::kNone;
-    }
-    void accessoryButtonTapped(ui::TableView&, const ui::IndexPath& p) override {
-        auto delegate = table_.expandDelegate_.lock();
-        if (!delegate) return;
-        QMExpandableCellType type;
-        const auto path = table_.indexPathForTableViewIndexPath(p, &type);
-        if (type == QMExpandableCellType::kChild) {
-            delegate->accessoryButtonTappedForChildWithIndexPath(table_, path);
-        } else if (type != QMExpandableCellType::kNone) {
-            delegate->accessoryButtonTappedForGroupWithIndexPath(table_, path);
-        }
-    }
-
-  private:
-    using EditingStyle = ui::EditingStyle;
-    QMExpandableTableView& table_;
+    void didSelectRow(ui::TableView&, const ui::IndexPath& p) override { table.select(p); }
 };
 
 QMExpandableTableView::QMExpandableTableView(const ui::Rect& frame)
@@ -88,228 +60,359 @@ QMExpandableTableView::QMExpandableTableView(const ui::Rect& frame)
 
 QMExpandableTableView::~QMExpandableTableView() = default;
 
-void QMExpandableTableView::reloadData() {
-    reloadAllGroupsData();
-    loaded_ = true;
-    ui::TableView::reloadData();
-}
-
-QMGroupInfo QMExpandableTableView::buildGroup(int group, int section, const QMGroupInfo* previous) {
-    QMGroupInfo info;
-    info.isExpanded = previous && previous->isExpanded;
-    if (auto source = expandDataSource_.lock()) {
-        info.childCount = source->numberOfChildInGroup(
-            *this, QMExpandableIndexPath::indexPathForGroup(group, section));
-    }
-    return info;
+const std::vector<std::vector<QMGroupInfo>>& QMExpandableTableView::sections() {
+    if (!built_) reloadAllGroupsData();
+    return sections_;
 }
 
 void QMExpandableTableView::reloadAllGroupsData() {
-    auto source = expandDataSource_.lock();
-    const int count = source ? source->numberOfSectionsInExpandableTableView(*this) : 0;
+    auto source = source_.lock();
+    if (!source) return;
+    const int count = source->numberOfSectionsInExpandableTableView(*this);
     if (count <= 0) return;
     std::vector<int> groups;
     for (int s = 0; s < count; ++s) groups.push_back(source->numberOfGroupInSection(*this, s));
-    if (sections_) {
-        if (sections_->size() != size_t(count)) {
-            throw inconsistency(
-                "section number(%d) before update must equal section number(%d) after update",
-                sections_->size(), size_t(count));
-        }
-        for (int s = 0; s < count; ++s) {
-            if ((*sections_)[s].size() != size_t(groups[s])) {
-                throw inconsistency(
-                    "group number(%d) before update must equal group number(%d) after update",
-                    (*sections_)[s].size(), size_t(groups[s]));
-            }
-        }
+    bool sameShape = built_ && static_cast<int>(sections_.size()) == count;
+    for (int s = 0; sameShape && s < count; ++s) {
+        sameShape = static_cast<int>(sections_[s].size()) == groups[s];
     }
-    Sections built(count);
+    // The shape of sections and groups is meant to stay put after the first load; when a data
+    // source changes it anyway, start over closed rather than read groups that are gone.
+    if (built_ && !sameShape) {
+        ns::Log::warning("expandable table: sections or groups changed count; groups closed");
+    }
+    std::vector<std::vector<QMGroupInfo>> next(count);
     for (int s = 0; s < count; ++s) {
         for (int g = 0; g < groups[s]; ++g) {
-            built[s].push_back(buildGroup(g, s, sections_ ? &(*sections_)[s][g] : nullptr));
+            QMGroupInfo info;
+            info.isExpanded = sameShape && sections_[s][g].isExpanded;
+            info.childCount =
+                source->numberOfChildInGroup(*this, QMExpandableIndexPath::indexPathForGroup(g, s));
+            next[s].push_back(info);
         }
     }
-    sections_ = std::move(built);
+    sections_ = std::move(next);
+    built_ = true;
 }
 
 void QMExpandableTableView::reloadDataOfGroup(int group, int section) {
-    if (QMGroupInfo* old = info(QMExpandableIndexPath::indexPathForGroup(group, section))) {
-        *old = buildGroup(group, section, old);
+    auto source = source_.lock();
+    if (!source || !built_ || section >= static_cast<int>(sections_.size()) ||
+        group >= static_cast<int>(sections_[section].size())) {
+        return;
     }
+    sections_[section][group].childCount = source->numberOfChildInGroup(
+        *this, QMExpandableIndexPath::indexPathForGroup(group, section));
 }
 
-const QMExpandableTableView::Sections& QMExpandableTableView::sections() {
-    if (!sections_) reloadAllGroupsData();
-    static const Sections kEmpty;
-    return sections_ ? *sections_ : kEmpty;
-}
-
-QMGroupInfo* QMExpandableTableView::info(const QMExpandableIndexPath& group) {
-    sections();
-    if (!sections_ || group.sectionOfGroup < 0 || group.sectionOfGroup >= int(sections_->size())) {
-        return nullptr;
-    }
-    auto& groups = (*sections_)[group.sectionOfGroup];
-    if (group.group < 0 || group.group >= int(groups.size())) return nullptr;
-    return &groups[group.group];
+void QMExpandableTableView::reloadData() {
+    reloadAllGroupsData();
+    ui::TableView::reloadData();
 }
 
 int QMExpandableTableView::rowsInSection(int section) {
-    const auto& all = sections();
-    if (section < 0 || section >= int(all.size())) return 0;
+    const auto& s = sections();
+    if (section < 0 || section >= static_cast<int>(s.size())) return 0;
     int rows = 0;
-    for (const auto& g : all[section]) rows += 1 + (g.isExpanded ? g.childCount : 0);
+    for (const auto& g : s[section]) rows += 1 + (g.isExpanded ? g.childCount : 0);
     return rows;
 }
 
-ui::IndexPath QMExpandableTableView::indexPathForGroup(int group, int section) {
-    const auto& all = sections();
+int QMExpandableTableView::indexPathForGroup(int group, int section) {
+    const auto& s = sections();
     int row = 0;
-    if (section >= 0 && section < int(all.size())) {
-        for (int g = 0; g < group && g < int(all[section].size()); ++g) {
-            row += 1 + (all[section][g].isExpanded ? all[section][g].childCount : 0);
-        }
+    for (int g = 0; g < group && g < static_cast<int>(s[section].size()); ++g) {
+        row += 1 + (s[section][g].isExpanded ? s[section][g].childCount : 0);
     }
-    return {section, row};
-}
-
-QMExpandableIndexPath QMExpandableTableView::indexPathForTableViewIndexPath(
-    const ui::IndexPath& p, QMExpandableCellType* cellType) {
-    const auto& all = sections();
-    QMExpandableCellType type = QMExpandableCellType::kNone;
-    QMExpandableIndexPath result = QMExpandableIndexPath::indexPathForGroup(0, p.section);
-    if (p.section >= 0 && p.section < int(all.size())) {
-        int groupRow = 0;
-        for (int g = 0; g < int(all[p.section].size()); ++g) {
-            const QMGroupInfo& info = all[p.section][g];
-            const int children = info.isExpanded ? info.childCount : 0;
-            if (p.row == groupRow) {
-                result = QMExpandableIndexPath::indexPathForGroup(g, p.section);
-                type = info.isExpanded ? QMExpandableCellType::kExpandedGroup
-                                       : QMExpandableCellType::kCollapsedGroup;
-                break;
-            }
-            if (p.row <= groupRow + children) {
-                result =
-                    QMExpandableIndexPath::indexPathForChild(p.row - groupRow - 1, g, p.section);
-                type = QMExpandableCellType::kChild;
-                break;
-            }
-            groupRow += 1 + children;
-        }
-    }
-    if (cellType) *cellType = type;
-    return result;
-}
-
-std::optional<ui::IndexPath> QMExpandableTableView::tableViewIndexPathForChildIndexPath(
-    const QMExpandableIndexPath& child) {
-    const QMGroupInfo* group = info(child);
-    if (!group || !group->isExpanded || child.child < 0 || child.child >= group->childCount) {
-        return std::nullopt;
-    }
-    ui::IndexPath row = indexPathForGroup(child.group, child.sectionOfGroup);
-    row.row += child.child + 1;
     return row;
 }
 
-std::vector<ui::IndexPath> QMExpandableTableView::indexPathsForChildrenOfGroup(
-    int group, int section, bool includesGroupCell, int* rowOfGroupCell) {
-    const ui::IndexPath groupRow = indexPathForGroup(group, section);
-    if (rowOfGroupCell) *rowOfGroupCell = groupRow.row;
-    std::vector<ui::IndexPath> rows;
-    if (includesGroupCell) rows.push_back(groupRow);
-    const QMGroupInfo* g = info(QMExpandableIndexPath::indexPathForGroup(group, section));
-    for (int c = 0; g && c < g->childCount; ++c) rows.push_back({section, groupRow.row + 1 + c});
-    return rows;
+QMExpandableIndexPath QMExpandableTableView::indexPathForTableViewIndexPath(const ui::IndexPath& p,
+                                                                            CellType* type) {
+    const auto& s = sections();
+    int row = 0;
+    if (p.section >= 0 && p.section < static_cast<int>(s.size())) {
+        const auto& groups = s[p.section];
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            if (p.row == row) {
+                if (type) *type = groups[g].isExpanded ? kExpandedGroup : kCollapsedGroup;
+                return QMExpandableIndexPath::indexPathForGroup(g, p.section);
+            }
+            if (groups[g].isExpanded && p.row <= row + groups[g].childCount) {
+                if (type) *type = kChild;
+                return QMExpandableIndexPath::indexPathForChild(p.row - row - 1, g, p.section);
+            }
+            row += 1 + (groups[g].isExpanded ? groups[g].childCount : 0);
+        }
+    }
+    if (type) *type = kNone;
+    return QMExpandableIndexPath::indexPathForGroup(0, p.section);
 }
 
-void QMExpandableTableView::configureCellOfGroup(ui::TableViewCell& cell,
-                                                 const QMExpandableIndexPath& group) {
-    if (!expandImage || !collapseImage) return;
-    const QMGroupInfo* g = info(group);
-    cell.setAccessoryType(ui::TableViewCell::Accessory::kNone);
-    cell.setAccessoryView(
-        std::make_shared<ui::ImageView>(g && g->isExpanded ? expandImage : collapseImage));
+std::optional<ui::IndexPath> QMExpandableTableView::tableViewIndexPathForChildIndexPath(
+    const QMExpandableIndexPath& c) {
+    const auto& s = sections();
+    const QMGroupInfo& g = s.at(c.sectionOfGroup).at(c.group);
+    if (!g.isExpanded || c.child >= g.childCount) return std::nullopt;
+    return ui::IndexPath{c.sectionOfGroup,
+                         indexPathForGroup(c.group, c.sectionOfGroup) + c.child + 1};
 }
 
 bool QMExpandableTableView::isExpanedGroup(const QMExpandableIndexPath& group) {
-    const QMGroupInfo* g = info(group);
-    return g && g->isExpanded;
+    return sections().at(group.sectionOfGroup).at(group.group).isExpanded;
+}
+
+std::vector<ui::IndexPath> QMExpandableTableView::childRows(const QMExpandableIndexPath& group) {
+    const int first = indexPathForGroup(group.group, group.sectionOfGroup) + 1;
+    std::vector<ui::IndexPath> rows;
+    const int n = sections_[group.sectionOfGroup][group.group].childCount;
+    for (int i = 0; i < n; ++i) rows.push_back({group.sectionOfGroup, first + i});
+    return rows;
+}
+
+void QMExpandableTableView::configureCell(ui::TableViewCell& cell,
+                                          const QMExpandableIndexPath& group) {
+    if (!expandImage || !collapseImage) return;
+    cell.setAccessoryType(ui::TableViewCell::Accessory::kNone);
+    cell.setAccessoryView(
+        std::make_shared<ui::ImageView>(isExpanedGroup(group) ? expandImage : collapseImage));
 }
 
 void QMExpandableTableView::expandGroup(const QMExpandableIndexPath& group, bool animated) {
-    setExpanded(group, true, animated);
+    sections();
+    QMGroupInfo& g = sections_.at(group.sectionOfGroup).at(group.group);
+    if (g.isExpanded) return;
+    g.isExpanded = true;
+    if (g.childCount == 0) return;
+    const ui::IndexPath groupRow{group.sectionOfGroup,
+                                 indexPathForGroup(group.group, group.sectionOfGroup)};
+    if (auto* cell = cellForRow(groupRow)) configureCell(*cell, group);
+    insertRows(childRows(group), animated);
+    scrollToRow(groupRow, ui::ScrollPosition::kTop, animated);
 }
 
 void QMExpandableTableView::collapseGroup(const QMExpandableIndexPath& group, bool animated) {
-    setExpanded(group, false, animated);
+    sections();
+    QMGroupInfo& g = sections_.at(group.sectionOfGroup).at(group.group);
+    if (!g.isExpanded) return;
+    const auto rows = childRows(group);
+    g.isExpanded = false;
+    if (rows.empty()) return;
+    const ui::IndexPath groupRow{group.sectionOfGroup,
+                                 indexPathForGroup(group.group, group.sectionOfGroup)};
+    if (auto* cell = cellForRow(groupRow)) configureCell(*cell, group);
+    deleteRows(rows, animated);
 }
 
-void QMExpandableTableView::setExpanded(const QMExpandableIndexPath& group, bool expanded,
-                                        bool animated) {
-    QMGroupInfo* g = info(group);
-    if (!g || g->isExpanded == expanded) return;
-    // Rows are counted from the marks, so the children's rows are taken before a collapse and
-    // after an expand.
-    auto children = [&] {
-        auto rows = indexPathsForChildrenOfGroup(group.group, group.sectionOfGroup, false, nullptr);
-        return rows;
-    };
-    std::vector<ui::IndexPath> rows;
-    if (!expanded) rows = children();
-    g->isExpanded = expanded;
-    if (!loaded_ || g->childCount == 0) return;
-    if (expanded) rows = children();
-    const ui::IndexPath groupRow = indexPathForGroup(group.group, group.sectionOfGroup);
-    if (ui::TableViewCell* cell = cellForRow(groupRow)) configureCellOfGroup(*cell, group);
-    if (expanded) {
-        insertRows(rows, animated);
-        scrollToRow(groupRow, ui::ScrollPosition::kTop, animated);
-    } else {
-        deleteRows(rows, animated);
-    }
-}
-
-void QMExpandableTableView::reloadGroup(const QMExpandableIndexPath& group, bool animated) {
-    if (!info(group)) return;
-    auto rowsOf = [&] {
-        std::vector<ui::IndexPath> rows{indexPathForGroup(group.group, group.sectionOfGroup)};
-        if (isExpanedGroup(group)) {
-            auto children =
-                indexPathsForChildrenOfGroup(group.group, group.sectionOfGroup, false, nullptr);
-            rows.insert(rows.end(), children.begin(), children.end());
-        }
-        return rows;
-    };
-    auto before = rowsOf();
-    reloadDataOfGroup(group.group, group.sectionOfGroup);
-    if (loaded_) updateRows(std::move(before), rowsOf(), animated);
-}
-
-void QMExpandableTableView::reloadChildAtIndexPath(const QMExpandableIndexPath& child) {
-    if (auto row = tableViewIndexPathForChildIndexPath(child); row && loaded_) {
-        updateRows({*row}, {*row}, false);
-    }
-}
-
-void QMExpandableTableView::scrollToGroupAtIndexPath(const QMExpandableIndexPath& group,
-                                                     bool animated) {
-    scrollToRow(indexPathForGroup(group.group, group.sectionOfGroup), ui::ScrollPosition::kTop,
-                animated);
-}
-
-void QMExpandableTableView::rowTapped(const ui::IndexPath& row) {
+void QMExpandableTableView::select(const ui::IndexPath& row) {
     deselectRow(row, true);
-    QMExpandableCellType type;
-    const auto path = indexPathForTableViewIndexPath(row, &type);
-    auto delegate = expandDelegate_.lock();
-    if (type == QMExpandableCellType::kChild) {
-        if (delegate) delegate->didSelectChild(*this, path);
+    CellType type = kNone;
+    const QMExpandableIndexPath e = indexPathForTableViewIndexPath(row, &type);
+    auto d = expandDelegate_.lock();
+    if (type == kChild) {
+        if (d) d->didSelectChild(*this, e);
         return;
     }
-    if (type == QMExpandableCellType::kNone) return;
-    if (delegate && !delegate->didSelectGroup(*this, path)) return;
-    setExpanded(path, type == QMExpandableCellType::kCollapsedGroup, true);
+    if (type == kNone) return;
+    if (d && !d->didSelectGroup(*this, e)) return;
+    if (type == kCollapsedGroup) {
+        expandGroup(e, true);
+    } else {
+        collapseGroup(e, true);
+    }
+}
+
+struct QMPageScrollView::Tracker : ui::ScrollViewDelegate {
+    explicit Tracker(QMPageScrollView& v) : view(v) {}
+    QMPageScrollView& view;
+    void scrollViewDidScroll(ui::ScrollView&) override { view.setNeedsLayout(); }
+    void scrollViewDidEndDragging(ui::ScrollView&, bool decelerate) override {
+        if (!decelerate) view.settled();
+    }
+    void scrollViewDidEndDecelerating(ui::ScrollView&) override { view.settled(); }
+};
+
+QMPageScrollView::QMPageScrollView(const ui::Rect& frame)
+    : ui::ScrollView(frame), tracker_(std::make_shared<Tracker>(*this)) {
+    setClipsToBounds(true);
+    setPagingEnabled(true);
+    showsHorizontalScrollIndicator = false;
+    showsVerticalScrollIndicator = false;
+    setDelegate(tracker_);
+}
+
+QMPageScrollView::~QMPageScrollView() = default;
+
+size_t QMPageScrollView::pageUnderView() const {
+    const double w = bounds().width;
+    if (w <= 0) return 0;
+    const double page = std::round(contentOffset().x / w);
+    return page < 0 ? 0 : static_cast<size_t>(page);
+}
+
+void QMPageScrollView::layoutSubviews() {
+    ui::ScrollView::layoutSubviews();
+    const bool first = !layouted_;
+    if (first) {
+        layouted_ = true;
+        reloadData();
+        return;
+    }
+    const size_t page = pageUnderView();
+    if (page == current_ && subviews().size() > 0) return;
+    current_ = page;
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>(subviews()))
+        v->removeFromSuperview();
+    auto source = source_.lock();
+    if (!source || pages_ == 0) return;
+    const ui::Size s = bounds().size();
+    auto add = [&](size_t p) {
+        if (auto v = source->viewForPage(*this, p)) {
+            v->setFrame({s.width * static_cast<double>(p), 0, s.width, s.height});
+            addSubview(v);
+        }
+    };
+    add(current_);
+    if (current_ + 1 < pages_) add(current_ + 1);
+    if (current_ > 0) add(current_ - 1);
+}
+
+void QMPageScrollView::reloadData() {
+    auto source = source_.lock();
+    pages_ = source ? source->numberOfPagesInPageScrollView(*this) : 0;
+    if (pages_ < current_) current_ = 0;
+    setContentSize({bounds().width * static_cast<double>(pages_), bounds().height});
+    layouted_ = true;
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>(subviews()))
+        v->removeFromSuperview();
+    layoutSubviews();
+}
+
+void QMPageScrollView::scrollPageToVisible(size_t page, bool animated) {
+    if (page == current_) return;
+    const ui::Size s = bounds().size();
+    setContentOffset({s.width * static_cast<double>(page), 0}, animated);
+    if (!animated) {
+        layoutSubviews();
+        if (auto d = pageDelegate_.lock()) d->didScrollToPage(*this, current_);
+    }
+}
+
+void QMPageScrollView::settled() {
+    current_ = pageUnderView();
+    layoutSubviews();
+    if (auto d = pageDelegate_.lock()) d->didScrollToPage(*this, current_);
+}
+
+namespace {
+// Page dots: the current one white, the others grey, centred.
+class PageDots : public ui::View {
+  public:
+    size_t count = 0, current = 0;
+    PageDots() { setOpaque(false); }
+    void draw(gfx::Context& ctx) override {
+        const double step = 16, r = 3.5;
+        const double start = (bounds().width - step * static_cast<double>(count)) / 2 + step / 2;
+        for (size_t i = 0; i < count; ++i) {
+            ctx.beginPath();
+            ctx.addEllipse(
+                {start + step * static_cast<double>(i) - r, bounds().height / 2 - r, 2 * r, 2 * r});
+            ctx.setFillColor(i == current ? ui::Color::white(1) : ui::Color::white(1, 0.4));
+            ctx.fill();
+        }
+    }
+};
+}  // namespace
+
+struct QMSlidesView::Source : QMPageScrollViewDataSource, QMPageScrollViewDelegate {
+    explicit Source(QMSlidesView& v) : view(v) {}
+    QMSlidesView& view;
+    size_t numberOfPagesInPageScrollView(QMPageScrollView&) override { return view.slides_.size(); }
+    std::shared_ptr<ui::View> viewForPage(QMPageScrollView&, size_t page) override {
+        return page < view.slides_.size() ? view.slides_[page] : nullptr;
+    }
+    void didScrollToPage(QMPageScrollView&, size_t page) override { view.reportPage(page); }
+};
+
+QMSlidesView::QMSlidesView(const ui::Rect& frame)
+    : ui::View(frame),
+      pages_(std::make_shared<QMPageScrollView>(ui::Rect{0, 0, frame.width, frame.height})),
+      dots_(std::make_shared<PageDots>()),
+      source_(std::make_shared<Source>(*this)) {
+    setBackgroundColor(ui::Color::white(0.5));
+    pages_->setBounces(false);
+    pages_->setPageDataSource(source_);
+    pages_->setPageDelegate(source_);
+    addSubview(pages_);
+    addSubview(dots_);
+}
+
+QMSlidesView::~QMSlidesView() = default;
+
+void QMSlidesView::layoutSubviews() {
+    pages_->setFrame(bounds());
+    dots_->setFrame({0, bounds().height - 30 - 10, bounds().width, 20});
+}
+
+void QMSlidesView::setNumberOfPages(size_t n) {
+    slides_.assign(n, nullptr);
+    static_cast<PageDots&>(*dots_).count = n;
+    dots_->setNeedsDisplay();
+    pages_->reloadData();
+}
+
+void QMSlidesView::setSlideView(std::shared_ptr<ui::View> view, size_t page) {
+    if (page >= slides_.size()) return;
+    slides_[page] = std::move(view);
+    pages_->reloadData();
+}
+
+void QMSlidesView::reportPage(size_t page) {
+    if (autoRemoveWhenEnds && !slides_.empty() && dot_ + 1 == slides_.size()) {
+        std::weak_ptr<ui::View> weak = weak_from_this();
+        ns::Timer::scheduled(0.1, false, [weak, this] {
+            if (weak.lock()) removeWithAnimation();
+        });
+    }
+    dot_ = page;
+    static_cast<PageDots&>(*dots_).current = page;
+    dots_->setNeedsDisplay();
+}
+
+void QMSlidesView::removeWithAnimation() {
+    auto self = shared_from_this();
+    ui::View::animate(
+        0.5,
+        [this] {
+            ui::Rect f = frame();
+            f.x -= f.width;
+            setFrame(f);
+        },
+        [self](bool) { self->removeFromSuperview(); });
+}
+
+QMViewCache& QMViewCache::sharedCache() {
+    static auto* cache = new QMViewCache;  // lives as long as the process
+    return *cache;
+}
+
+void QMViewCache::enqueueView(std::shared_ptr<ui::View> view, const std::string& identifier) {
+    auto& list = views_[identifier];
+    if (list.size() < maxCountPerType) list.push_back(std::move(view));
+}
+
+std::shared_ptr<ui::View> QMViewCache::dequeueViewWithIdentifier(const std::string& identifier) {
+    auto it = views_.find(identifier);
+    if (it == views_.end() || it->second.empty()) return nullptr;
+    auto view = std::move(it->second.back());
+    it->second.pop_back();
+    return view;
+}
+
+void QMViewCache::removeCachedViewsWithIdentifier(const std::optional<std::string>& identifier) {
+    if (identifier) {
+        views_.erase(*identifier);
+    } else {
+        views_.clear();
+    }
 }

@@ -1,172 +1,188 @@
 #include "app/Kit/CAAnimationZuvo.h"
 
-#include <initializer_list>
-#include <string>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace {
 
-using ui::AnimValue;
-using ui::FillMode;
-using ui::KeyframeAnimation;
-using ui::Point;
-using ui::TimingFunction;
-using ui::Transform3D;
+using Scale = std::pair<double, double>;
 
-// Where the lower-left panels fly in from and back to, in their superview; the two differ.
-constexpr Point kFlyInFrom{60, 236};
-constexpr Point kFlyOutTo{54, 236};
-constexpr Point kLowerLeftAnchor{0, 0.8};
+struct Frames {
+    double duration;
+    std::vector<Scale> scales;
+    std::vector<double> times;
+    std::optional<ui::TimingFunction> timing;  // none: the default, linear pacing
+    bool fillForwards;
+    bool stays;
+};
 
-AnimValue S(double a) {
-    return Transform3D::scale(a, a, 1);
-}
-AnimValue S(double a, double b) {
-    return Transform3D::scale(a, b, 1);
-}
-
-std::shared_ptr<KeyframeAnimation> scaleFrames(double duration,
-                                               std::initializer_list<AnimValue> values,
-                                               std::initializer_list<double> keyTimes) {
-    auto a = KeyframeAnimation::make("transform");
-    a->duration = duration;
-    a->keyValues = values;
-    a->keyTimes = keyTimes;
+std::shared_ptr<ui::KeyframeAnimation> scaling(const Frames& f) {
+    auto a = ui::KeyframeAnimation::make("transform");
+    a->duration = f.duration;
+    for (const auto& [x, y] : f.scales) a->keyValues.emplace_back(ui::Transform3D::scale(x, y, 1));
+    a->keyTimes = f.times;
+    if (f.timing) a->timing = *f.timing;
+    a->fillMode = f.fillForwards ? ui::FillMode::kForwards : ui::FillMode::kRemoved;
+    a->removedOnCompletion = !f.stays;
     return a;
 }
 
-// Keeps the final frame on the layer until the caller removes the animation.
-void stays(ui::Animation& a) {
-    a.fillMode = FillMode::kForwards;
-    a.removedOnCompletion = false;
+const auto kLinear = ui::TimingFunction::linear();
+
+Frames viewPopUp() {
+    return {0.48,
+            {{0.1, 0.1}, {1, 1}, {1.08, 1.12}, {1.06, 1.1}, {1, 1}},
+            {0, 0.5, 0.65, 0.8, 1},
+            std::nullopt,
+            false,
+            false};
 }
 
-// The overshooting grow of panels that open from a point.
-std::shared_ptr<KeyframeAnimation> viewPopUpFrames() {
-    return scaleFrames(0.48, {S(0.1), S(1), S(1.08, 1.12), S(1.06, 1.1), S(1)},
-                       {0, 0.5, 0.65, 0.8, 1});
+Frames viewPopDown(double duration) {
+    return {duration,
+            {{1, 1}, {1.01, 1.01}, {1.08, 1.1}, {1.08, 1.1}, {0.01, 0.01}},
+            {0, 0.15, 0.45, 0.55, 1},
+            std::nullopt,
+            false,
+            false};
 }
 
-std::shared_ptr<KeyframeAnimation> viewPopDownFrames() {
-    return scaleFrames(0.44, {S(1), S(1.01), S(1.08, 1.1), S(1.08, 1.1), S(0.01)},
-                       {0, 0.15, 0.45, 0.55, 1});
-}
-
-// Moves the layer's pivot without moving the layer on screen.
-void rebaseAnchor(ui::View* view, Point anchor) {
-    if (!view) return;
+// Moves the pivot without moving the layer on screen. A pivot that cannot be worked out (a
+// view without width or height) leaves the layer as it is, rather than poisoning it.
+void rebase(ui::View* view, ui::Point anchor) {
+    if (!view || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
     ui::Layer& layer = view->layer();
-    const Point old = layer.anchorPoint();
-    const Point position = layer.position();
-    const ui::Rect bounds = layer.bounds();
+    const ui::Point old = layer.anchorPoint();
+    const ui::Rect b = layer.bounds();
+    const ui::Point p = layer.position();
     layer.setAnchorPoint(anchor);
-    layer.setPosition({position.x + bounds.width * (anchor.x - old.x),
-                       position.y + bounds.height * (anchor.y - old.y)});
+    layer.setPosition({p.x + b.width * (anchor.x - old.x), p.y + b.height * (anchor.y - old.y)});
 }
 
-// The origin point as a fraction of the view's frame.
-Point anchorAt(ui::View* view, Point origin) {
-    const ui::Rect frame = view ? view->frame() : ui::Rect{};
-    return {(origin.x - frame.x) / frame.width, (origin.y - frame.y) / frame.height};
+ui::Point anchorFor(ui::View* view, ui::Point origin) {
+    if (!view) return {NAN, NAN};
+    const ui::Rect f = view->frame();
+    return {(origin.x - f.x) / f.width, (origin.y - f.y) / f.height};
 }
 
-Point centreOf(ui::View* view) {
-    return view ? view->center() : Point{};
+ui::Point centreOf(ui::View* view) {
+    return view ? view->center() : ui::Point{};
 }
 
 std::shared_ptr<ui::AnimationGroup> group(double duration,
-                                          std::shared_ptr<KeyframeAnimation> transform,
-                                          std::shared_ptr<KeyframeAnimation> position) {
+                                          std::vector<std::shared_ptr<ui::Animation>> members) {
     auto g = ui::AnimationGroup::make();
     g->duration = duration;
-    g->timing = TimingFunction::linear();
-    stays(*g);
-    g->animations = {std::move(transform), std::move(position)};
+    g->animations = std::move(members);
+    g->timing = kLinear;
+    g->fillMode = ui::FillMode::kForwards;
+    g->removedOnCompletion = false;
     return g;
 }
 
-std::shared_ptr<ui::AnimationGroup> popDownTo(ui::View* view, Point target) {
-    auto position = KeyframeAnimation::make("position");
-    position->duration = 0.44;
-    const Point centre = centreOf(view);
-    position->keyValues = {centre, centre, target};
-    position->keyTimes = {0, 0.55, 1};
-    return group(0.44, viewPopDownFrames(), std::move(position));
+std::shared_ptr<ui::KeyframeAnimation> member(std::shared_ptr<ui::KeyframeAnimation> a) {
+    // Group members set only their duration, values and key times.
+    a->timing = kLinear;
+    a->fillMode = ui::FillMode::kRemoved;
+    a->removedOnCompletion = true;
+    return a;
+}
+
+std::shared_ptr<ui::KeyframeAnimation> positions(double duration, std::vector<ui::Point> points) {
+    auto a = ui::KeyframeAnimation::make("position");
+    a->duration = duration;
+    for (auto p : points) a->keyValues.emplace_back(p);
+    a->keyTimes = {0, 0.55, 1};
+    return a;
+}
+
+std::shared_ptr<ui::AnimationGroup> popDownToward(ui::View* view, ui::Point target) {
+    const ui::Point c = centreOf(view);
+    return group(0.44, {member(scaling(viewPopDown(0.44))), positions(0.44, {c, c, target})});
 }
 
 }  // namespace
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::ZUVOAlertAnimation() {
-    auto a = scaleFrames(0.5, {S(0.1), S(1.1), S(0.9), S(1)}, {0, 0.4, 0.7, 1});
-    a->timing = TimingFunction::linear();
-    a->fillMode = FillMode::kForwards;
-    a->removedOnCompletion = true;
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::ZUVOAlertAnimation() {
+    return scaling({0.5,
+                    {{0.1, 0.1}, {1.1, 1.1}, {0.9, 0.9}, {1, 1}},
+                    {0, 0.4, 0.7, 1},
+                    kLinear,
+                    true,
+                    false});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::ZuvoPopupAnimation() {
-    auto a = scaleFrames(0.3, {S(0.5), S(1)}, {0, 1});
-    a->timing = TimingFunction::easeOut();
-    a->fillMode = FillMode::kForwards;
-    a->removedOnCompletion = true;
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::ZuvoPopupAnimation() {
+    return scaling({0.3, {{0.5, 0.5}, {1, 1}}, {0, 1}, ui::TimingFunction::easeOut(), true, false});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::ZuvoPopDownAnimation() {
-    auto a = scaleFrames(0.3, {S(1), S(0.1)}, {0, 1});
-    a->timing = TimingFunction::easeInEaseOut();
-    stays(*a);
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::ZuvoPopDownAnimation() {
+    return scaling(
+        {0.3, {{1, 1}, {0.1, 0.1}}, {0, 1}, ui::TimingFunction::easeInEaseOut(), true, true});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::ZuvoChargePopUpAnimation() {
-    return scaleFrames(0.35, {S(0.4), S(1), S(1.1), S(1.08), S(1)}, {0, 0.5, 0.65, 0.8, 1});
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::ZuvoChargePopUpAnimation() {
+    return scaling({0.35,
+                    {{0.4, 0.4}, {1, 1}, {1.1, 1.1}, {1.08, 1.08}, {1, 1}},
+                    {0, 0.5, 0.65, 0.8, 1},
+                    std::nullopt,
+                    false,
+                    false});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::ZuvoChargePopDownAnimation() {
-    auto a = scaleFrames(0.5, {S(1), S(1.01), S(1.08, 1.1), S(1.08, 1.1), S(0.01)},
-                         {0, 0.15, 0.45, 0.55, 1});
-    a->timing = TimingFunction::linear();
-    stays(*a);
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::ZuvoChargePopDownAnimation() {
+    return scaling({0.5,
+                    {{1, 1}, {1.01, 1.01}, {1.08, 1.1}, {1.08, 1.1}, {0.01, 0.01}},
+                    {0, 0.15, 0.45, 0.55, 1},
+                    kLinear,
+                    true,
+                    true});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::calloutPopUpAnimation() {
-    auto a = scaleFrames(0.35, {S(0.1), S(1), S(1.1), S(1.08), S(1)}, {0, 0.5, 0.65, 0.8, 1});
-    stays(*a);
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::calloutPopUpAnimation() {
+    return scaling({0.35,
+                    {{0.1, 0.1}, {1, 1}, {1.1, 1.1}, {1.08, 1.08}, {1, 1}},
+                    {0, 0.5, 0.65, 0.8, 1},
+                    std::nullopt,
+                    true,
+                    true});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::calloutPopDownAnimation() {
-    auto a =
-        scaleFrames(0.35, {S(1), S(1.01), S(1.08), S(1.08), S(0.01)}, {0, 0.15, 0.45, 0.55, 1});
-    stays(*a);
-    return a;
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::calloutPopDownAnimation() {
+    return scaling({0.35,
+                    {{1, 1}, {1.01, 1.01}, {1.08, 1.08}, {1.08, 1.08}, {0.01, 0.01}},
+                    {0, 0.15, 0.45, 0.55, 1},
+                    std::nullopt,
+                    true,
+                    true});
 }
 
-CAAnimationZuvo::Keyframe CAAnimationZuvo::popUpAnimationWithViewOriginPoint(ui::View* view,
-                                                                             ui::Point origin) {
-    rebaseAnchor(view, anchorAt(view, origin));
-    return viewPopUpFrames();
+std::shared_ptr<ui::KeyframeAnimation> CAAnimationZuvo::popUpAnimationWithView(ui::View* view,
+                                                                               ui::Point origin) {
+    rebase(view, anchorFor(view, origin));
+    return scaling(viewPopUp());
 }
 
-CAAnimationZuvo::Group CAAnimationZuvo::popDownAnimationWithViewOriginPoint(ui::View* view,
-                                                                            ui::Point origin) {
-    rebaseAnchor(view, anchorAt(view, origin));
-    return popDownTo(view, origin);
+std::shared_ptr<ui::AnimationGroup> CAAnimationZuvo::popDownAnimationWithView(ui::View* view,
+                                                                              ui::Point origin) {
+    rebase(view, anchorFor(view, origin));
+    return popDownToward(view, origin);
 }
 
-CAAnimationZuvo::Group CAAnimationZuvo::popUpAnimationWithView(ui::View* view) {
-    rebaseAnchor(view, kLowerLeftAnchor);
-    auto position = KeyframeAnimation::make("position");
-    position->duration = 0.24;
-    position->path = {kFlyInFrom, centreOf(view)};
-    return group(0.48, viewPopUpFrames(), std::move(position));
+std::shared_ptr<ui::AnimationGroup> CAAnimationZuvo::popUpAnimationWithView(ui::View* view) {
+    rebase(view, {0, 0.8});
+    auto fly = ui::KeyframeAnimation::make("position");
+    fly->duration = 0.24;
+    fly->path = {{60, 236}, centreOf(view)};
+    return group(0.48, {member(scaling(viewPopUp())), member(fly)});
 }
 
-CAAnimationZuvo::Group CAAnimationZuvo::popDownAnimationWithView(ui::View* view) {
-    rebaseAnchor(view, kLowerLeftAnchor);
-    return popDownTo(view, kFlyOutTo);
+std::shared_ptr<ui::AnimationGroup> CAAnimationZuvo::popDownAnimationWithView(ui::View* view) {
+    rebase(view, {0, 0.8});
+    return popDownToward(view, {54, 236});
 }

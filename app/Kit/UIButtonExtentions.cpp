@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/ZVStyleSheet.h"
 #include "platform/gfx/Image.h"
 
@@ -111,3 +112,61 @@ std::shared_ptr<ui::Button> brownButtonWithImage(const std::string& image,
 }
 
 }  // namespace UIButtonExtentions
+
+namespace UIButtonZuvoBoxButton {
+namespace {
+
+std::shared_ptr<ui::Button> box(std::shared_ptr<gfx::Image> image,
+                                std::shared_ptr<gfx::Image> highlighted) {
+    auto b = ui::Button::make(ui::Button::Type::kCustom);
+    b->setImage(std::move(image), ui::control::kNormal);
+    b->setImage(std::move(highlighted), ui::control::kHighlighted);
+    b->setBounds({0, 0, 89, 86});
+    b->setBackgroundImage(UIImageCommonExtension::imageWithName("boxbuttonnormal"),
+                          ui::control::kNormal);
+    b->setBackgroundImage(UIImageCommonExtension::imageWithName("boxbuttonhighlight"),
+                          ui::control::kHighlighted);
+    return b;
+}
+
+std::shared_ptr<ui::Button> round(const char* normal, const char* highlighted) {
+    auto b = ui::Button::make(ui::Button::Type::kCustom);
+    b->setBackgroundImage(UIImageCommonExtension::stretchableImageWithName(normal),
+                          ui::control::kNormal);
+    b->setBackgroundImage(UIImageCommonExtension::stretchableImageWithName(highlighted),
+                          ui::control::kHighlighted);
+    return b;
+}
+
+}  // namespace
+
+std::shared_ptr<ui::Button> boxButtonWithImage(std::shared_ptr<gfx::Image> image,
+                                               std::shared_ptr<gfx::Image> highlighted,
+                                               const std::string& text) {
+    auto b = box(std::move(image), std::move(highlighted));
+    b->imageEdgeInsets = {0, 0, 26, 0};
+    auto caption = std::make_shared<ui::Label>(ui::Rect{0, 60, 89, 15});
+    caption->setTag(kCaptionTag);
+    caption->setTextAlignment(gfx::TextAlign::kCenter);
+    caption->setBackgroundColor(ui::Color::clear());
+    caption->setFont(gfx::Font::system(15));
+    caption->setTextColor(ui::Color::hex(0x94BA67));
+    caption->setText(text);
+    b->addSubview(caption);
+    return b;
+}
+
+std::shared_ptr<ui::Button> boxButtonWithImage(std::shared_ptr<gfx::Image> image,
+                                               std::shared_ptr<gfx::Image> highlighted) {
+    return box(std::move(image), std::move(highlighted));
+}
+
+std::shared_ptr<ui::Button> smallButton() {
+    return round("btn_white_circle", "btn_green_circle");
+}
+
+std::shared_ptr<ui::Button> bigButton() {
+    return round("btn_big", "btn_big_highlight");
+}
+
+}  // namespace UIButtonZuvoBoxButton

@@ -30,3 +30,15 @@ std::shared_ptr<ui::Button> brownButtonWithImage(const std::string& image,
                                                  const std::string& highlighted, Action action);
 
 }  // namespace UIButtonExtentions
+
+// The square box buttons (a picture over a caption) and the round small and big buttons.
+namespace UIButtonZuvoBoxButton {
+inline constexpr int kCaptionTag = 10001;
+std::shared_ptr<ui::Button> boxButtonWithImage(std::shared_ptr<gfx::Image> image,
+                                               std::shared_ptr<gfx::Image> highlighted,
+                                               const std::string& text);
+std::shared_ptr<ui::Button> boxButtonWithImage(std::shared_ptr<gfx::Image> image,
+                                               std::shared_ptr<gfx::Image> highlighted);
+std::shared_ptr<ui::Button> smallButton();
+std::shared_ptr<ui::Button> bigButton();
+}  // namespace UIButtonZuvoBoxButton

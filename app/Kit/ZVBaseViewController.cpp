@@ -181,3 +181,24 @@ void ZVBaseTableViewController::setCaption(const std::string& caption) {
     caption_ = caption;
     applyCaption(*this, caption_);
 }
+
+void ZVBaseWebViewController::viewDidLoad() {
+    ui::WebController::viewDidLoad();
+    setupNavigationBar();
+    view()->setBackgroundColor(ZVStyleSheet::globalSheet()->faceTinColor());
+}
+
+void ZVBaseWebViewController::viewWillAppear(bool animated) {
+    ui::WebController::viewWillAppear(animated);
+    setupNavigationBar();
+}
+
+void ZVBaseWebViewController::setupNavigationBar() {
+    installBar(*this, *this, gfx::Image::named(kDefaultBarImage));
+    showBar(*this);
+}
+
+void ZVBaseWebViewController::setCaption(const std::string& caption) {
+    caption_ = caption;
+    applyCaption(*this, caption_);
+}

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Navigator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
 namespace gfx {
 class Image;
@@ -79,5 +80,23 @@ class ZVBaseTableViewController : public ui::ViewController, public NavigationAc
     void setCaption(const std::string& caption);
 
   private:
+    std::string caption_;
+};
+
+// The base of screens that show a web page: the same green bar, back button and caption.
+class ZVBaseWebViewController : public ui::WebController, public NavigationAction {
+  public:
+    using ui::WebController::WebController;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    const std::string& caption() const { return caption_; }
+    void setCaption(const std::string& caption);
+    // Upright portrait only.
+    bool shouldAutorotateToInterfaceOrientation(int o) override {
+        return o == ui::orientation::kPortrait;
+    }
+
+  private:
+    void setupNavigationBar();
     std::string caption_;
 };

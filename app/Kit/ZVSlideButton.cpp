@@ -1,152 +1,164 @@
 #include "app/Kit/ZVSlideButton.h"
 
-#include "app/Kit/WebLogger.h"
-#include "platform/gfx/Font.h"
+#include "Common/UI/UIKitExtensions.h"
+#include "app/Kit/ZVUsageLog.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 
 namespace {
-
-constexpr double kOnX = 3;
-constexpr double kSliderY = 2.75;
-constexpr double kTitleGap = 5;
-// The slide took a single-precision 0.3 s.
-const double kSlideSeconds = double(0.3f);
-constexpr const char* kDefaultFirstTitle = "开启";
-constexpr const char* kDefaultSecondTitle = "关闭";
-
-std::shared_ptr<ui::Button> halfButton(const ui::Rect& frame, ui::Color titleColor,
-                                       const std::string& title) {
-    auto b = std::make_shared<ui::Button>(frame, ui::Button::Type::kCustom);
-    b->titleLabel().setFont(gfx::Font::system(15));
-    b->setTitleColor(titleColor, ui::control::kNormal);
-    b->setTitle(title, ui::control::kNormal);
-    b->setUserInteractionEnabled(false);
-    return b;
-}
-
-}  // namespace
-
-std::shared_ptr<ZVSlideButton> ZVSlideButton::make(const ui::Rect& frame) {
-    auto button = std::make_shared<ZVSlideButton>(frame);
-    button->installGestures();
-    return button;
+constexpr double kSliderX = 3;
 }
 
 ZVSlideButton::ZVSlideButton(const ui::Rect& frame) : ui::View(frame) {
     setBackgroundColor(ui::Color::clear());
+    setOpaque(false);
     const double w = frame.width, h = frame.height;
-    backGroundView_ = std::make_shared<ui::ImageView>(gfx::Image::named("openclosebutton"));
-    backGroundView_->setBackgroundColor(ui::Color::clear());
-    const ui::Size track = backGroundView_->image() ? backGroundView_->image()->size() : ui::Size{};
-    backGroundView_->setBounds({0, 0, track.width, track.height});
-    backGroundView_->setCenter({w / 2, h / 2});
-    sliderView_ = std::make_shared<ui::ImageView>(gfx::Image::named("blueslider"));
-    const ui::Size slider = sliderView_->image() ? sliderView_->image()->size() : ui::Size{};
-    sliderView_->setFrame({kOnX, kSliderY, slider.width, slider.height});
-    sliderView_->setBackgroundColor(ui::Color::clear());
-    backGroundView_->addSubview(sliderView_);
+    track_ =
+        std::make_shared<ui::ImageView>(UIImageCommonExtension::imageWithName("openclosebutton"));
+    track_->setBackgroundColor(ui::Color::clear());
+    track_->setCenter({w / 2, h / 2});
+    slider_ = std::make_shared<ui::ImageView>(UIImageCommonExtension::imageWithName("blueslider"));
+    const ui::Size s = slider_->frame().size();
+    slider_->setFrame({kSliderX, 2.75, s.width, s.height});
+    slider_->setBackgroundColor(ui::Color::clear());
+    track_->addSubview(slider_);
 
-    firstButton_ = halfButton({0, 0, w / 2, h}, ui::Color::white(1), kDefaultFirstTitle);
-    firstButton_->addTarget(ui::control::kTouchUpInside,
-                            [this](ui::Control&) { switchBlueView(*firstButton_); });
-    secondButton_ = halfButton({w / 2, 0, w / 2, h}, ui::Color::white(0), kDefaultSecondTitle);
-    secondButton_->addTarget(ui::control::kTouchUpInside,
-                             [this](ui::Control&) { switchBlueView(*secondButton_); });
-    setTitleInsets();
-    addSubview(backGroundView_);
-    addSubview(firstButton_);
-    addSubview(secondButton_);
+    // The switch owns its buttons and recognisers, so their actions never outlive it.
+    auto makeButton = [this](const ui::Rect& r, ui::Color colour) {
+        auto b = ui::Button::make(ui::Button::Type::kCustom);
+        b->titleLabel().setFont(gfx::Font::system(15));
+        b->setTitleColor(colour, ui::control::kNormal);
+        b->setFrame(r);
+        b->addTarget(ui::control::kTouchUpInside,
+                     [this](ui::Control& c) { switchBlueView(static_cast<ui::Button&>(c)); });
+        b->setUserInteractionEnabled(false);
+        return b;
+    };
+    first_ = makeButton({0, 0, w / 2, h}, ui::Color::white(1));
+    first_->setTitle("开启", ui::control::kNormal);
+    second_ = makeButton({w / 2, 0, w / 2, h}, ui::Color::white(0));
+    second_->setTitle("关闭", ui::control::kNormal);
+    insetTitles();
+    addSubview(track_);
+    addSubview(first_);
+    addSubview(second_);
     setUserInteractionEnabled(true);
-}
 
-void ZVSlideButton::installGestures() {
-    std::weak_ptr<View> weak = weak_from_this();
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([this, weak](ui::GestureRecognizer& g) {
-        if (weak.lock()) onTapped(g.locationIn(this));
-    });
-    addGestureRecognizer(tap);
-    for (auto direction : {ui::SwipeGestureRecognizer::kRight, ui::SwipeGestureRecognizer::kLeft}) {
+    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer& g) { onTapped(g); }));
+    for (unsigned direction :
+         {ui::SwipeGestureRecognizer::kRight, ui::SwipeGestureRecognizer::kLeft}) {
         auto swipe = std::make_shared<ui::SwipeGestureRecognizer>(
-            [this, weak, direction](ui::GestureRecognizer&) {
-                if (!weak.lock()) return;
-                switchBlueView(direction == ui::SwipeGestureRecognizer::kRight ? *secondButton_
-                                                                               : *firstButton_);
-            });
+            [this](ui::GestureRecognizer& g) { onSwiped(g); });
         swipe->direction = direction;
         addGestureRecognizer(swipe);
     }
 }
 
-void ZVSlideButton::setTitleInsets() {
-    const ui::Rect track = backGroundView_->frame();
-    firstButton_->titleEdgeInsets = {track.y, track.x + kTitleGap, track.y, 0};
-    secondButton_->titleEdgeInsets = {track.y, 0, track.y,
-                                      (frame().width - track.width) / 2 + kTitleGap};
-    firstButton_->setNeedsLayout();
-    secondButton_->setNeedsLayout();
+ZVSlideButton::~ZVSlideButton() = default;
+
+void ZVSlideButton::insetTitles() {
+    const ui::Rect t = track_->frame();
+    const double w = bounds().width;
+    first_->titleEdgeInsets = {t.y, t.x + 5, t.y, 0};
+    second_->titleEdgeInsets = {t.y, 0, t.y, (w - t.width) / 2 + 5};
+    first_->setNeedsLayout();
+    second_->setNeedsLayout();
 }
 
 double ZVSlideButton::offX() const {
-    return backGroundView_->bounds().width - kOnX - sliderView_->frame().width;
+    return track_->frame().width - kSliderX - slider_->frame().width;
 }
 
-void ZVSlideButton::onTapped(ui::Point at) {
-    if (firstButton_->frame().contains(at)) {
-        switchBlueView(*firstButton_);
-    } else if (secondButton_->frame().contains(at)) {
-        switchBlueView(*secondButton_);
-    }
+void ZVSlideButton::placeSlider(bool on) {
+    ui::Rect f = slider_->frame();
+    f.x = on ? kSliderX : offX();
+    slider_->setFrame(f);
 }
 
-void ZVSlideButton::place(bool on) {
-    ui::Rect f = sliderView_->frame();
-    f.x = on ? kOnX : offX();
-    sliderView_->setFrame(f);
-    firstButton_->setTitleColor(ui::Color::white(on ? 1 : 0), ui::control::kNormal);
-    secondButton_->setTitleColor(ui::Color::white(on ? 0 : 1), ui::control::kNormal);
-}
-
-void ZVSlideButton::switchBlueView(ui::Button& button) {
-    const bool toOn = &button == firstButton_.get();
-    const double target = toOn ? kOnX : offX();
-    if (sliderView_->frame().x != target) {
-        WebLogger::ZuvoLogger().sendEvenLogWithParam(toOn ? kEventSwitchedOn : kEventSwitchedOff);
-        on_ = toOn;
-        ui::View::animate(kSlideSeconds, [&] { place(toOn); });
-    }
-    if (action_) action_(*this);
+void ZVSlideButton::colourTitles(bool on) {
+    first_->setTitleColor(on ? ui::Color::white(1) : ui::Color::white(0), ui::control::kNormal);
+    second_->setTitleColor(on ? ui::Color::white(0) : ui::Color::white(1), ui::control::kNormal);
 }
 
 void ZVSlideButton::setOn(bool on) {
     on_ = on;
-    place(on);
+    placeSlider(on);
+    colourTitles(on);
 }
 
-void ZVSlideButton::setFirstTitle(std::optional<std::string> title) {
+void ZVSlideButton::switchBlueView(ui::Button& button) {
+    const bool toOn = &button == first_.get();
+    const double target = toOn ? kSliderX : offX();
+    if (slider_->frame().x != target) {
+        ZVUsageLog::sendEvenLogWithParam(toOn ? kEventOn : kEventOff);
+        on_ = toOn;
+        ui::View::animate(kSlideSeconds, [this, toOn] {
+            placeSlider(toOn);
+            colourTitles(toOn);
+        });
+    }
+    auto self = shared_from_this();
+    if (action_) action_(*this);
+}
+
+void ZVSlideButton::onTapped(ui::GestureRecognizer& tap) {
+    const ui::Point p = tap.locationIn(this);
+    if (first_->frame().contains(p)) {
+        switchBlueView(*first_);
+    } else if (second_->frame().contains(p)) {
+        switchBlueView(*second_);
+    }
+}
+
+void ZVSlideButton::onSwiped(ui::GestureRecognizer& swipe) {
+    auto* s = dynamic_cast<ui::SwipeGestureRecognizer*>(&swipe);
+    if (!s) return;
+    switchBlueView(s->direction == ui::SwipeGestureRecognizer::kRight ? *second_ : *first_);
+}
+
+void ZVSlideButton::setFirstTitle(const std::string& title) {
     if (title == firstTitle_) return;
-    firstTitle_ = std::move(title);
-    firstButton_->setTitle(firstTitle_.value_or(kDefaultFirstTitle), ui::control::kNormal);
+    firstTitle_ = title;
+    first_->setTitle(title.empty() ? "开启" : title, ui::control::kNormal);
 }
 
-void ZVSlideButton::setSecondTitle(std::optional<std::string> title) {
+void ZVSlideButton::setSecondTitle(const std::string& title) {
     if (title == secondTitle_) return;
-    secondTitle_ = std::move(title);
-    secondButton_->setTitle(secondTitle_.value_or(kDefaultSecondTitle), ui::control::kNormal);
+    secondTitle_ = title;
+    second_->setTitle(title.empty() ? "关闭" : title, ui::control::kNormal);
 }
 
 void ZVSlideButton::setBackImageName(const std::string& name) {
-    auto image = gfx::Image::named(name);
+    auto image = UIImageCommonExtension::imageWithName(name);
     if (!image) return;
-    backGroundView_->setImage(image);
-    backGroundView_->setBounds({0, 0, image->size().width, image->size().height});
-    backGroundView_->setCenter({bounds().width / 2, bounds().height / 2});
-    setTitleInsets();
+    track_->setImage(image);
+    ui::Rect b = track_->bounds();
+    b.width = image->size().width;
+    b.height = image->size().height;
+    track_->setBounds(b);
+    track_->setCenter({bounds().width / 2, bounds().height / 2});
+    insetTitles();
 }
 
 void ZVSlideButton::setSlideImageName(const std::string& name) {
-    auto image = gfx::Image::named(name);
+    auto image = UIImageCommonExtension::imageWithName(name);
     if (!image) return;
-    sliderView_->setImage(image);
-    sliderView_->setFrame({kOnX, kOnX, image->size().width, image->size().height});
+    slider_->setImage(image);
+    slider_->setFrame({3, 3, image->size().width, image->size().height});
+}
+
+void ZVUnderLineLabel::drawText(gfx::Context& ctx, const ui::Rect& rect) {
+    ctx.save();
+    ctx.setFillColor(ui::Color::white(0));
+    ctx.setUnderline(underline);
+    ctx.drawText(text(), rect, gfx::Font::boldSystem(18));
+    ctx.setUnderline(false);
+    ctx.restore();
+}
+
+bool locateInView(const ui::Touch& touch, const ui::View& view) {
+    return view.bounds().contains(touch.locationIn(&view));
 }

@@ -2,58 +2,73 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 
-// A two-state slide switch: a track with a blue slider over its left ("开启") or right
-// ("关闭") half. A tap on a half or a swipe moves the slider there, logs the usage event
-// (1605 on, 1604 off) when it moved, and tells the action either way. Main thread only.
+namespace ui {
+class Button;
+class GestureRecognizer;
+class ImageView;
+struct Touch;
+}  // namespace ui
+
+// A two-state slide switch for the settings screen: a track, a blue slider and a title on each
+// half. Each user switch logs the chosen side (1605 on, 1604 off) when the slider moves, and
+// always tells the action.
 class ZVSlideButton : public ui::View {
   public:
-    using Action = std::function<void(ZVSlideButton&)>;
-    static constexpr int kEventSwitchedOn = 1605;
-    static constexpr int kEventSwitchedOff = 1604;
+    static constexpr int kEventOn = 1605;
+    static constexpr int kEventOff = 1604;
+    static constexpr double kSlideSeconds = static_cast<double>(0.3f);
 
-    static std::shared_ptr<ZVSlideButton> make(const ui::Rect& frame);
     explicit ZVSlideButton(const ui::Rect& frame);
+    ~ZVSlideButton() override;
 
     bool on() const { return on_; }
     // Places the slider at once; neither logs nor tells the action.
     void setOn(bool on);
-    void setAction(Action action) { action_ = std::move(action); }
-
-    const std::optional<std::string>& firstTitle() const { return firstTitle_; }
-    const std::optional<std::string>& secondTitle() const { return secondTitle_; }
-    // None shows the default title.
-    void setFirstTitle(std::optional<std::string> title);
-    void setSecondTitle(std::optional<std::string> title);
+    void setAction(std::function<void(ZVSlideButton&)> action) { action_ = std::move(action); }
+    const std::string& firstTitle() const { return firstTitle_; }
+    void setFirstTitle(const std::string& title);
+    const std::string& secondTitle() const { return secondTitle_; }
+    void setSecondTitle(const std::string& title);
     void setBackImageName(const std::string& name);
     void setSlideImageName(const std::string& name);
 
-    ui::ImageView& backGroundView() { return *backGroundView_; }
-    ui::ImageView& sliderView() { return *sliderView_; }
-    ui::Button& firstButton() { return *firstButton_; }
-    ui::Button& secondButton() { return *secondButton_; }
-
-    // The user's switch to the side of `button` (the first or the second).
+    void onTapped(ui::GestureRecognizer& tap);
+    void onSwiped(ui::GestureRecognizer& swipe);
     void switchBlueView(ui::Button& button);
 
-  private:
-    void installGestures();
-    void onTapped(ui::Point at);
-    void place(bool on);
-    double offX() const;
-    void setTitleInsets();
+    ui::ImageView& backGroundView() { return *track_; }
+    ui::ImageView& sliderView() { return *slider_; }
+    ui::Button& firstButton() { return *first_; }
+    ui::Button& secondButton() { return *second_; }
 
-    std::shared_ptr<ui::ImageView> backGroundView_;
-    std::shared_ptr<ui::ImageView> sliderView_;
-    std::shared_ptr<ui::Button> firstButton_;
-    std::optional<std::string> firstTitle_;
-    std::shared_ptr<ui::Button> secondButton_;
-    std::optional<std::string> secondTitle_;
+  private:
+    void placeSlider(bool on);
+    void colourTitles(bool on);
+    void insetTitles();
+    double offX() const;
+
+    std::shared_ptr<ui::ImageView> track_;
+    std::shared_ptr<ui::ImageView> slider_;
+    std::shared_ptr<ui::Button> first_;
+    std::shared_ptr<ui::Button> second_;
+    std::string firstTitle_;
+    std::string secondTitle_;
     bool on_ = false;
-    Action action_;
+    std::function<void(ZVSlideButton&)> action_;
 };
+
+// A label drawn bold at 18 points whatever its own font, optionally underlined.
+class ZVUnderLineLabel : public ui::Label {
+  public:
+    using ui::Label::Label;
+    bool underline = false;
+    void drawText(gfx::Context& ctx, const ui::Rect& rect) override;
+};
+
+// Whether the touch lies inside the view's bounds.
+bool locateInView(const ui::Touch& touch, const ui::View& view);

@@ -37,4 +37,11 @@ class ZVStyleSheet : public ui::StyleSheet {
     ui::Color naviTitleColor() const { return ui::Color::hex(0x1A350E); }
     ui::Color faceTinColor() const { return ui::Color::hex(0xDDEBC4); }
     ui::Color naviTinColor() const { return ui::Color::hex(0x94BA67); }
+    ui::Color clearColor() const { return ui::Color::clear(); }
+    ui::Color tabBarTintColor() const override { return {127 / 255.0, 206 / 255.0, 1 / 255.0, 1}; }
+    ui::Color tabTintColor() const override { return {228 / 255.0, 230 / 255.0, 235 / 255.0, 1}; }
+
+  private:
+    void defineTextStyles();
+    void defineCompositeStyles();
 };

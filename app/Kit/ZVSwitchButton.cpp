@@ -2,18 +2,15 @@
 
 #include "app/Kit/ZVStyleSheet.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace {
 
-// The thumb and the titles keep this far inside the track.
-constexpr double kInset = 1.5;
-// The titles reach above and below the track, so that a finger near it still hits them.
-constexpr double kTitleAbove = 6.5;
-constexpr double kTitleExtraHeight = 14.5;
-
-std::shared_ptr<ui::Button> titleButton() {
+std::shared_ptr<ui::Button> titleButton(std::function<void()> action) {
     auto b = ui::Button::make(ui::Button::Type::kCustom);
+    b->addTarget(ui::control::kTouchUpInside,
+                 [action = std::move(action)](ui::Control&) { action(); });
     b->titleLabel().setFont(ZVStyleSheet::globalSheet()->middleTextFont());
     b->setBackgroundColor(ui::Color::clear());
     b->setUserInteractionEnabled(false);
@@ -22,100 +19,104 @@ std::shared_ptr<ui::Button> titleButton() {
 
 }  // namespace
 
-std::shared_ptr<ZVSwitchButton> ZVSwitchButton::make(const ui::Rect& frame) {
-    auto button = std::make_shared<ZVSwitchButton>(frame);
-    button->installGestures();
-    return button;
-}
-
 ZVSwitchButton::ZVSwitchButton(const ui::Rect& frame)
-    : ui::ImageView(frame),
-      onButton_(titleButton()),
-      offButton_(titleButton()),
-      switcher_(std::make_shared<ui::ImageView>(gfx::Image::named("switcher.png"))) {
+    : ui::ImageView(gfx::Image::named("bg_switcher.png")) {
+    setFrame(frame);
+    switcher_ = std::make_shared<ui::ImageView>(gfx::Image::named("switcher.png"));
     switcher_->setFrame({});
     switcher_->setBackgroundColor(ui::Color::clear());
     switcher_->setUserInteractionEnabled(true);
     addSubview(switcher_);
-    onButton_->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) { switchOn(); });
-    addSubview(onButton_);
-    offButton_->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) { switchOff(); });
-    addSubview(offButton_);
+    // The switch owns its buttons and recognisers, so their actions never outlive it.
+    on_ = titleButton([this] { switchOn(); });
+    addSubview(on_);
+    off_ = titleButton([this] { switchOff(); });
+    addSubview(off_);
     setUserInteractionEnabled(true);
-    setImage(gfx::Image::named("bg_switcher.png"));
-    const auto sheet = ZVStyleSheet::globalSheet();
-    onButton_->setTitleColor(sheet->whiteColor(), ui::control::kNormal);
-    offButton_->setTitleColor(sheet->darkGreenTextColor(), ui::control::kNormal);
+    auto sheet = ZVStyleSheet::globalSheet();
+    on_->setTitleColor(ui::Color::white(1), ui::control::kNormal);
+    off_->setTitleColor(sheet->darkGreenTextColor(), ui::control::kNormal);
     switcher_->setFrame(thumbRect(true));
-}
 
-void ZVSwitchButton::installGestures() {
-    std::weak_ptr<View> weak = weak_from_this();
-    addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, weak](ui::GestureRecognizer& g) {
-            if (weak.lock()) onTapped(g.locationIn(this));
-        }));
-    for (auto direction : {ui::SwipeGestureRecognizer::kRight, ui::SwipeGestureRecognizer::kLeft}) {
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer& g) { onTapped(g); });
+    addGestureRecognizer(tap);
+    for (unsigned direction :
+         {ui::SwipeGestureRecognizer::kRight, ui::SwipeGestureRecognizer::kLeft}) {
         auto swipe = std::make_shared<ui::SwipeGestureRecognizer>(
-            [this, weak, direction](ui::GestureRecognizer&) {
-                if (!weak.lock()) return;
-                if (direction == ui::SwipeGestureRecognizer::kRight) {
-                    switchOff();
-                } else {
-                    switchOn();
-                }
-            });
+            [this](ui::GestureRecognizer& g) { onSwiped(g); });
         swipe->direction = direction;
         addGestureRecognizer(swipe);
     }
 }
 
+ZVSwitchButton::~ZVSwitchButton() = default;
+
 ui::Rect ZVSwitchButton::thumbRect(bool on) const {
     const ui::Size s = bounds().size();
-    return {on ? kInset : s.width / 2 + kInset, kInset, s.width / 2 - 2 * kInset,
-            s.height - 2 * kInset};
+    return {on ? 1.5 : s.width / 2 + 1.5, 1.5, s.width / 2 - 3, s.height - 3};
 }
 
 void ZVSwitchButton::layoutSubviews() {
     ui::ImageView::layoutSubviews();
     const ui::Size s = bounds().size();
-    const double w = s.width / 2 - 2 * kInset, h = s.height + kTitleExtraHeight;
-    onButton_->setFrame({kInset, -kTitleAbove, w, h});
-    offButton_->setFrame({s.width / 2 + kInset, -kTitleAbove, w, h});
-}
-
-void ZVSwitchButton::onTapped(ui::Point at) {
-    if (onButton_->frame().contains(at)) {
-        switchOn();
-    } else if (offButton_->frame().contains(at)) {
-        switchOff();
-    }
+    on_->setFrame({1.5, -6.5, s.width / 2 - 3, s.height + 14.5});
+    off_->setFrame({s.width / 2 + 1.5, -6.5, s.width / 2 - 3, s.height + 14.5});
 }
 
 void ZVSwitchButton::select(bool on, bool animated) {
     isOn_ = on;
     const ui::Rect target = thumbRect(on);
     if (animated) {
-        ui::View::animate(kSlideSeconds, [&] { switcher_->setFrame(target); });
+        ui::View::animate(kSlideSeconds, [this, target] { switcher_->setFrame(target); });
     } else {
         switcher_->setFrame(target);
     }
-    const auto sheet = ZVStyleSheet::globalSheet();
-    (on ? onButton_ : offButton_)->setTitleColor(sheet->whiteColor(), ui::control::kNormal);
-    (on ? offButton_ : onButton_)->setTitleColor(sheet->darkGreenTextColor(), ui::control::kNormal);
-    if (auto delegate = delegate_.lock()) delegate->switchButton(*this, on);
+    const ui::Color green = ZVStyleSheet::globalSheet()->darkGreenTextColor();
+    on_->setTitleColor(on ? ui::Color::white(1) : green, ui::control::kNormal);
+    off_->setTitleColor(on ? green : ui::Color::white(1), ui::control::kNormal);
+    auto self = shared_from_this();
+    if (auto d = delegate_.lock()) d->switchButtonSwitchOn(*this, on);
+}
+
+void ZVSwitchButton::setOnAnimate(bool animated) {
+    select(true, animated);
+}
+
+void ZVSwitchButton::setOffAnimate(bool animated) {
+    select(false, animated);
+}
+
+void ZVSwitchButton::onTapped(ui::GestureRecognizer& tap) {
+    layoutIfNeeded();
+    const ui::Point p = tap.locationIn(this);
+    if (on_->frame().contains(p)) {
+        switchOn();
+    } else if (off_->frame().contains(p)) {
+        switchOff();
+    }
+}
+
+void ZVSwitchButton::onSwiped(ui::GestureRecognizer& swipe) {
+    auto* s = dynamic_cast<ui::SwipeGestureRecognizer*>(&swipe);
+    if (!s) return;
+    if (s->direction == ui::SwipeGestureRecognizer::kRight) {
+        switchOff();
+    } else if (s->direction == ui::SwipeGestureRecognizer::kLeft) {
+        switchOn();
+    }
 }
 
 void ZVSwitchButton::setOnName(const std::string& name) {
     if (name == onName_) return;
     onName_ = name;
-    onButton_->setTitle(name, ui::control::kNormal);
+    on_->setTitle(name, ui::control::kNormal);
     setNeedsLayout();
 }
 
 void ZVSwitchButton::setOffName(const std::string& name) {
     if (name == offName_) return;
     offName_ = name;
-    offButton_->setTitle(name, ui::control::kNormal);
+    off_->setTitle(name, ui::control::kNormal);
     setNeedsLayout();
 }

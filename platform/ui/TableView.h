@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
@@ -99,12 +98,6 @@ class TableView : public ScrollView {
     // changed rows fade. Counts that do not add up are logged and the table reloads instead.
     void insertRows(const std::vector<IndexPath>& paths, bool animated);
     void deleteRows(const std::vector<IndexPath>& paths, bool animated);
-    // Both at once, as one change: deleted rows are numbered as before it, inserted rows as
-    // after it (the way a group of rows is reloaded in place).
-    void updateRows(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted,
-                    bool animated) {
-        update(std::move(deleted), std::move(inserted), animated);
-    }
 
     // Editing shows the delete confirmation on every editable row; a sideways swipe over a
     // row shows it on that one, and the next touch elsewhere hides it.

@@ -5,7 +5,10 @@
 
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVBaseViewController.h"
+#include "app/Kit/ZVProgressBar.h"
+#include "app/Kit/ZVTabBar.h"
 #include "app/Kit/ZVToastView.h"
+#include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
@@ -71,6 +74,28 @@ void demoKit(const std::filesystem::path& out, std::ostream& log) {
     settle(0.8);
     write(*window, out, "alert", log);
     alert->dismiss();
+    settle(0.1);
+
+    auto progress = std::make_shared<ZVProgressView>("正在同步收藏");
+    progress->setDescription("已上传 6/10 个收藏夹");
+    progress->showAnimated(true);
+    progress->setProgress(0.6f);
+    progress->progressBar().startGradualChange();
+    settle(0.8);
+    write(*window, out, "progress", log);
+    progress->progressBar().stopGradualChange();
+    progress->dismissAnimated(false, nullptr);
+
+    // A list screen's bottom bar, as the favourites screen sets it up: background first.
+    const ui::Rect content = screen->view()->bounds();
+    auto tabBar = std::make_shared<ZVTabBar>(ui::Rect{0, content.height - 49, content.width, 49});
+    tabBar->setBackgroundImage(gfx::Image::named("tabbar.png"));
+    tabBar->setLeftImage(gfx::Image::named("tab_sync.png"));
+    tabBar->setMiddleImage(gfx::Image::named("tab_add.png"));
+    tabBar->setRightImage(gfx::Image::named("tab_edit.png"));
+    screen->view()->addSubview(tabBar);
+    settle(0.1);
+    write(*window, out, "tab-bar", log);
 
     navigator.reset();
     ns::RunLoop::main().reset();

@@ -48,6 +48,14 @@ Shape polygon(std::vector<double> pts, Color fill) {
     return {Shape::kPolygon, std::move(pts), fill, {}, 0, {}};
 }
 
+Shape sideways(double w, double h, Color left, Color right, double radius) {
+    return {Shape::kGradient, {0, 0, w, h, 1, radius}, left, {}, 0, right};
+}
+Shape roundedGradient(double x, double y, double w, double h, double r, uint32_t top,
+                      uint32_t bottom) {
+    return {Shape::kGradient, {x, y, w, h, 0, r}, hex(top), {}, 0, hex(bottom)};
+}
+
 // A bar with a light top edge and a dark bottom line.
 Picture bar(const char* name, uint32_t top, uint32_t bottom, uint32_t edge) {
     return {name,
@@ -80,33 +88,72 @@ std::vector<Picture> pictures() {
         capsule("btn_white_fill", white, hex(0x94BA67)),
         capsule("btn_brown_circle_fill", hex(0xF3E6D3), hex(0x806952)),
         capsule("btn_brown_fill", hex(0xC9B293), hex(0x806952)),
-        capsule("btn_big", clear, white),
-        capsule("btn_big_highlight", hex(0x4A7A2A, 0.55), white),
-        // The two-way switch of the bars: a dark track and the light thumb over one half.
+        // Progress: a sunken track, a green fill and the light that sweeps along it.
+        {"progress_outer",
+         20,
+         17,
+         {roundRect(0.5, 0.5, 19, 16, 8, hex(0x4E3A28), hex(0x3A2A1C), 1),
+          roundedGradient(1.5, 1.5, 17, 6, 5, 0x2E2218, 0x4E3A28)}},
+        {"progress_inner", 10, 11, {roundedGradient(0, 0, 10, 11, 5, 0xB8E28C, 0x6E9F45)}},
+        {"gradual_progress",
+         30,
+         11,
+         {sideways(15, 11, hex(0xFFFFFF, 0), hex(0xFFFFFF, 0.7), 0),
+          {Shape::kGradient, {15, 0, 15, 11, 1}, hex(0xFFFFFF, 0.7), {}, 0, hex(0xFFFFFF, 0)}}},
+        // The two-way switch of list screens' bars: a sunken track and a light thumb.
         {"bg_switcher",
-         120,
-         32,
-         {roundRect(0.5, 0.5, 119, 31, 6, hex(0x4A623B), hex(0x33472A), 1)}},
-        {"switcher",
-         58,
-         29,
-         {roundRect(0.5, 0.5, 57, 28, 5, hex(0x94BA67), hex(0xFFFFFF, 0.6), 1)}},
-        // The settings slide switch: a grey track with the blue slider on one half.
+         160,
+         30,
+         {roundRect(0.5, 0.5, 159, 29, 6, hex(0xF3F8EA), hex(0x4A623B), 1)}},
+        {"switcher", 77, 27, {roundedGradient(0, 0, 77, 27, 5, 0x8FC15E, 0x5E8C38)}},
+        // The settings screen's slide switch: a track with a blue slider.
         {"openclosebutton",
-         104,
-         32,
-         {roundRect(0.5, 0.5, 103, 31, 15.5, hex(0xE4E4E4), hex(0xB5B5B5), 1)}},
-        {"blueslider",
-         50,
-         26,
-         {roundRect(0.5, 0.5, 49, 25, 12.5, hex(0x2EB4FC), hex(0x1C8FD0), 1)}},
-        {"boxbuttonnormal", 89, 86, {roundRect(2, 2, 85, 82, 8, white, hex(0xC9DDB0), 1)}},
+         110,
+         35,
+         {roundRect(0.5, 0.5, 109, 34, 8, hex(0x6B7B5E), hex(0x4A623B), 1)}},
+        {"blueslider", 52, 29.5, {roundedGradient(0, 0, 52, 29.5, 7, 0x5DB8F5, 0x2A7FC4)}},
+        // Box buttons of the settings screen, and the big round button.
+        {"boxbuttonnormal", 89, 86, {roundRect(1, 1, 87, 84, 8, hex(0xFFFFFF), hex(0xC5D8A8), 1)}},
         {"boxbuttonhighlight",
          89,
          86,
-         {roundRect(2, 2, 85, 82, 8, hex(0xE8F2DA), hex(0x94BA67), 1)}},
-        // The pattern under a touched list row.
-        {"cell_select", 8, 8, {gradient(8, 8, 0xCFE3B0, 0xC3DAA0)}},
+         {roundRect(1, 1, 87, 84, 8, hex(0xE3F0D0), hex(0x94BA67), 1)}},
+        {"btn_big", 41, 44, {roundRect(1, 1, 39, 42, 10, hex(0x7FAE52), hex(0x5E8C38), 1)}},
+        {"btn_big_highlight",
+         41,
+         44,
+         {roundRect(1, 1, 39, 42, 10, hex(0x5E8C38), hex(0x4A623B), 1)}},
+        // The pressed row of the kit's tables.
+        {"cell_select", 4, 44, {gradient(4, 44, 0xE3F0D0, 0xC5DDA4)}},
+        // The bottom bar of list screens and the pictures of its buttons.
+        {"tabbar",
+         320,
+         49,
+         {gradient(320, 49, 0x8FBF62, 0x5E8C38), line({0, 0.5, 320, 0.5}, hex(0x4A623B), 1),
+          line({0, 1.5, 320, 1.5}, hex(0xFFFFFF, 0.3), 1)}},
+        {"tab_add",
+         50,
+         29,
+         {polygon({23, 7,  27, 7,  27, 12.5, 32.5, 12.5, 32.5, 16.5, 27, 16.5,
+                   27, 22, 23, 22, 23, 16.5, 17.5, 16.5, 17.5, 12.5, 23, 12.5},
+                  white)}},
+        {"tab_edit",
+         50,
+         29,
+         {polygon({17, 22, 18.5, 17, 29, 6.5, 32.5, 10, 22, 20.5}, white),
+          line({16, 23.5, 34, 23.5}, white, 1.5)}},
+        {"tab_sync",
+         50,
+         29,
+         {line({31, 10, 28, 7.5, 24, 7, 20, 9, 18, 13}, white, 2.5),
+          polygon({33, 6, 33, 13.5, 26, 12}, white),
+          line({19, 19, 22, 21.5, 26, 22, 30, 20, 32, 16}, white, 2.5),
+          polygon({17, 23, 17, 15.5, 24, 17}, white)}},
+        {"tab_clear",
+         50,
+         29,
+         {roundRect(19, 10, 12, 13, 1.5, white), line({17, 8, 33, 8}, white, 2),
+          roundRect(22.5, 5, 5, 3, 1, white)}},
     };
 }
 

@@ -10,8 +10,12 @@
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVLoadingBars.h"
+#include "app/Kit/ZVProgressBar.h"
+#include "app/Kit/ZVSlideButton.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Kit/ZVUsageLog.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
 
@@ -138,6 +142,36 @@ TEST_F(UiKitScreens, Step4ToastDrawsItsTranslucentBoxAndTextInTheSnapshot) {
     EXPECT_GT(inside, 20);
     const gfx::Argb left = shot->pixel(static_cast<int>(box.x) - 20, static_cast<int>(box.midY()));
     EXPECT_EQ(left & 0xFFFFFF, under);
+}
+
+TEST_F(UiKitScreens, Step5ProgressBarFillsHalfItsTrack) {
+    auto dialog = std::make_shared<ZVProgressView>("正在同步");
+    dialog->showAnimated(true);
+    auto bar = std::make_shared<ZVProgressBar>(ui::Rect{0, 0, 200, 17});
+    dialog->boxView().addSubview(bar);
+    bar->setProgress(0.5f);
+    runFor(0.1);
+    EXPECT_EQ(bar->fillView().frame().x, 3);
+    EXPECT_EQ(bar->fillView().frame().width, 97);
+    dialog->dismissAnimated(false, nullptr);
+
+    // The settings screen's slide switch reports each side the user slides to.
+    std::vector<int> events;
+    ZVUsageLog::setSink([&](int e) { events.push_back(e); });
+    auto slide = std::make_shared<ZVSlideButton>(ui::Rect{190, 120, 110, 35});
+    home_->view()->addSubview(slide);
+    slide->setOn(true);
+    runFor(0.1);
+    const ui::Point right = slide->convertPointTo({90, 17}, nullptr);
+    const ui::Point left = slide->convertPointTo({20, 17}, nullptr);
+    for (ui::Point p : {right, left}) {
+        window_->touch(ui::TouchPhase::kBegan, {p}, ns::Clock::monotonic());
+        window_->touch(ui::TouchPhase::kEnded, {p}, ns::Clock::monotonic() + 0.05);
+        runFor(0.5);
+    }
+    EXPECT_EQ(events, (std::vector<int>{1604, 1605}));
+    EXPECT_TRUE(slide->on());
+    ZVUsageLog::setSink(nullptr);
 }
 
 }  // namespace
