@@ -6,6 +6,7 @@
 
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "tests/platform/ui/UiFixture.h"
 
 namespace {
 
@@ -126,6 +127,20 @@ TEST(KeyframeAnimations, AViewWithoutSizeKeepsAFiniteLayer) {
     EXPECT_TRUE(std::isfinite(empty.layer().position().x));
     EXPECT_EQ(empty.frame(), (ui::Rect{30, 40, 0, 0}));
     EXPECT_TRUE(CAAnimationZuvo::popDownAnimationWithView(nullptr, {0, 0}));
+}
+
+using PlayedAnimations = ui::testing::UiTest;
+
+// A played-out pop-down stays shrunk at its end point until the caller removes it, though its
+// members set no fill of their own.
+TEST_F(PlayedAnimations, PopDownStaysShrunkAtItsEndPoint) {
+    auto panel = std::make_shared<ui::View>(ui::Rect{20, 200, 280, 100});
+    panel->layer().add(CAAnimationZuvo::popDownAnimationWithView(panel.get()), "down");
+    runFor(1);
+    const auto shown = panel->layer().presentation();
+    EXPECT_EQ(shown.position, (ui::Point{54, 236}));
+    EXPECT_NEAR(shown.transform.m[0][0], 0.01, 1e-9);
+    EXPECT_NEAR(shown.transform.m[1][1], 0.01, 1e-9);
 }
 
 }  // namespace
