@@ -304,7 +304,15 @@ void KeyframeAnimation::apply(LayerState& state, double progress) const {
 void AnimationGroup::apply(LayerState& state, double progress) const {
     const double t = progress * duration;
     for (const auto& child : animations) {
-        if (child) child->applyAt(state, t - child->delay, true);
+        if (!child) continue;
+        const double local = t - child->delay;
+        // A child that ends together with its group shows its last frame for as long as the
+        // group holds its own, whatever the child's fill mode.
+        if (progress >= 1 && std::fabs(local - child->activeDuration()) < 1e-9) {
+            child->apply(state, child->timing(child->autoreverses ? 0 : 1));
+            continue;
+        }
+        child->applyAt(state, local, true);
     }
 }
 

@@ -23,6 +23,9 @@
 #ifdef ZUVO_DEMO_QUERIES
 #include "tools/demo/DemoQueries.h"
 #endif
+#ifdef ZUVO_DEMO_KIT
+#include "tools/demo/DemoKit.h"
+#endif
 
 namespace {
 
@@ -88,6 +91,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_QUERIES
     steps.emplace_back("server queries", demoQueries);
+#endif
+#ifdef ZUVO_DEMO_KIT
+    steps.emplace_back("ui kit", demoKit);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();

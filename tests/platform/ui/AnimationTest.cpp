@@ -214,6 +214,28 @@ TEST_F(Animations, GroupsRunChildrenOnTheirOwnDelaysAndKeyframesFollowPaths) {
     EXPECT_EQ(layer->presentation().opacity, 1);  // the fade ended, the model shows
 }
 
+TEST_F(Animations, HeldGroupKeepsTheLastFrameOfChildrenThatEndWithIt) {
+    auto layer = Layer::make();
+    layer->setOpacity(1);
+    auto shrink = BasicAnimation::make("opacity");  // no fill of its own
+    shrink->from = 1.0;
+    shrink->to = 0.25;
+    shrink->duration = 1;
+    auto early = KeyframeAnimation::make("position");
+    early->keyValues = {Point{0, 0}, Point{50, 0}};
+    early->duration = 0.5;
+    auto group = AnimationGroup::make();
+    group->animations = {shrink, early};
+    group->duration = 1;
+    group->fillMode = FillMode::kForwards;
+    group->removedOnCompletion = false;
+    layer->setPosition({7, 7});
+    layer->add(group, "g");
+    runFor(3);
+    EXPECT_EQ(layer->presentation().opacity, 0.25);
+    EXPECT_EQ(layer->presentation().position, (Point{7, 7}));  // ended before the group did
+}
+
 TEST_F(Animations, TimingCurvesPaceTheValue) {
     EXPECT_NEAR(TimingFunction::easeInEaseOut()(0.5), 0.5, 1e-6);
     EXPECT_LT(TimingFunction::easeIn()(0.25), 0.25);

@@ -1,0 +1,26 @@
+#include "app/Kit/ZVUsageLog.h"
+
+#include <string>
+
+#include "platform/ns/Log.h"
+
+namespace {
+ZVUsageLog::Sink& sink() {
+    static auto* s = new ZVUsageLog::Sink;  // lives as long as the process
+    return *s;
+}
+}  // namespace
+
+void ZVUsageLog::sendEvenLogWithParam(int event) {
+    if (sink()) {
+        sink()(event);
+        return;
+    }
+    ns::Log::debug("usage event " + std::to_string(event));
+}
+
+ZVUsageLog::Sink ZVUsageLog::setSink(Sink s) {
+    Sink previous = std::move(sink());
+    sink() = std::move(s);
+    return previous;
+}

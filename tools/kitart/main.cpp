@@ -1,0 +1,239 @@
+// Draws the kit's pictures from the vector descriptions below into a bundle folder:
+// "<name>.png" at scale 1 and "<name>@2x.png" at scale 2.
+//   zuvo-kitart <resources folder>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+namespace {
+
+using gfx::Color;
+
+// One shape, in points. Kinds: a vertical gradient over a rectangle, a rounded rectangle
+// filled and/or outlined, a polygon filled, a polyline stroked, a circle filled.
+struct Shape {
+    enum Kind { kGradient, kRoundRect, kPolygon, kPolyline, kCircle } kind;
+    std::vector<double> geometry;  // rect x,y,w,h[,radius] or points x0,y0,x1,y1,...
+    Color fill = Color::clear();
+    Color stroke = Color::clear();
+    double lineWidth = 0;
+    Color fill2 = Color::clear();  // gradient's bottom colour
+};
+
+struct Picture {
+    const char* name;
+    double width, height;
+    std::vector<Shape> shapes;
+};
+
+Color hex(uint32_t v, double a = 1) {
+    return Color::hex(v, a);
+}
+
+Shape gradient(double w, double h, uint32_t top, uint32_t bottom) {
+    return {Shape::kGradient, {0, 0, w, h}, hex(top), {}, 0, hex(bottom)};
+}
+Shape line(std::vector<double> pts, Color c, double width) {
+    return {Shape::kPolyline, std::move(pts), Color::clear(), c, width, {}};
+}
+Shape roundRect(double x, double y, double w, double h, double r, Color fill, Color stroke = {},
+                double width = 0) {
+    return {Shape::kRoundRect, {x, y, w, h, r}, fill, stroke, width, {}};
+}
+Shape polygon(std::vector<double> pts, Color fill) {
+    return {Shape::kPolygon, std::move(pts), fill, {}, 0, {}};
+}
+
+Shape sideways(double w, double h, Color left, Color right, double radius) {
+    return {Shape::kGradient, {0, 0, w, h, 1, radius}, left, {}, 0, right};
+}
+Shape roundedGradient(double x, double y, double w, double h, double r, uint32_t top,
+                      uint32_t bottom) {
+    return {Shape::kGradient, {x, y, w, h, 0, r}, hex(top), {}, 0, hex(bottom)};
+}
+
+// A bar with a light top edge and a dark bottom line.
+Picture bar(const char* name, uint32_t top, uint32_t bottom, uint32_t edge) {
+    return {name,
+            320,
+            44,
+            {gradient(320, 44, top, bottom), line({0, 0.5, 320, 0.5}, hex(0xFFFFFF, 0.35), 1),
+             line({0, 43.5, 320, 43.5}, hex(edge), 1)}};
+}
+
+// A 27 × 35 capsule, 13 points of cap on each side of the stretched column.
+Picture capsule(const char* name, Color fill, Color outline) {
+    return {name, 27, 35, {roundRect(1, 2, 25, 31, 8, fill, outline, 1.5)}};
+}
+
+std::vector<Picture> pictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color clear = Color::clear();
+    return {
+        bar("navibar_green", 0xA6D27A, 0x6E9F45, 0x4A623B),
+        bar("navibar_orange", 0xF8B65A, 0xE0832A, 0x9A5416),
+        // The back arrow sits inside the white-green capsule of the back button.
+        {"navi_back",
+         50,
+         29,
+         {polygon({14, 14.5, 23, 7, 23, 11.5, 36, 11.5, 36, 17.5, 23, 17.5, 23, 22}, white)}},
+        capsule("btn_white_circle", clear, white),
+        capsule("btn_green_circle", hex(0x4A7A2A, 0.55), white),
+        capsule("btn_brown_circle", hex(0x4E3A28, 0.6), white),
+        capsule("btn_green_fill", hex(0x7FAE52), hex(0x5E8C38)),
+        capsule("btn_white_fill", white, hex(0x94BA67)),
+        capsule("btn_brown_circle_fill", hex(0xF3E6D3), hex(0x806952)),
+        capsule("btn_brown_fill", hex(0xC9B293), hex(0x806952)),
+        // Progress: a sunken track, a green fill and the light that sweeps along it.
+        {"progress_outer",
+         20,
+         17,
+         {roundRect(0.5, 0.5, 19, 16, 8, hex(0x4E3A28), hex(0x3A2A1C), 1),
+          roundedGradient(1.5, 1.5, 17, 6, 5, 0x2E2218, 0x4E3A28)}},
+        {"progress_inner", 10, 11, {roundedGradient(0, 0, 10, 11, 5, 0xB8E28C, 0x6E9F45)}},
+        {"gradual_progress",
+         30,
+         11,
+         {sideways(15, 11, hex(0xFFFFFF, 0), hex(0xFFFFFF, 0.7), 0),
+          {Shape::kGradient, {15, 0, 15, 11, 1}, hex(0xFFFFFF, 0.7), {}, 0, hex(0xFFFFFF, 0)}}},
+        // The two-way switch of list screens' bars: a sunken track and a light thumb.
+        {"bg_switcher",
+         160,
+         30,
+         {roundRect(0.5, 0.5, 159, 29, 6, hex(0xF3F8EA), hex(0x4A623B), 1)}},
+        {"switcher", 77, 27, {roundedGradient(0, 0, 77, 27, 5, 0x8FC15E, 0x5E8C38)}},
+        // The settings screen's slide switch: a track with a blue slider.
+        {"openclosebutton",
+         110,
+         35,
+         {roundRect(0.5, 0.5, 109, 34, 8, hex(0x6B7B5E), hex(0x4A623B), 1)}},
+        {"blueslider", 52, 29.5, {roundedGradient(0, 0, 52, 29.5, 7, 0x5DB8F5, 0x2A7FC4)}},
+        // Box buttons of the settings screen, and the big round button.
+        {"boxbuttonnormal", 89, 86, {roundRect(1, 1, 87, 84, 8, hex(0xFFFFFF), hex(0xC5D8A8), 1)}},
+        {"boxbuttonhighlight",
+         89,
+         86,
+         {roundRect(1, 1, 87, 84, 8, hex(0xE3F0D0), hex(0x94BA67), 1)}},
+        {"btn_big", 41, 44, {roundRect(1, 1, 39, 42, 10, hex(0x7FAE52), hex(0x5E8C38), 1)}},
+        {"btn_big_highlight",
+         41,
+         44,
+         {roundRect(1, 1, 39, 42, 10, hex(0x5E8C38), hex(0x4A623B), 1)}},
+        // The pressed row of the kit's tables.
+        {"cell_select", 4, 44, {gradient(4, 44, 0xE3F0D0, 0xC5DDA4)}},
+        // The bottom bar of list screens and the pictures of its buttons.
+        {"tabbar",
+         320,
+         49,
+         {gradient(320, 49, 0x8FBF62, 0x5E8C38), line({0, 0.5, 320, 0.5}, hex(0x4A623B), 1),
+          line({0, 1.5, 320, 1.5}, hex(0xFFFFFF, 0.3), 1)}},
+        {"tab_add",
+         50,
+         29,
+         {polygon({23, 7,  27, 7,  27, 12.5, 32.5, 12.5, 32.5, 16.5, 27, 16.5,
+                   27, 22, 23, 22, 23, 16.5, 17.5, 16.5, 17.5, 12.5, 23, 12.5},
+                  white)}},
+        {"tab_edit",
+         50,
+         29,
+         {polygon({17, 22, 18.5, 17, 29, 6.5, 32.5, 10, 22, 20.5}, white),
+          line({16, 23.5, 34, 23.5}, white, 1.5)}},
+        {"tab_sync",
+         50,
+         29,
+         {line({31, 10, 28, 7.5, 24, 7, 20, 9, 18, 13}, white, 2.5),
+          polygon({33, 6, 33, 13.5, 26, 12}, white),
+          line({19, 19, 22, 21.5, 26, 22, 30, 20, 32, 16}, white, 2.5),
+          polygon({17, 23, 17, 15.5, 24, 17}, white)}},
+        {"tab_clear",
+         50,
+         29,
+         {roundRect(19, 10, 12, 13, 1.5, white), line({17, 8, 33, 8}, white, 2),
+          roundRect(22.5, 5, 5, 3, 1, white)}},
+    };
+}
+
+void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
+    ctx.beginPath();
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) {
+        if (i == 0) {
+            ctx.moveTo(pts[i], pts[i + 1]);
+        } else {
+            ctx.lineTo(pts[i], pts[i + 1]);
+        }
+    }
+    if (close) ctx.closePath();
+}
+
+void draw(gfx::Context& ctx, const Shape& s) {
+    const auto& g = s.geometry;
+    switch (s.kind) {
+        case Shape::kGradient:
+            ctx.save();
+            ctx.clipToRect({g[0], g[1], g[2], g[3]});
+            ctx.drawLinearGradient({s.fill, s.fill2}, {0, 1}, {0, g[1]}, {0, g[1] + g[3]});
+            ctx.restore();
+            break;
+        case Shape::kRoundRect:
+            if (s.fill.a > 0) {
+                ctx.beginPath();
+                ctx.addRoundedRect({g[0], g[1], g[2], g[3]}, g[4]);
+                ctx.setFillColor(s.fill);
+                ctx.fill();
+            }
+            if (s.lineWidth > 0) {
+                ctx.beginPath();
+                ctx.addRoundedRect({g[0], g[1], g[2], g[3]}, g[4]);
+                ctx.setStrokeColor(s.stroke);
+                ctx.setLineWidth(s.lineWidth);
+                ctx.stroke();
+            }
+            break;
+        case Shape::kPolygon:
+            path(ctx, g, true);
+            ctx.setFillColor(s.fill);
+            ctx.fill();
+            break;
+        case Shape::kPolyline:
+            path(ctx, g, false);
+            ctx.setStrokeColor(s.stroke);
+            ctx.setLineWidth(s.lineWidth);
+            ctx.stroke();
+            break;
+        case Shape::kCircle:
+            ctx.beginPath();
+            ctx.addEllipse({g[0] - g[2], g[1] - g[2], 2 * g[2], 2 * g[2]});
+            ctx.setFillColor(s.fill);
+            ctx.fill();
+            break;
+    }
+}
+
+bool render(const Picture& p, double scale, const std::string& file) {
+    auto ctx = gfx::Context::bitmap(static_cast<int>(p.width), static_cast<int>(p.height), scale);
+    if (!ctx) return false;
+    for (const auto& s : p.shapes) draw(*ctx, s);
+    return ctx->writePng(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    for (const auto& p : pictures()) {
+        const std::string base = dir + "/" + p.name;
+        if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], base.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
