@@ -37,9 +37,7 @@ QMToastView::QMToastView(const std::string& text, double duration)
     addSubview(label_);
 }
 
-QMToastView::~QMToastView() {
-    if (dismissTimer_) dismissTimer_->invalidate();
-}
+QMToastView::~QMToastView() = default;
 
 ui::Window* QMToastView::lastWindow() {
     auto windows = ui::Window::windows();
@@ -150,7 +148,7 @@ void QMToastView::showInWindow(ui::Window& window) {
 }
 
 void QMToastView::stopDismissTimer() {
-    if (dismissTimer_) dismissTimer_->invalidate();
+    if (auto timer = dismissTimer_.lock()) timer->invalidate();
     dismissTimer_.reset();
 }
 

@@ -45,7 +45,7 @@ class QMToastView : public ui::View {
 
     double duration() const { return duration_; }
     ui::Label& label() { return *label_; }
-    bool hasDismissTimer() const { return dismissTimer_ != nullptr; }
+    bool hasDismissTimer() const { return !dismissTimer_.expired(); }
 
     ui::Size sizeThatFits(ui::Size) const override;
     void layoutSubviews() override;
@@ -70,7 +70,8 @@ class QMToastView : public ui::View {
   private:
     double duration_;
     std::shared_ptr<ui::Label> label_;
-    std::shared_ptr<ns::Timer> dismissTimer_;
+    // The run loop keeps the timer and the timer keeps the toast; the toast only looks.
+    std::weak_ptr<ns::Timer> dismissTimer_;
 };
 
 // A modal cover with a spinner and a line of text, over a view of the caller's choice.

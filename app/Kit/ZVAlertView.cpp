@@ -118,9 +118,7 @@ ZVAlertView::ZVAlertView(const std::string& title, const std::string& message,
     setNeedsLayout();
 }
 
-ZVAlertView::~ZVAlertView() {
-    if (pendingShow_) pendingShow_->invalidate();
-}
+ZVAlertView::~ZVAlertView() = default;
 
 std::shared_ptr<ZVAlertView> ZVAlertView::alertViewWithTitle(
     const std::string& title, const std::string& message,
@@ -200,7 +198,7 @@ void ZVAlertView::show() {
         }
     }
     post(kZVAlertStopControlHideNotification);
-    if (pendingShow_) pendingShow_->invalidate();
+    if (auto pending = pendingShow_.lock()) pending->invalidate();
     // The timer holds the alert until it comes up.
     auto self = std::static_pointer_cast<ZVAlertView>(shared_from_this());
     pendingShow_ = ns::Timer::scheduled(kShowDelaySeconds, false, [self] {
@@ -223,9 +221,9 @@ void ZVAlertView::takeOffWindow() {
 }
 
 void ZVAlertView::dismiss() {
-    if (pendingShow_) {
+    if (auto pending = pendingShow_.lock()) {
         // Asked to leave before it came up: it never comes up, and screens hear it went.
-        pendingShow_->invalidate();
+        pending->invalidate();
         pendingShow_.reset();
         post(kZVAlertStartControlHideNotification);
         return;

@@ -80,7 +80,7 @@ class ZVAlertView : public ui::View {
     ui::View& alertView() { return *box_; }
     const std::shared_ptr<ui::Animation>& popUpAnimation() const { return popUp_; }
     void setPopUpAnimation(std::shared_ptr<ui::Animation> a) { popUp_ = std::move(a); }
-    bool isPending() const { return pendingShow_ != nullptr; }
+    bool isPending() const { return !pendingShow_.expired(); }
 
     ui::Label& titleLabel() { return *titleLabel_; }
     ui::TextView& messageView() { return *messageView_; }
@@ -107,5 +107,6 @@ class ZVAlertView : public ui::View {
     std::weak_ptr<ZVAlertViewDelegate> delegate_;
     bool scrollable_ = false;
     std::shared_ptr<ui::Animation> popUp_;
-    std::shared_ptr<ns::Timer> pendingShow_;
+    // The run loop keeps the timer and the timer keeps the alert; the alert only looks.
+    std::weak_ptr<ns::Timer> pendingShow_;
 };

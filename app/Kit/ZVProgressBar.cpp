@@ -46,9 +46,7 @@ ZVProgressBar::ZVProgressBar(const ui::Rect& frame) : ui::View(frame) {
     addSubview(track_);
 }
 
-ZVProgressBar::~ZVProgressBar() {
-    if (timer_) timer_->invalidate();
-}
+ZVProgressBar::~ZVProgressBar() = default;
 
 const std::shared_ptr<gfx::Image>& ZVProgressBar::progressImage() {
     if (!progressImage_) progressImage_ = stretched("progress_inner.png", 4);
@@ -102,7 +100,7 @@ void ZVProgressBar::startGradualChange() {
 }
 
 void ZVProgressBar::stopGradualChange() {
-    if (timer_) timer_->invalidate();
+    if (auto timer = timer_.lock()) timer->invalidate();
     timer_.reset();
 }
 

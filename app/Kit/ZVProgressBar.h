@@ -49,7 +49,7 @@ class ZVProgressBar : public ui::View {
     void startGradualChange();
     void stopGradualChange();
     void setGradualChangeOrigin();
-    bool isGradualChanging() const { return timer_ != nullptr; }
+    bool isGradualChanging() const { return !timer_.expired(); }
     void setDelegate(std::weak_ptr<ZVProgressBarDelegate> d) { delegate_ = std::move(d); }
 
     ui::ImageView& trackView() { return *track_; }
@@ -67,7 +67,8 @@ class ZVProgressBar : public ui::View {
     std::shared_ptr<ui::ImageView> fill_;
     std::shared_ptr<gfx::Image> progressImage_;
     std::shared_ptr<gfx::Image> backgroundImage_;
-    std::shared_ptr<ns::Timer> timer_;
+    // The run loop keeps the timer and the timer keeps the bar; the bar only looks.
+    std::weak_ptr<ns::Timer> timer_;
     std::shared_ptr<ui::ImageView> highlight_;
     std::weak_ptr<ZVProgressBarDelegate> delegate_;
 };

@@ -53,6 +53,7 @@ TEST_F(SmallControls, PhoneAndTextFallBackToTheSharedAlert) {
     EXPECT_EQ(ZVUITools::sharedAlert()->numberOfButtons(), 0);
     ZVUITools::closeAlertView();
     EXPECT_FALSE(ZVUITools::sharedAlert());
+    runFor(0.5);  // the closed alerts fade out
 
     device("iPhone", "iPhone4,1");
     std::vector<std::pair<int, std::string>> seen;

@@ -85,6 +85,7 @@ TEST_F(UiKitScreens, Step2ToastOutlivesAsManyScreenChangesAsAsked) {
     EXPECT_FALSE(ZVToastView::showNetLinkError());
     EXPECT_EQ(toasts(), 0);
     ZVInstructionManager::sharedInstance().setSlides(nullptr);
+    runFor(0.5);  // the last push settles
 }
 
 TEST_F(UiKitScreens, Step3OneButtonAlertComesUpOnTheClock) {
