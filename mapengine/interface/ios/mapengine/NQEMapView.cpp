@@ -8,6 +8,7 @@
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/EngineBridges.h"
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
+#include "mapengine/interface/ios/mapengine/NQEOverlay.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Files.h"
@@ -118,6 +119,7 @@ NQEMapView::~NQEMapView() {
     mapController_.reset();
     camera_.reset();
     pyramid_.reset();
+    overlayLayer_.reset();
     engine_.reset();
 }
 
@@ -138,6 +140,11 @@ NQEMapController* NQEMapView::mapController() {
 NQECamera* NQEMapView::camera() {
     if (!camera_) camera_ = std::make_unique<NQECamera>(this);
     return camera_.get();
+}
+
+NQEOverlayLayer* NQEMapView::overlayLayer() {
+    if (!overlayLayer_) overlayLayer_ = std::make_unique<NQEOverlayLayer>(this);
+    return overlayLayer_.get();
 }
 
 NQEPyramid* NQEMapView::pyramid() {

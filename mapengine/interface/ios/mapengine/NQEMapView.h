@@ -15,6 +15,7 @@ class EAGLView;
 class NQECamera;
 class NQEMapController;
 class NQEPyramid;
+class NQEOverlayLayer;
 class NQEMapView;
 
 // Feeds every raw touch of its view to the host's engine. It never recognises anything itself,
@@ -64,6 +65,7 @@ class NQEMapView : public ui::View {
     NQEMapController* mapController();
     NQECamera* camera();
     NQEPyramid* pyramid();
+    NQEOverlayLayer* overlayLayer();
     EAGLView* innerView() const { return innerView_.get(); }
 
     void startAnimation();
@@ -131,5 +133,6 @@ class NQEMapView : public ui::View {
     std::unique_ptr<NQEMapController> mapController_;
     std::unique_ptr<NQECamera> camera_;
     std::unique_ptr<NQEPyramid> pyramid_;
+    std::unique_ptr<NQEOverlayLayer> overlayLayer_;
     std::weak_ptr<NQEMapViewGestureListener> gestureListener_;
 };
