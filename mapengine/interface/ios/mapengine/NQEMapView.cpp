@@ -8,6 +8,7 @@
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/EngineBridges.h"
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
+#include "mapengine/interface/ios/mapengine/NQEGpsView.h"
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/ns/Bundle.h"
@@ -120,6 +121,7 @@ NQEMapView::~NQEMapView() {
     camera_.reset();
     pyramid_.reset();
     overlayLayer_.reset();
+    gpsView_.reset();
     engine_.reset();
 }
 
@@ -145,6 +147,11 @@ NQECamera* NQEMapView::camera() {
 NQEOverlayLayer* NQEMapView::overlayLayer() {
     if (!overlayLayer_) overlayLayer_ = std::make_unique<NQEOverlayLayer>(this);
     return overlayLayer_.get();
+}
+
+NQEGpsView* NQEMapView::gpsView() {
+    if (!gpsView_) gpsView_ = std::make_unique<NQEGpsView>(this);
+    return gpsView_.get();
 }
 
 NQEPyramid* NQEMapView::pyramid() {
@@ -302,8 +309,11 @@ ui::Point NQEMapView::zoomCenter() {
     return {c.x / scale_, c.y / scale_};
 }
 
-bool NQEMapView::tapHitsLocationMarker(NQEMapPoint) {
-    return false;
+bool NQEMapView::tapHitsLocationMarker(NQEMapPoint ground) {
+    auto listener = gpsView()->clickListener();
+    if (!listener || !gpsView()->intersets(ground)) return false;
+    listener->mapPointDidClickAt(ground);
+    return true;
 }
 
 std::shared_ptr<NQEGestureRecognizer> NQEGestureRecognizer::initWidthMapView(

@@ -16,6 +16,7 @@ class NQECamera;
 class NQEMapController;
 class NQEPyramid;
 class NQEOverlayLayer;
+class NQEGpsView;
 class NQEMapView;
 
 // Feeds every raw touch of its view to the host's engine. It never recognises anything itself,
@@ -66,6 +67,7 @@ class NQEMapView : public ui::View {
     NQECamera* camera();
     NQEPyramid* pyramid();
     NQEOverlayLayer* overlayLayer();
+    NQEGpsView* gpsView();
     EAGLView* innerView() const { return innerView_.get(); }
 
     void startAnimation();
@@ -114,7 +116,7 @@ class NQEMapView : public ui::View {
     ui::Point zoomCenter();
 
     bool inited() const { return inited_; }
-    // Whether a tap at this ground point went to the location marker's click listener.
+    // Whether a tap at this ground point hit the location marker and went to its listener.
     bool tapHitsLocationMarker(NQEMapPoint ground);
 
   protected:
@@ -134,5 +136,6 @@ class NQEMapView : public ui::View {
     std::unique_ptr<NQECamera> camera_;
     std::unique_ptr<NQEPyramid> pyramid_;
     std::unique_ptr<NQEOverlayLayer> overlayLayer_;
+    std::unique_ptr<NQEGpsView> gpsView_;
     std::weak_ptr<NQEMapViewGestureListener> gestureListener_;
 };
