@@ -117,12 +117,13 @@ NQEMapView::~NQEMapView() {
         // GL objects of the engine go with the host's context current.
         innerView_->makeCurrent();
     }
+    // The engine goes first: its threads may still reach the wrappers below until it is gone.
+    engine_.reset();
     mapController_.reset();
     camera_.reset();
     pyramid_.reset();
     overlayLayer_.reset();
     gpsView_.reset();
-    engine_.reset();
 }
 
 mapengine::MapView* NQEMapView::rizozuVovView() {

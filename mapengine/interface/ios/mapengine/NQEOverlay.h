@@ -17,6 +17,8 @@ class MapView;
 class NQEMapView;
 class NQEOverlay;
 class NQEOverlayWraper;
+class NQEOverPoint;
+class NQEOverPointClickListener;
 
 // A rectangle in map units: origin and size, y growing northwards.
 struct NQEMapRect {
@@ -129,5 +131,17 @@ class NQEOverlayLayer {
         const std::function<void(const std::shared_ptr<NQEOverlay>&, bool& stop)>& block);
     mapengine::MapView* rizozuVovView() const;
 
+    void addOverPoint(const std::shared_ptr<NQEOverPoint>& marker);
+    void removeOverPoint(const std::shared_ptr<NQEOverPoint>& marker);
+    void enumerateOverlayPointsUsingBlock(
+        const std::function<void(const std::shared_ptr<NQEOverPoint>&, bool& stop)>& block);
+    // Read on the engine's refresh thread, set on the main thread.
+    std::shared_ptr<NQEOverPointClickListener> overPointClickListener() const;
+    void setOverPointClickListener(std::weak_ptr<NQEOverPointClickListener> listener);
+
     NQEMapView* const mapView;
+
+  private:
+    mutable std::mutex listenerLock_;
+    std::weak_ptr<NQEOverPointClickListener> overPointClickListener_;
 };
