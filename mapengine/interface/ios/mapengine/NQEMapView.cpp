@@ -8,6 +8,8 @@
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/EngineBridges.h"
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
+#include "mapengine/interface/ios/mapengine/NQEGpsView.h"
+#include "mapengine/interface/ios/mapengine/NQEOverlay.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Files.h"
@@ -115,10 +117,13 @@ NQEMapView::~NQEMapView() {
         // GL objects of the engine go with the host's context current.
         innerView_->makeCurrent();
     }
+    // The engine goes first: its threads may still reach the wrappers below until it is gone.
+    engine_.reset();
     mapController_.reset();
     camera_.reset();
     pyramid_.reset();
-    engine_.reset();
+    overlayLayer_.reset();
+    gpsView_.reset();
 }
 
 mapengine::MapView* NQEMapView::rizozuVovView() {
@@ -138,6 +143,16 @@ NQEMapController* NQEMapView::mapController() {
 NQECamera* NQEMapView::camera() {
     if (!camera_) camera_ = std::make_unique<NQECamera>(this);
     return camera_.get();
+}
+
+NQEOverlayLayer* NQEMapView::overlayLayer() {
+    if (!overlayLayer_) overlayLayer_ = std::make_unique<NQEOverlayLayer>(this);
+    return overlayLayer_.get();
+}
+
+NQEGpsView* NQEMapView::gpsView() {
+    if (!gpsView_) gpsView_ = std::make_unique<NQEGpsView>(this);
+    return gpsView_.get();
 }
 
 NQEPyramid* NQEMapView::pyramid() {
@@ -295,8 +310,11 @@ ui::Point NQEMapView::zoomCenter() {
     return {c.x / scale_, c.y / scale_};
 }
 
-bool NQEMapView::tapHitsLocationMarker(NQEMapPoint) {
-    return false;
+bool NQEMapView::tapHitsLocationMarker(NQEMapPoint ground) {
+    auto listener = gpsView()->clickListener();
+    if (!listener || !gpsView()->intersets(ground)) return false;
+    listener->mapPointDidClickAt(ground);
+    return true;
 }
 
 std::shared_ptr<NQEGestureRecognizer> NQEGestureRecognizer::initWidthMapView(

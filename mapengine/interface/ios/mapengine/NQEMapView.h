@@ -15,6 +15,8 @@ class EAGLView;
 class NQECamera;
 class NQEMapController;
 class NQEPyramid;
+class NQEOverlayLayer;
+class NQEGpsView;
 class NQEMapView;
 
 // Feeds every raw touch of its view to the host's engine. It never recognises anything itself,
@@ -64,6 +66,8 @@ class NQEMapView : public ui::View {
     NQEMapController* mapController();
     NQECamera* camera();
     NQEPyramid* pyramid();
+    NQEOverlayLayer* overlayLayer();
+    NQEGpsView* gpsView();
     EAGLView* innerView() const { return innerView_.get(); }
 
     void startAnimation();
@@ -112,7 +116,7 @@ class NQEMapView : public ui::View {
     ui::Point zoomCenter();
 
     bool inited() const { return inited_; }
-    // Whether a tap at this ground point went to the location marker's click listener.
+    // Whether a tap at this ground point hit the location marker and went to its listener.
     bool tapHitsLocationMarker(NQEMapPoint ground);
 
   protected:
@@ -131,5 +135,7 @@ class NQEMapView : public ui::View {
     std::unique_ptr<NQEMapController> mapController_;
     std::unique_ptr<NQECamera> camera_;
     std::unique_ptr<NQEPyramid> pyramid_;
+    std::unique_ptr<NQEOverlayLayer> overlayLayer_;
+    std::unique_ptr<NQEGpsView> gpsView_;
     std::weak_ptr<NQEMapViewGestureListener> gestureListener_;
 };

@@ -8,20 +8,23 @@ namespace {
 constexpr int kBottomLevel = 18;
 }
 
-void NVMOverlayInternal::draw(gfx::Context& context, const NVMMapRect& rect, int level) {
+void NVMOverlayInternal::draw(gfx::Context& context, const NQEMapRect& rect, int level) {
     if (auto view = overlayView())
-        view->drawMapRect(rect, std::exp2(static_cast<float>(level - kBottomLevel)), context);
+        view->drawMapRect({{rect.origin.x, rect.origin.y}, {rect.width, rect.height}},
+                          std::exp2(static_cast<float>(level - kBottomLevel)), context);
 }
 
-NVMMapRect NVMOverlayInternal::bound() const {
+NQEMapRect NVMOverlayInternal::bound() {
     auto view = overlayView();
     auto model = view ? view->overlay() : nullptr;
-    return model ? model->boundingMapRect() : NVMMapRect{};
+    if (!model) return {};
+    const NVMMapRect r = model->boundingMapRect();
+    return {{r.origin.x, r.origin.y}, r.size.width, r.size.height};
 }
 
-bool NVMOverlayInternal::checkAndTrigerClick(NVMMapPoint point) {
+bool NVMOverlayInternal::checkAndTrigerClick(NQEMapPoint point) {
     auto view = overlayView();
-    return view && view->mapPointInside(point);
+    return view && view->mapPointInside({point.x, point.y});
 }
 
 std::shared_ptr<NVMOverlayView> NVMOverlayInternal::overlayView() const {

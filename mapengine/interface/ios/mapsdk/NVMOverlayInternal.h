@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
+#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
 
 class NVMOverlayView;
 
@@ -14,10 +15,10 @@ class NVMOverlayInternal : public NQEOverlay {
   public:
     explicit NVMOverlayInternal(std::weak_ptr<NVMOverlayView> view) : view_(std::move(view)) {}
 
-    void draw(gfx::Context& context, const NVMMapRect& rect, int level) override;
+    void draw(gfx::Context& context, const NQEMapRect& rect, int level) override;
     // The model's bounding rectangle; the zero rectangle without view or model.
-    NVMMapRect bound() const override;
-    bool checkAndTrigerClick(NVMMapPoint point) override;
+    NQEMapRect bound() override;
+    bool checkAndTrigerClick(NQEMapPoint point) override;
 
     std::shared_ptr<NVMOverlayView> overlayView() const;
     void setOverlayView(std::weak_ptr<NVMOverlayView> view);

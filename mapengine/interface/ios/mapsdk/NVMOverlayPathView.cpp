@@ -38,13 +38,13 @@ void NVMOverlayPathView::setLineDashPattern(std::vector<double> pattern) {
 }
 
 NVMPathRef NVMOverlayPathView::path() {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     if (!path_) createPath();
     return path_;
 }
 
 void NVMOverlayPathView::setPath(NVMPathRef path) {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     path_ = std::move(path);
 }
 
@@ -84,7 +84,7 @@ void NVMOverlayPathView::strokePath(const NVMPathRef& path, gfx::Context& contex
 }
 
 void NVMOverlayPathView::drawMapRect(const NVMMapRect&, float zoomScale, gfx::Context& context) {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     applyFillPropertiesToContext(context, zoomScale);
     fillPath(path(), context);
     applyStrokePropertiesToContext(context, zoomScale);

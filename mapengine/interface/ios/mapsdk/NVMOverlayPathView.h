@@ -11,7 +11,7 @@
 
 // An overlay view that fills and strokes one path built once per coordinate system in its
 // pixel space. Widths and dash lengths are in screen points at every level. The path is built,
-// replaced and drawn under one recursive lock.
+// replaced and drawn under the drawing lock the engine also holds while it draws the view.
 class NVMOverlayPathView : public NVMOverlayView {
   public:
     static std::shared_ptr<NVMOverlayPathView> initWithOverlay(std::shared_ptr<NVMOverlay> overlay);
@@ -49,7 +49,7 @@ class NVMOverlayPathView : public NVMOverlayView {
 
   protected:
     using NVMOverlayView::NVMOverlayView;
-    std::recursive_mutex& pathLock() { return pathMutex_; }
+    std::recursive_mutex& pathLock() { return drawLock(); }
 
   private:
     mutable std::mutex propertyMutex_;
@@ -61,6 +61,5 @@ class NVMOverlayPathView : public NVMOverlayView {
     std::atomic<int> lineCap_{0};
     std::atomic<float> miterLimit_{0};
     std::atomic<float> lineDashPhase_{0};
-    std::recursive_mutex pathMutex_;
     NVMPathRef path_;
 };

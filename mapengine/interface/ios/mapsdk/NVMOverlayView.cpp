@@ -38,12 +38,14 @@ bool NVMOverlayView::mapPointInside(NVMMapPoint) const {
 
 ns::Point NVMOverlayView::pointForMapPoint(NVMMapPoint point) const {
     auto projection = bridge_ ? bridge_->projection() : nullptr;
-    return projection ? projection->toPixel(point) : ns::Point{};
+    return projection ? projection->toPixel({point.x, point.y}) : ns::Point{};
 }
 
 NVMMapPoint NVMOverlayView::mapPointForPoint(ns::Point point) const {
     auto projection = bridge_ ? bridge_->projection() : nullptr;
-    return projection ? projection->toMapPoint(point) : NVMMapPoint{};
+    if (!projection) return {};
+    const NQEMapPoint p = projection->toMapPoint(point);
+    return {p.x, p.y};
 }
 
 ns::Rect NVMOverlayView::rectForMapRect(const NVMMapRect& rect) const {
@@ -57,6 +59,10 @@ NVMMapRect NVMOverlayView::mapRectForRect(const ns::Rect& rect) const {
     const NVMMapPoint q1 = mapPointForPoint({rect.minX(), rect.maxY()});
     const NVMMapPoint q2 = mapPointForPoint({rect.maxX(), rect.minY()});
     return {q1, {q2.x - q1.x, q2.y - q1.y}};
+}
+
+std::recursive_mutex& NVMOverlayView::drawLock() const {
+    return bridge_->drawLock();
 }
 
 void NVMOverlayView::setNeedsDisplay() {

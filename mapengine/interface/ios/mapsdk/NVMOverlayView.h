@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "mapengine/interface/ios/mapsdk/NVMOverlay.h"
@@ -22,6 +23,9 @@ class NVMOverlayView : public ui::View {
 
     std::shared_ptr<NVMOverlay> overlay() const { return overlay_; }
     const std::shared_ptr<NVMOverlayInternal>& nativeOverlay() const { return bridge_; }
+    // The bridge's drawing lock: the engine holds it while it draws, bounds or hit-tests the
+    // view, and subclasses hold it while they change what is drawn.
+    std::recursive_mutex& drawLock() const;
 
     // Draws the part inside the map rectangle; widths in points are divided by the zoom scale.
     virtual void drawMapRect(const NVMMapRect& mapRect, float zoomScale, gfx::Context& context);

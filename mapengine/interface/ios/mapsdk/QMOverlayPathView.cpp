@@ -73,7 +73,7 @@ void QMOverlayPathView::drawPath(const NVMPathRef& path, gfx::Context& context, 
 }
 
 NVMPathRef QMOverlayPathView::pathForLevel(int level) {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     if (auto it = levelPaths_.find(level); it != levelPaths_.end()) return it->second;
     if (NVMPathRef path = createPathForLevel(level)) {
         levelPaths_[level] = path;
@@ -83,18 +83,18 @@ NVMPathRef QMOverlayPathView::pathForLevel(int level) {
 }
 
 NVMPathRef QMOverlayPathView::globalPath() {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     if (!globalPath_) prepareGlobalPath();
     return globalPath_;
 }
 
 void QMOverlayPathView::setGlobalPath(NVMPathRef path) {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     globalPath_ = std::move(path);
 }
 
 void QMOverlayPathView::dropCachedPaths() {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     levelPaths_.clear();
     globalPath_.reset();
 }
@@ -106,6 +106,6 @@ void QMOverlayPathView::coordinateSystemDidChange() {
 }
 
 void QMOverlayPathView::draw(gfx::Context& context) {
-    std::lock_guard lock(pathMutex_);
+    std::lock_guard lock(pathLock());
     QMOverlayView::draw(context);
 }

@@ -11,8 +11,8 @@
 
 // A map-rectangle view with one path per zoom level besides its global path, so that a long
 // line is drawn with fewer points when zoomed out. Each level's path is built on first use and
-// kept until the points or the coordinate system change. One recursive lock guards the paths
-// and whatever subclasses build them from.
+// kept until the points or the coordinate system change. The drawing lock, which the engine
+// holds while it draws the view, guards the paths and whatever subclasses build them from.
 class QMOverlayPathView : public QMOverlayView {
   public:
     // How drawPath draws: fill, stroke, or fill then stroke.
@@ -53,7 +53,7 @@ class QMOverlayPathView : public QMOverlayView {
 
   protected:
     using QMOverlayView::QMOverlayView;
-    std::recursive_mutex& pathLock() { return pathMutex_; }
+    std::recursive_mutex& pathLock() { return drawLock(); }
     // Drops the global path and every level's path.
     void dropCachedPaths();
 
@@ -66,7 +66,6 @@ class QMOverlayPathView : public QMOverlayView {
     std::atomic<int> lineJoin_{1};
     std::atomic<int> lineCap_{0};
     std::atomic<float> lineDashPhase_{0};
-    std::recursive_mutex pathMutex_;
     NVMPathRef globalPath_;
     std::unordered_map<int, NVMPathRef> levelPaths_{8};
 };

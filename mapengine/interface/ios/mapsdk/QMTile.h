@@ -3,54 +3,98 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "mapengine/interface/ios/mapsdk/QMTileMetaData.h"
-#include "platform/ns/Geometry.h"
+#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "platform/ns/KeyedArchive.h"
+#include "platform/ui/Geometry.h"
 
-namespace gfx {
-class Context;
-}
+class NQEPyramid;
 
-// A tile's descriptor with the data downloaded for it. The base accepts no data: subclasses
-// say what valid data is and how it draws.
+// One square tile of the map's tile service at a level: its map square, column and row, and the
+// folder numbers of its request path.
+class QMTileMetaData : public ns::Archivable {
+  public:
+    QMTileMetaData() = default;
+    QMTileMetaData(NVMMapPoint p, NVMMapSize tileSize, int16_t level, int32_t layerId);
+    QMTileMetaData(const NVMMapRect& r, int16_t level, int32_t layerId);
+    QMTileMetaData(const QMTileMetaData& other);
+    QMTileMetaData& operator=(const QMTileMetaData&) = delete;
+
+    // "layer/pathX/pathY/imageX_imageY", negatives written "M" and their absolute value.
+    std::string path() const;
+    std::string description() const;
+    bool isEqualToTileMetaData(const QMTileMetaData* other) const;
+    int32_t hash() const;
+    bool operator==(const QMTileMetaData& other) const { return isEqualToTileMetaData(&other); }
+
+    NVMMapRect mapRect() const { return mapRect_; }
+    int16_t level() const { return level_; }
+    int32_t layerId() const { return layerId_; }
+    int32_t pathX() const { return pathX_; }
+    int32_t pathY() const { return pathY_; }
+    int32_t imageX() const { return imageX_; }
+    int32_t imageY() const { return imageY_; }
+    void setImageX(int32_t v) { imageX_ = v; }
+    void setImageY(int32_t v) { imageY_ = v; }
+    ui::Point point() const { return point_; }
+
+    std::string archiveClassName() const override { return "QMTileMetaData"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    NVMMapRect mapRect_;
+    int16_t level_ = 0;
+    int32_t layerId_ = 0;
+    int32_t imageX_ = 0, imageY_ = 0, pathX_ = 0, pathY_ = 0;
+    mutable std::once_flag pathOnce_;
+    mutable std::string path_;
+    ui::Point point_;
+};
+
+struct QMTileMetaDataHash {
+    size_t operator()(const QMTileMetaData& m) const { return size_t(uint32_t(m.hash())); }
+};
+using QMTileMetaDataSet = std::unordered_set<QMTileMetaData, QMTileMetaDataHash>;
+
+// The descriptors covering `rect` at `level`, none when the set is empty.
+std::optional<QMTileMetaDataSet> QMTileMetaDatasInMapRect(const NQEPyramid& pyramid,
+                                                          const NVMMapRect& rect, int level);
+// The tile service's layer number of a level.
+int32_t QMTileLayerIdForLevel(int level);
+
+// A descriptor with its downloaded data. The base tile accepts no data; subclasses decide.
 class QMTile {
   public:
     QMTile() : QMTile(nullptr, 0) {}
-    QMTile(std::shared_ptr<const QMTileMetaData> metaData, int32_t type);
+    QMTile(std::shared_ptr<QMTileMetaData> metaData, int32_t type)
+        : type(type), metaData_(std::move(metaData)) {}
     virtual ~QMTile() = default;
 
-    // Same class, same descriptor object and type, a copy of the data; no URL.
+    // Same descriptor (shared), type and data; the URL stays behind.
     virtual std::shared_ptr<QMTile> copy() const;
-
-    int32_t type() const { return type_; }
-    std::shared_ptr<const QMTileMetaData> metaData() const;
-    void setMetaData(std::shared_ptr<const QMTileMetaData> metaData);
-    std::vector<uint8_t> tileData() const;
-    void setTileData(std::vector<uint8_t> data);
-    std::string tileURL() const;
-    void setTileURL(const std::string& url);
-
-    uint32_t hash() const;
-    // Same class, equal descriptors and equal type.
-    bool isEqual(const QMTile* other) const;
+    int32_t hash() const;
     bool isEqualToTile(const QMTile* other) const;
-
     virtual bool isValid() const { return false; }
-    // Keeps the data only when the tile is valid with it.
     bool setTileDataIfValid(std::vector<uint8_t> data);
-    virtual void drawInRect(const ns::Rect&, gfx::Context&) const {}
-    bool cacheable() const { return type_ != 2; }
+    bool cacheable() const { return type != 2; }
 
-  protected:
-    // Subclasses copy into a tile of their own class.
-    void copyInto(QMTile& other) const;
+    std::shared_ptr<QMTileMetaData> metaData() const;
+    void setMetaData(std::shared_ptr<QMTileMetaData> m);
+    std::vector<uint8_t> tileData() const;
+    void setTileData(std::vector<uint8_t> d);
+    std::string tileURL() const;
+    void setTileURL(std::string url);
+
+    int32_t type = 0;
 
   private:
-    int32_t type_ = 0;
-    mutable std::mutex mutex_;
-    std::shared_ptr<const QMTileMetaData> metaData_;
+    mutable std::mutex lock_;
+    std::shared_ptr<QMTileMetaData> metaData_;
     std::vector<uint8_t> tileData_;
     std::string tileURL_;
 };

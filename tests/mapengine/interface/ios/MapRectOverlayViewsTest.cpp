@@ -144,7 +144,7 @@ TEST(MapRectOverlayViews, DelegationOverlayCoversTheViewsRectangle) {
     EXPECT_EQ(model->intersectsMapRect({{10, 0}, {10, 10}}), false);  // touching only
     EXPECT_THROW(model->coordinate(), ns::Exception);
     view->setMapRect({{0, 0}, {30, 10}});
-    EXPECT_EQ(view->nativeOverlay()->bound().size.width, 30);
+    EXPECT_EQ(view->nativeOverlay()->bound().width, 30);
     view.reset();
     EXPECT_EQ(model->boundingMapRect().size.width, 0);
 }

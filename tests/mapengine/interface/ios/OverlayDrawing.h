@@ -16,10 +16,10 @@ namespace sdk_test {
 class GridProjection : public NQEOverlayProjection {
   public:
     explicit GridProjection(double top = 1000, double unit = 1) : top_(top), unit_(unit) {}
-    ns::Point toPixel(NVMMapPoint p) const override {
+    ui::Point toPixel(NQEMapPoint p) const override {
         return {static_cast<float>(p.x / unit_), static_cast<float>((top_ - p.y) / unit_)};
     }
-    NVMMapPoint toMapPoint(ns::Point p) const override { return {p.x * unit_, top_ - p.y * unit_}; }
+    NQEMapPoint toMapPoint(ui::Point p) const override { return {p.x * unit_, top_ - p.y * unit_}; }
 
   private:
     double top_, unit_;
@@ -37,7 +37,7 @@ inline std::unique_ptr<gfx::Context> drawTile(NVMOverlayView& view, int level, i
     const double k = 2 / std::exp2(18 - level);
     ctx->scaleBy(k, k);
     ctx->translate(-origin.x, -origin.y);
-    view.nativeOverlay()->draw(*ctx, NVMMapRect{}, level);
+    view.nativeOverlay()->draw(*ctx, NQEMapRect{}, level);
     ctx->flush();
     return ctx;
 }

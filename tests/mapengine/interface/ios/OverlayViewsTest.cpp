@@ -105,7 +105,7 @@ TEST(OverlayViews, BridgeAnswersForItsViewAndLetsGoOfIt) {
     const NVMMapPoint pts[] = {{10, 20}, {30, 60}};
     auto view = NVMPolylineView::initWithPolyline(NVMPolyline::polylineWithPoints(pts, 2));
     auto bridge = view->nativeOverlay();
-    EXPECT_EQ(bridge->bound().size.height, 40);
+    EXPECT_EQ(bridge->bound().height, 40);
     EXPECT_FALSE(bridge->checkAndTrigerClick({10, 20}));
     EXPECT_TRUE(view->canDrawMapRect({{0, 0}, {15, 25}}, 1));
     EXPECT_FALSE(view->canDrawMapRect({{100, 0}, {15, 25}}, 1));
@@ -121,7 +121,7 @@ TEST(OverlayViews, BridgeAnswersForItsViewAndLetsGoOfIt) {
 
     view.reset();
     EXPECT_FALSE(bridge->overlayView());
-    EXPECT_EQ(bridge->bound().size.width, 0);
+    EXPECT_EQ(bridge->bound().width, 0);
     auto ctx = gfx::Context::bitmap(4, 4);
     bridge->draw(*ctx, {}, 18);  // nothing to draw for, nothing drawn
 }
