@@ -41,12 +41,13 @@ void QMCircleView::reshape(NVMMapPoint centre, double radius) {
         setGlobalPath(nullptr);
     }
     setMapRect({{centre.x - radius, centre.y - radius}, {2 * radius, 2 * radius}});
-    setNeedsDisplay();
+    redraw();
 }
 
 void QMCircleView::prepareGlobalPath() {
-    auto path = std::make_shared<gfx::Path>();
-    NVMAddEllipseInRect(*path, rectForMapRect(mapRect()));
+    auto path = std::make_shared<NVMPath>();
+    const ui::Rect r = rectForMapRect(mapRect());
+    path->push_back({NVMPathElement::kEllipse, r.x, r.y, r.width, r.height});
     setGlobalPath(std::move(path));
 }
 

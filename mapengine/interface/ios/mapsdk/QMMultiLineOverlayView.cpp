@@ -11,7 +11,7 @@ void QMMultiLineOverlayView::addLinePoints(const NVMMapPoint* points, size_t cou
         lines_.emplace_back(points, points + count);
         setGlobalPath(nullptr);
     }
-    setNeedsDisplay();
+    redraw();
 }
 
 std::vector<std::vector<NVMMapPoint>> QMMultiLineOverlayView::lines() {
@@ -22,15 +22,9 @@ std::vector<std::vector<NVMMapPoint>> QMMultiLineOverlayView::lines() {
 void QMMultiLineOverlayView::prepareGlobalPath() {
     std::lock_guard lock(pathLock());
     if (lines_.empty()) return;
-    auto path = std::make_shared<gfx::Path>();
+    auto path = std::make_shared<NVMPath>();
     for (const auto& line : lines_) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            const ns::Point p = pointForMapPoint(line[i]);
-            if (i == 0)
-                path->moveTo(static_cast<float>(p.x), static_cast<float>(p.y));
-            else
-                path->lineTo(static_cast<float>(p.x), static_cast<float>(p.y));
-        }
+        for (size_t i = 0; i < line.size(); ++i) addPoint(*path, pointForMapPoint(line[i]), i == 0);
     }
     setGlobalPath(std::move(path));
 }

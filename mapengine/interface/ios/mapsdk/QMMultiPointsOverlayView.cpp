@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "mapengine/interface/ios/mapsdk/NVMErrors.h"
+#include <stdexcept>
 
 QMMultiPointsOverlayView::QMMultiPointsOverlayView(std::shared_ptr<QMDelegationOverlay> model,
                                                    const NVMMapRect& rect,
@@ -29,7 +29,9 @@ std::shared_ptr<QMMultiPointsOverlayView> QMMultiPointsOverlayView::initWithMapR
 }
 
 void QMMultiPointsOverlayView::initWithMapPoints(const NVMMapPoint*, size_t) {
-    NVMUnrecognizedSelector("QMMultiPointsOverlayView", "initWithMapPoints:count:");
+    throw std::invalid_argument(
+        "-[QMMultiPointsOverlayView initWithMapPoints:count:]: unrecognized selector sent to "
+        "instance");
 }
 
 void QMMultiPointsOverlayView::appendMapPoint(NVMMapPoint point) {
@@ -45,7 +47,7 @@ void QMMultiPointsOverlayView::appendMapPoint(NVMMapPoint point) {
         if (levels_) levels_->push_back(0);
         dropCachedPaths();
     }
-    setNeedsDisplay();
+    redraw();
 }
 
 void QMMultiPointsOverlayView::removeLastPoint() {
@@ -56,7 +58,7 @@ void QMMultiPointsOverlayView::removeLastPoint() {
         if (levels_ && !levels_->empty()) levels_->pop_back();
         dropCachedPaths();
     }
-    setNeedsDisplay();
+    redraw();
 }
 
 NVMMapPoint QMMultiPointsOverlayView::mapPointAtIndex(size_t index) {
@@ -65,7 +67,7 @@ NVMMapPoint QMMultiPointsOverlayView::mapPointAtIndex(size_t index) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "index(%d) is out of bound(0 ... %d)",
                       static_cast<int>(index), static_cast<int>(points_.size()) - 1);
-        NVMInvalidArgument(buf);
+        throw std::invalid_argument(buf);
     }
     return points_[index];
 }
@@ -96,31 +98,25 @@ void QMMultiPointsOverlayView::enumeratePoints(const NVMMapPoint* points,
     if (!stop) visit(points[last], last, stop);
 }
 
-NVMPathRef QMMultiPointsOverlayView::createPathForPoints(const NVMMapPoint* points, size_t count,
-                                                         const std::vector<int>* levels,
-                                                         int level) {
+QMPathRef QMMultiPointsOverlayView::createPathForPoints(const NVMMapPoint* points, size_t count,
+                                                        const std::vector<int>* levels, int level) {
     return createPathForPointsInRange(points, 0, count, levels, level);
 }
 
-NVMPathRef QMMultiPointsOverlayView::createPathForPointsInRange(const NVMMapPoint* points,
-                                                                size_t location, size_t length,
-                                                                const std::vector<int>* levels,
-                                                                int level) {
+QMPathRef QMMultiPointsOverlayView::createPathForPointsInRange(const NVMMapPoint* points,
+                                                               size_t location, size_t length,
+                                                               const std::vector<int>* levels,
+                                                               int level) {
     if (!levels || levels->empty() || length == 0 || !points) return nullptr;
-    auto path = std::make_shared<gfx::Path>();
+    auto path = std::make_shared<NVMPath>();
     enumeratePoints(points, levels, level, location, length,
                     [&](NVMMapPoint point, size_t index, bool&) {
-                        const ns::Point p = pointForMapPoint(point);
-                        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-                        if (index == location)
-                            path->moveTo(x, y);
-                        else
-                            path->lineTo(x, y);
+                        addPoint(*path, pointForMapPoint(point), index == location);
                     });
     return path;
 }
 
-NVMPathRef QMMultiPointsOverlayView::createPathForLevel(int level) {
+QMPathRef QMMultiPointsOverlayView::createPathForLevel(int level) {
     std::lock_guard lock(pathLock());
     if (!levels_) return nullptr;
     return createPathForPoints(points_.data(), points_.size(), &*levels_, level);
@@ -137,13 +133,8 @@ std::vector<NVMMapPoint> QMMultiPointsOverlayView::pointsForLevel(int level) {
 void QMMultiPointsOverlayView::prepareGlobalPath() {
     std::lock_guard lock(pathLock());
     if (points_.empty()) return;
-    auto path = std::make_shared<gfx::Path>();
-    for (size_t i = 0; i < points_.size(); ++i) {
-        const ns::Point p = pointForMapPoint(points_[i]);
-        if (i == 0)
-            path->moveTo(static_cast<float>(p.x), static_cast<float>(p.y));
-        else
-            path->lineTo(static_cast<float>(p.x), static_cast<float>(p.y));
-    }
+    auto path = std::make_shared<NVMPath>();
+    for (size_t i = 0; i < points_.size(); ++i)
+        addPoint(*path, pointForMapPoint(points_[i]), i == 0);
     setGlobalPath(std::move(path));
 }

@@ -34,11 +34,11 @@ class QMMultiPointsOverlayView : public QMOverlayPathView {
     static void enumeratePoints(const NVMMapPoint* points, const std::vector<int>* levels,
                                 int level, size_t location, size_t length,
                                 const PointVisitor& visit);
-    NVMPathRef createPathForPoints(const NVMMapPoint* points, size_t count,
-                                   const std::vector<int>* levels, int level);
-    NVMPathRef createPathForPointsInRange(const NVMMapPoint* points, size_t location, size_t length,
-                                          const std::vector<int>* levels, int level);
-    NVMPathRef createPathForLevel(int level) override;
+    QMPathRef createPathForPoints(const NVMMapPoint* points, size_t count,
+                                  const std::vector<int>* levels, int level);
+    QMPathRef createPathForPointsInRange(const NVMMapPoint* points, size_t location, size_t length,
+                                         const std::vector<int>* levels, int level);
+    QMPathRef createPathForLevel(int level) override;
     std::vector<NVMMapPoint> pointsForLevel(int level);
     void prepareGlobalPath() override;
 

@@ -48,17 +48,17 @@ void QMOverlayPathView::applyStrokePropertiesToContext(gfx::Context& context, fl
     }
 }
 
-void QMOverlayPathView::fillPath(const NVMPathRef& path, gfx::Context& context) {
+void QMOverlayPathView::fillPath(const QMPathRef& path, gfx::Context& context) {
     if (fillColor()) drawPath(path, context, kFill);
 }
 
-void QMOverlayPathView::strokePath(const NVMPathRef& path, gfx::Context& context) {
+void QMOverlayPathView::strokePath(const QMPathRef& path, gfx::Context& context) {
     if (strokeColor()) drawPath(path, context, kStroke);
 }
 
-void QMOverlayPathView::drawPath(const NVMPathRef& path, gfx::Context& context, DrawingMode mode) {
+void QMOverlayPathView::drawPath(const QMPathRef& path, gfx::Context& context, DrawingMode mode) {
     if (!path) return;
-    NVMAddPathToContext(context, *path);
+    NVMOverlayPathView::addPath(*path, context);
     switch (mode) {
         case kFill:
             context.fill();
@@ -72,23 +72,27 @@ void QMOverlayPathView::drawPath(const NVMPathRef& path, gfx::Context& context, 
     }
 }
 
-NVMPathRef QMOverlayPathView::pathForLevel(int level) {
+void QMOverlayPathView::addPoint(NVMPath& path, ui::Point p, bool first) {
+    path.push_back({first ? NVMPathElement::kMove : NVMPathElement::kLine, p.x, p.y});
+}
+
+QMPathRef QMOverlayPathView::pathForLevel(int level) {
     std::lock_guard lock(pathLock());
     if (auto it = levelPaths_.find(level); it != levelPaths_.end()) return it->second;
-    if (NVMPathRef path = createPathForLevel(level)) {
+    if (QMPathRef path = createPathForLevel(level)) {
         levelPaths_[level] = path;
         return path;
     }
     return globalPath();
 }
 
-NVMPathRef QMOverlayPathView::globalPath() {
+QMPathRef QMOverlayPathView::globalPath() {
     std::lock_guard lock(pathLock());
     if (!globalPath_) prepareGlobalPath();
     return globalPath_;
 }
 
-void QMOverlayPathView::setGlobalPath(NVMPathRef path) {
+void QMOverlayPathView::setGlobalPath(QMPathRef path) {
     std::lock_guard lock(pathLock());
     globalPath_ = std::move(path);
 }
@@ -102,7 +106,7 @@ void QMOverlayPathView::dropCachedPaths() {
 void QMOverlayPathView::coordinateSystemDidChange() {
     QMOverlayView::coordinateSystemDidChange();
     dropCachedPaths();
-    setNeedsDisplay();
+    redraw();
 }
 
 void QMOverlayPathView::draw(gfx::Context& context) {

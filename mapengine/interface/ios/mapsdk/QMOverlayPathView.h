@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapengine/interface/ios/mapsdk/NVMOverlayPath.h"
+#include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
 #include "mapengine/interface/ios/mapsdk/QMOverlayView.h"
 #include "platform/gfx/Color.h"
 
@@ -13,6 +13,8 @@
 // line is drawn with fewer points when zoomed out. Each level's path is built on first use and
 // kept until the points or the coordinate system change. The drawing lock, which the engine
 // holds while it draws the view, guards the paths and whatever subclasses build them from.
+using QMPathRef = std::shared_ptr<const NVMPath>;
+
 class QMOverlayPathView : public QMOverlayView {
   public:
     // How drawPath draws: fill, stroke, or fill then stroke.
@@ -36,16 +38,16 @@ class QMOverlayPathView : public QMOverlayView {
     void applyFillPropertiesToContext(gfx::Context& context, float zoomScale);
     void applyStrokePropertiesToContext(gfx::Context& context, float zoomScale);
     // Only with a fill (stroke) colour set.
-    void fillPath(const NVMPathRef& path, gfx::Context& context);
-    void strokePath(const NVMPathRef& path, gfx::Context& context);
+    void fillPath(const QMPathRef& path, gfx::Context& context);
+    void strokePath(const QMPathRef& path, gfx::Context& context);
     // Whatever the colours.
-    void drawPath(const NVMPathRef& path, gfx::Context& context, DrawingMode mode);
+    void drawPath(const QMPathRef& path, gfx::Context& context, DrawingMode mode);
 
     // The level's cached path, else a new one for the level, else the global path.
-    NVMPathRef pathForLevel(int level);
-    virtual NVMPathRef createPathForLevel(int) { return nullptr; }
-    NVMPathRef globalPath();
-    void setGlobalPath(NVMPathRef path);
+    QMPathRef pathForLevel(int level);
+    virtual QMPathRef createPathForLevel(int) { return nullptr; }
+    QMPathRef globalPath();
+    void setGlobalPath(QMPathRef path);
     virtual void prepareGlobalPath() {}
 
     void coordinateSystemDidChange() override;
@@ -53,7 +55,9 @@ class QMOverlayPathView : public QMOverlayView {
 
   protected:
     using QMOverlayView::QMOverlayView;
-    std::recursive_mutex& pathLock() { return drawLock(); }
+    std::recursive_mutex& pathLock() { return nativeOverlay()->drawLock(); }
+    // Appends a point to a path being built: the first one moves, the others draw lines.
+    static void addPoint(NVMPath& path, ui::Point p, bool first);
     // Drops the global path and every level's path.
     void dropCachedPaths();
 
@@ -66,6 +70,6 @@ class QMOverlayPathView : public QMOverlayView {
     std::atomic<int> lineJoin_{1};
     std::atomic<int> lineCap_{0};
     std::atomic<float> lineDashPhase_{0};
-    NVMPathRef globalPath_;
-    std::unordered_map<int, NVMPathRef> levelPaths_{8};
+    QMPathRef globalPath_;
+    std::unordered_map<int, QMPathRef> levelPaths_{8};
 };

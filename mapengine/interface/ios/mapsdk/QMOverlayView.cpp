@@ -1,13 +1,15 @@
 #include "mapengine/interface/ios/mapsdk/QMOverlayView.h"
 
-#include "mapengine/interface/ios/mapsdk/NVMErrors.h"
+#include <stdexcept>
 
 NVMCoordinate QMDelegationOverlay::coordinate() const {
-    NVMUnrecognizedSelector("QMDelegationOverlay", "coordinate");
+    throw std::invalid_argument(
+        "-[QMDelegationOverlay coordinate]: unrecognized selector sent to instance");
 }
 
 void QMDelegationOverlay::setCoordinate(NVMCoordinate) {
-    NVMUnrecognizedSelector("QMDelegationOverlay", "setCoordinate:");
+    throw std::invalid_argument(
+        "-[QMDelegationOverlay setCoordinate:]: unrecognized selector sent to instance");
 }
 
 NVMMapRect QMDelegationOverlay::boundingMapRect() const {
@@ -15,7 +17,7 @@ NVMMapRect QMDelegationOverlay::boundingMapRect() const {
     return view ? view->mapRect() : NVMMapRect{};
 }
 
-std::optional<bool> QMDelegationOverlay::intersectsMapRect(const NVMMapRect& rect) const {
+bool QMDelegationOverlay::intersectsMapRect(const NVMMapRect& rect) const {
     return NVMMapRectIntersectsRect(boundingMapRect(), rect);
 }
 
@@ -49,7 +51,7 @@ void QMOverlayView::setMapRect(const NVMMapRect& rect) {
             return;
         mapRect_ = rect;
     }
-    setNeedsDisplay();
+    redraw();
 }
 
 void QMOverlayView::drawMapRect(const NVMMapRect& mapRect, float zoomScale, gfx::Context& context) {

@@ -17,7 +17,7 @@ class QMDelegationOverlay : public NVMOverlay {
     void setCoordinate(NVMCoordinate);
     // The view's rectangle; the zero rectangle without a view.
     NVMMapRect boundingMapRect() const override;
-    std::optional<bool> intersectsMapRect(const NVMMapRect& rect) const override;
+    bool intersectsMapRect(const NVMMapRect& rect) const override;
 
     std::shared_ptr<QMOverlayView> overlayView() const { return view_.lock(); }
     void setOverlayView(std::weak_ptr<QMOverlayView> view) { view_ = std::move(view); }
@@ -51,7 +51,7 @@ class QMOverlayView : public NVMOverlayView {
         auto model = std::make_shared<QMDelegationOverlay>(std::weak_ptr<QMOverlayView>{});
         std::shared_ptr<T> view(new T(model, rect, std::forward<Args>(args)...));
         model->setOverlayView(view);
-        return finish(std::move(view));
+        return view;
     }
 
   private:

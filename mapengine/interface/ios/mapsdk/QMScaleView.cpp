@@ -2,90 +2,92 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Context.h"
+#include "platform/ns/Bundle.h"
+#include "platform/ui/Window.h"
 
-namespace {
-constexpr double kFontSize = 12;
-constexpr double kHeight = 24;
-constexpr double kTextHeight = 14;
-}  // namespace
-
-QMScaleView::QMScaleView() : ui::View(ui::Rect{}), font_(gfx::Font::system(kFontSize)) {
-    setBackgroundColor(ui::Color{0, 0, 0, 0});
-}
-
-std::shared_ptr<QMScaleView> QMScaleView::initWithFrame(const ui::Rect&) {
-    return std::shared_ptr<QMScaleView>(new QMScaleView());
-}
-
-const std::vector<double>& QMScaleView::standardScaleSizes() {
-    static const std::vector<double> sizes = {
-        5000000, 2000000, 1000000, 500000, 200000, 100000, 50000, 25000, 20000, 10000,
-        5000,    2000,    1000,    500,    200,    100,    50,    20,    10};
-    return sizes;
-}
-
-const std::vector<double>& QMScaleView::ecityScaleSizes() {
-    static const std::vector<double> sizes(standardScaleSizes().begin() + 1,
-                                           standardScaleSizes().end());
-    return sizes;
+QMScaleView::QMScaleView(const ui::Rect&) : ui::View(ui::Rect{}), font_(gfx::Font::system(12)) {
+    setOpaque(false);
+    setBackgroundColor(ui::Color::clear());
 }
 
 std::string QMScaleView::textForLength(double metres) {
-    char buf[64];
+    char text[64];
     if (metres >= 1000)
-        std::snprintf(buf, sizeof buf, "%.0f公里", metres / 1000);
+        std::snprintf(text, sizeof text, "%.0f公里", metres / 1000);
     else
-        std::snprintf(buf, sizeof buf, "%.0f米", metres);
-    return buf;
+        std::snprintf(text, sizeof text, "%.0f米", metres);
+    return text;
 }
 
 void QMScaleView::sizeToFit() {
     if (!(pointLength_ > 0) || scaleSizes_.empty()) return;
-    // The e-city list is one entry shorter than the levels, and a level may come from outside
-    // any list: such levels take the nearest entry instead of reading past the list.
-    const size_t last = scaleSizes_.size() - 1;
-    const size_t index = static_cast<size_t>(std::clamp<long>(level_, 0, static_cast<long>(last)));
-    double distance = scaleSizes_[index];
+    const int last = int(scaleSizes_.size()) - 1;
+    const int at = std::clamp(level_, 0, last);
+    double distance = scaleSizes_[at];
     double width = distance / pointLength_;
-    if (maxWidth_ > 0 && width > maxWidth_ && index < last) {
-        distance = scaleSizes_[index + 1];
+    if (maxWidth_ > 0 && width > maxWidth_ && at + 1 <= last) {
+        distance = scaleSizes_[at + 1];
         width = distance / pointLength_;
     }
+    width_ = width;
     text_ = textForLength(distance);
-    width_ = static_cast<float>(width);
     const double textWidth = font_.measure(text_).width;
     const ui::Rect b = bounds();
-    setBounds({b.x, b.y, std::max<double>(width_, textWidth), kHeight});
+    setBounds({b.x, b.y, std::max(width_, textWidth), 24});
 }
 
-void QMScaleView::layoutInMapView(const ui::View& mapView, ui::Point offset) {
+void QMScaleView::layoutInMapView(NVMMapViewInternal& mapView) {
     sizeToFit();
-    const ui::Size size = bounds().size();
-    setCenter({offset.x + size.width / 2, mapView.bounds().height - offset.y - size.height / 2});
+    const ui::Point offset = mapView.scaleViewLeftBottomOffset();
+    const ui::Rect b = bounds();
+    setCenter({offset.x + b.width / 2, mapView.bounds().height - offset.y - b.height / 2});
     setNeedsDisplay();
 }
 
-void QMScaleView::draw(gfx::Context& context) {
-    const double h = bounds().height;
-    const double w = width_;
-    const ui::Color black{0, 0, 0, 1};
-    context.save();
-    context.setFillColor(black);
-    context.setStrokeColor(black);
-    context.setShadow({1, 1}, 0, ui::Color{1, 1, 1, 1});
-    context.beginPath();
-    context.moveTo(0, h - 2);
-    context.lineTo(w - 1, h - 2);
-    context.lineTo(w - 1, h - 8);
-    context.lineTo(w - 3, h - 8);
-    context.lineTo(w - 3, h - 4);
-    context.lineTo(2, h - 4);
-    context.lineTo(2, h - 8);
-    context.lineTo(0, h - 8);
-    context.closePath();
-    context.fill();
-    if (!text_.empty()) context.drawText(text_, ui::Rect{2, 0, bounds().width, kTextHeight}, font_);
-    context.restore();
+void QMScaleView::draw(gfx::Context& ctx) {
+    const double h = bounds().height, w = width_;
+    ctx.save();
+    ctx.setFillColor(ui::Color::hex(0x000000));
+    ctx.setStrokeColor(ui::Color::hex(0x000000));
+    ctx.setShadow({1, 1}, 0, ui::Color::hex(0xFFFFFF));
+    ctx.beginPath();
+    ctx.moveTo(0, h - 2);
+    ctx.lineTo(w - 1, h - 2);
+    ctx.lineTo(w - 1, h - 8);
+    ctx.lineTo(w - 3, h - 8);
+    ctx.lineTo(w - 3, h - 4);
+    ctx.lineTo(2, h - 4);
+    ctx.lineTo(2, h - 8);
+    ctx.lineTo(0, h - 8);
+    ctx.closePath();
+    ctx.fill();
+    if (!text_.empty()) ctx.drawText(text_, ui::Rect{2, 0, bounds().width, 14}, font_);
+    ctx.restore();
+}
+
+const std::optional<std::string>& QMMapSDKResources::vodizIvaViewBundle() {
+    static std::once_flag once;
+    static std::optional<std::string> root;
+    std::call_once(once, [] {
+        if (auto b = ns::Bundle::main().bundle("VodizIva.bundle")) root = b->root();
+    });
+    return root;
+}
+
+std::optional<std::string> QMMapSDKResources::pathForImageWithName(const std::string& name) {
+    const auto& root = vodizIvaViewBundle();
+    if (!root) return std::nullopt;
+    namespace fs = std::filesystem;
+    if (ui::Screen::main().scale() == 2) {
+        const fs::path twice = fs::path(*root) / (name + "@2x.png");
+        if (fs::exists(twice)) return twice.string();
+    }
+    const fs::path plain = fs::path(*root) / (name + ".png");
+    if (fs::exists(plain)) return plain.string();
+    return std::nullopt;
 }

@@ -1,53 +1,54 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Font.h"
 #include "platform/ui/View.h"
 
-// The scale bar: a bracket whose length stands for a distance from a per-level list, labelled
-// in metres or kilometres. The map view feeds it metres per point and the level, then lays it
-// out at its bottom-left offset.
+class NVMMapViewInternal;
+
+// The scale bar: a bracket whose length stands for the distance listed for the current level,
+// labelled in metres or kilometres.
 class QMScaleView : public ui::View {
   public:
-    // The frame is not used: the bar sizes itself.
-    static std::shared_ptr<QMScaleView> initWithFrame(const ui::Rect& frame);
-
-    // Metres the bar stands for per level, from level 0: the standard map has one entry for
-    // each of the 19 levels; the e-city list lacks the first entry and so ends one level short.
-    static const std::vector<double>& standardScaleSizes();
-    static const std::vector<double>& ecityScaleSizes();
-
-    static std::string textForLength(double metres);
+    explicit QMScaleView(const ui::Rect& frame = {});
 
     int level() const { return level_; }
     void setLevel(int level) { level_ = level; }
-    float maxWidth() const { return maxWidth_; }
-    void setMaxWidth(float width) { maxWidth_ = width; }
+    double maxWidth() const { return maxWidth_; }
+    void setMaxWidth(double w) { maxWidth_ = w; }
     const std::vector<double>& scaleSizes() const { return scaleSizes_; }
     void setScaleSizes(std::vector<double> sizes) { scaleSizes_ = std::move(sizes); }
     double pointLength() const { return pointLength_; }
     void setPointLength(double metresPerPoint) { pointLength_ = metresPerPoint; }
 
-    const std::string& text() const { return text_; }
-    float barWidth() const { return width_; }
-
+    static std::string textForLength(double metres);
+    // Picks the distance and sizes the view around the bar and its text. A level beyond the
+    // list takes its last entry (the e-city list is one shorter than the levels).
     void sizeToFit();
-    // Puts the bar's bottom-left corner at the offset from the map view's bottom-left corner.
-    void layoutInMapView(const ui::View& mapView, ui::Point scaleViewLeftBottomOffset);
-    void draw(gfx::Context& context) override;
+    void layoutInMapView(NVMMapViewInternal& mapView);
+    const std::string& text() const { return text_; }
+    double barWidth() const { return width_; }
 
-  protected:
-    QMScaleView();
+    void draw(gfx::Context& ctx) override;
 
   private:
     std::string text_;
     gfx::Font font_;
-    float width_ = 0;
+    double width_ = 0;
     int level_ = 0;
-    float maxWidth_ = 90;
+    double maxWidth_ = 90;
     std::vector<double> scaleSizes_;
     double pointLength_ = 0;
+};
+
+// The SDK's resource bundle and its images.
+class QMMapSDKResources {
+  public:
+    // The bundle's folder, found once; empty when the application lacks it.
+    static const std::optional<std::string>& vodizIvaViewBundle();
+    // "<name>@2x.png" on a scale-2 screen when present, else "<name>.png"; empty when neither.
+    static std::optional<std::string> pathForImageWithName(const std::string& name);
 };

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include <stdexcept>
 #include "OverlayDrawing.h"
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/QMCircleView.h"
 #include "mapengine/interface/ios/mapsdk/QMMultiLineOverlayView.h"
 #include "mapengine/interface/ios/mapsdk/QMPolygonView.h"
@@ -24,9 +26,9 @@ std::vector<double> xs(const std::vector<NVMMapPoint>& points) {
     return out;
 }
 
-std::vector<double> xs(const NVMPathRef& path) {
+std::vector<double> xs(const QMPathRef& path) {
     std::vector<double> out;
-    for (const auto& p : path->points()) out.push_back(p.x);
+    for (const auto& e : *path) out.push_back(e.x);
     return out;
 }
 
@@ -40,7 +42,7 @@ TEST(MapRectOverlayViews, LevelsPickThePointsOfEachPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(xs(view->pointsForLevel(c.level)), c.points);
-        const NVMPathRef path = view->pathForLevel(c.level);
+        const QMPathRef path = view->pathForLevel(c.level);
         EXPECT_EQ(xs(path), c.points);
         EXPECT_EQ(view->pathForLevel(c.level), path);  // built once per level
     }
@@ -79,7 +81,7 @@ TEST(MapRectOverlayViews, WithoutLevelsEveryLevelDrawsTheGlobalPath) {
     project(*view, 0);
     EXPECT_EQ(view->lineWidth(), 3);
     EXPECT_EQ(view->lineCap(), 1);
-    const NVMPathRef global = view->globalPath();
+    const QMPathRef global = view->globalPath();
     EXPECT_EQ(xs(global), (std::vector<double>{0, 1, 2, 3, 4}));
     EXPECT_EQ(view->pathForLevel(5), global);
     EXPECT_EQ(view->pathForLevel(18), global);
@@ -99,14 +101,13 @@ TEST(MapRectOverlayViews, PointEditsAndTheirBounds) {
     try {
         view->mapPointAtIndex(5);
         FAIL() << "no exception";
-    } catch (const ns::Exception& e) {
-        EXPECT_EQ(e.name, "NSInvalidArgumentException");
-        EXPECT_EQ(e.reason, "index(5) is out of bound(0 ... 4)");
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "index(5) is out of bound(0 ... 4)");
     }
     view->appendMapPoint({7, 7});
     EXPECT_EQ(view->levels()->back(), 0);
     EXPECT_EQ(view->pointsCount(), 6u);
-    EXPECT_THROW(QMMultiPointsOverlayView::initWithMapPoints(kFive, 5), ns::Exception);
+    EXPECT_THROW(QMMultiPointsOverlayView::initWithMapPoints(kFive, 5), std::invalid_argument);
 }
 
 TEST(MapRectOverlayViews, PolygonRingAndCircleRectangle) {
@@ -129,7 +130,7 @@ TEST(MapRectOverlayViews, PolygonRingAndCircleRectangle) {
     EXPECT_EQ(r.size.width, 100);
     EXPECT_EQ(r.size.height, 100);
     project(*circle, 1000);
-    const NVMPathRef before = circle->globalPath();
+    const QMPathRef before = circle->globalPath();
     circle->setCenterPoint({100, 300});
     EXPECT_NE(circle->globalPath(), before);
     EXPECT_EQ(circle->getBound().origin.y, 250);
@@ -140,9 +141,9 @@ TEST(MapRectOverlayViews, DelegationOverlayCoversTheViewsRectangle) {
     auto model = std::dynamic_pointer_cast<QMDelegationOverlay>(view->overlay());
     ASSERT_TRUE(model);
     EXPECT_EQ(model->boundingMapRect().size.width, 10);
-    EXPECT_EQ(model->intersectsMapRect({{5, 5}, {10, 10}}), true);
-    EXPECT_EQ(model->intersectsMapRect({{10, 0}, {10, 10}}), false);  // touching only
-    EXPECT_THROW(model->coordinate(), ns::Exception);
+    EXPECT_TRUE(model->intersectsMapRect({{5, 5}, {10, 10}}));
+    EXPECT_FALSE(model->intersectsMapRect({{10, 0}, {10, 10}}));  // touching only
+    EXPECT_THROW(model->coordinate(), std::invalid_argument);
     view->setMapRect({{0, 0}, {30, 10}});
     EXPECT_EQ(view->nativeOverlay()->bound().width, 30);
     view.reset();
@@ -158,7 +159,7 @@ TEST(MapRectOverlayViews, MultiLineStrokesEachLineAsItsOwnContour) {
     const NVMMapPoint b[] = {{0, 970}, {64, 970}};
     view->addLinePoints(a, 2);
     view->addLinePoints(b, 2);
-    ASSERT_EQ(view->globalPath()->verbs().size(), 4u);
+    ASSERT_EQ(view->globalPath()->size(), 4u);
     auto tile = drawTile(*view, 18, 256);
     EXPECT_EQ(tile->pixel(100, 40), gfx::argb(255, 255, 0, 0));
     EXPECT_EQ(tile->pixel(100, 120), gfx::argb(255, 255, 0, 0));

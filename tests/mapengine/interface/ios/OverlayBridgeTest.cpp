@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
-#include "mapengine/interface/ios/mapsdk/NVMOverlayInternal.h"
 #include "mapengine/interface/ios/mapsdk/QMPolylineView.h"
 #include "mapengine/map/view/MapView.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"

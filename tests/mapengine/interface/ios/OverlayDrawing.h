@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 
-#include "mapengine/interface/ios/mapsdk/NVMOverlayInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
 #include "platform/gfx/Context.h"
 
