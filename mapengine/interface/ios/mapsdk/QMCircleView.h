@@ -5,6 +5,7 @@
 // A circle of a radius in map units around a map point; its rectangle follows the two.
 class QMCircleView : public QMOverlayPathView {
   public:
+    ~QMCircleView() override { detachFromEngine(); }
     static std::shared_ptr<QMCircleView> initWithCenterMapPoint(NVMMapPoint centre);
 
     double radius() const;

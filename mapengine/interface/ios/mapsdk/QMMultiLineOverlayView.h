@@ -7,6 +7,7 @@
 // Several separate lines stroked as one path, in the order they were added.
 class QMMultiLineOverlayView : public QMOverlayPathView {
   public:
+    ~QMMultiLineOverlayView() override { detachFromEngine(); }
     static std::shared_ptr<QMMultiLineOverlayView> initWithMapRect(const NVMMapRect& rect);
 
     void addLinePoints(const NVMMapPoint* points, size_t count);

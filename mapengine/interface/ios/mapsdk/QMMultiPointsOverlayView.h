@@ -10,6 +10,7 @@
 // are edited on the main thread and read by engine drawing, both under the path lock.
 class QMMultiPointsOverlayView : public QMOverlayPathView {
   public:
+    ~QMMultiPointsOverlayView() override { detachFromEngine(); }
     using PointVisitor = std::function<void(NVMMapPoint point, size_t index, bool& stop)>;
 
     static std::shared_ptr<QMMultiPointsOverlayView> initWithMapRectPoints(

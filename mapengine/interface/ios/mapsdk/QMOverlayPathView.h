@@ -17,6 +17,7 @@ using QMPathRef = std::shared_ptr<const NVMPath>;
 
 class QMOverlayPathView : public QMOverlayView {
   public:
+    ~QMOverlayPathView() override { detachFromEngine(); }
     // How drawPath draws: fill, stroke, or fill then stroke.
     enum DrawingMode { kFill = 0, kStroke = 2, kFillStroke = 3 };
 

@@ -6,6 +6,7 @@
 // closes only when the last point repeats the first.
 class QMPolygonView : public QMMultiPointsOverlayView {
   public:
+    ~QMPolygonView() override { detachFromEngine(); }
     // The closed ring around the rectangle.
     static std::shared_ptr<QMPolygonView> polygonViewWithMapRect(const NVMMapRect& rect);
     static std::shared_ptr<QMPolygonView> initWithMapRectPoints(const NVMMapRect& rect,

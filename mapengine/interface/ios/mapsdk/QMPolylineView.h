@@ -6,6 +6,7 @@
 // application's route line is one of these.
 class QMPolylineView : public QMMultiPointsOverlayView {
   public:
+    ~QMPolylineView() override { detachFromEngine(); }
     static std::shared_ptr<QMPolylineView> initWithMapRectPoints(const NVMMapRect& rect,
                                                                  const NVMMapPoint* points,
                                                                  size_t count);

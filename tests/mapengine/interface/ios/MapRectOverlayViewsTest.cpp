@@ -179,23 +179,34 @@ TEST(MapRectOverlayViews, RouteLineDrawsItsLevelsPointsInTheTile) {
     EXPECT_EQ(straight->pixel(8, 1), gfx::argb(255, 255, 0, 0));
 }
 
-// Points are appended on the main thread while the engine draws them on its own.
-TEST(MapRectOverlayViews, PointsGrowWhileTheEngineDraws) {
+// Points are appended on the main thread while the engine draws them on its own, and the view
+// is let go of while the engine still holds its bridge.
+TEST(MapRectOverlayViews, PointsGrowAndTheViewGoesWhileTheEngineDraws) {
     auto view = QMPolylineView::initWithMapRectPointsLevels({}, kFive, kLevels, 5);
     project(*view, 0);
-    std::atomic<bool> done{false};
+    auto bridge = view->nativeOverlay();
+    std::atomic<int> draws{0};
+    std::atomic<bool> stop{false};
     std::thread engine([&] {
         auto ctx = gfx::Context::bitmap(16, 16);
-        for (int i = 0; i < 300; ++i) view->nativeOverlay()->draw(*ctx, {}, 12 + i % 6);
-        done = true;
+        while (!stop) {
+            bridge->draw(*ctx, {}, 12 + draws % 6);
+            ++draws;
+        }
     });
     size_t appended = 0;
-    while (!done) {
+    while (draws < 200) {
         view->appendMapPoint({double(appended % 50), 1});
         if (++appended % 3 == 0) view->removeLastPoint();
     }
-    engine.join();
     EXPECT_EQ(view->pointsCount(), 5 + appended - appended / 3);
+    view.reset();
+    const int afterwards = draws + 50;
+    while (draws < afterwards) {
+    }
+    stop = true;
+    engine.join();
+    EXPECT_EQ(bridge->overlayView(), nullptr);
 }
 
 }  // namespace
