@@ -228,6 +228,10 @@ bool Context::resize(int width, int height) {
     return impl_->buildFramebuffer(width, height, nullptr);
 }
 
+unsigned Context::framebufferStatus() const {
+    return impl_->fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
+}
+
 int Context::width() const {
     return impl_->width;
 }

@@ -36,6 +36,9 @@ class Context {
     bool resize(int width, int height);
     int width() const;
     int height() const;
+    // The bound framebuffer's completeness (GL_FRAMEBUFFER_COMPLETE_OES when drawable); the
+    // context must be current.
+    unsigned framebufferStatus() const;
 
     // Ends a frame: waits for GL to finish and counts it.
     void present();

@@ -144,17 +144,17 @@ void RunLoop::wake() {
     wake_.notify_all();
 }
 
-void RunLoop::step() {
+bool RunLoop::step() {
     std::vector<std::pair<uint64_t, Stepper>> steppers;
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (steppers_.empty()) {
             stepperDue_ = kForever;
             askSteppers_ = false;
-            return;
+            return false;
         }
         // Only when asked or due: a loop turning for other work does not step early.
-        if (!askSteppers_ && !Clock::reached(stepperDue_)) return;
+        if (!askSteppers_ && !Clock::reached(stepperDue_)) return false;
         askSteppers_ = false;
         steppers.assign(steppers_.begin(), steppers_.end());
     }
@@ -168,6 +168,7 @@ void RunLoop::step() {
     }
     std::lock_guard<std::mutex> g(mutex_);
     stepperDue_ = due;
+    return true;
 }
 
 bool RunLoop::hasPending() const {
@@ -253,7 +254,9 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
     Fn fn;
     for (;;) {
         if (pred()) return true;
-        step();
+        // What a stepper changed (a display link pausing, an animation ending) is looked at
+        // before the loop waits.
+        if (step() && pred()) return true;
         if (takeReady(fn)) {
             fn();
             fn = nullptr;

@@ -80,8 +80,8 @@ class RunLoop {
     using Key = std::pair<double, uint64_t>;  // (due, sequence)
 
     bool takeReady(Fn& out);
-    // Runs every stepper once and notes the earliest time one asks for.
-    void step();
+    // Runs every stepper once and notes the earliest time one asks for; true when any ran.
+    bool step();
     double nextDueLocked() const;
     // Waits for a post or the next due item, at most until `deadline`.
     void waitForWork(double deadline);

@@ -129,13 +129,13 @@ std::string MapView::getStoragePath() {
     return storagePath;
 }
 
-void MapView::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
-                              const std::string& layerType) {
-    VodizIva::UrlConvertor::getInstance().setDefaultLayer(geoUrl, styleUrl, layerType);
+int MapView::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                             const std::string& layerType) {
+    return VodizIva::UrlConvertor::getInstance().setDefaultLayer(geoUrl, styleUrl, layerType);
 }
 
-void MapView::setTranficLayer(const std::string& url) {
-    VodizIva::UrlConvertor::getInstance().setTranficLayer(url);
+int MapView::setTranficLayer(const std::string& url) {
+    return VodizIva::UrlConvertor::getInstance().setTranficLayer(url);
 }
 
 AutoPtr<vodiziva::engine::core::MapViewListener> MapView::currentListener() {

@@ -119,9 +119,10 @@ class MapView : public DataReceivedNotify,
 
     static void setStoragePath(const zedor::core::String& path);
     static std::string getStoragePath();
-    static void setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
-                                const std::string& layerType);
-    static void setTranficLayer(const std::string& url);
+    // Both answer the URL builder's result (1 when it took the address).
+    static int setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                               const std::string& layerType);
+    static int setTranficLayer(const std::string& url);
     static void setDebug(bool d) { debug = d; }
     static bool isDebug() { return debug; }
     static std::string getVersion() { return "1.0.1-beta6"; }

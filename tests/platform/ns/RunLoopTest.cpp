@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,20 @@ TEST_F(RunLoopTest, RunUntilReachesItemsWithinItsBoundOnly) {
     main_.schedule(30, [&] { done = true; });
     EXPECT_FALSE(main_.runUntil([&] { return done; }, 0.05));
     EXPECT_TRUE(main_.runUntil([&] { return done; }, 60));
+}
+
+TEST_F(RunLoopTest, RunUntilSeesWhatAStepperChangedWithoutWaiting) {
+    // A frame driver that pauses itself on its third frame and asks for nothing more.
+    int frames = 0;
+    uint64_t id = main_.addStepper([&](double now) {
+        ++frames;
+        return frames < 3 ? now + 1.0 / 60 : ns::kForever;
+    });
+    main_.wake();
+    const auto realStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(main_.runUntil([&] { return frames == 3; }, 30));
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+    main_.removeStepper(id);
 }
 
 TEST_F(RunLoopTest, SteppersAreAskedWhenDueAndWhenWoken) {

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mapengine/interface/ios/mapengine/NQEListeners.h"
+#include "mapengine/interface/ios/mapengine/NQEOverPoint.h"
+#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "platform/ui/View.h"
+
+namespace gfx {
+class Image;
+}
+namespace ns {
+class Timer;
+}
+class NQEMapView;
+class NQEGpsView;
+class QMScaleView;
+class NVMMapViewInternal;
+
+inline constexpr const char* kQMMapViewCoordinateSystemWillChangeNotification =
+    "QMMapViewCoordinateSystemWillChangeNotification";
+inline constexpr const char* kQMMapViewCoordinateSystemDidChangeNotification =
+    "QMMapViewCoordinateSystemDidChangeNotification";
+
+// What the map view tells its delegate; every message is optional.
+class QMMapViewDelegate {
+  public:
+    virtual ~QMMapViewDelegate() = default;
+    virtual void mapViewDidChangeMapType(NVMMapViewInternal& mapView, int mapType, int oldMapType) {
+        (void)mapView, (void)mapType, (void)oldMapType;
+    }
+};
+
+// Holds the annotation views above the map; sized with the engine view.
+class NVMAnnotationContainerView : public ui::View {
+  public:
+    NVMAnnotationContainerView(const ui::Rect& frame, std::weak_ptr<NVMMapViewInternal> mapView)
+        : ui::View(frame), mapView_(std::move(mapView)) {
+        setOpaque(false);
+        setBackgroundColor(ui::Color::clear());
+    }
+    std::shared_ptr<NVMMapViewInternal> mapView() const { return mapView_.lock(); }
+
+  private:
+    std::weak_ptr<NVMMapViewInternal> mapView_;
+};
+
+// A still image; nothing drawn without one.
+class QMImageView : public ui::View {
+  public:
+    explicit QMImageView(std::shared_ptr<gfx::Image> image);
+    const std::shared_ptr<gfx::Image>& image() const { return image_; }
+    void setImage(std::shared_ptr<gfx::Image> image);
+    void draw(gfx::Context& ctx) override;
+
+  private:
+    std::shared_ptr<gfx::Image> image_;
+};
+
+// An image that acts on a tap lifted inside it.
+class QMCompassButton : public QMImageView {
+  public:
+    explicit QMCompassButton(std::shared_ptr<gfx::Image> image) : QMImageView(std::move(image)) {}
+    std::function<void()> onTap;
+    void touchesEnded(const ui::Touches& t) override;
+};
+
+// The application's one map view: the engine view with the annotation container, compass,
+// scale bar and e-city indicators over it. Main thread only.
+class NVMMapViewInternal : public ui::View,
+                           public NQECameraListener,
+                           public NQEMapViewGestureListener,
+                           public NQEMapViewportListener,
+                           public NQEMapViewListener,
+                           public NQEOverPointClickListener,
+                           public NQEMapPointClickListener {
+  public:
+    static std::shared_ptr<NVMMapViewInternal> initWithFrame(const ui::Rect& frame);
+    ~NVMMapViewInternal() override;
+    static std::string version();
+
+    void layoutSubviews() override;
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+
+    // Map types: 0 standard, 1 satellite, 2 hybrid, 3 e-city, 4 image map, -1 none.
+    int mapType();
+    // Throws std::invalid_argument("Unsupported map type: N") for any other value.
+    void setMapType(int type);
+    void setShowsTraffic(bool on);
+    bool showsTraffic();
+
+    void setShowsCompass(bool on);
+    bool showsCompass() const { return compassView_ != nullptr; }
+    const std::shared_ptr<QMCompassButton>& compassView() const { return compassView_; }
+    void setCompassCenterOffset(ui::Point p);
+    ui::Point compassCenterOffset() const { return compassCenterOffset_; }
+    void setCompassImage(std::shared_ptr<gfx::Image> image);
+    std::shared_ptr<gfx::Image> compassImage() const;
+    // Called when the compass is tapped.
+    std::function<void()> didTapOnCompass;
+
+    void setScaleView(std::shared_ptr<QMScaleView> view);
+    const std::shared_ptr<QMScaleView>& scaleView() const { return scaleView_; }
+    void setScaleViewLeftBottomOffset(ui::Point p);
+    ui::Point scaleViewLeftBottomOffset() const { return scaleViewLeftBottomOffset_; }
+    // Metres per level for the scale bar of a map type.
+    static std::vector<double> scaleSizesForMapType(int type);
+
+    void setECityInfo(const std::string& info);
+    const std::string& ECityInfo() const { return ecityInfo_; }
+    double angleBetweenMercatorAndECity();
+    double ECityDipAngle();
+    void setDirectionViewOffset(ui::Point p) { directionViewOffset_ = p; }
+    ui::Point directionViewOffset() const { return directionViewOffset_; }
+    const std::shared_ptr<QMImageView>& ecityDirectionView() const { return ecityDirectionView_; }
+    const std::shared_ptr<QMImageView>& ecityNorthLabelView() const { return ecityNorthLabelView_; }
+
+    void setMapGestureEnabled(bool on);
+    bool mapGestureEnabled() const;
+    NQEMapView* rizozuVovView() const { return internal_.get(); }
+    NQEGpsView* gpsView() const;
+    const std::shared_ptr<NVMAnnotationContainerView>& annotationContainerView() const {
+        return annotationContainerView_;
+    }
+    std::shared_ptr<gfx::Image> createSnapshotWithRect(const ui::Rect& r);
+    void setShowsNativeGPSView(bool on) { showsNativeGPSView_ = on; }
+    bool showsNativeGPSView() const { return showsNativeGPSView_; }
+    int loadTileStatus() const { return 0; }
+
+    void setDelegate(std::weak_ptr<QMMapViewDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<QMMapViewDelegate> delegate() const { return delegate_.lock(); }
+
+    // Camera: levels, centre, visible rectangle, rotation, conversions.
+    int16_t level();
+    void setLevel(int level, bool animated = false);
+    bool zoomIn();
+    bool zoomOut();
+    void setAvailableLevelRange(int location, int length);
+    std::pair<unsigned, unsigned> availableLevelRange();
+    std::pair<int, int> maxLevelRange();
+    NVMZoomScale zoomScale();
+    NVMMapSize pointMapSize();
+    bool isAnimating();
+    NVMMapPoint centerCoordinate();
+    void setCenterCoordinate(NVMMapPoint c, bool animated = false,
+                             std::function<void(bool)> completion = {});
+    void setCenterCoordinateDuration(NVMMapPoint c, double duration);
+    void setCenterCoordinateAnchor(NVMMapPoint c, ui::Point anchor, double duration,
+                                   std::function<void(bool)> completion = {});
+    void setCenterCoordinateLevel(NVMMapPoint c, int level, bool animated);
+    void setCenterCoordinateLevel(NVMMapPoint c, int level, ui::EdgeInsets padding, double duration,
+                                  std::function<void(bool)> completion = {});
+    void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom, ui::Point anchor,
+                                        double duration, std::function<void(bool)> completion = {});
+    NVMMapRect visiableMapRect();
+    void setVisibleMapRect(const NVMMapRect& r, ui::EdgeInsets padding, double duration);
+    void setVisibleMapRect(const NVMMapRect& r, double duration);
+    NVMMapRect mapRectWithCenter(NVMMapPoint c, int level);
+    int16_t levelForMapSize(NVMMapSize s, ui::EdgeInsets padding);
+    NVMMapRect mapRectThatFits(const NVMMapRect& r, ui::EdgeInsets padding);
+    double mapViewAngle();
+    void setMapViewAngle(double degrees, bool animated);
+    NVMMapPoint convertPointToMapPoint(ui::Point p, const ui::View* from);
+    ui::Point convertMapPointToPoint(NVMMapPoint p, const ui::View* to);
+    ui::Point convertCoordinateToPoint(NVMCoordinate c, const ui::View* to);
+    ui::Point convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to);
+    ui::Rect convertMapRectToRect(const NVMMapRect& r, const ui::View* to);
+    NVMMapRect convertRectToMapRect(const ui::Rect& r, const ui::View* from);
+    float viewLengthForDistance(double metres);
+
+    // User location as far as camera moves need it: its map point while one exists, and the
+    // tracking mode (0 none, 1 follow, 2 follow with heading).
+    std::optional<NVMMapPoint> userLocationMapPoint;
+    int userTrackingMode = 0;
+    ui::Point userLocationCenterOnMapView() const;
+
+    // Listener messages from the engine.
+    void rotationZDidChangedTo(double degrees) override;
+    void locationDidChangedToZ(double z) override;
+    void viewportChangeBegin() override;
+    void overPoint(const std::vector<std::shared_ptr<NQEOverPoint>>& points,
+                   NQEMapPoint at) override;
+    void mapPointDidClickAt(NQEMapPoint p) override;
+
+    void setupCompassView();
+    void setupScaleView();
+
+  protected:
+    explicit NVMMapViewInternal(const ui::Rect& frame);
+
+  private:
+    void setUp();
+    void coordinateSystemDidChange();
+    void zoomToLevel(int level, double duration);
+    void moveToMapPoint(NVMMapPoint c, ui::Point anchor, double duration);
+    void flashGpsView();
+    void startFlashTimer();
+    static bool inBackground();
+
+    std::shared_ptr<NQEMapView> internal_;
+    bool layouted_ = false;
+    std::shared_ptr<QMCompassButton> compassView_;
+    ui::Point compassCenterOffset_{20, 20};
+    std::shared_ptr<QMScaleView> scaleView_;
+    ui::Point scaleViewLeftBottomOffset_{10, 10};
+    std::string ecityInfo_;
+    std::shared_ptr<QMImageView> ecityDirectionView_, ecityNorthLabelView_;
+    ui::Point directionViewOffset_{12, 12};
+    int16_t levelWhenViewportBeginChange_ = 0;
+    std::shared_ptr<NVMAnnotationContainerView> annotationContainerView_;
+    std::shared_ptr<gfx::Image> gpsNormalImage_, gpsHighlightImage_;
+    std::shared_ptr<ns::Timer> gpsFlashTimer_;
+    bool showsNativeGPSView_ = false;
+    std::weak_ptr<QMMapViewDelegate> delegate_;
+    uint64_t activeToken_ = 0, backgroundToken_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
