@@ -12,12 +12,14 @@
 
 #include "mapengine/framework/io/Stream.h"
 #include "naviengine/src/pb/common.pb.h"
+#include "tools/fakeapi/QueryReplies.h"
 #include "tools/imagewriter/ImageWriters.h"
 #include "tools/mapwriter/MapDataWriters.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/StyleCompiler.h"
 #include "tools/mapwriter/TrafficWriters.h"
 #include "tools/routewriter/RouteFixtures.h"
+#include "tools/routewriter/TripTracks.h"
 
 namespace {
 
@@ -221,6 +223,14 @@ void routeSeeds(std::vector<Seed>& out) {
     status.set_status(1);
     out.push_back({"naviengine", reply, "status", Bytes(1, '\3') + routefixtures::Bytes(status)});
 
+    routefixtures::TrackOptions slow;
+    slow.metresPerSecond = 50;
+    out.push_back({"platform/loc", "platform_loc_track_fuzz", "fix-lines",
+                   routefixtures::TrackFileText(routefixtures::TrackAlong(
+                       {{routefixtures::kOriginX, routefixtures::kOriginY},
+                        {routefixtures::kOriginX + 200, routefixtures::kOriginY}},
+                       slow))});
+
     const std::string coords = "naviengine_coords_fuzz";
     const auto shape = routefixtures::PathShape(0, 300);
     out.push_back({"naviengine", coords, "route-shape", routefixtures::EncodeCoordinates(shape)});
@@ -289,6 +299,27 @@ void platformSeeds(std::vector<Seed>& out) {
                    R"({"$class":"Node","name":"a","child":{"$class":"Node","name":"b"}})"});
 }
 
+// ---- server replies of the common layer ----
+
+void commonSeeds(std::vector<Seed>& out) {
+    const std::string target = "common_reply_fuzz";
+    out.push_back({"Common", target, "tips",
+                   R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城"]}})"});
+    out.push_back({"Common", target, "weather",
+                   R"(_({"info":{"type":"weather","city":"北京","weather":"snow","temp":"-3"}}))"});
+    out.push_back({"Common", target, "escaped", "%u4e2d%2520a"});
+    out.push_back({"Common", target, "compact-points", "CBCDEFGH"});
+}
+
+// ---- place search and route replies ----
+
+void querySeeds(std::vector<Seed>& out) {
+    const std::string target = "app_queries_reply_fuzz";
+    out.push_back({"app", target, "place-search", tools::replies::placeSearch(3, 1, 2)});
+    out.push_back({"app", target, "place-as-object", tools::replies::placeSearch(1, 5, 3, true)});
+    out.push_back({"app", target, "final-route", tools::replies::finalRoute(3)});
+}
+
 Bytes readFile(const fs::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -310,6 +341,8 @@ int main(int argc, char** argv) {
     routeSeeds(seeds);
     imageSeeds(seeds);
     platformSeeds(seeds);
+    commonSeeds(seeds);
+    querySeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;

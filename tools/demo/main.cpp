@@ -20,6 +20,9 @@
 #ifdef ZUVO_DEMO_SPEECH
 #include "tools/demo/DemoSpeech.h"
 #endif
+#ifdef ZUVO_DEMO_QUERIES
+#include "tools/demo/DemoQueries.h"
+#endif
 
 namespace {
 
@@ -82,6 +85,9 @@ int main(int argc, char** argv) {
 #endif
 #if defined(ZUVO_DEMO_GUIDANCE) && defined(ZUVO_DEMO_SPEECH)
     steps.emplace_back("trip prompts spoken", speakTripPrompts);
+#endif
+#ifdef ZUVO_DEMO_QUERIES
+    steps.emplace_back("server queries", demoQueries);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();

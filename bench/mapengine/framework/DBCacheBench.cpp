@@ -1,5 +1,5 @@
-// DBCache::get of a present key against a bare leveldb Get of the same key in a database with
-// the same contents.
+// DBCache::get of present keys against a bare leveldb Get of the same keys in a database with
+// the same contents, by one reader and by four readers at once.
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
 #include <stdlib.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mapengine/framework/cache/DBCache.h"
 
@@ -31,6 +32,7 @@ struct Fixture {
         options.create_if_missing = true;
         leveldb::DB::Open(options, root + "/bare", &bare);
         for (int i = 0; i < kKeys; ++i) {
+            keys.push_back(keyOf(i));
             std::string v = valueOf(i);
             VodizIva::DBCache::getInstance()->put(keyOf(i), v.data(), int(v.size()));
             bare->Put(leveldb::WriteOptions(), keyOf(i), v);
@@ -43,6 +45,7 @@ struct Fixture {
     }
     std::string root;
     leveldb::DB* bare = nullptr;
+    std::vector<std::string> keys;
 };
 
 Fixture& fixture() {
@@ -50,31 +53,38 @@ Fixture& fixture() {
     return f;
 }
 
+// Each reader walks its own stretch of keys, as download workers fetch different tiles.
+const std::string& readerKey(const benchmark::State& state, int i) {
+    return fixture().keys[size_t(state.thread_index() * 2503 + i * 7) % kKeys];
+}
+
 void BM_DBCacheGet(benchmark::State& state) {
     fixture();
     VodizIva::DBCache* cache = VodizIva::DBCache::getInstance();
-    const std::string key = keyOf(4321);
+    int i = 0;
     for (auto _ : state) {
+        const std::string& key = readerKey(state, i++);
         int length = 0;
         char* value = cache->get(key, length);
         benchmark::DoNotOptimize(value);
         std::free(value);
     }
 }
-BENCHMARK(BM_DBCacheGet);
+BENCHMARK(BM_DBCacheGet)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_LevelDBGet(benchmark::State& state) {
     leveldb::DB* db = fixture().bare;
-    const std::string key = keyOf(4321);
     leveldb::ReadOptions options;
     options.verify_checksums = false;
     options.fill_cache = true;
+    int i = 0;
     for (auto _ : state) {
+        const std::string& key = readerKey(state, i++);
         std::string value;
         db->Get(options, key, &value);
         benchmark::DoNotOptimize(value.data());
     }
 }
-BENCHMARK(BM_LevelDBGet);
+BENCHMARK(BM_LevelDBGet)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace

@@ -88,7 +88,8 @@ int GeometryPackage::getPkgMeta(const std::string& path, PkgMetaInfo& meta) {
     if (!FileOpt::isFileExist(path)) return 1;
     if (FileOpt::getFileExt(path) != "vec") return 7;
     CompoundFile file;
-    if (file.open(path, false) != 1) return 2;
+    // Only read: a package the process may not write must still report its meta record.
+    if (file.open(path, true) != 1) return 2;
     std::unique_ptr<Stream> record(file.openSubFile("city.meta", true));
     if (!record || meta.read(record.get()) != 1) return 2;
     if (meta.uniqueName != FileOpt::getFileName(FileOpt::getFile(path))) return 6;
@@ -151,9 +152,8 @@ int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::str
 
 DataPackage* GeometryPackage::getDataPackageInCache(const Bound& bound, int level, bool flag) {
     DataManager& dm = DataManager::getInstance();
-    if (dm.refreshed) {
+    if (dm.refreshed.exchange(false)) {
         dataLog("clear datapackage");
-        dm.refreshed = false;
         for (DataPackage* p : packages_) delete p;
         packages_.clear();
     }
@@ -170,7 +170,7 @@ int GeometryPackage::isPkgOpen(const std::string& name) {
 
 DataPackage* GeometryPackage::getDataPackage(const std::vector<std::string>& names,
                                              const Bound& bound, int level, bool flag) {
-    const std::string folder = DataManager::getInstance().dataPath;
+    const std::string folder = DataManager::getInstance().getPaths()->dataPath;
     const std::string* chosen = nullptr;
     for (const std::string& name : names) {
         if (isPkgOpen(name)) continue;
@@ -197,7 +197,7 @@ int GeometryPackage::canGetFromPkg(const Bound& b, int level, int, bool flag) {
     bound.Reduce(float(std::ldexp(1.0, 19 - level)));
     std::vector<std::string> names;
     if (DataManager::getInstance().queryFile(names, bound, level) != 1) return 0;
-    const std::string folder = DataManager::getInstance().dataPath;
+    const std::string folder = DataManager::getInstance().getPaths()->dataPath;
     for (const std::string& name : names)
         if (DataPackageFile::containBound(folder + name, bound, level, flag) != 0) return 1;
     return 0;

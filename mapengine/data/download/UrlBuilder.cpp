@@ -205,7 +205,8 @@ std::string PictureUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
 }
 
 std::string ECityUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
-    const std::string base = base_ + "/seamless1/" + DataManager::getInstance().ecityName + "/mappic/png";
+    const std::string base =
+        base_ + "/seamless1/" + DataManager::getInstance().getPaths()->ecityName + "/mappic/png";
     return getNvMapIndex(base, "jpg", info.getImgX(), info.getImgY(), info.getDataLevel());
 }
 

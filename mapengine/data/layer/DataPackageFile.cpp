@@ -104,7 +104,7 @@ int DataPackageFile::open(const std::string& path) {
     if (container_.isFileExists("city.tmb")) {
         textMarks_.loadBytes(container_.openSubFile("city.tmb", true));
     } else {
-        const std::string anno = DataManager::getInstance().dataPath + "/anno.tmb";
+        const std::string anno = DataManager::getInstance().getPaths()->dataPath + "/anno.tmb";
         if (FileOpt::isFileExist(anno)) {
             auto* fs = new FileStream();
             if (fs->openFile(anno, true))

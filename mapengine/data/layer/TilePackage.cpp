@@ -6,10 +6,10 @@
 namespace VodizIva {
 
 namespace {
-// Compressed bodies expand at most this much: a larger announced size is a corrupt descriptor,
-// refused before any memory is taken for it.
-constexpr unsigned long long kMaxExpansion = 1100;
-constexpr int kMaxDecoded = 256 << 20;
+// No real tile decodes to anywhere near this, so a larger announced size is a corrupt descriptor,
+// refused before any memory is taken for it. The bound is absolute rather than a ratio to the
+// stored size: very repetitive layers legitimately compress by thousands to one.
+constexpr int kMaxDecodedBytes = 64 << 20;
 }  // namespace
 
 int TileInfo::read(Stream& s) {
@@ -93,8 +93,7 @@ int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored
     }
     if (code < 1 || code > 3) return 0;
     const int want = info.uncompressedSize;
-    if (want < 0 || want > kMaxDecoded || static_cast<unsigned long long>(want) > (stored.size() + 64) * kMaxExpansion)
-        return 0;
+    if (want < 0 || want > kMaxDecodedBytes) return 0;
     out.resize(want);
     const bool ok = decodeBlock(code, reinterpret_cast<const unsigned char*>(stored.data()),
                                 stored.size(), reinterpret_cast<unsigned char*>(out.getBuffer()),

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "mapengine/data/io/CompoundFile.h"
 #include "mapengine/data/style/StylePackage.h"
@@ -100,11 +101,14 @@ Geometry* readWkb(Stream& s, int depth) {
             }
             return multi;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
-void printLine(const std::string& message) { std::printf("tag:DataPackage,message:%s\n", message.c_str()); }
+void printLine(const std::string& message) {
+    std::printf("tag:DataPackage,message:%s\n", message.c_str());
+}
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -112,12 +116,15 @@ bool fileExists(const std::string& path) {
 }
 }  // namespace
 
-Geometry* WKBReader::readGeometry(Stream& s) { return readWkb(s, 0); }
+Geometry* WKBReader::readGeometry(Stream& s) {
+    return readWkb(s, 0);
+}
 
 int CityBound::read(Stream& s) {
     if (!s.readStringUTF8(name)) return 0;
     float minx = 0, maxx = 0, miny = 0, maxy = 0;
-    if (!s.readFloat(minx) || !s.readFloat(maxx) || !s.readFloat(miny) || !s.readFloat(maxy)) return 0;
+    if (!s.readFloat(minx) || !s.readFloat(maxx) || !s.readFloat(miny) || !s.readFloat(maxy))
+        return 0;
     bound = Bound(minx, maxx, miny, maxy);
     return s.remaining() >= 2 && s.readByte(minLevel) && s.readByte(maxLevel);
 }
@@ -180,7 +187,8 @@ AppInfo& AppInfo::getInstance() {
 AppInfo& appInfo = AppInfo::getInstance();
 
 std::string AppInfo::getRequestPart() const {
-    return platform + "-" + device + "/" + appName + "/" + DataManager::getInstance().densityName;
+    return platform + "-" + device + "/" + appName + "/" +
+           DataManager::getInstance().getPaths()->densityName;
 }
 
 DataManager& DataManager::getInstance() {
@@ -189,22 +197,49 @@ DataManager& DataManager::getInstance() {
 }
 DataManager& datamanager = DataManager::getInstance();
 
+std::shared_ptr<const DataPaths> DataManager::getPaths() const {
+    std::lock_guard<std::mutex> guard(pathsLock_);
+    return paths_;
+}
+
+template <class Change>
+void DataManager::publish(Change change) {
+    std::lock_guard<std::mutex> guard(publishLock_);
+    auto next = std::make_shared<DataPaths>(*getPaths());
+    change(*next);
+    std::shared_ptr<const DataPaths> old;
+    {
+        // The old snapshot is released after unlocking: its last holder may be this thread.
+        std::lock_guard<std::mutex> swap(pathsLock_);
+        old = std::exchange(paths_, std::move(next));
+    }
+}
+
 void DataManager::setDensity(int d) {
     static const char* const names[] = {"shigh", "high", "middle", "low"};
     density = d;
-    densityName = d >= 0 && d <= 3 ? names[d] : "high";
+    publish([&](DataPaths& p) { p.densityName = d >= 0 && d <= 3 ? names[d] : "high"; });
+}
+
+void DataManager::setEcityName(const std::string& name) {
+    publish([&](DataPaths& p) { p.ecityName = name; });
+}
+
+void DataManager::clearResourcePath() {
+    publish([](DataPaths& p) { p.resourcePath.clear(); });
 }
 
 int DataManager::setResourcePath(const std::string& folder) {
     if (!fileExists(folder + "/" + kResourceFile)) return 0;
-    resourcePath = folder;
+    publish([&](DataPaths& p) { p.resourcePath = folder; });
     printLine("set resource path:" + folder);
     return 1;
 }
 
 Stream* DataManager::getResource(const std::string& name, bool inMemory) {
-    const std::string path = resourcePath + "/" + kResourceFile;
-    if (resourcePath.empty() || !fileExists(path)) return nullptr;
+    const std::string folder = getPaths()->resourcePath;
+    const std::string path = folder + "/" + kResourceFile;
+    if (folder.empty() || !fileExists(path)) return nullptr;
     CompoundFile file;
     if (!file.open(path, true)) return nullptr;
     // A window would outlive the container closed below: hand out a copy either way.
@@ -221,7 +256,8 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
     if (!list) return 0;
     int count = 0;
     // A city record is at least 19 bytes.
-    if (!list->readInt(count) || count < 0 || static_cast<unsigned>(count) > list->remaining() / 19) return 0;
+    if (!list->readInt(count) || count < 0 || static_cast<unsigned>(count) > list->remaining() / 19)
+        return 0;
     std::vector<CityBound> cities(count);
     std::unordered_map<std::string, int> byName;
     for (int i = 0; i < count; ++i) {
@@ -230,7 +266,8 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
     }
     std::vector<std::string> entries;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) entries.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        entries.push_back(e.path().filename());
     std::sort(entries.begin(), entries.end());
     std::vector<PackageInfo> found;
     std::vector<std::string> supported, unsupported;
@@ -261,15 +298,18 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
         supported.push_back(entry);
     }
     {
+        // The new folder is published before the catalogue is unlocked: a loader that found a new
+        // package name always builds its path on the new folder.
         std::lock_guard<std::recursive_mutex> guard(mutex);
-        clear();
+        packageIndex.clear();
         packages = std::move(found);
         supportedFiles = std::move(supported);
         unsupportedFiles = std::move(unsupported);
         buildIndex();
+        publish([&](DataPaths& p) { p.dataPath = folder + "/"; });
     }
+    // Only now: the package cache, seeing the flag, reopens its packages under the new paths.
     refreshed = true;
-    dataPath = folder + "/";
     printLine("datapackage refresh data folder:" + folder);
     return 1;
 }
@@ -278,7 +318,7 @@ void DataManager::clear() {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     packageIndex.clear();
     packages.clear();
-    dataPath.clear();
+    publish([](DataPaths& p) { p.dataPath.clear(); });
     supportedFiles.clear();
     unsupportedFiles.clear();
 }
@@ -286,7 +326,8 @@ void DataManager::clear() {
 void DataManager::buildIndex() {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     for (size_t i = 0; i < packages.size(); ++i)
-        packageIndex.insert(packages[i].bound, packages[i].minLevel, packages[i].maxLevel, static_cast<int>(i));
+        packageIndex.insert(packages[i].bound, packages[i].minLevel, packages[i].maxLevel,
+                            static_cast<int>(i));
     packageIndex.build();
 }
 
@@ -296,7 +337,8 @@ int DataManager::queryFile(std::vector<std::string>& out, const Bound& bound, in
     std::vector<int> ids;
     packageIndex.query(ids, bound, level);
     for (int id : ids)
-        if (id >= 0 && static_cast<size_t>(id) < packages.size()) out.push_back(packages[id].fileName);
+        if (id >= 0 && static_cast<size_t>(id) < packages.size())
+            out.push_back(packages[id].fileName);
     return out.empty() ? 0 : 1;
 }
 

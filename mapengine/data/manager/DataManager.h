@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ class Stream;
 
 // Reads well-known-binary geometries; the byte-order byte of each switches the stream's order.
 class WKBReader {
-public:
+  public:
     // Null for an unknown type or a body that does not read whole.
     static Geometry* readGeometry(Stream& s);
 };
@@ -31,7 +32,7 @@ struct CityBound {
 
 // The boundary record of one package: one geometry per level from minLevel up.
 class CityGeos {
-public:
+  public:
     CityGeos() = default;
     CityGeos(const CityGeos&) = delete;
     CityGeos& operator=(const CityGeos&) = delete;
@@ -57,7 +58,7 @@ struct PackageInfo {
 
 // The process-wide client description that forms the client part of request paths.
 class AppInfo {
-public:
+  public:
     static AppInfo& getInstance();
     std::string getRequestPart() const;
 
@@ -67,9 +68,21 @@ public:
 };
 extern AppInfo& appInfo;
 
+// The folders and names that package paths and request paths are built from. Published whole and
+// never changed afterwards, so a loader or download worker that holds one reads a consistent set
+// while the caller's thread imports packages or switches the e-city.
+struct DataPaths {
+    // The scanned data folder followed by "/"; empty before the first scan.
+    std::string dataPath;
+    // The folder that holds the resource container; empty until accepted.
+    std::string resourcePath;
+    std::string ecityName = "beijing";
+    std::string densityName = "high";
+};
+
 // The process-wide catalogue of offline packages and the engine's resource folder.
 class DataManager {
-public:
+  public:
     static constexpr const char* kResourceFile = "libDataPkg.so";
 
     static DataManager& getInstance();
@@ -85,19 +98,34 @@ public:
     void clear();
     void buildIndex();
 
+    // The current paths; hold the copy for as long as one set is wanted.
+    std::shared_ptr<const DataPaths> getPaths() const;
+    void setEcityName(const std::string& name);
+    // Forgets the resource folder (tests start from none).
+    void clearResourcePath();
+
     std::vector<PackageInfo> packages;
     std::vector<std::string> supportedFiles;
     std::vector<std::string> unsupportedFiles;
-    std::string dataPath;
-    std::string resourcePath;
-    std::string ecityName = "beijing";
     DPSTRtree packageIndex;
-    int density = 1;
-    int trafficStyle = 0;
-    // Set by a rescan on the caller's thread, taken by the package cache on a loader thread.
+    // Set by the map SDK and the map view, read by request builders on download threads.
+    std::atomic<int> density{1};
+    std::atomic<int> trafficStyle{0};
+    // Set by a rescan on the caller's thread after it published the new paths, taken by the
+    // package cache on a loader thread.
     std::atomic<bool> refreshed{false};
-    std::string densityName = "high";
     std::recursive_mutex mutex;
+
+  private:
+    // Copies the current paths, lets `change` edit the copy and publishes it.
+    template <class Change>
+    void publish(Change change);
+
+    // Guards only the pointer: readers hold it for one copy of the pointer, never while reading.
+    mutable std::mutex pathsLock_;
+    std::shared_ptr<const DataPaths> paths_ = std::make_shared<const DataPaths>();
+    // Serialises publishers, so two changes never start from the same copy.
+    std::mutex publishLock_;
 };
 extern DataManager& datamanager;
 

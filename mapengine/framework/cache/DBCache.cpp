@@ -2,13 +2,19 @@
 
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "mapengine/utility/core/Thread.h"
 #include "mapengine/utility/file/FileOpt.h"
 #include "mapengine/utility/utils/Logger.h"
 
@@ -18,18 +24,95 @@ DBCache* cache = nullptr;
 
 namespace {
 
-constexpr long long kFolderTrustMs = 100;
-
 std::mutex g_instanceMutex;
 std::string g_cachePath;
 
 }  // namespace
 
-DBCache::DBCache() {
+// Watches one folder at a time and raises the cache's flag when that folder is deleted or moved
+// away. Its thread sleeps in poll until the kernel reports something, so readers pay nothing.
+// The watch sits on the parent folder: the database's open files pin the folder itself, so a
+// watch on it would hear of its deletion only once the database is closed.
+class DBCache::FolderWatch : public zedor::core::Thread {
+  public:
+    explicit FolderWatch(std::atomic<bool>& gone) : gone_(gone) {
+        inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (inotify_ >= 0 && stop_ >= 0 && start() == 1) running_ = true;
+    }
+    ~FolderWatch() override {
+        if (running_) {
+            const uint64_t one = 1;
+            (void)!::write(stop_, &one, sizeof one);
+            join();
+        }
+        if (inotify_ >= 0) ::close(inotify_);
+        if (stop_ >= 0) ::close(stop_);
+    }
+
+    // Moves the watch to `folder` and lowers the flag in one step, so a report about the folder
+    // watched before cannot raise it afterwards; false when `folder` cannot be watched.
+    bool watch(const std::string& folder) {
+        if (!running_) return false;
+        std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+        if (!path.has_filename()) path = path.parent_path();
+        const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+        std::lock_guard<std::mutex> guard(mutex_);
+        const int previous = wd_;
+        wd_ = inotify_add_watch(
+            inotify_, parent.c_str(),
+            IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        name_ = path.filename().string();
+        folder_ = folder;
+        gone_ = false;
+        // Another folder in the same parent keeps the descriptor: removing it would drop both.
+        if (previous >= 0 && previous != wd_) inotify_rm_watch(inotify_, previous);
+        return wd_ >= 0;
+    }
+
+    void run(Thread*) override {
+        alignas(inotify_event) char buffer[4096];
+        pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[1].revents != 0) return;
+            if ((fds[0].revents & POLLIN) == 0) continue;
+            const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
+            std::lock_guard<std::mutex> guard(mutex_);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                // Reports were lost: only a look at the folder tells.
+                if ((event->mask & IN_Q_OVERFLOW) != 0 && !FileOpt::isFolderExist(folder_))
+                    gone_ = true;
+                // Events of a parent watched before the last switch are stale.
+                if (event->wd != wd_) continue;
+                const bool parentGone =
+                    (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+                const bool folderGone = (event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0 &&
+                                        event->len > 0 && name_ == event->name;
+                if (parentGone || folderGone) gone_ = true;
+            }
+        }
+    }
+
+  private:
+    std::atomic<bool>& gone_;
+    std::mutex mutex_;
+    int wd_ = -1;
+    std::string name_;
+    std::string folder_;
+    int inotify_ = -1;
+    int stop_ = -1;
+    bool running_ = false;
+};
+
+DBCache::DBCache() : watch_(std::make_unique<FolderWatch>(folderGone_)) {
     open();
 }
 
 DBCache::~DBCache() {
+    watch_.reset();
     delete db_;
 }
 
@@ -37,14 +120,20 @@ void DBCache::open() {
     delete db_;
     db_ = nullptr;
     path_ = g_cachePath;
-    folderSeen_ = false;
+    watched_ = false;
     leveldb::Options options;
     options.create_if_missing = true;
     leveldb::Status status = leveldb::DB::Open(options, path_, &db_);
     if (!status.ok()) {
         db_ = nullptr;
         zedor::utils::logger::error("tag:DataPackage,message", status.ToString());
+        return;
     }
+    // Watched after opening, so the folder exists; one removed in between is caught by the
+    // look-up below.
+    watched_ = watch_->watch(path_);
+    if (!watched_) folderGone_ = false;
+    if (!FileOpt::isFolderExist(path_)) folderGone_ = true;
 }
 
 DBCache* DBCache::getInstance() {
@@ -55,14 +144,16 @@ DBCache* DBCache::getInstance() {
 
 void DBCache::setCachePath(const std::string& folder) {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (folder == g_cachePath) return;
+    // The same path again keeps the open database, unless its folder was removed meanwhile: then
+    // a new one is made there.
+    if (folder == g_cachePath && (cache == nullptr || !cache->folderGone_)) return;
     g_cachePath = folder;
     if (cache == nullptr) {
         cache = new DBCache();
         return;
     }
     // Waits for any operation in progress, then closes the old database and opens the new one.
-    zedor::core::LockGuard hold(cache->lock_);
+    std::unique_lock<std::shared_mutex> hold(cache->lock_);
     cache->open();
 }
 
@@ -71,25 +162,19 @@ std::string DBCache::getCachePath() {
     return g_cachePath;
 }
 
-// A deleted cache folder must not be written to under the database's feet. Writes look at the
-// folder every time; reads trust a folder seen in the last kFolderTrustMs (a read of a folder
-// deleted that recently serves what it held a moment ago), which spares a path look-up per tile.
+// A deleted cache folder must not be read from or written to under the database's feet. The
+// watch tells of a removal; writes, rarer and costlier than reads, also look at the folder
+// themselves, which closes the moment between a removal and the watch's report.
 bool DBCache::usable(bool forWrite) {
-    if (db_ == nullptr) return false;
-    long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    if (forWrite || !folderSeen_ || now - folderSeenAt_ >= kFolderTrustMs) {
-        folderSeen_ = FileOpt::isFolderExist(path_);
-        folderSeenAt_ = now;
-    }
-    return folderSeen_;
+    if (db_ == nullptr || folderGone_) return false;
+    if ((forWrite || !watched_) && !FileOpt::isFolderExist(path_)) folderGone_ = true;
+    return !folderGone_;
 }
 
 bool DBCache::put(const char* key, int keyLength, const char* value, int valueLength) {
     if (key == nullptr || keyLength < 0 || valueLength < 0 || (value == nullptr && valueLength > 0))
         return false;
-    zedor::core::LockGuard hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     if (!usable(true)) return false;
     leveldb::Slice v(value != nullptr ? value : "", size_t(valueLength));
     return db_->Put(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength)), v).ok();
@@ -101,7 +186,7 @@ bool DBCache::put(const std::string& key, const char* value, int valueLength) {
 
 bool DBCache::remove(const char* key, int keyLength) {
     if (key == nullptr || keyLength < 0) return false;
-    zedor::core::LockGuard hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     if (!usable(true)) return false;
     return db_->Delete(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength))).ok();
 }
@@ -112,7 +197,7 @@ char* DBCache::get(const char* key, int keyLength, int& valueLength) {
     // Reused by this thread's reads, so a read allocates only the copy it hands out.
     thread_local std::string value;
     {
-        zedor::core::LockGuard hold(lock_);
+        std::shared_lock<std::shared_mutex> hold(lock_);
         if (!usable(false)) return nullptr;
         if (!db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value).ok())
             return nullptr;
@@ -131,12 +216,12 @@ char* DBCache::get(const std::string& key, int& valueLength) {
 
 bool DBCache::exists(const char* key, int keyLength) {
     if (key == nullptr || keyLength < 0) return false;
-    zedor::core::LockGuard hold(lock_);
+    std::shared_lock<std::shared_mutex> hold(lock_);
     if (!usable(false)) return false;
     std::string value;
-    // An I/O or corruption error counts as present: only a clear "not found" is absence.
-    return !db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value)
-                .IsNotFound();
+    // An entry that cannot be read is absent, as for get: callers that ask first would otherwise
+    // never fetch a damaged entry again.
+    return db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value).ok();
 }
 
 bool DBCache::exists(const std::string& key) {
@@ -144,7 +229,7 @@ bool DBCache::exists(const std::string& key) {
 }
 
 bool DBCache::removeAllContain(const std::string& fragment) {
-    zedor::core::LockGuard hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     if (db_ == nullptr) return false;
     std::vector<std::string> keys;
     {

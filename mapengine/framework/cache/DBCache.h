@@ -1,8 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
 #include <string>
-
-#include "mapengine/utility/core/Lock.h"
 
 namespace leveldb {
 class DB;
@@ -12,8 +13,9 @@ namespace VodizIva {
 
 // The engine's persistent key/value store for downloaded tiles, style entries and version records:
 // one process-wide instance over one leveldb database in the cache folder. Keys and values are
-// arbitrary bytes. Every operation holds the cache's lock, so the folder may be switched while
-// download workers use the cache.
+// arbitrary bytes. Reads share the cache's lock and writes, deletes and path switches take it
+// alone, so the folder may be switched while download workers use the cache. The removal of the
+// folder is learnt from a watch on it rather than a look-up per read, so reads stop at once.
 class DBCache {
   public:
     static DBCache* getInstance();
@@ -34,16 +36,21 @@ class DBCache {
     bool removeAllContain(const std::string& fragment);
 
   private:
+    class FolderWatch;
+
     DBCache();
     ~DBCache();
     void open();
     bool usable(bool forWrite);
 
-    zedor::core::Lock lock_;
+    std::shared_mutex lock_;
     std::string path_;
     leveldb::DB* db_ = nullptr;
-    bool folderSeen_ = false;
-    long long folderSeenAt_ = 0;
+    // Set by the watch when the folder of the open database is deleted or moved away.
+    std::atomic<bool> folderGone_{false};
+    // False when the folder could not be watched: then every operation looks at the folder.
+    bool watched_ = false;
+    std::unique_ptr<FolderWatch> watch_;
 };
 
 // The process-wide instance; created on first use and never freed.

@@ -115,12 +115,8 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     Point3D o = origin;
     camera.engineToGl(o);
     const double s = camera.engineToGlScale();
-    const int64_t now = camera.getNow();
-    if (startTime == 0) startTime = now;
-    const int64_t elapsed = now - startTime;
-    const double h = height;
-    const double current = elapsed < riseDuration ? h * double(elapsed) / double(riseDuration) : h;
-    glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - h)));
+    const double current = riseHeight(camera.getNow());
+    glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - height)));
     glScalef(float(s), float(s), float(s));
     glVertexPointer(3, GL_FLOAT, 0, vertices.data());
     glNormalPointer(GL_FLOAT, 0, normals.data());
@@ -133,7 +129,14 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     glDisable(GL_BLEND);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    return elapsed < riseDuration ? 1 : 0;
+    return camera.getNow() - startTime < riseDuration ? 1 : 0;
+}
+
+double BuildingNode::riseHeight(int64_t nowMs) {
+    if (startTime == 0) startTime = nowMs;
+    const int64_t elapsed = nowMs - startTime;
+    const double h = height;
+    return elapsed < riseDuration ? h * double(elapsed) / double(riseDuration) : h;
 }
 
 }  // namespace mapengine

@@ -74,6 +74,9 @@ class BuildingNode : public RenderNode {
     int getNodeType() const override { return 2; }
     // A degenerate triangle (no area, so no normal) is skipped; false then.
     bool addTriangle(const Point3D& a, const Point3D& b, const Point3D& c);
+    // How high the buildings stand at `nowMs`: from 0 at the first call up to `height` after
+    // riseDuration.
+    double riseHeight(int64_t nowMs);
 
     std::vector<float> vertices;
     std::vector<float> normals;

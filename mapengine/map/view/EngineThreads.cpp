@@ -43,7 +43,13 @@ void RefreshThread::stop() {
     join();
 }
 
-Timer::Timer(long long p, TimerEvent* event) : period(p == 0 ? 900000 : p), periodicEvent(event) {}
+Timer::Timer(long long p, TimerEvent* event) : period(p == 0 ? 900000 : p), periodicEvent(event) {
+    MapClock::addWaiter(this);
+}
+
+Timer::~Timer() {
+    MapClock::removeWaiter(this);
+}
 
 long long Timer::scan(long long now) {
     nextDue = now + 86400000;
@@ -59,33 +65,54 @@ long long Timer::scan(long long now) {
     return nextDue;
 }
 
+void Timer::waitUntil(long long due) {
+    added_ = false;
+    while (!quit_ && !added_) {
+        const long long left = due - MapClock::currentTimeMillis();
+        if (left <= 0) return;
+        // A manual clock wakes us when it moves; the system clock needs a timed wait.
+        if (MapClock::manualInstalled())
+            condition.wait();
+        else
+            condition.wait(left);
+    }
+}
+
 void Timer::run(zedor::core::Thread*) {
     while (!quit_) {
         lock.lock();
-        const long long now = zedor::core::System::currentTimeMillis();
+        const long long now = MapClock::currentTimeMillis();
         scan(now);
         if (quit_) {
             lock.unlock();
             break;
         }
         if (events.empty()) {
-            condition.wait(period);
+            // The periodic event follows every such wait, also one cut short by a new event.
+            waitUntil(now + period);
             if (!quit_ && periodicEvent != nullptr) periodicEvent->doTimeEvent(nullptr);
         } else if (nextDue - now >= 21) {
-            condition.wait(nextDue - now);
+            waitUntil(nextDue);
         }
         lock.unlock();
     }
 }
 
+void Timer::onClockAdvanced() {
+    lock.lock();
+    condition.notify();
+    lock.unlock();
+}
+
 int Timer::addEvent(long long dueMs, TimerEvent* event) {
-    if (event == nullptr || dueMs < zedor::core::System::currentTimeMillis()) return 0;
+    if (event == nullptr || dueMs < MapClock::currentTimeMillis()) return 0;
     lock.lock();
     if (events.count(dueMs) != 0) {
         lock.unlock();
         return 0;
     }
     events[dueMs] = event;
+    added_ = true;
     condition.notify();
     lock.unlock();
     return 1;

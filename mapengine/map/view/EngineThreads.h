@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "mapengine/map/view/MapClock.h"
 #include "mapengine/map/view/Notifications.h"
 #include "mapengine/utility/core/AutoPtr.h"
 #include "mapengine/utility/core/Condition.h"
@@ -33,10 +34,11 @@ class RefreshThread : public zedor::core::LazyPeriodRunner {
 };
 
 // Fires the periodic event every `period` ms while no one-shot wake-up is pending, and each
-// one-shot event at its due time.
-class Timer : public zedor::core::Thread {
+// one-shot event at its due time. Times are those of the map clock, so a test moves them.
+class Timer : public zedor::core::Thread, public ClockWaiter {
   public:
     Timer(long long period, TimerEvent* event);
+    ~Timer() override;
     void run(zedor::core::Thread*) override;
     // 1 when a new wake-up was added; 0 for a null event, a past time or a taken time.
     virtual int addEvent(long long dueMs, TimerEvent* event);
@@ -44,6 +46,7 @@ class Timer : public zedor::core::Thread {
     void stop();
     // One scan of the events as the loop does it, without waiting (for tests).
     long long scan(long long now);
+    void onClockAdvanced() override;
 
     std::map<long long, TimerEvent*> events;
     zedor::core::Lock lock;
@@ -53,7 +56,13 @@ class Timer : public zedor::core::Thread {
     TimerEvent* periodicEvent;
 
   private:
+    // With the lock held: waits until the clock reaches `due`, an event is added or the loop
+    // ends.
+    void waitUntil(long long due);
+
     std::atomic<bool> quit_{false};
+    // Set by addEvent, so that a wait cut short by it ends while one woken by the clock goes on.
+    bool added_ = false;
 };
 
 // An event queue that nothing starts: dispatch drops what it is given.

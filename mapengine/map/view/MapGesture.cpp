@@ -163,7 +163,7 @@ bool MapGesture::onMutiTimeClick(int x, int y, int count) {
         zedor::utils::logger::info(kTag, "onMutiTimeClick=> x:" + std::to_string(x) + " y:" +
                                              std::to_string(y) + " count:" + std::to_string(count));
     if (!Gesture::onMutiTimeClick(x, y, count) && enableZoom) {
-        const Point anchor = enableZoomCenter ? zoomCenter : Point(x, y, 0);
+        const Point anchor = enableZoomCenter ? getZoomCenter() : Point(x, y, 0);
         Point g = mapView->getCamera()->rayGroundInternal(anchor);
         g.z = 0;
         mapView->getController()->zoomInInternal(true, kTapZoomMs, true);
@@ -178,7 +178,7 @@ bool MapGesture::onMutiFingerClick(int x, int y, int count) {
         zedor::utils::logger::info(kTag, "onMutiFingerClick=> x:" + std::to_string(x) + " y:" +
                                              std::to_string(y) + " count:" + std::to_string(count));
     if (!Gesture::onMutiFingerClick(x, y, count) && enableZoom) {
-        const Point anchor = enableZoomCenter ? zoomCenter : Point(x, y, 0);
+        const Point anchor = enableZoomCenter ? getZoomCenter() : Point(x, y, 0);
         Point g = mapView->getCamera()->rayGroundInternal(anchor);
         g.z = 0;
         mapView->getController()->zoomOutInternal(true, kTapZoomMs, true);

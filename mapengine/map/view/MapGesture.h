@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "mapengine/map/view/Gesture.h"
 #include "mapengine/utility/core/Runnable.h"
@@ -45,14 +47,20 @@ class MapGesture : public Gesture {
     virtual void setEnableScroll(bool v) { enableScroll = v; }
     virtual void setEnableZoom(bool v) { enableZoom = v; }
     virtual void setEnableZoomCenter(bool v) { enableZoomCenter = v; }
-    virtual void setZoomCenter(const Point& p) { zoomCenter = p; }
+    virtual void setZoomCenter(const Point& p) {
+        std::lock_guard<std::mutex> g(zoomCenterLock);
+        zoomCenter = p;
+    }
     virtual void setRotateXMax(double v) { rotateXMax = v; }
     virtual bool isScrollEnabled() const { return enableScroll; }
     virtual bool isZoomEnabled() const { return enableZoom; }
     virtual bool isRotateZEnabled() const { return enableRotateZ; }
     virtual bool isRotateXEnabled() const { return enableRotateX; }
     virtual bool isZoomCenterEnabled() const { return enableZoomCenter; }
-    virtual const Point& getZoomCenter() const { return zoomCenter; }
+    virtual Point getZoomCenter() const {
+        std::lock_guard<std::mutex> g(zoomCenterLock);
+        return zoomCenter;
+    }
 
     bool checkAndSingleFingerScale(int fingers, int x, int y);
     bool checkAndRotateXOfCamera(int fingers, int x, int y, double scale, double rotate,
@@ -74,6 +82,8 @@ class MapGesture : public Gesture {
     bool tiltDecided = false;
     bool tiltRefused = false;
     bool headingMode = false;
+    // Set by the map SDK on the main thread, read by taps on the gesture thread.
+    mutable std::mutex zoomCenterLock;
     Point zoomCenter;
     Point dragAnchorGround;
     Point tiltCenterGround;
@@ -84,11 +94,12 @@ class MapGesture : public Gesture {
     double headingAngleStart = 0;
     double headingThreshold = 5.0;
     double rotateXMax = 60.0;
-    bool enableRotateZ = true;
-    bool enableRotateX = true;
-    bool enableScroll = true;
-    bool enableZoom = true;
-    bool enableZoomCenter = false;
+    // Switched by the map SDK on the main thread while gestures run on the gesture thread.
+    std::atomic<bool> enableRotateZ{true};
+    std::atomic<bool> enableRotateX{true};
+    std::atomic<bool> enableScroll{true};
+    std::atomic<bool> enableZoom{true};
+    std::atomic<bool> enableZoomCenter{false};
 };
 
 }  // namespace mapengine

@@ -22,7 +22,7 @@ using vodiziva::engine::model::Tile;
 using zedor::core::AutoPtr;
 
 std::string MapView::storagePath;
-bool MapView::debug = false;
+std::atomic<bool> MapView::debug{false};
 thread_local framework::Point3D<double> screenCoord;
 thread_local int lastRefreshLevel = 0;
 
@@ -50,6 +50,17 @@ int compareTile(const Tile& a, const Tile& b) {
     const double da = a.getGeoCenter().distanceTo(screenCoord),
                  db = b.getGeoCenter().distanceTo(screenCoord);
     return da < db ? -1 : (da > db ? 1 : 0);
+}
+
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera) {
+    int more = 0;
+    for (RenderNode* node : list) {
+        glPushMatrix();
+        const int r = node->visible ? node->draw_real(camera) : 0;
+        glPopMatrix();
+        if (r != 0) more = 1;
+    }
+    return more;
 }
 
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b) {
@@ -196,9 +207,11 @@ int MapView::trigerClick(int x, int y) {
     // Cast on a snapshot: the main thread may be moving the live camera meanwhile.
     const Camera snapshot(camera);
     const framework::Point3D<double> ground = snapshot.rayGround(x, y);
+    const double pixelGeoLength = snapshot.getPixelGeoLength();
     {
         std::lock_guard<std::mutex> g(clickLock);
         clickPoint = ground;
+        clickPixelGeoLength = pixelGeoLength;
     }
     clickPending = true;
     wakeUp();
@@ -333,7 +346,7 @@ void MapView::setECityInfo(const vodiziva::engine::core::ECityInfo& info) {
     controller.stopAnimation();
     const framework::Point3D<double> center = camera.rayGroundCenter();
     ecityInfo = info;
-    VodizIva::DataManager::getInstance().ecityName = info.getPinyin();
+    VodizIva::DataManager::getInstance().setEcityName(info.getPinyin());
     gpsView.resetCircleData();
     controller.zoomTo(camera.getCurrentLayer(), false, 260);
     controller.moveTo(
@@ -381,12 +394,7 @@ int MapView::draw() {
         frame.getGLModelView(m);
         glLoadMatrixf(m);
         textureBinder.bindGLTextures(list);
-        for (RenderNode* node : *list) {
-            glPushMatrix();
-            const int r = node->visible ? node->draw_real(frame) : 0;
-            glPopMatrix();
-            if (r != 0) more = 1;
-        }
+        more = drawRenderNodes(*list, frame);
     }
     overlayLayer.draw(frame);
     gpsView.draw(frame);
@@ -451,7 +459,14 @@ void MapView::refreshEnd() {
 }
 
 bool MapView::checkClick(framework::Point3D<double>& ground) {
-    const double g = camera.getPixelGeoLength();
+    // Distances are measured in pixels of the camera the tap was cast on: the live camera belongs
+    // to the GL thread and may have moved since.
+    double g;
+    {
+        std::lock_guard<std::mutex> lock(clickLock);
+        g = clickPixelGeoLength;
+    }
+    if (!(g > 0)) return false;
     const float px = float(ground.x), py = float(ground.y);
     NodeList nodes;
     for (TileCache* c : screenTileCaches) c->getAnnotTexture(&nodes);

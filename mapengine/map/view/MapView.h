@@ -171,6 +171,8 @@ class MapView : public DataReceivedNotify,
     std::atomic<bool> refreshAgain{false};
     std::mutex clickLock;
     framework::Point3D<double> clickPoint;
+    // Map units per screen pixel of the camera the last tap was cast on; 0 before any tap.
+    double clickPixelGeoLength = 0;
     framework::SwapPtr<NodeList> renderNodeSwap;
     LevelCache levelCache;
     std::set<TileCache*> olderDisplayCaches, lastDisplayCaches;
@@ -204,7 +206,8 @@ class MapView : public DataReceivedNotify,
     Timer timer;
 
     static std::string storagePath;
-    static bool debug;
+    // Switched by the host on any thread, read by gestures and the controller on theirs.
+    static std::atomic<bool> debug;
 };
 
 // The eye of the last refresh camera and its level, per refresh thread.
@@ -212,5 +215,7 @@ extern thread_local framework::Point3D<double> screenCoord;
 extern thread_local int lastRefreshLevel;
 
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b);
+// Draws the visible nodes of a draw list in order; 1 when one of them asked for another frame.
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera);
 
 }  // namespace mapengine

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "mapengine/annot/AnnotResolverZ.h"
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
@@ -60,6 +65,30 @@ class MapViewLabels : public CityMapTest {
         return {shown, placed};
     }
 
+    // Labels come after the tiles: waits until every tile in view has labels of `zone`, then
+    // draws until the view has taken over what was made for them (no new list for a while).
+    bool drawUntilLabelled(mapengine::MapView& view, Listener& listener, int zone) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!labelledForZone(view, zone) && std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener.waitRendered(listener.renderedCount(), 10);
+        }
+        if (!labelledForZone(view, zone)) return false;
+        long long handOver = view.getHandOverCount();
+        auto quietSince = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(300) &&
+               std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener.waitRendered(listener.renderedCount(), 10);
+            if (view.getHandOverCount() != handOver) {
+                handOver = view.getHandOverCount();
+                quietSince = std::chrono::steady_clock::now();
+            }
+        }
+        view.draw();
+        return true;
+    }
+
     // True when the cached label sets of the view's level are all made for `zone`.
     bool labelledForZone(mapengine::MapView& view, int zone) {
         std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
@@ -91,29 +120,7 @@ TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
         view.getController()->rotateZTo(heading, false, false, 0);
         gfx::Bitmap frame;
         ASSERT_TRUE(drawUntilRendered(view, *listener, 15000)) << heading;
-        // Labels come after the tiles: wait until every tile in view has labels of this
-        // heading's zone, then until the view has taken over what was made for them.
-        const int zone = heading == 0 ? 0 : 1;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!labelledForZone(view, zone) && std::chrono::steady_clock::now() < deadline) {
-            view.draw();
-            listener->waitRendered(listener->renderedCount(), 10);
-        }
-        ASSERT_TRUE(labelledForZone(view, zone)) << heading;
-        // The labels reach the screen with the next draw lists: draw until none has come for a
-        // while.
-        long long handOver = view.getHandOverCount();
-        auto quietSince = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(300) &&
-               std::chrono::steady_clock::now() < deadline) {
-            view.draw();
-            listener->waitRendered(listener->renderedCount(), 10);
-            if (view.getHandOverCount() != handOver) {
-                handOver = view.getHandOverCount();
-                quietSince = std::chrono::steady_clock::now();
-            }
-        }
-        view.draw();
+        ASSERT_TRUE(drawUntilLabelled(view, *listener, heading == 0 ? 0 : 1)) << heading;
         ASSERT_TRUE(gl->readPixels(frame));
         const std::pair<int, int> seen = labelsOnScreen(frame, view);
         gfx::writePng(
@@ -124,6 +131,132 @@ TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
         EXPECT_GT(seen.second, 0) << "heading " << heading;
         EXPECT_EQ(seen.second, seen.first) << "heading " << heading;
     }
+    view.setMapViewListener(nullptr);
+}
+
+// Records the labels the view reports as tapped.
+class ClickListener : public Listener {
+  public:
+    struct Click {
+        framework::Point3D<double> position;
+        std::string name, geoUrl;
+    };
+    void onPOIClick(const framework::Point3D<double>& position, const zedor::core::String& name,
+                    const zedor::core::String&, const zedor::core::String& geoUrl,
+                    const zedor::core::String&) override {
+        std::unique_lock<std::mutex> g(lock);
+        clicks.push_back({position, std::string(name), std::string(geoUrl)});
+        changed.notify_all();
+        // Holds the refresh thread inside this report until released.
+        changed.wait(g, [&] { return !holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        holding = false;
+        changed.notify_all();
+    }
+    // Waits up to `ms` for the count of clicks to pass `seen`.
+    bool waitClicked(size_t seen, int ms) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::milliseconds(ms),
+                                [&] { return clicks.size() > seen; });
+    }
+    std::vector<Click> clicks;
+    bool holding = false;
+};
+
+TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<ClickListener> listener(new ClickListener());
+    // Twice the usual size: the street names along the tile borders then stand inside the view.
+    view.setSize(1024, 1024);
+    view.setZoom(16);
+    view.init();
+    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
+                                 framework::Point3D<double>(512, 512, 0), false, 0);
+    listener->view = &view;
+    view.setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    ASSERT_TRUE(drawUntilRendered(view, *listener, 15000));
+    ASSERT_TRUE(drawUntilLabelled(view, *listener, 0));
+
+    // The anchors of the labels on screen, in screen pixels, with their texts.
+    struct Anchor {
+        framework::Point3D<double> ground, pixel;
+        std::string name;
+    };
+    std::vector<Anchor> anchors;
+    {
+        std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+        for (auto& [tile, set] : LabelCache::instance().sets()) {
+            if (tile.getLevel() != view.getCamera()->getLevel()) continue;
+            for (auto& label : set->labels) {
+                if (label->feature == nullptr || label->feature->attribute == nullptr) continue;
+                const framework::Point3D<double> g(label->anchorPosition.x, label->anchorPosition.y,
+                                                   0);
+                anchors.push_back(
+                    {g, view.getCamera()->rayScreen(g), label->feature->attribute->labelText});
+            }
+        }
+    }
+    ASSERT_FALSE(anchors.empty());
+    // A tap whose nearest anchor is 33 to 38 pixels away, all anchors within 40 pixels being
+    // characters of one label; and one whose nearest anchor lies 45 to 60 pixels away.
+    int nearX = -1, nearY = -1, farX = -1, farY = -1;
+    std::vector<const Anchor*> hits;
+    for (int y = 0; y < 1024; y += 3)
+        for (int x = 0; x < 1024; x += 3) {
+            double nearest = 1e9;
+            std::vector<const Anchor*> within;
+            for (const Anchor& a : anchors) {
+                const double d = std::hypot(a.pixel.x - x, a.pixel.y - y);
+                nearest = std::min(nearest, d);
+                if (d < 40) within.push_back(&a);
+            }
+            const bool oneLabel = std::all_of(within.begin(), within.end(), [&](const Anchor* a) {
+                return a->name == within.front()->name;
+            });
+            // Near the middle, so that the label stays in view when the camera moves closer.
+            const bool middle = x >= 180 && x <= 844 && y >= 180 && y <= 844;
+            if (hits.empty() && middle && nearest >= 33 && nearest <= 38 && oneLabel)
+                nearX = x, nearY = y, hits = within;
+            if (farX < 0 && nearest >= 45 && nearest <= 60) farX = x, farY = y;
+        }
+    ASSERT_FALSE(hits.empty());
+    ASSERT_GE(farX, 0);
+
+    EXPECT_EQ(view.trigerClick(nearX, nearY), 0);
+    ASSERT_TRUE(listener->waitClicked(0, 5000));
+    {
+        std::lock_guard<std::mutex> g(listener->lock);
+        ASSERT_EQ(listener->clicks.size(), 1u);
+        const ClickListener::Click& click = listener->clicks[0];
+        EXPECT_EQ(click.name, hits.front()->name);
+        EXPECT_EQ(click.geoUrl, "");
+        EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const Anchor* a) {
+            return std::abs(a->ground.x - click.position.x) < 1e-6 &&
+                   std::abs(a->ground.y - click.position.y) < 1e-6;
+        }));
+    }
+    EXPECT_EQ(view.trigerClick(farX, farY), 0);
+    EXPECT_FALSE(listener->waitClicked(1, 500));
+
+    // A tap is measured with the camera it was cast on, even when the view changes before the
+    // refresh thread gets to it: the refresh thread is held in the report of one tap while the
+    // next is cast and the view moves closer within its level, so that the tap would lie more
+    // than 40 pixels from the label on the moved camera.
+    {
+        std::lock_guard<std::mutex> g(listener->lock);
+        listener->holding = true;
+    }
+    EXPECT_EQ(view.trigerClick(nearX, nearY), 0);
+    ASSERT_TRUE(listener->waitClicked(1, 5000));
+    EXPECT_EQ(view.trigerClick(nearX, nearY), 0);
+    mapengine::Camera* camera = view.getCamera();
+    camera->setDistanceToScreenCenter(camera->getDistanceToScreenCenter() * 0.8);
+    ASSERT_EQ(camera->getLevel(), 16);
+    listener->release();
+    EXPECT_TRUE(listener->waitClicked(2, 5000));
     view.setMapViewListener(nullptr);
 }
 

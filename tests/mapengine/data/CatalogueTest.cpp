@@ -65,6 +65,8 @@ TEST_F(CatalogueTest, ScansListedAndUnlistedPackages) {
               container({{"city.bnd", boundaryRecord({3, 4, 5, 6, 7, 8, 9}, 500)}, {"city.meta", "y" + meta.substr(1)}}));
     const auto before = std::filesystem::last_write_time(root / "data/x.idx");
     ASSERT_EQ(dm.refresh((root / "data").string(), ""), 1);
+    EXPECT_EQ(dm.getPaths()->dataPath, (root / "data").string() + "/");
+    EXPECT_TRUE(dm.refreshed);
     EXPECT_EQ(dm.supportedFiles, (std::vector<std::string>{"beijing.vec", "x.idx", "y.idx"}));
     ASSERT_EQ(dm.packages.size(), 3u);
     EXPECT_EQ(dm.packages[0].minLevel, 3);
@@ -80,12 +82,12 @@ TEST_F(CatalogueTest, ScansListedAndUnlistedPackages) {
     EXPECT_TRUE(files.empty());
     dm.setDensity(7);
     EXPECT_EQ(dm.getDensity(), 7);
-    EXPECT_EQ(dm.densityName, "high");
+    EXPECT_EQ(dm.getPaths()->densityName, "high");
     dm.setDensity(0);
-    EXPECT_EQ(dm.densityName, "shigh");
+    EXPECT_EQ(dm.getPaths()->densityName, "shigh");
     dm.setDensity(1);
     dm.clear();
-    dm.resourcePath.clear();
+    dm.clearResourcePath();
 }
 
 TEST_F(CatalogueTest, CityBoundaryTests) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -221,6 +222,39 @@ TEST(GeometryPackage, PackageMetaCodes) {
         PkgMetaInfo info;
         EXPECT_EQ(GeometryPackage::getPkgMeta((root / c.file).string(), info), c.code) << c.file;
     }
+    std::filesystem::remove_all(root);
+}
+
+TEST(GeometryPackage, PackageMetaOnlyReadsThePackage) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zuvo-pkgmeta-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const std::string path = (root / "city.vec").string();
+    fixtures::writeFile(path,
+                        fixtures::container({{"city.meta", "city,p,ps,pp,n,ns,nn,1,2,10,1,s\n"}}));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    // Root may write a read-only file, so the kernel's record of how the file was opened and
+    // closed tells whether a write handle was asked for.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+              0);
+    PkgMetaInfo info;
+    EXPECT_EQ(GeometryPackage::getPkgMeta(path, info), 0);
+    EXPECT_EQ(info.uniqueName, "city");
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = ::read(watch, buffer, sizeof buffer);
+    uint32_t seen = 0;
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen |= event->mask;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+    EXPECT_NE(seen & IN_CLOSE_NOWRITE, 0u);
+    EXPECT_EQ(seen & IN_CLOSE_WRITE, 0u);
     std::filesystem::remove_all(root);
 }
 

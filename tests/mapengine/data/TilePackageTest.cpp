@@ -139,6 +139,29 @@ TEST(TilePackage, CorruptCompressedDataIsAFailure) {
     EXPECT_EQ(c.result, 0);
 }
 
+TEST(TilePackage, RepetitiveBodiesDecodeAndOnlyHugeSizesAreRefused) {
+    // A long run of identical road pieces: LZMA packs it by more than 2,000 to one.
+    FeatureSpec piece;
+    piece.uid = "r";
+    piece.geometry = lineGeometry({{0, 0}, {8, 8}});
+    piece.name = "road";
+    const size_t count = 150000;
+    Segment repetitive = geometrySegment({{"line", std::vector<FeatureSpec>(count, piece)}}, 2);
+    ASSERT_GE(repetitive.raw.size(), 2000 * compress(repetitive.raw, 2).size());
+    Decoded d;
+    decode(payload({repetitive}), d);
+    ASSERT_EQ(d.result, 1);
+    ASSERT_EQ(d.layers.size(), 1u);
+    EXPECT_EQ(d.layers[0]->features.size(), count);
+
+    // Above 64 MiB announced is a corrupt descriptor, refused before anything is allocated.
+    Segment huge = geometrySegment(cityLayers(), 2);
+    huge.uncompressedOverride = (64 << 20) + 1;
+    Decoded refused;
+    decode(payload({huge}), refused);
+    EXPECT_EQ(refused.result, 0);
+}
+
 TEST(TilePackage, TruncatedAndBitFlippedBlocksNeverCrash) {
     const Bytes block = payload(
         {imageSegment("img"), geometrySegment(cityLayers(), 1), geometrySegment(cityLayers(), 0)});

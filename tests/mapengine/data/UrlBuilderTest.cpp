@@ -76,7 +76,7 @@ TEST_F(UrlBuilderTest, EveryLayerKindsUrlAndKey) {
     bases.imageMap = "http://img";
     bases.ecity = "http://ec";
     UrlConvertor registry(bases);
-    DataManager::getInstance().ecityName = "beijing";
+    DataManager::getInstance().setEcityName("beijing");
     const std::string b = server.base();
     struct Case {
         int type, x, y, level, part;

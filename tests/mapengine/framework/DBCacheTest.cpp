@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,6 +73,54 @@ TEST_F(DBCacheTest, DeletedFolderFailsQuietly) {
     EXPECT_FALSE(cache_->remove("k", 1));
     EXPECT_FALSE(cache_->exists("k"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache"));
+}
+
+TEST_F(DBCacheTest, ReadsStopAsSoonAsTheFolderIsRemoved) {
+    cache_->put("k", "v", 1);
+    ASSERT_EQ(read(cache_, "k"), "v");
+    const auto removedAt = std::chrono::steady_clock::now();
+    std::filesystem::remove_all(dir_.path() + "/cache");
+    // Only reads from here: a read must not answer from the deleted database for a while after.
+    int length = -1;
+    auto waited = std::chrono::steady_clock::duration::zero();
+    for (;;) {
+        char* value = cache_->get("k", length);
+        const bool present = cache_->exists("k");
+        std::free(value);
+        waited = std::chrono::steady_clock::now() - removedAt;
+        if ((value == nullptr && !present) || waited > std::chrono::seconds(5)) break;
+        std::this_thread::yield();
+    }
+    EXPECT_LT(waited, std::chrono::milliseconds(25));
+    EXPECT_EQ(length, 0);
+    // Setting the same path again makes a new database where the removed one was.
+    DBCache::setCachePath(dir_.path() + "/cache");
+    EXPECT_FALSE(cache_->exists("k"));
+    EXPECT_TRUE(cache_->put("k2", "w", 1));
+    EXPECT_EQ(read(cache_, "k2"), "w");
+}
+
+TEST_F(DBCacheTest, AnEntryThatCannotBeReadIsAbsent) {
+    const std::string folder = dir_.path() + "/cache";
+    cache_->put("tile", "bytes", 5);
+    // Reopening turns the log into a table file; the table's footer is then damaged.
+    DBCache::setCachePath(dir_.path() + "/other");
+    DBCache::setCachePath(folder);
+    DBCache::setCachePath(dir_.path() + "/other");
+    int tables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".ldb") continue;
+        std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) - 8);
+        ++tables;
+    }
+    ASSERT_GT(tables, 0);
+    DBCache::setCachePath(folder);
+    int length = -1;
+    EXPECT_EQ(cache_->get("tile", length), nullptr);
+    EXPECT_FALSE(cache_->exists("tile"));
+    // Fetched again, it is stored and read as usual.
+    EXPECT_TRUE(cache_->put("tile", "fresh", 5));
+    EXPECT_EQ(read(cache_, "tile"), "fresh");
 }
 
 TEST_F(DBCacheTest, SwitchingPathKeepsInstanceAndData) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "mapengine/map/view/MapView.h"
 #include "tests/mapengine/map/InteractionHarness.h"
@@ -122,6 +123,46 @@ TEST_F(MapGestureTest, ADoubleTapZoomsInOneLevelAboutTheTap) {
     const Point s = screenOf(g);
     EXPECT_NEAR(s.x, 200, 1);
     EXPECT_NEAR(s.y, 300, 1);
+}
+
+TEST_F(MapGestureTest, SettingsSwitchedOnAnotherThreadWhileGesturesRun) {
+    // The host switches settings on its thread while this one plays the gesture thread.
+    const Point centre(300, 200, 0);
+    std::thread host([&] {
+        for (int i = 0; i < 100; ++i) {
+            gesture->setEnableScroll(i % 2 == 0);
+            gesture->setEnableZoom(true);
+            gesture->setEnableRotateZ(i % 3 != 0);
+            gesture->setEnableRotateX(i % 5 != 0);
+            gesture->setZoomCenter(Point(i, 2 * i, 0));
+            gesture->setEnableZoomCenter(true);
+            mapengine::MapView::setDebug(false);
+        }
+        gesture->setZoomCenter(centre);
+    });
+    for (int i = 0; i < 20; ++i) {
+        gesture->touchDown(100, 256, 1);
+        for (int step = 1; step <= 4; ++step) {
+            clock.advance(10);
+            gesture->touchMove(100 + 10 * step, 256 + step);
+        }
+        gesture->touchUp(140, 260);
+        clock.advance(400);
+        frames(800);
+    }
+    host.join();
+    // A double tap now zooms about the zoom centre, wherever the taps fall.
+    const Point g = groundAt(centre.x, centre.y);
+    for (int tap = 0; tap < 2; ++tap) {
+        gesture->touchDown(60, 400, 1);
+        clock.advance(50);
+        gesture->touchUp(60, 400);
+        clock.advance(50);
+    }
+    frames(300);
+    const Point s = screenOf(g);
+    EXPECT_NEAR(s.x, centre.x, 1);
+    EXPECT_NEAR(s.y, centre.y, 1);
 }
 
 TEST_F(MapGestureTest, AFlingGlidesAndStopsWithinEightHundredMs) {

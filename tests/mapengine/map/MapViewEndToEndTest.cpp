@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "mapengine/data/layer/BoundUtil.h"
+#include "mapengine/map/render/RenderNode.h"
 #include "tests/mapengine/map/MapHarness.h"
 
 using namespace map_test;
@@ -105,6 +110,81 @@ TEST_F(MapViewEndToEnd, TwentyViewsInARow) {
         view.getController()->moveTo(center, framework::Point3D<double>(128, 128, 0), false, 0);
         view.draw();
     }
+}
+
+// A node that answers what it is told and counts its frames.
+class ScriptedNode : public mapengine::RenderNode {
+  public:
+    explicit ScriptedNode(int answer, bool shown = true) : answer(answer) { visible = shown; }
+    int draw_real(framework::Projection&) override {
+        ++drawn;
+        return answer;
+    }
+    int getNodeType() const override { return 1; }
+    int answer;
+    int drawn = 0;
+};
+
+TEST_F(MapViewEndToEnd, OnlyAVisibleNodeThatAsksForMoreFramesGetsThem) {
+    mapengine::Camera camera;
+    ScriptedNode still(0), rising(1), hiddenRising(1, false);
+    const struct {
+        std::vector<mapengine::RenderNode*> list;
+        int more;
+    } cases[] = {{{}, 0},
+                 {{&still}, 0},
+                 {{&still, &hiddenRising}, 0},
+                 {{&still, &rising, &hiddenRising}, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mapengine::drawRenderNodes(c.list, camera), c.more) << c.list.size();
+    EXPECT_EQ(still.drawn, 3);
+    EXPECT_EQ(rising.drawn, 1);
+    EXPECT_EQ(hiddenRising.drawn, 0);
+}
+
+TEST_F(MapViewEndToEnd, FramesAreWantedWhileBuildingsRiseAndNotBeforeTheFirstList) {
+    mapengine::ManualMapClock clock;
+    mapengine::MapClock::install(&clock);
+    {
+        mapengine::MapView view;
+        EXPECT_EQ(view.draw(), 0);
+        zedor::core::AutoPtr<Listener> listener(new Listener());
+        gfx::Bitmap frame;
+        ASSERT_TRUE(drawCentred(frame, view, listener, point(folders.city.buildingBlock())));
+        // The clock stood still since the buildings' first frame: they are at the foot of their
+        // rise, and still rising half way through it.
+        EXPECT_EQ(view.draw(), 1);
+        clock.advance(200);
+        EXPECT_EQ(view.draw(), 1);
+        clock.advance(200);
+        EXPECT_EQ(view.draw(), 0);
+        view.setMapViewListener(nullptr);
+    }
+    mapengine::MapClock::install(nullptr);
+}
+
+TEST_F(MapViewEndToEnd, AListWaitsWhileBothSlotsAreFullAndIsHandedOverOnceOneIsTaken) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return done();
+    };
+    // Nothing draws: the first two lists fill both slots, later ones must wait.
+    ASSERT_TRUE(waitFor([&] { return view.getHandOverCount() >= 2; }));
+    // With the slots full the pass comes round again every 5 ms, even when nothing else happens.
+    const long long passes = view.getRefreshCount();
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return view.getRefreshCount() >= passes + 20; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(19 * 5));
+    EXPECT_EQ(view.getHandOverCount(), 2);
+    // A frame takes the newer list and frees the older slot; the next attempt hands over.
+    view.draw();
+    EXPECT_TRUE(waitFor([&] { return view.getHandOverCount() == 3; }));
+    view.setMapViewListener(nullptr);
 }
 
 }  // namespace

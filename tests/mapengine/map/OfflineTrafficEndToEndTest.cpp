@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/io/Stream.h"
@@ -17,6 +20,20 @@
 using namespace map_test;
 
 namespace {
+
+// Records the expiry times the view announces.
+class TrafficListener : public Listener {
+  public:
+    void onTrafficRefresh(long long expireTimeMs) override {
+        std::lock_guard<std::mutex> g(lock);
+        expiries.push_back(expireTimeMs);
+    }
+    std::vector<long long> announced() {
+        std::lock_guard<std::mutex> g(lock);
+        return expiries;
+    }
+    std::vector<long long> expiries;
+};
 
 class OfflineTrafficEndToEnd : public CityMapTest {
   protected:
@@ -62,6 +79,42 @@ TEST_F(OfflineTrafficEndToEnd, DrawsTheCityFromItsPackageWithTheTileServiceDown)
     view.setMapViewListener(nullptr);
 }
 
+TEST_F(OfflineTrafficEndToEnd, PackagesImportedWhileTheViewLoadsTiles) {
+    // Two data folders with the same package: every import switches the data folder while the
+    // loader builds package paths from it.
+    const std::filesystem::path imported = folders.root / "imported";
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    ASSERT_TRUE(folders.city.writePackage(imported));
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    std::atomic<bool> stop{false};
+    std::atomic<int> imports{0};
+    std::thread importer([&] {
+        VodizIva::DataManager& dm = VodizIva::DataManager::getInstance();
+        for (int i = 0; !stop; ++i) {
+            dm.refresh((i % 2 != 0 ? imported : folders.storage()).string(), "");
+            ++imports;
+        }
+    });
+    gfx::Bitmap frame;
+    for (double dx : {-900.0, 900.0, 0.0}) {
+        const framework::Point3D<double> at(center.x + dx, center.y, 0);
+        view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
+        listener->watch(&view);
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 20000)) << dx;
+    }
+    stop = true;
+    importer.join();
+    EXPECT_GT(imports.load(), 1);
+    ASSERT_TRUE(gl->readPixels(frame));
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, parkPoint);
+    view.setMapViewListener(nullptr);
+}
+
 TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry) {
     const auto styles = [this](const std::string& code) {
         const std::string t = fixtures::trafficStyleEntry(code);
@@ -85,8 +138,15 @@ TEST_F(OfflineTrafficEndToEnd, ATrafficJamIsRedAndItsFlowIsRefreshedAfterExpiry)
     gfx::Bitmap frame;
     mapengine::MapView view;
     view.setLayerVisable(8, true, false);
-    zedor::core::AutoPtr<Listener> listener(new Listener());
+    auto* traffic = new TrafficListener();
+    zedor::core::AutoPtr<Listener> listener(traffic);
+    const long long loadedAfter = zedor::core::System::currentTimeMillis();
     ASSERT_TRUE(drawAt(frame, view, listener));
+    // Every pass offers each traffic tile's expiry again; each time is announced once.
+    const std::vector<long long> announced = traffic->announced();
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(std::set<long long>(announced.begin(), announced.end()).size(), announced.size());
+    for (long long at : announced) EXPECT_GT(at, loadedAfter);
     keep(frame, "map-traffic-jam.png");
     const framework::Point3D<double> onRoad(park.x + 60, roadY, 0),
         parkPoint(park.x + 60, park.y - 40, 0);

@@ -80,6 +80,17 @@ TEST(BuildingNode, ADegenerateWallIsSkippedNotDividedByZero) {
     EXPECT_FLOAT_EQ(node.normals[2], 1.0f);
 }
 
+TEST(BuildingNode, RisesOverFourHundredMsFromItsFirstFrame) {
+    BuildingNode node(17);
+    node.height = 40;
+    const struct {
+        int64_t afterMs;
+        double height;
+    } steps[] = {{0, 0}, {100, 10}, {200, 20}, {399, 39.9}, {400, 40}, {5000, 40}};
+    for (const auto& step : steps)
+        EXPECT_DOUBLE_EQ(node.riseHeight(700000 + step.afterMs), step.height) << step.afterMs;
+}
+
 TEST(EarClipping, TriangulatesCounterClockwiseRingsOnly) {
     std::list<std::vector<TPPLPoint>> out;
     EXPECT_TRUE(triangulateEarClipping({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, out));

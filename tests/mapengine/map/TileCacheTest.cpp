@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "mapengine/data/layer/GeometryLayer.h"
@@ -223,6 +226,51 @@ TEST(Timer, OneShotWakeUpsAreUniqueAndInTheFuture) {
     timer.scan(now + 60000);
     EXPECT_EQ(event.fired, 2);
     EXPECT_TRUE(timer.events.empty());
+}
+
+TEST(Timer, ThePeriodicEventFiresEveryHundredAndEightySecondsOfTheClock) {
+    ManualMapClock clock;
+    MapClock::install(&clock);
+    struct Recorder : TimerEvent {
+        int doTimeEvent(void*) override {
+            std::lock_guard<std::mutex> g(lock);
+            firedAt.push_back(MapClock::currentTimeMillis());
+            changed.notify_all();
+            return 1;
+        }
+        bool waitFor(size_t count) {
+            std::unique_lock<std::mutex> g(lock);
+            return changed.wait_for(g, std::chrono::seconds(5),
+                                    [&] { return firedAt.size() >= count; });
+        }
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<long long> firedAt;
+    } event;
+    const long long start = clock.now();
+    Timer timer(180000, &event);
+    timer.start();
+    // A scan at `now` with nothing pending sets the next due time a day ahead; once the lock is
+    // free after it, the timer waits for its period from `now`.
+    const auto waitScannedAt = [&](long long now) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            zedor::core::LockGuard g(timer.lock);
+            if (timer.nextDue == now + 86400000) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitScannedAt(start));
+    clock.advance(179999);
+    clock.advance(1);
+    ASSERT_TRUE(event.waitFor(1));
+    ASSERT_TRUE(waitScannedAt(start + 180000));
+    clock.advance(180000);
+    ASSERT_TRUE(event.waitFor(2));
+    timer.stop();
+    MapClock::install(nullptr);
+    std::lock_guard<std::mutex> g(event.lock);
+    EXPECT_EQ(event.firedAt, (std::vector<long long>{start + 180000, start + 360000}));
 }
 
 }  // namespace

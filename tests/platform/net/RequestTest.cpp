@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -95,7 +96,7 @@ class RequestTest : public ::testing::Test {
 
     platform::test::Sandbox sandbox_;
     nettest::FakeHttpServer fake_;
-    int tagServed_ = 0;
+    std::atomic<int> tagServed_{0};  // counted on the server's threads
 };
 
 TEST_F(RequestTest, BodiesGoOnTheWireAsBuilt) {

@@ -1,6 +1,6 @@
 #pragma once
-// One screen shared by the end-to-end steps and the window host check: a caption, a button
-// over a stretch-capped background and a GL view, on a white 320 x 568 window.
+// One screen shared by the end-to-end steps and the window host check: a label, a button over
+// a stretch-capped background and a GL view, on a white 320 x 568 window.
 
 #include <GLES/gl.h>
 
@@ -13,7 +13,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -28,28 +30,6 @@ inline const Rect kCaptionFrame{20, 40, 280, 30};
 inline const Rect kButtonFrame{20, 100, 280, 44};
 inline const Rect kGlFrame{20, 170, 280, 200};
 inline constexpr int kCapPoints = 8;
-
-// Text in one colour, as a label draws it.
-struct Caption : View {
-    using View::View;
-    std::string text;
-    void draw(gfx::Context& ctx) override {
-        ctx.setFillColor(Color::fromArgb(kTextColor));
-        ctx.drawText(text, bounds(), gfx::Font::boldSystem(20), gfx::LineBreak::kTail,
-                     gfx::TextAlign::kCenter, 1);
-    }
-};
-
-// A background image with fixed caps, and a target reached by a touch lifted inside.
-struct PushButton : View {
-    using View::View;
-    std::shared_ptr<gfx::Image> background;
-    std::function<void()> target;
-    void draw(gfx::Context& ctx) override { ctx.drawImage(background.get(), bounds()); }
-    void touchesEnded(const Touches& t) override {
-        if (target && pointInside(t.front()->locationIn(this))) target();
-    }
-};
 
 // 24 x 24 points at scale 2: caps of kCapPoints in one colour around a middle in another.
 inline std::shared_ptr<gfx::Image> cappedBackground() {
@@ -69,8 +49,8 @@ inline std::shared_ptr<gfx::Image> cappedBackground() {
 
 struct Scene {
     std::shared_ptr<Window> window;
-    std::shared_ptr<Caption> caption;
-    std::shared_ptr<PushButton> button;
+    std::shared_ptr<Label> caption;
+    std::shared_ptr<Button> button;
     std::shared_ptr<GLView> gl;
     int presses = 0;
 };
@@ -96,12 +76,16 @@ inline std::unique_ptr<Scene> buildScene() {
     auto s = std::make_unique<Scene>();
     s->window = std::make_shared<Window>(Screen::main().bounds());
     s->window->setBackgroundColor(Color::hex(0xFFFFFF));
-    s->caption = std::make_shared<Caption>(kCaptionFrame);
-    s->caption->text = "前方路口右转 Zuvo";
-    s->button = std::make_shared<PushButton>(kButtonFrame);
-    s->button->background = cappedBackground();
+    s->caption = std::make_shared<Label>(kCaptionFrame);
+    s->caption->setText("前方路口右转 Zuvo");
+    s->caption->setFont(gfx::Font::boldSystem(20));
+    s->caption->setTextColor(Color::fromArgb(kTextColor));
+    s->caption->setTextAlignment(gfx::TextAlign::kCenter);
+    s->caption->setBackgroundColor(Color::hex(0xFFFFFF));
+    s->button = std::make_shared<Button>(kButtonFrame);
+    s->button->setBackgroundImage(cappedBackground(), control::kNormal);
     Scene* raw = s.get();
-    s->button->target = [raw] { ++raw->presses; };
+    s->button->addTarget(control::kTouchUpInside, [raw](Control&) { ++raw->presses; });
     s->gl = std::make_shared<GLView>(kGlFrame);
     s->window->addSubview(s->caption);
     s->window->addSubview(s->button);

@@ -119,6 +119,8 @@ TEST_F(ScreensEndToEnd, Step5LongPressNeedsHalfASecondWithoutMoving) {
         if (r.state() == GestureState::kBegan) ++began;
     });
     press->allowableMovement = 5;  // the map's limit
+    // A label takes no touches until asked to, as on the phone.
+    scene->caption->setUserInteractionEnabled(true);
     scene->caption->addGestureRecognizer(press);
     Window& w = *scene->window;
     const Point at = testing::kCaptionFrame.center();

@@ -1,0 +1,46 @@
+#include "Common/Query/ServerHosts.h"
+
+#include "platform/ns/Bundle.h"
+#include "platform/ns/Files.h"
+
+namespace {
+
+std::string host(const char* key, const char* builtIn) {
+    const Json::Value dict = ServerHosts::overrideDictionary();
+    const Json::Value& v = dict.isObject() ? dict[key] : Json::Value::nullSingleton();
+    if (v.isString() && !v.asString().empty()) {
+        std::string s = v.asString();
+        while (!s.empty() && s.back() == '/') s.pop_back();
+        return s;
+    }
+    return builtIn;
+}
+
+}  // namespace
+
+std::string ServerHosts::overrideFilePath() {
+    return ns::paths::documents() + "/ServerUrlConfig.plist";
+}
+
+Json::Value ServerHosts::overrideDictionary() {
+    const std::string path = overrideFilePath();
+    if (!ns::files::exists(path)) return Json::Value();
+    Json::Value dict = ns::plist::readFile(path);
+    return dict.isObject() ? dict : Json::Value();
+}
+
+std::string ServerHosts::apiEngineHost() {
+    return host("APIEngineHost", "http://api.zuvomap.com");
+}
+std::string ServerHosts::searchEngineHost() {
+    return host("SearchEngineHost", "http://search.zuvomap.com");
+}
+std::string ServerHosts::geocodingHost() {
+    return host("GeocodingHost", "http://geo.zuvomap.com");
+}
+std::string ServerHosts::mapDataHost() {
+    return host("MapDataHost", "http://mapdata.zuvomap.com");
+}
+std::string ServerHosts::mapSiteHost() {
+    return host("MapSiteHost", "http://map.zuvomap.com");
+}

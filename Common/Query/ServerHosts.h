@@ -1,0 +1,21 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+// The server hosts, named by role. Each has a built-in address; the endpoint override file
+// "ServerUrlConfig.plist" in Documents may name another one (keys "APIEngineHost",
+// "SearchEngineHost", "GeocodingHost", "MapDataHost", "MapSiteHost"), read again on every
+// call so that a replaced file takes effect at once. Addresses have no trailing "/".
+struct ServerHosts {
+    static std::string apiEngineHost();
+    static std::string searchEngineHost();
+    static std::string geocodingHost();
+    static std::string mapDataHost();
+    static std::string mapSiteHost();
+
+    // The override file's path and its dictionary (null when absent or not a dictionary).
+    static std::string overrideFilePath();
+    static Json::Value overrideDictionary();
+};

@@ -1,0 +1,216 @@
+#include "app/Queries/DriveNavigationInfo.h"
+
+#include "app/Queries/ArchiveLists.h"
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    (ns::ArchiveClasses::add<DriveNavigationTag>("DriveNavigationTag"),
+     ns::ArchiveClasses::add<DriveNavigationStep>("DriveNavigationStep"),
+     ns::ArchiveClasses::add<DriveNavigationSegment>("DriveNavigationSegment"),
+     ns::ArchiveClasses::add<DriveNavigationRoute>("DriveNavigationRoute"),
+     ns::ArchiveClasses::add<DriveWayPoints>("DriveWayPoints"),
+     ns::ArchiveClasses::add<DriveNavigationInfo>("DriveNavigationInfo"), true);
+
+Json::Value arrayOrEmpty(const Json::Value& v) {
+    return v.isArray() ? v : Json::Value(Json::arrayValue);
+}
+
+}  // namespace
+
+void DriveNavigationTag::encode(ns::KeyedArchiver& c) const {
+    c.encodeString("caption", caption);
+    c.encodeInt32("type", type);
+    c.encodeObject("coord", coord.get());
+    c.encodeFloat("price", price);
+    c.encodeInt32("chargeCount", int32_t(chargeCount));
+    c.encodeFloat("distance", distance);
+    c.encodeString("tollStartName", tollStartName);
+    c.encodeObject("tollStartGeo", tollStartGeo.get());
+}
+
+bool DriveNavigationTag::init(ns::KeyedUnarchiver& d) {
+    caption = d.decodeString("caption");
+    type = d.decodeInt32("type");
+    coord = d.decodeObject<Coord>("coord");
+    price = d.decodeFloat("price");
+    chargeCount = uint32_t(d.decodeInt32("chargeCount"));
+    distance = d.decodeFloat("distance");
+    tollStartName = d.decodeString("tollStartName");
+    tollStartGeo = d.decodeObject<Coord>("tollStartGeo");
+    return true;
+}
+
+void DriveNavigationStep::encode(ns::KeyedArchiver& c) const {
+    c.encodeInt32("index", index);
+    c.encodeString("desc", desc);
+    c.encodeArray("steps", archivedList(steps));
+    c.encodeArray("tags", archivedList(tags));
+}
+
+bool DriveNavigationStep::init(ns::KeyedUnarchiver& d) {
+    index = d.decodeInt32("index");
+    desc = d.decodeString("desc");
+    steps = unarchivedList<DriveNavigationStep>(d.decodeArray("steps"));
+    tags = unarchivedList<DriveNavigationTag>(d.decodeArray("tags"));
+    return true;
+}
+
+std::shared_ptr<const FeaturePoints::Points> DriveNavigationSegment::getMapPoints() {
+    if (!mapPoints_) mapPoints_ = points ? points->decodedPoints() : nullptr;
+    return *mapPoints_;
+}
+
+std::shared_ptr<const FeaturePoints::Levels> DriveNavigationSegment::getLevels() {
+    if (!levels_) levels_ = points ? points->decodedLevels() : nullptr;
+    return *levels_;
+}
+
+void DriveNavigationSegment::encode(ns::KeyedArchiver& c) const {
+    c.encodeInt32("index", index);
+    c.encodeInt32("distance", distance);
+    c.encodeInt32("wayLevel", wayLevel);
+    c.encodeString("wayName", wayName);
+    c.encodeObject("bound", bound.get());
+    c.encodeString("caption", caption);
+    c.encodeString("type", type);
+    c.encodeObject("points", points.get());
+    c.encodeArray("segments", archivedList(segments));
+    c.encodeInt32("locationinroute", locationInRoute);
+}
+
+bool DriveNavigationSegment::init(ns::KeyedUnarchiver& d) {
+    index = d.decodeInt32("index");
+    distance = d.decodeInt32("distance");
+    wayLevel = d.decodeInt32("wayLevel");
+    wayName = d.decodeString("wayName");
+    bound = d.decodeObject<Bound>("bound");
+    caption = d.decodeString("caption");
+    type = d.decodeString("type");
+    points = d.decodeObject<FeaturePoints>("points");
+    segments = unarchivedList<DriveNavigationSegment>(d.decodeArray("segments"));
+    locationInRoute = d.decodeInt32("locationinroute");
+    return true;
+}
+
+void DriveNavigationRoute::encode(ns::KeyedArchiver& c) const {
+    c.encodeDouble("distance", distance);
+    c.encodeInt32("time", time);
+    c.encodeArray("segments", archivedList(segments));
+    c.encodeInt32("index", index);
+    c.encodeObject("firstPoint", firstPoint.get());
+    c.encodeObject("lastPoint", lastPoint.get());
+    c.encodeArray("routeLink", archivedList(routeLinks));
+}
+
+bool DriveNavigationRoute::init(ns::KeyedUnarchiver& d) {
+    distance = d.decodeDouble("distance");
+    time = d.decodeInt32("time");
+    segments = unarchivedList<DriveNavigationSegment>(d.decodeArray("segments"));
+    index = d.decodeInt32("index");
+    firstPoint = d.decodeObject<Coord>("firstPoint");
+    lastPoint = d.decodeObject<Coord>("lastPoint");
+    routeLinks = unarchivedList<DriveNavigationRouteLink>(d.decodeArray("routeLink"));
+    return true;
+}
+
+void DriveWayPoints::encode(ns::KeyedArchiver& c) const {
+    c.encodeString("caption", caption);
+    c.encodeObject("coord", coord.get());
+    c.encodeInt32("index", index);
+    c.encodeBool("viaPoint", viaPoint);
+    c.encodeFloat("pct", pct);
+}
+
+bool DriveWayPoints::init(ns::KeyedUnarchiver& d) {
+    *this = DriveWayPoints(d.decodeString("caption"), d.decodeObject<Coord>("coord"));
+    pct = d.decodeFloat("pct");
+    viaPoint = d.decodeBool("viaPoint");
+    index = d.decodeInt32("index");
+    return true;
+}
+
+std::optional<std::vector<DriveWayPointsPtr>> DriveNavigationInfo::draggedPoints() const {
+    if (waypoints.size() < 3) return std::nullopt;
+    std::vector<DriveWayPointsPtr> out;
+    for (size_t i = 1; i + 1 < waypoints.size(); ++i)
+        if (waypoints[i] && !waypoints[i]->viaPoint) out.push_back(waypoints[i]);
+    return out;
+}
+
+void DriveNavigationInfo::encode(ns::KeyedArchiver& c) const {
+    c.encodeInt32("tactic", tactic);
+    c.encodeInt32("cost", cost);
+    c.encodeDouble("distance", distance);
+    c.encodeString("time", time);
+    c.encodeInt32("time_ms", time_ms);
+    c.encodeInt32("level", level);
+    c.encodeInt32("taxiFee", taxiFee);
+    c.encodeInt32("charge", charge);
+    c.encodeInt32("chargeCount", chargeCount);
+    c.encodeString("start", start);
+    c.encodeString("startType", startType);
+    c.encodeObject("startCoord", startCoord.get());
+    c.encodeString("startCity", startCity);
+    c.encodeString("startUID", startUID);
+    c.encodeString("end", end);
+    c.encodeString("endType", endType);
+    c.encodeObject("endCoord", endCoord.get());
+    c.encodeString("endCity", endCity);
+    c.encodeString("endUID", endUID);
+    c.encodeArray("waypoints", archivedList(waypoints));
+    c.encodeArray("steps", archivedList(steps));
+    c.encodeObject("route", route.get());
+    c.encodeArray("routes", arrayOrEmpty(routes));
+    c.encodeArray("naviPoints", archivedList(naviPoints));
+    c.encodeArray("cameras", archivedList(cameras));
+    c.encodeString("routeId", routeId);
+    c.encodeString("dataVersion", dataVersion);
+    c.encodeString("requestURL", requestURL);
+    c.encodeString("fromURL", fromURL);
+    c.encodeObject("request", request.get());
+    c.encodeObject("extra", extra.get());
+    c.encodeBool("isSavedInServer", isSavedInServer);
+    c.encodeArray("viaPoints", archivedList(viaPoints));
+    c.encodeArray("wayPointsIndex", arrayOrEmpty(wayPointsIndex));
+    c.encodeDictionary("jsonresponse", jsonResponse);
+}
+
+bool DriveNavigationInfo::init(ns::KeyedUnarchiver& d) {
+    tactic = d.decodeInt32("tactic");
+    cost = d.decodeInt32("cost");
+    distance = d.decodeDouble("distance");
+    time = d.decodeString("time");
+    time_ms = d.decodeInt32("time_ms");
+    level = d.decodeInt32("level");
+    taxiFee = d.decodeInt32("taxiFee");
+    charge = d.decodeInt32("charge");
+    chargeCount = d.decodeInt32("chargeCount");
+    start = d.decodeString("start");
+    startType = d.decodeString("startType");
+    startCoord = d.decodeObject<Coord>("startCoord");
+    startCity = d.decodeString("startCity");
+    startUID = d.decodeString("startUID");
+    end = d.decodeString("end");
+    endType = d.decodeString("endType");
+    endCoord = d.decodeObject<Coord>("endCoord");
+    endCity = d.decodeString("endCity");
+    endUID = d.decodeString("endUID");
+    waypoints = unarchivedList<DriveWayPoints>(d.decodeArray("waypoints"));
+    steps = unarchivedList<DriveNavigationStep>(d.decodeArray("steps"));
+    route = d.decodeObject<DriveNavigationRoute>("route");
+    routes = d.decodeArray("routes");
+    naviPoints = unarchivedList<DriveNavigationPoint>(d.decodeArray("naviPoints"));
+    cameras = unarchivedList<DriveNavigationCamera>(d.decodeArray("cameras"));
+    routeId = d.decodeString("routeId");
+    dataVersion = d.decodeString("dataVersion");
+    requestURL = d.decodeString("requestURL");
+    fromURL = d.decodeString("fromURL");
+    request = d.decodeObject<DriveNavigationRequest>("request");
+    extra = d.decodeObject("extra");
+    isSavedInServer = d.decodeBool("isSavedInServer");
+    viaPoints = unarchivedList<DriveNavigationViaPoint>(d.decodeArray("viaPoints"));
+    wayPointsIndex = d.decodeArray("wayPointsIndex");
+    jsonResponse = d.decodeDictionary("jsonresponse");
+    return true;
+}

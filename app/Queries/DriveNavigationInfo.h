@@ -1,0 +1,167 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/Model/Bound.h"
+#include "Common/Model/Coord.h"
+#include "Common/Model/FeaturePoints.h"
+#include "Common/Model/ZVFavourite.h"
+#include "app/Queries/DriveNavigationRecords.h"
+#include "platform/ns/KeyedArchive.h"
+
+// The driving route record and its parts. Saved route favourites hold whole records, so every
+// archive key below binds data already on users' devices.
+
+// An item marked in an instruction text; a positive price marks a toll station.
+class DriveNavigationTag : public ns::Archivable {
+  public:
+    std::string caption;
+    int32_t type = 0;
+    CoordPtr coord;
+    float price = 0;
+    uint32_t chargeCount = 0;
+    float distance = 0;
+    std::string tollStartName;
+    CoordPtr tollStartGeo;
+
+    std::string archiveClassName() const override { return "DriveNavigationTag"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+};
+
+using DriveNavigationTagPtr = std::shared_ptr<DriveNavigationTag>;
+
+class DriveNavigationStep : public ns::Archivable {
+  public:
+    int32_t index = 0;
+    std::string desc;  // every tag shown as "[caption]"
+    std::vector<std::shared_ptr<DriveNavigationStep>> steps;
+    std::vector<DriveNavigationTagPtr> tags;
+
+    std::string archiveClassName() const override { return "DriveNavigationStep"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+};
+
+using DriveNavigationStepPtr = std::shared_ptr<DriveNavigationStep>;
+
+class DriveNavigationSegment : public ns::Archivable {
+  public:
+    int32_t index = 0;
+    int32_t distance = 0;
+    int32_t wayLevel = 0;
+    std::string wayName;
+    BoundPtr bound;
+    std::string caption;
+    std::string type;
+    std::shared_ptr<FeaturePoints> points;
+    std::vector<std::shared_ptr<DriveNavigationSegment>> segments;
+    int32_t locationInRoute = 0;
+
+    // Decoded once and kept for the segment's life, even when `points` is replaced later.
+    std::shared_ptr<const FeaturePoints::Points> getMapPoints();
+    std::shared_ptr<const FeaturePoints::Levels> getLevels();
+
+    std::string archiveClassName() const override { return "DriveNavigationSegment"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    std::optional<std::shared_ptr<const FeaturePoints::Points>> mapPoints_;
+    std::optional<std::shared_ptr<const FeaturePoints::Levels>> levels_;
+};
+
+using DriveNavigationSegmentPtr = std::shared_ptr<DriveNavigationSegment>;
+
+// The route line.
+class DriveNavigationRoute : public ns::Archivable {
+  public:
+    double distance = 0;
+    int32_t time = 0;
+    std::vector<DriveNavigationSegmentPtr> segments;
+    int32_t index = 0;
+    CoordPtr firstPoint;
+    CoordPtr lastPoint;
+    std::vector<std::shared_ptr<DriveNavigationRouteLink>> routeLinks;
+
+    std::string archiveClassName() const override { return "DriveNavigationRoute"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+};
+
+class DriveWayPoints : public ns::Archivable {
+  public:
+    DriveWayPoints() = default;
+    DriveWayPoints(std::string caption, CoordPtr coord)  // initWithCaption:coord:
+        : caption(std::move(caption)), coord(std::move(coord)) {}
+    static std::shared_ptr<DriveWayPoints> waypointsWithCaption(std::string caption,
+                                                                CoordPtr coord) {
+        return std::make_shared<DriveWayPoints>(std::move(caption), std::move(coord));
+    }
+
+    std::string caption;
+    CoordPtr coord;
+    int32_t index = 0;
+    bool viaPoint = false;  // a via place the user chose, not a dragged point
+    float pct = 0;
+
+    std::string archiveClassName() const override { return "DriveWayPoints"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+};
+
+using DriveWayPointsPtr = std::shared_ptr<DriveWayPoints>;
+
+class DriveNavigationInfo : public ns::Archivable, public ZVFavouriteConvertible {
+  public:
+    int32_t tactic = 0;
+    int32_t cost = 0;
+    double distance = 0;
+    std::string time;
+    int32_t time_ms = 0;
+    int32_t level = 0;
+    int32_t taxiFee = 0;
+    int32_t charge = 0;
+    int32_t chargeCount = 0;
+    std::string start, startType, startCity, startUID;
+    CoordPtr startCoord;
+    std::string end, endType, endCity, endUID;
+    CoordPtr endCoord;
+    std::vector<DriveWayPointsPtr> waypoints;
+    std::vector<DriveNavigationStepPtr> steps;
+    std::shared_ptr<DriveNavigationRoute> route;
+    Json::Value routes{Json::arrayValue};  // carried through archives unchanged
+    std::vector<std::shared_ptr<DriveNavigationPoint>> naviPoints;
+    std::vector<std::shared_ptr<DriveNavigationCamera>> cameras;
+    std::string routeId;
+    std::string dataVersion;
+    std::string requestURL;
+    std::string fromURL;
+    std::shared_ptr<DriveNavigationRequest> request;
+    // A DriveNavigationExtra, or the synchronised favourites' record of the same fields.
+    std::shared_ptr<ns::Archivable> extra;
+    bool isSavedInServer = false;
+    std::vector<std::shared_ptr<DriveNavigationViaPoint>> viaPoints;
+    Json::Value wayPointsIndex{Json::arrayValue};  // carried through archives unchanged
+    Json::Value jsonResponse;
+    // Not archived.
+    Json::Value rawJSON;
+    int32_t status = 0;
+    std::string error;
+
+    // The waypoints between the ends that the user dragged the route through; nothing when
+    // there are fewer than three waypoints.
+    std::optional<std::vector<DriveWayPointsPtr>> draggedPoints() const;
+
+    std::string archiveClassName() const override { return "DriveNavigationInfo"; }
+    void encode(ns::KeyedArchiver& coder) const override;
+    bool init(ns::KeyedUnarchiver& decoder) override;
+};
+
+using DriveNavigationInfoPtr = std::shared_ptr<DriveNavigationInfo>;

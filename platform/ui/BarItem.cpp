@@ -1,0 +1,64 @@
+#include "platform/ui/BarItem.h"
+
+#include <cmath>
+
+#include "platform/gfx/Context.h"
+#include "platform/ui/Layer.h"
+
+namespace ui {
+
+namespace {
+constexpr const char* kSpinKey = "spin";
+constexpr double kTurnSeconds = 1;
+constexpr int kSpokes = 12;
+}  // namespace
+
+ActivityIndicatorView::ActivityIndicatorView(Style style)
+    : View(style == Style::kWhiteLarge ? Rect{0, 0, 37, 37} : Rect{0, 0, 20, 20}),
+      style_(style),
+      color_(style == Style::kGray ? Color::white(0.5) : Color::white(1)) {
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+    setHidden(true);
+}
+
+void ActivityIndicatorView::startAnimating() {
+    if (animating_) return;
+    animating_ = true;
+    setHidden(false);
+    auto spin = BasicAnimation::make("transform.rotation.z");
+    spin->from = 0.0;
+    spin->to = 2 * M_PI;
+    spin->duration = kTurnSeconds;
+    spin->repeatCount = -1;
+    layer().add(spin, kSpinKey);
+}
+
+void ActivityIndicatorView::stopAnimating() {
+    if (!animating_) return;
+    animating_ = false;
+    layer().remove(kSpinKey);
+    if (hidesWhenStopped_) setHidden(true);
+}
+
+void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
+    hidesWhenStopped_ = hides;
+    setHidden(hides && !animating_);
+}
+
+void ActivityIndicatorView::draw(gfx::Context& ctx) {
+    const Rect b = bounds();
+    const double r = std::min(b.width, b.height) / 2;
+    ctx.setLineWidth(r / 4);
+    ctx.setLineCap(gfx::LineCap::kRound);
+    for (int i = 0; i < kSpokes; ++i) {
+        const double a = 2 * M_PI * i / kSpokes;
+        ctx.setStrokeColor(color_.withAlpha(color_.a * (0.25 + 0.75 * i / kSpokes)));
+        ctx.beginPath();
+        ctx.moveTo(b.midX() + std::cos(a) * r * 0.5, b.midY() + std::sin(a) * r * 0.5);
+        ctx.lineTo(b.midX() + std::cos(a) * r * 0.9, b.midY() + std::sin(a) * r * 0.9);
+        ctx.stroke();
+    }
+}
+
+}  // namespace ui

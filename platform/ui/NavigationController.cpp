@@ -1,0 +1,427 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Log.h"
+#include "platform/ui/TabBarController.h"
+
+namespace ui {
+
+namespace {
+constexpr double kBarSideMargin = 5;
+constexpr double kBarItemHeight = 30;
+constexpr const char* kDefaultBackTitle = "返回";
+}  // namespace
+
+// ---- NavigationBar -------------------------------------------------------------------------
+
+NavigationBar::NavigationBar() : View(Rect{0, 0, 320, kHeight}) {
+    setAutoresizingMask(autoresizing::kFlexibleWidth);
+    back_ = Button::make();
+    back_->setTitleColor(Color::white(1), control::kNormal);
+    back_->addTarget(control::kTouchUpInside, [this](Control&) {
+        if (onBack) onBack();
+    });
+}
+
+void NavigationBar::setTintColor(Color c) {
+    tint_ = c;
+    setNeedsDisplay();
+}
+
+void NavigationBar::setBackgroundImage(std::shared_ptr<gfx::Image> image) {
+    background_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void NavigationBar::setItems(std::vector<NavigationItem*> items) {
+    for (NavigationItem* i : items_) i->onChange = nullptr;
+    items_ = std::move(items);
+    // The top item shows; the one below it names the back button.
+    for (NavigationItem* i : items_) i->onChange = [this] { rebuild(); };
+    rebuild();
+}
+
+NavigationBar::~NavigationBar() {
+    for (NavigationItem* i : items_) i->onChange = nullptr;
+}
+
+std::string NavigationBar::backTitle() const {
+    if (items_.size() < 2) return {};
+    const NavigationItem* prev = items_[items_.size() - 2];
+    if (prev->backBarButtonItem() && !prev->backBarButtonItem()->title.empty())
+        return prev->backBarButtonItem()->title;
+    return prev->title().empty() ? kDefaultBackTitle : prev->title();
+}
+
+std::shared_ptr<View> NavigationBar::itemView(const std::shared_ptr<BarButtonItem>& item) {
+    if (!item) return nullptr;
+    if (item->customView) return item->customView;
+    auto b = Button::make();
+    b->setTitle(item->title, control::kNormal);
+    b->setImage(item->image, control::kNormal);
+    b->setEnabled(item->enabled);
+    b->setTag(item->tag);
+    std::weak_ptr<BarButtonItem> weak = item;
+    b->addTarget(control::kTouchUpInside, [weak](Control&) {
+        if (auto i = weak.lock(); i && i->action) i->action();
+    });
+    const Size s = b->sizeThatFits({});
+    b->setFrame({0, 0, s.width + 12, kBarItemHeight});
+    return b;
+}
+
+void NavigationBar::rebuild() {
+    for (auto* v : {left_.get(), right_.get(), title_.get()}) {
+        if (v && v->superview() == this) v->removeFromSuperview();
+    }
+    back_->removeFromSuperview();
+    left_ = right_ = title_ = nullptr;
+    NavigationItem* top = topItem();
+    if (!top) return;
+    left_ = itemView(top->leftBarButtonItem());
+    if (!left_ && items_.size() > 1 && !top->hidesBackButton()) {
+        back_->setTitle(backTitle(), control::kNormal);
+        const Size s = back_->sizeThatFits({});
+        back_->setFrame({0, 0, s.width + 16, kBarItemHeight});
+        left_ = back_;
+    }
+    right_ = itemView(top->rightBarButtonItem());
+    if (top->titleView()) {
+        title_ = top->titleView();
+    } else {
+        auto label = std::make_shared<Label>();
+        label->setFont(gfx::Font::boldSystem(20));
+        label->setTextColor(Color::white(1));
+        label->setTextAlignment(gfx::TextAlign::kCenter);
+        label->setText(top->title());
+        title_ = label;
+    }
+    for (auto& v : {title_, left_, right_}) {
+        if (v) addSubview(v);
+    }
+    setNeedsLayout();
+}
+
+void NavigationBar::layoutSubviews() {
+    const Rect b = bounds();
+    double leftEdge = kBarSideMargin, rightEdge = b.width - kBarSideMargin;
+    if (left_) {
+        const Rect f = left_->frame();
+        left_->setFrame({kBarSideMargin, (b.height - f.height) / 2, f.width, f.height});
+        leftEdge = kBarSideMargin + f.width + kBarSideMargin;
+    }
+    if (right_) {
+        const Rect f = right_->frame();
+        right_->setFrame({rightEdge - f.width, (b.height - f.height) / 2, f.width, f.height});
+        rightEdge -= f.width + kBarSideMargin;
+    }
+    if (title_ && dynamic_cast<Label*>(title_.get())) {
+        // Centred on the bar while the side items leave room, else between them.
+        const double half = std::min(b.width / 2 - leftEdge, rightEdge - b.width / 2);
+        title_->setFrame({b.width / 2 - std::max(0.0, half), 0, 2 * std::max(0.0, half), b.height});
+    }
+}
+
+void NavigationBar::draw(gfx::Context& ctx) {
+    const Rect b = bounds();
+    if (background_) {
+        ctx.drawImage(background_.get(), b);
+        return;
+    }
+    const Color top{std::min(1.0, tint_.r + 0.2), std::min(1.0, tint_.g + 0.2),
+                    std::min(1.0, tint_.b + 0.2), tint_.a};
+    ctx.save();
+    ctx.clipToRect(b);
+    ctx.drawLinearGradient({top, tint_}, {0, 1}, {0, b.y}, {0, b.maxY()});
+    ctx.restore();
+}
+
+// ---- NavigationController ------------------------------------------------------------------
+
+// The stack's own view: placed at the application frame by a window, it takes the status bar's
+// strip as well.
+struct StackView : View {
+    using View::View;
+    NavigationController* owner = nullptr;
+    void setFrame(const Rect& r) override {
+        const Rect app = Screen::main().applicationFrame();
+        if (owner && owner->coversStatusBar_ && r == app) {
+            View::setFrame({r.x, 0, r.width, r.maxY()});
+            return;
+        }
+        View::setFrame(r);
+    }
+    void layoutSubviews() override {
+        if (owner) owner->layoutStack();
+    }
+};
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    bar_ = std::make_shared<NavigationBar>();
+    bar_->onBack = [this] { popViewController(true); };
+    if (root) {
+        adopt(root);
+        stack_.push_back(std::move(root));
+    }
+}
+
+NavigationController::~NavigationController() {
+    if (auto* v = isViewLoaded() ? dynamic_cast<StackView*>(view().get()) : nullptr)
+        v->owner = nullptr;
+    // The bar may outlive the stack in a view someone still holds.
+    bar_->setItems({});
+    for (auto& vc : stack_) vc->setParent(nullptr);
+}
+
+void NavigationController::adopt(const std::shared_ptr<ViewController>& vc) {
+    vc->setParent(this);
+}
+
+bool NavigationController::live() const {
+    return isViewLoaded() &&
+           (appearance() == Appearance::kAppeared || appearance() == Appearance::kAppearing);
+}
+
+std::vector<ViewController*> NavigationController::visibleChildren() const {
+    if (shown_) return {shown_.get()};
+    return {};
+}
+
+ViewController* NavigationController::visibleViewController() const {
+    ViewController* top = topViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController().get();
+    return top;
+}
+
+std::shared_ptr<View> NavigationController::rootView() {
+    coversStatusBar_ = true;
+    return ViewController::rootView();
+}
+
+double NavigationController::barTop() const {
+    const double strip = Screen::main().applicationFrame().y;
+    return coversStatusBar_ && isViewLoaded() &&
+                   const_cast<NavigationController*>(this)->view()->frame().y == 0
+               ? strip
+               : 0;
+}
+
+void NavigationController::layoutStack() {
+    if (!barHidden_)
+        bar_->setFrame({0, barTop(), container_->bounds().width, NavigationBar::kHeight});
+    if (shown_ && shown_->isViewLoaded()) shown_->view()->setFrame(contentFrame());
+}
+
+void NavigationController::loadView() {
+    auto v = std::make_shared<StackView>(Screen::main().applicationFrame());
+    v->owner = this;
+    v->setAutoresizingMask(autoresizing::kFlexibleWidth | autoresizing::kFlexibleHeight);
+    container_ = std::make_shared<View>(v->bounds());
+    container_->setAutoresizingMask(autoresizing::kFlexibleWidth | autoresizing::kFlexibleHeight);
+    v->addSubview(container_);
+    bar_->setFrame({0, 0, v->bounds().width, NavigationBar::kHeight});
+    v->addSubview(bar_);
+    setView(v);
+    if (!stack_.empty()) {
+        shown_ = stack_.back();
+        auto top = shown_->view();
+        top->setFrame(contentFrame());
+        container_->addSubview(top);
+    }
+    refreshBar();
+}
+
+void NavigationController::viewWillAppear(bool) {
+    if (shown_ && shown_->isViewLoaded()) shown_->view()->setFrame(contentFrame());
+}
+
+Rect NavigationController::contentFrame() const {
+    Rect r = container_ ? container_->bounds() : Rect{};
+    double top = barTop();
+    if (!barHidden_ && !bar_->isTranslucent()) top += NavigationBar::kHeight;
+    r.y += top;
+    r.height -= top;
+    return r;
+}
+
+void NavigationController::refreshBar() {
+    std::vector<NavigationItem*> items;
+    for (auto& vc : stack_) items.push_back(&vc->navigationItem());
+    bar_->setItems(std::move(items));
+    bar_->setHidden(barHidden_);
+    if (auto* tab = tabBarController()) tab->childStackChanged();
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                              unsigned transition) {
+    if (!vc || std::find(stack_.begin(), stack_.end(), vc) != stack_.end() ||
+        vc->parentViewController()) {
+        ns::Log::warning("ui: push refused: the controller is already in a container");
+        return;
+    }
+    adopt(vc);
+    stack_.push_back(std::move(vc));
+    if (isViewLoaded()) {
+        show(shown_, animated, transition, true);
+    } else {
+        refreshBar();
+    }
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated,
+                                                                        unsigned transition) {
+    if (stack_.size() < 2) return nullptr;
+    auto popped = stack_.back();
+    stack_.pop_back();
+    if (isViewLoaded()) {
+        show(shown_, animated, transition, false);
+    } else {
+        popped->setParent(nullptr);
+        refreshBar();
+    }
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const ViewController* vc, bool animated) {
+    auto it =
+        std::find_if(stack_.begin(), stack_.end(), [vc](const auto& s) { return s.get() == vc; });
+    if (it == stack_.end() || it + 1 == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    stack_.erase(it + 1, stack_.end());
+    if (isViewLoaded()) {
+        show(shown_, animated, 0, false);
+    } else {
+        refreshBar();
+    }
+    for (auto& p : popped) {
+        if (p != shown_ && p->appearance() == Appearance::kDisappeared) p->setParent(nullptr);
+    }
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(
+    bool animated) {
+    if (stack_.empty()) return {};
+    return popToViewController(stack_.front().get(), animated);
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> stack,
+                                              bool animated) {
+    for (auto& vc : stack_) {
+        if (vc != shown_) vc->setParent(nullptr);
+    }
+    stack_ = std::move(stack);
+    for (auto& vc : stack_) adopt(vc);
+    if (isViewLoaded()) {
+        show(shown_, animated, 0, true);
+    } else {
+        refreshBar();
+    }
+}
+
+void NavigationController::show(const std::shared_ptr<ViewController>& fromRef, bool animated,
+                                unsigned transition, bool forward) {
+    const std::shared_ptr<ViewController> from = fromRef;
+    const std::shared_ptr<ViewController> to = stack_.empty() ? nullptr : stack_.back();
+    refreshBar();
+    if (to == from) return;
+    shown_ = to;
+    const bool isLive = live();
+    if (auto d = delegate_.lock(); d && to) d->willShowViewController(*this, *to, animated);
+    if (isLive) {
+        if (from) from->beginAppearance(false, animated);
+        if (to) to->beginAppearance(true, animated);
+    }
+    std::shared_ptr<View> toView = to ? to->view() : nullptr;
+    std::shared_ptr<View> fromView = from && from->isViewLoaded() ? from->view() : nullptr;
+    const Rect target = contentFrame();
+    const uint64_t generation = ++generation_;
+    std::weak_ptr<ViewController> self = weak_from_this();
+    const bool owned = !self.expired();
+    auto finish = [this, self, owned, from, to, fromView, isLive, animated, generation](bool) {
+        if (owned && self.expired()) return;
+        // A later change of the stack may have shown `from` again meanwhile.
+        if (fromView && from != shown_ && fromView->superview() == container_.get())
+            fromView->removeFromSuperview();
+        if (isLive) {
+            if (from) from->endAppearance(animated);
+            if (to) to->endAppearance(animated);
+        }
+        if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end())
+            from->setParent(nullptr);
+        if (generation != generation_) return;
+        if (auto d = delegate_.lock(); d && to) d->didShowViewController(*this, *to, animated);
+    };
+    const bool animate = animated && isLive && view()->window() && owned;
+    if (!animate) {
+        if (toView) {
+            toView->setFrame(target);
+            container_->addSubview(toView);
+        }
+        finish(true);
+        return;
+    }
+    if (transition != 0) {
+        if (toView) toView->setFrame(target);
+        View::transition(
+            *container_, kCurlSeconds, transition,
+            [&] {
+                if (fromView) fromView->removeFromSuperview();
+                if (toView) container_->addSubview(toView);
+            },
+            finish);
+        return;
+    }
+    const double w = container_->bounds().width;
+    if (toView) {
+        toView->setFrame(target.offset(forward ? w : -w, 0));
+        container_->addSubview(toView);
+    }
+    View::animate(
+        kSlideSeconds, 0, animation::kCurveEaseInOut,
+        [&] {
+            if (toView) toView->setFrame(target);
+            if (fromView) fromView->setFrame(fromView->frame().offset(forward ? -w : w, 0));
+        },
+        finish);
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    if (hidden == barHidden_) return;
+    barHidden_ = hidden;
+    if (!isViewLoaded()) return;
+    const Rect shownBar{0, barTop(), view()->bounds().width, NavigationBar::kHeight};
+    auto apply = [this, hidden, shownBar] {
+        bar_->setFrame(hidden ? shownBar.offset(0, -shownBar.maxY()) : shownBar);
+        if (shown_) shown_->view()->setFrame(contentFrame());
+    };
+    if (!hidden) bar_->setHidden(false);
+    std::weak_ptr<ViewController> self = weak_from_this();
+    auto done = [bar = bar_, hidden, self, this](bool) {
+        if (!self.expired() && barHidden_ == hidden) bar->setHidden(hidden);
+    };
+    if (animated && view()->window()) {
+        View::animate(0.2, 0, animation::kCurveEaseInOut, apply, done);
+    } else {
+        apply();
+        bar_->setHidden(hidden);
+    }
+}
+
+bool NavigationController::shouldAutorotateToInterfaceOrientation(int o) {
+    ViewController* top = topViewController();
+    return top ? top->shouldAutorotateToInterfaceOrientation(o)
+               : ViewController::shouldAutorotateToInterfaceOrientation(o);
+}
+
+unsigned NavigationController::supportedInterfaceOrientations() const {
+    ViewController* top = topViewController();
+    return top ? top->supportedInterfaceOrientations()
+               : ViewController::supportedInterfaceOrientations();
+}
+
+}  // namespace ui

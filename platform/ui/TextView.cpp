@@ -1,0 +1,148 @@
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Context.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Text.h"
+#include "platform/ui/Keyboard.h"
+
+namespace ui {
+
+std::string utf16Prefix(const std::string& text, size_t units) {
+    size_t used = 0, at = 0;
+    while (at < text.size()) {
+        size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const size_t cost = ns::text::utf16Length(std::string_view(text).substr(at, next - at));
+        if (used + cost > units) break;
+        used += cost;
+        at = next;
+    }
+    return text.substr(0, at);
+}
+
+TextView::TextView(const Rect& frame) : ScrollView(frame), font_(gfx::Font::system(12)) {
+    setBackgroundColor(Color::white(1));
+}
+
+TextView::~TextView() {
+    // A view that goes away while editing takes the keyboard with it, untold.
+    if (isFirstResponder()) {
+        ScrollView::resignFirstResponder();
+        Keyboard::hide();
+    }
+}
+
+void TextView::setText(const std::string& text) {
+    text_ = text;
+    remeasure();
+}
+
+void TextView::setFont(const gfx::Font& f) {
+    font_ = f;
+    remeasure();
+}
+
+void TextView::setTextColor(Color c) {
+    textColor_ = c;
+    setNeedsDisplay();
+}
+
+void TextView::setTextAlignment(gfx::TextAlign a) {
+    align_ = a;
+    setNeedsDisplay();
+}
+
+void TextView::setEditable(bool on) {
+    editable_ = on;
+    if (!on && isFirstResponder()) resignFirstResponder();
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+    textDelegate_ = std::move(d);
+}
+
+void TextView::remeasure() {
+    const double w = std::max(0.0, bounds().width - 2 * kInset);
+    const Size s = font_.valid() ? font_.measure(text_, {w, 0}, gfx::LineBreak::kWordWrap) : Size{};
+    setContentSize({bounds().width, s.height + 2 * kInset});
+    setNeedsDisplay();
+}
+
+void TextView::layoutSubviews() {
+    remeasure();
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    if (auto d = textDelegate_.lock(); d && !d->shouldBeginEditing(*this)) return false;
+    {
+        Keyboard::Handover handover;
+        if (!ScrollView::becomeFirstResponder()) return false;
+    }
+    Keyboard::show();
+    if (auto d = textDelegate_.lock()) d->didBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (auto d = textDelegate_.lock(); d && !d->shouldEndEditing(*this)) return false;
+    ScrollView::resignFirstResponder();
+    if (!Keyboard::Handover::active()) Keyboard::hide();
+    if (auto d = textDelegate_.lock()) d->didEndEditing(*this);
+    return true;
+}
+
+bool TextView::replace(size_t location, size_t length, std::string replacement) {
+    if (maxLength_ > 0) {
+        const size_t kept =
+            ns::text::utf16Length(text_) - std::min(length, ns::text::utf16Length(text_));
+        const size_t room = maxLength_ > kept ? maxLength_ - kept : 0;
+        replacement = utf16Prefix(replacement, room);
+        if (replacement.empty() && length == 0) return false;
+    }
+    if (auto d = textDelegate_.lock();
+        d && !d->shouldChangeText(*this, location, length, replacement))
+        return false;
+    auto next = ns::text::utf16Replace(text_, location, length, replacement);
+    if (!next || *next == text_) return false;
+    text_ = std::move(*next);
+    remeasure();
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kTextDidChange, this);
+    if (auto d = textDelegate_.lock()) d->didChange(*this);
+    return true;
+}
+
+void TextView::insertText(const std::string& text) {
+    if (!isFirstResponder()) return;
+    replace(ns::text::utf16Length(text_), 0, text);
+}
+
+void TextView::deleteBackward() {
+    if (!isFirstResponder() || text_.empty()) return;
+    size_t at = text_.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) --at;
+    const size_t units = ns::text::utf16Length(std::string_view(text_).substr(at));
+    replace(ns::text::utf16Length(text_) - units, units, "");
+}
+
+void TextView::touchesEnded(const Touches& t) {
+    ScrollView::touchesEnded(t);
+    if (editable_ && !t.empty() && bounds().contains(t.front()->locationIn(this)))
+        becomeFirstResponder();
+}
+
+void TextView::draw(gfx::Context& ctx) {
+    if (text_.empty() || !font_.valid()) return;
+    ctx.setFillColor(textColor_);
+    const Rect content{kInset, kInset, std::max(0.0, bounds().width - 2 * kInset),
+                       std::max(0.0, contentSize().height - 2 * kInset)};
+    ctx.drawText(text_, content, font_, gfx::LineBreak::kWordWrap, align_);
+}
+
+}  // namespace ui

@@ -1,0 +1,245 @@
+// Buttons, text fields, text views, the keyboard and image frame animation, driven by
+// fingers and keys through a window on the manual clock.
+#include <gtest/gtest.h>
+
+#include "platform/gfx/Image.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Text.h"
+#include "platform/ui/BarItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/TestActions.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace ui {
+namespace {
+
+class Controls : public testing::UiTest {
+  protected:
+    Controls() {
+        window_ = std::make_shared<Window>(Screen::main().bounds());
+        window_->makeKeyAndVisible();
+    }
+    std::shared_ptr<Window> window_;
+};
+
+std::shared_ptr<gfx::Image> solid(uint32_t rgb) {
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = rgb & 0xFF, px[i + 1] = (rgb >> 8) & 0xFF, px[i + 2] = (rgb >> 16) & 0xFF;
+        px[i + 3] = 255;
+    }
+    return gfx::Image::fromPixels(std::move(px), 4, 4, 1);
+}
+
+TEST_F(Controls, ButtonStatesFallBackToNormalAndSelected) {
+    auto b = Button::make();
+    b->setTitle("normal", control::kNormal);
+    b->setTitle("selected", control::kSelected);
+    b->setTitle("pressed", control::kHighlighted);
+    struct Case {
+        bool highlighted, selected, enabled;
+        const char* title;
+    };
+    for (const Case& c : {Case{false, false, true, "normal"}, Case{true, false, true, "pressed"},
+                          Case{false, true, true, "selected"}, Case{true, true, true, "selected"},
+                          Case{false, false, false, "normal"}}) {
+        b->setHighlighted(c.highlighted);
+        b->setSelected(c.selected);
+        b->setEnabled(c.enabled);
+        EXPECT_EQ(b->currentTitle(), c.title) << c.highlighted << c.selected << c.enabled;
+        EXPECT_EQ(b->titleLabel().text(), c.title);
+    }
+}
+
+TEST_F(Controls, ButtonEventsFollowTheFinger) {
+    auto b = std::make_shared<Button>(Rect{100, 100, 80, 40});
+    window_->addSubview(b);
+    std::vector<std::string> seen;
+    const std::pair<unsigned, const char*> names[] = {{control::kTouchDown, "down"},
+                                                      {control::kTouchDragExit, "exit"},
+                                                      {control::kTouchDragEnter, "enter"},
+                                                      {control::kTouchUpInside, "upInside"},
+                                                      {control::kTouchUpOutside, "upOutside"}};
+    for (auto [event, name] : names) {
+        b->addTarget(event, [&seen, n = std::string(name)](Control&) { seen.push_back(n); });
+    }
+    // Within 70 points of the edge still counts as inside.
+    window_->touch(TouchPhase::kBegan, {{140, 120}}, now());
+    EXPECT_TRUE(b->isHighlighted());
+    window_->touch(TouchPhase::kMoved, {{140, 200}}, now());
+    window_->touch(TouchPhase::kMoved, {{140, 260}}, now());
+    EXPECT_FALSE(b->isHighlighted());
+    window_->touch(TouchPhase::kMoved, {{140, 150}}, now());
+    window_->touch(TouchPhase::kEnded, {{140, 150}}, now());
+    window_->touch(TouchPhase::kBegan, {{140, 120}}, now());
+    window_->touch(TouchPhase::kEnded, {{140, 300}}, now());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"down", "exit", "enter", "upInside", "down", "upOutside"}));
+    seen.clear();
+    b->setEnabled(false);
+    EXPECT_TRUE(test::tap(*b));
+    EXPECT_TRUE(seen.empty());
+}
+
+struct FieldLog : TextFieldDelegate {
+    std::vector<std::string> calls;
+    bool allowClear = true;
+    bool shouldBeginEditing(TextField&) override { return true; }
+    void didBeginEditing(TextField&) override { calls.push_back("begin"); }
+    void didEndEditing(TextField&) override { calls.push_back("end"); }
+    bool shouldChangeCharacters(TextField&, size_t loc, size_t len, const std::string& s) override {
+        calls.push_back("change " + std::to_string(loc) + "," + std::to_string(len) + " " + s);
+        return s != "x";  // the field refuses one letter
+    }
+    bool shouldClear(TextField&) override {
+        calls.push_back("clear");
+        return allowClear;
+    }
+    bool shouldReturn(TextField&) override {
+        calls.push_back("return");
+        return true;
+    }
+};
+
+TEST_F(Controls, TextFieldEditsInUtf16RangesWithTheKeyboard) {
+    ns::test::NotificationRecorder keyboard;
+    auto field = std::make_shared<TextField>(Rect{20, 60, 280, 31});
+    field->setBorderStyle(TextField::BorderStyle::kRoundedRect);
+    field->setClearButtonMode(TextField::ViewMode::kWhileEditing);
+    auto log = std::make_shared<FieldLog>();
+    field->setDelegate(log);
+    int returns = 0, changes = 0;
+    field->addTarget(control::kEditingDidEndOnExit, [&](Control&) { ++returns; });
+    field->addTarget(control::kEditingChanged, [&](Control&) { ++changes; });
+    window_->addSubview(field);
+
+    ASSERT_TRUE(test::tap(*field));
+    EXPECT_TRUE(field->isEditing());
+    ASSERT_TRUE(Keyboard::isVisible());
+    ASSERT_NE(Keyboard::hostView(), nullptr);
+    EXPECT_EQ(Keyboard::hostView()->window(), window_.get());
+    EXPECT_EQ(Keyboard::hostView()->frame(), (Rect{0, 568 - 216, 320, 216}));
+
+    test::type("北😀x");
+    EXPECT_EQ(field->text(), "北😀");
+    test::pressDelete();  // the emoji goes whole: two UTF-16 units
+    EXPECT_EQ(field->text(), "北");
+    test::pressReturn();
+    EXPECT_EQ(returns, 1);
+    window_->layoutTree();
+    log->allowClear = false;
+    EXPECT_TRUE(test::tapClear(*field));
+    EXPECT_EQ(field->text(), "北");
+    log->allowClear = true;
+    EXPECT_TRUE(test::tapClear(*field));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 4);
+
+    // Editing moves to a second field with the keyboard up, then ends.
+    auto other = std::make_shared<TextField>(Rect{20, 120, 280, 31});
+    window_->addSubview(other);
+    ASSERT_TRUE(test::tap(*other));
+    EXPECT_TRUE(other->isEditing());
+    EXPECT_FALSE(field->isEditing());
+    other->resignFirstResponder();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_EQ(Keyboard::hostView(), nullptr);
+
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"begin", "change 0,0 北", "change 1,0 😀", "change 3,0 x",
+                                        "change 1,2 ", "return", "clear", "clear", "end"}));
+    std::vector<std::string> keys;
+    for (const auto& n : keyboard.seen()) {
+        if (n.name == ns::notify::kKeyboardWillShow || n.name == ns::notify::kKeyboardWillHide) {
+            keys.push_back(n.name);
+            EXPECT_EQ(n.userInfo["height"].asDouble(), 216);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{ns::notify::kKeyboardWillShow,
+                                              ns::notify::kKeyboardWillHide}));
+}
+
+TEST_F(Controls, TextViewStopsAtItsLengthLimitOnACharacterBoundary) {
+    auto view = std::make_shared<TextView>(Rect{10, 10, 300, 100});
+    view->setMaxLength(5);
+    window_->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    test::type("路况");
+    test::type("好😀😀");  // room for one more unit: the emoji (two units) does not fit
+    EXPECT_EQ(view->text(), "路况好😀");
+    EXPECT_EQ(ns::text::utf16Length(view->text()), 5u);
+    test::pressDelete(2);
+    EXPECT_EQ(view->text(), "路况");
+
+    view->setEditable(false);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_FALSE(view->becomeFirstResponder());
+
+    // An input freed while editing leaves no keyboard and no first responder behind.
+    auto field = std::make_shared<TextField>(Rect{10, 120, 300, 31});
+    window_->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(Keyboard::isVisible());
+    field->removeFromSuperview();
+    field.reset();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_EQ(Responder::firstResponder(), nullptr);
+}
+
+TEST_F(Controls, ImageViewPlaysItsFramesOnTheClockThenShowsTheStill) {
+    auto view = std::make_shared<ImageView>(solid(0x000000));
+    view->animationImages = {solid(0xFF0000), solid(0x00FF00), solid(0x0000FF)};
+    view->animationDuration = 0.3;
+    view->animationRepeatCount = 2;
+    view->startAnimating();
+    std::vector<int> frames;
+    for (int i = 0; i < 7; ++i) {
+        frames.push_back(view->currentFrame());
+        runFor(0.1);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 0, 1, 2, -1}));
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(Controls, LabelDrawsItsTextInItsColourInsideItsFrame) {
+    auto label = std::make_shared<Label>(Rect{10, 10, 200, 30});
+    label->setText("前方路口右转");
+    label->setTextColor(Color::hex(0xC80000));
+    label->setFont(gfx::Font::boldSystem(20));
+    const Size fits = label->sizeThatFits({});
+    EXPECT_DOUBLE_EQ(fits.width, label->font().measure("前方路口右转").width);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(gfx::LineBreak::kCharWrap);
+    EXPECT_GT(label->sizeThatFits({60, 0}).height, 2 * label->font().lineHeight() - 1e-9);
+    label->setNumberOfLines(1);
+    auto image = label->snapshot(2);
+    int red = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) red += image->pixel(x, y) == 0xFFC80000u;
+    }
+    EXPECT_GT(red, 100);
+    label->setText("");
+    EXPECT_EQ(label->sizeThatFits({}), (Size{0, 0}));
+}
+
+TEST_F(Controls, ActivityIndicatorSpinsOnlyWhileAnimating) {
+    ActivityIndicatorView spinner(ActivityIndicatorView::Style::kGray);
+    EXPECT_TRUE(spinner.isHidden());
+    spinner.startAnimating();
+    EXPECT_FALSE(spinner.isHidden());
+    runFor(0.25);
+    EXPECT_NEAR(spinner.layer().presentation().transform.affine().b, 1, 1e-6);  // a quarter turn
+    spinner.stopAnimating();
+    EXPECT_TRUE(spinner.isHidden());
+    EXPECT_TRUE(spinner.layer().presentation().transform.isIdentity());
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,71 @@
+// The navigation step of the screens end to end: two screens opened by URL on a navigation
+// stack in a 320 x 568 window at scale 2, and a pop back through the bar's back button.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Navigator.h"
+#include "tests/platform/ui/ScreenLog.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace ui {
+namespace {
+
+using ScreensEndToEnd = testing::UiTest;
+using testing::Log;
+using testing::LoggedScreen;
+using testing::take;
+
+TEST_F(ScreensEndToEnd, Step1NavigatorPushesByUrlAndPopsBackToTheFirst) {
+    auto log = std::make_shared<Log>();
+    Navigator& nav = Navigator::shared();
+    nav.map("Zuvo://first",
+            [log](const URLMatch&) { return std::make_shared<LoggedScreen>("first", log); });
+    nav.map("Zuvo://second/(id)", [log](const URLMatch& m) {
+        return std::make_shared<LoggedScreen>("second" + m.text(0), log);
+    });
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    nav.setWindow(window);
+    window->makeKeyAndVisible();
+
+    auto first = nav.open("Zuvo://first");
+    ASSERT_TRUE(first);
+    runFor(0.1);
+    EXPECT_EQ(take(log), (Log{"first.load", "first.willAppear", "first.didAppear"}));
+    EXPECT_EQ(first->view()->window(), window.get());
+
+    URLAction action{"Zuvo://second/42", {{"from", std::string("home")}}, true, 0};
+    auto second = nav.open(action);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(dynamic_cast<LoggedScreen&>(*second).name, "second42");
+    EXPECT_EQ(take(log), (Log{"first.willDisappear", "second42.load", "second42.willAppear"}));
+    runFor(0.5);
+    EXPECT_EQ(take(log), (Log{"first.didDisappear", "second42.didAppear"}));
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(second->navigationController(), nav.rootViewController());
+
+    ASSERT_EQ(nav.trace().size(), 2u);
+    EXPECT_EQ(nav.openedURLs(), (std::vector<std::string>{"Zuvo://first", "Zuvo://second/42"}));
+    EXPECT_EQ(nav.trace()[1].queryKeys, std::vector<std::string>{"from"});
+    EXPECT_TRUE(nav.trace()[1].animated);
+
+    // The back button of the bar says where it goes, and a tap on it pops.
+    NavigationBar& bar = nav.rootViewController()->navigationBar();
+    ASSERT_EQ(bar.leftView(), bar.backButton().get());
+    EXPECT_EQ(bar.backButton()->currentTitle(), "返回");
+    const Point back =
+        bar.backButton()->convertPointTo(bar.backButton()->bounds().center(), nullptr);
+    window->touch(TouchPhase::kBegan, {back}, now());
+    window->touch(TouchPhase::kEnded, {back}, now());
+    EXPECT_EQ(take(log), (Log{"second42.willDisappear", "first.willAppear"}));
+    runFor(0.5);
+    EXPECT_EQ(take(log), (Log{"second42.didDisappear", "first.didAppear"}));
+    EXPECT_EQ(nav.topViewController(), first.get());
+    EXPECT_EQ(second->parentViewController(), nullptr);
+    EXPECT_EQ(second->view()->superview(), nullptr);
+    // The stack covers the window with its bar just below the status bar.
+    EXPECT_EQ(nav.rootViewController()->view()->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(bar.frame(), (Rect{0, 20, 320, NavigationBar::kHeight}));
+    EXPECT_EQ(first->view()->frame(), (Rect{0, 64, 320, 504}));
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,103 @@
+#pragma once
+
+// A loopback fake of the application's API, geocoding, search and user-centre hosts: one
+// server routed by path, replies scripted per test (status, body, a hold until released, a
+// real delay, a cut in the middle of the body), a log of every request, and canned replies
+// for the demo. `writeOverrideFile` points the application's endpoint table at it.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace tools {
+
+class FakeApi {
+  public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json; charset=utf-8";
+        // Wait until release() (or the fake stops) before answering: time-outs and cancels
+        // without sleeping.
+        bool hold = false;
+        // Real seconds to wait before answering; for the demo's pacing, not for tests.
+        double delaySeconds = 0;
+        // Announce the whole body but send only its first half, then drop the connection.
+        bool cut = false;
+    };
+
+    struct Seen {
+        std::string method;
+        std::string path;
+        std::string target;  // the request line's target as sent: path and raw query
+        std::multimap<std::string, std::string> params;  // decoded query and form fields
+        std::string body;
+        std::map<std::string, std::string> headers;
+        std::string param(const std::string& key) const;
+    };
+
+    FakeApi();
+    ~FakeApi();
+    FakeApi(const FakeApi&) = delete;
+    FakeApi& operator=(const FakeApi&) = delete;
+
+    // Listens on 127.0.0.1 at a free port; false when it cannot.
+    bool start();
+    void stop();
+    // "http://127.0.0.1:<port>".
+    std::string base() const;
+
+    // Replies for a path, served in order; the last one keeps answering once the others are
+    // used. A path with no script answers 404.
+    void script(const std::string& path, Reply reply);
+    void scriptAll(const std::string& path, std::vector<Reply> replies);
+    void clearScripts();
+    // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
+    void installCannedReplies();
+
+    std::vector<Seen> seen() const;
+    std::vector<Seen> seen(const std::string& path) const;
+    void clearSeen();
+    // Called on a server thread whenever a request is logged or starts waiting, so that a
+    // test waiting on its run loop can be woken to look again.
+    void setOnChange(std::function<void()> fn);
+
+    // Requests waiting for release() now, and the count ever held.
+    int holding() const;
+    int heldTotal() const;
+    void release();
+
+    // Writes "ServerUrlConfig.plist" into `documentsFolder` with every host and the route,
+    // upgrade and rate addresses on this fake.
+    bool writeOverrideFile(const std::string& documentsFolder) const;
+
+  private:
+    void serve(const httplib::Request& req, httplib::Response& res);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::map<std::string, std::deque<Reply>> scripts_;
+    std::vector<Seen> seen_;
+    int holding_ = 0;
+    int heldTotal_ = 0;
+    uint64_t releaseGeneration_ = 0;
+    bool stopping_ = false;
+    std::function<void()> onChange_;
+};
+
+}  // namespace tools
