@@ -1,5 +1,6 @@
 // Writes the callout bubble's pieces into a folder (the SDK's resource bundle): a white body with
-// a grey rim, its bottom corners and edge, and the arrow, plus a pale blue set for the highlight.
+// a grey rim, its bottom corners and edge, and the arrow, plus a pale blue set for the highlight,
+// and the line between the rows of a merged callout.
 //   zuvo-calloutimages <folder>
 
 #include <cstdio>
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
+    // The line between the rows of a merged callout: it stretches after its 45-point start.
     const bool ok = writeSet(argv[1], "", {255, 255, 255, 255}) &&
-                    writeSet(argv[1], "_highlight", {214, 232, 250, 255});
+                    writeSet(argv[1], "_highlight", {214, 232, 250, 255}) &&
+                    write(argv[1], "clusteredcalloutseperator", 90, 1, {200, 200, 200, 255},
+                          [](int x, int) { return x < 8 ? 0 : 2; });
     return ok ? 0 : 1;
 }

@@ -1,0 +1,96 @@
+#include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Context.h"
+#include "platform/ui/Label.h"
+
+namespace {
+
+std::shared_ptr<ui::Label> calloutLabel(const gfx::Font& font, ui::Color shadow) {
+    auto label = std::make_shared<ui::Label>();
+    label->setFont(font);
+    label->setTextColor(ui::Color::white(1));
+    label->setShadowColor(shadow);
+    label->setBackgroundColor(ui::Color::clear());
+    label->setLineBreakMode(gfx::LineBreak::kTail);
+    return label;
+}
+
+}  // namespace
+
+QMAnnotationView::QMAnnotationView(NQEMapPoint mapPoint, std::string reuseIdentifier)
+    : reuseIdentifier_(std::move(reuseIdentifier)) {
+    setMapPoint(mapPoint);
+}
+
+QMAnnotationView::~QMAnnotationView() {
+    delegate_ = nullptr;
+}
+
+std::optional<NVMMapPoint> QMAnnotationView::mapPoint() const {
+    const NQEMapPoint p = NQEOverPoint::mapPoint();
+    return NVMMapPoint{p.x, p.y};
+}
+
+NVMCoordinate QMAnnotationView::coordinate() const {
+    return NVMCoordinateForMapPoint(*mapPoint());
+}
+
+void QMAnnotationView::setCoordinate(NVMCoordinate c) {
+    const NVMMapPoint p = NVMMapPointForCoordinate(c);
+    setMapPoint({p.x, p.y});
+}
+
+void QMAnnotationView::setTitle(std::optional<std::string> title) {
+    title_ = std::move(title);
+    changed("title");
+}
+
+void QMAnnotationView::setSubtitle(std::optional<std::string> subtitle) {
+    subtitle_ = std::move(subtitle);
+    changed("subtitle");
+}
+
+const std::shared_ptr<ui::Label>& QMAnnotationView::calloutTitleLabel() {
+    if (!titleLabel_) titleLabel_ = calloutLabel(gfx::Font::boldSystem(16), ui::Color::white(0));
+    return titleLabel_;
+}
+
+const std::shared_ptr<ui::Label>& QMAnnotationView::calloutSubtitleLabel() {
+    if (!subtitleLabel_)
+        subtitleLabel_ = calloutLabel(gfx::Font::system(12), ui::Color::white(0).withAlpha(0.8));
+    return subtitleLabel_;
+}
+
+void QMAnnotationView::setMergedCalloutLeftAccessoryView(std::shared_ptr<ui::View> view) {
+    mergedLeft_ = std::move(view);
+    changed("mergedCalloutLeftAccessoryView");
+}
+
+void QMAnnotationView::setMergedCalloutRightAccessoryView(std::shared_ptr<ui::View> view) {
+    mergedRight_ = std::move(view);
+    changed("mergedCalloutRightAccessoryView");
+}
+
+void QMAnnotationView::send(Selector selector) {
+    if (delegate_ && selector) (delegate_->*selector)(*this);
+}
+
+void QMAnnotationView::send(AccessorySelector selector, ui::View& accessory) {
+    if (delegate_ && selector) (delegate_->*selector)(*this, accessory);
+}
+
+void QMAnnotationView::addObserver(const void* owner, Observer observer) {
+    observers_.emplace_back(owner, std::move(observer));
+}
+
+void QMAnnotationView::removeObserver(const void* owner) {
+    std::erase_if(observers_, [owner](const auto& o) { return o.first == owner; });
+}
+
+void QMAnnotationView::changed(const std::string& key) {
+    // An observer may stop observing while it is told.
+    const auto observers = observers_;
+    for (const auto& [owner, observer] : observers) observer(*this, key);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapengine/interface/ios/mapengine/NQEOverPoint.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotation.h"
+
+namespace ui {
+class Label;
+class View;
+}  // namespace ui
+
+class QMAnnotationView;
+
+// Receiver of an engine-drawn annotation's events; every message is optional.
+class QMAnnotationViewDelegate {
+  public:
+    virtual ~QMAnnotationViewDelegate() = default;
+    virtual void didSelectAnnotationView(QMAnnotationView&) {}
+    virtual void didDeselectAnnotationView(QMAnnotationView&) {}
+    virtual void didSelectAnnotationCallout(QMAnnotationView&) {}
+    virtual void didDisplayAnnotationCallout(QMAnnotationView&) {}
+    virtual void didDisplayAnnotationMergedCallout(QMAnnotationView&) {}
+    virtual void didDismissAnnotationCallout(QMAnnotationView&) {}
+    virtual void didDismissAnnotationMergedCallout(QMAnnotationView&) {}
+    virtual void annotationViewLeftAccessoryControllTapped(QMAnnotationView&, ui::View&) {}
+    virtual void annotationViewRightAccessoryControllTapped(QMAnnotationView&, ui::View&) {}
+};
+
+// An annotation the engine draws in its GL pass that is also an annotation model: selected, it
+// is shown by a callout, or by a row of a merged callout. Its event messages are settable: a
+// cleared one sends nothing.
+class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
+  public:
+    using Selector = void (QMAnnotationViewDelegate::*)(QMAnnotationView&);
+    using AccessorySelector = void (QMAnnotationViewDelegate::*)(QMAnnotationView&, ui::View&);
+    // Told, with the key, when the title, subtitle or a merged-callout accessory changes.
+    using Observer = std::function<void(QMAnnotationView&, const std::string& key)>;
+
+    QMAnnotationView(NQEMapPoint mapPoint, std::string reuseIdentifier);
+    ~QMAnnotationView() override;
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    std::optional<NVMMapPoint> mapPoint() const override;
+    NVMCoordinate coordinate() const override;
+    void setCoordinate(NVMCoordinate c) override;
+    std::optional<std::string> title() const override { return title_; }
+    void setTitle(std::optional<std::string> title);
+    std::optional<std::string> subtitle() const override { return subtitle_; }
+    void setSubtitle(std::optional<std::string> subtitle);
+
+    const std::shared_ptr<ui::Label>& calloutTitleLabel();
+    void setCalloutTitleLabel(std::shared_ptr<ui::Label> label) { titleLabel_ = std::move(label); }
+    const std::shared_ptr<ui::Label>& calloutSubtitleLabel();
+    void setCalloutSubtitleLabel(std::shared_ptr<ui::Label> label) {
+        subtitleLabel_ = std::move(label);
+    }
+
+    bool canMergeCallout = false;
+    const std::shared_ptr<ui::View>& mergedCalloutLeftAccessoryView() const { return mergedLeft_; }
+    void setMergedCalloutLeftAccessoryView(std::shared_ptr<ui::View> view);
+    const std::shared_ptr<ui::View>& mergedCalloutRightAccessoryView() const {
+        return mergedRight_;
+    }
+    void setMergedCalloutRightAccessoryView(std::shared_ptr<ui::View> view);
+
+    QMAnnotationViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(QMAnnotationViewDelegate* delegate) { delegate_ = delegate; }
+    Selector annotationCalloutSelectedSelector =
+        &QMAnnotationViewDelegate::didSelectAnnotationCallout;
+    Selector annotationMergedCalloutDisplayedSelector =
+        &QMAnnotationViewDelegate::didDisplayAnnotationMergedCallout;
+    Selector annotationMergedCalloutDismissedSelector =
+        &QMAnnotationViewDelegate::didDismissAnnotationMergedCallout;
+    AccessorySelector annotationCalloutLeftAccessoryTappedSelector =
+        &QMAnnotationViewDelegate::annotationViewLeftAccessoryControllTapped;
+    AccessorySelector annotationCalloutRightAccessoryTappedSelector =
+        &QMAnnotationViewDelegate::annotationViewRightAccessoryControllTapped;
+
+    // Sends one of the messages above to the delegate, when there are both.
+    void send(Selector selector);
+    void send(AccessorySelector selector, ui::View& accessory);
+
+    // The flag is not consulted.
+    void didShowMergedCalloutWithAnimation(bool) { send(annotationMergedCalloutDisplayedSelector); }
+    void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
+
+    void addObserver(const void* owner, Observer observer);
+    void removeObserver(const void* owner);
+
+  private:
+    void changed(const std::string& key);
+
+    std::string reuseIdentifier_;
+    std::optional<std::string> title_, subtitle_;
+    std::shared_ptr<ui::Label> titleLabel_, subtitleLabel_;
+    std::shared_ptr<ui::View> mergedLeft_, mergedRight_;
+    QMAnnotationViewDelegate* delegate_ = nullptr;
+    std::vector<std::pair<const void*, Observer>> observers_;
+};
