@@ -276,13 +276,10 @@ ui::Point QMFitCalloutInContainer(QMCalloutView& callout, const ui::View& contai
     const ui::Rect fit = padding.apply(container.bounds()).inset(kFitMargin, kFitMargin);
     const bool moving = map.isAnimating();
     const ui::Point tip = moving ? fit.center() : anchor;
-    // The callout places itself in its superview's coordinates.
-    const ui::View* parent = callout.superview();
-    const ui::Rect local = parent ? container.convertRectTo(fit, parent) : fit;
-    const ui::Point localTip = parent ? container.convertPointTo(tip, parent) : tip;
-    callout.sizeToFitRect(local, localTip);
-    callout.setCenter(localTip);
+    // Only horizontal distances from the rectangle's edge matter, the same in any coordinates.
+    callout.sizeToFitRect(fit, tip);
     if (!fitMap || moving) return {};
+    const ui::View* parent = callout.superview();
 
     const ui::Rect frame =
         parent ? parent->convertRectTo(callout.frame(), &container) : callout.frame();

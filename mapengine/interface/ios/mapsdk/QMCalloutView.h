@@ -147,10 +147,10 @@ class QMCalloutMapHost {
     virtual void recentreOnContainerPoint(ui::Point point, double seconds) = 0;
 };
 
-// Fits `callout` (a view whose superview chain reaches `container`) to the container's bounds
-// less `padding` and a further 5 points: the arrow goes to `anchor` (a container point), or to
-// the rectangle's centre while the map moves; with `fitMap`, the map is moved so that the whole
-// bubble lies at least 5 points inside. Answers the correction applied, (0, 0) when none.
+// Fits `callout`, whose arrow tip its owner has placed on the annotation, to the container's
+// bounds less `padding` and a further 5 points: the arrow is chosen for `anchor` (a container
+// point), or for the rectangle's centre while the map moves; with `fitMap`, the map is moved
+// so that the whole bubble lies at least 5 points inside. Answers the correction applied.
 ui::Point QMFitCalloutInContainer(QMCalloutView& callout, const ui::View& container,
                                   const ns::EdgeInsets& padding, ui::Point anchor,
                                   QMCalloutMapHost& map, bool fitMap);

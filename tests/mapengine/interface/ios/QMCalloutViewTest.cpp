@@ -244,6 +244,7 @@ TEST_F(CalloutTest, FittingMovesTheMapUntilTheBubbleIsFiveInside) {
     };
     for (const Case& c : cases) {
         map.recentred.clear();
+        callout->setCenter(container->convertPointTo(c.anchor, holder.get()));
         const ui::Point moved =
             QMFitCalloutInContainer(*callout, *container, c.padding, c.anchor, map, true);
         EXPECT_EQ(moved, c.moved) << c.anchor.x << "," << c.anchor.y;
@@ -254,13 +255,12 @@ TEST_F(CalloutTest, FittingMovesTheMapUntilTheBubbleIsFiveInside) {
             EXPECT_EQ(map.recentred, (std::vector<ui::Point>{{160 + c.moved.x, 240 + c.moved.y}}));
     }
 
-    // While the map moves the arrow waits at the middle, and nothing else moves it.
+    // While the map moves the arrow is chosen for the middle, and the map is left alone.
     map.animating = true;
     map.recentred.clear();
     EXPECT_EQ(QMFitCalloutInContainer(*callout, *container, {}, {23, 200}, map, true),
               (ui::Point{}));
-    EXPECT_EQ(callout->convertPointTo({callout->basePoint().x, 56}, container.get()),
-              (ui::Point{160, 240}));
+    EXPECT_EQ(callout->basePoint().x, 100);
     EXPECT_TRUE(map.recentred.empty());
 }
 
