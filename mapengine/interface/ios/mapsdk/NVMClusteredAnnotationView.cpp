@@ -26,17 +26,14 @@ std::shared_ptr<gfx::Image> defaultSeperatorImage() {
 std::shared_ptr<NVMClusteredAnnotationView> NVMClusteredAnnotationView::initWithAnnotation(
     std::shared_ptr<NVMClusteredAnnotation> annotation, std::string reuseIdentifier) {
     std::shared_ptr<NVMClusteredAnnotationView> view(
-        new NVMClusteredAnnotationView(nullptr, std::move(reuseIdentifier)));
+        new NVMClusteredAnnotationView(std::move(reuseIdentifier)));
     view->setAnnotation(std::move(annotation));
     return view;
 }
 
-NVMClusteredAnnotationView::NVMClusteredAnnotationView(
-    std::shared_ptr<NVMClusteredAnnotation> annotation, std::string reuseIdentifier)
-    : ui::View(ui::Rect{}),
-      reuseIdentifier_(std::move(reuseIdentifier)),
-      annotation_(std::move(annotation)) {
-    setBackgroundColor(ui::Color::clear());
+NVMClusteredAnnotationView::NVMClusteredAnnotationView(std::string reuseIdentifier)
+    : NVMAnnotationView(nullptr, std::move(reuseIdentifier)) {
+    setDelegate(this);
 }
 
 NVMClusteredAnnotationView::~NVMClusteredAnnotationView() {
@@ -44,12 +41,12 @@ NVMClusteredAnnotationView::~NVMClusteredAnnotationView() {
 }
 
 size_t NVMClusteredAnnotationView::memberCount() const {
-    return annotation_ ? annotation_->annotations().size() : 0;
+    return group_ ? group_->annotations().size() : 0;
 }
 
 std::shared_ptr<QMAnnotationView> NVMClusteredAnnotationView::member(size_t index) const {
     if (index >= memberCount()) return nullptr;
-    return std::dynamic_pointer_cast<QMAnnotationView>(annotation_->annotations()[index]);
+    return std::dynamic_pointer_cast<QMAnnotationView>(group_->annotations()[index]);
 }
 
 void NVMClusteredAnnotationView::observeMembers(bool on) {
@@ -60,17 +57,18 @@ void NVMClusteredAnnotationView::observeMembers(bool on) {
             m->removeObserver(this);
             continue;
         }
-        m->addObserver(this, [this](QMAnnotationView& changed, const std::string&) {
-            memberChanged(changed);
+        m->addObserver(this, [this](NVMAnnotation& changed, const std::string& key) {
+            if (key != "coordinate") memberChanged(changed);
         });
     }
 }
 
-void NVMClusteredAnnotationView::setAnnotation(std::shared_ptr<NVMClusteredAnnotation> annotation) {
-    if (annotation == annotation_) return;
+void NVMClusteredAnnotationView::setAnnotation(std::shared_ptr<NVMAnnotation> annotation) {
+    if (annotation == this->annotation()) return;
     observeMembers(false);
-    annotation_ = std::move(annotation);
-    if (!annotation_) return;
+    group_ = std::dynamic_pointer_cast<NVMClusteredAnnotation>(annotation);
+    NVMAnnotationView::setAnnotation(std::move(annotation));
+    if (!this->annotation()) return;
     observeMembers(true);
     // An even column keeps the accessories' centres on whole points.
     double widest = 0;
@@ -80,14 +78,6 @@ void NVMClusteredAnnotationView::setAnnotation(std::shared_ptr<NVMClusteredAnnot
     double width = std::trunc(widest);
     if (std::fmod(width, 2) != 0) width += 1;
     leftColumnWidth_ = std::max(width, kMinLeftColumnWidth);
-}
-
-QMCalloutView& NVMClusteredAnnotationView::calloutView() {
-    if (!callout_) {
-        callout_ = std::make_shared<QMCalloutView>();
-        callout_->setDelegate(this);
-    }
-    return *callout_;
 }
 
 std::shared_ptr<ui::View> NVMClusteredAnnotationView::contentViewForCalloutView(QMCalloutView&) {
@@ -162,26 +152,27 @@ void NVMClusteredAnnotationView::didSelectRow(ui::TableView& table, const ui::In
 }
 
 void NVMClusteredAnnotationView::willDisplayCalloutWithAnimation(bool animated) {
-    if (animated) calloutView().setUserInteractionEnabled(false);
+    if (animated && calloutView()) calloutView()->setUserInteractionEnabled(false);
 }
 
 void NVMClusteredAnnotationView::didDisplayCalloutWithAnimation(bool animated) {
-    if (animated) {
-        std::weak_ptr<QMCalloutView> callout = callout_;
-        dispatch::mainQueue().after(kTouchesBackSeconds, [callout] {
-            if (auto c = callout.lock()) c->setUserInteractionEnabled(true);
+    if (animated && calloutView()) {
+        auto callout = std::static_pointer_cast<QMCalloutView>(calloutView()->shared_from_this());
+        std::weak_ptr<QMCalloutView> weak = callout;
+        dispatch::mainQueue().after(kTouchesBackSeconds, [weak] {
+            if (auto c = weak.lock()) c->setUserInteractionEnabled(true);
         });
     }
     for (size_t i = 0; i < memberCount(); ++i)
         if (auto m = member(i)) m->didShowMergedCalloutWithAnimation(animated);
 }
 
-void NVMClusteredAnnotationView::didDismissAnnotationCallout() {
+void NVMClusteredAnnotationView::didDismissAnnotationCallout(NVMAnnotationView&) {
     for (size_t i = 0; i < memberCount(); ++i)
         if (auto m = member(i)) m->didDismissMergedCallout();
 }
 
-void NVMClusteredAnnotationView::memberChanged(QMAnnotationView& changed) {
+void NVMClusteredAnnotationView::memberChanged(NVMAnnotation& changed) {
     if (!table_) return;
     for (size_t i = 0; i < memberCount(); ++i) {
         if (member(i).get() != &changed) continue;

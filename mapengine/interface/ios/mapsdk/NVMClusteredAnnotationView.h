@@ -3,20 +3,21 @@
 #include <memory>
 #include <string>
 
-#include "mapengine/interface/ios/mapsdk/QMCalloutView.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationView.h"
 #include "platform/ui/TableView.h"
 
 namespace gfx {
 class Image;
 }
+class NVMAnnotation;
 class NVMClusteredAnnotation;
 class QMAnnotationCell;
 class QMAnnotationView;
 
 // Shows a group of engine-drawn annotations as one callout listing a row per member, rows
 // separated by thin image rows; at most three member rows show at once and the rest scroll.
-class NVMClusteredAnnotationView : public ui::View,
-                                   public QMCalloutViewDelegate,
+class NVMClusteredAnnotationView : public NVMAnnotationView,
+                                   public NVMAnnotationViewDelegate,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate {
   public:
@@ -29,16 +30,14 @@ class NVMClusteredAnnotationView : public ui::View,
         std::shared_ptr<NVMClusteredAnnotation> annotation, std::string reuseIdentifier);
     ~NVMClusteredAnnotationView() override;
 
-    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    const std::shared_ptr<NVMClusteredAnnotation>& annotation() const { return annotation_; }
-    void setAnnotation(std::shared_ptr<NVMClusteredAnnotation> annotation);
+    const std::shared_ptr<NVMClusteredAnnotation>& group() const { return group_; }
+    // Takes a group; any other model is shown as an empty group.
+    void setAnnotation(std::shared_ptr<NVMAnnotation> annotation) override;
     double leftColumnWidth() const { return leftColumnWidth_; }
     double seperatorHeight = 1.0;
     bool canHighlight = true;
     std::shared_ptr<gfx::Image> seperatorImage;
 
-    // The callout listing the members, made on first use with this view as its delegate.
-    QMCalloutView& calloutView();
     const std::shared_ptr<ui::TableView>& contentTable() const { return table_; }
 
     // QMCalloutViewDelegate
@@ -52,23 +51,21 @@ class NVMClusteredAnnotationView : public ui::View,
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath& p) override;
     void didSelectRow(ui::TableView& table, const ui::IndexPath& p) override;
 
-    // Show and dismiss of the callout: touches wait until a show animation has settled.
-    void willDisplayCalloutWithAnimation(bool animated);
-    void didDisplayCalloutWithAnimation(bool animated);
-    void didDismissAnnotationCallout();
+    // Show and dismiss of the callout: touches wait until a show animation has settled, and
+    // the members hear of it instead of the view's own delegate.
+    void willDisplayCalloutWithAnimation(bool animated) override;
+    void didDisplayCalloutWithAnimation(bool animated) override;
+    void didDismissAnnotationCallout(NVMAnnotationView&) override;
 
   private:
-    NVMClusteredAnnotationView(std::shared_ptr<NVMClusteredAnnotation> annotation,
-                               std::string reuseIdentifier);
+    explicit NVMClusteredAnnotationView(std::string reuseIdentifier);
     std::shared_ptr<QMAnnotationView> member(size_t index) const;
     size_t memberCount() const;
     void configure(QMAnnotationCell& cell, const std::shared_ptr<QMAnnotationView>& member) const;
     void observeMembers(bool on);
-    void memberChanged(QMAnnotationView& member);
+    void memberChanged(NVMAnnotation& member);
 
-    std::string reuseIdentifier_;
-    std::shared_ptr<NVMClusteredAnnotation> annotation_;
+    std::shared_ptr<NVMClusteredAnnotation> group_;
     double leftColumnWidth_ = kMinLeftColumnWidth;
-    std::shared_ptr<QMCalloutView> callout_;
     std::shared_ptr<ui::TableView> table_;
 };

@@ -40,16 +40,17 @@ NVMCoordinate QMAnnotationView::coordinate() const {
 void QMAnnotationView::setCoordinate(NVMCoordinate c) {
     const NVMMapPoint p = NVMMapPointForCoordinate(c);
     setMapPoint({p.x, p.y});
+    didChangeValueForKey("coordinate");
 }
 
 void QMAnnotationView::setTitle(std::optional<std::string> title) {
     title_ = std::move(title);
-    changed("title");
+    didChangeValueForKey("title");
 }
 
 void QMAnnotationView::setSubtitle(std::optional<std::string> subtitle) {
     subtitle_ = std::move(subtitle);
-    changed("subtitle");
+    didChangeValueForKey("subtitle");
 }
 
 const std::shared_ptr<ui::Label>& QMAnnotationView::calloutTitleLabel() {
@@ -65,12 +66,12 @@ const std::shared_ptr<ui::Label>& QMAnnotationView::calloutSubtitleLabel() {
 
 void QMAnnotationView::setMergedCalloutLeftAccessoryView(std::shared_ptr<ui::View> view) {
     mergedLeft_ = std::move(view);
-    changed("mergedCalloutLeftAccessoryView");
+    didChangeValueForKey("mergedCalloutLeftAccessoryView");
 }
 
 void QMAnnotationView::setMergedCalloutRightAccessoryView(std::shared_ptr<ui::View> view) {
     mergedRight_ = std::move(view);
-    changed("mergedCalloutRightAccessoryView");
+    didChangeValueForKey("mergedCalloutRightAccessoryView");
 }
 
 void QMAnnotationView::send(Selector selector) {
@@ -79,18 +80,4 @@ void QMAnnotationView::send(Selector selector) {
 
 void QMAnnotationView::send(AccessorySelector selector, ui::View& accessory) {
     if (delegate_ && selector) (delegate_->*selector)(*this, accessory);
-}
-
-void QMAnnotationView::addObserver(const void* owner, Observer observer) {
-    observers_.emplace_back(owner, std::move(observer));
-}
-
-void QMAnnotationView::removeObserver(const void* owner) {
-    std::erase_if(observers_, [owner](const auto& o) { return o.first == owner; });
-}
-
-void QMAnnotationView::changed(const std::string& key) {
-    // An observer may stop observing while it is told.
-    const auto observers = observers_;
-    for (const auto& [owner, observer] : observers) observer(*this, key);
 }

@@ -37,8 +37,6 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
   public:
     using Selector = void (QMAnnotationViewDelegate::*)(QMAnnotationView&);
     using AccessorySelector = void (QMAnnotationViewDelegate::*)(QMAnnotationView&, ui::View&);
-    // Told, with the key, when the title, subtitle or a merged-callout accessory changes.
-    using Observer = std::function<void(QMAnnotationView&, const std::string& key)>;
 
     QMAnnotationView(NQEMapPoint mapPoint, std::string reuseIdentifier);
     ~QMAnnotationView() override;
@@ -88,16 +86,10 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     void didShowMergedCalloutWithAnimation(bool) { send(annotationMergedCalloutDisplayedSelector); }
     void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
 
-    void addObserver(const void* owner, Observer observer);
-    void removeObserver(const void* owner);
-
   private:
-    void changed(const std::string& key);
-
     std::string reuseIdentifier_;
     std::optional<std::string> title_, subtitle_;
     std::shared_ptr<ui::Label> titleLabel_, subtitleLabel_;
     std::shared_ptr<ui::View> mergedLeft_, mergedRight_;
     QMAnnotationViewDelegate* delegate_ = nullptr;
-    std::vector<std::pair<const void*, Observer>> observers_;
 };

@@ -56,7 +56,8 @@ class MergedCalloutTest : public sdk_test::SdkTest {
     // The merged callout of `members`, sized, with its table laid out.
     std::shared_ptr<NVMClusteredAnnotationView> open(const Members& members) {
         auto view = NVMClusteredAnnotationView::initWithAnnotation(group(members), "merged");
-        view->calloutView().layoutSubviews();
+        view->prepareCalloutViewWithFrame({0, 0, 320, 480}, {160, 240});
+        view->calloutView()->layoutSubviews();
         auto& table = *view->contentTable();
         table.layoutIfNeeded();
         return view;
@@ -200,18 +201,21 @@ TEST_F(MergedCalloutTest, MemberChangeRefreshesOnlyItsRow) {
 
 TEST_F(MergedCalloutTest, ShownCalloutWaitsBeforeTakingTouchesAndTellsEveryMember) {
     auto view = open(makeMembers(2));
-    view->willDisplayCalloutWithAnimation(true);
-    EXPECT_FALSE(view->calloutView().isUserInteractionEnabled());
-    view->didDisplayCalloutWithAnimation(true);
+    view->displayCalloutWithAnimtation(NVMDefaultCalloutDisplayAnimation());
+    QMCalloutView& callout = *view->calloutView();
+    EXPECT_FALSE(callout.isUserInteractionEnabled());
+    EXPECT_TRUE(events.log.empty());
+    ns::RunLoop::main().runUntil([&] { return !events.log.empty(); }, 1);
     EXPECT_EQ(events.log, (std::vector<std::string>{"shown m0", "shown m1"}));
-    ns::RunLoop::main().runFor(0.19);
-    EXPECT_FALSE(view->calloutView().isUserInteractionEnabled());
-    ns::RunLoop::main().runFor(0.02);
-    EXPECT_TRUE(view->calloutView().isUserInteractionEnabled());
+    ns::RunLoop::main().runFor(0.15);
+    EXPECT_FALSE(callout.isUserInteractionEnabled());
+    ns::RunLoop::main().runFor(0.1);
+    EXPECT_TRUE(callout.isUserInteractionEnabled());
 
     events.log.clear();
-    view->didDismissAnnotationCallout();
+    view->dismissCalloutWithAnimtation(nullptr);  // reaches the view as its own delegate
     EXPECT_EQ(events.log, (std::vector<std::string>{"gone m0", "gone m1"}));
+    EXPECT_EQ(view->calloutView(), nullptr);
 }
 
 }  // namespace
