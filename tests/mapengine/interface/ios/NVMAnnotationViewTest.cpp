@@ -20,6 +20,7 @@ class Model : public NVMAnnotation {
     std::optional<std::string> text;
     NVMCoordinate coordinate() const override { return {39.9, 116.4}; }
     std::optional<std::string> title() const override { return text; }
+    void setCoordinate(NVMCoordinate) override { didChangeValueForKey("coordinate"); }
     void setTitle(std::string t) {
         text = std::move(t);
         didChangeValueForKey("title");
@@ -90,6 +91,40 @@ TEST_F(AnnotationViewTest, SelectionSendsItsMessagesAndShowsTheCallout) {
     view->setSelected(false, true);
     EXPECT_EQ(view->calloutView(), nullptr);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"select", "shown", "deselect", "gone"}));
+}
+
+class FadingHost : public Recorder {
+  public:
+    std::shared_ptr<ui::Animation> calloutDismissAnimation() const override {
+        auto fade = ui::BasicAnimation::make("opacity");
+        fade->to = 0.0;
+        fade->duration = 0.2;
+        return fade;
+    }
+    int moves = 0;
+    void adjustAnnotationView(NVMAnnotationView&) override { ++moves; }
+};
+
+TEST_F(AnnotationViewTest, DismissAnimationKeepsTheCalloutUntilItEnds) {
+    FadingHost host;
+    view->setMapView(&host);
+    view->setDelegate(&host);
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    window->addSubview(view);
+    view->prepareCalloutViewWithFrame({0, 0, 320, 480}, {160, 240});
+    view->displayCalloutWithAnimtation(nullptr);
+    view->setSelected(true, false);
+    view->setSelected(false, true);
+    EXPECT_TRUE(view->isDismissingCallout());
+    EXPECT_NE(view->calloutView(), nullptr);
+    ns::RunLoop::main().runFor(0.21);
+    EXPECT_FALSE(view->isDismissingCallout());
+    EXPECT_EQ(view->calloutView(), nullptr);
+    EXPECT_EQ(host.log.back(), "gone");
+
+    // A moved model asks the container to move its view.
+    model->setCoordinate({1, 2});
+    EXPECT_EQ(host.moves, 1);
 }
 
 TEST_F(AnnotationViewTest, AnimatedCalloutIsShownWhenItsAnimationEnds) {

@@ -176,6 +176,11 @@ TEST_F(MergedCalloutTest, RowLaysOutAccessoriesAndLabelsAndOwnsTheirTaps) {
     EXPECT_EQ(earlier, 0);
     EXPECT_EQ(events.log, (std::vector<std::string>{"right m0", "left m0"}));
 
+    cell->setHighlighted(true);
+    EXPECT_EQ(cell->backgroundColor(), ui::Color::white(1, 0.15));
+    cell->setHighlighted(false);
+    EXPECT_EQ(cell->backgroundColor(), ui::Color::clear());
+
     // A recycled row lets go of the member and its accessories.
     cell->prepareForReuse();
     right->sendActions(ui::control::kTouchUpInside);
