@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Label.h"
 
 namespace {
@@ -22,7 +23,49 @@ std::shared_ptr<ui::Label> calloutLabel(const gfx::Font& font, ui::Color shadow)
 QMAnnotationView::QMAnnotationView(NQEMapPoint mapPoint, std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)) {
     setMapPoint(mapPoint);
+    syncAnchor();
 }
+
+ui::Point QMAnnotationView::anchor() const {
+    const ui::Size s = size();
+    return {s.width * 0.5 - centerOffset_.x, s.height * 0.5 - centerOffset_.y};
+}
+
+// The engine reads the over-point's own anchor, so it is kept equal to the rule.
+void QMAnnotationView::syncAnchor() {
+    NQEOverPoint::setAnchor(anchor());
+}
+
+void QMAnnotationView::setCenterOffset(ui::Point offset) {
+    centerOffset_ = offset;
+    syncAnchor();
+}
+
+void QMAnnotationView::setSize(ui::Size s) {
+    NQEOverPoint::setSize(s);
+    syncAnchor();
+}
+
+void QMAnnotationView::setImage(std::shared_ptr<gfx::Image> image) {
+    const bool sizeless = size() == ui::Size{0, 0};
+    const ui::Size own = image ? image->size() : ui::Size{};
+    NQEOverPoint::setImage(std::move(image));
+    if (sizeless) setSize(own);
+}
+
+void QMAnnotationView::setLeftCalloutAccessoryView(std::shared_ptr<ui::View> view) {
+    if (view == left_) return;
+    left_ = std::move(view);
+    didChangeValueForKey("leftCalloutAccessoryView");
+}
+
+void QMAnnotationView::setRightCalloutAccessoryView(std::shared_ptr<ui::View> view) {
+    if (view == right_) return;
+    right_ = std::move(view);
+    didChangeValueForKey("rightCalloutAccessoryView");
+}
+
+QMAnnotationView::QMAnnotationView(const ui::Rect&) : QMAnnotationView(NQEMapPoint{}, "") {}
 
 QMAnnotationView::~QMAnnotationView() {
     delegate_ = nullptr;

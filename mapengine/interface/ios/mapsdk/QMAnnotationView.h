@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ class View;
 }  // namespace ui
 
 class QMAnnotationView;
+class NVMMapViewInternal;
 
 // Receiver of an engine-drawn annotation's events; every message is optional.
 class QMAnnotationViewDelegate {
@@ -39,7 +41,34 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     using AccessorySelector = void (QMAnnotationViewDelegate::*)(QMAnnotationView&, ui::View&);
 
     QMAnnotationView(NQEMapPoint mapPoint, std::string reuseIdentifier);
+    // The frame is not used.
+    explicit QMAnnotationView(const ui::Rect& frame);
     ~QMAnnotationView() override;
+
+    NVMMapViewInternal* mapView() const { return mapView_; }
+    void setMapView(NVMMapViewInternal* mapView) { mapView_ = mapView; }
+    int32_t tag = 0;
+    ui::Point calloutOffset = {};
+    bool enabled = true;
+    bool canShowCallout = true;
+    std::any data;
+
+    // The point of the image on the map point always follows from the size and centre offset,
+    // so it cannot be set.
+    ui::Point anchor() const;
+    void setAnchor(ui::Point) = delete;
+    ui::Point centerOffset() const { return centerOffset_; }
+    void setCenterOffset(ui::Point offset);
+    void setSize(ui::Size size);
+    // A marker without a size takes its image's.
+    void setImage(std::shared_ptr<gfx::Image> image);
+    double imageAlpha() const { return imageAlpha_; }
+    void setImageAlpha(double alpha) { imageAlpha_ = alpha; }
+
+    const std::shared_ptr<ui::View>& leftCalloutAccessoryView() const { return left_; }
+    void setLeftCalloutAccessoryView(std::shared_ptr<ui::View> view);
+    const std::shared_ptr<ui::View>& rightCalloutAccessoryView() const { return right_; }
+    void setRightCalloutAccessoryView(std::shared_ptr<ui::View> view);
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     std::optional<NVMMapPoint> mapPoint() const override;
@@ -67,8 +96,14 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
 
     QMAnnotationViewDelegate* delegate() const { return delegate_; }
     void setDelegate(QMAnnotationViewDelegate* delegate) { delegate_ = delegate; }
+    Selector annotationSelectedSelector = &QMAnnotationViewDelegate::didSelectAnnotationView;
+    Selector annotationDeselectedSelector = &QMAnnotationViewDelegate::didDeselectAnnotationView;
     Selector annotationCalloutSelectedSelector =
         &QMAnnotationViewDelegate::didSelectAnnotationCallout;
+    Selector annotationCalloutDisplayedSelector =
+        &QMAnnotationViewDelegate::didDisplayAnnotationCallout;
+    Selector annotationCalloutDismissedSelector =
+        &QMAnnotationViewDelegate::didDismissAnnotationCallout;
     Selector annotationMergedCalloutDisplayedSelector =
         &QMAnnotationViewDelegate::didDisplayAnnotationMergedCallout;
     Selector annotationMergedCalloutDismissedSelector =
@@ -82,11 +117,21 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     void send(Selector selector);
     void send(AccessorySelector selector, ui::View& accessory);
 
-    // The flag is not consulted.
+    // Told by the map view; the flags are not consulted.
+    void didDisplayCalloutWithAnimation(bool) { send(annotationCalloutDisplayedSelector); }
+    void didDismissCalloutWithAnimation(bool) { send(annotationCalloutDismissedSelector); }
     void didShowMergedCalloutWithAnimation(bool) { send(annotationMergedCalloutDisplayedSelector); }
     void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
+    // After the annotation was added to a map view; for subclasses.
+    virtual void didAddToMapView() {}
 
   private:
+    void syncAnchor();
+
+    NVMMapViewInternal* mapView_ = nullptr;
+    ui::Point centerOffset_;
+    double imageAlpha_ = 1.0;
+    std::shared_ptr<ui::View> left_, right_;
     std::string reuseIdentifier_;
     std::optional<std::string> title_, subtitle_;
     std::shared_ptr<ui::Label> titleLabel_, subtitleLabel_;
