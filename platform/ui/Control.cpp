@@ -12,6 +12,11 @@ void Control::removeTargets(const void* owner) {
     std::erase_if(targets_, [owner](const Target& t) { return t.owner == owner; });
 }
 
+void Control::removeAllTargets(unsigned events) {
+    for (Target& t : targets_) t.events &= ~events;
+    std::erase_if(targets_, [](const Target& t) { return t.events == 0; });
+}
+
 void Control::sendActions(unsigned events) {
     // A target may add or remove targets, or drop the last owner of the control.
     auto keep = weak_from_this().lock();

@@ -44,6 +44,8 @@ class Control : public View {
     // `owner` groups targets for removeTargets.
     void addTarget(unsigned events, Action action, const void* owner = nullptr);
     void removeTargets(const void* owner);
+    // Drops the actions for these events, whoever added them.
+    void removeAllTargets(unsigned events = control::kAllEvents);
     // Calls the targets of any of the events, in the order they were added.
     void sendActions(unsigned events);
 
