@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 std::string Webp(int width, int height, bool alpha) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * (alpha ? 4 : 3), 0x80);
     uint8_t* out = nullptr;
-    const size_t size = alpha ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
-                              : WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
+    const size_t size = alpha
+                            ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
+                            : WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
     std::string bytes(reinterpret_cast<char*>(out), size);
     WebPFree(out);
     return bytes;

@@ -64,8 +64,7 @@ TEST_F(ModelMatchTest, TopologyCountsDownloadsAndAStatusAppendsNothing) {
     ASSERT_EQ(model_.ReadRoadnetTopologyData({1, 2}, 500, true, links_, pairs_), 0);
     EXPECT_EQ(links_.size(), 3u);
     EXPECT_EQ(model_.topologyDownloads, 1);
-    EXPECT_EQ(model_.topologyBytes,
-              static_cast<int>(rf::Bytes(rf::MakeTopologyReply()).size()));
+    EXPECT_EQ(model_.topologyBytes, static_cast<int>(rf::Bytes(rf::MakeTopologyReply()).size()));
 
     pb::MatchedLinks refused = rf::MakeTopologyReply();
     refused.set_status(303);

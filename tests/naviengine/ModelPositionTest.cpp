@@ -5,8 +5,8 @@
 
 #include <climits>
 #include <cmath>
-#include <map>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "naviengine/src/guidance/NaviUtil.h"
@@ -143,8 +143,9 @@ class StraightRoute : public ::testing::Test {
 };
 
 TEST_F(StraightRoute, SpokenDistanceIsTheNearestHundredAboveOneHundredMetres) {
-    const std::pair<double, const char*> cases[] = {
-        {487.3, "前方500米右转进入长街"}, {449.3, "前方400米右转进入长街"}, {90.3, "前方90米右转进入长街"}};
+    const std::pair<double, const char*> cases[] = {{487.3, "前方500米右转进入长街"},
+                                                    {449.3, "前方400米右转进入长街"},
+                                                    {90.3, "前方90米右转进入长街"}};
     for (const auto& [metres, expected] : cases) {
         Build({Gen(500, 0)});
         std::string text;
@@ -230,9 +231,8 @@ TEST_F(StraightRoute, ForkNearEndAndStart) {
     m.naviPoints[0].generators = {Gen(0, INT_MAX, "出发*d")};
     NaviPoint out;
     std::string plain;
-    ASSERT_EQ(m.FindCurNaviPoint(Before(3000), m.routeLinks[0].key, out, text, plain, dist, 0,
-                                 false),
-              0);
+    ASSERT_EQ(
+        m.FindCurNaviPoint(Before(3000), m.routeLinks[0].key, out, text, plain, dist, 0, false), 0);
     EXPECT_TRUE(m.naviPoints[0].generators[0].played);
     EXPECT_EQ(m.nextManoeuvre, 1);
 

@@ -153,7 +153,8 @@ TEST_F(ModelRouteTest, FailedRequestsLeaveTheRouteSummariesAlternativeAndTraffic
     model_->detailTraffic = model_->vecRouteServiceInfo[0].traffic;
     const auto points = model_->routePoints;
     const auto summaries = model_->vecRouteServiceInfo.size();
-    const auto segments = model_->summaryTraffic.segments.size() + model_->detailTraffic.segments.size();
+    const auto segments =
+        model_->summaryTraffic.segments.size() + model_->detailTraffic.segments.size();
     ASSERT_GT(segments, 0u);
 
     com::norvi::proto::PathResult noRoute;
@@ -201,10 +202,10 @@ TEST_F(ModelRouteTest, RerouteKeepsTheFirstSummaryChimesAndDropsTheAlternative) 
     model_->hasOpt = true;
 
     ServeRoute(rf::Bytes(trip.reroute));
-    ASSERT_EQ(model_->DoReRoute(_Point_t{double(trip.wrongTurn.first),
-                                         double(trip.wrongTurn.second)},
-                                &mutex_, 90.0),
-              0);
+    ASSERT_EQ(
+        model_->DoReRoute(_Point_t{double(trip.wrongTurn.first), double(trip.wrongTurn.second)},
+                          &mutex_, 90.0),
+        0);
     EXPECT_EQ(model_->promptPrefix, "叮~");
     EXPECT_FALSE(model_->hasOpt);
     ASSERT_EQ(model_->vecRouteServiceInfo.size(), 2u);
@@ -324,7 +325,8 @@ TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
     c->set_id(5);
     c->set_text("左转");
     model_->ReplaceTemplates(set);
-    EXPECT_EQ(model_->serverTemplates[100], "前方 *d 有摄像头") << "the first text of a number wins";
+    EXPECT_EQ(model_->serverTemplates[100], "前方 *d 有摄像头")
+        << "the first text of a number wins";
     EXPECT_EQ(DataFetcher::GetTemplateVersion(), "7");
 
     Model reloaded(dir_.string());
@@ -344,9 +346,8 @@ TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
 }
 
 TEST(ModelSummaryTest, TimeTextsAndTags) {
-    const std::pair<int, const char*> times[] = {{0, "1分钟"},     {3599, "1小时"},
-                                                 {3600, "1小时1分钟"}, {86399, "1天"},
-                                                 {90000, "1天1小时"}};
+    const std::pair<int, const char*> times[] = {
+        {0, "1分钟"}, {3599, "1小时"}, {3600, "1小时1分钟"}, {86399, "1天"}, {90000, "1天1小时"}};
     for (const auto& [t, text] : times) EXPECT_EQ(RouteTimeText(t), text) << t;
 
     struct TagCase {

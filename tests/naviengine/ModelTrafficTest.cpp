@@ -43,7 +43,8 @@ class ModelTrafficTest : public ::testing::Test {
         DataFetcher::setUrlService(service_.baseUrl());
         DataFetcher::SetDataType(DATA_TYPE_PB);
         DataFetcher::failurePauseMs = 0;
-        service_.setReply("traffic/", rf::Bytes(rf::MakeRouteTraffic("jam-route", JamPieces(), true)));
+        service_.setReply("traffic/",
+                          rf::Bytes(rf::MakeRouteTraffic("jam-route", JamPieces(), true)));
         Model::trafficClock = [this] { return now_; };
         Model::lastTrafficPromptTime = 0;
     }
@@ -137,7 +138,8 @@ TEST(ModelTrafficTexts, JamAheadTexts) {
         int speed;
         const char* expected;
     } cases[] = {
-        {500, 1530, "B", "C", 12, "前方500米,A从B路口到C路口附近发生拥堵,平均时速12公里，拥堵1.5公里\n"},
+        {500, 1530, "B", "C", 12,
+         "前方500米,A从B路口到C路口附近发生拥堵,平均时速12公里，拥堵1.5公里\n"},
         {1400, 1960, "B", "C", 0, "前方1公里,A从B路口到C路口附近发生拥堵，拥堵2公里\n"},
         {1600, 1150, "", "C", 20, "前方2公里,AC路口附近发生拥堵,平均时速20公里，拥堵1.1公里\n"},
         {950, 1050, "B", "", 0, "前方900米,AB路口附近发生拥堵，拥堵1公里\n"},
@@ -164,9 +166,10 @@ TEST(ModelTrafficTexts, JamAheadTexts) {
 }
 
 TEST(ModelTrafficTexts, InsideTheJam) {
-    const std::pair<double, const char*> cases[] = {
-        {2960, "前方拥堵长度3公里\n"}, {1500, "前方拥堵长度1.5公里\n"}, {600, "前方拥堵长度600米\n"},
-        {109, ""}};
+    const std::pair<double, const char*> cases[] = {{2960, "前方拥堵长度3公里\n"},
+                                                    {1500, "前方拥堵长度1.5公里\n"},
+                                                    {600, "前方拥堵长度600米\n"},
+                                                    {109, ""}};
     for (const auto& [remaining, expected] : cases) {
         Model m;
         m.jamStartDist = 0;

@@ -52,17 +52,19 @@ void speakTripPrompts(const std::filesystem::path& out, std::ostream& log) {
 
 // Writes each line both to the terminal and to demo.log.
 class TeeBuf : public std::streambuf {
-public:
+  public:
     TeeBuf(std::streambuf* a, std::streambuf* b) : a_(a), b_(b) {}
 
-protected:
+  protected:
     int overflow(int c) override {
         if (c == EOF) return !EOF;
-        return a_->sputc(static_cast<char>(c)) == EOF || b_->sputc(static_cast<char>(c)) == EOF ? EOF : c;
+        return a_->sputc(static_cast<char>(c)) == EOF || b_->sputc(static_cast<char>(c)) == EOF
+                   ? EOF
+                   : c;
     }
     int sync() override { return a_->pubsync() | b_->pubsync(); }
 
-private:
+  private:
     std::streambuf* a_;
     std::streambuf* b_;
 };
@@ -99,8 +101,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         log << "== " << name << "\n";
         step(out, log);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
         log << "== " << name << " done in " << ms.count() << " ms\n";
     }
     log << "zuvo demo: output in " << out.string() << "\n";

@@ -31,7 +31,8 @@ std::vector<LayerSpec> denseLayers(int count, int seed) {
         FeatureSpec f;
         f.uid = std::to_string(seed) + "_" + std::to_string(i);
         if (i % 2 == 0) {
-            f.geometry = polygonGeometry({{x, y}, {x + 60, y}, {x + 60, y + 45}, {x + 20, y + 70}, {x, y + 45}, {x, y}});
+            f.geometry = polygonGeometry(
+                {{x, y}, {x + 60, y}, {x + 60, y + 45}, {x + 20, y + 70}, {x, y + 45}, {x, y}});
             f.name = "building";
             areas.features.push_back(std::move(f));
         } else {
@@ -61,7 +62,8 @@ void BM_DecodeAndClipTile(benchmark::State& state) {
         stream.setData(block);
         std::vector<GeometryLayer*> layers;
         std::string image;
-        if (package.loadData(stream, layers, image) != 1) state.SkipWithError("payload did not decode");
+        if (package.loadData(stream, layers, image) != 1)
+            state.SkipWithError("payload did not decode");
         std::vector<Feature*> clipped;
         for (GeometryLayer* layer : layers) {
             features += layer->features.size();
@@ -71,10 +73,16 @@ void BM_DecodeAndClipTile(benchmark::State& state) {
         for (Feature* f : clipped) delete f;
         for (GeometryLayer* l : layers) delete l;
     }
-    state.counters["features/s"] = benchmark::Counter(static_cast<double>(features), benchmark::Counter::kIsRate);
-    state.counters["features_per_tile"] = static_cast<double>(features) / static_cast<double>(state.iterations());
+    state.counters["features/s"] =
+        benchmark::Counter(static_cast<double>(features), benchmark::Counter::kIsRate);
+    state.counters["features_per_tile"] =
+        static_cast<double>(features) / static_cast<double>(state.iterations());
     state.counters["payload_bytes"] = static_cast<double>(block.size());
 }
-BENCHMARK(BM_DecodeAndClipTile)->ArgName("compression")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndClipTile)
+    ->ArgName("compression")
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 using namespace norvi::map::naviengine;
 
 const std::string& Reply() {
-    static const std::string bytes = routefixtures::Bytes(routefixtures::MakeModelPathResult(30000));
+    static const std::string bytes =
+        routefixtures::Bytes(routefixtures::MakeModelPathResult(30000));
     return bytes;
 }
 
@@ -43,4 +44,3 @@ void BM_ModelParse(benchmark::State& state) {
 BENCHMARK(BM_ModelParse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     VodizIva::DPSTRtree tree;
     tree.read(s);
     std::vector<int> out;
-    for (int level = 0; level < 20; level += 3) tree.query(out, VodizIva::Bound(-1e6f, 1e6f, -1e6f, 1e6f), level);
+    for (int level = 0; level < 20; level += 3)
+        tree.query(out, VodizIva::Bound(-1e6f, 1e6f, -1e6f, 1e6f), level);
     return 0;
 }

@@ -6,7 +6,7 @@ namespace VodizIva {
 
 // A tile as the download tasks describe it.
 class NetLayerInfoEx : public vodiziva::engine::model::Tile {
-public:
+  public:
     NetLayerInfoEx() = default;
     NetLayerInfoEx(const vodiziva::engine::model::Tile& t) : Tile(t) {}
     NetLayerInfoEx& operator=(const vodiziva::engine::model::Tile& t) {

@@ -23,7 +23,9 @@ std::string format(const char* fmt, ...) {
     return buf;
 }
 
-std::string requestPart() { return AppInfo::getInstance().getRequestPart(); }
+std::string requestPart() {
+    return AppInfo::getInstance().getRequestPart();
+}
 
 std::string cached(const std::string& key) {
     int n = 0;
@@ -35,30 +37,34 @@ std::string cached(const std::string& key) {
 }
 
 // A version text is the body up to its first zero byte.
-std::string versionText(const std::string& body) { return body.substr(0, body.find('\0')); }
+std::string versionText(const std::string& body) {
+    return body.substr(0, body.find('\0'));
+}
 }  // namespace
 
-std::string RequestUrlHelper::getGeoDataUrl(const std::string& base, const std::string& layerType, int level, int x,
-                                            int y) {
+std::string RequestUrlHelper::getGeoDataUrl(const std::string& base, const std::string& layerType,
+                                            int level, int x, int y) {
     const std::string t = base + "/data/" + layerType + "/" + requestPart() + "/0/" + "0";
     return format("%s/%d/%d/%d", t.c_str(), level, x, y);
 }
 
-std::string RequestUrlHelper::getDataLatestVersionUrl(const std::string& base, const std::string& layerType) {
+std::string RequestUrlHelper::getDataLatestVersionUrl(const std::string& base,
+                                                      const std::string& layerType) {
     return base + "/getLatestVersion/" + layerType + "/" + requestPart() + "/0/" + "0";
 }
 
-std::string RequestUrlHelper::getStyleLatestVersionUrl(const std::string& base, const std::string& layerType,
-                                                       int styleId) {
-    return format("%s/getLatestVersion/%s/%s/0/%s/%d", base.c_str(), layerType.c_str(), requestPart().c_str(), "0",
-                  styleId);
+std::string RequestUrlHelper::getStyleLatestVersionUrl(const std::string& base,
+                                                       const std::string& layerType, int styleId) {
+    return format("%s/getLatestVersion/%s/%s/0/%s/%d", base.c_str(), layerType.c_str(),
+                  requestPart().c_str(), "0", styleId);
 }
 
-std::string RequestUrlHelper::getSpecialStyleUrl(const std::string& base, const std::string& layerType,
-                                                 const std::string& styleVersion, const std::string& digest,
-                                                 int styleId) {
-    return format("%s/special/%s/%s/0/%s/%d/%s/%s", base.c_str(), layerType.c_str(), requestPart().c_str(), "0",
-                  styleId, styleVersion.c_str(), digest.c_str());
+std::string RequestUrlHelper::getSpecialStyleUrl(const std::string& base,
+                                                 const std::string& layerType,
+                                                 const std::string& styleVersion,
+                                                 const std::string& digest, int styleId) {
+    return format("%s/special/%s/%s/0/%s/%d/%s/%s", base.c_str(), layerType.c_str(),
+                  requestPart().c_str(), "0", styleId, styleVersion.c_str(), digest.c_str());
 }
 
 UrlBuilder::UrlBuilder() : client_(std::make_unique<CHttpClient>()) {}
@@ -103,11 +109,17 @@ std::string UrlBuilder::codesDigest(const Codes& codes) {
     return md5Hex(joined);
 }
 
-std::string UrlBuilder::getNvMapIndex(const std::string& base, const std::string& ext, int x, int y, int level) {
+std::string UrlBuilder::getNvMapIndex(const std::string& base, const std::string& ext, int x, int y,
+                                      int level) {
     const int z = level == 19 ? 792 : 729 - level;
-    const auto block = [](int n) { return n >= 0 ? std::to_string(n / 200) : "M" + std::to_string(-(n / 200) + 1); };
-    const auto tile = [](int n) { return n >= 0 ? std::to_string(n) : "M" + std::to_string(-static_cast<long long>(n)); };
-    return base + "/" + std::to_string(z) + "/" + block(x) + "/" + block(y) + "/" + tile(x) + "_" + tile(y) + "." + ext;
+    const auto block = [](int n) {
+        return n >= 0 ? std::to_string(n / 200) : "M" + std::to_string(-(n / 200) + 1);
+    };
+    const auto tile = [](int n) {
+        return n >= 0 ? std::to_string(n) : "M" + std::to_string(-static_cast<long long>(n));
+    };
+    return base + "/" + std::to_string(z) + "/" + block(x) + "/" + block(y) + "/" + tile(x) + "_" +
+           tile(y) + "." + ext;
 }
 
 int VersionedUrlBuilder::init() {
@@ -129,7 +141,8 @@ int VersionedUrlBuilder::init() {
         styleVersion_ = versionText(body);
         cache->put(s, styleVersion_.data(), static_cast<int>(styleVersion_.size()));
     }
-    if (!geometryVersion_.empty() && !styleVersion_.empty()) ready_.store(true, std::memory_order_release);
+    if (!geometryVersion_.empty() && !styleVersion_.empty())
+        ready_.store(true, std::memory_order_release);
     return 1;
 }
 
@@ -149,10 +162,16 @@ std::string VersionedUrlBuilder::getStyleVersion() {
     return styleVersion_;
 }
 
-GeoUrlBuilder::GeoUrlBuilder(std::string geoUrl, std::string styleUrl, std::string layerType, int type)
-    : type_(type), layerType_(std::move(layerType)), geoUrl_(std::move(geoUrl)), styleUrl_(std::move(styleUrl)) {}
+GeoUrlBuilder::GeoUrlBuilder(std::string geoUrl, std::string styleUrl, std::string layerType,
+                             int type)
+    : type_(type),
+      layerType_(std::move(layerType)),
+      geoUrl_(std::move(geoUrl)),
+      styleUrl_(std::move(styleUrl)) {}
 
-std::string GeoUrlBuilder::dataVersionUrl() { return RequestUrlHelper::getDataLatestVersionUrl(geoUrl_, layerType_); }
+std::string GeoUrlBuilder::dataVersionUrl() {
+    return RequestUrlHelper::getDataLatestVersionUrl(geoUrl_, layerType_);
+}
 std::string GeoUrlBuilder::styleVersionUrl() {
     return RequestUrlHelper::getStyleLatestVersionUrl(styleUrl_, layerType_, 0);
 }
@@ -166,20 +185,25 @@ std::string GeoUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
 
 std::string GeoUrlBuilder::buildStyle(const Codes& codes) {
     if (codes.empty()) return "";
-    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), codesDigest(codes), 0);
+    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(),
+                                                codesDigest(codes), 0);
 }
 
-const unsigned char TranfficUrlBuilder::kServiceZoom[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
-const unsigned char TranfficUrlBuilder::kImageLevel[20] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-                                                           0,  11, 11, 13, 13, 15, 15, 16, 16, 16};
+const unsigned char TranfficUrlBuilder::kServiceZoom[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+const unsigned char TranfficUrlBuilder::kImageLevel[20] = {0, 0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                                           0, 11, 11, 13, 13, 15, 15, 16, 16, 16};
 
-TranfficUrlBuilder::TranfficUrlBuilder(std::string base, std::string versionUrl, std::string styleUrl,
-                                       std::string layerType)
-    : base_(std::move(base)), versionUrl_(std::move(versionUrl)), styleUrl_(std::move(styleUrl)),
+TranfficUrlBuilder::TranfficUrlBuilder(std::string base, std::string versionUrl,
+                                       std::string styleUrl, std::string layerType)
+    : base_(std::move(base)),
+      versionUrl_(std::move(versionUrl)),
+      styleUrl_(std::move(styleUrl)),
       layerType_(std::move(layerType)) {}
 
 std::string TranfficUrlBuilder::styleVersionUrl() {
-    return RequestUrlHelper::getStyleLatestVersionUrl(styleUrl_, layerType_, DataManager::getInstance().trafficStyle);
+    return RequestUrlHelper::getStyleLatestVersionUrl(styleUrl_, layerType_,
+                                                      DataManager::getInstance().trafficStyle);
 }
 
 std::string TranfficUrlBuilder::buildGeo(const NetLayerInfoEx& info, int part) {
@@ -196,7 +220,8 @@ std::string TranfficUrlBuilder::buildGeo(const NetLayerInfoEx& info, int part) {
 
 std::string TranfficUrlBuilder::buildStyle(const Codes& codes) {
     if (codes.empty()) return "";
-    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(), codesDigest(codes),
+    return RequestUrlHelper::getSpecialStyleUrl(styleUrl_, layerType_, getStyleVersion(),
+                                                codesDigest(codes),
                                                 DataManager::getInstance().trafficStyle);
 }
 
@@ -210,9 +235,12 @@ std::string ECityUrlBuilder::buildGeo(const NetLayerInfoEx& info, int) {
     return getNvMapIndex(base, "jpg", info.getImgX(), info.getImgY(), info.getDataLevel());
 }
 
-std::string ECityUrlBuilder::getNvMapIndex(const std::string& base, const std::string& ext, int x, int y, int level) {
-    const std::string column = x >= 0 ? std::to_string(x) : "M" + std::to_string(-static_cast<long long>(x));
-    const std::string row = y < 0 ? std::to_string(-static_cast<long long>(y) - 1) : "M" + std::to_string(y + 1LL);
+std::string ECityUrlBuilder::getNvMapIndex(const std::string& base, const std::string& ext, int x,
+                                           int y, int level) {
+    const std::string column =
+        x >= 0 ? std::to_string(x) : "M" + std::to_string(-static_cast<long long>(x));
+    const std::string row =
+        y < 0 ? std::to_string(-static_cast<long long>(y) - 1) : "M" + std::to_string(y + 1LL);
     return base + std::to_string(19 - level) + "/" + column + "," + row + "." + ext;
 }
 
@@ -223,7 +251,8 @@ UrlConvertor& UrlConvertor::getInstance() {
 
 UrlConvertor::UrlConvertor(const ServiceBases& b) : builders_(256, nullptr) {
     setDefaultLayer(b.mapData + "/geometry", b.mapData + "/style", "0");
-    regConvertor(new TranfficUrlBuilder(b.traffic, b.traffic + "/TrafficDataServer/DataServlet/version/10000",
+    regConvertor(new TranfficUrlBuilder(b.traffic,
+                                        b.traffic + "/TrafficDataServer/DataServlet/version/10000",
                                         b.mapData + "/style", "3"));
     regConvertor(new SatelliteUrlBuilder(b.satellite));
     regConvertor(new SatelliteRoadUrlBuilder(b.imageMap));
@@ -248,13 +277,18 @@ int UrlConvertor::regConvertor(UrlBuilder* builder) {
     return 1;
 }
 
-int UrlConvertor::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl, const std::string& layerType) {
+int UrlConvertor::setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                                  const std::string& layerType) {
     return regConvertor(new GeoUrlBuilder(geoUrl, styleUrl, layerType, 1));
 }
 
-int UrlConvertor::setTranficLayer(const std::string& url) { return regConvertor(new TranficUrlBuilder(url)); }
+int UrlConvertor::setTranficLayer(const std::string& url) {
+    return regConvertor(new TranficUrlBuilder(url));
+}
 
-UrlBuilder* UrlConvertor::getBuilder(int type) { return type < 0 || type > 255 ? nullptr : builders_[type]; }
+UrlBuilder* UrlConvertor::getBuilder(int type) {
+    return type < 0 || type > 255 ? nullptr : builders_[type];
+}
 
 std::string UrlConvertor::getGeoUrl(const NetLayerInfoEx& info, int part) {
     UrlBuilder* b = getBuilder(info.getType());

@@ -24,17 +24,21 @@ struct ServiceBases {
 
 // Formats the vector-service URLs.
 class RequestUrlHelper {
-public:
-    static std::string getGeoDataUrl(const std::string& base, const std::string& layerType, int level, int x, int y);
-    static std::string getDataLatestVersionUrl(const std::string& base, const std::string& layerType);
-    static std::string getStyleLatestVersionUrl(const std::string& base, const std::string& layerType, int styleId);
+  public:
+    static std::string getGeoDataUrl(const std::string& base, const std::string& layerType,
+                                     int level, int x, int y);
+    static std::string getDataLatestVersionUrl(const std::string& base,
+                                               const std::string& layerType);
+    static std::string getStyleLatestVersionUrl(const std::string& base,
+                                                const std::string& layerType, int styleId);
     static std::string getSpecialStyleUrl(const std::string& base, const std::string& layerType,
-                                          const std::string& styleVersion, const std::string& digest, int styleId);
+                                          const std::string& styleVersion,
+                                          const std::string& digest, int styleId);
 };
 
 // Builds the URL and cache key of one tile service's tiles.
 class UrlBuilder {
-public:
+  public:
     using Codes = std::set<std::string>;
 
     UrlBuilder();
@@ -51,9 +55,10 @@ public:
     virtual int init() { return 1; }
     virtual std::string buildGeo(const NetLayerInfoEx& info, int part) = 0;
     virtual std::string buildStyle(const Codes&) { return ""; }
-    virtual std::string getNvMapIndex(const std::string& base, const std::string& ext, int x, int y, int level);
+    virtual std::string getNvMapIndex(const std::string& base, const std::string& ext, int x, int y,
+                                      int level);
 
-protected:
+  protected:
     bool doHttpGet(const std::string& url, std::string& out);
     static std::string md5Hex(const std::string& text);
     // The codes in ascending order, each followed by "|".
@@ -69,14 +74,14 @@ protected:
 // The check-then-lock is safe: the versions are published through an atomic flag only after
 // both are set, and otherwise read under the mutex.
 class VersionedUrlBuilder : public UrlBuilder {
-public:
+  public:
     std::string getStyleVersion() override;
     std::string getGeometryVersion() override;
     int init() override;
     // The tile URL followed by the learnt data version.
     std::string buildGeoSaveKey(const NetLayerInfoEx& info, int part) override;
 
-protected:
+  protected:
     virtual std::string dataVersionUrl() = 0;
     virtual std::string styleVersionUrl() = 0;
 
@@ -87,17 +92,17 @@ protected:
 };
 
 class GeoUrlBuilder : public VersionedUrlBuilder {
-public:
+  public:
     GeoUrlBuilder(std::string geoUrl, std::string styleUrl, std::string layerType, int type);
     int getBuilderType() const override { return type_; }
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
     std::string buildStyle(const Codes& codes) override;
 
-protected:
+  protected:
     std::string dataVersionUrl() override;
     std::string styleVersionUrl() override;
 
-private:
+  private:
     int type_;
     std::string layerType_;
     std::string geoUrl_;
@@ -106,8 +111,9 @@ private:
 
 // Live traffic (type 8): road geometry and flow at the traffic service's own zoom steps.
 class TranfficUrlBuilder : public VersionedUrlBuilder {
-public:
-    TranfficUrlBuilder(std::string base, std::string versionUrl, std::string styleUrl, std::string layerType);
+  public:
+    TranfficUrlBuilder(std::string base, std::string versionUrl, std::string styleUrl,
+                       std::string layerType);
     int getBuilderType() const override { return 8; }
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
     std::string buildStyle(const Codes& codes) override;
@@ -122,11 +128,11 @@ public:
     static const float angleSin[256];
     static std::string getLayerCode(int code);
 
-protected:
+  protected:
     std::string dataVersionUrl() override { return versionUrl_; }
     std::string styleVersionUrl() override;
 
-private:
+  private:
     std::string base_;
     std::string versionUrl_;
     std::string styleUrl_;
@@ -135,52 +141,57 @@ private:
 
 // The picture services: a base, a level code and folders of 200 tiles.
 class PictureUrlBuilder : public UrlBuilder {
-public:
-    PictureUrlBuilder(int type, std::string base, std::string ext) : type_(type), base_(std::move(base)), ext_(std::move(ext)) {}
+  public:
+    PictureUrlBuilder(int type, std::string base, std::string ext)
+        : type_(type), base_(std::move(base)), ext_(std::move(ext)) {}
     int getBuilderType() const override { return type_; }
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
 
-protected:
+  protected:
     int type_;
     std::string base_;
     std::string ext_;
 };
 
 class SatelliteUrlBuilder : public PictureUrlBuilder {
-public:
-    explicit SatelliteUrlBuilder(const std::string& base) : PictureUrlBuilder(2, base + "/seamless1/0/180", "JPG") {}
+  public:
+    explicit SatelliteUrlBuilder(const std::string& base)
+        : PictureUrlBuilder(2, base + "/seamless1/0/180", "JPG") {}
 };
 
 class SatelliteRoadUrlBuilder : public PictureUrlBuilder {
-public:
-    explicit SatelliteRoadUrlBuilder(const std::string& base) : PictureUrlBuilder(3, base + "/seamless1/0/189", "PNG") {}
+  public:
+    explicit SatelliteRoadUrlBuilder(const std::string& base)
+        : PictureUrlBuilder(3, base + "/seamless1/0/189", "PNG") {}
 };
 
 class TranficUrlBuilder : public PictureUrlBuilder {
-public:
+  public:
     explicit TranficUrlBuilder(const std::string& base) : PictureUrlBuilder(4, base, "png") {}
 };
 
 class ImageMapUrlBuilder : public PictureUrlBuilder {
-public:
-    explicit ImageMapUrlBuilder(const std::string& base) : PictureUrlBuilder(6, base + "/seamless1/0/188", "png") {}
+  public:
+    explicit ImageMapUrlBuilder(const std::string& base)
+        : PictureUrlBuilder(6, base + "/seamless1/0/188", "png") {}
 };
 
 // E-city pictures, addressed by the current e-city's name.
 class ECityUrlBuilder : public UrlBuilder {
-public:
+  public:
     explicit ECityUrlBuilder(std::string base) : base_(std::move(base)) {}
     int getBuilderType() const override { return 5; }
     std::string buildGeo(const NetLayerInfoEx& info, int part) override;
-    std::string getNvMapIndex(const std::string& base, const std::string& ext, int x, int y, int level) override;
+    std::string getNvMapIndex(const std::string& base, const std::string& ext, int x, int y,
+                              int level) override;
 
-private:
+  private:
     std::string base_;
 };
 
 // The process-wide registry from tile layer type to builder.
 class UrlConvertor {
-public:
+  public:
     static UrlConvertor& getInstance();
     explicit UrlConvertor(const ServiceBases& bases = ServiceBases());
     ~UrlConvertor();
@@ -188,7 +199,8 @@ public:
     UrlConvertor& operator=(const UrlConvertor&) = delete;
 
     int regConvertor(UrlBuilder* builder);
-    int setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl, const std::string& layerType);
+    int setDefaultLayer(const std::string& geoUrl, const std::string& styleUrl,
+                        const std::string& layerType);
     int setTranficLayer(const std::string& url);
     std::string getGeoUrl(const NetLayerInfoEx& info, int part);
     std::string getGeoSaveKey(const NetLayerInfoEx& info, int part);
@@ -196,7 +208,7 @@ public:
     std::string getStyleUrl(const NetLayerInfoEx& info, const UrlBuilder::Codes& codes);
     UrlBuilder* getBuilder(int type);
 
-private:
+  private:
     std::vector<UrlBuilder*> builders_;
 };
 

@@ -17,15 +17,21 @@ void deleteChildren(std::vector<DPNode*>& v) {
     v.clear();
 }
 
-float centreY(const DPNode* n) { return (n->bound.miny + n->bound.maxy) / 2; }
+float centreY(const DPNode* n) {
+    return (n->bound.miny + n->bound.maxy) / 2;
+}
 }  // namespace
 
-DPNode::~DPNode() { deleteChildren(children); }
+DPNode::~DPNode() {
+    deleteChildren(children);
+}
 
 int DPNode::read(Stream& s, int depth) {
     if (depth > kMaxDepth || !s.readBound(bound)) return 0;
     int count = 0;
-    if (!s.readInt(count) || count < 0 || static_cast<unsigned>(count) > s.remaining() / kMinChildBytes) return 0;
+    if (!s.readInt(count) || count < 0 ||
+        static_cast<unsigned>(count) > s.remaining() / kMinChildBytes)
+        return 0;
     for (int i = 0; i < count; ++i) {
         unsigned char header[5] = {};
         if (s.readBytes(header, 5) != 5) return 0;
@@ -43,7 +49,9 @@ int DPNode::read(Stream& s, int depth) {
     return !s.hasError();
 }
 
-int DPValueNode::read(Stream& s, int) { return s.readBound(bound) && s.readInt(key) && !s.hasError(); }
+int DPValueNode::read(Stream& s, int) {
+    return s.readBound(bound) && s.readInt(key) && !s.hasError();
+}
 
 int DPBoxNode::computeBound() {
     bound = Bound();
@@ -54,15 +62,20 @@ int DPBoxNode::computeBound() {
 
 DPNode* DPNodeFactory::createNode(int type) {
     switch (type) {
-        case DPNode::LAYER: return new DPLayerNode();
-        case DPNode::BOX: return new DPBoxNode();
-        case DPNode::VALUE: return new DPValueNode();
-        default: return nullptr;
+        case DPNode::LAYER:
+            return new DPLayerNode();
+        case DPNode::BOX:
+            return new DPBoxNode();
+        case DPNode::VALUE:
+            return new DPValueNode();
+        default:
+            return nullptr;
     }
 }
 
 void DPSTRtree::insert(const Bound& itemBound, int levelA, int levelB, int key) {
-    Bound range(static_cast<float>(std::min(levelA, levelB)), static_cast<float>(std::max(levelA, levelB)), 0, 0);
+    Bound range(static_cast<float>(std::min(levelA, levelB)),
+                static_cast<float>(std::max(levelA, levelB)), 0, 0);
     DPLayerNode* group = nullptr;
     for (DPLayerNode* g : groups_)
         if (g->bound == range) group = g;
@@ -83,8 +96,9 @@ void DPSTRtree::build() {
         std::vector<DPNode*> nodes;
         nodes.swap(group->children);
         do {
-            std::stable_sort(nodes.begin(), nodes.end(),
-                             [](const DPNode* a, const DPNode* b) { return centreY(a) < centreY(b); });
+            std::stable_sort(nodes.begin(), nodes.end(), [](const DPNode* a, const DPNode* b) {
+                return centreY(a) < centreY(b);
+            });
             std::vector<DPNode*> parents;
             for (DPNode* n : nodes) {
                 if (parents.empty() || parents.back()->children.size() == kNodeCapacity)
@@ -121,7 +135,8 @@ int DPSTRtree::query(std::vector<int>& out, const Bound& bound, int level) const
                 // Pushed in reverse so that they pop, and their keys come out, in tree order.
                 if (c->bound.intersect(bound)) stack.push_back(c);
             }
-            if (n->getNodeType() == DPNode::VALUE) out.push_back(static_cast<const DPValueNode*>(n)->key);
+            if (n->getNodeType() == DPNode::VALUE)
+                out.push_back(static_cast<const DPValueNode*>(n)->key);
         }
     }
     return 1;

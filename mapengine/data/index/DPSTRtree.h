@@ -10,7 +10,7 @@ class Stream;
 
 // Node of the level-grouped packed tree. Nodes own their children.
 class DPNode {
-public:
+  public:
     enum Type { LAYER = 1, BOX = 2, VALUE = 3 };
     virtual ~DPNode();
     virtual bool isIntersect(const Bound& b) const { return bound.intersect(b); }
@@ -29,18 +29,18 @@ public:
 
 // x range = level range, y range 0..0; one box subtree.
 class DPLayerNode : public DPNode {
-public:
+  public:
     int getNodeType() const override { return LAYER; }
 };
 
 class DPBoxNode : public DPNode {
-public:
+  public:
     int getNodeType() const override { return BOX; }
     int computeBound() override;
 };
 
 class DPValueNode : public DPNode {
-public:
+  public:
     int getNodeType() const override { return VALUE; }
     int read(Stream& s, int depth) override;
     int getKey() const { return key; }
@@ -48,13 +48,13 @@ public:
 };
 
 class DPNodeFactory {
-public:
+  public:
     static DPNode* createNode(int type);
 };
 
 // Which integer keys lie in a rectangle at a zoom level.
 class DPSTRtree {
-public:
+  public:
     static constexpr int kNodeCapacity = 10;
 
     DPSTRtree() = default;
@@ -69,7 +69,7 @@ public:
     int read(Stream& s);
     void clear();
 
-private:
+  private:
     std::vector<DPLayerNode*> groups_;
     DPBoxNode root_;
     bool built_ = false;

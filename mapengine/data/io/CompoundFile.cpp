@@ -12,10 +12,13 @@ constexpr char kMagic[8] = {'V', 'o', 'd', 'i', 'z', 'I', 'v', 'a'};
 
 SubFileStream::SubFileStream(Stream* parent, unsigned offset, unsigned size)
     : parent_(parent), offset_(static_cast<int>(offset)), size_(size) {
-    if (FW_CHECK(parent_ != nullptr, "(parent)!=NULL", "data/src/io/CompoundFile")) parent_->addSubStream(this);
+    if (FW_CHECK(parent_ != nullptr, "(parent)!=NULL", "data/src/io/CompoundFile"))
+        parent_->addSubStream(this);
 }
 
-SubFileStream::~SubFileStream() { close(); }
+SubFileStream::~SubFileStream() {
+    close();
+}
 
 void SubFileStream::close() {
     if (parent_ != nullptr) parent_->removeSubStream(this);
@@ -26,7 +29,8 @@ void SubFileStream::close() {
 }
 
 unsigned SubFileStream::readBytes(void* dst, unsigned n) {
-    if (!FW_CHECK(dst != nullptr, "(buf)!=NULL", "data/src/io/CompoundFile") || parent_ == nullptr) return 0;
+    if (!FW_CHECK(dst != nullptr, "(buf)!=NULL", "data/src/io/CompoundFile") || parent_ == nullptr)
+        return 0;
     // Reads stop at the window's end so that a window never shows its neighbours' bytes.
     if (position_ >= size_) return 0;
     if (n > size_ - position_) n = size_ - position_;
@@ -50,24 +54,31 @@ int CompoundFile::open(Stream* stream) {
     const unsigned fileSize = stream->size();
     char magic[8] = {};
     stream->setPosition(0);
-    if (fileSize < 12 || stream->readBytes(magic, 8) != 8 || std::memcmp(magic, kMagic, 8) != 0) return 0;
+    if (fileSize < 12 || stream->readBytes(magic, 8) != 8 || std::memcmp(magic, kMagic, 8) != 0)
+        return 0;
     stream->clearError();
     stream->setPosition(fileSize - 4);
     int dirOffset = 0;
-    if (!stream->readInt(dirOffset) || dirOffset < 8 || static_cast<unsigned>(dirOffset) > fileSize - 4) return 0;
+    if (!stream->readInt(dirOffset) || dirOffset < 8 ||
+        static_cast<unsigned>(dirOffset) > fileSize - 4)
+        return 0;
     stream->setPosition(static_cast<unsigned>(dirOffset));
     std::unordered_map<std::string, FileInfo> entries;
     int count = 0;
     // Each entry is at least three bytes (an empty name, two one-byte varints).
-    if (!stream->readVarInt(count) || count < 0 || static_cast<unsigned>(count) > (fileSize - 4 - dirOffset) / 3)
+    if (!stream->readVarInt(count) || count < 0 ||
+        static_cast<unsigned>(count) > (fileSize - 4 - dirOffset) / 3)
         return 0;
     for (int i = 0; i < count; ++i) {
         FileInfo info;
         int offset = 0, size = 0;
-        if (!stream->readStringUTF8(info.name) || !stream->readVarInt(offset) || !stream->readVarInt(size)) return 0;
+        if (!stream->readStringUTF8(info.name) || !stream->readVarInt(offset) ||
+            !stream->readVarInt(size))
+            return 0;
         if (stream->hasError() || stream->position() > fileSize - 4) return 0;
         // Sub-file bytes lie between the magic and the directory.
-        if (offset < 8 || size < 0 || static_cast<unsigned>(offset) > static_cast<unsigned>(dirOffset) ||
+        if (offset < 8 || size < 0 ||
+            static_cast<unsigned>(offset) > static_cast<unsigned>(dirOffset) ||
             static_cast<unsigned>(size) > static_cast<unsigned>(dirOffset - offset))
             return 0;
         info.offset = offset;

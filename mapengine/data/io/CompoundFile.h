@@ -9,7 +9,7 @@ namespace VodizIva {
 
 // A read-only window onto a parent stream; every read seeks the shared parent first.
 class SubFileStream : public Stream {
-public:
+  public:
     SubFileStream(Stream* parent, unsigned offset, unsigned size);
     ~SubFileStream() override;
 
@@ -23,7 +23,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Stream* parent_;
     int offset_;
     unsigned size_;
@@ -32,7 +32,7 @@ private:
 
 // A container of named sub-files: magic "VodizIva", data, directory, int32 directory offset.
 class CompoundFile {
-public:
+  public:
     struct FileInfo {
         std::string name;
         unsigned size = 0;
@@ -60,7 +60,7 @@ public:
 
     FileInfo getFileInfo(const std::string& name) const;
 
-private:
+  private:
     int readInto(const FileInfo& info, void* dst);
 
     std::unordered_map<std::string, FileInfo> directory_;

@@ -12,7 +12,9 @@ namespace VodizIva {
 
 const char* const TextMarkLoader::DEFAULT_LABEL = "default";
 
-std::unordered_map<int, unsigned>& TextMarkLoader::getOrCreateMap(const std::string& name) { return maps_[name]; }
+std::unordered_map<int, unsigned>& TextMarkLoader::getOrCreateMap(const std::string& name) {
+    return maps_[name];
+}
 
 int TextMarkLoader::loadBytes(Stream* stream) {
     release();
@@ -38,7 +40,9 @@ int TextMarkLoader::loadBytes(Stream* stream) {
             const unsigned at = stream_->position();
             int key = 0;
             unsigned char lo = 0, hi = 0;
-            if (!stream_->readInt(key) || !stream_->readByte(lo) || !stream_->readByte(hi) || hi < lo) return 0;
+            if (!stream_->readInt(key) || !stream_->readByte(lo) || !stream_->readByte(hi) ||
+                hi < lo)
+                return 0;
             const unsigned words = 2u * (hi - lo + 1u);
             if (stream_->remaining() < words) return 0;
             stream_->setPosition(stream_->position() + words);

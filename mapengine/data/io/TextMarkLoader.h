@@ -11,7 +11,7 @@ class TextMarkLayer;
 
 // Indexes a ".tmb" text-mark file by record key and builds anchor layers on request.
 class TextMarkLoader {
-public:
+  public:
     static const char* const DEFAULT_LABEL;
 
     TextMarkLoader() = default;
@@ -29,7 +29,7 @@ public:
     TextMarkLayer* getAnnotSimulator(const std::string& identifier, int level);
     void release();
 
-private:
+  private:
     std::map<std::string, std::unordered_map<int, unsigned>> maps_;
     Stream* stream_ = nullptr;
 };

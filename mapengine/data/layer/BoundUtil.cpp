@@ -6,7 +6,9 @@
 
 namespace VodizIva {
 
-double BoundUtil::tileSize(int level) { return 125.0 * std::pow(2.0, 19 - level); }
+double BoundUtil::tileSize(int level) {
+    return 125.0 * std::pow(2.0, 19 - level);
+}
 
 void BoundUtil::bound2Point(const Bound& b, int level, int& x, int& y) {
     const double d = tileSize(level);

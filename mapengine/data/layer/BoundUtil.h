@@ -6,7 +6,7 @@ class Bound;
 
 // Tile arithmetic of the data levels: a tile of level L is 125 * 2^(19 - L) map units wide.
 class BoundUtil {
-public:
+  public:
     static double tileSize(int level);
     static void bound2Point(const Bound& bound, int level, int& x, int& y);
     static void geo2Img(double x, double y, int level, double& outX, double& outY);

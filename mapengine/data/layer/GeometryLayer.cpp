@@ -13,7 +13,8 @@ FieldInfos::~FieldInfos() {
 }
 
 FieldInfoBase* FieldInfos::get(unsigned index) const {
-    if (!FW_CHECK(index < infos_.size(), "index<fieldInfos.size()", "data/src/layer/FieldInfos")) return nullptr;
+    if (!FW_CHECK(index < infos_.size(), "index<fieldInfos.size()", "data/src/layer/FieldInfos"))
+        return nullptr;
     return infos_[index];
 }
 

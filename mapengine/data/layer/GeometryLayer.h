@@ -11,12 +11,12 @@ class Stream;
 
 // One field descriptor of an offline layer; the concrete kinds come with the package reader.
 class FieldInfoBase {
-public:
+  public:
     virtual ~FieldInfoBase() = default;
 };
 
 class FieldInfos {
-public:
+  public:
     FieldInfos() = default;
     FieldInfos(const FieldInfos&) = delete;
     FieldInfos& operator=(const FieldInfos&) = delete;
@@ -27,13 +27,13 @@ public:
     FieldInfoBase* get(unsigned index) const;
     unsigned getFieldInfoCounts() const { return static_cast<unsigned>(infos_.size()); }
 
-private:
+  private:
     std::vector<FieldInfoBase*> infos_;
 };
 
 // One layer of features: its code, the owned features and the field descriptors of offline layers.
 class GeometryLayer {
-public:
+  public:
     GeometryLayer() = default;
     GeometryLayer(const GeometryLayer&) = delete;
     GeometryLayer& operator=(const GeometryLayer&) = delete;

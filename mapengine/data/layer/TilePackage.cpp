@@ -25,8 +25,8 @@ int TileInfo::write(Stream& s) const {
 }
 
 int SegmentInfo::read(Stream& s) {
-    return s.readInt(kind) && s.readInt(uncompressedSize) && s.readInt(storedSize) && s.readInt(reserved) &&
-           s.readInt(compression) && s.readInt(layerCount);
+    return s.readInt(kind) && s.readInt(uncompressedSize) && s.readInt(storedSize) &&
+           s.readInt(reserved) && s.readInt(compression) && s.readInt(layerCount);
 }
 
 int SegmentInfo::write(Stream& s) const {
@@ -46,14 +46,15 @@ int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, s
     if (info_.segmentCount < 0) return 0;
     for (int i = 0; i < info_.segmentCount; ++i) {
         SegmentInfo seg;
-        if (!seg.read(stream) || seg.storedSize < 0 || static_cast<unsigned>(seg.storedSize) > stream.remaining())
+        if (!seg.read(stream) || seg.storedSize < 0 ||
+            static_cast<unsigned>(seg.storedSize) > stream.remaining())
             return 0;
         if (seg.kind == SegmentInfo::GEOMETRY) {
             if (!loadGeometryLayer(stream, layers, seg)) return 0;
         } else if (seg.kind == SegmentInfo::IMAGE) {
             image.resize(seg.storedSize);
-            if (seg.storedSize > 0 &&
-                stream.readBytes(image.data(), seg.storedSize) != static_cast<unsigned>(seg.storedSize))
+            if (seg.storedSize > 0 && stream.readBytes(image.data(), seg.storedSize) !=
+                                          static_cast<unsigned>(seg.storedSize))
                 return 0;
         } else {
             // Skipping an unknown segment by its stored size keeps the next descriptor in step.
@@ -63,9 +64,11 @@ int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, s
     return 1;
 }
 
-int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers, const SegmentInfo& info) {
+int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers,
+                                   const SegmentInfo& info) {
     deleteLayers(layers);
-    if (info.storedSize < 0 || static_cast<unsigned>(info.storedSize) > stream.remaining()) return 0;
+    if (info.storedSize < 0 || static_cast<unsigned>(info.storedSize) > stream.remaining())
+        return 0;
     stored_.resize(info.storedSize);
     if (info.storedSize > 0 &&
         stream.readBytes(stored_.data(), info.storedSize) != static_cast<unsigned>(info.storedSize))
@@ -73,7 +76,8 @@ int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& 
     decoded_.close();
     if (!loadCompress(info, stored_, decoded_)) return 0;
     // A layer record takes at least five bytes (a code length and an int32 count).
-    if (info.layerCount < 0 || static_cast<unsigned>(info.layerCount) > decoded_.size() / 5 + 1) return 0;
+    if (info.layerCount < 0 || static_cast<unsigned>(info.layerCount) > decoded_.size() / 5 + 1)
+        return 0;
     decoded_.clearError();
     for (int i = 0; i < info.layerCount; ++i) {
         auto* layer = new GeometryLayer();
@@ -84,7 +88,8 @@ int TilePackage::loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& 
     return 1;
 }
 
-int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored, VectorStream& out) {
+int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored,
+                              VectorStream& out) {
     out.close();
     const int code = info.compression;
     if (code == SegmentInfo::STORED) {
@@ -95,9 +100,9 @@ int TilePackage::loadCompress(const SegmentInfo& info, const std::string& stored
     const int want = info.uncompressedSize;
     if (want < 0 || want > kMaxDecodedBytes) return 0;
     out.resize(want);
-    const bool ok = decodeBlock(code, reinterpret_cast<const unsigned char*>(stored.data()),
-                                stored.size(), reinterpret_cast<unsigned char*>(out.getBuffer()),
-                                size_t(want));
+    const bool ok =
+        decodeBlock(code, reinterpret_cast<const unsigned char*>(stored.data()), stored.size(),
+                    reinterpret_cast<unsigned char*>(out.getBuffer()), size_t(want));
     if (!ok) {
         out.close();
         return 0;

@@ -11,7 +11,7 @@ class GeometryLayer;
 
 // The 16-byte header of a tile payload. A new header written alone is the empty-tile block.
 class TileInfo {
-public:
+  public:
     static constexpr int kMagic = static_cast<int>(0xC5A6ADD9u);
 
     int read(Stream& s);
@@ -26,7 +26,7 @@ public:
 
 // The 24-byte descriptor in front of each segment body. Uncompressed size comes first.
 class SegmentInfo {
-public:
+  public:
     enum Kind { GEOMETRY = 1, IMAGE = 4 };
     enum Compression { STORED = 0, ZLIB = 1, LZMA = 2, LZ4 = 3 };
 
@@ -44,16 +44,17 @@ public:
 // Decodes a tile payload into geometry layers and an image. Buffers are reused between calls;
 // one thread at a time.
 class TilePackage {
-public:
+  public:
     // 1 for a well-formed block; 0 for a wrong magic (layers and image untouched) and for a
     // block whose segments do not decode whole (the layers then hold what decoded last).
     int loadData(Stream& stream, std::vector<GeometryLayer*>& layers, std::string& image);
-    int loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers, const SegmentInfo& info);
+    int loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers,
+                          const SegmentInfo& info);
     // Decompresses into `out` (position 0 afterwards). 0 for an unknown code or a body that
     // does not decode to exactly the announced size (`out` then empty).
     int loadCompress(const SegmentInfo& info, const std::string& stored, VectorStream& out);
 
-private:
+  private:
     TileInfo info_;
     VectorStream decoded_;
     std::string stored_;

@@ -14,8 +14,9 @@ bool Tile::equals(const zedor::core::Object& other) const {
 }
 
 zedor::core::String Tile::toString() const {
-    return zedor::core::String("{layer:" + std::to_string(getLevel()) + " imgx:" + std::to_string(imageX) +
-                               " imgy:" + std::to_string(imageY) + " type:" + std::to_string(type) + "}");
+    return zedor::core::String(
+        "{layer:" + std::to_string(getLevel()) + " imgx:" + std::to_string(imageX) +
+        " imgy:" + std::to_string(imageY) + " type:" + std::to_string(type) + "}");
 }
 
 void Tile::setLevel(int level) {
@@ -23,34 +24,51 @@ void Tile::setLevel(int level) {
     layer = layer->getPyramid() != nullptr ? layer->getPyramid()->getLayer(level) : nullptr;
 }
 
-int Tile::getLevel() const { return layer == nullptr ? -1 : layer->getLayerIndex(); }
+int Tile::getLevel() const {
+    return layer == nullptr ? -1 : layer->getLayerIndex();
+}
 
-int Tile::getDisplayLevel() const { return getLevel() - (getPixelWidth() == 256 ? 1 : 0); }
+int Tile::getDisplayLevel() const {
+    return getLevel() - (getPixelWidth() == 256 ? 1 : 0);
+}
 
-int Tile::getPathX() const { return static_cast<int>(std::floor(imageX / 200.0)); }
-int Tile::getPathY() const { return static_cast<int>(std::floor(imageY / 200.0)); }
+int Tile::getPathX() const {
+    return static_cast<int>(std::floor(imageX / 200.0));
+}
+int Tile::getPathY() const {
+    return static_cast<int>(std::floor(imageY / 200.0));
+}
 
 std::string Tile::getPath() const {
-    return std::to_string(layer->getLayerId()) + "/" + formatWithM(getPathX()) + "/" + formatWithM(getPathY()) + "/" +
-           formatWithM(imageX) + "_" + formatWithM(imageY);
+    return std::to_string(layer->getLayerId()) + "/" + formatWithM(getPathX()) + "/" +
+           formatWithM(getPathY()) + "/" + formatWithM(imageX) + "_" + formatWithM(imageY);
 }
 
 std::string Tile::getECityPath() const {
-    return std::to_string(layer->getECityId()) + "/" + formatWithM(imageX) + "," + formatWithM(~imageY);
+    return std::to_string(layer->getECityId()) + "/" + formatWithM(imageX) + "," +
+           formatWithM(~imageY);
 }
 
-double Tile::getGeoWidth() const { return layer->getTileGeoWidth(type); }
-double Tile::getGeoHeight() const { return layer->getTileGeoHeight(type); }
+double Tile::getGeoWidth() const {
+    return layer->getTileGeoWidth(type);
+}
+double Tile::getGeoHeight() const {
+    return layer->getTileGeoHeight(type);
+}
 
 int Tile::getPixelWidth() const {
-    return layer != nullptr && layer->getPyramid() != nullptr ? layer->getPyramid()->getTilePixelWidth(type) : 512;
+    return layer != nullptr && layer->getPyramid() != nullptr
+               ? layer->getPyramid()->getTilePixelWidth(type)
+               : 512;
 }
 
-int Tile::getPixelHeight() const { return getPixelWidth(); }
+int Tile::getPixelHeight() const {
+    return getPixelWidth();
+}
 
 void Tile::getGeoBound(VodizIva::Bound& out) const {
-    out.init(static_cast<float>(getGeoLeft()), static_cast<float>(getGeoBottom()), static_cast<float>(getGeoRight()),
-             static_cast<float>(getGeoTop()));
+    out.init(static_cast<float>(getGeoLeft()), static_cast<float>(getGeoBottom()),
+             static_cast<float>(getGeoRight()), static_cast<float>(getGeoTop()));
 }
 
 VodizIva::Bound Tile::getGeoBound() const {
@@ -61,7 +79,8 @@ VodizIva::Bound Tile::getGeoBound() const {
 
 bool Tile::operator<(const Tile& o) const {
     if (layer == nullptr || o.layer == nullptr) return false;
-    if (layer->getPyramid() != o.layer->getPyramid()) return layer->getPyramid() < o.layer->getPyramid();
+    if (layer->getPyramid() != o.layer->getPyramid())
+        return layer->getPyramid() < o.layer->getPyramid();
     if (getLevel() != o.getLevel()) return getLevel() < o.getLevel();
     if (type != o.type) return type < o.type;
     if (imageX != o.imageX) return imageX < o.imageX;
@@ -99,8 +118,8 @@ zedor::collection::Array<Tile> Tile::getNeighborTiles() const {
 }
 
 std::string Tile::getId() const {
-    return std::to_string(getLevel()) + "_" + std::to_string(imageX) + "_" + std::to_string(imageY) + "_" +
-           std::to_string(type);
+    return std::to_string(getLevel()) + "_" + std::to_string(imageX) + "_" +
+           std::to_string(imageY) + "_" + std::to_string(type);
 }
 
 Tile Layer::getTile(const Point& p, int type) const {
@@ -108,8 +127,8 @@ Tile Layer::getTile(const Point& p, int type) const {
                 static_cast<int>(std::floor(p.y / getTileGeoHeight(type))), type);
 }
 
-void Layer::getTilesByRadius(const Point& center, double inner, double outer, zedor::collection::Array<Tile>* out,
-                             int type) const {
+void Layer::getTilesByRadius(const Point& center, double inner, double outer,
+                             zedor::collection::Array<Tile>* out, int type) const {
     if (out == nullptr) return;
     const Tile lo = getTile(Point(center.x - outer, center.y - outer, 0), 0);
     const Tile hi = getTile(Point(center.x + outer, center.y + outer, 0), 0);
@@ -125,15 +144,26 @@ void Layer::getTilesByRadius(const Point& center, double inner, double outer, ze
 }
 
 double Layer::getTileGeoWidth(int type) const {
-    return pyramid != nullptr ? pyramid->getTileGeoWidth(index, type) : std::pow(2.0, 18 - index) * 125.0;
+    return pyramid != nullptr ? pyramid->getTileGeoWidth(index, type)
+                              : std::pow(2.0, 18 - index) * 125.0;
 }
 
-double Layer::getTileGeoHeight(int type) const { return getTileGeoWidth(type); }
+double Layer::getTileGeoHeight(int type) const {
+    return getTileGeoWidth(type);
+}
 
-const Layer* Layer::getUpper() const { return pyramid == nullptr ? nullptr : pyramid->getLayer(index - 1); }
-const Layer* Layer::getLower() const { return pyramid == nullptr ? nullptr : pyramid->getLayer(index + 1); }
-bool Layer::isBottomLayer() const { return pyramid != nullptr && pyramid->getBottomLayer() == this; }
-bool Layer::isTopLayer() const { return pyramid != nullptr && pyramid->getTopLayer() == this; }
+const Layer* Layer::getUpper() const {
+    return pyramid == nullptr ? nullptr : pyramid->getLayer(index - 1);
+}
+const Layer* Layer::getLower() const {
+    return pyramid == nullptr ? nullptr : pyramid->getLayer(index + 1);
+}
+bool Layer::isBottomLayer() const {
+    return pyramid != nullptr && pyramid->getBottomLayer() == this;
+}
+bool Layer::isTopLayer() const {
+    return pyramid != nullptr && pyramid->getTopLayer() == this;
+}
 
 Pyramid::Pyramid() {
     for (int i = 0; i < kLevels; ++i) layers.add(Layer(this, i));
@@ -144,8 +174,10 @@ int Pyramid::getTilePixelWidth(int type) const {
         case 0:
         case 1:
         case 7:
-        case 8: return 512;
-        default: return 256;
+        case 8:
+            return 512;
+        default:
+            return 256;
     }
 }
 
@@ -164,7 +196,8 @@ namespace mapengine {
 
 using vodiziva::engine::model::Tile;
 
-bool TileToolkit::convTileToSubTiles(const Tile& tile, int type, zedor::collection::Array<Tile>& out) {
+bool TileToolkit::convTileToSubTiles(const Tile& tile, int type,
+                                     zedor::collection::Array<Tile>& out) {
     out.clear();
     Tile typed(tile);
     typed.setType(type);

@@ -34,9 +34,10 @@ std::string formatWithM(int n);
 
 // The key of one tile: image column and row, layer type and level (through its layer).
 class Tile : public zedor::core::Object {
-public:
+  public:
     Tile() = default;
-    Tile(const Layer* layer, int x, int y, int type) : imageX(x), imageY(y), type(type), layer(layer) {}
+    Tile(const Layer* layer, int x, int y, int type)
+        : imageX(x), imageY(y), type(type), layer(layer) {}
     Tile(const Tile&) = default;
     Tile& operator=(const Tile&) = default;
     ~Tile() override = default;
@@ -44,7 +45,9 @@ public:
     bool equals(const zedor::core::Object& other) const override;
     zedor::core::String toString() const override;
 
-    void setTileInfo(const Layer* l, int x, int y, int t) { layer = l, imageX = x, imageY = y, type = t; }
+    void setTileInfo(const Layer* l, int x, int y, int t) {
+        layer = l, imageX = x, imageY = y, type = t;
+    }
     void setType(int t) { type = t; }
     void setLevel(int level);
     void setImageX(int x) { imageX = x; }
@@ -93,28 +96,30 @@ public:
     Tile getBottom() const { return Tile(layer, imageX, imageY - 1, type); }
     std::string getId() const;
     // Same fields; what hashed and ordered containers of tiles compare.
-    bool operator==(const Tile& o) const { return layer == o.layer && imageX == o.imageX && imageY == o.imageY && type == o.type; }
+    bool operator==(const Tile& o) const {
+        return layer == o.layer && imageX == o.imageX && imageY == o.imageY && type == o.type;
+    }
 
     int imageX = 0;
     int imageY = 0;
     int type = 0;
     const Layer* layer = nullptr;
 
-private:
+  private:
     Tile lower(int x, int y) const;
 };
 
 // One level of the pyramid.
 class Layer : public zedor::core::Object {
-public:
+  public:
     Layer() = default;
     Layer(const Pyramid* pyramid, int index) : index(index), pyramid(pyramid) {}
     ~Layer() override = default;
 
     Tile getTile(const Point& p, int type) const;
     Tile getTileByImageXY(int x, int y, int type) const { return Tile(this, x, y, type); }
-    void getTilesByRadius(const Point& center, double inner, double outer, zedor::collection::Array<Tile>* out,
-                          int type) const;
+    void getTilesByRadius(const Point& center, double inner, double outer,
+                          zedor::collection::Array<Tile>* out, int type) const;
     double getTileGeoWidth(int type) const;
     double getTileGeoHeight(int type) const;
     double getTileGeoArea(int type) const { return getTileGeoWidth(type) * getTileGeoHeight(type); }
@@ -133,7 +138,7 @@ public:
 
 // The 19 levels and the tile size rules.
 class Pyramid {
-public:
+  public:
     static constexpr int kLevels = 19;
 
     Pyramid();
@@ -141,12 +146,16 @@ public:
     Pyramid& operator=(const Pyramid&) = delete;
     virtual ~Pyramid() = default;
 
-    const Layer* getLayer(int level) const { return level < 0 || level >= kLevels ? nullptr : &layers[level]; }
+    const Layer* getLayer(int level) const {
+        return level < 0 || level >= kLevels ? nullptr : &layers[level];
+    }
     const Layer* getBottomLayer() const { return &layers[kLevels - 1]; }
     const Layer* getTopLayer() const { return &layers[0]; }
     Layer* getLayer(int level) { return level < 0 || level >= kLevels ? nullptr : &layers[level]; }
     int getLayerCount() const { return kLevels; }
-    double getPixelGeoWidth(int level, int type) const { return getTileGeoWidth(level, type) / getTilePixelWidth(type); }
+    double getPixelGeoWidth(int level, int type) const {
+        return getTileGeoWidth(level, type) / getTilePixelWidth(type);
+    }
     double getPixelGeoHeight(int level, int type) const { return getPixelGeoWidth(level, type); }
     int getTilePixelWidth(int type) const;
     int getTilePixelHeight(int type) const { return getTilePixelWidth(type); }
@@ -164,7 +173,7 @@ public:
 
 namespace mapengine {
 class TileToolkit {
-public:
+  public:
     static bool convTileToSubTiles(const vodiziva::engine::model::Tile& tile, int type,
                                    zedor::collection::Array<vodiziva::engine::model::Tile>& out);
 };

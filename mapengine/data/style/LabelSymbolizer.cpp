@@ -15,9 +15,13 @@ int LabelCreator::write(Stream& s) const {
     return writeObject(s);
 }
 
-int LabelCreator::read(Stream&) { return 0; }
+int LabelCreator::read(Stream&) {
+    return 0;
+}
 
-int LabelCreator::readCommon(Stream& s) { return readText(s, box) && readFlag(s, useAnimate) && image.read(s); }
+int LabelCreator::readCommon(Stream& s) {
+    return readText(s, box) && readFlag(s, useAnimate) && image.read(s);
+}
 
 int LabelCreatorPoint::writeObject(Stream& s) const {
     for (bool f : flags) writeFlag(s, f);
@@ -50,8 +54,8 @@ int LabelCreatorErect::writeObject(Stream& s) const {
 
 int LabelCreatorErect::readObject(Stream& s) {
     return readFlag(s, wholeBlock) && s.readFloat(number) && s.readFloat(labelMargin) &&
-           s.readFloat(repeatDistance) && s.readFloat(startOffset) && readText(s, text1) && readFlag(s, flag) &&
-           readText(s, text2);
+           s.readFloat(repeatDistance) && s.readFloat(startOffset) && readText(s, text1) &&
+           readFlag(s, flag) && readText(s, text2);
 }
 
 int LabelCreatorRotate::writeObject(Stream& s) const {
@@ -68,8 +72,8 @@ int LabelCreatorRotate::writeObject(Stream& s) const {
 
 int LabelCreatorRotate::readObject(Stream& s) {
     return s.readFloat(number) && s.readFloat(labelMargin) && s.readFloat(repeatDistance) &&
-           s.readFloat(startOffset) && readText(s, text1) && readText(s, layoutMode) && readFlag(s, flag) &&
-           readText(s, fixedText);
+           s.readFloat(startOffset) && readText(s, text1) && readText(s, layoutMode) &&
+           readFlag(s, flag) && readText(s, fixedText);
 }
 
 int TextDecoration::write(Stream& s) const {
@@ -77,7 +81,9 @@ int TextDecoration::write(Stream& s) const {
     return writeObject(s);
 }
 
-int TextDecoration::read(Stream&) { return 0; }
+int TextDecoration::read(Stream&) {
+    return 0;
+}
 
 int TextDecorationCoverPoint::writeObject(Stream& s) const {
     s.writeStringUTF8(placement);
@@ -119,19 +125,27 @@ int TextDecorationShield::readObject(Stream& s) {
 
 LabelCreator* LabelCreatorFactory::createInstance(int kind) {
     switch (kind) {
-        case LabelCreator::POINT: return new LabelCreatorPoint();
-        case LabelCreator::ERECT: return new LabelCreatorErect();
-        case LabelCreator::ROTATE: return new LabelCreatorRotate();
-        default: return nullptr;
+        case LabelCreator::POINT:
+            return new LabelCreatorPoint();
+        case LabelCreator::ERECT:
+            return new LabelCreatorErect();
+        case LabelCreator::ROTATE:
+            return new LabelCreatorRotate();
+        default:
+            return nullptr;
     }
 }
 
 TextDecoration* TextDecorationFactory::createInstance(int kind) {
     switch (kind) {
-        case TextDecoration::COVER_POINT: return new TextDecorationCoverPoint();
-        case TextDecoration::BOX: return new TextDecorationBox();
-        case TextDecoration::SHIELD: return new TextDecorationShield();
-        default: return nullptr;
+        case TextDecoration::COVER_POINT:
+            return new TextDecorationCoverPoint();
+        case TextDecoration::BOX:
+            return new TextDecorationBox();
+        case TextDecoration::SHIELD:
+            return new TextDecorationShield();
+        default:
+            return nullptr;
     }
 }
 
@@ -165,7 +179,8 @@ int LabelSymbolizer::readObject(Stream& s) {
         if (!readU8(s, kind)) return 0;
         // An unknown kind leaves the rest of the record unreadable: the whole style is refused.
         labelCreator = LabelCreatorFactory::createInstance(kind);
-        if (labelCreator == nullptr || !labelCreator->readCommon(s) || !labelCreator->readObject(s)) return 0;
+        if (labelCreator == nullptr || !labelCreator->readCommon(s) || !labelCreator->readObject(s))
+            return 0;
     }
     int count = 0;
     if (!readCount(s, count, 1)) return 0;

@@ -5,7 +5,7 @@
 namespace VodizIva {
 
 class LabelCreator {
-public:
+  public:
     enum Kind { POINT = 1, ERECT = 2, ROTATE = 3 };
     virtual ~LabelCreator() = default;
 
@@ -27,7 +27,7 @@ public:
 };
 
 class LabelCreatorPoint : public LabelCreator {
-public:
+  public:
     int getCreatorType() const override { return POINT; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -40,7 +40,7 @@ public:
 };
 
 class LabelCreatorErect : public LabelCreator {
-public:
+  public:
     int getCreatorType() const override { return ERECT; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -56,7 +56,7 @@ public:
 };
 
 class LabelCreatorRotate : public LabelCreator {
-public:
+  public:
     int getCreatorType() const override { return ROTATE; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -72,7 +72,7 @@ public:
 };
 
 class TextDecoration {
-public:
+  public:
     enum Kind { COVER_POINT = 1, BOX = 2, SHIELD = 3 };
     virtual ~TextDecoration() = default;
     virtual int write(Stream& s) const;
@@ -85,7 +85,7 @@ public:
 };
 
 class TextDecorationCoverPoint : public TextDecoration {
-public:
+  public:
     int getDecorType() const override { return COVER_POINT; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -96,7 +96,7 @@ public:
 };
 
 class TextDecorationBox : public TextDecoration {
-public:
+  public:
     int getDecorType() const override { return BOX; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -107,7 +107,7 @@ public:
 };
 
 class TextDecorationShield : public TextDecoration {
-public:
+  public:
     int getDecorType() const override { return SHIELD; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -117,17 +117,17 @@ public:
 };
 
 class LabelCreatorFactory {
-public:
+  public:
     static LabelCreator* createInstance(int kind);
 };
 
 class TextDecorationFactory {
-public:
+  public:
     static TextDecoration* createInstance(int kind);
 };
 
 class LabelSymbolizer : public Symbolizer {
-public:
+  public:
     ~LabelSymbolizer() override;
     int getType() const override { return LABEL; }
     int writeObject(Stream& s) const override;

@@ -15,8 +15,9 @@ int StylePackage::Open(Stream* stream) {
     stream_->clearError();
     const unsigned size = stream_->size();
     int names = 0, layers = 0, magic = 0;
-    if (size < 16 || !stream_->seek(-16, 2) || !stream_->readInt(names) || !stream_->readInt(layers) ||
-        !stream_->readInt(version_) || !stream_->readInt(magic) || magic != kMagic) {
+    if (size < 16 || !stream_->seek(-16, 2) || !stream_->readInt(names) ||
+        !stream_->readInt(layers) || !stream_->readInt(version_) || !stream_->readInt(magic) ||
+        magic != kMagic) {
         close();
         return 0;
     }
@@ -79,7 +80,8 @@ const StyleLayer* StylePackage::getStyleLayer(const std::string& code) const {
     return found == layers_.end() ? nullptr : found->second;
 }
 
-Symbolizer* StylePackage::getSymbolizer(SymbolizerCache& cache, const std::string& code, int level, int kind) {
+Symbolizer* StylePackage::getSymbolizer(SymbolizerCache& cache, const std::string& code, int level,
+                                        int kind) {
     const StyleLayer* layer = getStyleLayer(code);
     if (layer == nullptr) return nullptr;
     const StyleInfo* entry = layer->chooseEntry(level, kind);
@@ -119,7 +121,8 @@ int PkgMetaInfo::read(Stream* stream) {
         start = at + 1;
     }
     if (f.size() < 12) return 0;
-    std::string* texts[7] = {&uniqueName, &province, &provinceSpell, &provinceShort, &name, &nameSpell, &nameShort};
+    std::string* texts[7] = {&uniqueName, &province,  &provinceSpell, &provinceShort,
+                             &name,       &nameSpell, &nameShort};
     for (int i = 0; i < 7; ++i) *texts[i] = f[i];
     centerX = static_cast<float>(std::atof(f[7].c_str()));
     centerY = static_cast<float>(std::atof(f[8].c_str()));

@@ -14,7 +14,7 @@ using SymbolizerCache = std::unordered_map<std::string, Symbolizer*>;
 // A ".sym" style file: a trailer (name-table offset, layer-table offset, version, magic) points
 // at the style names and the style layers; symbolizer records are read on first demand.
 class StylePackage {
-public:
+  public:
     static constexpr int kMagic = static_cast<int>(0x9F83336Du);
 
     StylePackage() = default;
@@ -33,7 +33,7 @@ public:
     const StyleLayer* getStyleLayer(const std::string& code) const;
     int getVersion() const { return version_; }
 
-private:
+  private:
     Stream* stream_ = nullptr;
     int version_ = 0;
     std::unordered_map<std::string, StyleLayer*> layers_;
@@ -42,7 +42,7 @@ private:
 
 // The package meta record "city.meta": one comma-separated line of twelve fields.
 class PkgMetaInfo {
-public:
+  public:
     int read(Stream* stream);
 
     std::string uniqueName, province, provinceSpell, provinceShort, name, nameSpell, nameShort;

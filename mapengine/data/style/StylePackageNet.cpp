@@ -42,7 +42,8 @@ int StylePackageNet::addSymbolizer(Stream& entry, const std::string& styleVersio
     std::string bytes(entry.size() - start, '\0');
     entry.setPosition(start);
     bytes.resize(entry.readBytes(bytes.data(), static_cast<unsigned>(bytes.size())));
-    DBCache::getInstance()->put(entryKey(styleVersion, code), bytes.data(), static_cast<int>(bytes.size()));
+    DBCache::getInstance()->put(entryKey(styleVersion, code), bytes.data(),
+                                static_cast<int>(bytes.size()));
     return 1;
 }
 
@@ -51,8 +52,8 @@ int StylePackageNet::containLayerCode(const std::string& code, const std::string
     return DBCache::getInstance()->exists(entryKey(styleVersion, code)) ? 1 : 0;
 }
 
-Symbolizer* StylePackageNet::getSymbolizer(const std::string& code, int level, const std::string& styleVersion,
-                                           int kind) {
+Symbolizer* StylePackageNet::getSymbolizer(const std::string& code, int level,
+                                           const std::string& styleVersion, int kind) {
     if (layers_.count(code) == 0) {
         int n = 0;
         char* bytes = DBCache::getInstance()->get(entryKey(styleVersion, code), n);

@@ -11,7 +11,7 @@ class Symbolizer;
 
 // Style entries downloaded per layer code, kept in the key/value cache across restarts.
 class StylePackageNet {
-public:
+  public:
     StylePackageNet() = default;
     StylePackageNet(const StylePackageNet&) = delete;
     StylePackageNet& operator=(const StylePackageNet&) = delete;
@@ -25,10 +25,11 @@ public:
     // read whole: nothing of it is kept or stored.
     int addSymbolizer(Stream& entry, const std::string& styleVersion);
     int containLayerCode(const std::string& code, const std::string& styleVersion);
-    Symbolizer* getSymbolizer(const std::string& code, int level, const std::string& styleVersion, int kind);
+    Symbolizer* getSymbolizer(const std::string& code, int level, const std::string& styleVersion,
+                              int kind);
     int clear();
 
-private:
+  private:
     std::unordered_map<std::string, StyleLayer*> layers_;
     std::unordered_map<std::string, Symbolizer*> symbolizers_;
 };

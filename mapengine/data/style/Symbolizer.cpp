@@ -9,12 +9,15 @@ namespace VodizIva {
 bool readCount(Stream& s, int& count, unsigned minBytesEach) {
     count = 0;
     if (!s.readInt(count) || count < 0) return false;
-    return minBytesEach == 0 ? count <= (1 << 20) : static_cast<unsigned>(count) <= s.remaining() / minBytesEach;
+    return minBytesEach == 0 ? count <= (1 << 20)
+                             : static_cast<unsigned>(count) <= s.remaining() / minBytesEach;
 }
 
 namespace styleio {
 
-bool readText(Stream& s, std::string& out) { return s.readStringUTF8(out) != 0; }
+bool readText(Stream& s, std::string& out) {
+    return s.readStringUTF8(out) != 0;
+}
 
 bool readFlag(Stream& s, bool& out) {
     unsigned char b = 0;
@@ -23,7 +26,9 @@ bool readFlag(Stream& s, bool& out) {
     return true;
 }
 
-bool readU8(Stream& s, unsigned char& out) { return s.remaining() >= 1 && s.readByte(out); }
+bool readU8(Stream& s, unsigned char& out) {
+    return s.remaining() >= 1 && s.readByte(out);
+}
 
 bool readColor(Stream& s, uint32_t& out) {
     int v = 0;
@@ -32,7 +37,9 @@ bool readColor(Stream& s, uint32_t& out) {
     return true;
 }
 
-void writeFlag(Stream& s, bool v) { s.writeByte(v ? 1 : 0); }
+void writeFlag(Stream& s, bool v) {
+    s.writeByte(v ? 1 : 0);
+}
 
 }  // namespace styleio
 
@@ -70,8 +77,8 @@ int LineCascade::write(Stream& s) const {
 
 int LineCascade::read(Stream& s) {
     int count = 0;
-    if (!readColor(s, color) || !s.readFloat(width) || !readText(s, joinName) || !readText(s, capName) ||
-        !readCount(s, count, 4))
+    if (!readColor(s, color) || !s.readFloat(width) || !readText(s, joinName) ||
+        !readText(s, capName) || !readCount(s, count, 4))
         return 0;
     dashes.assign(count, 0.0f);
     for (float& d : dashes)
@@ -94,9 +101,9 @@ int TextEffect::write(Stream& s) const {
 }
 
 int TextEffect::read(Stream& s) {
-    return readFlag(s, flag1) && readFlag(s, flag2) && readText(s, fontFamily) && readText(s, fontStyle) &&
-           s.readFloat(fontSize) && s.readFloat(haloRadius) && readColor(s, fontColor) &&
-           readColor(s, haloColor);
+    return readFlag(s, flag1) && readFlag(s, flag2) && readText(s, fontFamily) &&
+           readText(s, fontStyle) && s.readFloat(fontSize) && s.readFloat(haloRadius) &&
+           readColor(s, fontColor) && readColor(s, haloColor);
 }
 
 int Symbolizer::write(Stream& s) const {
@@ -104,7 +111,9 @@ int Symbolizer::write(Stream& s) const {
     return writeObject(s);
 }
 
-int Symbolizer::read(Stream&) { return 0; }
+int Symbolizer::read(Stream&) {
+    return 0;
+}
 
 Symbolizer* Symbolizer::readStatic(Stream& s) {
     unsigned char type = 0;
@@ -119,11 +128,16 @@ Symbolizer* Symbolizer::readStatic(Stream& s) {
 
 Symbolizer* SymbolizerFactory::createInstance(int type) {
     switch (type) {
-        case Symbolizer::POINT: return new PointSymbolizer();
-        case Symbolizer::LINE: return new LineSymbolizer();
-        case Symbolizer::REGION: return new RegionSymbolizer();
-        case Symbolizer::LABEL: return new LabelSymbolizer();
-        default: return nullptr;
+        case Symbolizer::POINT:
+            return new PointSymbolizer();
+        case Symbolizer::LINE:
+            return new LineSymbolizer();
+        case Symbolizer::REGION:
+            return new RegionSymbolizer();
+        case Symbolizer::LABEL:
+            return new LabelSymbolizer();
+        default:
+            return nullptr;
     }
 }
 
@@ -134,7 +148,9 @@ int PointSymbolizer::writeObject(Stream& s) const {
     return 1;
 }
 
-int PointSymbolizer::readObject(Stream& s) { return s.readInt(number1) && s.readInt(number2) && image.read(s); }
+int PointSymbolizer::readObject(Stream& s) {
+    return s.readInt(number1) && s.readInt(number2) && image.read(s);
+}
 
 namespace {
 void writeCascades(Stream& s, const std::vector<LineCascade*>& cascades) {
@@ -160,16 +176,22 @@ void deleteAll(std::vector<LineCascade*>& v) {
 }
 }  // namespace
 
-LineSymbolizer::~LineSymbolizer() { deleteAll(cascades); }
+LineSymbolizer::~LineSymbolizer() {
+    deleteAll(cascades);
+}
 
 int LineSymbolizer::writeObject(Stream& s) const {
     writeCascades(s, cascades);
     return 1;
 }
 
-int LineSymbolizer::readObject(Stream& s) { return readCascades(s, cascades); }
+int LineSymbolizer::readObject(Stream& s) {
+    return readCascades(s, cascades);
+}
 
-RegionSymbolizer::~RegionSymbolizer() { deleteAll(cascades); }
+RegionSymbolizer::~RegionSymbolizer() {
+    deleteAll(cascades);
+}
 
 int RegionSymbolizer::writeObject(Stream& s) const {
     s.writeInt(static_cast<int>(fillColor));
@@ -177,7 +199,9 @@ int RegionSymbolizer::writeObject(Stream& s) const {
     return 1;
 }
 
-int RegionSymbolizer::readObject(Stream& s) { return readColor(s, fillColor) && readCascades(s, cascades); }
+int RegionSymbolizer::readObject(Stream& s) {
+    return readColor(s, fillColor) && readCascades(s, cascades);
+}
 
 int StyleInfo::write(Stream& s) const {
     s.writeStringUTF8(styleName);
@@ -190,8 +214,8 @@ int StyleInfo::write(Stream& s) const {
 }
 
 int StyleInfo::read(Stream& s) {
-    return readText(s, styleName) && readText(s, styleKind) && s.readVarInt(number1) && s.readVarInt(number2) &&
-           readU8(s, minLevel) && readU8(s, maxLevel) && !s.hasError();
+    return readText(s, styleName) && readText(s, styleKind) && s.readVarInt(number1) &&
+           s.readVarInt(number2) && readU8(s, minLevel) && readU8(s, maxLevel) && !s.hasError();
 }
 
 int StyleLayer::write(Stream& s) const {
@@ -207,8 +231,8 @@ int StyleLayer::write(Stream& s) const {
 int StyleLayer::read(Stream& s) {
     int count = 0;
     entries.clear();
-    if (!s.readInt(index) || !readText(s, layerCode) || !readText(s, secondText) || !s.readFloat(labelWeight) ||
-        !readCount(s, count, 6))
+    if (!s.readInt(index) || !readText(s, layerCode) || !readText(s, secondText) ||
+        !s.readFloat(labelWeight) || !readCount(s, count, 6))
         return 0;
     entries.resize(count);
     for (StyleInfo& e : entries)

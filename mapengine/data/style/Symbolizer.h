@@ -13,7 +13,7 @@ class Stream;
 
 // One stroke of a line or outline.
 class LineCascade {
-public:
+  public:
     virtual ~LineCascade() = default;
     virtual int write(Stream& s) const;
     virtual int read(Stream& s);
@@ -29,7 +29,7 @@ public:
 
 // The font of a label style.
 class TextEffect {
-public:
+  public:
     virtual int write(Stream& s) const;
     virtual int read(Stream& s);
     virtual ~TextEffect() = default;
@@ -62,7 +62,7 @@ struct ImageBlock {
 };
 
 class Symbolizer {
-public:
+  public:
     enum Type { POINT = 1, LINE = 2, REGION = 3, LABEL = 4 };
 
     Symbolizer() = default;
@@ -86,7 +86,7 @@ public:
 };
 
 class PointSymbolizer : public Symbolizer {
-public:
+  public:
     int getType() const override { return POINT; }
     int writeObject(Stream& s) const override;
     int readObject(Stream& s) override;
@@ -97,7 +97,7 @@ public:
 };
 
 class LineSymbolizer : public Symbolizer {
-public:
+  public:
     ~LineSymbolizer() override;
     int getType() const override { return LINE; }
     int writeObject(Stream& s) const override;
@@ -107,7 +107,7 @@ public:
 };
 
 class RegionSymbolizer : public Symbolizer {
-public:
+  public:
     ~RegionSymbolizer() override;
     int getType() const override { return REGION; }
     int writeObject(Stream& s) const override;
@@ -118,13 +118,13 @@ public:
 };
 
 class SymbolizerFactory {
-public:
+  public:
     static Symbolizer* createInstance(int type);
 };
 
 // One style entry of a layer.
 class StyleInfo {
-public:
+  public:
     virtual int write(Stream& s) const;
     virtual int read(Stream& s);
     virtual ~StyleInfo() = default;
@@ -139,7 +139,7 @@ public:
 
 // The styles of one layer code, with its draw index.
 class StyleLayer {
-public:
+  public:
     virtual int write(Stream& s) const;
     virtual int read(Stream& s);
     virtual ~StyleLayer() = default;

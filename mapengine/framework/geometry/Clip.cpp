@@ -11,7 +11,9 @@ namespace VodizIva {
 namespace {
 const char* const kSource = "framework/src/geometry/PolygonClip";
 
-bool opposite(double a, double b) { return (a < 0 && b < 0) || (a > 0 && b > 0); }
+bool opposite(double a, double b) {
+    return (a < 0 && b < 0) || (a > 0 && b > 0);
+}
 
 bool ensureBound(Geometry& g) {
     if (!g.boundComputed) g.boundComputed = g.computeBound();
@@ -19,8 +21,8 @@ bool ensureBound(Geometry& g) {
 }
 }  // namespace
 
-bool PolygonClip::intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                            double y4) {
+bool PolygonClip::intersect(double x1, double y1, double x2, double y2, double x3, double y3,
+                            double x4, double y4) {
     const double l = (x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1);
     const double m = (x2 - x1) * (y4 - y1) - (x4 - x1) * (y2 - y1);
     if (opposite(l, m)) return false;
@@ -29,8 +31,10 @@ bool PolygonClip::intersect(double x1, double y1, double x2, double y2, double x
     if (opposite(n, o)) return false;
     if (l == 0 && m == 0 && n == 0 && o == 0) {
         // All four points on one line: they meet only where their extents overlap.
-        return std::max(std::min(x1, x2), std::min(x3, x4)) <= std::min(std::max(x1, x2), std::max(x3, x4)) &&
-               std::max(std::min(y1, y2), std::min(y3, y4)) <= std::min(std::max(y1, y2), std::max(y3, y4));
+        return std::max(std::min(x1, x2), std::min(x3, x4)) <=
+                   std::min(std::max(x1, x2), std::max(x3, x4)) &&
+               std::max(std::min(y1, y2), std::min(y3, y4)) <=
+                   std::min(std::max(y1, y2), std::max(y3, y4));
     }
     return true;
 }
@@ -56,7 +60,8 @@ bool PolygonClip::intersetsRing(const PointSequence& ring, const GeoPoint& point
     return inside;
 }
 
-void PolygonClip::intersectionPoint(unsigned char side, const Bound& b, GeoPoint& a, GeoPoint& c, GeoPoint& out) {
+void PolygonClip::intersectionPoint(unsigned char side, const Bound& b, GeoPoint& a, GeoPoint& c,
+                                    GeoPoint& out) {
     const double xa = a.x, ya = a.y, xb = c.x, yb = c.y;
     if (side == 1 || side == 3) {
         const double sx = side == 1 ? b.maxx : b.minx;
@@ -73,10 +78,14 @@ void PolygonClip::intersectionPoint(unsigned char side, const Bound& b, GeoPoint
 namespace {
 bool insideSide(int side, const Bound& b, const GeoPoint& p) {
     switch (side) {
-        case 0: return p.y <= b.maxy;
-        case 1: return p.x <= b.maxx;
-        case 2: return p.y >= b.miny;
-        default: return p.x >= b.minx;
+        case 0:
+            return p.y <= b.maxy;
+        case 1:
+            return p.x <= b.maxx;
+        case 2:
+            return p.y >= b.miny;
+        default:
+            return p.x >= b.minx;
     }
 }
 }  // namespace
@@ -150,8 +159,9 @@ int PolygonClip::clipLine(GeoLine& line, const Bound& bound) {
     int begin = -1, end = -1;
     for (unsigned i = 1; i < count; ++i) {
         Bound box;
-        box.init(static_cast<float>(seq->getPointX(i - 1)), static_cast<float>(seq->getPointY(i - 1)),
-                 static_cast<float>(seq->getPointX(i)), static_cast<float>(seq->getPointY(i)));
+        box.init(static_cast<float>(seq->getPointX(i - 1)),
+                 static_cast<float>(seq->getPointY(i - 1)), static_cast<float>(seq->getPointX(i)),
+                 static_cast<float>(seq->getPointY(i)));
         if (box.intersect(bound)) {
             if (begin < 0) begin = static_cast<int>(i) - 1;
             end = static_cast<int>(i);
@@ -171,7 +181,8 @@ int PolygonClip::clipPolygon(GeoPolygon& polygon, const Bound& bound) {
     if (!FW_CHECK(shell != nullptr, "(shell)!=NULL", kSource)) return 0;
     if (polygon.isEmpty()) return 1;
     clipPointSequence(*shell, bound, true);
-    for (unsigned i = 0; i < polygon.getHoleCount(); ++i) clipPointSequence(*polygon.getHolePointSequence(i), bound, true);
+    for (unsigned i = 0; i < polygon.getHoleCount(); ++i)
+        clipPointSequence(*polygon.getHolePointSequence(i), bound, true);
     polygon.boundComputed = false;
     return 1;
 }
@@ -191,7 +202,8 @@ bool PolygonClip::polygonContains(const GeoPolygon& polygon, const GeoPoint& poi
 
 bool PolygonClip::geometryIntersect(Geometry& g, const Bound& bound) {
     switch (g.getType()) {
-        case 3: return polygonIntersect(static_cast<GeoPolygon&>(g), bound);
+        case 3:
+            return polygonIntersect(static_cast<GeoPolygon&>(g), bound);
         case 4:
         case 5:
         case 6:
@@ -201,13 +213,15 @@ bool PolygonClip::geometryIntersect(Geometry& g, const Bound& bound) {
                 if (geometryIntersect(*multi.getSubGeometry(i), bound)) return true;
             return false;
         }
-        default: return ensureBound(g) && g.bound.intersect(bound);
+        default:
+            return ensureBound(g) && g.bound.intersect(bound);
     }
 }
 
 bool PolygonClip::geometryContains(const Geometry& g, const GeoPoint& point) {
     switch (g.getType()) {
-        case 3: return polygonContains(static_cast<const GeoPolygon&>(g), point);
+        case 3:
+            return polygonContains(static_cast<const GeoPolygon&>(g), point);
         case 4:
         case 5:
         case 6:
@@ -217,26 +231,33 @@ bool PolygonClip::geometryContains(const Geometry& g, const GeoPoint& point) {
                 if (geometryContains(*multi.getSubGeometry(i), point)) return true;
             return false;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 int PolygonClip::clipGeometry(Geometry& g, const Bound& bound) {
     int r = 0;
     switch (g.getType()) {
-        case 2: r = clipLine(static_cast<GeoLine&>(g), bound); break;
-        case 3: r = clipPolygon(static_cast<GeoPolygon&>(g), bound); break;
+        case 2:
+            r = clipLine(static_cast<GeoLine&>(g), bound);
+            break;
+        case 3:
+            r = clipPolygon(static_cast<GeoPolygon&>(g), bound);
+            break;
         case 4:
         case 5:
         case 6:
         case 7: {
             auto& multi = static_cast<MultiGeometry&>(g);
             if (multi.isEmpty()) return 0;
-            for (unsigned i = 0; i < multi.getSubGeometryCount(); ++i) clipGeometry(*multi.getSubGeometry(i), bound);
+            for (unsigned i = 0; i < multi.getSubGeometryCount(); ++i)
+                clipGeometry(*multi.getSubGeometry(i), bound);
             r = 1;
             break;
         }
-        default: r = g.clip(bound);
+        default:
+            r = g.clip(bound);
     }
     if (r != 1) return r;
     g.boundComputed = g.computeBound();
@@ -247,18 +268,24 @@ GeoQuad::GeoQuad() {
     for (int i = 0; i < 5; ++i) polygon_.getPointSequence()->add(0.0, 0.0);
 }
 
-GeoQuad::GeoQuad(const GeoQuad& other) { polygon_.getPointSequence()->setArrayDouble(other.polygon_.getPointSequence()->getArrayDouble()); }
+GeoQuad::GeoQuad(const GeoQuad& other) {
+    polygon_.getPointSequence()->setArrayDouble(
+        other.polygon_.getPointSequence()->getArrayDouble());
+}
 
 GeoQuad& GeoQuad::operator=(const GeoQuad& other) {
     if (this != &other) {
-        polygon_.getPointSequence()->setArrayDouble(other.polygon_.getPointSequence()->getArrayDouble());
+        polygon_.getPointSequence()->setArrayDouble(
+            other.polygon_.getPointSequence()->getArrayDouble());
         polygon_.boundComputed = false;
     }
     return *this;
 }
 
 void GeoQuad::setPointXY(int corner, double x, double y) {
-    if (!FW_CHECK(corner >= 0 && corner < 4, "pntIndex>=0 && pntIndex<4", "framework/src/geometry/GeoQuad")) return;
+    if (!FW_CHECK(corner >= 0 && corner < 4, "pntIndex>=0 && pntIndex<4",
+                  "framework/src/geometry/GeoQuad"))
+        return;
     PointSequence* seq = polygon_.getPointSequence();
     seq->setPointX(corner, x);
     seq->setPointY(corner, y);
@@ -269,10 +296,18 @@ void GeoQuad::setPointXY(int corner, double x, double y) {
     polygon_.boundComputed = false;
 }
 
-double GeoQuad::getPointX(int i) const { return polygon_.getPointSequence()->getPointX(i); }
-double GeoQuad::getPointY(int i) const { return polygon_.getPointSequence()->getPointY(i); }
-GeoPoint GeoQuad::getRightTop() const { return polygon_.getPointSequence()->getPoint(1); }
-GeoPoint GeoQuad::getLeftBottom() const { return polygon_.getPointSequence()->getPoint(3); }
+double GeoQuad::getPointX(int i) const {
+    return polygon_.getPointSequence()->getPointX(i);
+}
+double GeoQuad::getPointY(int i) const {
+    return polygon_.getPointSequence()->getPointY(i);
+}
+GeoPoint GeoQuad::getRightTop() const {
+    return polygon_.getPointSequence()->getPoint(1);
+}
+GeoPoint GeoQuad::getLeftBottom() const {
+    return polygon_.getPointSequence()->getPoint(3);
+}
 
 bool GeoQuad::intersect(const Bound& bound, bool boxOnly) {
     if (!boxOnly) return PolygonClip::polygonIntersect(polygon_, bound);

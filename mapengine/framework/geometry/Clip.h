@@ -10,15 +10,17 @@ namespace VodizIva {
 // Rectangle clipping and hit tests over the geometry model. Sides are numbered for clipping:
 // 0 top (y = maxy), 1 right (x = maxx), 2 bottom (y = miny), 3 left (x = minx).
 class PolygonClip {
-public:
+  public:
     // Whether segment P1P2 meets P3P4, touching included. Collinear segments meet only when
     // they overlap or touch.
-    static bool intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+    static bool intersect(double x1, double y1, double x2, double y2, double x3, double y3,
+                          double x4, double y4);
     // Even-odd rule; a point on a bottom or left edge counts as inside, on a top edge not.
     static bool intersetsRing(const PointSequence& ring, const GeoPoint& point);
     // Sutherland-Hodgman against each side in turn, in place.
     static void clipPointSequence(PointSequence& ring, const Bound& bound, bool closed);
-    static void intersectionPoint(unsigned char side, const Bound& bound, GeoPoint& a, GeoPoint& b, GeoPoint& out);
+    static void intersectionPoint(unsigned char side, const Bound& bound, GeoPoint& a, GeoPoint& b,
+                                  GeoPoint& out);
     static bool intersectPointSequence(PointSequence& ring, const Bound& bound, bool closed);
     // Whether segment ab meets the rectangle.
     static bool segmentIntersectsBound(const Bound& bound, const GeoPoint& a, const GeoPoint& b);
@@ -39,7 +41,7 @@ public:
 // The four-cornered ground footprint of the camera. Corners run around the quad; corner 1 is
 // the right-top and corner 3 the left-bottom one; point 4 repeats corner 0 to close the ring.
 class GeoQuad {
-public:
+  public:
     GeoQuad();
     GeoQuad(const GeoQuad& other);
     GeoQuad& operator=(const GeoQuad& other);
@@ -54,7 +56,7 @@ public:
     GeoPoint getRightTop() const;
     GeoPoint getLeftBottom() const;
 
-private:
+  private:
     GeoPolygon polygon_;
 };
 

@@ -55,7 +55,9 @@ int Feature::read(Stream& s) {
     return textMark->read(s);
 }
 
-int Feature::getAnchor(int, int code) const { return textMark == nullptr ? -1 : textMark->getAnchor(code); }
+int Feature::getAnchor(int, int code) const {
+    return textMark == nullptr ? -1 : textMark->getAnchor(code);
+}
 
 void Feature::setTextMark(TextMarkLayer* layer) {
     if (layer == textMark) return;
@@ -73,7 +75,9 @@ void Feature::addSubFeatureAttribute(Attribute* a) {
     if (FW_CHECK(a != nullptr, "(attribute)!=NULL", kSource)) subAttributes.push_back(a);
 }
 
-bool Feature::isBuilding() const { return attribute != nullptr && attribute->name == "_LB_"; }
+bool Feature::isBuilding() const {
+    return attribute != nullptr && attribute->name == "_LB_";
+}
 
 void Feature::setBuildingGeo() {
     if (attribute == nullptr) attribute = new Attribute();
@@ -97,7 +101,9 @@ int Feature::getSubFeatures(std::vector<Feature*>& out, const Bound& tile) {
     }
     auto* multi = dynamic_cast<MultiGeometry*>(geometry);
     for (size_t i = 0; i < subAttributes.size(); ++i) {
-        Geometry* part = multi != nullptr && i < multi->getSubGeometryCount() ? multi->getSubGeometry(i) : nullptr;
+        Geometry* part = multi != nullptr && i < multi->getSubGeometryCount()
+                             ? multi->getSubGeometry(i)
+                             : nullptr;
         if (!FW_CHECK(part != nullptr, "(multiGeo->getSubGeometry(i))!=NULL", kSource)) {
             delete subAttributes[i];
             continue;
@@ -116,7 +122,8 @@ int Feature::getSubFeatures(std::vector<Feature*>& out, const Bound& tile) {
     }
     // Parts beyond the attribute list have no feature to go to.
     if (multi != nullptr)
-        for (unsigned i = static_cast<unsigned>(subAttributes.size()); i < multi->getSubGeometryCount(); ++i)
+        for (unsigned i = static_cast<unsigned>(subAttributes.size());
+             i < multi->getSubGeometryCount(); ++i)
             delete multi->getSubGeometry(i);
     if (multi != nullptr) multi->removeAllSubGeometry();
     subAttributes.clear();

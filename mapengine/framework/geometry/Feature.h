@@ -14,7 +14,7 @@ class LabelSymbolizer;
 
 // The style class and label of a feature. "_LB_" as name marks a building.
 class Attribute {
-public:
+  public:
     // Name, text flag, and with flag 1 the label text and two floats. 0 on a short record.
     int read(Stream& s);
     Attribute* clone() const { return new Attribute(*this); }
@@ -30,7 +30,7 @@ public:
 
 // One map object: id, one owned geometry, its attribute, its styles and its label anchors.
 class Feature {
-public:
+  public:
     Feature() = default;
     Feature(const Feature&) = delete;
     Feature& operator=(const Feature&) = delete;

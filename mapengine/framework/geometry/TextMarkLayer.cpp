@@ -13,7 +13,8 @@ TextMarkLayer::TextMarkLayer(const TextMark& mark, int level) {
 }
 
 int TextMarkLayer::getAnchor(int zone) const {
-    if (!FW_CHECK(zone >= 0 && zone < 4, "zone >= 0 && zone < 4", "framework/src/geometry/TextMarkLayer"))
+    if (!FW_CHECK(zone >= 0 && zone < 4, "zone >= 0 && zone < 4",
+                  "framework/src/geometry/TextMarkLayer"))
         return -1;
     const unsigned char b = bytes[zone / 2];
     const int code = zone % 2 == 0 ? b >> 4 : b & 0x0F;

@@ -7,7 +7,7 @@ class TextMark;
 
 // Anchor codes of one feature at one level: a 4-bit code per rotation zone, 15 for none.
 class TextMarkLayer {
-public:
+  public:
     TextMarkLayer() = default;
     TextMarkLayer(const TextMark& mark, int level);
 
@@ -23,7 +23,7 @@ public:
 
 // minLevel, maxLevel and one two-byte anchor word per level.
 class TextMark {
-public:
+  public:
     // Accepts the body when maxLevel >= minLevel and the words fit in `length`.
     int loadBytes(const unsigned char* data, int length);
     bool hasAnchor(int level) const { return minLevel <= level && level <= maxLevel; }

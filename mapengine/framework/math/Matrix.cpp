@@ -4,15 +4,18 @@
 
 #include "mapengine/framework/geometry/Geometry.h"
 
-
 namespace vodiziva::engine::math {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-double radian(double degrees) { return degrees * kPi / 180.0; }
+double radian(double degrees) {
+    return degrees * kPi / 180.0;
+}
 }  // namespace
 
-Matrix::Matrix() { normalize(); }
+Matrix::Matrix() {
+    normalize();
+}
 
 Matrix Matrix::operator*(const Matrix& b) const {
     Matrix r;
@@ -141,7 +144,8 @@ void Matrix::toGLMatrixf(float* out) const {
 
 framework::Point3D<double> operator*(const Matrix& m, const framework::Point3D<double>& p) {
     double out[4];
-    for (int r = 0; r < 4; ++r) out[r] = m.get(r, 0) * p.x + m.get(r, 1) * p.y + m.get(r, 2) * p.z + m.get(r, 3);
+    for (int r = 0; r < 4; ++r)
+        out[r] = m.get(r, 0) * p.x + m.get(r, 1) * p.y + m.get(r, 2) * p.z + m.get(r, 3);
     return framework::Point3D<double>(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
 }
 

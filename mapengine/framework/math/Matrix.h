@@ -9,7 +9,7 @@ namespace vodiziva::engine::math {
 
 // Row-major 4x4 transform; points are column vectors, so translations sit in the last column.
 class Matrix {
-public:
+  public:
     Matrix();
     virtual ~Matrix() = default;
 
@@ -19,7 +19,8 @@ public:
     virtual void setRotateX(double angle);
     virtual void setRotateY(double angle);
     virtual void setRotateZ(double angle);
-    virtual void setFrustum(double left, double right, double bottom, double top, double near, double far);
+    virtual void setFrustum(double left, double right, double bottom, double top, double near,
+                            double far);
     virtual void setRotate(double angle, double x, double y, double z);
     virtual void preTranslate(double x, double y, double z);
     virtual void preScale(double x, double y, double z);
@@ -27,7 +28,8 @@ public:
     virtual void preRotateY(double angle);
     virtual void preRotateZ(double angle);
     virtual void preRotate(double angle, double x, double y, double z);
-    virtual void preFrustum(double left, double right, double bottom, double top, double near, double far);
+    virtual void preFrustum(double left, double right, double bottom, double top, double near,
+                            double far);
     virtual void postTranslate(double x, double y, double z);
     virtual void postScale(double x, double y, double z);
     virtual void postRotateX(double angle);
@@ -41,7 +43,7 @@ public:
     double get(int row, int column) const { return m[row][column]; }
     void set(int row, int column, double v) { m[row][column] = v; }
 
-private:
+  private:
     void pre(const Matrix& t) { *this = *this * t; }
     void post(const Matrix& t) { *this = t * *this; }
 

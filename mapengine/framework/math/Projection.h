@@ -9,7 +9,7 @@ class Point3D;
 
 // The view that drawing code draws against; the camera is its one implementation.
 class Projection {
-public:
+  public:
     virtual ~Projection() = default;
     virtual int getLevel() const = 0;
     virtual double getPixelGeoLength() const = 0;

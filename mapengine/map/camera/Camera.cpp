@@ -15,7 +15,9 @@ Camera::Camera() = default;
 
 Camera::Camera(CameraHost* host) : mapView(host) {}
 
-Camera::Camera(const Camera& other) { copyFrom(other); }
+Camera::Camera(const Camera& other) {
+    copyFrom(other);
+}
 
 Camera& Camera::operator=(const Camera& other) {
     if (this != &other) {
@@ -54,17 +56,27 @@ void Camera::copyFrom(const Camera& other) {
     matricesDirty = true;
 }
 
-bool Camera::isLive() const { return mapView != nullptr && mapView->getCamera() == this; }
+bool Camera::isLive() const {
+    return mapView != nullptr && mapView->getCamera() == this;
+}
 
 void Camera::notify(Change change, double a, double b) {
     if (!isLive()) return;
     mapView->notifyViewportChanged();
     if (listener.isNull()) return;
     switch (change) {
-        case LOCATION_XY: listener->onLocationXYChanged(a, b); break;
-        case LOCATION_Z: listener->onLocationZChanged(a); break;
-        case ROTATE_Z: listener->onRotateZChanged(a); break;
-        case ROTATE_X: listener->onRotateXChanged(a); break;
+        case LOCATION_XY:
+            listener->onLocationXYChanged(a, b);
+            break;
+        case LOCATION_Z:
+            listener->onLocationZChanged(a);
+            break;
+        case ROTATE_Z:
+            listener->onRotateZChanged(a);
+            break;
+        case ROTATE_X:
+            listener->onRotateXChanged(a);
+            break;
     }
 }
 
@@ -74,7 +86,8 @@ int Camera::getLevel() const {
 }
 
 double Camera::distance18() const {
-    const vodiziva::engine::model::Pyramid* p = mapView != nullptr ? mapView->getPyramid() : nullptr;
+    const vodiziva::engine::model::Pyramid* p =
+        mapView != nullptr ? mapView->getPyramid() : nullptr;
     const double pixels = p != nullptr ? p->getTilePixelWidth(0) : 512.0;
     const double width = p != nullptr ? p->getBottomLayer()->getTileGeoWidth(0) : 125.0;
     return getShorterByPixel() / pixels * width * zNear / unitExtent;
@@ -91,7 +104,8 @@ double Camera::getSuitableLayerValue(double distance) const {
 }
 
 const Camera::Layer* Camera::getSuitableLayer(double distance) const {
-    const vodiziva::engine::model::Pyramid* p = mapView != nullptr ? mapView->getPyramid() : nullptr;
+    const vodiziva::engine::model::Pyramid* p =
+        mapView != nullptr ? mapView->getPyramid() : nullptr;
     if (p == nullptr) return nullptr;
     const double v = getSuitableLayerValue(distance);
     double f = std::trunc(v);
@@ -104,12 +118,14 @@ const Camera::Layer* Camera::getSuitableLayer(double distance) const {
 
 const Camera::Layer* Camera::getSuitableLayer() const {
     Guard g(lock_);
-    return getSuitableLayer(location.distanceTo(rayGroundInternal(widthByPixel / 2, heightByPixel / 2)));
+    return getSuitableLayer(
+        location.distanceTo(rayGroundInternal(widthByPixel / 2, heightByPixel / 2)));
 }
 
 double Camera::getCurrentLayer() const {
     Guard g(lock_);
-    return getSuitableLayerValue(location.distanceTo(rayGroundInternal(widthByPixel / 2, heightByPixel / 2)));
+    return getSuitableLayerValue(
+        location.distanceTo(rayGroundInternal(widthByPixel / 2, heightByPixel / 2)));
 }
 
 double Camera::getDistanceToScreenCenter() const {
@@ -139,7 +155,8 @@ void Camera::setup(int width, int height) {
         frustumBottom = -frustumTop;
         zNear = 10.0;
         zFar = 200960000.0;
-        projectionMatrix.setFrustum(frustumLeft, frustumRight, frustumBottom, frustumTop, zNear, zFar);
+        projectionMatrix.setFrustum(frustumLeft, frustumRight, frustumBottom, frustumTop, zNear,
+                                    zFar);
         matricesDirty = true;
     }
     updateCameraHeightBaseOnDIP();
@@ -243,7 +260,8 @@ Point Camera::rayScreenInternal(const Point& p) const {
     Guard g(lock_);
     updateMatrixs();
     const Point q = worldToClipMatrix * p;
-    return Point(widthByPixel / 2.0 + q.x * widthByPixel / 2.0, heightByPixel / 2.0 - q.y * heightByPixel / 2.0, 0);
+    return Point(widthByPixel / 2.0 + q.x * widthByPixel / 2.0,
+                 heightByPixel / 2.0 - q.y * heightByPixel / 2.0, 0);
 }
 
 Point Camera::rayScreen(const Point& mapPoint) const {
@@ -273,7 +291,9 @@ bool Camera::intersetsInternal(const VodizIva::Bound& bound) {
     return groundBound.intersect(bound, rect);
 }
 
-bool Camera::intersetsInternal(const Tile& tile) { return intersetsInternal(tile.getGeoBound()); }
+bool Camera::intersetsInternal(const Tile& tile) {
+    return intersetsInternal(tile.getGeoBound());
+}
 
 Point Camera::getLocationInternal() const {
     Guard g(lock_);
@@ -316,7 +336,8 @@ void Camera::getGLProjection(float out[16]) const {
     Guard g(lock_);
     const double s = engineToGlScale();
     Matrix m;
-    m.setFrustum(frustumLeft * s, frustumRight * s, frustumBottom * s, frustumTop * s, zNear * s, zFar * s);
+    m.setFrustum(frustumLeft * s, frustumRight * s, frustumBottom * s, frustumTop * s, zNear * s,
+                 zFar * s);
     m.toGLMatrixf(out);
 }
 
@@ -421,14 +442,17 @@ bool searchByTileInCameraInternal(Camera& camera, const vodiziva::engine::model:
     if (h <= 0.8 * d) return false;
     out.add(tile);
     visited[tile] = 1;
-    for (const auto& next : tile.getNeighborTiles()) searchByTileInCameraInternal(camera, next, visited, out);
+    for (const auto& next : tile.getNeighborTiles())
+        searchByTileInCameraInternal(camera, next, visited, out);
     return true;
 }
 
 void searchByLayerInCameraInternal(Camera& camera, const vodiziva::engine::model::Layer* layer,
-                                   zedor::collection::Array<vodiziva::engine::model::Tile>& out, int type) {
+                                   zedor::collection::Array<vodiziva::engine::model::Tile>& out,
+                                   int type) {
     if (layer == nullptr) return;
-    const Point g = camera.rayGroundInternal(camera.getWidthByPixel() / 2, camera.getHeightByPixel() / 2);
+    const Point g =
+        camera.rayGroundInternal(camera.getWidthByPixel() / 2, camera.getHeightByPixel() / 2);
     std::map<vodiziva::engine::model::Tile, int> visited;
     searchByTileInCameraInternal(camera, layer->getTile(g, type), visited, out);
 }

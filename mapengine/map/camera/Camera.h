@@ -4,10 +4,10 @@
 #include <map>
 #include <mutex>
 
+#include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/geometry/Clip.h"
 #include "mapengine/framework/math/Matrix.h"
 #include "mapengine/framework/math/Projection.h"
-#include "mapengine/data/model/Pyramid.h"
 #include "mapengine/utility/core/AutoPtr.h"
 #include "mapengine/utility/core/AutoRelease.h"
 
@@ -15,7 +15,7 @@ namespace vodiziva::engine::core {
 
 // Told of every change of the live camera, on the thread that made it.
 class CameraListener : public zedor::core::AutoRelease {
-public:
+  public:
     virtual void onLocationXYChanged(double x, double y) = 0;
     virtual void onLocationZChanged(double z) = 0;
     virtual void onRotateZChanged(double heading) = 0;
@@ -31,7 +31,7 @@ using Point = framework::Point3D<double>;
 
 // The animation steps `reset` asks of the map view's controller.
 class CameraAnimator {
-public:
+  public:
     virtual ~CameraAnimator() = default;
     virtual bool rotateXTo(double tilt, bool smooth, int64_t time) = 0;
     virtual bool rotateZTo(double heading, bool smooth, bool shortest, int64_t time) = 0;
@@ -41,7 +41,7 @@ public:
 
 // What the camera needs of its map view: the wake-up, coordinate conversion and the pyramid.
 class CameraHost {
-public:
+  public:
     virtual ~CameraHost() = default;
     virtual void notifyViewportChanged() = 0;
     virtual void mercatorToEngine(Point& p) const = 0;
@@ -55,7 +55,7 @@ public:
 // read from others: every access takes the camera's lock, so a copy is always a consistent
 // snapshot and the lazy matrix rebuild never races.
 class Camera : public framework::Projection {
-public:
+  public:
     using Tile = vodiziva::engine::model::Tile;
     using Layer = vodiziva::engine::model::Layer;
     using Matrix = vodiziva::engine::math::Matrix;
@@ -70,7 +70,9 @@ public:
     int getLevel() const override;
     int getWidthByPixel() const { return widthByPixel; }
     int getHeightByPixel() const { return heightByPixel; }
-    int getShorterByPixel() const { return widthByPixel < heightByPixel ? widthByPixel : heightByPixel; }
+    int getShorterByPixel() const {
+        return widthByPixel < heightByPixel ? widthByPixel : heightByPixel;
+    }
     double getPixelGeoLength() const override;
     double getScaleX() const { return 1.0; }
     double getScaleY() const { return 1.0; }
@@ -90,8 +92,12 @@ public:
     Point rayGroundInternal(int x, int y) const;
     Point rayGroundCenterInternal() const;
     Point rayGround2DInternal(int x, int y) const { return Point(x, y, 0); }
-    Point rayGroundInternal(const Point& pixel) const { return rayGroundInternal(int(pixel.x), int(pixel.y)); }
-    Point rayGround2DInternal(const Point& pixel) const { return Point(int(pixel.x), int(pixel.y), 0); }
+    Point rayGroundInternal(const Point& pixel) const {
+        return rayGroundInternal(int(pixel.x), int(pixel.y));
+    }
+    Point rayGround2DInternal(const Point& pixel) const {
+        return Point(int(pixel.x), int(pixel.y), 0);
+    }
     const VodizIva::GeoQuad& rayGroundBoundInternal();
     const VodizIva::GeoQuad& rayGroundBound2DInternal() { return rayGroundBoundInternal(); }
     Point rayScreenInternal(const Point& enginePoint) const;
@@ -135,7 +141,9 @@ public:
     void setScaleX(double s) { scaleX = static_cast<float>(s); }
     void setScaleY(double s) { scaleY = static_cast<float>(s); }
     void updateCameraHeightBaseOnDIP();
-    void setListener(const zedor::core::AutoPtr<vodiziva::engine::core::CameraListener>& l) { listener = l; }
+    void setListener(const zedor::core::AutoPtr<vodiziva::engine::core::CameraListener>& l) {
+        listener = l;
+    }
     CameraHost* getMapView() const { return mapView; }
     void setLocationXY(double x, double y);
     void setCurrentLayer(const Layer* layer) { currentLayer = layer; }
@@ -150,7 +158,7 @@ public:
     double frustumRight = 0, frustumLeft = 0, frustumTop = 0, frustumBottom = 0;
     double zNear = 0, zFar = 0, unitExtent = 0;
 
-private:
+  private:
     enum Change { LOCATION_XY, LOCATION_Z, ROTATE_Z, ROTATE_X };
     bool isLive() const;
     void notify(Change change, double a, double b = 0);
@@ -186,6 +194,7 @@ bool searchByTileInCameraInternal(Camera& camera, const vodiziva::engine::model:
                                   std::map<vodiziva::engine::model::Tile, int>& visited,
                                   zedor::collection::Array<vodiziva::engine::model::Tile>& out);
 void searchByLayerInCameraInternal(Camera& camera, const vodiziva::engine::model::Layer* layer,
-                                   zedor::collection::Array<vodiziva::engine::model::Tile>& out, int type);
+                                   zedor::collection::Array<vodiziva::engine::model::Tile>& out,
+                                   int type);
 
 }  // namespace mapengine

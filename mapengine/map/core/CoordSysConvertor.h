@@ -34,8 +34,9 @@ struct ECityConvertParam {
 };
 
 class CoordSysConvertor {
-public:
-    static void convertCoord(double x, double y, DirectionType direction, double& outX, double& outY);
+  public:
+    static void convertCoord(double x, double y, DirectionType direction, double& outX,
+                             double& outY);
     static void LL2Mer(double longitude, double latitude, double& x, double& y);
     static void Mer2LL(double x, double y, double& longitude, double& latitude);
     static double distanceLL(double lon1, double lat1, double lon2, double lat2);
@@ -48,9 +49,10 @@ public:
 };
 
 class ECityInfo {
-public:
+  public:
     ECityInfo();
-    // "[mode,"name",...]": 22 or more comma-separated fields; anything else leaves the info invalid.
+    // "[mode,"name",...]": 22 or more comma-separated fields; anything else leaves the info
+    // invalid.
     explicit ECityInfo(const std::string& text);
     virtual ~ECityInfo() = default;
 
@@ -61,7 +63,7 @@ public:
     bool operator==(const ECityInfo& o) const { return pinyin_ == o.pinyin_ && param_ == o.param_; }
     bool isValid() const { return !pinyin_.empty(); }
 
-private:
+  private:
     std::string pinyin_;
     ECityConvertParam param_;
 };

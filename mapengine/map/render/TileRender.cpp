@@ -244,7 +244,8 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
     for (const StyledFeature& f : features)
         if (f.symbolizer == nullptr && f.feature != nullptr && isBuildingFeature(f.feature) &&
             f.geometry != nullptr && f.geometry->getType() == 3)
-            if (const PointSequence* ring = static_cast<GeoPolygon*>(f.geometry)->getPointSequence())
+            if (const PointSequence* ring =
+                    static_cast<GeoPolygon*>(f.geometry)->getPointSequence())
                 triangles += 3 * size_t(ring->size());
     node->vertices.reserve(9 * triangles);
     node->normals.reserve(9 * triangles);

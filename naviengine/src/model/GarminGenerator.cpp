@@ -11,8 +11,8 @@
 #include <csetjmp>
 #include <ctime>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -34,9 +34,9 @@ namespace {
 pthread_mutex_t GarminMtx = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<unsigned> g_downloadSerial{0};
 const char* const kConfigName = "picVerConfig.config";
-const char* const kStatusNames[] = {"OK",          "OUT_OF_MEMORY",       "INVALID_PARAM",
-                                    "BITSTREAM_ERROR", "UNSUPPORTED_FEATURE", "SUSPENDED",
-                                    "USER_ABORT",  "NOT_ENOUGH_DATA"};
+const char* const kStatusNames[] = {
+    "OK",        "OUT_OF_MEMORY", "INVALID_PARAM",  "BITSTREAM_ERROR", "UNSUPPORTED_FEATURE",
+    "SUSPENDED", "USER_ABORT",    "NOT_ENOUGH_DATA"};
 
 std::string AfterLastSlash(const std::string& url) {
     const size_t at = url.rfind('/');
@@ -160,9 +160,9 @@ void* GarminGenerator::downloadGarmin(void* arg) {
     const std::string pngPath = WithoutExtension(key) + ".png";
     // One scratch file per download, in the cache folder, so that downloads started in the
     // same second never share one.
-    const std::string temp = dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) +
-                             "_" + std::to_string(static_cast<long>(getpid())) + "_" +
-                             std::to_string(g_downloadSerial++);
+    const std::string temp =
+        dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) + "_" +
+        std::to_string(static_cast<long>(getpid())) + "_" + std::to_string(g_downloadSerial++);
     {
         std::fstream file(temp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         DownloadInfo info;
@@ -225,8 +225,7 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     if (status != VP8_STATUS_OK) {
         std::cerr << "Decoding of " << path << " failed.\n";
         const int s = static_cast<int>(status);
-        std::cerr << "Status: " << s << " (" << (s >= 0 && s < 8 ? kStatusNames[s] : "?")
-                  << ")\n";
+        std::cerr << "Status: " << s << " (" << (s >= 0 && s < 8 ? kStatusNames[s] : "?") << ")\n";
         WebPFreeDecBuffer(&config.output);
         return kNaviBadReply;
     }
@@ -246,8 +245,8 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
 }
 
 bool GarminGenerator::WritePNG(FILE* file, const WebPDecBuffer* buffer) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_function,
-                                              nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_function, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

@@ -382,7 +382,8 @@ class Model {
     // Fetches a route reply with `fetch` and takes it into the model (protocol buffers or JSON
     // by the transport's data type, or always protocol buffers with `forcePb`).
     using RouteFetch = std::function<int(std::iostream&, DownloadInfo&)>;
-    int RunRouteRequest(const RouteFetch& fetch, pthread_mutex_t* mutex, int pathIndex, bool forcePb);
+    int RunRouteRequest(const RouteFetch& fetch, pthread_mutex_t* mutex, int pathIndex,
+                        bool forcePb);
     void BeginPlainRoute(int tactic, bool traffic, bool retime);
     void TakeNewTraffic();
     int TrafficRequest(bool detail, const std::vector<std::string>& routeIds,

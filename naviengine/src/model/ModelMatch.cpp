@@ -22,10 +22,14 @@ namespace {
 // Direction code of the road network for the service's link direction; -1 when it has none.
 int DirectionCode(int direction) {
     switch (direction) {
-        case 3: return 1;
-        case 2: return 0;
-        case 1: return 2;
-        default: return -1;
+        case 3:
+            return 1;
+        case 2:
+            return 0;
+        case 1:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -192,8 +196,8 @@ int Model::ParseLinkBoundData(std::iostream& stream, std::vector<NaviLink>& navi
         items.push_back(list);
     }
     for (const Json::Value& e : items) {
-        AppendLink(JsonInt(e, "dir"), 0, JsonText(e, "line"), JsonInt(e, "sid"),
-                   JsonInt(e, "eid"), naviLinks, links);
+        AppendLink(JsonInt(e, "dir"), 0, JsonText(e, "line"), JsonInt(e, "sid"), JsonInt(e, "eid"),
+                   naviLinks, links);
     }
     return 0;
 }

@@ -14,9 +14,9 @@ double g_lastCameraDist = 0;
 
 struct Placement {
     bool ok = false;
-    int s = -1;       // nearest segment or vertex, relative to the stretch
-    int next = 0;     // the next point, relative to the stretch
-    _Point_t q;       // the position placed on the stretch
+    int s = -1;    // nearest segment or vertex, relative to the stretch
+    int next = 0;  // the next point, relative to the stretch
+    _Point_t q;    // the position placed on the stretch
 };
 
 // Places p on points[first..last] (both included).

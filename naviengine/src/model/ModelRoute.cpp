@@ -102,8 +102,8 @@ void Model::BeginPlainRoute(int tac, bool withTraffic, bool re) {
 // The summaries are kept until a reply has been taken: a request that fails leaves the
 // current route and its summaries as they were.
 int Model::DoRoute(_Point_t start, int range, _Point_t end, int tac, int mode,
-                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
-                   int level, int pathIndex, bool re) {
+                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex, int level,
+                   int pathIndex, bool re) {
     BeginPlainRoute(tac, withTraffic, re);
     return RunRouteRequest(
         [&](std::iostream& stream, DownloadInfo& info) {
@@ -114,8 +114,8 @@ int Model::DoRoute(_Point_t start, int range, _Point_t end, int tac, int mode,
 }
 
 int Model::DoRoute(std::string startUid, std::string endUid, int tac, int mode,
-                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
-                   int level, int pathIndex, bool re) {
+                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex, int level,
+                   int pathIndex, bool re) {
     BeginPlainRoute(tac, withTraffic, re);
     return RunRouteRequest(
         [&](std::iostream& stream, DownloadInfo& info) {
@@ -126,8 +126,8 @@ int Model::DoRoute(std::string startUid, std::string endUid, int tac, int mode,
 }
 
 int Model::DoRoute(std::string startUid, _Point_t end, int tac, int mode,
-                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
-                   int level, int pathIndex, bool re) {
+                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex, int level,
+                   int pathIndex, bool re) {
     BeginPlainRoute(tac, withTraffic, re);
     return RunRouteRequest(
         [&](std::iostream& stream, DownloadInfo& info) {
@@ -138,8 +138,8 @@ int Model::DoRoute(std::string startUid, _Point_t end, int tac, int mode,
 }
 
 int Model::DoRoute(_Point_t start, int range, std::string endUid, int tac, int mode,
-                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex,
-                   int level, int pathIndex, bool re) {
+                   std::vector<_Point_t> vias, bool withTraffic, pthread_mutex_t* mutex, int level,
+                   int pathIndex, bool re) {
     BeginPlainRoute(tac, withTraffic, re);
     return RunRouteRequest(
         [&](std::iostream& stream, DownloadInfo& info) {
@@ -255,7 +255,8 @@ void Model::BuildRoute(const PbRoutes& routes, std::vector<_Point_t>& points,
             _Point_t startPt{}, endPt{};
             if (i < k - 1) {
                 link.lastPoint = route.links(i + 1).pnt_idx();
-                if (link.lastPoint >= 0 && link.lastPoint <= lastIndex) endPt = points[link.lastPoint];
+                if (link.lastPoint >= 0 && link.lastPoint <= lastIndex)
+                    endPt = points[link.lastPoint];
             } else {
                 link.lastPoint = lastIndex;
                 endPt = {static_cast<double>(route.last_point().x()),
@@ -423,10 +424,17 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     if (extraLink) {
         const pb::ToplogyLink& sl = path.start_link();
         switch (sl.direction()) {
-            case 3: extraNaviLink.iDir = 1; break;
-            case 2: extraNaviLink.iDir = 0; break;
-            case 1: extraNaviLink.iDir = 2; break;
-            default: break;
+            case 3:
+                extraNaviLink.iDir = 1;
+                break;
+            case 2:
+                extraNaviLink.iDir = 0;
+                break;
+            case 1:
+                extraNaviLink.iDir = 2;
+                break;
+            default:
+                break;
         }
         extraNaviLink.cAttr = static_cast<unsigned char>(sl.road_class());
         extraNaviLink.bTopo = false;
@@ -597,9 +605,8 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
         int b = legStart;
         for (size_t k = 0; k < legLinks.size(); ++k) {
             // The leg's last link runs to the leg's last point.
-            const int e = k + 1 < legLinks.size()
-                              ? legStart + IntOf(legLinks[k + 1], "pnt_idx", -1)
-                              : legLast;
+            const int e = k + 1 < legLinks.size() ? legStart + IntOf(legLinks[k + 1], "pnt_idx", -1)
+                                                  : legLast;
             RouteLink link;
             link.startNodeId = IntOf(legLinks[k], "fromNodeID", -1);
             link.endNodeId = IntOf(legLinks[k], "toNodeID", -1);

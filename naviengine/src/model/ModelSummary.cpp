@@ -133,8 +133,8 @@ void ProcessRouteBook(const pb::RoadBook& book, _roadBook_t& out) {
 void WayPoints(std::vector<_Way_Point_t>& out, const pb::Path& path) {
     out.clear();
     for (const pb::WayPoint& w : path.waypoints()) {
-        out.push_back({w.caption(), static_cast<double>(w.coord().x()),
-                       static_cast<double>(w.coord().y())});
+        out.push_back(
+            {w.caption(), static_cast<double>(w.coord().x()), static_cast<double>(w.coord().y())});
     }
 }
 
@@ -158,8 +158,8 @@ void Model::FillSummary(_RouteService_info_t& s, const pb::PathResult& reply,
     routeId = reply.route_id();
     WayPoints(s.waypoints, path);
     for (const pb::Point& v : reply.via_points()) {
-        s.viaPoints.push_back({static_cast<double>(v.coord().x()),
-                               static_cast<double>(v.coord().y()), v.caption()});
+        s.viaPoints.push_back(
+            {static_cast<double>(v.coord().x()), static_cast<double>(v.coord().y()), v.caption()});
     }
     ProcessRouteBook(reply.road_book(), s.roadBook);
     if (path.has_traffic()) {

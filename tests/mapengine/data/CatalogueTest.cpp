@@ -25,7 +25,8 @@ Bytes boundaryRecord(const std::vector<int>& levels, double size) {
         s.writeInt(3);
         s.writeInt(1);
         s.writeInt(5);
-        for (auto [x, y] : {std::pair{0.0, 0.0}, {size, 0.0}, {size, size}, {0.0, size}, {0.0, 0.0}}) {
+        for (auto [x, y] :
+             {std::pair{0.0, 0.0}, {size, 0.0}, {size, size}, {0.0, size}, {0.0, 0.0}}) {
             s.writeDouble(x);
             s.writeDouble(y);
         }
@@ -34,10 +35,11 @@ Bytes boundaryRecord(const std::vector<int>& levels, double size) {
 }
 
 class CatalogueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
-               ("zuvo-cat-" + std::to_string(::getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("zuvo-cat-" + std::to_string(::getpid()) +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "res");
         std::filesystem::create_directories(root / "data");
@@ -53,8 +55,9 @@ TEST_F(CatalogueTest, ScansListedAndUnlistedPackages) {
     DataManager& dm = DataManager::getInstance();
     EXPECT_EQ(dm.refresh("", ""), 0);
     EXPECT_EQ(dm.setResourcePath((root / "nothing").string()), 0);
-    ASSERT_TRUE(writeFile((root / "res/libDataPkg.so").string(),
-                          container({{"city.bnd", cityList({{"beijing", 0, 1000, 0, 1000, 3, 12}})}})));
+    ASSERT_TRUE(
+        writeFile((root / "res/libDataPkg.so").string(),
+                  container({{"city.bnd", cityList({{"beijing", 0, 1000, 0, 1000, 3, 12}})}})));
     ASSERT_EQ(dm.setResourcePath((root / "res").string()), 1);
     writeFile((root / "data/beijing.vec").string(), "not even a container");
     writeFile((root / "data/beijing.VEC").string(), "ignored");
@@ -62,7 +65,8 @@ TEST_F(CatalogueTest, ScansListedAndUnlistedPackages) {
     writeFile((root / "data/x.idx").string(),
               container({{"city.bnd", boundaryRecord({10, 11}, 500)}, {"city.meta", meta}}));
     writeFile((root / "data/y.idx").string(),
-              container({{"city.bnd", boundaryRecord({3, 4, 5, 6, 7, 8, 9}, 500)}, {"city.meta", "y" + meta.substr(1)}}));
+              container({{"city.bnd", boundaryRecord({3, 4, 5, 6, 7, 8, 9}, 500)},
+                         {"city.meta", "y" + meta.substr(1)}}));
     const auto before = std::filesystem::last_write_time(root / "data/x.idx");
     ASSERT_EQ(dm.refresh((root / "data").string(), ""), 1);
     EXPECT_EQ(dm.getPaths()->dataPath, (root / "data").string() + "/");
@@ -98,7 +102,8 @@ TEST_F(CatalogueTest, CityBoundaryTests) {
     EXPECT_EQ(geos.minLevel, 10);
     EXPECT_EQ(geos.maxLevel, 12);
     EXPECT_FLOAT_EQ(geos.bound.maxx, 1000);
-    EXPECT_EQ(geos.isInCity(Bound(10, 20, 10, 20), 15, true), 1);  // above maxLevel: the last geometry
+    EXPECT_EQ(geos.isInCity(Bound(10, 20, 10, 20), 15, true),
+              1);  // above maxLevel: the last geometry
     EXPECT_EQ(geos.isInCity(Bound(2000, 2100, 10, 20), 11, false), 0);
     EXPECT_EQ(geos.isInCity(Bound(-10, 2000, -10, 2000), 11, false), 1);
     EXPECT_EQ(geos.isInCity(Bound(900, 1100, 10, 20), 11, true), 0);

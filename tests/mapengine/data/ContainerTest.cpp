@@ -32,7 +32,11 @@ TEST(CompoundFile, DirectoryAndSubFiles) {
     EXPECT_EQ(openBytes(refused, wrongMagic), 0);
 
     CompoundFile file;
-    ASSERT_EQ(openBytes(file, container({{"zero", ""}, {"twice", "old"}, {"data", "0123456789"}, {"twice", "new"}})), 1);
+    ASSERT_EQ(
+        openBytes(
+            file,
+            container({{"zero", ""}, {"twice", "old"}, {"data", "0123456789"}, {"twice", "new"}})),
+        1);
     std::string text = "keep";
     EXPECT_EQ(file.loadFile("zero", text), 1);
     EXPECT_EQ(text, "");
@@ -76,8 +80,8 @@ TEST(CompoundFile, RefusesDirectoriesPointingOutsideAndNeverCrashes) {
 }
 
 TEST(TextMarkLoader, IndexesSectionsAndLooksUpAnchors) {
-    std::vector<TextMarkRecord> first = {{12345, 10, 12, {{0x11, 0x11}, {0x3F, 0x1F}, {0x22, 0x22}}},
-                                         {7, 5, 5, {{0x01, 0x23}}}};
+    std::vector<TextMarkRecord> first = {
+        {12345, 10, 12, {{0x11, 0x11}, {0x3F, 0x1F}, {0x22, 0x22}}}, {7, 5, 5, {{0x01, 0x23}}}};
     std::vector<TextMarkRecord> second = {{7, 3, 3, {{0x45, 0x67}}}};
     auto* s = new VectorStream();
     s->setData(textMarkFile({{"roads", first}, {"other", second}}));
@@ -105,7 +109,8 @@ TEST(TextMarkLoader, IndexesSectionsAndLooksUpAnchors) {
 }
 
 TEST(TextMarkLoader, MalformedFilesAreRefusedSafely) {
-    const Bytes good = textMarkFile({{"roads", {{1, 10, 12, {{1, 2}, {3, 4}, {5, 6}}}, {2, 4, 4, {{7, 8}}}}}});
+    const Bytes good =
+        textMarkFile({{"roads", {{1, 10, 12, {{1, 2}, {3, 4}, {5, 6}}}, {2, 4, 4, {{7, 8}}}}}});
     for (size_t n = 0; n < good.size(); ++n) {
         auto* s = new VectorStream();
         s->setData(good.substr(0, n));

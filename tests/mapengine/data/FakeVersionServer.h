@@ -12,12 +12,13 @@ namespace mapdata_test {
 
 // A loopback map data service that answers every latest-version request with `version`.
 class FakeVersionServer {
-public:
+  public:
     explicit FakeVersionServer(std::string version) : version_(std::move(version)) {
-        server_.Get(R"(/.*(getLatestVersion/|DataServlet/version/).*)", [this](const httplib::Request&, httplib::Response& res) {
-            ++requests;
-            res.set_content(version_ + std::string(1, '\0') + "tail", "text/plain");
-        });
+        server_.Get(R"(/.*(getLatestVersion/|DataServlet/version/).*)",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        ++requests;
+                        res.set_content(version_ + std::string(1, '\0') + "tail", "text/plain");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = fixtures::listenOnLoopback(server_);
         while (!server_.is_running()) std::this_thread::yield();
@@ -30,7 +31,7 @@ public:
 
     std::atomic<int> requests{0};
 
-private:
+  private:
     std::string version_;
     httplib::Server server_;
     int port_ = 0;

@@ -58,7 +58,8 @@ TEST(Pyramid, PathsAndTexts) {
     EXPECT_EQ(Tile(p.getLayer(10), -5, 3, 1).getPath(), "718/M1/0/M5_3");
     EXPECT_EQ(Tile(p.getLayer(15), 100, 200, 5).getECityPath(), "3/100,M201");
     EXPECT_EQ(Tile(p.getLayer(15), 100, -1, 5).getECityPath(), "3/100,0");
-    EXPECT_EQ(std::string(Tile(p.getLayer(3), 1, -2, 4).toString()), "{layer:3 imgx:1 imgy:-2 type:4}");
+    EXPECT_EQ(std::string(Tile(p.getLayer(3), 1, -2, 4).toString()),
+              "{layer:3 imgx:1 imgy:-2 type:4}");
     EXPECT_EQ(Tile(p.getLayer(3), 1, -2, 4).getId(), "3_1_-2_4");
 }
 

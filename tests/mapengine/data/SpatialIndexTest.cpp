@@ -8,7 +8,8 @@ using namespace VodizIva;
 namespace {
 // Writes a built tree in the stored form, the way the package tools lay it out.
 void writeNode(VectorStream& s, const DPNode& n) {
-    for (float v : {n.bound.minx, n.bound.maxx, n.bound.miny, n.bound.maxy}) s.writeInt(static_cast<int>(v));
+    for (float v : {n.bound.minx, n.bound.maxx, n.bound.miny, n.bound.maxy})
+        s.writeInt(static_cast<int>(v));
     if (n.getNodeType() == DPNode::VALUE) {
         s.writeInt(static_cast<const DPValueNode&>(n).key);
         return;

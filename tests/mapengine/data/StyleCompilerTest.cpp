@@ -50,7 +50,8 @@ TEST(StyleCompiler, CompilesADescriptionTheReaderUnderstands) {
         const char* message;
     } bad[] = {
         {"{", ""},
-        {R"({"layers": [{"code": "x", "entries": [{"name": "nope"}]}], "styles": {}})", "missing style"},
+        {R"({"layers": [{"code": "x", "entries": [{"name": "nope"}]}], "styles": {}})",
+         "missing style"},
         {R"({"styles": {"a": {"type": "blob"}}})", "unknown type"},
         {R"({"styles": {"a": {"type": "region", "fill": "red"}}})", "#AARRGGBB"},
         {R"({"styles": {"a": {"type": "point", "imageFile": "no/such.png"}}})", "cannot read"},

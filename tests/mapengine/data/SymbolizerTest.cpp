@@ -22,7 +22,10 @@ TEST(Symbolizer, CascadeNamesBecomeCodes) {
         const char* cap;
         int joinCode;
         int capCode;
-    } cases[] = {{"bevel", "butt", 1, 1}, {"miter", "round", 2, 2}, {"round", "square", 3, 3}, {"Round", "x", 0, 0}};
+    } cases[] = {{"bevel", "butt", 1, 1},
+                 {"miter", "round", 2, 2},
+                 {"round", "square", 3, 3},
+                 {"Round", "x", 0, 0}};
     for (const Case& k : cases) {
         LineSymbolizer line;
         auto* c = new LineCascade();
@@ -113,7 +116,8 @@ TEST(Symbolizer, UnknownKindsAreErrorsNotDesynchronisedReads) {
         {"creator kind 5", {4, 0, 1, 5, 0, 0, 0, 0, 0, 0}},
         {"decoration kind 4", {4, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0}},
         {"huge cascade count", {2, 0x7F, 0xFF, 0xFF, 0xFF}},
-        {"negative dash count", {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"negative dash count",
+         {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"cut short", {3, 0, 0}},
     };
     for (const Case& k : cases) {
@@ -140,8 +144,8 @@ TEST(Symbolizer, StyleEntryRoundTripAndChoice) {
         e.maxLevel = static_cast<unsigned char>(hi);
         return e;
     };
-    layer.entries = {entry("road_a", "line", 10, 18), entry("road_b", "line", 12, 18), entry("road_l", "label", 14, 18),
-                     entry("road_x_arrow_1", "label", 16, 18)};
+    layer.entries = {entry("road_a", "line", 10, 18), entry("road_b", "line", 12, 18),
+                     entry("road_l", "label", 14, 18), entry("road_x_arrow_1", "label", 16, 18)};
     VectorStream s;
     layer.write(s);
     s.setPosition(0);

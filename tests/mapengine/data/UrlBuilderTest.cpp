@@ -16,16 +16,17 @@ namespace {
 
 // Picture builders' index formats, reachable through a tiny subclass.
 class IndexProbe : public PictureUrlBuilder {
-public:
+  public:
     IndexProbe() : PictureUrlBuilder(2, "B", "png") {}
     using UrlBuilder::getNvMapIndex;
 };
 
 class UrlBuilderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("zuvo-url-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("zuvo-url-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         DBCache::setCachePath(folder.string());
@@ -55,10 +56,10 @@ TEST_F(UrlBuilderTest, PictureIndexes) {
         int x, y, level;
         const char* url;
     } cases[] = {
-        {700, 300, 18, "B/711/3/1/700_300.png"},   {-700, 300, 18, "B/711/M4/1/M700_300.png"},
-        {-1, 0, 18, "B/711/M1/0/M1_0.png"},        {199, 0, 18, "B/711/0/0/199_0.png"},
-        {200, 0, 18, "B/711/1/0/200_0.png"},       {-200, 0, 18, "B/711/M2/0/M200_0.png"},
-        {5, -3, 19, "B/792/0/M1/5_M3.png"},        {-5, -3, 10, "B/719/M1/M1/M5_M3.png"},
+        {700, 300, 18, "B/711/3/1/700_300.png"}, {-700, 300, 18, "B/711/M4/1/M700_300.png"},
+        {-1, 0, 18, "B/711/M1/0/M1_0.png"},      {199, 0, 18, "B/711/0/0/199_0.png"},
+        {200, 0, 18, "B/711/1/0/200_0.png"},     {-200, 0, 18, "B/711/M2/0/M200_0.png"},
+        {5, -3, 19, "B/792/0/M1/5_M3.png"},      {-5, -3, 10, "B/719/M1/M1/M5_M3.png"},
     };
     for (const Case& k : cases) EXPECT_EQ(p.getNvMapIndex("B", "png", k.x, k.y, k.level), k.url);
     ECityUrlBuilder e("E");
@@ -90,7 +91,8 @@ TEST_F(UrlBuilderTest, EveryLayerKindsUrlAndKey) {
          "http://sat/seamless1/0/180/711/3/1/700_300.JPG_2"},
         {3, 700, 300, 18, 0, "http://img/seamless1/0/189/711/3/1/700_300.PNG", ""},
         {4, 700, 300, 18, 0, b + "/ssjt3/lkt/711/3/1/700_300.png", ""},
-        {5, 3, 0, 18, 0, "http://ec/seamless1/beijing/mappic/png1/3,M1.jpg", "http://ec/seamless1/beijing/mappic/png1/3,M1.jpg_2"},
+        {5, 3, 0, 18, 0, "http://ec/seamless1/beijing/mappic/png1/3,M1.jpg",
+         "http://ec/seamless1/beijing/mappic/png1/3,M1.jpg_2"},
         {6, 700, 300, 18, 0, "http://img/seamless1/0/188/711/3/1/700_300.png", ""},
         // Data level 14: service zoom 2, image level 13; the corner (10 x 4000, 20 x 4000) at
         // level 13's 8000-unit tiles is (5, 10).
@@ -119,10 +121,12 @@ TEST_F(UrlBuilderTest, StyleRequestDigestDropsTheLastCharacter) {
     EXPECT_EQ(builder.buildStyleURL(i, {}), "");
     // md5("a|a_"): the codes a and a_b joined as "a|a_b|" less two characters.
     EXPECT_EQ(builder.buildStyleURL(i, {"a_b", "a"}),
-              server.base() + "/style/special/0/ios-phone/demo/high/0/0/0/s7/30d81ca1b347a1f67083c7b0778fa0a6");
+              server.base() +
+                  "/style/special/0/ios-phone/demo/high/0/0/0/s7/30d81ca1b347a1f67083c7b0778fa0a6");
     // A single one-character code gives the digest of the empty text.
     EXPECT_EQ(builder.buildStyleURL(i, {"x"}),
-              server.base() + "/style/special/0/ios-phone/demo/high/0/0/0/s7/d41d8cd98f00b204e9800998ecf8427e");
+              server.base() +
+                  "/style/special/0/ios-phone/demo/high/0/0/0/s7/d41d8cd98f00b204e9800998ecf8427e");
     NetLayerInfoEx other = info(2, 0, 0, 18);
     EXPECT_EQ(builder.buildStyleURL(other, {"a"}), "");
 }
@@ -135,17 +139,21 @@ TEST_F(UrlBuilderTest, VersionsFromCacheWhenTheServiceIsDown) {
         EXPECT_EQ(builder.getGeometryVersion(), "v1");
         // Stored under the version URLs: remember them for the unreachable service below.
         DBCache* c = DBCache::getInstance();
-        const std::string d = RequestUrlHelper::getDataLatestVersionUrl("http://127.0.0.1:9/geometry", "0");
-        const std::string s = RequestUrlHelper::getStyleLatestVersionUrl("http://127.0.0.1:9/style", "0", 0);
+        const std::string d =
+            RequestUrlHelper::getDataLatestVersionUrl("http://127.0.0.1:9/geometry", "0");
+        const std::string s =
+            RequestUrlHelper::getStyleLatestVersionUrl("http://127.0.0.1:9/style", "0", 0);
         c->put(d, "cachedV", 7);
         c->put(s, "cachedS", 7);
     }
     GeoUrlBuilder offline("http://127.0.0.1:9/geometry", "http://127.0.0.1:9/style", "0", 1);
-    EXPECT_EQ(offline.buildGeoSaveKey(info(1, 0, 0, 10), 0), "http://127.0.0.1:9/geometry/data/0/ios-phone/demo/high/0/0/10/0/0_cachedV");
+    EXPECT_EQ(offline.buildGeoSaveKey(info(1, 0, 0, 10), 0),
+              "http://127.0.0.1:9/geometry/data/0/ios-phone/demo/high/0/0/10/0/0_cachedV");
     EXPECT_EQ(offline.getStyleVersion(), "cachedS");
     // Nothing cached and nothing reachable: the key ends in "_".
     GeoUrlBuilder nothing("http://127.0.0.1:9/g2", "http://127.0.0.1:9/s2", "0", 1);
-    EXPECT_EQ(nothing.buildGeoSaveKey(info(1, 0, 0, 10), 0), "http://127.0.0.1:9/g2/data/0/ios-phone/demo/high/0/0/10/0/0_");
+    EXPECT_EQ(nothing.buildGeoSaveKey(info(1, 0, 0, 10), 0),
+              "http://127.0.0.1:9/g2/data/0/ios-phone/demo/high/0/0/10/0/0_");
 }
 
 TEST_F(UrlBuilderTest, InitIsSafeFromManyThreads) {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "mapengine/map/camera/Camera.h"
@@ -17,7 +17,7 @@ namespace {
 
 // A map view reduced to what the camera asks of it; map and engine coordinates coincide.
 class FakeHost : public mapengine::CameraHost {
-public:
+  public:
     FakeHost() : camera(this) {}
     void notifyViewportChanged() override { ++notified; }
     void mercatorToEngine(Point&) const override {}
@@ -31,7 +31,7 @@ public:
 };
 
 class RecordingListener : public vodiziva::engine::core::CameraListener {
-public:
+  public:
     void onLocationXYChanged(double, double) override { events.push_back("xy"); }
     void onLocationZChanged(double) override { events.push_back("z"); }
     void onRotateZChanged(double) override { events.push_back("rz"); }
@@ -146,7 +146,8 @@ TEST(Camera, RaysRoundTripAtTilt) {
     EXPECT_NEAR(screen.y, 240, 1e-6);
     h.camera.setRotateX(40);
     h.camera.setRotateZ(30);
-    for (const Point& pixel : {Point(0, 0, 0), Point(320, 480, 0), Point(17, 401, 0), Point(160, 240, 0)}) {
+    for (const Point& pixel :
+         {Point(0, 0, 0), Point(320, 480, 0), Point(17, 401, 0), Point(160, 240, 0)}) {
         const Point ground = h.camera.rayGround(pixel);
         EXPECT_NEAR(ground.z, 0, 1e-6);
         const Point back = h.camera.rayScreen(ground);
@@ -173,11 +174,13 @@ TEST(Camera, VisibleTilesAtKnownView) {
     // y from 9865.6 to 10334.4, i.e. columns 9 and 10, rows 19 and 20, visited depth first
     // from the centre's tile through left, top, right, bottom.
     h.camera.setLocationXYInternal(500.0 * 10 + 100, 500.0 * 20 + 100);
-    EXPECT_EQ(visible(h, 16), (std::vector<std::pair<int, int>>{{10, 20}, {9, 20}, {9, 19}, {10, 19}}));
+    EXPECT_EQ(visible(h, 16),
+              (std::vector<std::pair<int, int>>{{10, 20}, {9, 20}, {9, 19}, {10, 19}}));
     // A seed outside the view yields nothing.
     std::map<Tile, int> visited;
     zedor::collection::Array<Tile> none;
-    EXPECT_FALSE(mapengine::searchByTileInCameraInternal(h.camera, Tile(h.pyramid.getLayer(16), 90, 90, 0), visited, none));
+    EXPECT_FALSE(mapengine::searchByTileInCameraInternal(
+        h.camera, Tile(h.pyramid.getLayer(16), 90, 90, 0), visited, none));
     EXPECT_EQ(none.size(), 0);
 }
 
@@ -203,7 +206,8 @@ TEST(Camera, VisibleTilesWhenTurnedAndTilted) {
     }
     // The 500-unit tiles that this quad meets (checked with a separating-axis test by hand);
     // none lies too far from the eye for its level.
-    EXPECT_EQ(unique, (std::set<std::pair<int, int>>{{6, 23}, {7, 22}, {7, 23}, {7, 24}, {8, 22}, {8, 23}}));
+    EXPECT_EQ(unique, (std::set<std::pair<int, int>>{
+                          {6, 23}, {7, 22}, {7, 23}, {7, 24}, {8, 22}, {8, 23}}));
     EXPECT_EQ(got.front(), std::make_pair(7, 23));
 }
 
@@ -247,7 +251,7 @@ TEST(Camera, ReadersOnOtherThreadsSeeWholeChanges) {
 
 namespace {
 class RecordingAnimator : public mapengine::CameraAnimator {
-public:
+  public:
     bool rotateXTo(double tilt, bool, int64_t) override {
         calls.push_back("tilt " + std::to_string(int(tilt)));
         return true;
@@ -258,7 +262,8 @@ public:
     }
     bool moveTo(const Point& c, const Point& pixel, bool, int64_t) override {
         centre = c;
-        calls.push_back("move " + std::to_string(int(pixel.x)) + "," + std::to_string(int(pixel.y)));
+        calls.push_back("move " + std::to_string(int(pixel.x)) + "," +
+                        std::to_string(int(pixel.y)));
         return true;
     }
     bool zoomTo(double zoom, bool, int64_t) override {
@@ -272,7 +277,7 @@ public:
 };
 
 class AnimatedHost : public FakeHost {
-public:
+  public:
     mapengine::CameraAnimator* getController() override { return &animator; }
     RecordingAnimator animator;
 };
@@ -285,12 +290,14 @@ TEST(Camera, ResetAndDistances) {
     h.camera.setRotateZ(70);
     h.camera.setDistanceToScreenCenter(h.camera.getSuitableHeight(15));
     EXPECT_NEAR(h.camera.getDistanceToScreenCenter(), h.camera.getSuitableHeight(15), 1e-6);
-    EXPECT_NEAR(h.camera.getLocationInternal().z, std::cos(30 * 3.14159265358979323846 / 180) * h.camera.getSuitableHeight(15), 1e-6);
+    EXPECT_NEAR(h.camera.getLocationInternal().z,
+                std::cos(30 * 3.14159265358979323846 / 180) * h.camera.getSuitableHeight(15), 1e-6);
     // One tile pixel per screen pixel at the level's suitable height: 1000 units over 512 pixels.
     EXPECT_NEAR(h.camera.getPixelGeoLength(), 1000.0 / 512, 1e-9);
     const Point centre = h.camera.getScreenCenterCoordinateInternal();
     h.camera.reset(true, 0);
-    EXPECT_EQ(h.animator.calls, (std::vector<std::string>{"tilt 0", "heading 0", "move 160,240", "zoom"}));
+    EXPECT_EQ(h.animator.calls,
+              (std::vector<std::string>{"tilt 0", "heading 0", "move 160,240", "zoom"}));
     EXPECT_NEAR(h.animator.centre.x, centre.x, 1e-9);
     EXPECT_NEAR(h.animator.zoom, 15, 1e-9);
     EXPECT_DOUBLE_EQ(h.camera.engineToGlScale(), 1.0);

@@ -40,7 +40,8 @@ TEST(CoordSysConvertor, Distances) {
     EXPECT_NEAR(CoordSysConvertor::distanceLL(0, 0, 1, 0), 111194.0, 5.0);
     // Antipodal points are half the globe apart, not 0 m.
     EXPECT_NEAR(CoordSysConvertor::distanceLL(0, 0, 180, 0), 3.141592653589793 * 6370996.81, 1.0);
-    EXPECT_NEAR(CoordSysConvertor::distanceLL(10, 45, -170, -45), 3.141592653589793 * 6370996.81, 1.0);
+    EXPECT_NEAR(CoordSysConvertor::distanceLL(10, 45, -170, -45), 3.141592653589793 * 6370996.81,
+                1.0);
 }
 
 TEST(CoordSysConvertor, ECityConversionModes) {

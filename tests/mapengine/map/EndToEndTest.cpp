@@ -24,7 +24,7 @@ using namespace fixtures;
 namespace {
 
 class Host : public mapengine::CameraHost {
-public:
+  public:
     Host() : camera(this) {}
     void notifyViewportChanged() override {}
     void mercatorToEngine(mapengine::Point&) const override {}
@@ -39,11 +39,13 @@ public:
 Bytes cityTile() {
     FeatureSpec park;
     park.uid = "park_1";
-    park.geometry = polygonGeometry({{175020, 75020}, {175400, 75020}, {175400, 75100}, {175020, 75100}, {175020, 75020}});
+    park.geometry = polygonGeometry(
+        {{175020, 75020}, {175400, 75020}, {175400, 75100}, {175020, 75100}, {175020, 75020}});
     park.name = "park";
     FeatureSpec road;
     road.uid = "road_2";
-    road.geometry = lineGeometry({{174900, 75200}, {175100, 75200}, {175300, 75210}, {175600, 75210}});
+    road.geometry =
+        lineGeometry({{174900, 75200}, {175100, 75200}, {175300, 75210}, {175600, 75210}});
     road.name = "road";
     road.withText = true;
     road.label = "Main Street";
@@ -51,7 +53,8 @@ Bytes cityTile() {
     road.marks[0] = 0x2F;
     FeatureSpec building;
     building.uid = "b_3";
-    building.geometry = polygonGeometry({{175150, 75150}, {175170, 75150}, {175170, 75170}, {175150, 75170}, {175150, 75150}});
+    building.geometry = polygonGeometry(
+        {{175150, 75150}, {175170, 75150}, {175170, 75170}, {175150, 75170}, {175150, 75150}});
     building.building = true;
     building.height = 12;
     return payload({geometrySegment({{"area", {park, building}}, {"line", {road}}}, 1)});
@@ -60,12 +63,14 @@ Bytes cityTile() {
 }  // namespace
 
 TEST(EndToEnd, PayloadStyleUrlAndCamera) {
-    const auto folder = std::filesystem::temp_directory_path() / ("zuvo-e2e-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zuvo-e2e-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     // 1. The resource container with the city list and the style file.
-    ASSERT_TRUE(writeFile((folder / "libDataPkg.so").string(),
-                          container({{"city.bnd", cityList({{"sample", 174000, 176000, 74000, 76000, 10, 18}})},
-                                     {"style_h.sym", sampleStyleFile()}})));
+    ASSERT_TRUE(writeFile(
+        (folder / "libDataPkg.so").string(),
+        container({{"city.bnd", cityList({{"sample", 174000, 176000, 74000, 76000, 10, 18}})},
+                   {"style_h.sym", sampleStyleFile()}})));
     DataManager& dm = DataManager::getInstance();
     ASSERT_EQ(dm.setResourcePath(folder.string()), 1);
 
@@ -129,7 +134,8 @@ TEST(EndToEnd, PayloadStyleUrlAndCamera) {
         UrlConvertor registry(bases);
         vodiziva::engine::model::Pyramid pyramid;
         NetLayerInfoEx info(vodiziva::engine::model::Tile(pyramid.getLayer(17), 700, 300, 1));
-        EXPECT_EQ(registry.getGeoUrl(info, 0), server.base() + "/geometry/data/0/ios-phone/demo/high/0/0/18/175/75");
+        EXPECT_EQ(registry.getGeoUrl(info, 0),
+                  server.base() + "/geometry/data/0/ios-phone/demo/high/0/0/18/175/75");
         const std::string key = registry.getGeoSaveKey(info, 0);
         EXPECT_EQ(key.substr(key.size() - 4), "_v42");
         app = AppInfo();
