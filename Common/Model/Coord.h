@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Common/Model/NVMMapTypes.h"
+#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
 #include "platform/ns/KeyedArchive.h"
 
 // A position in map units. Two coordinates closer than 1e-9 on both axes are equal, so values

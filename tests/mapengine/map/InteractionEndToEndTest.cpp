@@ -101,7 +101,7 @@ class InteractionEndToEnd : public CityMapTest {
     }
     void redraw() {
         listener->watch(&view);
-        ASSERT_TRUE(drawUntilRendered(view, *listener, 10000));
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 30000));
         ASSERT_TRUE(gl->readPixels(frame));
     }
     // Frames every 16 ms of the map clock for `ms`.

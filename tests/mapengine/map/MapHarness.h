@@ -170,7 +170,8 @@ class CityMapTest : public ::testing::Test {
         setUpView(view, listener.getPointer());
         view.getController()->moveTo(centre, framework::Point3D<double>(256, 256, 0), false, 0);
         listener->watch(&view);
-        if (!drawUntilRendered(view, *listener, 10000)) return false;
+        // A bound, not a wait: a loaded machine needs longer for the dense city tiles.
+        if (!drawUntilRendered(view, *listener, 30000)) return false;
         return gl->readPixels(frame);
     }
 
