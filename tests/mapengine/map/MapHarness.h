@@ -134,13 +134,13 @@ inline int channelDistance(uint32_t a, uint32_t b) {
 }
 
 // A test over the sample city on a 512 x 512 headless GL context, the engine's storage in the
-// city's folder; skipped where the machine has no GLES 1.1.
+// city's folder. ./run installs Mesa's GLES 1.1, so a missing context is a broken setup: fail.
 class CityMapTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
         gl = gl::Context::create(512, 512, &error);
-        if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
+        ASSERT_TRUE(gl) << "no GLES 1.1 context: " << error;
         ASSERT_TRUE(gl->makeCurrent());
         mapengine::MapView::setStoragePath(folders.storage().string());
     }

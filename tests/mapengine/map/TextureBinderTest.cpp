@@ -20,7 +20,7 @@ std::unique_ptr<Texture> tile(MemoryManager& memory, int size, int type) {
 TEST(TextureBinder, KeepsNamesOfNodesThatStayAndHandsFreedNamesToNewNodes) {
     std::string error;
     auto gl = gl::Context::create(64, 64, &error);
-    if (!gl) GTEST_SKIP() << "no GLES 1.1 context: " << error;
+    ASSERT_TRUE(gl) << "no GLES 1.1 context: " << error;
     ASSERT_TRUE(gl->makeCurrent());
     MemoryManager memory;
     TextureBinder binder;
