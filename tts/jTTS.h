@@ -81,8 +81,9 @@ std::string jtDumpPlan(JTTS_HANDLE handle, const std::string& utf8);
 }  // namespace tts
 
 // ---- for the package builder -------------------------------------------------------------
-// The layout of the packages the engine reads, the syllable inventory that numbers the units
-// and the symbols of the symbol library.
+// The layout of the packages the engine reads, the syllable inventory that numbers the units,
+// the symbols of the symbol library and the tagger's tag set.
+#include "tts/frontend/TagSet.h"
 #include "tts/package/PackageFormat.h"
 #include "tts/package/SymbolTable.h"
 #include "tts/text/Syllables.h"

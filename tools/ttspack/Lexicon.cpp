@@ -17,33 +17,13 @@ namespace ttspack {
 namespace {
 
 constexpr uint16_t T(char a, char b = 0) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(a) | (static_cast<uint8_t>(b) << 8));
+    return tts::tagCode(a, b);
 }
-// The engine's tag list and the tag frequencies it carries, in its order.
-const uint16_t kTags[kTagCount] = {
-    1,           4,           T('a'),      T('a', 'd'), T('a', 'g'), T('a', 'n'), T('b'),
-    T('b', 'g'), T('c'),      T('d'),      T('d', 'g'), T('e'),      T('f'),      T('h'),
-    T('i'),      T('j'),      T('k'),      T('l'),      T('m'),      T('m', 'g'), T('n'),
-    T('n', 'g'), T('n', 'r'), T('n', 's'), T('n', 't'), T('n', 'x'), T('n', 'z'), T('o'),
-    T('p'),      T('q'),      T('r'),      T('r', 'g'), T('s'),      T('t'),      T('t', 'g'),
-    T('u'),      T('u', 'd'), T('u', 'g'), T('u', 'j'), T('u', 'l'), T('u', 'v'), T('u', 'z'),
-    T('v'),      T('v', 'd'), T('v', 'g'), T('v', 'n'), T('w'),      T('y'),      T('y', 'g'),
-    T('z')};
-const double kTagFreq[kTagCount] = {
-    329805,  0,     221643,  40865,  2009,  18570,  56360,   13,    168549, 318536,
-    533,     176,   111332,  270,    31543, 74649,  5674,    36437, 268193, 52,
-    1541698, 30270, 121667,  177695, 24261, 2967,   24186,   388,   269234, 156762,
-    215285,  59,    23659,   127551, 2741,  32800,  4168,    3270,  358101, 67650,
-    13762,   9915,  1192814, 5062,   10987, 303606, 1103414, 11807, 4,      7218};
-
-// Transition values the engine's model is known to hold.
-struct KnownPair {
-    uint16_t a, b;
-    float p;
-};
-const KnownPair kKnown[] = {{T('n'), T('v'), 0.150149f}, {T('v'), T('n'), 0.18327f},
-                            {T('a'), T('n'), 0.283372f}, {T('m'), T('q'), 0.472296f},
-                            {T('r'), T('v'), 0.225254f}, {T('p'), T('n'), 0.265657f}};
+// The engine's tag list, the tag frequencies it carries and the transitions it is known to hold.
+const uint16_t* const kTags = tts::kTagList;
+const int32_t* const kTagFreq = tts::kTagFrequency;
+using KnownPair = tts::KnownTransition;
+const auto& kKnown = tts::kKnownTransitions;
 
 std::string convertToSimplified(const std::string& path) {
     return readPipe("opencc -c t2s.json -i '" + path + "' 2>/dev/null");
@@ -267,7 +247,7 @@ TransitionMatrix estimateTransitions(const std::string& transitionModel) {
         count[x][y] += pi[a.from] * a.p;
     }
     double freqSum = 0;
-    for (double f : kTagFreq) freqSum += f;
+    for (int32_t f : tts::kTagFrequency) freqSum += f;
     TransitionMatrix m{};
     for (int x = 0; x < kTagCount; ++x) {
         double row = 0;
@@ -279,7 +259,7 @@ TransitionMatrix estimateTransitions(const std::string& transitionModel) {
         }
     }
     for (const KnownPair& k : kKnown) {
-        int x = engineTagIndex(k.a), y = engineTagIndex(k.b);
+        int x = engineTagIndex(k.prev), y = engineTagIndex(k.cur);
         double rest = 0;
         for (int j = 0; j < kTagCount; ++j)
             if (j != y) rest += m[x][j];
@@ -289,7 +269,7 @@ TransitionMatrix estimateTransitions(const std::string& transitionModel) {
         m[x][y] = k.p;
     }
     // a second known value in a row is kept exactly too
-    for (const KnownPair& k : kKnown) m[engineTagIndex(k.a)][engineTagIndex(k.b)] = k.p;
+    for (const KnownPair& k : kKnown) m[engineTagIndex(k.prev)][engineTagIndex(k.cur)] = k.p;
     return m;
 }
 

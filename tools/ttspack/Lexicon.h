@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "tools/ttspack/PackTool.h"
+#include "tts/jTTS.h"
 
 namespace ttspack {
 
-constexpr int kTagCount = 50;
+constexpr int kTagCount = tts::kTagCount;
 
 // Index of a tag (engine form) in the engine's tag list, -1 when it is not in the list.
 int engineTagIndex(uint16_t tag);

@@ -5,30 +5,18 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/frontend/TagSet.h"
 
 namespace tts {
 
 namespace {
 
-constexpr int kTags = 50;
+constexpr int kTags = kTagCount;
 constexpr uint16_t T(char a, char b = 0) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(a) | (static_cast<uint8_t>(b) << 8));
+    return tagCode(a, b);
 }
-const uint16_t g_tagList[kTags] = {
-    1,           4,           T('a'),      T('a', 'd'), T('a', 'g'), T('a', 'n'), T('b'),
-    T('b', 'g'), T('c'),      T('d'),      T('d', 'g'), T('e'),      T('f'),      T('h'),
-    T('i'),      T('j'),      T('k'),      T('l'),      T('m'),      T('m', 'g'), T('n'),
-    T('n', 'g'), T('n', 'r'), T('n', 's'), T('n', 't'), T('n', 'x'), T('n', 'z'), T('o'),
-    T('p'),      T('q'),      T('r'),      T('r', 'g'), T('s'),      T('t'),      T('t', 'g'),
-    T('u'),      T('u', 'd'), T('u', 'g'), T('u', 'j'), T('u', 'l'), T('u', 'v'), T('u', 'z'),
-    T('v'),      T('v', 'd'), T('v', 'g'), T('v', 'n'), T('w'),      T('y'),      T('y', 'g'),
-    T('z')};
-const int32_t g_tagFreq[kTags] = {
-    329805,  0,     221643,  40865,  2009,  18570,  56360,   13,    168549, 318536,
-    533,     176,   111332,  270,    31543, 74649,  5674,    36437, 268193, 52,
-    1541698, 30270, 121667,  177695, 24261, 2967,   24186,   388,   269234, 156762,
-    215285,  59,    23659,   127551, 2741,  32800,  4168,    3270,  358101, 67650,
-    13762,   9915,  1192814, 5062,   10987, 303606, 1103414, 11807, 4,      7218};
+const uint16_t* const g_tagList = kTagList;
+const int32_t* const g_tagFreq = kTagFrequency;
 
 int tagIndex(uint16_t tag) {
     for (int i = 0; i < kTags; ++i)
@@ -39,15 +27,8 @@ int tagIndex(uint16_t tag) {
 // Transition probabilities without a package matrix: the pairs the model is known to hold and
 // an even share for the others.
 float builtInTransition(int prev, int cur) {
-    struct Known {
-        uint16_t a, b;
-        float p;
-    };
-    static const Known known[] = {{T('n'), T('v'), 0.150149f}, {T('v'), T('n'), 0.18327f},
-                                  {T('a'), T('n'), 0.283372f}, {T('m'), T('q'), 0.472296f},
-                                  {T('r'), T('v'), 0.225254f}, {T('p'), T('n'), 0.265657f}};
-    for (const Known& k : known)
-        if (g_tagList[prev] == k.a && g_tagList[cur] == k.b) return k.p;
+    for (const KnownTransition& k : kKnownTransitions)
+        if (g_tagList[prev] == k.prev && g_tagList[cur] == k.cur) return k.p;
     return 1.0f / kTags;
 }
 
