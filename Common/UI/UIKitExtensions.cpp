@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
 namespace UIImageCommonExtension {
@@ -179,6 +180,66 @@ void setItemView(ui::BarButtonItem& item, std::shared_ptr<ui::View> view) {
 }
 
 }  // namespace UIBarButtonItemCommon
+
+namespace CustomizedBarBackground {
+namespace {
+
+// Whatever a bar's own code inserts at index 0 or sends to the back, its background view goes
+// behind it again.
+void backgroundToBack(ui::View& bar, int tag) {
+    for (const auto& v : bar.subviews()) {
+        if (v->tag() != tag) continue;
+        if (bar.subviews().front() != v) bar.View::sendSubviewToBack(v.get());
+        return;
+    }
+}
+
+void keepBackgroundsBehind() {
+    static const bool kInstalled = [] {
+        ui::NavigationBar::setSubviewsReorderedHandler(
+            [](ui::NavigationBar& bar) { backgroundToBack(bar, kNavigationBarBackgroundTag); });
+        ui::Toolbar::setSubviewsReorderedHandler(
+            [](ui::Toolbar& bar) { backgroundToBack(bar, kToolbarBackgroundTag); });
+        return true;
+    }();
+    (void)kInstalled;
+}
+
+// The image view is inserted once; later pictures replace its image.
+void fallback(ui::View& bar, int tag, std::shared_ptr<gfx::Image> image) {
+    for (const auto& v : bar.subviews()) {
+        if (v->tag() != tag) continue;
+        if (auto* view = dynamic_cast<ui::ImageView*>(v.get())) view->setImage(std::move(image));
+        return;
+    }
+    auto view = std::make_shared<ui::ImageView>(std::move(image));
+    view->setFrame(bar.bounds());
+    view->setAutoresizingMask(ui::autoresizing::kFlexibleWidth);
+    view->setTag(tag);
+    bar.insertSubview(view, 0);
+}
+
+}  // namespace
+
+void setBackgroundImage(ui::NavigationBar& bar, std::shared_ptr<gfx::Image> image) {
+    keepBackgroundsBehind();
+    if (ui::NavigationBar::offersBackgroundImages()) {
+        bar.setBackgroundImage(std::move(image));
+    } else {
+        fallback(bar, kNavigationBarBackgroundTag, std::move(image));
+    }
+}
+
+void setBackgroundImage(ui::Toolbar& bar, std::shared_ptr<gfx::Image> image) {
+    keepBackgroundsBehind();
+    if (ui::Toolbar::offersBackgroundImages()) {
+        bar.setBackgroundImage(std::move(image));
+    } else {
+        fallback(bar, kToolbarBackgroundTag, std::move(image));
+    }
+}
+
+}  // namespace CustomizedBarBackground
 
 namespace CAAnimationVodizIva {
 

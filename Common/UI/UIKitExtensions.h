@@ -82,6 +82,20 @@ std::shared_ptr<ui::BarButtonItem> itemWithImage(std::shared_ptr<gfx::Image> ima
 void setItemView(ui::BarButtonItem& item, std::shared_ptr<ui::View> view);
 }  // namespace UIBarButtonItemCommon
 
+namespace ui {
+class NavigationBar;
+class Toolbar;
+}  // namespace ui
+
+// Bar backgrounds: the bar's own background picture where the system offers one, else an image
+// view (tagged with the bar kind's tag) kept behind everything else the bar holds.
+namespace CustomizedBarBackground {
+inline constexpr int kNavigationBarBackgroundTag = 94759134;
+inline constexpr int kToolbarBackgroundTag = 18295960;
+void setBackgroundImage(ui::NavigationBar& bar, std::shared_ptr<gfx::Image> image);
+void setBackgroundImage(ui::Toolbar& bar, std::shared_ptr<gfx::Image> image);
+}  // namespace CustomizedBarBackground
+
 namespace CAAnimationVodizIva {
 // Scales from 0.1 over 1.2 and 0.9 to 1 in 0.3 s, keeping the end.
 std::shared_ptr<ui::KeyframeAnimation> popupAnimation();

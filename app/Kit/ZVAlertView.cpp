@@ -30,21 +30,6 @@ gfx::Font messageFont() {
     return gfx::Font::system(15);
 }
 
-// The toolkit's text view measures again on every layout pass, and measuring asks for another
-// pass; on a window that never settles. Measure only when the width changes (text and font
-// changes measure by themselves).
-class MessageTextView : public ui::TextView {
-  public:
-    void layoutSubviews() override {
-        if (bounds().size() == measured_) return;
-        measured_ = bounds().size();
-        ui::TextView::layoutSubviews();
-    }
-
-  private:
-    ui::Size measured_{-1, -1};
-};
-
 void post(const char* name) {
     ns::NotificationCenter::defaultCenter().post(name);
 }
@@ -96,7 +81,7 @@ ZVAlertView::ZVAlertView(const std::string& title, const std::string& message,
     titleLabel_->setText(title_);
     box_->addSubview(titleLabel_);
 
-    messageView_ = std::make_shared<MessageTextView>();
+    messageView_ = std::make_shared<ui::TextView>();
     messageView_->setBackgroundColor(ui::Color::clear());
     messageView_->setTextColor(ui::Color::white(1));
     messageView_->setTextAlignment(gfx::TextAlign::kCenter);

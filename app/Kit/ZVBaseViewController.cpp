@@ -4,6 +4,7 @@
 #include "app/Kit/ZVStyleSheet.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -18,9 +19,33 @@ ui::NavigationBar* barOf(const ui::ViewController& vc) {
     return nav ? &nav->navigationBar() : nullptr;
 }
 
+// Where the bar cannot take a picture, a view of the screen's own lies behind its items. The
+// screen base refreshes an existing one; the table and web bases keep the one they find.
+struct Fallback {
+    int tag;
+    bool refreshes;
+};
+
+void setBarPicture(ui::NavigationBar& bar, std::shared_ptr<gfx::Image> picture, Fallback fb) {
+    if (ui::NavigationBar::offersBackgroundImages()) {
+        bar.setBackgroundImage(std::move(picture));
+        return;
+    }
+    if (auto* found = bar.viewWithTag(fb.tag); found && found != &bar) {
+        if (!fb.refreshes) return;
+        bar.sendSubviewToBack(found);
+        if (auto* view = dynamic_cast<ui::ImageView*>(found)) view->setImage(std::move(picture));
+        return;
+    }
+    auto view = std::make_shared<ui::ImageView>(std::move(picture));
+    view->setTag(fb.tag);
+    view->setFrame(bar.bounds());
+    bar.insertSubview(view, 0);
+}
+
 void installBar(ui::ViewController& vc, NavigationAction& actions,
-                std::shared_ptr<gfx::Image> picture) {
-    if (auto* bar = barOf(vc)) bar->setBackgroundImage(std::move(picture));
+                std::shared_ptr<gfx::Image> picture, Fallback fallback) {
+    if (auto* bar = barOf(vc)) setBarPicture(*bar, std::move(picture), fallback);
     // The button outlives no screen: it holds the screen weakly.
     std::weak_ptr<ui::ViewController> weak = vc.shared_from_this();
     auto back =
@@ -93,7 +118,7 @@ void ZVBaseViewController::viewWillDisappear(bool animated) {
 }
 
 void ZVBaseViewController::setupNavigationBar() {
-    installBar(*this, *this, navbarImage_);
+    installBar(*this, *this, navbarImage_, {kBaseBarBackgroundTag, true});
 }
 
 void ZVBaseViewController::setCaption(const std::string& caption) {
@@ -174,7 +199,7 @@ void ZVBaseTableViewController::viewWillAppear(bool animated) {
 }
 
 void ZVBaseTableViewController::setupNavigationBar() {
-    installBar(*this, *this, gfx::Image::named(kDefaultBarImage));
+    installBar(*this, *this, gfx::Image::named(kDefaultBarImage), {kTableBarBackgroundTag, false});
 }
 
 void ZVBaseTableViewController::setCaption(const std::string& caption) {
@@ -194,7 +219,7 @@ void ZVBaseWebViewController::viewWillAppear(bool animated) {
 }
 
 void ZVBaseWebViewController::setupNavigationBar() {
-    installBar(*this, *this, gfx::Image::named(kDefaultBarImage));
+    installBar(*this, *this, gfx::Image::named(kDefaultBarImage), {kWebBarBackgroundTag, false});
     showBar(*this);
 }
 

@@ -21,6 +21,11 @@ class Label;
 inline constexpr const char* kZVBaseViewControllerWillDisappearNotification =
     "ZuvoBaseViewControllerWillDisappearNotification";
 
+// Tags of the picture views the bases put behind a bar that cannot take a background picture.
+inline constexpr int kBaseBarBackgroundTag = 110001;
+inline constexpr int kTableBarBackgroundTag = 120011;
+inline constexpr int kWebBarBackgroundTag = 120012;
+
 // What the bar's buttons send a screen; both do nothing unless the screen overrides them.
 class NavigationAction {
   public:

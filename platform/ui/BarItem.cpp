@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/gfx/Context.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 
 namespace ui {
@@ -11,7 +12,25 @@ namespace {
 constexpr const char* kSpinKey = "spin";
 constexpr double kTurnSeconds = 1;
 constexpr int kSpokes = 12;
+constexpr double kItemButtonHeight = 30;
 }  // namespace
+
+std::shared_ptr<View> barItemView(const std::shared_ptr<BarButtonItem>& item) {
+    if (!item) return nullptr;
+    if (item->customView) return item->customView;
+    auto b = Button::make();
+    b->setTitle(item->title, control::kNormal);
+    b->setImage(item->image, control::kNormal);
+    b->setEnabled(item->enabled);
+    b->setTag(item->tag);
+    std::weak_ptr<BarButtonItem> weak = item;
+    b->addTarget(control::kTouchUpInside, [weak](Control&) {
+        if (auto i = weak.lock(); i && i->action) i->action();
+    });
+    const Size s = b->sizeThatFits({});
+    b->setFrame({0, 0, s.width + 12, kItemButtonHeight});
+    return b;
+}
 
 ActivityIndicatorView::ActivityIndicatorView(Style style)
     : View(style == Style::kWhiteLarge ? Rect{0, 0, 37, 37} : Rect{0, 0, 20, 20}),

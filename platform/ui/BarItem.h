@@ -30,6 +30,10 @@ class BarButtonItem {
     int tag = 0;
 };
 
+// The view a bar shows for an item: its custom view, else a button 30 high with the item's
+// title or image that sends the item's action (the item is held weakly).
+std::shared_ptr<View> barItemView(const std::shared_ptr<BarButtonItem>& item);
+
 // What a navigation bar shows for one controller: a title (or a view in its place), the items
 // at either side, and the back button's title that the next controller shows. The bar showing
 // the item redraws whenever it changes.

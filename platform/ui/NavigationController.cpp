@@ -1,9 +1,11 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Device.h"
 #include "platform/ns/Log.h"
 #include "platform/ui/TabBarController.h"
 
@@ -11,7 +13,7 @@ namespace ui {
 
 namespace {
 constexpr double kBarSideMargin = 5;
-constexpr double kBarItemHeight = 30;
+constexpr double kBackButtonHeight = 30;
 constexpr const char* kDefaultBackTitle = "返回";
 }  // namespace
 
@@ -36,6 +38,32 @@ void NavigationBar::setBackgroundImage(std::shared_ptr<gfx::Image> image) {
     setNeedsDisplay();
 }
 
+bool NavigationBar::offersBackgroundImages() {
+    return std::atoi(ns::Device::current().systemVersion.c_str()) >= 5;
+}
+
+namespace {
+std::function<void(NavigationBar&)>& reorderedHandler() {
+    static std::function<void(NavigationBar&)> handler;
+    return handler;
+}
+}  // namespace
+
+void NavigationBar::setSubviewsReorderedHandler(std::function<void(NavigationBar&)> handler) {
+    reorderedHandler() = std::move(handler);
+}
+
+bool NavigationBar::insertSubview(std::shared_ptr<View> view, size_t index) {
+    const bool inserted = View::insertSubview(std::move(view), index);
+    if (inserted && reorderedHandler()) reorderedHandler()(*this);
+    return inserted;
+}
+
+void NavigationBar::sendSubviewToBack(const View* view) {
+    View::sendSubviewToBack(view);
+    if (reorderedHandler()) reorderedHandler()(*this);
+}
+
 void NavigationBar::setItems(std::vector<NavigationItem*> items) {
     for (NavigationItem* i : items_) i->onChange = nullptr;
     items_ = std::move(items);
@@ -57,20 +85,19 @@ std::string NavigationBar::backTitle() const {
 }
 
 std::shared_ptr<View> NavigationBar::itemView(const std::shared_ptr<BarButtonItem>& item) {
-    if (!item) return nullptr;
-    if (item->customView) return item->customView;
-    auto b = Button::make();
-    b->setTitle(item->title, control::kNormal);
-    b->setImage(item->image, control::kNormal);
-    b->setEnabled(item->enabled);
-    b->setTag(item->tag);
-    std::weak_ptr<BarButtonItem> weak = item;
-    b->addTarget(control::kTouchUpInside, [weak](Control&) {
-        if (auto i = weak.lock(); i && i->action) i->action();
-    });
-    const Size s = b->sizeThatFits({});
-    b->setFrame({0, 0, s.width + 12, kBarItemHeight});
-    return b;
+    return barItemView(item);
+}
+
+// A custom view its owner has put somewhere stays there; the bar places the views it makes
+// and custom views left at the origin. The choice is made once per view: after the bar has
+// moved a view, its origin no longer tells.
+bool NavigationBar::placesItem(const std::shared_ptr<BarButtonItem>& item,
+                               const std::shared_ptr<View>& view,
+                               const std::shared_ptr<View>& previous, bool placedPrevious) {
+    if (!view || !item || view != item->customView) return true;
+    if (view == previous) return placedPrevious;
+    const Rect f = view->frame();
+    return f.x == 0 && f.y == 0;
 }
 
 void NavigationBar::rebuild() {
@@ -78,17 +105,21 @@ void NavigationBar::rebuild() {
         if (v && v->superview() == this) v->removeFromSuperview();
     }
     back_->removeFromSuperview();
+    const std::shared_ptr<View> oldLeft = left_, oldRight = right_;
     left_ = right_ = title_ = nullptr;
     NavigationItem* top = topItem();
     if (!top) return;
     left_ = itemView(top->leftBarButtonItem());
+    placesLeft_ = placesItem(top->leftBarButtonItem(), left_, oldLeft, placesLeft_);
     if (!left_ && items_.size() > 1 && !top->hidesBackButton()) {
         back_->setTitle(backTitle(), control::kNormal);
         const Size s = back_->sizeThatFits({});
-        back_->setFrame({0, 0, s.width + 16, kBarItemHeight});
+        back_->setFrame({0, 0, s.width + 16, kBackButtonHeight});
         left_ = back_;
+        placesLeft_ = true;
     }
     right_ = itemView(top->rightBarButtonItem());
+    placesRight_ = placesItem(top->rightBarButtonItem(), right_, oldRight, placesRight_);
     if (top->titleView()) {
         title_ = top->titleView();
     } else {
@@ -110,13 +141,15 @@ void NavigationBar::layoutSubviews() {
     double leftEdge = kBarSideMargin, rightEdge = b.width - kBarSideMargin;
     if (left_) {
         const Rect f = left_->frame();
-        left_->setFrame({kBarSideMargin, (b.height - f.height) / 2, f.width, f.height});
-        leftEdge = kBarSideMargin + f.width + kBarSideMargin;
+        if (placesLeft_)
+            left_->setFrame({kBarSideMargin, (b.height - f.height) / 2, f.width, f.height});
+        leftEdge = left_->frame().maxX() + kBarSideMargin;
     }
     if (right_) {
         const Rect f = right_->frame();
-        right_->setFrame({rightEdge - f.width, (b.height - f.height) / 2, f.width, f.height});
-        rightEdge -= f.width + kBarSideMargin;
+        if (placesRight_)
+            right_->setFrame({rightEdge - f.width, (b.height - f.height) / 2, f.width, f.height});
+        rightEdge = right_->frame().x - kBarSideMargin;
     }
     if (title_ && dynamic_cast<Label*>(title_.get())) {
         // Centred on the bar while the side items leave room, else between them.

@@ -22,14 +22,26 @@ class NavigationBar : public View {
     Color tintColor() const { return tint_; }
     void setTintColor(Color c);
     const std::shared_ptr<gfx::Image>& backgroundImage() const { return background_; }
+    // For the default bar metrics; only systems from 5 on offer it (see offersBackgroundImages).
     void setBackgroundImage(std::shared_ptr<gfx::Image> image);
+    // Whether the running system lets bars take a background picture; older ones draw only
+    // the tint, and screens put a picture of their own behind the bar's items.
+    static bool offersBackgroundImages();
+
+    // Runs after every insertSubview and sendSubviewToBack of any navigation bar, so that a
+    // screen's own background view can be sent behind again whatever is slipped under it.
+    static void setSubviewsReorderedHandler(std::function<void(NavigationBar&)> handler);
+    bool insertSubview(std::shared_ptr<View> view, size_t index) override;
+    void sendSubviewToBack(const View* view) override;
 
     // The items of the stack, bottom first; the bar shows the top one.
     void setItems(std::vector<NavigationItem*> items);
     NavigationItem* topItem() const { return items_.empty() ? nullptr : items_.back(); }
     // What the back button says: the previous item's back item title, else its title.
     std::string backTitle() const;
-    // The views the bar shows now (for tests and screens that adjust them).
+    // The views the bar shows now (for tests and screens that adjust them). A custom item view
+    // that its owner placed (an origin other than (0, 0)) keeps the frame it was given; the bar
+    // places the others at its sides, centred on its height.
     const std::shared_ptr<Button>& backButton() const { return back_; }
     View* leftView() const { return left_.get(); }
     View* rightView() const { return right_.get(); }
@@ -41,6 +53,9 @@ class NavigationBar : public View {
 
   private:
     std::shared_ptr<View> itemView(const std::shared_ptr<BarButtonItem>& item);
+    static bool placesItem(const std::shared_ptr<BarButtonItem>& item,
+                           const std::shared_ptr<View>& view, const std::shared_ptr<View>& previous,
+                           bool placedPrevious);
     void rebuild();
 
     std::vector<NavigationItem*> items_;
@@ -49,6 +64,8 @@ class NavigationBar : public View {
     std::shared_ptr<gfx::Image> background_;
     std::shared_ptr<Button> back_;
     std::shared_ptr<View> left_, right_, title_;
+    // Whether the bar positions the side views (false: their owner did).
+    bool placesLeft_ = true, placesRight_ = true;
 };
 
 class NavigationController;

@@ -66,14 +66,19 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
 }
 
 void TextView::remeasure() {
-    const double w = std::max(0.0, bounds().width - 2 * kInset);
+    measuredWidth_ = bounds().width;
+    const double w = std::max(0.0, measuredWidth_ - 2 * kInset);
     const Size s = font_.valid() ? font_.measure(text_, {w, 0}, gfx::LineBreak::kWordWrap) : Size{};
-    setContentSize({bounds().width, s.height + 2 * kInset});
+    // A new content size asks for another layout pass: set it only when it changes, or the
+    // pass that measures would ask for the next one forever.
+    const Size content{measuredWidth_, s.height + 2 * kInset};
+    if (!(content == contentSize())) setContentSize(content);
     setNeedsDisplay();
 }
 
 void TextView::layoutSubviews() {
-    remeasure();
+    // Text and font changes measure at once; a layout pass only has to follow the width.
+    if (bounds().width != measuredWidth_) remeasure();
 }
 
 bool TextView::becomeFirstResponder() {

@@ -70,6 +70,7 @@ class TextView : public ScrollView {
     bool editable_ = true;
     size_t maxLength_ = 0;
     std::weak_ptr<TextViewDelegate> textDelegate_;
+    double measuredWidth_ = -1;
 };
 
 // The longest prefix of the text, cut at a code point boundary, that is at most `units`

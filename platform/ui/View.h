@@ -82,11 +82,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     View* superview() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     bool addSubview(std::shared_ptr<View> view);
-    bool insertSubview(std::shared_ptr<View> view, size_t index);
+    // Virtual, with sendSubviewToBack, so that bars can keep a background view behind the rest.
+    virtual bool insertSubview(std::shared_ptr<View> view, size_t index);
     bool insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
     bool insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
     void bringSubviewToFront(const View* view);
-    void sendSubviewToBack(const View* view);
+    virtual void sendSubviewToBack(const View* view);
     void removeFromSuperview();
     bool isDescendantOf(const View* view) const;
     // This view or the first descendant with the tag, depth first.

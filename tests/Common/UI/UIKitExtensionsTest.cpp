@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -109,6 +110,55 @@ TEST_F(Extensions, IconButtonsPutTheirIconAboveTheCaption) {
     EXPECT_EQ(itemButton.tag(), 100);
     itemButton.sendActions(ui::control::kTouchUpInside);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Extensions, BarBackgroundsUseTheBarsPictureOrAViewKeptBehind) {
+    using CustomizedBarBackground::setBackgroundImage;
+    auto picture = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 200), 4, 4, 1);
+    auto other = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 100), 4, 4, 1);
+    ns::Device device;
+    device.systemVersion = "6.1";
+    ns::test::setDevice(device);
+    auto navBar = std::make_shared<ui::NavigationBar>();
+    auto toolbar = std::make_shared<ui::Toolbar>();
+    setBackgroundImage(*navBar, picture);
+    setBackgroundImage(*toolbar, picture);
+    EXPECT_EQ(navBar->backgroundImage(), picture);
+    EXPECT_EQ(toolbar->backgroundImage(), picture);
+    EXPECT_TRUE(navBar->subviews().empty());
+
+    // Systems before 5: an image view behind everything, added once, that stays behind what
+    // is slipped under it later.
+    device.systemVersion = "4.3";
+    ns::test::setDevice(device);
+    navBar = std::make_shared<ui::NavigationBar>();
+    toolbar = std::make_shared<ui::Toolbar>();
+    struct Case {
+        ui::View& bar;
+        std::function<void(std::shared_ptr<gfx::Image>)> set;
+        int tag;
+    };
+    for (const Case& c : {Case{*navBar, [&](auto i) { setBackgroundImage(*navBar, i); },
+                               CustomizedBarBackground::kNavigationBarBackgroundTag},
+                          Case{*toolbar, [&](auto i) { setBackgroundImage(*toolbar, i); },
+                               CustomizedBarBackground::kToolbarBackgroundTag}}) {
+        c.bar.addSubview(std::make_shared<ui::View>());
+        c.set(picture);
+        c.set(other);
+        ASSERT_EQ(c.bar.subviews().size(), 2u) << c.tag;
+        auto* back = dynamic_cast<ui::ImageView*>(c.bar.subviews().front().get());
+        ASSERT_TRUE(back) << c.tag;
+        EXPECT_EQ(back->tag(), c.tag);
+        EXPECT_EQ(back->image(), other);
+        EXPECT_EQ(back->frame(), c.bar.bounds());
+        EXPECT_EQ(back->autoresizingMask(), ui::autoresizing::kFlexibleWidth);
+        auto later = std::make_shared<ui::View>();
+        c.bar.insertSubview(later, 0);
+        EXPECT_EQ(c.bar.subviews().front().get(), back) << c.tag;
+        EXPECT_EQ(c.bar.subviews()[1], later) << c.tag;
+        c.bar.sendSubviewToBack(later.get());
+        EXPECT_EQ(c.bar.subviews().front().get(), back) << c.tag;
+    }
 }
 
 TEST_F(Extensions, AnchorMovesWithoutMovingTheView) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/Image.h"
+#include "platform/ns/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
@@ -38,8 +41,9 @@ TEST_F(BaseScreen, ShowsTheGreenBarTheBackButtonAndTheScreenColour) {
     auto left = s.screen->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(left && left->customView);
     auto& back = dynamic_cast<ui::Button&>(*left->customView);
-    // The bar places its side items itself; the button keeps the size it was made with.
-    EXPECT_EQ(back.frame().size(), (ui::Size{50, 29}));
+    window_->layoutTree();
+    EXPECT_EQ(back.frame(), (ui::Rect{8, 8, 50, 29}));
+    EXPECT_EQ(back.superview(), &bar);
     EXPECT_EQ(back.autoresizingMask(), ui::autoresizing::kFlexibleWidth);
     EXPECT_TRUE(back.image(ui::control::kNormal));
     back.sendActions(ui::control::kTouchUpInside);
@@ -48,6 +52,52 @@ TEST_F(BaseScreen, ShowsTheGreenBarTheBackButtonAndTheScreenColour) {
     // Set up again before each appearance: still one back button item.
     s.screen->setupNavigationBar();
     EXPECT_EQ(s.screen->backs, 1);
+}
+
+TEST_F(BaseScreen, BarsWithoutBackgroundPicturesGetAPictureViewBehindTheirItems) {
+    ns::Device device = ns::Device::current();
+    device.systemVersion = "4.3";
+    ns::test::setDevice(device);
+    auto s = openScreen(*window_);
+    auto& bar = s.nav->navigationBar();
+    EXPECT_FALSE(bar.backgroundImage());
+    auto count = [&bar](int tag) {
+        int n = 0;
+        for (const auto& v : bar.subviews()) n += v->tag() == tag;
+        return n;
+    };
+    EXPECT_EQ(count(kBaseBarBackgroundTag), 1);
+    auto* back = dynamic_cast<ui::ImageView*>(bar.subviews().front().get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->tag(), kBaseBarBackgroundTag);
+    EXPECT_EQ(back->frame(), bar.bounds());
+    // The picture shows where the bar's own tint would be.
+    const gfx::Argb px = window_->snapshot(1)->pixel(300, 40);
+    EXPECT_GT((px >> 8) & 0xFF, (px >> 16) & 0xFF);
+    EXPECT_GT((px >> 8) & 0xFF, px & 0xFF);
+
+    // Set up again: the same view, sent back and given the screen's current picture.
+    auto orange = gfx::Image::named("navibar_orange.png");
+    s.screen->setNavbarImage(orange);
+    bar.bringSubviewToFront(back);
+    s.screen->setupNavigationBar();
+    EXPECT_EQ(count(kBaseBarBackgroundTag), 1);
+    EXPECT_EQ(bar.subviews().front().get(), back);
+    EXPECT_EQ(back->image(), orange);
+
+    // The table base leaves a view it finds as it is.
+    auto table = std::make_shared<ZVBaseTableViewController>();
+    s.nav->pushViewController(table, false);
+    runFor(0.1);
+    ASSERT_EQ(count(kTableBarBackgroundTag), 1);
+    auto* tableBack = dynamic_cast<ui::ImageView*>(bar.viewWithTag(kTableBarBackgroundTag));
+    ASSERT_TRUE(tableBack);
+    tableBack->setImage(orange);
+    bar.bringSubviewToFront(tableBack);
+    table->setupNavigationBar();
+    EXPECT_EQ(count(kTableBarBackgroundTag), 1);
+    EXPECT_EQ(tableBack->image(), orange);
+    EXPECT_NE(bar.subviews().front().get(), tableBack);
 }
 
 TEST_F(BaseScreen, CaptionLabelKeepsTheWidthOfTheFirstCaption) {

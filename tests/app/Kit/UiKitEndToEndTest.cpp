@@ -3,6 +3,7 @@
 // drawing read back from a window snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Kit/ZVActivityLoadingView.h"
@@ -173,6 +174,40 @@ TEST_F(UiKitScreens, Step5ProgressBarFillsHalfItsTrack) {
     EXPECT_EQ(events, (std::vector<int>{1604, 1605}));
     EXPECT_TRUE(slide->on());
     ZVUsageLog::setSink(nullptr);
+}
+
+TEST_F(UiKitScreens, Step6BaseScreenShowsItsGreenBarAndItsBackButtonInPlace) {
+    home_->setCaption("首页");
+    runFor(0.1);
+    auto& bar = home_->navigationController()->navigationBar();
+    auto item = home_->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(item && item->customView);
+    ui::View& back = *item->customView;
+    EXPECT_EQ(back.convertRectTo(back.bounds(), &bar), (ui::Rect{8, 8, 50, 29}));
+
+    // What the button adds to the picture spans its frame, below the 20-point status strip.
+    auto shown = window_->snapshot(1);
+    back.setHidden(true);
+    auto hidden = window_->snapshot(1);
+    back.setHidden(false);
+    ASSERT_TRUE(shown && hidden);
+    int minX = shown->pixelWidth(), minY = shown->pixelHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < shown->pixelHeight(); ++y) {
+        for (int x = 0; x < shown->pixelWidth(); ++x) {
+            if (shown->pixel(x, y) == hidden->pixel(x, y)) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    EXPECT_EQ(minX, 8);
+    EXPECT_EQ(minY, 28);
+    EXPECT_EQ(maxX, 8 + 50 - 1);
+    EXPECT_EQ(maxY, 28 + 29 - 1);
+
+    // The bar shows the green picture, not its own tint.
+    const gfx::Argb px = hidden->pixel(300, 42);
+    EXPECT_GT(channel(px, 8), channel(px, 16));
+    EXPECT_GT(channel(px, 8), channel(px, 0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
 #include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/TestActions.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -191,6 +193,54 @@ TEST_F(Controls, TextViewStopsAtItsLengthLimitOnACharacterBoundary) {
     field.reset();
     EXPECT_FALSE(Keyboard::isVisible());
     EXPECT_EQ(Responder::firstResponder(), nullptr);
+}
+
+TEST_F(Controls, TextViewOnAWindowSettlesAndFollowsItsWidth) {
+    auto view = std::make_shared<TextView>(Rect{10, 10, 100, 100});
+    view->setEditable(false);
+    view->setText("前方五百米右转进入主路，然后沿主路行驶两公里");
+    window_->addSubview(view);
+    // Counted turns, not a span of the clock: a layout that asks for another would never let
+    // a timed run end. A few turns settle it, and then nothing is left to lay out or draw.
+    for (int turn = 0; turn < 5; ++turn) ns::RunLoop::main().runOnce();
+    window_->takeDirty();
+    ns::RunLoop::main().runOnce();
+    EXPECT_FALSE(ns::RunLoop::main().hasPending());
+    EXPECT_FALSE(window_->takeDirty());
+    EXPECT_FALSE(view->needsLayout());
+
+    // A wider view wraps the same text into fewer lines.
+    const double narrow = view->contentSize().height;
+    view->setFrame({10, 10, 300, 100});
+    for (int turn = 0; turn < 5; ++turn) ns::RunLoop::main().runOnce();
+    EXPECT_EQ(view->contentSize().width, 300);
+    EXPECT_LT(view->contentSize().height, narrow);
+}
+
+TEST_F(Controls, ToolbarLaysItsItemsOutInARowAndTellsOfReordering) {
+    auto bar = std::make_shared<Toolbar>(Rect{0, 524, 320, Toolbar::kHeight});
+    int taps = 0;
+    auto icon = std::make_shared<View>(Rect{0, 0, 52, 40});
+    bar->setItems(
+        {std::make_shared<BarButtonItem>("同步", BarButtonItem::Style::kPlain, [&] { ++taps; }),
+         std::make_shared<BarButtonItem>(icon)});
+    window_->addSubview(bar);
+    window_->layoutTree();
+    ASSERT_EQ(bar->itemViews().size(), 2u);
+    const Rect first = bar->itemViews()[0]->frame();
+    EXPECT_EQ(first.x, Toolbar::kItemMargin);
+    EXPECT_EQ(first.midY(), Toolbar::kHeight / 2);
+    EXPECT_EQ(icon->frame(), (Rect{first.maxX() + Toolbar::kItemMargin, 2, 52, 40}));
+    ASSERT_TRUE(test::tap(*bar->itemViews()[0]));
+    EXPECT_EQ(taps, 1);
+
+    int told = 0;
+    Toolbar::setSubviewsReorderedHandler([&](Toolbar& b) { told += &b == bar.get(); });
+    bar->insertSubview(std::make_shared<View>(), 0);
+    bar->sendSubviewToBack(icon.get());
+    bar->addSubview(std::make_shared<View>());
+    Toolbar::setSubviewsReorderedHandler(nullptr);
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(Controls, ImageViewPlaysItsFramesOnTheClockThenShowsTheStill) {

@@ -242,6 +242,26 @@ TEST_F(Navigation, TheBarFollowsItemsChangedAtAnyTime) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(Navigation, CustomItemViewsKeepTheFrameTheirOwnerGave) {
+    mapLogged("Zuvo://a", "a");
+    auto a = nav_.open("Zuvo://a");
+    NavigationBar& bar = nav_.rootViewController()->navigationBar();
+    auto placed = std::make_shared<View>(Rect{8, 8, 50, 29});
+    auto loose = std::make_shared<View>(Rect{0, 0, 52, 40});
+    a->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(placed));
+    a->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(loose));
+    window_->layoutTree();
+    // A later change of the item rebuilds the bar after it has moved the loose view.
+    a->setTitle("首页");
+    window_->layoutTree();
+    EXPECT_EQ(placed->frame(), (Rect{8, 8, 50, 29}));
+    EXPECT_EQ(loose->frame(), (Rect{320 - 5 - 52, 2, 52, 40}));
+    // The title keeps clear of both.
+    const Rect title = bar.titleView()->frame();
+    EXPECT_GE(title.x, placed->frame().maxX());
+    EXPECT_LE(title.maxX(), loose->frame().x);
+}
+
 TEST_F(Navigation, HidingTheBarGivesItsRoomToTheScreen) {
     mapLogged("Zuvo://a", "a");
     auto a = nav_.open("Zuvo://a");
