@@ -39,6 +39,17 @@ bool breaksAnywhere(char32_t c) {
            (c >= 0x20000 && c <= 0x2FFFF);
 }
 
+// Chinese typesetting keeps closing punctuation off the start of a line and opening
+// punctuation off its end.
+bool mayNotStartLine(char32_t c) {
+    return std::u32string_view(U"，。、；：？！）》」』】〉”’…,.;:?!)]}").find(c) !=
+           std::u32string_view::npos;
+}
+
+bool mayNotEndLine(char32_t c) {
+    return std::u32string_view(U"（《「『【〈“‘([{").find(c) != std::u32string_view::npos;
+}
+
 bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == 0x3000;
 }
@@ -235,7 +246,8 @@ std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items
             }
             if (k > start && mode != LineBreak::kCharWrap &&
                 (isSpace(items[k - 1].cp) || breaksAnywhere(it.cp) ||
-                 breaksAnywhere(items[k - 1].cp))) {
+                 breaksAnywhere(items[k - 1].cp)) &&
+                !mayNotStartLine(it.cp) && !mayNotEndLine(items[k - 1].cp)) {
                 lastBreak = k;
             }
             // Blanks may hang past the edge; anything else starts a new line.

@@ -236,6 +236,28 @@ TEST(ScreenContext, LineBreakModesWrapAndTruncate) {
     }
 }
 
+TEST(ScreenContext, ChineseWrapKeepsPunctuationWithItsWords) {
+    const Font font = Font::system(15);
+    const double twelve = font.measure("确定要清除全部搜索历史吗").width + 0.01;
+    const double three = font.measure("前往《").width + 0.01;
+    struct Case {
+        const char* text;
+        double width;
+        std::vector<size_t> glyphs;
+    } cases[] = {
+        // The question mark does not open the second line alone: its word goes with it.
+        {"确定要清除全部搜索历史吗？", twelve, {11, 2}},
+        // An opening bracket does not close a line.
+        {"前往《人民路》", three, {2, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<size_t> got;
+        for (const auto& l : font.layout(c.text, c.width, LineBreak::kWordWrap, 0))
+            got.push_back(l.glyphs.size());
+        EXPECT_EQ(got, c.glyphs) << c.text;
+    }
+}
+
 TEST(ScreenContext, CharWrapHonoursItsOwnBreaks) {
     const Font font = Font::system(16);
     const auto lines =
