@@ -88,13 +88,19 @@ std::shared_ptr<View> NavigationBar::itemView(const std::shared_ptr<BarButtonIte
     return barItemView(item);
 }
 
+namespace {
+std::shared_ptr<View> customViewOf(const std::shared_ptr<BarButtonItem>& item) {
+    return item ? item->customView : nullptr;
+}
+}  // namespace
+
 // A custom view its owner has put somewhere stays there; the bar places the views it makes
 // and custom views left at the origin. The choice is made once per view: after the bar has
 // moved a view, its origin no longer tells.
-bool NavigationBar::placesItem(const std::shared_ptr<BarButtonItem>& item,
-                               const std::shared_ptr<View>& view,
+bool NavigationBar::placesView(const std::shared_ptr<View>& view,
+                               const std::shared_ptr<View>& custom,
                                const std::shared_ptr<View>& previous, bool placedPrevious) {
-    if (!view || !item || view != item->customView) return true;
+    if (!view || view != custom) return true;
     if (view == previous) return placedPrevious;
     const Rect f = view->frame();
     return f.x == 0 && f.y == 0;
@@ -105,12 +111,12 @@ void NavigationBar::rebuild() {
         if (v && v->superview() == this) v->removeFromSuperview();
     }
     back_->removeFromSuperview();
-    const std::shared_ptr<View> oldLeft = left_, oldRight = right_;
+    const std::shared_ptr<View> oldLeft = left_, oldRight = right_, oldTitle = title_;
     left_ = right_ = title_ = nullptr;
     NavigationItem* top = topItem();
     if (!top) return;
     left_ = itemView(top->leftBarButtonItem());
-    placesLeft_ = placesItem(top->leftBarButtonItem(), left_, oldLeft, placesLeft_);
+    placesLeft_ = placesView(left_, customViewOf(top->leftBarButtonItem()), oldLeft, placesLeft_);
     if (!left_ && items_.size() > 1 && !top->hidesBackButton()) {
         back_->setTitle(backTitle(), control::kNormal);
         const Size s = back_->sizeThatFits({});
@@ -119,9 +125,11 @@ void NavigationBar::rebuild() {
         placesLeft_ = true;
     }
     right_ = itemView(top->rightBarButtonItem());
-    placesRight_ = placesItem(top->rightBarButtonItem(), right_, oldRight, placesRight_);
+    placesRight_ =
+        placesView(right_, customViewOf(top->rightBarButtonItem()), oldRight, placesRight_);
     if (top->titleView()) {
         title_ = top->titleView();
+        placesTitle_ = placesView(title_, title_, oldTitle, placesTitle_);
     } else {
         auto label = std::make_shared<Label>();
         label->setFont(gfx::Font::boldSystem(20));
@@ -129,6 +137,7 @@ void NavigationBar::rebuild() {
         label->setTextAlignment(gfx::TextAlign::kCenter);
         label->setText(top->title());
         title_ = label;
+        placesTitle_ = true;
     }
     for (auto& v : {title_, left_, right_}) {
         if (v) addSubview(v);
@@ -151,10 +160,15 @@ void NavigationBar::layoutSubviews() {
             right_->setFrame({rightEdge - f.width, (b.height - f.height) / 2, f.width, f.height});
         rightEdge = right_->frame().x - kBarSideMargin;
     }
-    if (title_ && dynamic_cast<Label*>(title_.get())) {
-        // Centred on the bar while the side items leave room, else between them.
-        const double half = std::min(b.width / 2 - leftEdge, rightEdge - b.width / 2);
-        title_->setFrame({b.width / 2 - std::max(0.0, half), 0, 2 * std::max(0.0, half), b.height});
+    if (!title_ || !placesTitle_) return;
+    const double half = std::max(0.0, std::min(b.width / 2 - leftEdge, rightEdge - b.width / 2));
+    if (!(topItem() && topItem()->titleView() == title_)) {
+        // The bar's own title: centred on the bar while the side items leave room.
+        title_->setFrame({b.width / 2 - half, 0, 2 * half, b.height});
+    } else {
+        // An item's title view keeps its size and is centred the same way.
+        const Rect f = title_->frame();
+        title_->setFrame({(b.width - f.width) / 2, (b.height - f.height) / 2, f.width, f.height});
     }
 }
 

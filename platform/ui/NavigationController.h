@@ -40,8 +40,9 @@ class NavigationBar : public View {
     // What the back button says: the previous item's back item title, else its title.
     std::string backTitle() const;
     // The views the bar shows now (for tests and screens that adjust them). A custom item view
-    // that its owner placed (an origin other than (0, 0)) keeps the frame it was given; the bar
-    // places the others at its sides, centred on its height.
+    // or title view that its owner placed (an origin other than (0, 0)) keeps the frame it was
+    // given; the bar places the others at its sides, or the title in its middle, keeping the
+    // size of custom views.
     const std::shared_ptr<Button>& backButton() const { return back_; }
     View* leftView() const { return left_.get(); }
     View* rightView() const { return right_.get(); }
@@ -53,9 +54,8 @@ class NavigationBar : public View {
 
   private:
     std::shared_ptr<View> itemView(const std::shared_ptr<BarButtonItem>& item);
-    static bool placesItem(const std::shared_ptr<BarButtonItem>& item,
-                           const std::shared_ptr<View>& view, const std::shared_ptr<View>& previous,
-                           bool placedPrevious);
+    static bool placesView(const std::shared_ptr<View>& view, const std::shared_ptr<View>& custom,
+                           const std::shared_ptr<View>& previous, bool placedPrevious);
     void rebuild();
 
     std::vector<NavigationItem*> items_;
@@ -65,7 +65,7 @@ class NavigationBar : public View {
     std::shared_ptr<Button> back_;
     std::shared_ptr<View> left_, right_, title_;
     // Whether the bar positions the side views (false: their owner did).
-    bool placesLeft_ = true, placesRight_ = true;
+    bool placesLeft_ = true, placesRight_ = true, placesTitle_ = true;
 };
 
 class NavigationController;

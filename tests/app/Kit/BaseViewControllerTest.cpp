@@ -110,6 +110,7 @@ TEST_F(BaseScreen, CaptionLabelKeepsTheWidthOfTheFirstCaption) {
     EXPECT_EQ(first.height, 44);
     EXPECT_EQ(label->textColor(), ui::Color::hex(0x1A350E));
     s.screen->setCaption("一个长得多的标题文字");
+    window_->layoutTree();
     EXPECT_EQ(label->text(), "一个长得多的标题文字");
     EXPECT_EQ(label->frame(), first);
 }

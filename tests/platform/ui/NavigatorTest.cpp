@@ -260,6 +260,16 @@ TEST_F(Navigation, CustomItemViewsKeepTheFrameTheirOwnerGave) {
     const Rect title = bar.titleView()->frame();
     EXPECT_GE(title.x, placed->frame().maxX());
     EXPECT_LE(title.maxX(), loose->frame().x);
+
+    // Title views follow the same rule, keeping their size.
+    auto ownTitle = std::make_shared<View>(Rect{0, 0, 100, 30});
+    a->navigationItem().setTitleView(ownTitle);
+    window_->layoutTree();
+    EXPECT_EQ(ownTitle->frame(), (Rect{110, 7, 100, 30}));
+    auto placedTitle = std::make_shared<View>(Rect{90, 0, 140, 44});
+    a->navigationItem().setTitleView(placedTitle);
+    window_->layoutTree();
+    EXPECT_EQ(placedTitle->frame(), (Rect{90, 0, 140, 44}));
 }
 
 TEST_F(Navigation, HidingTheBarGivesItsRoomToTheScreen) {
