@@ -10,6 +10,7 @@
 #include "mapengine/map/view/MapClock.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
 #include "tests/mapengine/map/MapHarness.h"
@@ -137,10 +138,16 @@ TEST_F(MapSdkEndToEnd, ALiveMapWithARouteLineFurnitureAndMarkers) {
             : NVMMapViewInternal::scaleSizesForMapType(0)[map->level() + 1] / perPoint;
     EXPECT_NEAR(map->scaleView()->barWidth(), expected, 1e-6);
     map->setShowsCompass(true);
-    map->userTrackingMode = 2;
+    map->startUpdateLocation();
+    loc::Location fix;
+    fix.latitude = NVMCoordinateForMapPoint(map->centerCoordinate()).latitude;
+    fix.longitude = NVMCoordinateForMapPoint(map->centerCoordinate()).longitude;
+    fix.horizontalAccuracy = 10;
+    loc::test::pushLocation(fix);
+    map->setUserTrackingMode(2, false);
     map->setMapViewAngle(30, false);
     EXPECT_NEAR(map->compassView()->transform().b, std::sin(30 * M_PI / 180), 1e-6);
-    map->userTrackingMode = 0;
+    map->setUserTrackingMode(0, true, false);
     map->setMapViewAngle(0, false);
     ns::test::NotificationRecorder notices;
     map->setMapType(3);

@@ -2,7 +2,9 @@
 
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "platform/ui/Application.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
@@ -10,6 +12,15 @@
 using namespace sdk_test;
 
 namespace {
+
+loc::Location fixAt(NVMMapPoint p) {
+    const NVMCoordinate c = NVMCoordinateForMapPoint(p);
+    loc::Location fix;
+    fix.latitude = c.latitude;
+    fix.longitude = c.longitude;
+    fix.horizontalAccuracy = 10;
+    return fix;
+}
 
 struct TypeDelegate : QMMapViewDelegate {
     void mapViewDidChangeMapType(NVMMapViewInternal&, int type, int old) override {
@@ -109,12 +120,14 @@ TEST_F(MapViewTest, TheCompassTurnsWithTheMapAndShowsOnlyWhileTrackingWithHeadin
     auto first = map->compassView();
     map->setShowsCompass(true);
     EXPECT_EQ(map->compassView(), first);
-    map->userTrackingMode = 2;
+    map->startUpdateLocation();
+    loc::test::pushLocation(fixAt(map->centerCoordinate()));
+    map->setUserTrackingMode(2, false);
     map->setMapViewAngle(90, false);
     EXPECT_NEAR(map->mapViewAngle(), 90, 1e-9);
     EXPECT_EQ(first->superview(), map.get());
     EXPECT_NEAR(first->transform().b, 1.0, 1e-9);  // a quarter turn
-    map->userTrackingMode = 0;
+    map->setUserTrackingMode(0, true, false);
     map->setMapViewAngle(0, false);
     EXPECT_EQ(first->superview(), nullptr);
     map->setShowsCompass(false);
@@ -144,12 +157,15 @@ TEST_F(MapViewTest, CentreMovesLevelsAndCompletions) {
     EXPECT_EQ(done, 1);
 
     // A move away from the user ends tracking; one onto the user keeps it.
-    map->userLocationMapPoint = NVMMapPoint{c.x, c.y};
-    map->userTrackingMode = 1;
-    map->setCenterCoordinate(c);
-    EXPECT_EQ(map->userTrackingMode, 1);
-    map->setCenterCoordinate({c.x + 1, c.y});
-    EXPECT_EQ(map->userTrackingMode, 0);
+    map->startUpdateLocation();
+    loc::test::pushLocation(fixAt(c));
+    map->setUserTrackingMode(1, false);
+    const NVMMapPoint user = map->userLocation()->locationMapPoint();
+    map->setCenterCoordinate(user);
+    EXPECT_EQ(map->userTrackingMode(), 1);
+    map->setCenterCoordinate({user.x + 1, user.y});
+    EXPECT_EQ(map->userTrackingMode(), 0);
+    ns::RunLoop::main().runFor(0.6);
 
     // In the background nothing moves, yet the completion still comes after the duration.
     ui::test::enterBackground();
