@@ -46,6 +46,8 @@ class NVMAnnotationContainerView : public ui::View {
         setBackgroundColor(ui::Color::clear());
     }
     std::shared_ptr<NVMMapViewInternal> mapView() const { return mapView_.lock(); }
+    // Only callouts take touches here; elsewhere they fall through to the map beneath.
+    ui::View* hitTest(ui::Point p) override;
 
   private:
     std::weak_ptr<NVMMapViewInternal> mapView_;
