@@ -462,6 +462,12 @@ void NVMMapViewInternal::setCenterCoordinateLevel(NVMMapPoint c, int level, ui::
     setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
 }
 
+void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor,
+                                                        double duration,
+                                                        std::function<void(bool)> completion) {
+    setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
+}
+
 void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom,
                                                         ui::Point anchor, double duration,
                                                         std::function<void(bool)> completion) {
@@ -558,11 +564,28 @@ void NVMMapViewInternal::setMapViewAngle(double degrees, bool animated) {
                                            userLocationCenterOnMapView(), animated, t);
     internal_->mapController()->rotateZTo(degrees, animated, true, t);
     if (compassView_ && userTrackingMode == 2) {
-        if (compassView_->superview() != this) addSubview(compassView_);
-        setupCompassView();
+        if (compassView_->superview() != this) {
+            addSubview(compassView_);
+            setupCompassView();
+        } else if (!animated) {
+            setupCompassView();
+        } else {
+            std::weak_ptr<bool> alive = alive_;
+            ui::View::animate(kAnimatedSeconds, [this, alive] {
+                if (alive.lock()) setupCompassView();
+            });
+        }
     } else if (compassView_) {
-        compassView_->removeFromSuperview();
-        compassView_->setAlpha(1.0);
+        // Fades out, then leaves the view; a return to heading mode during the fade keeps it.
+        std::weak_ptr<bool> alive = alive_;
+        auto compass = compassView_;
+        ui::View::animate(
+            kAnimatedSeconds, [compass] { compass->setAlpha(0.2); },
+            [this, alive, compass](bool) {
+                compass->setAlpha(1.0);
+                if (!alive.lock() || compassView_ != compass || userTrackingMode != 2)
+                    compass->removeFromSuperview();
+            });
     }
 }
 
@@ -584,6 +607,10 @@ ui::Point NVMMapViewInternal::convertCoordinateToPoint(NVMCoordinate c, const ui
 ui::Point NVMMapViewInternal::convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to) {
     const ui::Point q = convertMapPointToPoint(p, to);
     return {std::round(q.x), std::round(q.y)};
+}
+
+ui::Point NVMMapViewInternal::convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to) {
+    return convertMapPointToRoundedPoint(NVMMapPointForCoordinate(c), to);
 }
 
 ui::Rect NVMMapViewInternal::convertMapRectToRect(const NVMMapRect& r, const ui::View* to) {

@@ -172,6 +172,8 @@ class NVMMapViewInternal : public ui::View,
     void setCenterCoordinateLevel(NVMMapPoint c, int level, bool animated);
     void setCenterCoordinateLevel(NVMMapPoint c, int level, ui::EdgeInsets padding, double duration,
                                   std::function<void(bool)> completion = {});
+    void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor, double duration,
+                                        std::function<void(bool)> completion = {});
     void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom, ui::Point anchor,
                                         double duration, std::function<void(bool)> completion = {});
     NVMMapRect visiableMapRect();
@@ -186,6 +188,7 @@ class NVMMapViewInternal : public ui::View,
     ui::Point convertMapPointToPoint(NVMMapPoint p, const ui::View* to);
     ui::Point convertCoordinateToPoint(NVMCoordinate c, const ui::View* to);
     ui::Point convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to);
+    ui::Point convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to);
     ui::Rect convertMapRectToRect(const NVMMapRect& r, const ui::View* to);
     NVMMapRect convertRectToMapRect(const ui::Rect& r, const ui::View* from);
     float viewLengthForDistance(double metres);

@@ -5,6 +5,7 @@
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
 #include "platform/ns/Notification.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
 
 using namespace sdk_test;
@@ -29,6 +30,13 @@ class MapViewTest : public SdkTest {
         recorder = std::make_unique<ns::test::NotificationRecorder>();
     }
     ~MapViewTest() override { map.reset(); }
+    // Frame-sized turns: the engine's threads keep the loop busy while a frame is drawn.
+    static void pump(double seconds) {
+        for (int i = 0; i < int(seconds * 60 + 0.5); ++i) {
+            ns::ManualClock::advance(1.0 / 60);
+            ns::RunLoop::main().runOnce();
+        }
+    }
     std::vector<std::string> coordinateNotices() {
         std::vector<std::string> out;
         for (const auto& n : recorder->seen())
@@ -114,9 +122,25 @@ TEST_F(MapViewTest, TheCompassTurnsWithTheMapAndShowsOnlyWhileTrackingWithHeadin
     EXPECT_NEAR(map->mapViewAngle(), 90, 1e-9);
     EXPECT_EQ(first->superview(), map.get());
     EXPECT_NEAR(first->transform().b, 1.0, 1e-9);  // a quarter turn
+    // Out of heading mode it fades over half a second, then leaves the view at full alpha.
     map->userTrackingMode = 0;
     map->setMapViewAngle(0, false);
+    EXPECT_EQ(first->superview(), map.get());
+    pump(0.25);
+    EXPECT_LT(first->layer().presentation().opacity, 1.0);
+    pump(0.3);
     EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_EQ(first->alpha(), 1.0);
+    // Back in heading mode during the fade, it stays.
+    map->userTrackingMode = 2;
+    map->setMapViewAngle(10, false);
+    map->userTrackingMode = 0;
+    map->setMapViewAngle(0, false);
+    map->userTrackingMode = 2;
+    map->setMapViewAngle(20, true);
+    pump(0.6);
+    EXPECT_EQ(first->superview(), map.get());
+    EXPECT_EQ(first->alpha(), 1.0);
     map->setShowsCompass(false);
     EXPECT_FALSE(map->showsCompass());
 }

@@ -1,0 +1,1 @@
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
