@@ -110,6 +110,16 @@ TEST_F(MapViewAnnotationsTest, EngineDrawnAnnotationsStackByOrderAndShowTheirCal
     EXPECT_EQ(a->order(), 3);  // the selected one comes to the front
     EXPECT_EQ(events.log, (std::vector<std::string>{"select", "shown"}));
 
+    // A new accessory reaches the open callout at once; the same one again changes nothing.
+    auto button = std::make_shared<ui::View>(ui::Rect{0, 0, 20, 20});
+    a->setLeftCalloutAccessoryView(button);
+    EXPECT_EQ(callout->leftCalloutAccessoryView(), button);
+    callout->setLeftCalloutAccessoryView(nullptr);
+    a->setLeftCalloutAccessoryView(button);
+    EXPECT_EQ(callout->leftCalloutAccessoryView(), nullptr);
+    b->setRightCalloutAccessoryView(button);  // no callout open for b
+    EXPECT_EQ(callout->rightCalloutAccessoryView(), nullptr);
+
     // A disabled one only closes the open callout; the callout-only model leaves the container.
     events.log.clear();
     b->enabled = false;
