@@ -10,6 +10,7 @@
 #include "mapengine/interface/ios/mapengine/NQEListeners.h"
 #include "mapengine/interface/ios/mapengine/NQEOverPoint.h"
 #include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "mapengine/interface/ios/mapsdk/QMMapViewDelegate.h"
 #include "platform/ui/View.h"
 
 namespace gfx {
@@ -33,38 +34,6 @@ class QMAnnotationView;
 namespace ui {
 class Animation;
 }
-
-inline constexpr const char* kQMMapViewCoordinateSystemWillChangeNotification =
-    "QMMapViewCoordinateSystemWillChangeNotification";
-inline constexpr const char* kQMMapViewCoordinateSystemDidChangeNotification =
-    "QMMapViewCoordinateSystemDidChangeNotification";
-
-// What the map view tells its delegate; every message is optional.
-class QMMapViewDelegate {
-  public:
-    virtual ~QMMapViewDelegate() = default;
-    virtual void mapViewDidChangeMapType(NVMMapViewInternal& mapView, int mapType, int oldMapType) {
-        (void)mapView, (void)mapType, (void)oldMapType;
-    }
-    virtual void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView&) {}
-    virtual void mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
-                                                           NVMAnnotationView&) {}
-    // One tap hit several mergeable engine-drawn annotations: the ones to show.
-    virtual std::optional<std::vector<std::shared_ptr<QMAnnotationView>>>
-    mapViewWillShowMergedCalloutWithAnnotations(
-        NVMMapViewInternal&, const std::vector<std::shared_ptr<QMAnnotationView>>&) {
-        return std::nullopt;
-    }
-    // The platform view of an annotation model; none by default.
-    virtual std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
-        NVMMapViewInternal&, const std::shared_ptr<NVMAnnotation>&) {
-        return nullptr;
-    }
-    virtual std::shared_ptr<NVMOverlayView> mapViewViewForOverlay(
-        NVMMapViewInternal&, const std::shared_ptr<NVMOverlay>&) {
-        return nullptr;
-    }
-};
 
 // A still image; nothing drawn without one.
 class QMImageView : public ui::View {
