@@ -1,1 +1,0 @@
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
