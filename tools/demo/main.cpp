@@ -14,6 +14,9 @@
 #ifdef ZUVO_DEMO_MAP
 #include "tools/demo/DemoMap.h"
 #endif
+#ifdef ZUVO_DEMO_SDK_ANNOTATIONS
+#include "tools/demo/DemoSdkAnnotations.h"
+#endif
 #ifdef ZUVO_DEMO_GUIDANCE
 #include "tools/demo/DemoGuidance.h"
 #endif
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, Step>> steps;
 #ifdef ZUVO_DEMO_MAP
     steps.emplace_back("map", demoMap);
+#endif
+#ifdef ZUVO_DEMO_SDK_ANNOTATIONS
+    steps.emplace_back("map view annotations", demoSdkAnnotations);
 #endif
 #ifdef ZUVO_DEMO_GUIDANCE
     steps.emplace_back("guidance", demoGuidance);

@@ -103,6 +103,7 @@ void NVMMapViewInternal::setUp() {
     annotationContainerView_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth |
                                                   ui::autoresizing::kFlexibleHeight);
     internal_->addSubview(annotationContainerView_);
+    setUpLongPress();
     setScaleViewLeftBottomOffset({10, 10});
     setCenterCoordinateLevel({11944000, 4152000}, 3, false);
     directionViewOffset_ = {12, 12};

@@ -33,7 +33,9 @@ class NQEOverlay;
 class QMAnnotationView;
 namespace ui {
 class Animation;
-}
+class GestureRecognizer;
+class LongPressGestureRecognizer;
+}  // namespace ui
 
 // A still image; nothing drawn without one.
 class QMImageView : public ui::View {
@@ -212,6 +214,12 @@ class NVMMapViewInternal : public ui::View,
     bool keepUserLoctionViewInFront = false;
     bool canTapOnAnnotations = true;
     bool dismissCalloutAfterTap = true;
+    // The map's long press: drags the draggable annotation view under it (drag states 1, 2,
+    // then 4 on release or 3 when cancelled), or else reports a long-press tap.
+    void longPressGestureRecognized(ui::GestureRecognizer& recognizer);
+    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGestureRecognizer() const {
+        return longPress_;
+    }
     // Overlays, drawn by the engine in order: higher orders above lower ones.
     void addOverlay(const std::shared_ptr<NVMOverlay>& overlay);
     void addOverlay(const std::shared_ptr<NVMOverlay>& overlay, int order);
@@ -279,6 +287,9 @@ class NVMMapViewInternal : public ui::View,
     // Marks the annotation container for layout when it holds models: called on every camera
     // change.
     void layoutAnnotationsForCamera();
+    void setUpLongPress();
+    std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
+    std::weak_ptr<NVMAnnotationView> draggingAnnotation_;
     void attachAnnotationView(const std::shared_ptr<QMAnnotationView>& a, int order);
     void addNativeOverlay(const std::shared_ptr<NVMOverlayView>& view, int order);
     std::shared_ptr<NVMOverlayView> overlayViewAt(size_t index);

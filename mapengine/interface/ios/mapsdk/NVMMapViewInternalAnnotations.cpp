@@ -16,6 +16,7 @@
 #include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/QMCalloutAnnotationView.h"
 #include "platform/ns/Log.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace {
 
@@ -290,6 +291,72 @@ std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::askDelegateForAnnotationV
     v->setCalloutTitleLabel(e->calloutTitleLabel());
     v->setCalloutSubtitleLabel(e->calloutSubtitleLabel());
     return v;
+}
+
+// Long press.
+
+void NVMMapViewInternal::setUpLongPress() {
+    std::weak_ptr<bool> alive = alive_;
+    longPress_ =
+        std::make_shared<ui::LongPressGestureRecognizer>([this, alive](ui::GestureRecognizer& r) {
+            if (alive.lock()) longPressGestureRecognized(r);
+        });
+    longPress_->minimumPressDuration = 0.5;
+    longPress_->allowableMovement = 5;
+    addGestureRecognizer(longPress_);
+}
+
+void NVMMapViewInternal::longPressGestureRecognized(ui::GestureRecognizer& r) {
+    NVMAnnotationContainerView& container = *annotationContainerView_;
+    const ui::Point inContainer = r.locationIn(&container);
+    auto dragging = draggingAnnotation_.lock();
+    switch (r.state()) {
+        case ui::GestureState::kPossible:
+            if (dragging) dragging->setDragState(0);
+            [[fallthrough]];
+        case ui::GestureState::kBegan: {
+            // A press on the open callout is the callout's, not a drag.
+            if (auto shown = viewForAnnotation(calloutShownAnnotation())) {
+                QMCalloutView* callout = shown->calloutView();
+                if (callout && callout->frame().contains(r.locationIn(shown.get()))) {
+                    r.setEnabled(false);  // cancels the press, which enables it again
+                    return;
+                }
+            }
+            draggingAnnotation_.reset();
+            for (const auto& sub : container.subviews()) {
+                auto view = std::dynamic_pointer_cast<NVMAnnotationView>(sub);
+                if (!view || !view->isUserInteractionEnabled() || !view->draggable ||
+                    !view->frame().contains(inContainer))
+                    continue;
+                container.bringSubviewToFront(view.get());
+                view->setDragState(1, true);
+                draggingAnnotation_ = view;
+                internal_->setEnableScroll(false);
+                return;
+            }
+            if (auto d = delegate())
+                d->mapViewDidDetectTapWithType(*this, kQMMapTapTypeLongPress,
+                                               convertPointToMapPoint(r.locationIn(this), this));
+            return;
+        }
+        case ui::GestureState::kChanged:
+            if (dragging && dragging->dragState() == 2 && dragging->annotation()) {
+                dragging->annotation()->setCoordinate(
+                    NVMCoordinateForMapPoint(convertPointToMapPoint(inContainer, &container)));
+                dragging->setDragState(2, true);
+            }
+            return;
+        case ui::GestureState::kEnded:
+        case ui::GestureState::kCancelled:
+        case ui::GestureState::kFailed:
+            if (dragging)
+                dragging->setDragState(r.state() == ui::GestureState::kEnded ? 4 : 3, true);
+            draggingAnnotation_.reset();
+            internal_->setEnableScroll(true);
+            if (r.state() != ui::GestureState::kEnded) r.setEnabled(true);
+            return;
+    }
 }
 
 // Callout settings.
