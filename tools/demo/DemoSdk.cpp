@@ -76,7 +76,7 @@ struct SdkScene {
         std::vector<NVMMapPoint> route;
         for (const auto& street : city.demoDrive())
             for (const auto& p : street.points) route.push_back({p.first, p.second});
-        NVMMapRect box = NVMMapRectWithPoints(route.data(), route.size());
+        const NVMMapRect box = NVMMapRectWithPoints(route.data(), route.size());
         map->setVisibleMapRect(box, ui::EdgeInsets{60, 40, 60, 40}, 0);
         auto line = std::make_shared<NVMPolylineView>(
             NVMPolyline::polylineWithPoints(route.data(), route.size()));
@@ -95,9 +95,11 @@ struct SdkScene {
         };
         place(route.front(), green, 22);
         place(route.back(), red, 22);
-        const auto block = city.buildingBlock(), metro = city.metroPoint();
-        place({block.first, block.second}, amber, 16);
-        place({metro.first, metro.second}, amber, 16);
+        // Two places beside the route, inside what the view shows.
+        place({box.origin.x + box.size.width * 0.25, box.origin.y + box.size.height * 0.8}, amber,
+              16);
+        place({box.origin.x + box.size.width * 0.9, box.origin.y + box.size.height * 0.2}, amber,
+              16);
         place(route[route.size() / 2], amber, 16);
         log << "sdk map: route of " << route.size() << " points, 5 markers, level " << map->level()
             << "\n";
