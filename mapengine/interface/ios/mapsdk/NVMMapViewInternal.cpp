@@ -578,14 +578,20 @@ void NVMMapViewInternal::setMapViewAngle(double degrees, bool animated) {
         }
     } else if (compassView_) {
         // Fades out, then leaves the view; a return to heading mode during the fade keeps it.
+        // The animation lives on the button's own layer, so it holds the button weakly.
         std::weak_ptr<bool> alive = alive_;
-        auto compass = compassView_;
+        std::weak_ptr<QMCompassButton> weak = compassView_;
         ui::View::animate(
-            kAnimatedSeconds, [compass] { compass->setAlpha(0.2); },
-            [this, alive, compass](bool) {
-                compass->setAlpha(1.0);
-                if (!alive.lock() || compassView_ != compass || userTrackingMode != 2)
-                    compass->removeFromSuperview();
+            kAnimatedSeconds,
+            [weak] {
+                if (auto c = weak.lock()) c->setAlpha(0.2);
+            },
+            [this, alive, weak](bool) {
+                auto c = weak.lock();
+                if (!c) return;
+                c->setAlpha(1.0);
+                if (!alive.lock() || compassView_ != c || userTrackingMode != 2)
+                    c->removeFromSuperview();
             });
     }
 }

@@ -1,5 +1,7 @@
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 
+#include <cmath>
+
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
@@ -200,6 +202,27 @@ TEST_F(MapViewTest, LevelsThatFitRectanglesAndVisibleRectangles) {
     EXPECT_TRUE(NVMMapRectContainsRect(shown, r));
     EXPECT_LT(shown.size.width, 4 * r.size.width + 1);
     EXPECT_NEAR(map->viewLengthForDistance(map->rizozuVovView()->camera()->ratio() * 50), 50, 1e-3);
+}
+
+TEST_F(MapViewTest, ECityLeavesForLevelsOutsideItsRangeAndRotatedRectanglesGrow) {
+    const NVMMapPoint c{500000, 300000};
+    map->setCenterCoordinateLevel(c, 12, false);
+    map->setMapType(3);
+    map->setAvailableLevelRange(10, 5);
+    map->setCenterCoordinateLevel(c, 13, false);
+    EXPECT_EQ(map->mapType(), 3);
+    map->setCenterCoordinateLevel(c, 16, false);
+    EXPECT_EQ(map->mapType(), 0);
+    map->setAvailableLevelRange(0, 19);
+
+    // A quarter-square of the view turned by 45 degrees: its map box is larger than unturned.
+    map->setCenterCoordinateLevel(c, 16, false);
+    const ui::Rect r{100, 200, 100, 100};
+    const NVMMapRect straight = map->convertRectToMapRect(r, map.get());
+    map->setMapViewAngle(45, false);
+    const NVMMapRect turned = map->convertRectToMapRect(r, map.get());
+    EXPECT_NEAR(turned.size.width / straight.size.width, std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(turned.size.height / straight.size.height, std::sqrt(2.0), 0.02);
 }
 
 TEST(QMScaleView, TextsAndBarLengths) {
