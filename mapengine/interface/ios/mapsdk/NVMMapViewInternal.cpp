@@ -9,6 +9,7 @@
 #include "mapengine/interface/ios/mapengine/NQEGpsView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
 #include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
 #include "mapengine/map/view/MapView.h"
@@ -474,6 +475,12 @@ void NVMMapViewInternal::setCenterCoordinateLevel(NVMMapPoint c, int level, ui::
     setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
 }
 
+void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor,
+                                                        double duration,
+                                                        std::function<void(bool)> completion) {
+    setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
+}
+
 void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom,
                                                         ui::Point anchor, double duration,
                                                         std::function<void(bool)> completion) {
@@ -568,11 +575,34 @@ void NVMMapViewInternal::setMapViewAngle(double degrees, bool animated) {
     }
     internal_->mapController()->rotateZTo(degrees, animated, true, t);
     if (compassView_ && userTrackingMode() == 2) {
-        if (compassView_->superview() != this) addSubview(compassView_);
-        setupCompassView();
+        if (compassView_->superview() != this) {
+            addSubview(compassView_);
+            setupCompassView();
+        } else if (!animated) {
+            setupCompassView();
+        } else {
+            std::weak_ptr<bool> alive = alive_;
+            ui::View::animate(kAnimatedSeconds, [this, alive] {
+                if (alive.lock()) setupCompassView();
+            });
+        }
     } else if (compassView_) {
-        compassView_->removeFromSuperview();
-        compassView_->setAlpha(1.0);
+        // Fades out, then leaves the view; a return to heading mode during the fade keeps it.
+        // The animation lives on the button's own layer, so it holds the button weakly.
+        std::weak_ptr<bool> alive = alive_;
+        std::weak_ptr<QMCompassButton> weak = compassView_;
+        ui::View::animate(
+            kAnimatedSeconds,
+            [weak] {
+                if (auto c = weak.lock()) c->setAlpha(0.2);
+            },
+            [this, alive, weak](bool) {
+                auto c = weak.lock();
+                if (!c) return;
+                c->setAlpha(1.0);
+                if (!alive.lock() || compassView_ != c || userTrackingMode() != 2)
+                    c->removeFromSuperview();
+            });
     }
 }
 
@@ -594,6 +624,10 @@ ui::Point NVMMapViewInternal::convertCoordinateToPoint(NVMCoordinate c, const ui
 ui::Point NVMMapViewInternal::convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to) {
     const ui::Point q = convertMapPointToPoint(p, to);
     return {std::round(q.x), std::round(q.y)};
+}
+
+ui::Point NVMMapViewInternal::convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to) {
+    return convertMapPointToRoundedPoint(NVMMapPointForCoordinate(c), to);
 }
 
 ui::Rect NVMMapViewInternal::convertMapRectToRect(const NVMMapRect& r, const ui::View* to) {
@@ -622,8 +656,3 @@ NVMMapRect NVMMapViewInternal::convertRectToMapRect(const ui::Rect& r, const ui:
 float NVMMapViewInternal::viewLengthForDistance(double metres) {
     return float(metres / internal_->camera()->ratio());
 }
-
-void NVMMapViewInternal::overPoint(const std::vector<std::shared_ptr<NQEOverPoint>>&, NQEMapPoint) {
-}
-
-void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {}

@@ -41,20 +41,19 @@ class NQEMapView;
 class NQEGpsView;
 class QMScaleView;
 class NVMMapViewInternal;
-
-// Holds the annotation views above the map; sized with the engine view.
-class NVMAnnotationContainerView : public ui::View {
-  public:
-    NVMAnnotationContainerView(const ui::Rect& frame, std::weak_ptr<NVMMapViewInternal> mapView)
-        : ui::View(frame), mapView_(std::move(mapView)) {
-        setOpaque(false);
-        setBackgroundColor(ui::Color::clear());
-    }
-    std::shared_ptr<NVMMapViewInternal> mapView() const { return mapView_.lock(); }
-
-  private:
-    std::weak_ptr<NVMMapViewInternal> mapView_;
-};
+class NVMAnnotation;
+class NVMAnnotationContainerView;
+class NVMAnnotationView;
+class NVMAnnotationViewDelegate;
+class NVMOverlay;
+class NVMOverlayView;
+class NQEOverlay;
+class QMAnnotationView;
+namespace ui {
+class Animation;
+class GestureRecognizer;
+class LongPressGestureRecognizer;
+}  // namespace ui
 
 // A still image; nothing drawn without one.
 class QMImageView : public ui::View {
@@ -162,6 +161,8 @@ class NVMMapViewInternal : public ui::View,
     void setCenterCoordinateLevel(NVMMapPoint c, int level, bool animated);
     void setCenterCoordinateLevel(NVMMapPoint c, int level, ui::EdgeInsets padding, double duration,
                                   std::function<void(bool)> completion = {});
+    void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor, double duration,
+                                        std::function<void(bool)> completion = {});
     void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom, ui::Point anchor,
                                         double duration, std::function<void(bool)> completion = {});
     NVMMapRect visiableMapRect();
@@ -176,6 +177,7 @@ class NVMMapViewInternal : public ui::View,
     ui::Point convertMapPointToPoint(NVMMapPoint p, const ui::View* to);
     ui::Point convertCoordinateToPoint(NVMCoordinate c, const ui::View* to);
     ui::Point convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to);
+    ui::Point convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to);
     ui::Rect convertMapRectToRect(const NVMMapRect& r, const ui::View* to);
     NVMMapRect convertRectToMapRect(const ui::Rect& r, const ui::View* from);
     float viewLengthForDistance(double metres);
@@ -245,12 +247,78 @@ class NVMMapViewInternal : public ui::View,
     uint32_t enabledTapTypes() const { return enabledTapTypes_; }
     void setLongPressDuration(double seconds);
     double longPressDuration() const;
-    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGR() const {
-        return longPressGR_;
-    }
-    void longPressGestureRecognized(ui::GestureRecognizer& recognizer);
-    NVMAnnotationView* draggingAnnotation() const { return draggingAnnotation_; }
+    NVMAnnotationView* draggingAnnotation() const { return draggingAnnotation_.lock().get(); }
     void fireDelegateWithType(unsigned type, NVMMapPoint p);
+
+    // Annotations, callouts and overlays (NVMMapViewInternalAnnotations.cpp).
+    // Engine-drawn annotations: added above, or inserted below, all others.
+    void addAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void insertAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void removeAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    // In the overlay layer's order; none when there are none.
+    std::optional<std::vector<std::shared_ptr<QMAnnotationView>>> annotationViews();
+    void bringAnnotationToFront(const std::shared_ptr<NVMAnnotation>& a);
+    void selectAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void deselectAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    // Platform annotations, held by the annotation container.
+    void addAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    void addAnnotations(const std::vector<std::shared_ptr<NVMAnnotation>>& list);
+    void insertAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    void insertAnnotations(const std::vector<std::shared_ptr<NVMAnnotation>>& list);
+    void removeAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    std::vector<std::shared_ptr<NVMAnnotation>> annotations() const;
+    void selectAnnotation(const std::shared_ptr<NVMAnnotation>& a, bool animated = true);
+    void deselectAnnotation(const std::shared_ptr<NVMAnnotation>& a, bool animated);
+    std::shared_ptr<NVMAnnotationView> dequeueReusableAnnotationViewWithIdentifier(
+        const std::string& identifier);
+    std::shared_ptr<NVMAnnotationView> viewForAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    std::shared_ptr<NVMAnnotation> calloutShownAnnotation() const;
+    void dismissCallout();
+    void displayMergedAnnotationWithAnnotations(
+        const std::vector<std::shared_ptr<QMAnnotationView>>& list, bool animated);
+    // The view the container shows for a model it has no view for.
+    std::shared_ptr<NVMAnnotationView> askDelegateForAnnotationView(
+        const std::shared_ptr<NVMAnnotation>& a);
+    // Callout settings.
+    using CalloutViewFactory = std::function<std::shared_ptr<NVMAnnotationView>(
+        std::shared_ptr<NVMAnnotation>, std::string reuseIdentifier)>;
+    void setAnnotationViewCalloutClass(CalloutViewFactory factory);
+    ui::EdgeInsets calloutEdgePadding() const { return calloutEdgePadding_; }
+    void setCalloutEdgePadding(ui::EdgeInsets p) { calloutEdgePadding_ = p; }
+    std::shared_ptr<ui::Animation> calloutDisplayAnimation() const { return calloutDisplay_; }
+    void setCalloutDisplayAnimation(std::shared_ptr<ui::Animation> a);
+    std::shared_ptr<ui::Animation> calloutDismissAnimation() const { return calloutDismiss_; }
+    void setCalloutDismissAnimation(std::shared_ptr<ui::Animation> a);
+    std::shared_ptr<ui::Animation> defaultCalloutDisplayAnimation();
+    std::shared_ptr<ui::View> draggingLocationHintView;
+    bool keepUserLoctionViewInFront = false;
+    bool canTapOnAnnotations = true;
+    bool dismissCalloutAfterTap = true;
+    // The map's long press: drags the draggable annotation view under it (drag states 1, 2,
+    // then 4 on release or 3 when cancelled), or else reports a long-press tap.
+    void longPressGestureRecognized(ui::GestureRecognizer& recognizer);
+    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGestureRecognizer() const {
+        return longPress_;
+    }
+    // Overlays, drawn by the engine in order: higher orders above lower ones.
+    void addOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    void addOverlay(const std::shared_ptr<NVMOverlay>& overlay, int order);
+    void addOverlays(const std::vector<std::shared_ptr<NVMOverlay>>& list);
+    void removeOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    void removeOverlays(const std::vector<std::shared_ptr<NVMOverlay>>& list);
+    void addOverlayView(const std::shared_ptr<NVMOverlayView>& view);
+    void removeOverlayView(const std::shared_ptr<NVMOverlayView>& view);
+    std::shared_ptr<NVMOverlayView> viewForOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    std::vector<std::shared_ptr<NQEOverlay>> nativeOverlaysWithOrder(bool sorted);
+    std::vector<std::shared_ptr<NVMOverlay>> overlays();
+    // Index `count` of the overlays sorted by order is the top; past it, and for exchange
+    // past the last one, throws std::invalid_argument.
+    void insertOverlayAtIndex(const std::shared_ptr<NVMOverlay>& overlay, size_t index);
+    void exchangeOverlayAtIndex(size_t i, size_t j);
+    void insertOverlayAboveOverlay(const std::shared_ptr<NVMOverlay>& overlay,
+                                   const std::shared_ptr<NVMOverlay>& sibling);
+    void insertOverlayBelowOverlay(const std::shared_ptr<NVMOverlay>& overlay,
+                                   const std::shared_ptr<NVMOverlay>& sibling);
 
     // Listener messages from the engine.
     bool implementsClickedAt() const override { return true; }
@@ -282,10 +350,11 @@ class NVMMapViewInternal : public ui::View,
 
   private:
     void setUp();
-    void setUpLongPress();
     void visibleMapRectDidChange();
-    NVMAnnotationView* calloutShownAnnotationView() const;
-    void selectAnnotationViewInContainer(NVMAnnotationView* view);
+    void installLongPressDelegate();
+    // The map view's receiver of the events of the callout views it makes and of the user
+    // location's view.
+    NVMAnnotationViewDelegate* calloutViewDelegate();
     void startLocationUpdatesIfShown();
     void userLocationDidChange(const std::string& key);
     void updateUserLocationView();
@@ -322,15 +391,11 @@ class NVMMapViewInternal : public ui::View,
 
     // Taps and gestures.
     uint32_t enabledTapTypes_ = 0xffffffffu;
-    std::shared_ptr<ui::LongPressGestureRecognizer> longPressGR_;
     std::shared_ptr<ui::GestureRecognizerDelegate> longPressDelegate_;
-    NVMAnnotationView* draggingAnnotation_ = nullptr;
     double lastVisibleMapRectChangeTime_ = 0;
     bool visibleMapRectChangePending_ = false;
 
   public:
-    bool canTapOnAnnotations = true;
-    bool dismissCalloutAfterTap = true;
     int16_t levelForFollowingUserLocation = 13;
 
   private:
@@ -356,4 +421,20 @@ class NVMMapViewInternal : public ui::View,
     double locationDistanceFilter_ = -1.0;
     bool disableDistanceFilterAdjustion_ = false;
     ui::Point userLocationCenterPoint_{0.5, 0.5};
+    // Annotations, callouts and overlays.
+    // Marks the annotation container for layout when it holds models: called on every camera
+    // change.
+    void layoutAnnotationsForCamera();
+    void setUpLongPress();
+    std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
+    std::weak_ptr<NVMAnnotationView> draggingAnnotation_;
+    void attachAnnotationView(const std::shared_ptr<QMAnnotationView>& a, int order);
+    void addNativeOverlay(const std::shared_ptr<NVMOverlayView>& view, int order);
+    std::shared_ptr<NVMOverlayView> overlayViewAt(size_t index);
+    int overPointMaxOrder_ = 0, overPointMinOrder_ = 0, overlayMaxOrder_ = 0;
+    std::vector<std::shared_ptr<NVMOverlayView>> overlayViews_;
+    CalloutViewFactory calloutViewFactory_;
+    ui::EdgeInsets calloutEdgePadding_;
+    std::shared_ptr<ui::Animation> calloutDisplay_, calloutDismiss_, defaultCalloutDisplay_;
+    std::shared_ptr<NVMAnnotationViewDelegate> calloutRelay_;
 };

@@ -3,9 +3,11 @@
 
 #include "mapengine/interface/ios/mapengine/NQEGpsView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
 #include "mapengine/interface/ios/mapsdk/NVMAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapPoiAnnotation.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Notification.h"
@@ -37,26 +39,17 @@ NVMAnnotationView* asAnnotationView(const std::shared_ptr<ui::View>& v) {
 
 }  // namespace
 
-void NVMMapViewInternal::setUpLongPress() {
-    std::weak_ptr<bool> alive = alive_;
-    longPressGR_ =
-        std::make_shared<ui::LongPressGestureRecognizer>([this, alive](ui::GestureRecognizer& r) {
-            if (alive.lock()) longPressGestureRecognized(r);
-        });
-    longPressGR_->minimumPressDuration = 0.5;
-    longPressGR_->allowableMovement = kLongPressAllowableMovement;
-    longPressGR_->cancelsTouchesInView = false;
+void NVMMapViewInternal::installLongPressDelegate() {
     longPressDelegate_ = std::make_shared<LongPressDelegate>(internal_.get());
-    longPressGR_->setDelegate(longPressDelegate_);
-    addGestureRecognizer(longPressGR_);
+    longPress_->setDelegate(longPressDelegate_);
 }
 
 void NVMMapViewInternal::setLongPressDuration(double seconds) {
-    longPressGR_->minimumPressDuration = seconds;
+    longPress_->minimumPressDuration = seconds;
 }
 
 double NVMMapViewInternal::longPressDuration() const {
-    return longPressGR_->minimumPressDuration;
+    return longPress_->minimumPressDuration;
 }
 
 void NVMMapViewInternal::fireDelegateWithType(unsigned type, NVMMapPoint p) {
@@ -64,15 +57,8 @@ void NVMMapViewInternal::fireDelegateWithType(unsigned type, NVMMapPoint p) {
     if (auto d = delegate()) d->mapViewDidDetectTapWithType(*this, type, p);
 }
 
-NVMAnnotationView* NVMMapViewInternal::calloutShownAnnotationView() const {
-    for (const auto& v : annotationContainerView_->subviews())
-        if (NVMAnnotationView* a = asAnnotationView(v); a && a->isSelected() && a->calloutView())
-            return a;
-    return nullptr;
-}
-
 void NVMMapViewInternal::clickedAt(ui::Point p) {
-    if (longPressGR_->state() != ui::GestureState::kPossible) return;
+    if (longPress_->state() != ui::GestureState::kPossible) return;
     if (canTapOnAnnotations) {
         const ui::Point inContainer =
             annotationContainerView_->convertPointFrom(p, internal_.get());
@@ -80,21 +66,13 @@ void NVMMapViewInternal::clickedAt(ui::Point p) {
         for (auto it = views.rbegin(); it != views.rend(); ++it) {
             NVMAnnotationView* a = asAnnotationView(*it);
             if (a && a->enabled && a->frame().contains(inContainer)) {
-                selectAnnotationViewInContainer(a);
+                annotationContainerView_->selectAnnotationView(a, true);
                 return;
             }
         }
     }
-    if (dismissCalloutAfterTap)
-        if (NVMAnnotationView* shown = calloutShownAnnotationView())
-            shown->setSelected(false, true);
+    if (dismissCalloutAfterTap) dismissCallout();
     fireDelegateWithType(kQMMapTapTypeSingle, convertPointToMapPoint(p, internal_.get()));
-}
-
-void NVMMapViewInternal::selectAnnotationViewInContainer(NVMAnnotationView* view) {
-    if (NVMAnnotationView* shown = calloutShownAnnotationView(); shown && shown != view)
-        shown->setSelected(false, true);
-    view->setSelected(true, true);
 }
 
 void NVMMapViewInternal::mutiTimeClickAt(ui::Point p, int clickCount) {
@@ -126,66 +104,8 @@ void NVMMapViewInternal::dragOver(int fingerCount) {
 
 std::optional<bool> NVMMapViewInternal::shouldReceiveTouch(const ui::Touch&) {
     // Touches on an open callout being pressed must not move the map.
-    NVMAnnotationView* shown = calloutShownAnnotationView();
+    const auto shown = viewForAnnotation(calloutShownAnnotation());
     return !(shown && shown->calloutView() && shown->calloutView()->isHighlighted());
-}
-
-void NVMMapViewInternal::longPressGestureRecognized(ui::GestureRecognizer& r) {
-    using ui::GestureState;
-    GestureState state = r.state();
-    if (state == GestureState::kPossible) {
-        if (draggingAnnotation_) draggingAnnotation_->setDragState(0, false);
-        state = GestureState::kBegan;
-    }
-    switch (state) {
-        case GestureState::kBegan: {
-            if (NVMAnnotationView* shown = calloutShownAnnotationView()) {
-                const ui::Point inView = r.locationIn(shown);
-                if (shown->calloutView()->frame().contains(inView)) {
-                    // Disabling cancels the press; it is enabled again when it reports so.
-                    r.setEnabled(false);
-                    return;
-                }
-            }
-            draggingAnnotation_ = nullptr;
-            const ui::Point inContainer = r.locationIn(annotationContainerView_.get());
-            for (const auto& v : annotationContainerView_->subviews()) {
-                NVMAnnotationView* a = asAnnotationView(v);
-                if (!a || !a->isUserInteractionEnabled() || !a->draggable ||
-                    !a->frame().contains(inContainer))
-                    continue;
-                annotationContainerView_->bringSubviewToFront(a);
-                a->setDragState(1, true);
-                draggingAnnotation_ = a;
-                internal_->setEnableScroll(false);
-                return;
-            }
-            fireDelegateWithType(kQMMapTapTypeLongPress,
-                                 convertPointToMapPoint(r.locationIn(this), this));
-            return;
-        }
-        case GestureState::kChanged:
-            if (draggingAnnotation_ && draggingAnnotation_->dragState() == 2) {
-                const NVMMapPoint at = convertPointToMapPoint(r.locationIn(this), this);
-                if (const auto& model = draggingAnnotation_->annotation())
-                    model->setCoordinate(NVMCoordinateForMapPoint(at));
-                draggingAnnotation_->setDragState(2, true);
-            }
-            return;
-        case GestureState::kEnded:
-            if (draggingAnnotation_) draggingAnnotation_->setDragState(4, true);
-            draggingAnnotation_ = nullptr;
-            internal_->setEnableScroll(true);
-            return;
-        case GestureState::kCancelled:
-            if (draggingAnnotation_) draggingAnnotation_->setDragState(3, true);
-            draggingAnnotation_ = nullptr;
-            internal_->setEnableScroll(true);
-            r.setEnabled(true);
-            return;
-        default:
-            return;
-    }
 }
 
 void NVMMapViewInternal::didTapOnCompass() {
@@ -228,7 +148,7 @@ void NVMMapViewInternal::rotationZDidChangedTo(double degrees) {
 }
 
 void NVMMapViewInternal::visibleMapRectDidChange() {
-    if (!annotationContainerView_->subviews().empty()) annotationContainerView_->setNeedsLayout();
+    layoutAnnotationsForCamera();
     const double now = ns::Clock::now();
     const double since = now - lastVisibleMapRectChangeTime_;
     if (since > kVisibleMapRectChangeIntervalSeconds) {
@@ -250,6 +170,14 @@ void NVMMapViewInternal::visibleMapRectDidChange() {
 }
 
 // Engine map events.
+
+void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {
+    // The location marker was tapped: the user location shows its callout.
+    if (!userLocation_) return;
+    const std::shared_ptr<NVMAnnotation> user = userLocation_;
+    annotationContainerView_->addAnnotation(user);
+    annotationContainerView_->selectAnnotation(user, true);
+}
 
 void NVMMapViewInternal::poiDidClickedAt(NQEMapPoint p, const std::string& name,
                                          const std::string& layerCode, const std::string& geoUrl,

@@ -5,6 +5,7 @@
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEGpsView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMCalloutAnnotationView.h"
@@ -121,10 +122,9 @@ void NVMMapViewInternal::stopUpdateLocation() {
     gps->setCircleRediosGeo(0);
     if (userLocation_) {
         userLocation_->removeObserver(this);
-        if (userLocationView_) {
-            if (userLocationView_->isSelected()) userLocationView_->setSelected(false, false);
-            userLocationView_->removeFromSuperview();
-        }
+        // Closes its callout too.
+        annotationContainerView_->removeAnnotation(
+            std::static_pointer_cast<NVMAnnotation>(userLocation_));
         userLocation_.reset();
     }
     ns::NotificationCenter::defaultCenter().post(kQMMapViewDidStopLocatingNotification);
@@ -144,7 +144,10 @@ NVMMapPoint NVMMapViewInternal::userLocationMapPoint() const {
 
 std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::userLocationView() {
     if (!userLocationView_) {
-        userLocationView_ = std::make_shared<QMCalloutAnnotationView>(userLocation_, "");
+        userLocationView_ = calloutViewFactory_
+                                ? calloutViewFactory_(userLocation_, "")
+                                : std::make_shared<QMCalloutAnnotationView>(userLocation_, "");
+        userLocationView_->setDelegate(calloutViewDelegate());
         const double h = gpsNormalImage_ ? gpsNormalImage_->size().height : 0;
         userLocationView_->calloutOffset = {0, -h / 2};
     }

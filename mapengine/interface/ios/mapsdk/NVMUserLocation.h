@@ -24,6 +24,7 @@ class NVMUserLocation : public NVMAnnotation {
     double locationAccuracy() const;
 
     NVMCoordinate coordinate() const override;
+    bool isUserLocation() const override { return true; }
     // Only a new fix moves the user: always throws ns::Exception.
     void setCoordinate(NVMCoordinate) override;
     std::optional<std::string> title() const override;

@@ -112,7 +112,7 @@ TEST_F(MapViewDelegateTest, ALongPressOnTheEmptyMapIsATapOfTypeEightAndHoldsOffS
     map->setLongPressDuration(0.5);
     window->touch(ui::TouchPhase::kBegan, {{50, 60}}, ns::Clock::monotonic());
     pump(0.6);
-    EXPECT_EQ(map->longPressGR()->state(), ui::GestureState::kBegan);
+    EXPECT_EQ(map->longPressGestureRecognizer()->state(), ui::GestureState::kBegan);
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap 8"}));
     // The engine's single tap of the same press comes while the press is on: ignored.
     map->clickedAt({50, 60});
