@@ -1,6 +1,7 @@
-// The map view's API on the sample city, one screen through every step: a merged callout from a
-// tap on stacked markers, a pin dragged by a long press, a view recycled off screen, callouts
-// fitted at the edges, and a snapshot of the result.
+// The map view's API on the sample city, one screen through every step: following the user from
+// the location feed until a drag, a merged callout from a tap on stacked markers, a pin dragged by
+// a long press, a view recycled off screen, callouts fitted at the edges, the user location's view
+// with its accuracy circle and heading, and a snapshot of the result.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
 #include "mapengine/interface/ios/mapsdk/NVMClusteredAnnotation.h"
@@ -15,9 +17,14 @@
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMPinAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/NVMSimpleAnnotation.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocationView.h"
 #include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/Feed.h"
+#include "platform/loc/LocationManager.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestActions.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
@@ -55,6 +62,10 @@ struct Screen : QMMapViewDelegate, NVMAnnotationViewDelegate {
     void annotationViewDidChangeDragState(NVMAnnotationView&, uint32_t now, uint32_t old) override {
         drags.emplace_back(old, now);
     }
+    void mapViewDidChangeUserTrackingMode(NVMMapViewInternal&, int mode) override {
+        modes.push_back(mode);
+    }
+    std::vector<int> modes;
     int reused = 0;
     std::vector<std::pair<uint32_t, uint32_t>> drags;
 };
@@ -80,6 +91,8 @@ class MapViewApiEndToEnd : public SdkTest {
         map->setCenterCoordinateLevel({park.x, park.y}, 17, false);
     }
     ~MapViewApiEndToEnd() override {
+        loc::Feed::shared().stop();
+        loc::test::reset();
         map.reset();
         window.reset();
         ns::RunLoop::main().reset();
@@ -104,6 +117,16 @@ class MapViewApiEndToEnd : public SdkTest {
     void touch(ui::TouchPhase phase, ui::Point p) {
         window->touch(phase, {p}, ns::Clock::monotonic());
     }
+    // A fix at a map point, `seconds` into its track.
+    static loc::Location fixAt(NVMMapPoint p, double accuracy, double seconds) {
+        const NVMCoordinate c = NVMCoordinateForMapPoint(p);
+        loc::Location f;
+        f.latitude = c.latitude;
+        f.longitude = c.longitude;
+        f.horizontalAccuracy = accuracy;
+        f.timestamp = seconds;
+        return f;
+    }
 
     map_test::CityFolders folders;
     std::unique_ptr<tools::FakeTileService> service;
@@ -115,6 +138,34 @@ class MapViewApiEndToEnd : public SdkTest {
 
 TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
     ASSERT_TRUE(pumpUntil([&] { return rendered->count > 0; }, 60));
+
+    // 1. Following asked for before any fix reads 0; the feed's first fix turns it on and centres
+    //    the map on the user; a drag on the map ends it, and the delegate hears both.
+    map->setShowsUserLocation(true);
+    map->setUserTrackingMode(1);
+    EXPECT_EQ(map->userTrackingMode(), 0);
+    const NVMMapPoint user = at({220, 330});
+    loc::Track walk;
+    walk.fixes = {fixAt(user, 30, 0), fixAt(user, 30, 1)};
+    loc::Feed::shared().play(walk);
+    ASSERT_TRUE(pumpUntil([&] { return map->userLocation() != nullptr; }));
+    EXPECT_EQ(map->userTrackingMode(), 1);
+    EXPECT_EQ(screen->modes, (std::vector<int>{1}));
+    const NVMMapPoint u = map->userLocation()->locationMapPoint();
+    EXPECT_TRUE(pumpUntil([&] {
+        const NVMMapPoint c = map->centerCoordinate();
+        return std::fabs(c.x - u.x) < 1 && std::fabs(c.y - u.y) < 1;
+    }));
+    touch(ui::TouchPhase::kBegan, {160, 240});
+    for (int i = 1; i <= 4; ++i) {
+        pump(1.0 / 60);
+        touch(ui::TouchPhase::kMoved, {160 + 10.0 * i, 240 + 5.0 * i});
+    }
+    touch(ui::TouchPhase::kEnded, {200, 260});
+    EXPECT_EQ(map->userTrackingMode(), 0);
+    EXPECT_EQ(screen->modes, (std::vector<int>{1, 0}));
+    pump(1.5);
+    ASSERT_TRUE(pumpUntil([&] { return !map->isAnimating(); }));
 
     // 2. Three mergeable markers at one point, tapped through the engine's own tap path: one
     //    merged callout with three rows; a row tap is that member's.
@@ -230,7 +281,58 @@ TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
         if (c.x != 300) map->removeAnnotation(model);
     }
 
-    // 7. The screen with the pins and the open callout drawn from its pieces.
+    // 6. The user location's view: the accuracy circle once it reaches its minimum size (20
+    //    points, 36 while the map turns with the heading), the arrow turned with the heading, and
+    //    the callout title's accuracy text by band.
+    // At the centre, so that following with heading leaves the map where it is; each fix a few
+    // map units from the last, as the location filter passes only fixes that moved.
+    const NVMMapPoint here = map->centerCoordinate();
+    double step = 0;
+    auto play = [&](double accuracy) {
+        step += 5;
+        loc::Track t;
+        t.fixes = {fixAt({here.x + step, here.y}, accuracy, 0)};
+        loc::Feed::shared().play(t);
+    };
+    const double metresPerPoint = map->rizozuVovView()->camera()->ratio();
+    auto userView = std::make_shared<NVMUserLocationView>(map->userLocation(), "user");
+    container->addSubview(userView);
+    userView->setCenter(onScreen(here));
+    const struct {
+        double points;
+        bool heading;
+        double width;
+    } circles[] = {{15, false, 0}, {25, false, 50}, {30, true, 0}, {40, true, 80}};
+    for (const auto& c : circles) {
+        map->setUserTrackingMode(c.heading ? 2 : 0, true, false);
+        play(c.points * metresPerPoint);
+        pump(0.5);
+        const auto& circle = userView->accuracyView();
+        EXPECT_EQ(circle->superview() ? circle->bounds().width : 0, c.width) << c.points;
+    }
+    map->setUserTrackingMode(0, true, false);
+    pump(0.5);
+    loc::Heading north;
+    north.trueHeading = 90;
+    north.headingAccuracy = 5;
+    loc::test::pushHeading(north);
+    pump(0.5);
+    EXPECT_NEAR(userView->arrowView()->layer().affineTransform().b, 1.0, 1e-9);
+    const struct {
+        double metres;
+        const char* title;
+    } texts[] = {{65.9, "我的位置（精确到65米）"},
+                 {1500, "我的位置（精确到1.5公里）"},
+                 {2000, "我的位置（精确到2公里）"}};
+    for (const auto& t : texts) {
+        play(t.metres);
+        pump(0.1);
+        EXPECT_EQ(map->userLocation()->title(), t.title);
+    }
+    play(30 * metresPerPoint);
+    pump(0.5);
+
+    // 7. The screen with the pins, the open callout drawn from its pieces and the user location.
     pump(0.5);
     ASSERT_TRUE(pumpUntil([&] { return !map->rizozuVovView()->innerView()->isAnimating(); }));
     auto shot = window->snapshot();
