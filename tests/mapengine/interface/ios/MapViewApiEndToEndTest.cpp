@@ -305,10 +305,16 @@ TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
     } circles[] = {{15, false, 0}, {25, false, 50}, {30, true, 0}, {40, true, 80}};
     for (const auto& c : circles) {
         map->setUserTrackingMode(c.heading ? 2 : 0, true, false);
-        play(c.points * metresPerPoint);
+        ASSERT_TRUE(pumpUntil([&] { return !map->isAnimating(); }));
+        const double metres = c.points * map->rizozuVovView()->camera()->ratio();
+        play(metres);
         pump(0.5);
+        // The scale as it is now, should the heading mode have moved the camera a little.
+        const double radius = std::round(map->viewLengthForDistance(metres));
         const auto& circle = userView->accuracyView();
-        EXPECT_EQ(circle->superview() ? circle->bounds().width : 0, c.width) << c.points;
+        EXPECT_EQ(circle->superview() ? circle->bounds().width : 0, c.width ? 2 * radius : 0)
+            << c.points;
+        EXPECT_NEAR(radius, c.points, 2) << c.points;
     }
     map->setUserTrackingMode(0, true, false);
     pump(0.5);
