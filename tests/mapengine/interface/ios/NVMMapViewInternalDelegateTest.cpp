@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <cmath>
 
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapPoiAnnotation.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/interface/ios/mapsdk/NVMPinAnnotationView.h"
+#include "mapengine/interface/ios/mapsdk/NVMSimpleAnnotation.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
@@ -41,6 +46,13 @@ struct Recorder : QMMapViewDelegate {
         poiCoordinate = poi.coordinate();
     }
     void mapViewDidTapOnCompass(NVMMapViewInternal&) override { log.push_back("compass"); }
+    void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView&) override {
+        log.push_back("user selected");
+    }
+    std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
+        NVMMapViewInternal&, const std::shared_ptr<NVMAnnotation>& a) override {
+        return std::make_shared<NVMPinAnnotationView>(a, "pin");
+    }
     std::vector<std::string> log;
     NVMMapPoint lastTap;
     NVMCoordinate poiCoordinate;
@@ -174,6 +186,40 @@ TEST_F(MapViewDelegateTest, EngineEventsBecomePoiAnnotationsAndNotifications) {
     const double seconds = seen[0].userInfo["QMMapViewRefreshTrafficDate"].asDouble();
     EXPECT_NEAR(seconds * 1000, double(ms), 0.01);
     EXPECT_EQ(seen[1].name, "QMMapViewNotificationDidFinishRender");
+}
+
+TEST_F(MapViewDelegateTest, TapsSelectAndDismissAnnotationsWhateverTheTapTypes) {
+    map->setEnabledTapTypes(0);
+    auto a = std::make_shared<NVMSimpleAnnotation>(
+        NVMCoordinateForMapPoint(map->convertPointToMapPoint({160, 240}, map.get())));
+    a->setTitle("here");
+    map->addAnnotation(a);
+    auto view = map->viewForAnnotation(a);
+    ASSERT_NE(view, nullptr);
+    const ui::Rect f = view->frame();
+    map->clickedAt({f.x + f.width / 2, f.y + f.height / 2});
+    EXPECT_EQ(map->calloutShownAnnotation(), a);
+    map->clickedAt({20, 20});
+    pump(0.5);
+    EXPECT_EQ(map->calloutShownAnnotation(), nullptr);
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "tap 1"), 0);
+
+    // A tap on the location marker opens the user location's callout.
+    map->startUpdateLocation();
+    loc::Location fix;
+    fix.latitude = 39.9;
+    fix.longitude = 116.4;
+    fix.horizontalAccuracy = 10;
+    loc::test::pushLocation(fix);
+    map->mapPointDidClickAt({});
+    const std::shared_ptr<NVMAnnotation> user = map->userLocation();
+    EXPECT_EQ(map->calloutShownAnnotation(), user);
+    EXPECT_EQ(map->viewForAnnotation(user), map->userLocationView());
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "user selected"), 1);
+    map->stopUpdateLocation();
+    pump(0.5);
+    EXPECT_EQ(map->calloutShownAnnotation(), nullptr);
+    loc::test::reset();
 }
 
 TEST_F(MapViewDelegateTest, ACompassTapTurnsTheMapNorthUpAndTellsTheDelegate) {
