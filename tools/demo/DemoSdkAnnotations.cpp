@@ -14,6 +14,7 @@
 #include "mapengine/interface/ios/mapsdk/NVMSimpleAnnotation.h"
 #include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/Feed.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
@@ -98,6 +99,18 @@ void demoSdkAnnotations(const std::filesystem::path& out, std::ostream& log) {
         stack.push_back(m);
     }
     map->overPoint(stack, {});
+
+    // The user, from one fix of the location feed: the marker with its accuracy circle.
+    map->setShowsUserLocation(true);
+    window->layoutTree();
+    const NVMCoordinate user = NVMCoordinateForMapPoint(at({110, 250}));
+    loc::Location fix;
+    fix.latitude = user.latitude;
+    fix.longitude = user.longitude;
+    fix.horizontalAccuracy = 30 / map->viewLengthForDistance(1);  // 30 points on screen
+    loc::Track walk;
+    walk.fixes = {fix};
+    loc::Feed::shared().play(walk);
     const bool drawn =
         pumpUntil([&] { return !map->rizozuVovView()->innerView()->isAnimating(); }, 60);
     pumpUntil([] { return false; }, 0.5);  // callout and pin animations end
@@ -105,9 +118,10 @@ void demoSdkAnnotations(const std::filesystem::path& out, std::ostream& log) {
     auto shot = window->snapshot();
     log << (drawn ? "" : "map still drawing; ") << map->annotations().size()
         << " annotations, merged callout " << (map->calloutShownAnnotation() ? "open" : "closed")
-        << "; the user location is not drawn yet\n";
+        << "; user location " << (map->userLocation() ? "shown" : "missing") << "\n";
     log << (shot && shot->writePng(file.string()) ? "wrote " : "could not write ")
         << file.filename().string() << "\n";
+    map->stopUpdateLocation();
     map.reset();
     window.reset();
     ns::RunLoop::main().reset();
