@@ -1,23 +1,16 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "mapengine/interface/ios/mapsdk/NVMAnnotation.h"
+#include "mapengine/interface/ios/mapsdk/NVMSimpleAnnotation.h"
 
-// A POI label of the engine that the user tapped: its name, position and the engine's keys.
-class NVMMapPoiAnnotation : public NVMAnnotation {
+// A POI label of the engine that the user tapped: its name and position, and the engine's keys.
+class NVMMapPoiAnnotation : public NVMSimpleAnnotation {
   public:
     NVMMapPoiAnnotation(NVMCoordinate c, std::string title)
-        : coordinate_(c), title_(std::move(title)) {}
-    NVMCoordinate coordinate() const override { return coordinate_; }
-    std::optional<std::string> title() const override { return title_; }
+        : NVMSimpleAnnotation(c, std::move(title)) {}
 
     std::string UUID;
     std::string layerCode;
     std::string geoURL;
-
-  private:
-    NVMCoordinate coordinate_;
-    std::string title_;
 };
