@@ -1,6 +1,7 @@
-// Writes the callout bubble's pieces into a folder (the SDK's resource bundle): a white body with
-// a grey rim, its bottom corners and edge, and the arrow, plus a pale blue set for the highlight,
-// and the line between the rows of a merged callout.
+// Writes the callout bubble's pieces into a folder (the SDK's resource bundle): a dark body (the
+// callout's labels are white with a black shadow) with a light rim, its bottom corners and edge,
+// and the arrow, plus a blue set for the highlight, and the line between the rows of a merged
+// callout.
 //   zuvo-calloutimages <folder>
 
 #include <cstdio>
@@ -17,7 +18,7 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kRim{120, 120, 120, 255};
+constexpr Rgba kRim{215, 215, 215, 255};
 
 // `inside(x, y)` answers 0 outside the shape, 1 on its rim, 2 within.
 bool write(const std::string& folder, const std::string& name, int w, int h, Rgba fill,
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The line between the rows of a merged callout: it stretches after its 45-point start.
-    const bool ok = writeSet(argv[1], "", {255, 255, 255, 255}) &&
-                    writeSet(argv[1], "_highlight", {214, 232, 250, 255}) &&
+    const bool ok = writeSet(argv[1], "", {38, 38, 38, 235}) &&
+                    writeSet(argv[1], "_highlight", {36, 92, 160, 235}) &&
                     write(argv[1], "clusteredcalloutseperator", 90, 1, {200, 200, 200, 255},
                           [](int x, int) { return x < 8 ? 0 : 2; });
     return ok ? 0 : 1;

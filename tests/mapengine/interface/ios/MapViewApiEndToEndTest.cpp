@@ -349,11 +349,13 @@ TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
                                              : std::filesystem::current_path() / "map-artefacts";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(shot->writePng((folder / "map-view-api.png").string()));
-    // The bubble's body is white where the callout's content does not draw.
+    // The bubble's body is its dark grey piece (nearly opaque over the map) where the callout's
+    // content does not draw, so its white labels stand out.
     QMCalloutView* open = map->viewForAnnotation(map->calloutShownAnnotation())->calloutView();
     const ui::Rect bubble = open->convertRectTo(open->bounds(), window.get());
     const uint32_t body = shot->pixel(int((bubble.x + 3) * 2), int((bubble.y + 3) * 2));
-    EXPECT_EQ(body & 0xFFFFFF, 0xFFFFFFu) << std::hex << body;
+    const uint32_t r = (body >> 16) & 0xFF, g = (body >> 8) & 0xFF, b = body & 0xFF;
+    EXPECT_TRUE(r < 0x60 && g < 0x60 && b < 0x60 && r == g && g == b) << std::hex << body;
 }
 
 }  // namespace
