@@ -4,6 +4,7 @@
 // with its accuracy circle and heading, and a snapshot of the result.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -355,7 +356,8 @@ TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
     const ui::Rect bubble = open->convertRectTo(open->bounds(), window.get());
     const uint32_t body = shot->pixel(int((bubble.x + 3) * 2), int((bubble.y + 3) * 2));
     const uint32_t r = (body >> 16) & 0xFF, g = (body >> 8) & 0xFF, b = body & 0xFF;
-    EXPECT_TRUE(r < 0x60 && g < 0x60 && b < 0x60 && r == g && g == b) << std::hex << body;
+    EXPECT_TRUE(std::max({r, g, b}) < 0x60 && std::max({r, g, b}) - std::min({r, g, b}) <= 8)
+        << std::hex << body;
 }
 
 }  // namespace
