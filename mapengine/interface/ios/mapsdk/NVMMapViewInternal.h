@@ -10,6 +10,7 @@
 #include "mapengine/interface/ios/mapengine/NQEListeners.h"
 #include "mapengine/interface/ios/mapengine/NQEOverPoint.h"
 #include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "mapengine/interface/ios/mapsdk/QMMapViewDelegate.h"
 #include "platform/ui/View.h"
 
 namespace gfx {
@@ -22,20 +23,6 @@ class NQEMapView;
 class NQEGpsView;
 class QMScaleView;
 class NVMMapViewInternal;
-
-inline constexpr const char* kQMMapViewCoordinateSystemWillChangeNotification =
-    "QMMapViewCoordinateSystemWillChangeNotification";
-inline constexpr const char* kQMMapViewCoordinateSystemDidChangeNotification =
-    "QMMapViewCoordinateSystemDidChangeNotification";
-
-// What the map view tells its delegate; every message is optional.
-class QMMapViewDelegate {
-  public:
-    virtual ~QMMapViewDelegate() = default;
-    virtual void mapViewDidChangeMapType(NVMMapViewInternal& mapView, int mapType, int oldMapType) {
-        (void)mapView, (void)mapType, (void)oldMapType;
-    }
-};
 
 // Holds the annotation views above the map; sized with the engine view.
 class NVMAnnotationContainerView : public ui::View {
