@@ -6,6 +6,7 @@
 
 #include "Common/Model/Coord.h"
 #include "Common/Model/Poi.h"
+#include "Common/Model/ZVHistoryPlace.h"
 #include "platform/ns/KeyedArchive.h"
 
 class NVMMapViewInternal;
@@ -13,7 +14,7 @@ class NVMMapViewInternal;
 // A place as the search screens hand it around: name, address, data id, coordinate and its
 // type (0 home, 1 company, 2 other). Archived under "name", "address", "dataID", "coordinate"
 // and "type".
-class ZVPoi : public ns::Archivable {
+class ZVPoi : public ZVHistoryPlace {
   public:
     enum Type : int32_t { kHome = 0, kCompany = 1, kOther = 2 };
     static constexpr const char* kMyPositionName = "我的位置";
@@ -27,12 +28,12 @@ class ZVPoi : public ns::Archivable {
     // A new unique data id, "usrlocation" followed by a fresh identifier.
     static std::string createNewDataId();
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const override { return name_; }
     void setName(const std::string& v) { name_ = v; }
-    const std::string& address() const { return address_; }
+    const std::string& address() const override { return address_; }
     void setAddress(const std::string& v) { address_ = v; }
-    const std::string& dataID() const { return dataID_; }
-    void setDataID(const std::string& v) { dataID_ = v; }
+    const std::string& dataID() const override { return dataID_; }
+    void setDataID(const std::string& v) override { dataID_ = v; }
     const CoordPtr& coordinate() const { return coordinate_; }
     void setCoordinate(CoordPtr c) { coordinate_ = std::move(c); }
     int32_t type() const { return type_; }
