@@ -311,15 +311,26 @@ void ZuvoAppDelegate::setupHTTPClientDefaults() {
 }
 
 Json::Value ZuvoAppDelegate::apiServiceCommonParams() const {
-    Json::Value params(Json::objectValue);
-    params["devid"] = UIDeviceExtension::prefixedUDID();
-    params["prd"] = "Nvmap";
-    params["pvr"] = ns::Bundle::main().version();
+    std::optional<std::string> bsns, usrid;
     const auto channel = NSBundleExtension::channelDictionary();
-    if (channel && (*channel)["bsns"].isString()) params["bsns"] = (*channel)["bsns"].asString();
-    // The account does not depend on the channel: a missing business code keeps it.
+    if (channel && (*channel)["bsns"].isString()) bsns = (*channel)["bsns"].asString();
     const auto& account = ZVAccountCenter::sharedInstance();
-    if (account.isLogin()) params["usrid"] = account.account()->ID;
+    if (account.isLogin()) usrid = account.account()->ID;
+    return apiServiceCommonParams(UIDeviceExtension::prefixedUDID(), ns::Bundle::main().version(),
+                                  bsns, usrid);
+}
+
+Json::Value ZuvoAppDelegate::apiServiceCommonParams(const std::string& devid,
+                                                    const std::string& pvr,
+                                                    const std::optional<std::string>& bsns,
+                                                    const std::optional<std::string>& usrid) {
+    Json::Value params(Json::objectValue);
+    params["devid"] = devid;
+    params["prd"] = "Nvmap";
+    params["pvr"] = pvr;
+    if (bsns) params["bsns"] = *bsns;
+    // The account does not depend on the channel: a missing business code keeps it.
+    if (usrid) params["usrid"] = *usrid;
     return params;
 }
 

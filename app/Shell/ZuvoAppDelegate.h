@@ -57,6 +57,11 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();
     Json::Value apiServiceCommonParams() const;
+    // The same from its parts: the channel's business code and the account's id are each
+    // left out when missing, independently of each other.
+    static Json::Value apiServiceCommonParams(const std::string& devid, const std::string& pvr,
+                                              const std::optional<std::string>& bsns,
+                                              const std::optional<std::string>& usrid);
     void setupWebLogger();
     void sendLaunchingLog();
     void delayShowLocationAlertWithFirstLaunch(bool firstLaunch);
