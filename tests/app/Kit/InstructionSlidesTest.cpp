@@ -2,6 +2,7 @@
 // time logs and the end of the slides.
 #include "Common/Log/WebLogger.h"
 #include "app/Kit/QMInstructionSlides.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "tests/app/Kit/KitFixture.h"
 
@@ -39,6 +40,9 @@ class InstructionSlides : public kit::testing::KitTest {
 
 TEST_F(InstructionSlides, SwipingPastTheLastPageEndsThemWithTheFloatingViewsRidingAlong) {
     EXPECT_TRUE(slides->isShowing());
+    auto* close = dynamic_cast<ui::Button*>(slides->closeButton());
+    ASSERT_NE(close, nullptr);
+    EXPECT_NE(close->image(ui::control::kNormal), nullptr);
     EXPECT_EQ(slides->scrollView().contentSize(), (ui::Size{320 * 4, 480}));
     settleOn(1);
     EXPECT_EQ(slides->closeButton()->superview(), slides.get());
