@@ -77,7 +77,6 @@ std::shared_ptr<ZuvoAppChecks> ZuvoAppChecks::create() {
 }
 
 ZuvoAppChecks::~ZuvoAppChecks() {
-    if (cityListObserver_) ns::NotificationCenter::defaultCenter().remove(cityListObserver_);
     if (rateContentQuery_) rateContentQuery_->cancel();
     if (navRecordRequest_) navRecordRequest_->cancel();
     if (versionQuery_) versionQuery_->cancel();
@@ -303,13 +302,6 @@ void ZuvoAppChecks::setupCityPackService() {
         NVMCityPackQuery::setQueryPath(*packs);
         if (auto list = urls.cityListServerUrl()) NVMCityPackService::setCityListServerHost(*list);
     }
-    if (!cityListObserver_) {
-        std::weak_ptr<ZuvoAppChecks> weak = weak_from_this();
-        cityListObserver_ = ns::NotificationCenter::defaultCenter().addObserver(
-            kNVMCityPackListRefreshedNotification, nullptr, [weak](const ns::Notification&) {
-                if (auto self = weak.lock()) self->didReceiveCityListRefreshNotification();
-            });
-    }
     const std::string cities = ns::paths::library() + "/cities";
     if (!ns::files::isDirectory(cities)) {
         ns::files::removeAll(cities);
@@ -326,10 +318,6 @@ void ZuvoAppChecks::setupCityPackService() {
     extra["device"] = device == "nodeviceid" ? std::string() : device;
     extra["uvid"] = UIApplicationExtension::UVID();
     NVMCityPackService::sharedInstance().setExtraParams(extra);
-}
-
-void ZuvoAppChecks::didReceiveCityListRefreshNotification() {
-    refreshCities_ = true;
 }
 
 std::string ZuvoAppChecks::importMessage(const std::vector<std::string>& names, int failed) {

@@ -17,7 +17,9 @@ class NVMCityPack;
 
 // The application delegate's periodic duties: the upgrade check (at most every 14 days), the
 // daily rating check and its prompt, the driving-record upload on reachability changes, and
-// the city pack service's set-up and the report of packs it imported on its own. Main thread;
+// the city pack service's set-up and the report of packs it imported on its own. (The
+// observation of the city list, which the life cycle drops and renews, stays with the
+// application delegate.) Main thread;
 // requests complete on the main thread. Held by a shared pointer (it is the delegate of its
 // queries and alerts).
 class ZuvoAppChecks : public VersionInfoQueryDelegate,
@@ -66,9 +68,6 @@ class ZuvoAppChecks : public VersionInfoQueryDelegate,
     // City packs.
     void setupCityPackService();
     void checkUnImportedCityPack();
-    void didReceiveCityListRefreshNotification();
-    bool refreshCities() const { return refreshCities_; }
-    void setRefreshCities(bool on) { refreshCities_ = on; }
     // The import alert's text for the packs imported and the number that failed; empty when
     // there is nothing to say.
     static std::string importMessage(const std::vector<std::string>& names, int failed);
@@ -85,6 +84,4 @@ class ZuvoAppChecks : public VersionInfoQueryDelegate,
     std::shared_ptr<net::Request> navRecordRequest_;
     bool needShowRate_ = false;
     bool showRate_ = false;
-    bool refreshCities_ = false;
-    uint64_t cityListObserver_ = 0;
 };

@@ -223,9 +223,6 @@ TEST_F(Checks, CityPackSetUpAndImportReport) {
     EXPECT_EQ(extra["apptype"].asString(), "phone");
     EXPECT_EQ(extra["version"].asString(), "530");
     EXPECT_EQ(extra.size(), 8u);
-    EXPECT_FALSE(checks_->refreshCities());
-    ns::NotificationCenter::defaultCenter().post(kNVMCityPackListRefreshedNotification);
-    EXPECT_TRUE(checks_->refreshCities());
 
     const struct {
         std::vector<std::string> names;
