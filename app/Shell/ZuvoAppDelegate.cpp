@@ -197,6 +197,8 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     launchAppRoutines();
     setupHTTPClientDefaults();
     trace("httpDefaults");
+    // Reports an earlier crash left behind, now that requests have their defaults.
+    ZVCrashReport::submitPendingCrashReports();
     const ServiceKeys keys = serviceKeys();
     CMAPIService::setAppID(keys.apiAppID, keys.apiKey);
     CMAPIService::setAPIServiceCommonParams(apiServiceCommonParams());

@@ -19,6 +19,7 @@ class NVMCityPack;
 class ZVPoi;
 class ZuvoPreference;
 struct ZVCrashException;
+class ZuvoAppChecks;
 
 namespace ns {
 class Timer;
@@ -95,12 +96,14 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void checkUpgrade();
     void versionInfoQuery(VersionInfoQuery& query, std::shared_ptr<VersionInfo> info) override;
     void setShowRate(bool show);
-    bool showRate() const { return showRate_; }
+    bool showRate() const;
     void checkIfShouldPromptForRate();
     void setupCityPackService();
     void observeCityListRefresh();
     void postNavRecord();
     void checkUnImportedCityPack();
+    // The upgrade, rating, driving-record and city pack duties (made on first use).
+    ZuvoAppChecks& checks();
 
     // ---- the state screens share ----
     ZuvoPreference& preference();
@@ -173,7 +176,6 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     bool locationUpdatesOn_ = false;
     int userTrackingMode_ = 0;
     std::shared_ptr<ns::Timer> checkIdleTimer_;
-    std::shared_ptr<VersionInfoQuery> versionQuery_;
-    bool showRate_ = false;
+    std::shared_ptr<ZuvoAppChecks> checks_;
     uint64_t cityListObserver_ = 0;
 };

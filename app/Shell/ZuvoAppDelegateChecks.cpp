@@ -1,56 +1,38 @@
 // The checks the launch and the activations run: the upgrade check, the rating check, the
 // driving record upload and the city pack service's set-up and rescans.
-#include "Common/Identity/DeviceIdentity.h"
 #include "app/CityPack/NVMCityPackService.h"
-#include "app/Queries/ZVConfigURL.h"
+#include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoAppDelegate.h"
-#include "app/Shell/ZuvoPreference.h"
-#include "platform/ns/Clock.h"
-#include "platform/ns/Files.h"
 #include "platform/ns/Notification.h"
 
-namespace {
-constexpr int kCityPackMapVersion = 5;
-constexpr const char* kCitiesFolder = "cities";
-}  // namespace
-
-void ZuvoAppDelegate::checkUpgrade() {
-    if (!preference().needCheckUpgrade()) return;
-    versionQuery_ = std::make_shared<VersionInfoQuery>();
-    versionQuery_->setUrl(ZVConfigURL::sharedInstance().updateCheckServerUrl());
-    versionQuery_->versionInfoQueryDelegate =
-        std::static_pointer_cast<VersionInfoQueryDelegate>(shared_from_this());
-    preference().setCheckUpgradeTimestamp(ns::Clock::now());
-    versionQuery_->executeAsynchronous();
+ZuvoAppChecks& ZuvoAppDelegate::checks() {
+    if (!checks_) checks_ = ZuvoAppChecks::create();
+    return *checks_;
 }
 
-void ZuvoAppDelegate::versionInfoQuery(VersionInfoQuery&, std::shared_ptr<VersionInfo> info) {
-    if (info && info->versionCode > UIApplicationExtension::versionCode()) {
-        preference().setUpgradeVersionInfo(info.get());
-        preference().setShowApplicationUpgradeBadge(true);
-    }
-    versionQuery_.reset();
+void ZuvoAppDelegate::checkUpgrade() {
+    checks().checkUpgrade();
+}
+
+void ZuvoAppDelegate::versionInfoQuery(VersionInfoQuery& query, std::shared_ptr<VersionInfo> info) {
+    checks().versionInfoQuery(query, std::move(info));
 }
 
 void ZuvoAppDelegate::setShowRate(bool show) {
-    showRate_ = show;
+    checks().setShowRate(show);
 }
 
-void ZuvoAppDelegate::checkIfShouldPromptForRate() {}
+bool ZuvoAppDelegate::showRate() const {
+    return checks_ && checks_->showRate();
+}
+
+void ZuvoAppDelegate::checkIfShouldPromptForRate() {
+    checks().checkIfShouldPromptForRate();
+}
 
 void ZuvoAppDelegate::setupCityPackService() {
-    NVMCityPackService::setMapVersion(kCityPackMapVersion);
-    auto& urls = ZVConfigURL::sharedInstance();
-    if (auto packs = urls.citypackServerUrl()) {
-        NVMCityPackQuery::setQueryPath(*packs);
-        NVMCityPackService::setCityListServerHost(urls.cityListServerUrl().value_or(""));
-    }
     observeCityListRefresh();
-    const std::string cities = ns::paths::library() + "/" + kCitiesFolder;
-    if (!ns::files::isDirectory(cities)) {
-        ns::files::removeAll(cities);
-        ns::files::makeDirectories(cities);
-    }
+    checks().setupCityPackService();
 }
 
 void ZuvoAppDelegate::observeCityListRefresh() {
@@ -64,8 +46,10 @@ void ZuvoAppDelegate::observeCityListRefresh() {
         this);
 }
 
-void ZuvoAppDelegate::postNavRecord() {}
+void ZuvoAppDelegate::postNavRecord() {
+    checks().postNavRecord();
+}
 
 void ZuvoAppDelegate::checkUnImportedCityPack() {
-    NVMCityPackService::sharedInstance().refreshCityPacksWithResult({});
+    checks().checkUnImportedCityPack();
 }
