@@ -11,6 +11,7 @@
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -104,6 +105,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     }
     NQEMapView::setDefaultLayerWithGeoHost(tiles_->base().c_str(), tiles_->base().c_str(),
                                            "vector");
+    // The engine takes its storage folder once per process; a new home needs it again.
+    mapengine::MapView::setStoragePath(documents.c_str());
     ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
         return std::make_shared<MapHomeStandIn>();
     });
