@@ -161,6 +161,7 @@ bool ZuvoApp::settle(double realSeconds) {
             quietSince = Steady::now();
         } else if (++quiet >= kQuietFrames &&
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
+            lastChange_ = quietSince;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
