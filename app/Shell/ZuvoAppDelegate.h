@@ -150,7 +150,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
   private:
     void trace(std::string step);
     void observeLoginAndReachability();
-    void sendPushSettingLogIfChanged(const char* when);
+    void sendPushSettingLogIfChanged();
     void setMapLocationUpdates(bool on);
 
     std::vector<std::string> launchTrace_;
