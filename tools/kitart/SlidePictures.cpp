@@ -90,20 +90,22 @@ bool renderDot(bool selected, double scale, const std::string& file) {
     return ctx->writePng(file);
 }
 
+// Drawn three times over: the button's image insets of 20 leave a third of its 60 points for
+// the picture, which is scaled into them.
 bool renderClose(double scale, const std::string& file) {
-    auto ctx = gfx::Context::bitmap(20, 20, scale);
+    auto ctx = gfx::Context::bitmap(60, 60, scale);
     if (!ctx) return false;
     ctx->beginPath();
-    ctx->addEllipse({0, 0, 20, 20});
+    ctx->addEllipse({0, 0, 60, 60});
     ctx->setFillColor(Color::hex(0x000000, 0.35));
     ctx->fill();
     ctx->beginPath();
-    ctx->moveTo(6, 6);
-    ctx->lineTo(14, 14);
-    ctx->moveTo(14, 6);
-    ctx->lineTo(6, 14);
+    ctx->moveTo(18, 18);
+    ctx->lineTo(42, 42);
+    ctx->moveTo(42, 18);
+    ctx->lineTo(18, 42);
     ctx->setStrokeColor(Color::hex(0xFFFFFF));
-    ctx->setLineWidth(2);
+    ctx->setLineWidth(6);
     ctx->stroke();
     return ctx->writePng(file);
 }
