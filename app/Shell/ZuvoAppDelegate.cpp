@@ -106,14 +106,6 @@ ZuvoPreference& ZuvoAppDelegate::preference() {
     return ZuvoPreference::sharedInstance();
 }
 
-const std::shared_ptr<NVMMapViewInternal>& ZuvoAppDelegate::mapView() {
-    if (!mapView_) {
-        const ui::Rect screen = ui::Screen::main().bounds();
-        mapView_ = NVMMapViewInternal::initWithFrame({0, 0, screen.width, screen.height});
-    }
-    return mapView_;
-}
-
 void ZuvoAppDelegate::setNaviEngine(std::shared_ptr<NaviEngine> engine) {
     if (engine) naviEngine_ = std::move(engine);
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/Query/QMGeoLocator.h"
 #include "app/Queries/VersionInfo.h"
+#include "mapengine/interface/ios/mapsdk/QMMapViewDelegate.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 
@@ -28,6 +30,14 @@ namespace norvi::map::naviengine {
 class NaviEngine;
 }
 
+// Posted before and after each update of the user's position (object: the user location), and
+// when the city pack of the user's city changes (object: the new pack).
+inline constexpr const char* kVodizIvaNotificationDidReceiveUserLocation =
+    "VodizIvaNotificationDidReceiveUserLocation";
+inline constexpr const char* kVodizIvaNotificationUserLocationUpdated =
+    "VodizIvaNotificationUserLocationUpdated";
+inline constexpr const char* kNotifyPositionUpdate = "notify.position.update";
+
 // The application delegate: launches the application, owns the process-wide objects (the
 // preferences, the one shared map view, the guidance engine facade, the reachability monitor)
 // and answers the platform's life cycle. Screens reach it through the shared application
@@ -35,6 +45,8 @@ class NaviEngine;
 class ZuvoAppDelegate : public ui::ApplicationDelegate,
                         public ui::NavigatorDelegate,
                         public VersionInfoQueryDelegate,
+                        public QMMapViewDelegate,
+                        public QMGeoLocatorDelegate,
                         public std::enable_shared_from_this<ZuvoAppDelegate> {
   public:
     // The keys and identifiers of the maker's services, read from the bundle's
@@ -144,6 +156,63 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     const std::shared_ptr<ns::Timer>& checkIdleTimer() const { return checkIdleTimer_; }
     const std::shared_ptr<ui::ViewController>& firstScreen() const { return firstScreen_; }
 
+    // ---- the shared map view's delegate (ZuvoAppDelegateMap.cpp) ----
+    // The delegate stays the map's only delegate and relays every message to the screen that
+    // shows the map (the process delegate, which also hears the favourites layer) and to the
+    // common receiver, which nothing sets. Neither is owned.
+    void setProcessMapViewDelegate(const std::shared_ptr<QMMapViewDelegate>& delegate);
+    std::shared_ptr<QMMapViewDelegate> processMapViewDelegate() const {
+        return processMapViewDelegate_.lock();
+    }
+    void setCommonMapViewDelegate(const std::shared_ptr<QMMapViewDelegate>& delegate) {
+        commonMapViewDelegate_ = delegate;
+    }
+    std::shared_ptr<QMMapViewDelegate> commonMapViewDelegate() const {
+        return commonMapViewDelegate_.lock();
+    }
+    void dismissUserLocationCallout();
+    const std::shared_ptr<ns::Timer>& dismissUserLocationCalloutTimer() const {
+        return dismissUserLocationCalloutTimer_;
+    }
+    const std::shared_ptr<QMGeoLocator>& locator() const { return locator_; }
+
+    void mapViewTouchBeginAtPoint(NVMMapViewInternal&, ui::Point) override;
+    void mapViewDidDetectTapWithType(NVMMapViewInternal&, unsigned type, NVMMapPoint) override;
+    void mapViewDidChangeMapType(NVMMapViewInternal&, int mapType, int oldMapType) override;
+    void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView&) override;
+    void mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
+                                                   NVMAnnotationView&) override;
+    std::optional<std::vector<std::shared_ptr<QMAnnotationView>>>
+    mapViewWillShowMergedCalloutWithAnnotations(
+        NVMMapViewInternal&, const std::vector<std::shared_ptr<QMAnnotationView>>&) override;
+    void mapViewWillStartLocatingUser(NVMMapViewInternal&) override;
+    void mapViewDidStopLocatingUser(NVMMapViewInternal&) override;
+    std::optional<bool> mapViewWillUpdateUserLocation(NVMMapViewInternal&,
+                                                      NVMUserLocation&) override;
+    void mapViewDidUpdateUserLocation(NVMMapViewInternal&, NVMUserLocation&) override;
+    void mapViewDidUpdateUserHeading(NVMMapViewInternal&, double degrees) override;
+    void mapViewDidChangeUserTrackingMode(NVMMapViewInternal&, int mode) override;
+    void mapViewDidFailToLocateUserWithError(NVMMapViewInternal&, const ns::Error&) override;
+    std::optional<bool> mapViewShouldDisplayHeadingCalibration(NVMMapViewInternal&) override;
+    void mapViewDidChangeLocationServiceAuthorizationStatus(NVMMapViewInternal&,
+                                                            int status) override;
+    void mapViewDidFailLoadTileWithError(NVMMapViewInternal&, const ns::Error&) override;
+    void mapViewWillBeginZooming(NVMMapViewInternal&) override;
+    void mapViewDidEndZooming(NVMMapViewInternal&) override;
+    void mapViewWillBeginDragging(NVMMapViewInternal&) override;
+    void mapViewDidEndDragging(NVMMapViewInternal&) override;
+    void mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal&) override;
+    void mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal&) override;
+    void mapViewDidChangeVisiableMapRect(NVMMapViewInternal&) override;
+    std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
+        NVMMapViewInternal&, const std::shared_ptr<NVMAnnotation>&) override;
+    std::shared_ptr<NVMOverlayView> mapViewViewForOverlay(
+        NVMMapViewInternal&, const std::shared_ptr<NVMOverlay>&) override;
+    void mapViewDidTapOnPoi(NVMMapViewInternal&, NVMMapPoiAnnotation&) override;
+    void mapViewDidTapOnCompass(NVMMapViewInternal&) override;
+    // The reverse geocoder's answer for the user's position.
+    void geoLocator(QMGeoLocator& locator, const std::optional<QMGeoLocation>& location) override;
+
     // Runs the crash path for an exception that escaped a screen.
     void terminateWithException(const ZVCrashException& exception);
 
@@ -152,6 +221,20 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void observeLoginAndReachability();
     void sendPushSettingLogIfChanged();
     void setMapLocationUpdates(bool on);
+    void makeMapView();
+    // Shows the user's position with the application's style and follows the tracking mode.
+    void prepareUserLocation(NVMMapViewInternal& map);
+    // Starts the reverse geocoder over for the user's position.
+    void locateUserPosition(const NVMMapPoint& point);
+    // Sends one message to the common receiver, then to a different process delegate.
+    template <typename Fn>
+    void relay(Fn&& fn) {
+        auto common = commonMapViewDelegate_.lock();
+        auto process = processMapViewDelegate_.lock();
+        if (common) fn(*common);
+        // A screen registered as both hears the message once.
+        if (process && process != common) fn(*process);
+    }
 
     std::vector<std::string> launchTrace_;
     std::shared_ptr<NVMMapViewInternal> mapView_;
@@ -177,5 +260,12 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     int userTrackingMode_ = 0;
     std::shared_ptr<ns::Timer> checkIdleTimer_;
     std::shared_ptr<ZuvoAppChecks> checks_;
+    std::weak_ptr<QMMapViewDelegate> processMapViewDelegate_;
+    std::weak_ptr<QMMapViewDelegate> commonMapViewDelegate_;
+    std::shared_ptr<QMGeoLocator> locator_;
+    std::shared_ptr<ns::Timer> dismissUserLocationCalloutTimer_;
+    std::optional<double> failedLoadTilesToastShownDate_;
+    std::optional<NVMMapPoint> lastUserLocationMapPoint_;
+    uint64_t userTrackingModeObserver_ = 0;
     uint64_t cityListObserver_ = 0;
 };
