@@ -107,9 +107,11 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
                                            "vector");
     // The engine takes its storage folder once per process; a new home needs it again.
     mapengine::MapView::setStoragePath(documents.c_str());
-    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
-        return std::make_shared<MapHomeStandIn>();
-    });
+    // A home page handed in before (the real one, once built) wins over the map stand-in.
+    if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
+        ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
+            return std::make_shared<MapHomeStandIn>();
+        });
     return true;
 }
 
