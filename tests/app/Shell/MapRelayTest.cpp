@@ -5,9 +5,11 @@
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Shell/QMMapState.h"
+#include "app/Shell/ZVCrashReport.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/ExceptionHook.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Shell/ShellFixture.h"
@@ -153,4 +155,28 @@ TEST_F(MapRelay, DeniedLocationAlertsAndStopsLocating) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "定位服务不可用");
     EXPECT_EQ(alerts[0]->message(), "请在系统设置-“定位服务”中，允许Zuvo导航确定你的位置。");
+}
+
+// Not a map message, but the same launched application: an exception that escapes a screen
+// leaves the crash log and a report, which the next launch posts.
+TEST_F(MapRelay, AnEscapedExceptionIsReportedAtTheNextLaunch) {
+    api.script("/crashserver", {200, "ok"});
+    launch();
+    const auto handler = ns::uncaughtExceptionHandler();
+    ASSERT_TRUE(handler);
+    handler("std::out_of_range", "vector::at", {"0 zuvo screen_a", "1 zuvo screen_b"});
+    handler("std::logic_error", "twice", {"0 zuvo screen_c"});
+    const auto log = ns::files::readAll(ZVCrashReport::crashLogPath(ns::Clock::now()));
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("std::out_of_range: vector::at"), std::string::npos);
+    EXPECT_NE(log->find("std::logic_error: twice"), std::string::npos);
+    EXPECT_TRUE(api.seen("/crashserver").empty());
+
+    relaunch();
+    ASSERT_TRUE(runUntil([&] { return api.seen("/crashserver").size() == 2; }));
+    ASSERT_TRUE(runUntil([] { return ZVCrashReport::pendingReports().empty(); }));
+    std::string feedback;
+    for (const auto& post : api.seen("/crashserver")) feedback += post.param("feedback");
+    EXPECT_NE(feedback.find("screen_a"), std::string::npos);
+    EXPECT_NE(feedback.find("screen_c"), std::string::npos);
 }
