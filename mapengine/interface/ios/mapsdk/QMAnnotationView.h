@@ -16,6 +16,7 @@ class View;
 
 class QMAnnotationView;
 class NVMMapViewInternal;
+class NVMAnnotationView;
 
 // Receiver of an engine-drawn annotation's events; every message is optional.
 class QMAnnotationViewDelegate {
@@ -130,6 +131,7 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
 
   private:
     void syncAnchor();
+    NVMAnnotationView* openCalloutView() const;
 
     NVMMapViewInternal* mapView_ = nullptr;
     ui::Point centerOffset_;
