@@ -7,6 +7,7 @@
 #include "Common/Query/CMAPIService.h"
 #include "Common/Query/QMGeoLocator.h"
 #include "Common/UI/SystemEvents.h"
+#include "Common/UI/UIKitExtensions.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Guidance/ZVNavViewController.h"
@@ -21,6 +22,7 @@
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/QMCalloutView.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/audio/Session.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
@@ -35,8 +37,6 @@
 #include "platform/ns/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
-
-#include "Common/UI/UIKitExtensions.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
         log["nid"] = text(remote["id"]);
         WebLogger::ZuvoLogger().sendInstantLogWithParams(log);
     }
-    sendPushSettingLogIfChanged("launch");
+    sendPushSettingLogIfChanged();
     if (ZVAccountCenter::sharedInstance().isLogin()) loginOn();
     // 18
     {
@@ -298,8 +298,10 @@ void ZuvoAppDelegate::observeLoginAndReachability() {
 }
 
 void ZuvoAppDelegate::executeLaunchTaskInBackground() {
-    // The audio session needs no set-up here; the share panel's SMS composer is made once.
-    dispatch::globalQueue().async([] { ZVSharedView::createSharedMessageComposeViewController(); });
+    dispatch::globalQueue().async([] {
+        audio::Session::sharedInstance();
+        ZVSharedView::createSharedMessageComposeViewController();
+    });
 }
 
 void ZuvoAppDelegate::setupHTTPClientDefaults() {
@@ -391,7 +393,7 @@ void ZuvoAppDelegate::loginOFF() {
     WebLogger::ZuvoLogger().setUserid(std::nullopt);
 }
 
-void ZuvoAppDelegate::sendPushSettingLogIfChanged(const char* /*when*/) {
+void ZuvoAppDelegate::sendPushSettingLogIfChanged() {
     const auto token = preference().pushToken();
     if (!token || token->empty()) return;
     const int64_t mask = kRemoteNotificationTypes;

@@ -219,7 +219,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
   private:
     void trace(std::string step);
     void observeLoginAndReachability();
-    void sendPushSettingLogIfChanged(const char* when);
+    void sendPushSettingLogIfChanged();
     void setMapLocationUpdates(bool on);
     void makeMapView();
     // Shows the user's position with the application's style and follows the tracking mode.

@@ -12,6 +12,7 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "platform/audio/Session.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
@@ -65,6 +66,8 @@ void ZuvoAppDelegate::didEnterBackground(ui::Application& app) {
     preference().commit();
     preference().saveHistoryKewords();
     const auto appState = app.state();
+    if (appState == ui::ApplicationState::kBackground)
+        audio::Session::sharedInstance().setActive(false);
     if ((appState == ui::ApplicationState::kBackground ||
          appState == ui::ApplicationState::kInactive) &&
         !isNavigation_) {
@@ -92,7 +95,7 @@ void ZuvoAppDelegate::willEnterForeground(ui::Application&) {
     // list was refreshed, so that one is renewed as well.
     observeCityListRefresh();
     checkIfShouldPromptForRate();
-    sendPushSettingLogIfChanged("foreground");
+    sendPushSettingLogIfChanged();
     WebLogger::ZuvoLogger().sendEvenLogWithParam(kEventLaunch);
 }
 

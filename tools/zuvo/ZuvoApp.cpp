@@ -11,6 +11,7 @@
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -104,9 +105,13 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     }
     NQEMapView::setDefaultLayerWithGeoHost(tiles_->base().c_str(), tiles_->base().c_str(),
                                            "vector");
-    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
-        return std::make_shared<MapHomeStandIn>();
-    });
+    // The engine takes its storage folder once per process; a new home needs it again.
+    mapengine::MapView::setStoragePath(documents.c_str());
+    // A home page handed in before (the real one, once built) wins over the map stand-in.
+    if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
+        ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
+            return std::make_shared<MapHomeStandIn>();
+        });
     return true;
 }
 
@@ -158,6 +163,7 @@ bool ZuvoApp::settle(double realSeconds) {
             quietSince = Steady::now();
         } else if (++quiet >= kQuietFrames &&
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
+            lastChange_ = quietSince;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -5,6 +5,7 @@
 // fakes, then the application delegate's launch. Headless, the manual clock drives it and a
 // script of steps acts on the screen; on a desktop the window host shows it.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ class ZuvoApp {
     // Frames until the map has stopped drawing for a while (bounded in real seconds); false
     // when it still changes at the bound.
     bool settle(double realSeconds = 30);
+    // When the last settle saw the map change for the last time (its complete frame).
+    std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }
     void tap(double x, double y);
     void drag(double x1, double y1, double x2, double y2);
     void pinch(double x, double y, double scale);
@@ -74,6 +77,7 @@ class ZuvoApp {
     std::shared_ptr<ZuvoAppDelegate> delegate_;
     bool manualClock_ = false;
     std::function<void()> frameHook_;
+    std::chrono::steady_clock::time_point lastChange_;
 };
 
 }  // namespace tools

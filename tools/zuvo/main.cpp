@@ -53,6 +53,10 @@ int headless(const std::string& scriptPath, const std::string& out) {
 }
 
 int windowed(const std::string& screenshot) {
+    if (!ui::WindowHost::desktopAvailable()) {
+        std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
+        return 1;
+    }
     tools::ZuvoApp app;
     std::string error;
     if (!app.prepare(false, &error)) {
