@@ -139,6 +139,24 @@ TEST_F(AppLaunchEndToEnd, BackgroundSavesTheMapAndHistoryAndForegroundRestoresTh
     EXPECT_TRUE(app->settle());
 }
 
+TEST_F(AppLaunchEndToEnd, TheFirstZoomInIsLoggedOnce) {
+    start();
+    // No newer version: its prompt would take the fingers.
+    app->api().clearScripts();
+    app->api().script(kUpgradePath, {200, "{}"});
+    swipeThroughTheSlides();
+    ASSERT_TRUE(app->settle());
+    const double width = delegate().mapView()->visiableMapRect().size.width;
+    app->pinch(160, 300, 3);
+    ASSERT_TRUE(app->settle());
+    EXPECT_LT(delegate().mapView()->visiableMapRect().size.width, width / 2);
+    app->pinch(160, 300, 3);
+    ASSERT_TRUE(app->settle());
+    const auto zooms = WebLogger::ZuvoLogger().logsWithEvent(301);
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_EQ(zooms[0].fields["action"].asString(), "9");
+}
+
 TEST_F(AppLaunchEndToEnd, ScreenURLsOpenWithTheirArgumentsAndUnknownOnesFallBack) {
     start();
     app->open("Zuvo://searchInput/2/0/1");
