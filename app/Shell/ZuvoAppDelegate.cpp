@@ -251,7 +251,7 @@ void ZuvoAppDelegate::launchAppRoutines() {
         preference().setUpgradeVersionInfo(nullptr);
     setupCityPackService();
     executeLaunchTaskInBackground();
-    userTrackingMode_ = 1;
+    mapView()->setUserTrackingMode(1, false);
     setMapLocationUpdates(true);
     if (preference().isFirstLaunchOnCurrentVersion()) {
         preference().setTurnonAvoidTrafficJam(true);
@@ -406,9 +406,12 @@ void ZuvoAppDelegate::sendPushSettingLogIfChanged() {
 }
 
 void ZuvoAppDelegate::setMapLocationUpdates(bool on) {
-    // The map view starts and stops its own location updates once it tracks the user; until
-    // then the shell keeps what it asked for.
     locationUpdatesOn_ = on;
+    if (!mapView_) return;
+    if (on)
+        mapView_->startUpdateLocation();
+    else
+        mapView_->stopUpdateLocation();
 }
 
 void ZuvoAppDelegate::terminateWithException(const ZVCrashException& exception) {

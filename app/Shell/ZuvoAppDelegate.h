@@ -150,9 +150,8 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void setFirstZoomMap(bool on) { firstZoomMap_ = on; }
     int16_t preMapLevel() const { return preMapLevel_; }
     void setPreMapLevel(int16_t level) { preMapLevel_ = level; }
-    // The map's location updates and tracking mode as the shell asked for them.
+    // Whether the shell has the map's location updates running.
     bool locationUpdatesOn() const { return locationUpdatesOn_; }
-    int userTrackingMode() const { return userTrackingMode_; }
     const std::shared_ptr<ns::Timer>& checkIdleTimer() const { return checkIdleTimer_; }
     const std::shared_ptr<ui::ViewController>& firstScreen() const { return firstScreen_; }
 
@@ -257,7 +256,6 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     bool firstZoomMap_ = false;
     int16_t preMapLevel_ = 0;
     bool locationUpdatesOn_ = false;
-    int userTrackingMode_ = 0;
     std::shared_ptr<ns::Timer> checkIdleTimer_;
     std::shared_ptr<ZuvoAppChecks> checks_;
     std::weak_ptr<QMMapViewDelegate> processMapViewDelegate_;

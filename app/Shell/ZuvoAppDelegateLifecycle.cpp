@@ -126,7 +126,8 @@ void ZuvoAppDelegate::resetIdleTimer() {
         const bool downloading =
             !NVMCityPackService::sharedInstance().downloadingCityPacksOrdered(true).empty();
         const auto& map = mapView_;
-        const bool tracking = map && map->window() && !map->isHidden() && userTrackingMode_ != 0;
+        const bool tracking =
+            map && map->window() && !map->isHidden() && map->userTrackingMode() != 0;
         keepAwake = downloading || tracking || isNavigation_;
     }
     ui::Application::shared().setIdleTimerDisabled(keepAwake);
