@@ -1,8 +1,6 @@
 #include "app/Kit/ZVUsageLog.h"
 
-#include <string>
-
-#include "platform/ns/Log.h"
+#include "Common/Log/WebLogger.h"
 
 namespace {
 ZVUsageLog::Sink& sink() {
@@ -16,7 +14,7 @@ void ZVUsageLog::sendEvenLogWithParam(int event) {
         sink()(event);
         return;
     }
-    ns::Log::debug("usage event " + std::to_string(event));
+    WebLogger::ZuvoLogger().sendEvenLogWithParam(event);
 }
 
 ZVUsageLog::Sink ZVUsageLog::setSink(Sink s) {

@@ -108,6 +108,8 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
         std::unique_lock lock(mutex_);
         Seen s{req.method, req.path, req.target, {}, req.body, {}};
         for (const auto& [k, v] : req.params) s.params.emplace(k, v);
+        // Multipart forms reach the server parsed, with an empty body: keep their fields too.
+        for (const auto& [k, part] : req.files) s.params.emplace(k, part.content);
         for (const auto& [k, v] : req.headers) s.headers[k] = v;
         seen_.push_back(std::move(s));
         auto it = scripts_.find(req.path);

@@ -42,7 +42,8 @@ class FakeApi {
         std::string method;
         std::string path;
         std::string target;  // the request line's target as sent: path and raw query
-        std::multimap<std::string, std::string> params;  // decoded query and form fields
+        std::multimap<std::string, std::string>
+            params;  // decoded query and form fields (multipart too)
         std::string body;
         std::map<std::string, std::string> headers;
         std::string param(const std::string& key) const;

@@ -157,6 +157,124 @@ std::vector<Picture> pictures() {
     };
 }
 
+// The map screens' chrome: the layer panel's and brand bar's buttons and category icons, the
+// callout bubble's pieces, the annotation pins and callout buttons, and the zoom buttons.
+Shape circle(double cx, double cy, double r, Color fill) {
+    return {Shape::kCircle, {cx, cy, r}, fill, {}, 0, {}};
+}
+
+Picture icon(const char* name, uint32_t colour, std::vector<Shape> marks) {
+    std::vector<Shape> shapes = {roundRect(1, 1, 26, 26, 6, hex(colour), hex(colour), 0)};
+    for (auto& m : marks) shapes.push_back(std::move(m));
+    return {name, 28, 28, std::move(shapes)};
+}
+
+// A pin 26 × 36 whose tip stands on the point.
+Picture pin(const char* name, uint32_t colour, std::vector<Shape> marks) {
+    std::vector<Shape> shapes = {polygon({4, 17, 13, 35, 22, 17}, hex(colour)),
+                                 circle(13, 13, 11.5, hex(colour)),
+                                 circle(13, 13, 8, hex(0xFFFFFF))};
+    for (auto& m : marks) shapes.push_back(std::move(m));
+    return {name, 26, 36, std::move(shapes)};
+}
+
+std::vector<Picture> mapChromePictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color edge = hex(0xB8B0A0);
+    const Color plus = hex(0x4E4A44);
+    const Color pressed = hex(0x2E7D32);
+    return {
+        {"searchselectviewtopbuttonnormal",
+         20,
+         31,
+         {roundRect(0.5, 0.5, 19, 30, 6, hex(0xF6F6F2), edge, 1)}},
+        {"searchselectviewtopbuttonselect",
+         20,
+         31,
+         {roundRect(0.5, 0.5, 19, 30, 6, hex(0xCFE6B0), hex(0x6E9F45), 1)}},
+        {"categorybuttonnormal",
+         21,
+         21,
+         {roundRect(0.5, 0.5, 20, 20, 6, hex(0xFBFBF8), hex(0xDDD8CC), 1)}},
+        {"categorybuttonselected",
+         21,
+         21,
+         {roundRect(0.5, 0.5, 20, 20, 6, hex(0xE3F0D0), hex(0x94BA67), 1)}},
+        // Parking: a white "P".
+        icon("parkbutton", 0x2F7FD0,
+             {polygon({9, 6, 16, 6, 20, 8, 21, 12, 20, 16, 16, 18, 13, 18, 13, 23, 9, 23}, white),
+              roundRect(13, 9.5, 4.5, 5, 2, hex(0x2F7FD0))}),
+        // Petrol: a pump with its hose.
+        icon("gasbutton", 0xE8762B,
+             {roundRect(7, 6, 10, 17, 1.5, white), roundRect(9, 8, 6, 4, 1, hex(0xE8762B)),
+              line({17, 10, 21, 13, 21, 20}, white, 1.5)}),
+        // Toilets: two figures.
+        icon("toiletbutton", 0x2BA39A,
+             {circle(10, 8, 2.5, white), roundRect(7.5, 11.5, 5, 10, 1.5, white),
+              circle(18, 8, 2.5, white), polygon({18, 11, 22, 21, 14, 21}, white)}),
+        // Cash machine: a card.
+        icon("atmbutton", 0x43A047,
+             {roundRect(5, 8, 18, 12, 2, white), roundRect(5, 11, 18, 2.5, 0, hex(0x43A047))}),
+        // Speed camera: a body and its lens.
+        icon("camerabuttoncategory", 0x6D6A65,
+             {roundRect(5, 9, 18, 12, 2, white), roundRect(9, 6.5, 6, 3, 1, white),
+              circle(14, 15, 3.5, hex(0x6D6A65))}),
+        // The callout bubble: a stretchable top, the bottom row and the arrow under the point;
+        // 22 points of the arrow picture belong to the body.
+        {"callout_content", 30, 30, {roundRect(0.5, 0.5, 29, 39, 8, white, edge, 1)}},
+        {"callout_bottom_left", 10, 22, {roundRect(0.5, -10, 19, 31.5, 8, white, edge, 1)}},
+        {"callout_bottom_right", 10, 22, {roundRect(-9.5, -10, 19, 31.5, 8, white, edge, 1)}},
+        {"callout_bottom",
+         1,
+         22,
+         {gradient(1, 21, 0xFFFFFF, 0xFFFFFF), line({0, 21.5, 1, 21.5}, edge, 1)}},
+        {"callout_arrow",
+         24,
+         38,
+         {gradient(24, 21, 0xFFFFFF, 0xFFFFFF), polygon({0, 21, 12, 37, 24, 21}, white),
+          line({0, 21.5, 12, 37.5, 24, 21.5}, edge, 1)}},
+        // Pins of favourites: home, company and any other place.
+        pin("marker_home", 0xE8762B,
+            {polygon({13, 7, 19, 12.5, 17.5, 12.5, 17.5, 18, 8.5, 18, 8.5, 12.5, 7, 12.5},
+                     hex(0xE8762B))}),
+        pin("marker_company", 0x2F7FD0, {roundRect(9, 9, 8, 9, 1, hex(0x2F7FD0))}),
+        pin("poi_favour", 0xF2B705,
+            {polygon({13, 7,    14.8, 11.5, 19.5, 11.6, 15.8, 14.5, 17.1, 19,
+                      13, 16.4, 8.9,  19,   10.2, 14.5, 6.5,  11.6, 11.2, 11.5},
+                     hex(0xF2B705))}),
+        // The callout's navigate button and the line that parts it from the text.
+        {"nav_right_normal_view",
+         32,
+         42,
+         {circle(16, 21, 12, hex(0x4CAF50)), polygon({11, 27, 16, 13, 21, 27, 16, 23.5}, white)}},
+        {"nav_right_highlight_view",
+         32,
+         42,
+         {circle(16, 21, 12, pressed), polygon({11, 27, 16, 13, 21, 27, 16, 23.5}, white)}},
+        {"seperator_popwin", 1, 42, {gradient(1, 42, 0xD8D2C6, 0xD8D2C6)}},
+        // Zoom buttons.
+        {"scaleupbuttonnormal",
+         32,
+         32,
+         {roundRect(0.5, 0.5, 31, 31, 6, white, edge, 1), roundRect(8, 14.5, 16, 3, 1, plus),
+          roundRect(14.5, 8, 3, 16, 1, plus)}},
+        {"scaleupbuttonhighlight",
+         32,
+         32,
+         {roundRect(0.5, 0.5, 31, 31, 6, hex(0xE3F0D0), hex(0x94BA67), 1),
+          roundRect(8, 14.5, 16, 3, 1, pressed), roundRect(14.5, 8, 3, 16, 1, pressed)}},
+        {"scaledownbuttonnormal",
+         32,
+         32,
+         {roundRect(0.5, 0.5, 31, 31, 6, white, edge, 1), roundRect(8, 14.5, 16, 3, 1, plus)}},
+        {"scaledownbuttonhighlight",
+         32,
+         32,
+         {roundRect(0.5, 0.5, 31, 31, 6, hex(0xE3F0D0), hex(0x94BA67), 1),
+          roundRect(8, 14.5, 16, 3, 1, pressed)}},
+    };
+}
+
 void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
     ctx.beginPath();
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
@@ -222,18 +340,26 @@ bool render(const Picture& p, double scale, const std::string& file) {
 
 }  // namespace
 
+bool writeSlidePictures(const std::string& dir);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
         return 2;
     }
     const std::string dir = argv[1];
-    for (const auto& p : pictures()) {
+    auto all = pictures();
+    for (auto& p : mapChromePictures()) all.push_back(std::move(p));
+    for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], base.c_str());
             return 1;
         }
+    }
+    if (!writeSlidePictures(dir)) {
+        std::fprintf(stderr, "%s: cannot write the instruction slides\n", argv[0]);
+        return 1;
     }
     return 0;
 }

@@ -118,11 +118,14 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     void send(Selector selector);
     void send(AccessorySelector selector, ui::View& accessory);
 
-    // Told by the map view; the flags are not consulted.
-    void didDisplayCalloutWithAnimation(bool) { send(annotationCalloutDisplayedSelector); }
-    void didDismissCalloutWithAnimation(bool) { send(annotationCalloutDismissedSelector); }
-    void didShowMergedCalloutWithAnimation(bool) { send(annotationMergedCalloutDisplayedSelector); }
-    void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
+    // Told by the map view; the flags are not consulted. Subclasses override them to act when
+    // their callout comes and goes, and call these first.
+    virtual void didDisplayCalloutWithAnimation(bool) { send(annotationCalloutDisplayedSelector); }
+    virtual void didDismissCalloutWithAnimation(bool) { send(annotationCalloutDismissedSelector); }
+    virtual void didShowMergedCalloutWithAnimation(bool) {
+        send(annotationMergedCalloutDisplayedSelector);
+    }
+    virtual void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
     // After the annotation was added to a map view; for subclasses.
     virtual void didAddToMapView() {}
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Model/Poi.h"
+#include "app/Kit/ZVPlaceholderViewController.h"
+
+// The map search screen ("Zuvo://search"). The search itself comes with its subsystem; until
+// then the screen says so and remembers that locating was asked for.
+class ZVSearchViewController : public ZVPlaceholderViewController {
+  public:
+    ZVSearchViewController() : ZVPlaceholderViewController("ZVSearchViewController", "搜索") {}
+    // Starts locating the user in follow mode.
+    void startLocate() { ++locateRequests_; }
+    int locateRequests() const { return locateRequests_; }
+
+  private:
+    int locateRequests_ = 0;
+};
+
+// The search input screen ("Zuvo://searchInput/(type)/(pop)/(city)"): search type 0 destination,
+// 1 home, 2 company. The stand-in keeps its three arguments and the flags callers set.
+class ZVSearchInputViewController : public ZVPlaceholderViewController {
+  public:
+    ZVSearchInputViewController(int searchType, bool popWithAnimation, bool needQueryCity)
+        : ZVPlaceholderViewController("ZVSearchInputViewController", "输入"),
+          searchType_(searchType),
+          popWithAnimation_(popWithAnimation),
+          needQueryCity_(needQueryCity) {}
+
+    int searchType() const { return searchType_; }
+    bool popWithAnimation() const { return popWithAnimation_; }
+    bool needQueryCity() const { return needQueryCity_; }
+    void setNeedUpdateInputPreference(bool on) { needUpdateInputPreference_ = on; }
+    bool needUpdateInputPreference() const { return needUpdateInputPreference_; }
+    void setFromMainPage(bool on) { fromMainPage_ = on; }
+    bool fromMainPage() const { return fromMainPage_; }
+
+  private:
+    int searchType_;
+    bool popWithAnimation_;
+    bool needQueryCity_;
+    bool needUpdateInputPreference_ = false;
+    bool fromMainPage_ = false;
+};
+
+class ZVVoiceRecognizer;
+
+class ZVVoiceRecognizerDelegate {
+  public:
+    virtual ~ZVVoiceRecognizerDelegate() = default;
+    virtual void voiceRecognizer(ZVVoiceRecognizer& /*recognizer*/,
+                                 const std::string& /*intentText*/,
+                                 const std::vector<std::string>& /*fuzzyTexts*/,
+                                 const std::vector<std::shared_ptr<QueryRecommendDetail>>&
+                                 /*firstTextdetails*/) {}
+    virtual void voiceRecognizerDidCancel(ZVVoiceRecognizer& /*recognizer*/) {}
+    virtual void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& /*recognizer*/) {}
+};
+
+namespace ui {
+class View;
+}
+
+// The voice search dialog. Recording and recognition come with the speech client; until then
+// presenting it shows nothing and, as a person would without a microphone, the dialog offers
+// only the keyboard: presenting tells the delegate at once that the type button was chosen.
+class ZVVoiceRecognizer {
+  public:
+    void setDelegate(std::weak_ptr<ZVVoiceRecognizerDelegate> d) { delegate_ = std::move(d); }
+    void setMoblog(const std::string& moblog) { moblog_ = moblog; }
+    const std::string& moblog() const { return moblog_; }
+    void presentOnView(ui::View& view);
+    void dismissWithAnimation(bool animated, std::function<void()> completion);
+    void setState(int state) { state_ = state; }
+    int state() const { return state_; }
+    bool isPresenting() const { return presenting_; }
+
+  private:
+    std::weak_ptr<ZVVoiceRecognizerDelegate> delegate_;
+    std::string moblog_;
+    int state_ = 0;
+    bool presenting_ = false;
+};

@@ -1,0 +1,287 @@
+#include "app/Shell/ZVCrashReport.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "Common/Identity/DeviceIdentity.h"
+#include "Common/Query/ServerHosts.h"
+#include "mapengine/framework/crash/CrashHandler.h"
+#include "platform/net/Request.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Date.h"
+#include "platform/ns/Device.h"
+#include "platform/ns/ExceptionHook.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
+
+namespace {
+
+// What the signal handler may read: plain values written before it can run.
+std::atomic<int> documentsFd{-1};
+std::atomic<long> zoneOffsetSeconds{0};
+
+std::atomic<bool> handlingException{false};
+std::atomic<uint64_t> reportCounter{0};
+
+// --- Async-signal-safe helpers: no allocation, no locks, no stdio. ---
+
+struct Civil {
+    int64_t year;
+    unsigned month, day, hour, minute, second;
+};
+
+// Days since 1970-01-01 to a Gregorian date (Howard Hinnant's algorithm).
+Civil civilFromSeconds(int64_t seconds) {
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = unsigned(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = int64_t(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+    return {y, m, d, unsigned(rest / 3600), unsigned(rest % 3600 / 60), unsigned(rest % 60)};
+}
+
+// Writes `value` as `width` decimal digits at `out`; returns the end.
+char* putDigits(char* out, int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// "yyyy-MM-dd" into out (10 bytes).
+char* putDay(char* out, const Civil& c) {
+    out = putDigits(out, c.year, 4);
+    *out++ = '-';
+    out = putDigits(out, c.month, 2);
+    *out++ = '-';
+    return putDigits(out, c.day, 2);
+}
+
+// "yyyy-MM-dd HH:mm:ss" into out (19 bytes).
+char* putStamp(char* out, const Civil& c) {
+    out = putDay(out, c);
+    *out++ = ' ';
+    out = putDigits(out, c.hour, 2);
+    *out++ = ':';
+    out = putDigits(out, c.minute, 2);
+    *out++ = ':';
+    return putDigits(out, c.second, 2);
+}
+
+void writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// --- The rest runs on ordinary threads. ---
+
+std::string dayText(double seconds) {
+    return ns::DateFormatter("yyyy-MM-dd").format(seconds);
+}
+
+std::string listDescription(const std::vector<std::string>& items) {
+    std::string out = "(\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += "    \"" + items[i] + "\"";
+        out += i + 1 < items.size() ? ",\n" : "\n";
+    }
+    return out + ")";
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string ZVCrashException::description() const {
+    return reason.empty() ? name : name + ": " + reason;
+}
+
+void ZVCrashReport::crashHandler(int /*signal*/) {
+    const int dir = documentsFd.load(std::memory_order_relaxed);
+    if (dir < 0) return;
+    const Civil now = civilFromSeconds(int64_t(::time(nullptr)) +
+                                       zoneOffsetSeconds.load(std::memory_order_relaxed));
+    char name[32] = "crashLog-";
+    char* end = putDay(name + 9, now);
+    std::memcpy(end, ".txt", 5);
+    const int fd = ::openat(dir, name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    char stamp[24];
+    char* stampEnd = putStamp(stamp, now);
+    *stampEnd++ = '\n';
+    writeAll(fd, stamp, size_t(stampEnd - stamp));
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, count, fd);
+    writeAll(fd, "\n", 1);
+    ::close(fd);
+}
+
+void ZVCrashReport::prepareSignalLog() {
+    ns::paths::ensureSandbox();
+    const int fd = ::open(ns::paths::documents().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int old = documentsFd.exchange(fd);
+    if (old >= 0) ::close(old);
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    zoneOffsetSeconds.store(local.tm_gmtoff);
+    // The first walk may load the unwinder and allocate; never let that happen in a handler.
+    void* frames[4];
+    (void)::backtrace(frames, 4);
+}
+
+void ZVCrashReport::installSignalHandler() {
+    prepareSignalLog();
+    framework::CrashHandler::registCrashHandler(&ZVCrashReport::crashHandler);
+}
+
+void ZVCrashReport::installExceptionHandler(
+    std::function<void(const ZVCrashException&)> terminate) {
+    ns::setUncaughtExceptionHandler(
+        [terminate = std::move(terminate)](const std::string& name, const std::string& reason,
+                                           const std::vector<std::string>& stack) {
+            if (terminate) terminate(ZVCrashException{name, reason, stack});
+        });
+}
+
+void ZVCrashReport::terminateWithException(const ZVCrashException& exception,
+                                           const std::function<void()>& willTerminate) {
+    if (handlingException.exchange(true)) return;
+    const double now = ns::Clock::now();
+    const std::string stack = joinedLines(exception.callStackSymbols);
+    ns::files::writeAtomically(ns::paths::caches() + "/" + exceptionFileName(now),
+                               listDescription(exception.callStackSymbols));
+    const std::string record = ns::DateFormatter("yyyy-MM-dd HH:mm:ss").format(now) + "\n" +
+                               exception.description() + "\n" + stack + "\n";
+    if (!ns::files::append(crashLogPath(now), record))
+        ns::Log::error("cannot write the crash log: " + crashLogPath(now));
+
+    Json::Value kept(Json::arrayValue);
+    for (const auto& [key, value] : reportFields(exception)) {
+        Json::Value field(Json::arrayValue);
+        field.append(key);
+        field.append(value);
+        kept.append(field);
+    }
+    const std::string path = pendingReportsFolder() + "/" + std::to_string(int64_t(now * 1000)) +
+                             "-" + std::to_string(reportCounter.fetch_add(1)) + ".json";
+    if (!ns::files::writeAtomically(path, ns::json::compact(kept)))
+        ns::Log::error("cannot keep the crash report: " + path);
+    if (willTerminate) willTerminate();
+    handlingException.store(false);
+}
+
+std::vector<std::pair<std::string, std::string>> ZVCrashReport::reportFields(
+    const ZVCrashException& exception) {
+    std::string bsns;
+    if (auto channel = NSBundleExtension::channelDictionary();
+        channel && (*channel)["bsns"].isString())
+        bsns = (*channel)["bsns"].asString();
+    return {
+        {"os", "iOS"},
+        {"apptype", "Varevaraz_" + bsns},
+        {"device", UIDeviceExtension::keychainUDID()},
+        {"manufacturer", "Apple"},
+        {"model", UIDeviceExtension::platform()},
+        {"platform", ns::Device::current().systemVersion},
+        {"feedback", exception.description() + ", " + listDescription(exception.callStackSymbols)},
+        {"uvid", UIApplicationExtension::UVID()},
+        {"version", std::to_string(UIApplicationExtension::versionCode())},
+    };
+}
+
+std::shared_ptr<net::Request> ZVCrashReport::submitCrashReport(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
+    auto request = net::Request::create(crashReportUrl());
+    request->setMultipart(true);
+    for (const auto& [key, value] : fields) request->addPostValue(key, value);
+    return request;
+}
+
+std::string ZVCrashReport::pendingReportsFolder() {
+    return ns::paths::library() + "/CrashReports";
+}
+
+std::vector<std::string> ZVCrashReport::pendingReports() {
+    std::vector<std::string> out;
+    for (const auto& name : ns::files::list(pendingReportsFolder()))
+        if (name.size() > 5 && name.ends_with(".json"))
+            out.push_back(pendingReportsFolder() + "/" + name);
+    return out;
+}
+
+void ZVCrashReport::submitPendingCrashReports() {
+    for (const auto& path : pendingReports()) {
+        const auto text = ns::files::readAll(path);
+        const auto parsed = text ? ns::json::parse(*text) : std::nullopt;
+        std::vector<std::pair<std::string, std::string>> fields;
+        if (parsed && parsed->isArray()) {
+            for (const auto& field : *parsed)
+                if (field.isArray() && field.size() == 2 && field[0].isString() &&
+                    field[1].isString())
+                    fields.emplace_back(field[0].asString(), field[1].asString());
+        }
+        if (fields.empty()) {
+            // Nothing any server could use; dropping it keeps it from coming back every launch.
+            ns::Log::warning("dropping an unreadable crash report: " + path);
+            ns::files::removeAll(path);
+            continue;
+        }
+        auto request = submitCrashReport(fields);
+        request->setFinished([path](net::Request& r) {
+            if (r.status() >= 200 && r.status() < 300) ns::files::removeAll(path);
+        });
+        request->start();
+    }
+}
+
+std::string ZVCrashReport::crashReportUrl() {
+    return ServerHosts::apiEngineHost() + "/crashserver";
+}
+
+std::string ZVCrashReport::crashLogPath(double seconds) {
+    return ns::paths::documents() + "/crashLog-" + dayText(seconds) + ".txt";
+}
+
+std::string ZVCrashReport::exceptionFileName(double seconds) {
+    return sanitizedFileName(ns::DateFormatter::shortDate().format(seconds) + " " +
+                             ns::DateFormatter::shortTime().format(seconds) + ".txt");
+}
+
+std::string ZVCrashReport::sanitizedFileName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c == '/' || c == '\\' || c == ':' || (c >= 0 && c < 0x20)) c = '-';
+    if (out == "." || out == "..") out = "-";
+    return out;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace net {
+class Request;
+}
+
+// An exception that reached the top of a thread, as the crash paths see it.
+struct ZVCrashException {
+    std::string name;
+    std::string reason;
+    std::vector<std::string> callStackSymbols;
+
+    // "<name>: <reason>"
+    std::string description() const;
+};
+
+// The two traces a crash leaves for the maker. A fatal signal appends the time and the stack
+// to the day's crash log in Documents ("crashLog-yyyy-MM-dd.txt"). An exception writes its
+// stack to a file in Caches, appends the same kind of record to the day's crash log, and
+// leaves a crash report that the next launch posts to "/crashserver": the dying process
+// posts nothing, so a crash inside the network code cannot hang or recurse.
+class ZVCrashReport {
+  public:
+    // The signal handler given to the engine's crash hook. Async-signal-safe: it writes with
+    // the descriptor of the Documents folder opened by prepareSignalLog, `openat` and `write`
+    // only, and the stack through `backtrace_symbols_fd`. The signal number is not used.
+    static void crashHandler(int signal);
+    // Opens the Documents folder for crashHandler and notes the time zone (call at launch,
+    // again after the home folder moves); also warms up the stack walker, whose first use
+    // may allocate.
+    static void prepareSignalLog();
+    // prepareSignalLog, then registers crashHandler with the engine's crash hook.
+    static void installSignalHandler();
+    // Sends every escaping exception to `terminate` (the application delegate's
+    // terminateWithException), on the thread that raised it.
+    static void installExceptionHandler(std::function<void(const ZVCrashException&)> terminate);
+
+    // The crash path of an exception: once per process at a time (a second exception while
+    // the first is handled returns at once), writes the Caches stack file and the crash log
+    // record, keeps the report for the next launch, then runs `willTerminate` (the
+    // delegate's applicationWillTerminate).
+    static void terminateWithException(const ZVCrashException& exception,
+                                       const std::function<void()>& willTerminate);
+
+    // The report's form fields, in the order they are sent.
+    static std::vector<std::pair<std::string, std::string>> reportFields(
+        const ZVCrashException& exception);
+    // A multipart form POST of the fields to the crash report endpoint.
+    static std::shared_ptr<net::Request> submitCrashReport(
+        const std::vector<std::pair<std::string, std::string>>& fields);
+    // Kept reports waiting for the next launch.
+    static std::string pendingReportsFolder();
+    static std::vector<std::string> pendingReports();
+    // Posts every kept report (asynchronously, main thread); a report is removed once the
+    // server answered it with a 2xx status, and kept for the next launch otherwise.
+    static void submitPendingCrashReports();
+
+    static std::string crashReportUrl();
+    // The day's crash log path for a wall time, in the process's time zone.
+    static std::string crashLogPath(double seconds);
+    // The Caches file name for a wall time: short date and short time, ".txt"; characters a
+    // file system reads as separators become "-".
+    static std::string exceptionFileName(double seconds);
+    static std::string sanitizedFileName(const std::string& name);
+};

@@ -1,0 +1,522 @@
+#include "app/Shell/ZuvoPreference.h"
+
+#include <algorithm>
+
+#include "Common/Identity/DeviceIdentity.h"
+#include "Common/Model/ZVHistoryPlace.h"
+#include "app/Queries/VersionInfo.h"
+#include "app/Queries/ZVWeather.h"
+#include "app/Search/ZVPoi.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kMapState = "state.map";
+constexpr const char* kWeather = "state.weather";
+constexpr const char* kUnsubmitFeedback = "app.unsubmitfeedback";
+constexpr const char* kAvoidTrafficJam = "app.avoidtrafficjam";
+constexpr const char* kGasCategory = "type.gas.category";
+constexpr const char* kTrafficShow = "state.traffic.show";
+constexpr const char* kUpdateTimestamp = "app.updateTimestamp";
+constexpr const char* kVersionInfo = "app.versionInfo";
+constexpr const char* kNorviKb = "state.norvikb.show";
+constexpr const char* kUpgradeBadge = "state.upgrade.badge";
+constexpr const char* kLaunchTimes = "app.launchTimes";
+constexpr const char* kFirstLaunch = "state firstLaunch";  // a blank, as stored records have it
+constexpr const char* kCameraShow = "state.camera.show";
+constexpr const char* kTypeInput = "user.isTypeInputPrefered";
+constexpr const char* kHome = "user.home";
+constexpr const char* kCompany = "user.company";
+constexpr const char* kNavDistance = "user.navrecord.distance";
+constexpr const char* kNavSaveTime = "user.navrecord.saveTime";
+constexpr const char* kNavRank = "user.navrecord.rank";
+constexpr const char* kUnpostDistance = "user.unpostNavRecord.distance";
+constexpr const char* kUnpostSaveTime = "user.unpostNavRecord.saveTime";
+constexpr const char* kWeatherLongitude = "weather.longitude";
+constexpr const char* kWeatherLatitude = "weather.latitude";
+constexpr const char* kPromptRate = "app.shouldpromptrate";
+constexpr const char* kOpenTimes = "app.opentimesbeforerate";
+constexpr const char* kLastOpen = "app.lastappopentime";
+constexpr const char* kRateIntervals = "app.rateintervals";
+constexpr const char* kFirstRateIntervals = "app.firstrateintervals";
+constexpr const char* kFirstRateFinished = "app.firstratefinished";
+constexpr const char* kPushToken = "app.pushtoken";
+constexpr const char* kPushSetting = "app.pushsetting";
+constexpr const char* kProvinces = "record.download.pack.province";
+constexpr const char* kPromptDelete = "key.prompt.delete.common.address";
+constexpr const char* kFirstGetCity = "key.firstgetcity";
+constexpr const char* kFlowTest = "key.v2.flow_test_open";
+
+constexpr int64_t kNoPushSetting = 100;
+
+// A date kept as an archive, as the upgrade time stamp always was.
+class ArchivedDate : public ns::Archivable {
+  public:
+    double seconds = 0;
+    std::string archiveClassName() const override { return "NSDate"; }
+    void encode(ns::KeyedArchiver& coder) const override { coder.encodeDate("NS.time", seconds); }
+    bool init(ns::KeyedUnarchiver& decoder) override {
+        auto d = decoder.decodeDate("NS.time");
+        if (!d) return false;
+        seconds = *d;
+        return true;
+    }
+};
+
+// The history file's root: the list of places.
+class HistoryList : public ns::Archivable {
+  public:
+    std::vector<std::shared_ptr<ZVHistoryPlace>> items;
+    std::string archiveClassName() const override { return "NSMutableArray"; }
+    void encode(ns::KeyedArchiver& coder) const override {
+        Json::Value list(Json::arrayValue);
+        for (const auto& item : items) list.append(ns::KeyedArchiver::value(*item));
+        coder.encodeArray("NS.objects", list);
+    }
+    bool init(ns::KeyedUnarchiver& decoder) override {
+        // Items of another shape than a place are dropped, not the whole list.
+        for (const auto& value : decoder.decodeArray("NS.objects")) {
+            auto place =
+                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
+            if (place) items.push_back(std::move(place));
+        }
+        return true;
+    }
+};
+
+[[maybe_unused]] const bool kRegistered =
+    (ns::ArchiveClasses::add<ArchivedDate>("NSDate"),
+     ns::ArchiveClasses::add<HistoryList>("NSMutableArray"), true);
+
+std::mutex& instanceMutex() {
+    static std::mutex m;
+    return m;
+}
+// Read without the lock once made; written under it.
+std::atomic<ZuvoPreference*>& instanceSlot() {
+    static std::atomic<ZuvoPreference*> slot{nullptr};
+    return slot;
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+ZuvoPreference& ZuvoPreference::sharedInstance() {
+    if (ZuvoPreference* made = instanceSlot().load(std::memory_order_acquire)) return *made;
+    std::lock_guard<std::mutex> g(instanceMutex());
+    if (ZuvoPreference* made = instanceSlot().load(std::memory_order_relaxed)) return *made;
+    static const bool kResetRegistered =
+        (platform::test::Sandbox::registerReset("preferences", [] { purgeSharedInstance(); }),
+         true);
+    (void)kResetRegistered;
+    auto* made = new ZuvoPreference;
+    instanceSlot().store(made, std::memory_order_release);
+    return *made;
+}
+
+void ZuvoPreference::purgeSharedInstance() {
+    std::lock_guard<std::mutex> g(instanceMutex());
+    delete instanceSlot().exchange(nullptr);
+}
+
+ZuvoPreference::ZuvoPreference() : defaults_(ns::UserDefaults::standard()) {
+    QMMapState state;
+    state.level = 4;
+    state.type = 0;
+    state.center = Coord::coordWithX(11944000, 4152000);
+    state.showsTraffic = true;
+    ns::Dictionary registered(Json::objectValue);
+    registered[kMapState] = ns::KeyedArchiver::bytesValue(ns::KeyedArchiver::archivedData(state));
+    registered[kGasCategory] = "加油站";
+    registered[kTrafficShow] = true;
+    defaults_.registerDefaults(registered);
+}
+
+void ZuvoPreference::commit() {
+    defaults_.synchronize();
+}
+
+std::shared_ptr<QMMapState> ZuvoPreference::mapState() {
+    auto data = defaults_.bytes(kMapState);
+    return data ? ns::KeyedUnarchiver::unarchive<QMMapState>(*data) : nullptr;
+}
+void ZuvoPreference::setMapState(const QMMapState* state) {
+    if (!state) return defaults_.remove(kMapState);
+    defaults_.setBytes(kMapState, ns::KeyedArchiver::archivedData(*state));
+}
+
+std::shared_ptr<ZVWeather> ZuvoPreference::weather() {
+    auto data = defaults_.bytes(kWeather);
+    return data ? ns::KeyedUnarchiver::unarchive<ZVWeather>(*data) : nullptr;
+}
+void ZuvoPreference::setWeather(const ZVWeather* weather) {
+    if (!weather) return defaults_.remove(kWeather);
+    defaults_.setBytes(kWeather, ns::KeyedArchiver::archivedData(*weather));
+}
+
+std::optional<std::string> ZuvoPreference::unSubmitFeedback() {
+    const Json::Value v = defaults_.object(kUnsubmitFeedback);
+    if (!v.isString()) return std::nullopt;
+    return v.asString();
+}
+void ZuvoPreference::setUnSubmitFeedback(const std::optional<std::string>& text) {
+    if (text)
+        defaults_.setString(kUnsubmitFeedback, *text);
+    else
+        defaults_.remove(kUnsubmitFeedback);
+    commit();
+}
+
+bool ZuvoPreference::turnonAvoidTrafficJam() {
+    return defaults_.boolean(kAvoidTrafficJam);
+}
+void ZuvoPreference::setTurnonAvoidTrafficJam(bool on) {
+    defaults_.setBool(kAvoidTrafficJam, on);
+    commit();
+}
+
+std::string ZuvoPreference::categoryGasType() {
+    return defaults_.string(kGasCategory);
+}
+void ZuvoPreference::setCategoryGasType(const std::string& keyword) {
+    defaults_.setString(kGasCategory, keyword);
+}
+
+bool ZuvoPreference::showTrafficState() {
+    return defaults_.boolean(kTrafficShow);
+}
+void ZuvoPreference::setShowTrafficState(bool on) {
+    defaults_.setBool(kTrafficShow, on);
+    commit();
+}
+
+std::optional<double> ZuvoPreference::checkUpgradeTimestamp() {
+    auto data = defaults_.bytes(kUpdateTimestamp);
+    if (!data) return std::nullopt;
+    auto date = ns::KeyedUnarchiver::unarchive<ArchivedDate>(*data);
+    if (!date) return std::nullopt;
+    return date->seconds;
+}
+void ZuvoPreference::setCheckUpgradeTimestamp(double seconds) {
+    ArchivedDate date;
+    date.seconds = seconds;
+    defaults_.setBytes(kUpdateTimestamp, ns::KeyedArchiver::archivedData(date));
+}
+
+std::shared_ptr<VersionInfo> ZuvoPreference::upgradeVersionInfo() {
+    auto data = defaults_.bytes(kVersionInfo);
+    return data ? VersionInfo::unarchive(*data) : nullptr;
+}
+void ZuvoPreference::setUpgradeVersionInfo(const VersionInfo* info) {
+    if (!info) return defaults_.remove(kVersionInfo);
+    defaults_.setBytes(kVersionInfo, info->archivedData());
+}
+
+bool ZuvoPreference::turnonNorviKb() {
+    return defaults_.boolean(kNorviKb);
+}
+void ZuvoPreference::setTurnonNorviKb(bool on) {
+    defaults_.setBool(kNorviKb, on);
+    commit();
+}
+
+bool ZuvoPreference::showApplicationUpgradeBadge() {
+    return defaults_.boolean(kUpgradeBadge);
+}
+void ZuvoPreference::setShowApplicationUpgradeBadge(bool on) {
+    defaults_.setBool(kUpgradeBadge, on);
+    ns::NotificationCenter::defaultCenter().post(kZuvoNotificationShowAppUpgradeBadge);
+    commit();
+}
+
+uint64_t ZuvoPreference::launchTimes() {
+    return uint64_t(defaults_.integer(kLaunchTimes));
+}
+void ZuvoPreference::increaseLaunchTimes() {
+    defaults_.setInteger(kLaunchTimes, int64_t(launchTimes() + 1));
+}
+
+bool ZuvoPreference::isFirstLaunchOnCurrentVersion() {
+    const Json::Value stored = defaults_.object(kFirstLaunch);
+    if (!stored.isNumeric()) return true;
+    return stored.asUInt64() != UIApplicationExtension::versionCode();
+}
+void ZuvoPreference::setFirstLaunchOnCurrentVersion(bool first) {
+    if (first)
+        defaults_.remove(kFirstLaunch);
+    else
+        defaults_.setInteger(kFirstLaunch, UIApplicationExtension::versionCode());
+    commit();
+}
+
+bool ZuvoPreference::showCamera() {
+    return defaults_.boolean(kCameraShow);
+}
+void ZuvoPreference::setShowCamera(bool on) {
+    defaults_.setBool(kCameraShow, on);
+    commit();
+}
+
+bool ZuvoPreference::preferTypeInput() {
+    return defaults_.boolean(kTypeInput);
+}
+void ZuvoPreference::setPreferTypeInput(bool on) {
+    defaults_.setBool(kTypeInput, on);
+    commit();
+}
+
+std::shared_ptr<ZVPoi> ZuvoPreference::place(const char* key) {
+    auto data = defaults_.bytes(key);
+    return data ? ns::KeyedUnarchiver::unarchive<ZVPoi>(*data) : nullptr;
+}
+void ZuvoPreference::setPlace(const char* key, const std::shared_ptr<const ZVPoi>& place,
+                              int32_t type) {
+    if (!place) return;
+    // The caller's place keeps its own type: a search result saved as home stays what it was
+    // on the screen that holds it.
+    ZVPoi copy(*place);
+    copy.setType(type);
+    defaults_.setBytes(key, ns::KeyedArchiver::archivedData(copy));
+    commit();
+}
+std::shared_ptr<ZVPoi> ZuvoPreference::home() {
+    return place(kHome);
+}
+void ZuvoPreference::setHome(const std::shared_ptr<const ZVPoi>& place) {
+    setPlace(kHome, place, 0);
+}
+std::shared_ptr<ZVPoi> ZuvoPreference::company() {
+    return place(kCompany);
+}
+void ZuvoPreference::setCompany(const std::shared_ptr<const ZVPoi>& place) {
+    setPlace(kCompany, place, 1);
+}
+
+int64_t ZuvoPreference::navRecordDistance() {
+    return defaults_.integer(kNavDistance);
+}
+void ZuvoPreference::setNavRecordDistance(int64_t metres) {
+    defaults_.setInteger(kNavDistance, metres);
+    commit();
+}
+int64_t ZuvoPreference::navRecordSaveTime() {
+    return defaults_.integer(kNavSaveTime);
+}
+void ZuvoPreference::setNavRecordSaveTime(int64_t value) {
+    defaults_.setInteger(kNavSaveTime, value);
+    commit();
+}
+float ZuvoPreference::navRecordRank() {
+    return float(defaults_.doubleValue(kNavRank));
+}
+void ZuvoPreference::setNavRecordRank(float rank) {
+    defaults_.setDouble(kNavRank, rank);
+    commit();
+}
+int64_t ZuvoPreference::unpostNavRecordDistance() {
+    return defaults_.integer(kUnpostDistance);
+}
+void ZuvoPreference::setUnpostNavRecordDistance(int64_t metres) {
+    defaults_.setInteger(kUnpostDistance, metres);
+    commit();
+}
+int64_t ZuvoPreference::unpostNavRecordSaveTime() {
+    return defaults_.integer(kUnpostSaveTime);
+}
+void ZuvoPreference::setUnpostNavRecordSaveTime(int64_t value) {
+    defaults_.setInteger(kUnpostSaveTime, value);
+}
+
+double ZuvoPreference::lastQueryWeatherLongitude() {
+    return defaults_.doubleValue(kWeatherLongitude);
+}
+void ZuvoPreference::setLastQueryWeatherLongitude(double v) {
+    defaults_.setDouble(kWeatherLongitude, v);
+    commit();
+}
+double ZuvoPreference::lastQueryWeatherLatitude() {
+    return defaults_.doubleValue(kWeatherLatitude);
+}
+void ZuvoPreference::setLastQueryWeatherLatitude(double v) {
+    defaults_.setDouble(kWeatherLatitude, v);
+    commit();
+}
+
+bool ZuvoPreference::shouldPromptForRate() {
+    return defaults_.boolean(kPromptRate);
+}
+void ZuvoPreference::setShouldPromptForRate(bool on) {
+    defaults_.setBool(kPromptRate, on);
+    commit();
+}
+int64_t ZuvoPreference::openTimesBeforeRate() {
+    return defaults_.integer(kOpenTimes);
+}
+void ZuvoPreference::setOpenTimesBeforeRate(int64_t n) {
+    defaults_.setInteger(kOpenTimes, n);
+    commit();
+}
+void ZuvoPreference::increaseOpenTimesBeforeRate() {
+    setOpenTimesBeforeRate(openTimesBeforeRate() + 1);
+}
+std::optional<double> ZuvoPreference::lastAppOpenTime() {
+    return defaults_.date(kLastOpen);
+}
+void ZuvoPreference::setLastAppOpenTime(std::optional<double> seconds) {
+    if (seconds)
+        defaults_.setDate(kLastOpen, *seconds);
+    else
+        defaults_.remove(kLastOpen);
+    commit();
+}
+int64_t ZuvoPreference::rateIntervals() {
+    return defaults_.integer(kRateIntervals);
+}
+void ZuvoPreference::setRateIntervals(int64_t n) {
+    defaults_.setInteger(kRateIntervals, n);
+    commit();
+}
+int64_t ZuvoPreference::firstRateIntervals() {
+    return defaults_.integer(kFirstRateIntervals);
+}
+void ZuvoPreference::setFirstRateIntervals(int64_t n) {
+    defaults_.setInteger(kFirstRateIntervals, n);
+}
+bool ZuvoPreference::firstRateFinished() {
+    return defaults_.boolean(kFirstRateFinished);
+}
+void ZuvoPreference::setFirstRateFinished(bool on) {
+    defaults_.setBool(kFirstRateFinished, on);
+    commit();
+}
+
+std::optional<std::string> ZuvoPreference::pushToken() {
+    const Json::Value v = defaults_.object(kPushToken);
+    if (!v.isString()) return std::nullopt;
+    return v.asString();
+}
+void ZuvoPreference::setPushToken(const std::string& token) {
+    defaults_.setString(kPushToken, token);
+    commit();
+}
+int64_t ZuvoPreference::pushSetting() {
+    if (defaults_.object(kPushSetting).isNull()) return kNoPushSetting;
+    return defaults_.integer(kPushSetting);
+}
+void ZuvoPreference::setPushSetting(int64_t mask) {
+    defaults_.setInteger(kPushSetting, mask);
+    commit();
+}
+
+bool ZuvoPreference::prompted() {
+    return defaults_.boolean(kPromptDelete);
+}
+void ZuvoPreference::setPrompted(bool on) {
+    defaults_.setBool(kPromptDelete, on);
+}
+bool ZuvoPreference::firstGetCity() {
+    return defaults_.boolean(kFirstGetCity);
+}
+void ZuvoPreference::setFirstGetCity(bool on) {
+    defaults_.setBool(kFirstGetCity, on);
+}
+bool ZuvoPreference::isFlowTestOpen() {
+    return defaults_.boolean(kFlowTest);
+}
+void ZuvoPreference::setFlowTestOpen(bool on) {
+    defaults_.setBool(kFlowTest, on);
+}
+
+void ZuvoPreference::setDwonloadProvince(const std::string& province, bool cityPackDeleted) {
+    if (province.empty()) return;
+    ns::Dictionary provinces = defaults_.dictionary(kProvinces);
+    provinces[province] = cityPackDeleted;
+    defaults_.setObject(kProvinces, provinces);
+    commit();
+}
+bool ZuvoPreference::isDownloadingProvince(const std::string& province) {
+    if (province.empty()) return false;
+    return defaults_.dictionary(kProvinces).isMember(province);
+}
+bool ZuvoPreference::isDeletedCityPackInDownloadingProvince(const std::string& province) {
+    if (province.empty()) return false;
+    const Json::Value flag = defaults_.dictionary(kProvinces)[province];
+    return flag.isBool() ? flag.asBool() : (flag.isNumeric() && flag.asDouble() != 0);
+}
+void ZuvoPreference::removeDownloadingProvince(const std::string& province) {
+    if (province.empty()) return;
+    ns::Dictionary provinces = defaults_.dictionary(kProvinces);
+    provinces.removeMember(province);
+    defaults_.setObject(kProvinces, provinces);
+    commit();
+}
+
+bool ZuvoPreference::needCheckUpgrade() {
+    const auto last = checkUpgradeTimestamp();
+    return !last || ns::Clock::now() - *last > kCheckUpgradeIntervalSeconds;
+}
+
+std::string ZuvoPreference::historyPath() {
+    return ns::paths::documents() + "/history.txt";
+}
+
+std::vector<std::shared_ptr<ZVHistoryPlace>>& ZuvoPreference::historyKeywords() {
+    if (!historyLoaded_) {
+        historyLoaded_ = true;
+        if (auto list = ns::KeyedUnarchiver::unarchiveFile<HistoryList>(historyPath()))
+            historyKeywords_ = std::move(list->items);
+    }
+    return historyKeywords_;
+}
+
+void ZuvoPreference::addKeywordToHistory(std::shared_ptr<ZVHistoryPlace> place) {
+    if (!place) return;
+    if (place->dataID().empty()) place->setDataID(QMGenerateUUID());
+    auto& list = historyKeywords();
+    const std::string id = place->dataID();
+    const auto match = std::find_if(list.begin(), list.end(), [&](const auto& item) {
+        const std::string other = item->dataID();
+        return other == id || (contains(other, kHomeIdentifier) && contains(id, kHomeIdentifier)) ||
+               (contains(other, kCompanyIdentifier) && contains(id, kCompanyIdentifier));
+    });
+    if (match != list.end()) list.erase(match);
+    list.insert(list.begin(), std::move(place));
+    if (list.size() > kMaxHistoryItems) list.resize(kMaxHistoryItems);
+    saveHistoryKewords();
+}
+
+void ZuvoPreference::clearHistory(const ZVHistoryPlace* place) {
+    std::lock_guard<std::mutex> g(historyMutex_);
+    auto& list = historyKeywords();
+    if (place) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const auto& item) {
+            return item->isEqualToPlace(*place);
+        });
+        if (found != list.end()) {
+            const std::shared_ptr<ZVHistoryPlace> same = *found;
+            std::erase_if(list, [&](const auto& item) { return item->isEqualToPlace(*same); });
+        }
+    }
+    saveHistoryKewords();
+}
+
+void ZuvoPreference::clearHistoryKeyword() {
+    historyKeywords().clear();
+    saveHistoryKewords();
+}
+
+void ZuvoPreference::saveHistoryKewords() {
+    if (!historyLoaded_) return;
+    HistoryList list;
+    list.items = historyKeywords_;
+    if (!ns::KeyedArchiver::archiveToFile(list, historyPath()))
+        ns::Log::error("cannot write the search history: " + historyPath());
+}

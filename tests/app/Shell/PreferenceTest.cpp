@@ -1,0 +1,217 @@
+// The preferences over the user defaults and the search history file.
+#include <gtest/gtest.h>
+
+#include "Common/Identity/DeviceIdentity.h"
+#include "app/Queries/VersionInfo.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+
+class Preferences : public ::testing::Test {
+  protected:
+    Preferences() { ns::ManualClock::install(); }
+
+    ZuvoPreference& prefs() { return ZuvoPreference::sharedInstance(); }
+    // A new process on the same files: what was not written to disk is gone.
+    void restart() { sandbox_.restart(); }
+
+    static std::shared_ptr<ZVPoi> place(const std::string& name, const std::string& dataID) {
+        auto p = std::make_shared<ZVPoi>();
+        p->setName(name);
+        p->setAddress(name + "路1号");
+        p->setDataID(dataID);
+        return p;
+    }
+    std::vector<std::string> historyIds() {
+        std::vector<std::string> ids;
+        for (const auto& item : prefs().historyKeywords()) ids.push_back(item->dataID());
+        return ids;
+    }
+
+    platform::test::Sandbox sandbox_;
+};
+
+}  // namespace
+
+TEST_F(Preferences, RegisteredDefaultsAndMissingValues) {
+    auto state = prefs().mapState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->level, 4);
+    EXPECT_EQ(state->type, 0);
+    ASSERT_TRUE(state->center);
+    EXPECT_EQ(*state->center, Coord(11944000, 4152000));
+    EXPECT_TRUE(state->showsTraffic);
+    EXPECT_EQ(prefs().categoryGasType(), "加油站");
+    EXPECT_TRUE(prefs().showTrafficState());
+    EXPECT_EQ(prefs().pushSetting(), 100);
+    EXPECT_FALSE(prefs().showApplicationUpgradeBadge());
+    EXPECT_FALSE(prefs().home());
+    EXPECT_FALSE(prefs().lastAppOpenTime());
+    EXPECT_FALSE(prefs().unSubmitFeedback());
+    EXPECT_EQ(prefs().launchTimes(), 0u);
+}
+
+TEST_F(Preferences, CommittingSettersSurviveARestartAndOthersWaitForACommit) {
+    prefs().setNavRecordDistance(1200);       // commits
+    prefs().setUnpostNavRecordDistance(300);  // commits
+    prefs().setNavRecordRank(0.75f);          // commits
+    prefs().setUnpostNavRecordSaveTime(45);   // waits
+    prefs().setCategoryGasType("中石化");     // waits
+    prefs().increaseLaunchTimes();            // waits
+    restart();
+    EXPECT_EQ(prefs().navRecordDistance(), 1200);
+    EXPECT_EQ(prefs().unpostNavRecordDistance(), 300);
+    EXPECT_FLOAT_EQ(prefs().navRecordRank(), 0.75f);
+    EXPECT_EQ(prefs().unpostNavRecordSaveTime(), 0);
+    EXPECT_EQ(prefs().categoryGasType(), "加油站");
+    EXPECT_EQ(prefs().launchTimes(), 0u);
+
+    prefs().increaseLaunchTimes();
+    prefs().increaseLaunchTimes();
+    prefs().commit();
+    restart();
+    EXPECT_EQ(prefs().launchTimes(), 2u);
+}
+
+TEST_F(Preferences, ArchivedRecordsRoundTripAndABrokenArchiveReadsAsMissing) {
+    QMMapState state;
+    state.level = 12;
+    state.type = 2;
+    state.center = Coord::coordWithX(12958736.5, 4825923.25);
+    prefs().setMapState(&state);
+    auto back = prefs().mapState();
+    ASSERT_TRUE(back && back->center);
+    EXPECT_EQ(back->level, 12);
+    EXPECT_EQ(back->type, 2);
+    EXPECT_EQ(*back->center, *state.center);
+    EXPECT_FALSE(back->showsTraffic);
+
+    auto info = VersionInfo::fakeInfo();
+    prefs().setUpgradeVersionInfo(info.get());
+    ASSERT_TRUE(prefs().upgradeVersionInfo());
+    EXPECT_EQ(*prefs().upgradeVersionInfo(), *info);
+    prefs().setUpgradeVersionInfo(nullptr);
+    EXPECT_FALSE(prefs().upgradeVersionInfo());
+
+    ns::UserDefaults::standard().setBytes("state.map", "{\"$class\":\"Nothing\"}");
+    EXPECT_FALSE(prefs().mapState());
+    ns::UserDefaults::standard().setBytes("app.updateTimestamp", "garbage");
+    EXPECT_FALSE(prefs().checkUpgradeTimestamp());
+}
+
+TEST_F(Preferences, UpgradeBadgePostsAndCommits) {
+    ns::test::NotificationRecorder seen(kZuvoNotificationShowAppUpgradeBadge);
+    prefs().setShowApplicationUpgradeBadge(true);
+    EXPECT_EQ(seen.names().size(), 1u);
+    restart();
+    EXPECT_TRUE(prefs().showApplicationUpgradeBadge());
+}
+
+TEST_F(Preferences, FirstLaunchOfAVersionAndTheUpgradeCheckInterval) {
+    EXPECT_TRUE(prefs().isFirstLaunchOnCurrentVersion());
+    prefs().setFirstLaunchOnCurrentVersion(false);
+    EXPECT_FALSE(prefs().isFirstLaunchOnCurrentVersion());
+    // A record of an older version: the running one has not had its first launch.
+    ns::UserDefaults::standard().setInteger("state firstLaunch",
+                                            int64_t(UIApplicationExtension::versionCode()) + 1);
+    EXPECT_TRUE(prefs().isFirstLaunchOnCurrentVersion());
+
+    EXPECT_TRUE(prefs().needCheckUpgrade());
+    prefs().setCheckUpgradeTimestamp(ns::Clock::now());
+    ns::ManualClock::advance(1209600);
+    EXPECT_FALSE(prefs().needCheckUpgrade());
+    ns::ManualClock::advance(1);
+    EXPECT_TRUE(prefs().needCheckUpgrade());
+}
+
+TEST_F(Preferences, ProvinceRecords) {
+    prefs().setDwonloadProvince("广东", false);
+    prefs().setDwonloadProvince("河北", true);
+    prefs().setDwonloadProvince("", true);
+    EXPECT_TRUE(prefs().isDownloadingProvince("广东"));
+    EXPECT_FALSE(prefs().isDeletedCityPackInDownloadingProvince("广东"));
+    EXPECT_TRUE(prefs().isDeletedCityPackInDownloadingProvince("河北"));
+    EXPECT_FALSE(prefs().isDownloadingProvince(""));
+    prefs().removeDownloadingProvince("广东");
+    restart();
+    EXPECT_FALSE(prefs().isDownloadingProvince("广东"));
+    EXPECT_TRUE(prefs().isDownloadingProvince("河北"));
+}
+
+TEST_F(Preferences, HomeAndCompanyAreStoredAsTypedCopies) {
+    auto mine = place("公司楼", "poi_1");
+    mine->setType(ZVPoi::kOther);
+    prefs().setHome(mine);
+    // The caller's place is left as it was.
+    EXPECT_EQ(mine->type(), ZVPoi::kOther);
+    EXPECT_EQ(mine->dataID(), "poi_1");
+    prefs().setCompany(mine);
+    EXPECT_EQ(mine->type(), ZVPoi::kOther);
+    restart();
+    ASSERT_TRUE(prefs().home() && prefs().company());
+    EXPECT_EQ(prefs().home()->type(), ZVPoi::kHome);
+    EXPECT_EQ(prefs().company()->type(), ZVPoi::kCompany);
+    EXPECT_EQ(prefs().home()->name(), "公司楼");
+}
+
+TEST_F(Preferences, HistoryKeepsThirtyDistinctPlacesNewestFirst) {
+    prefs().addKeywordToHistory(place("甲", "a"));
+    prefs().addKeywordToHistory(place("乙", "b"));
+    prefs().addKeywordToHistory(place("甲", "a"));
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"a", "b"}));
+
+    // One home and one company at most, whatever else their ids say.
+    prefs().addKeywordToHistory(place("家", "1_home"));
+    prefs().addKeywordToHistory(place("公司", "x_company"));
+    prefs().addKeywordToHistory(place("新家", "2_home"));
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"2_home", "x_company", "a", "b"}));
+
+    auto unnamed = place("无编号", "");
+    prefs().addKeywordToHistory(unnamed);
+    EXPECT_EQ(unnamed->dataID().size(), 36u);
+
+    for (int i = 0; i < 30; ++i) prefs().addKeywordToHistory(place("p", "p" + std::to_string(i)));
+    const auto ids = historyIds();
+    ASSERT_EQ(ids.size(), 30u);
+    EXPECT_EQ(ids.front(), "p29");
+    EXPECT_EQ(ids.back(), "p0");
+
+    // Every change is on disk: a new process reads the same list.
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_EQ(historyIds(), ids);
+}
+
+TEST_F(Preferences, HistoryClearingAndUnreadableFiles) {
+    prefs().addKeywordToHistory(place("甲", "a"));
+    prefs().addKeywordToHistory(place("乙", "b"));
+    auto same = place("别名", "a");
+    prefs().clearHistory(same.get());
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"b"}));
+    prefs().clearHistoryKeyword();
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_TRUE(prefs().historyKeywords().empty());
+
+    // Items of another kind are dropped, the places around them kept.
+    ZVPoi kept;
+    kept.setName("留下");
+    kept.setDataID("k");
+    Json::Value list(Json::arrayValue);
+    list.append(ns::KeyedArchiver::value(kept));
+    list.append(ns::KeyedArchiver::value(Coord(1, 2)));
+    Json::Value root(Json::objectValue);
+    root["$class"] = "NSMutableArray";
+    root["NS.objects"] = list;
+    ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), root.toStyledString()));
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"k"}));
+
+    ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), "not an archive"));
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_TRUE(prefs().historyKeywords().empty());
+}
