@@ -38,6 +38,7 @@ constexpr double kGestureSeconds = 0.3;
 // counts as complete: tiles arrive from the loopback service between frames.
 constexpr int kQuietFrames = 30;
 constexpr double kQuietRealSeconds = 1.0;
+constexpr int kBlinkFrames = 3;
 constexpr const char* kCityStamp = "samplecity.written";
 
 ui::Window* keyWindow() {
@@ -47,10 +48,13 @@ ui::Window* keyWindow() {
 // What changes while the map is still being completed: frames drawn, refresh passes of the
 // engine (each new tile or label set wakes one) and tiles served by the fake.
 struct MapActivity {
-    bool drawing = false;
+    bool moving = false;   // the camera animates
+    bool drawing = false;  // the frame driver runs
     long long passes = 0;
     long long served = 0;
-    bool operator==(const MapActivity&) const = default;
+    bool sameContent(const MapActivity& o) const {
+        return moving == o.moving && passes == o.passes && served == o.served;
+    }
 };
 
 MapActivity mapActivity(const FakeTileService& tiles) {
@@ -62,7 +66,8 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     if (!map || !map->window()) return a;
     NQEMapView* host = map->rizozuVovView();
     auto* inner = host ? host->innerView() : nullptr;
-    a.drawing = map->isAnimating() || (inner && inner->isAnimating());
+    a.moving = map->isAnimating();
+    a.drawing = inner && inner->isAnimating();
     if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr)
         a.passes = engine->getRefreshCount();
     return a;
@@ -178,7 +183,7 @@ void ZuvoApp::advance(double seconds) {
 bool ZuvoApp::settle(double realSeconds) {
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
-    int quiet = 0;
+    int quiet = 0, drawingFrames = 0;
     auto quietSince = Steady::now();
     MapActivity last = mapActivity(*tiles_);
     while (Steady::now() < deadline) {
@@ -186,7 +191,11 @@ bool ZuvoApp::settle(double realSeconds) {
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
         const MapActivity now = mapActivity(*tiles_);
-        if (now.drawing || !(now == last)) {
+        // The location arrow blinks once a second for as long as the user is shown, and each
+        // blink draws a frame or two without changing the map: only a driver that keeps running
+        // means the map is still changing.
+        drawingFrames = now.drawing ? drawingFrames + 1 : 0;
+        if (now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last)) {
             quiet = 0;
             quietSince = Steady::now();
             last = now;
