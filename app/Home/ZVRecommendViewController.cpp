@@ -132,7 +132,8 @@ bool ZVRecommendViewController::shouldStartLoad(ui::WebView&, const ui::URLReque
     }
     auto& logger = WebLogger::ZuvoLogger();
     logger.addParam(request.url, "appURL");
-    logger.sendEvenLogWithParam(1803);
+    logger.addParam("1803", "event");
+    logger.sendLog();
     ui::Application::shared().openURL(request.url);
     return false;
 }
