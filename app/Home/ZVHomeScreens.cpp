@@ -1,0 +1,27 @@
+#include "app/Home/ZVHomeScreens.h"
+
+#include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVNewHomePageViewController.h"
+#include "app/Home/ZVRecommendViewController.h"
+#include "app/Shell/ZVScreenMap.h"
+
+void ZVHomeScreens::registerFactories(std::function<CoordPtr()> position,
+                                      std::function<double()> accuracy,
+                                      std::string navEngineVersion) {
+    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL,
+                                  [position, accuracy](const ui::URLMatch&) {
+                                      auto page = std::make_shared<ZVNewHomePageViewController>();
+                                      page->setUserLocationSource(position, accuracy);
+                                      return page;
+                                  });
+    ZVScreenMap::setScreenFactory("Zuvo://feedback", [](const ui::URLMatch&) {
+        return std::make_shared<ZVFeedbackViewController>();
+    });
+    ZVScreenMap::setScreenFactory("Zuvo://recommend", [](const ui::URLMatch&) {
+        return std::make_shared<ZVRecommendViewController>();
+    });
+    ZVScreenMap::setScreenFactory("Zuvo://about", [navEngineVersion](const ui::URLMatch&) {
+        return std::make_shared<ZVAboutViewController>(navEngineVersion);
+    });
+}

@@ -1,0 +1,247 @@
+// The home page on the manual clock with the shell's stand-ins: the commute push by weekday
+// window, the nearby card, a route reply with traffic and its 300 s refresh, clearing an
+// address, and pictures of the page and of the screens reached from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "Common/Geo/CoordConvert.h"
+#include "Common/Log/WebLogger.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVHomeScreens.h"
+#include "app/Home/ZVNewHomePageViewController.h"
+#include "app/Home/ZVNewWeatherView.h"
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Files.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/Kit/KitFixture.h"
+#include "tools/fakeapi/FakeApi.h"
+
+namespace {
+
+constexpr double kHomeX = 12958000, kHomeY = 4826000;
+constexpr double kCompanyX = 12968000, kCompanyY = 4830000;
+
+// Wall seconds of a local time in December 2026 (the 11th is a Friday).
+double at(int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return double(std::mktime(&t));
+}
+
+// Map units east of (x, y) that lie `metres` away there.
+double eastBy(double x, double y, double metres) {
+    return metres * 1000 / DistanceMer(x, y, x + 1000, y);
+}
+
+ZVFavouriteMyPlacePtr place(const std::string& caption, double x, double y, int type) {
+    auto p = std::make_shared<ZVFavouriteMyPlace>();
+    p->setCaption(caption);
+    p->setAddress(caption + "的地址");
+    p->setLongitude(x);
+    p->setLatitude(y);
+    p->setPlaceType(type);
+    return p;
+}
+
+bool logged(int event) {
+    const auto e = WebLogger::sharedInstance().events();
+    return std::find(e.begin(), e.end(), event) != e.end();
+}
+
+class HomePageEndToEnd : public kit::testing::KitTest {
+  protected:
+    void SetUp() override {
+        fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
+        ASSERT_TRUE(fake_.start());
+        ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
+        fake_.installCannedReplies();
+        WebLogger::sharedInstance().reset();
+        ZVFavouritesManager::sharedInstance().reset();
+        ZVFavouritesManager::sharedInstance().setHome(place("我的家", kHomeX, kHomeY, 0));
+        ZVFavouritesManager::sharedInstance().setCompany(
+            place("我的公司", kCompanyX, kCompanyY, 1));
+        ZVHomeScreens::registerFactories([this] { return position_; }, [] { return 30.0; }, "7.1");
+        ZVScreenMap::registerScreens(ui::Navigator::shared());
+    }
+    void TearDown() override { ZVScreenMap::clearScreenFactories(); }
+
+    std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
+        ns::ManualClock::set(wall);
+        WebLogger::sharedInstance().reset();
+        auto page = std::make_shared<ZVNewHomePageViewController>();
+        page->setUserLocationSource([this] { return position_; }, [] { return 30.0; });
+        nav_ = std::make_shared<ui::NavigationController>(page);
+        window_->setRootViewController(nav_);
+        runFor(1);
+        return page;
+    }
+    int selectedTag(const ZVNewHomePageViewController& page) const {
+        return page.selectedHomeBtn() ? page.selectedHomeBtn()->tag() : 0;
+    }
+
+    tools::FakeApi fake_;
+    CoordPtr position_;
+    std::shared_ptr<ui::NavigationController> nav_;
+};
+
+TEST_F(HomePageEndToEnd, CommuteWindowsOpenTheirCardOnWorkingDaysOnly) {
+    struct Case {
+        int day, hour, minute;
+        int card;   // the address button whose card opens, 0 for none
+        int event;  // reported with it
+    };
+    const Case cases[] = {
+        {11, 10, 0, 10001, 66}, {11, 10, 1, 0, 0},  {11, 7, 0, 10001, 66},
+        {11, 20, 0, 10000, 65}, {11, 16, 59, 0, 0}, {11, 17, 0, 10000, 65},
+        {12, 10, 0, 0, 0},      {13, 18, 30, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // 2 km from both places.
+        position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+        auto page = openHome(at(c.day, c.hour, c.minute));
+        SCOPED_TRACE(std::to_string(c.day) + " " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        EXPECT_EQ(selectedTag(*page), c.card);
+        EXPECT_TRUE(logged(10));
+        if (c.event) {
+            EXPECT_TRUE(logged(c.event));
+        }
+        EXPECT_FALSE(logged(65) && c.event != 65);
+        EXPECT_FALSE(logged(66) && c.event != 66);
+    }
+}
+
+TEST_F(HomePageEndToEnd, NearbyHintPendingPushAndUnsetPlaces) {
+    // 499 m from home in the evening: no push; a tap shows the nearby card without a search.
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 499), kHomeY);
+    auto page = openHome(at(11, 18, 0));
+    EXPECT_EQ(selectedTag(*page), 0);
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    ASSERT_TRUE(page->trafficView());
+    EXPECT_EQ(page->trafficView()->text(), "你就在附近哦~");
+    EXPECT_FALSE(page->searcher());
+
+    // Without a fix the push waits for the first location update.
+    position_.reset();
+    page = openHome(at(11, 8, 30));
+    EXPECT_TRUE(page->pushPending());
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    ns::NotificationCenter::defaultCenter().post("VodizIvaNotificationUserLocationUpdated",
+                                                 page.get());
+    runFor(1);
+    EXPECT_EQ(selectedTag(*page), 10001);
+
+    // No company set: the morning push opens the company hint card.
+    ZVFavouritesManager::sharedInstance().setCompany(nullptr);
+    page = openHome(at(11, 9, 0));
+    ASSERT_EQ(selectedTag(*page), 10001);
+    EXPECT_EQ(page->trafficView()->text(), "点击添加位置，看上班路况");
+    EXPECT_TRUE(logged(66));
+    EXPECT_TRUE(logged(20));
+}
+
+TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_EQ(selectedTag(*page), 10001);
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+    EXPECT_TRUE(logged(67));  // the stand-in's reply to the automatic lookup
+
+    auto route = std::make_shared<DriveNavigationInfo>();
+    route->time_ms = 25 * 60 * 1000;
+    auto jam = std::make_shared<DriveNavigationTrafficSegment>();
+    jam->jamLevel = 3;
+    page->successWithRouteSearcher(*page->searcher(), route, {jam}, {});
+    ASSERT_TRUE(page->trafficView()->trafficInfo().has_value());
+    EXPECT_EQ(page->trafficView()->text(), "约25分钟 有拥堵");
+    // A route without traffic shows none.
+    auto clear = std::make_shared<DriveNavigationTrafficSegment>();
+    page->successWithRouteSearcher(*page->searcher(), route, {clear}, {});
+    EXPECT_FALSE(page->trafficView()->trafficInfo().has_value());
+
+    WebLogger::sharedInstance().reset();
+    auto before = page->searcher();
+    runFor(ZVNewHomePageViewController::kRouteRefreshSeconds);
+    EXPECT_TRUE(logged(31));
+    ASSERT_TRUE(page->searcher());
+    EXPECT_NE(page->searcher(), before);
+    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+
+    // A touch outside the card pulls it in; the timer still reports but searches nothing.
+    page->touchEndedAt({300, 20});
+    EXPECT_TRUE(logged(30));
+    EXPECT_EQ(selectedTag(*page), 0);
+    WebLogger::sharedInstance().reset();
+    runFor(ZVNewHomePageViewController::kRouteRefreshSeconds);
+    EXPECT_TRUE(logged(31));
+    EXPECT_FALSE(page->searcher());
+}
+
+TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) {
+    auto& history = ZuvoPreference::sharedInstance();
+    for (const char* name : {"西单", "国贸"}) {
+        auto p = std::make_shared<ZVPoi>();
+        p->setName(name);
+        p->setDataID(name);
+        p->setType(2);
+        p->setCoordinate(Coord::coordWithX(kHomeX + 5000, kHomeY));
+        history.addKeywordToHistory(p);
+    }
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* first = page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "国贸");
+    ASSERT_TRUE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    page->touchedTrashcanOnCommonUseAddressButton(*first);
+    // Done before the call returns: nothing is left for another thread to race with.
+    ASSERT_EQ(page->historyPois().size(), 1u);
+    EXPECT_EQ(page->historyPois()[0]->name(), "西单");
+    EXPECT_EQ(page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag)->name, "西单");
+    EXPECT_FALSE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    EXPECT_TRUE(logged(62));
+}
+
+TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
+    runFor(1);
+    const std::filesystem::path out = std::filesystem::path(ns::paths::documents()) / "shots";
+    std::filesystem::create_directories(out);
+    auto shoot = [&](const std::string& name) {
+        auto image = window_->snapshot();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, 320);
+        ASSERT_TRUE(image->writePng((out / name).string()));
+        EXPECT_GT(std::filesystem::file_size(out / name), 1000u);
+    };
+    shoot("app-home.png");
+    nav_->pushViewController(std::make_shared<ZVAboutViewController>("7.1"), false);
+    runFor(1);
+    shoot("app-about.png");
+    nav_->pushViewController(std::make_shared<ZVFeedbackViewController>(), false);
+    runFor(1);
+    shoot("app-feedback.png");
+    if (const char* keep = std::getenv("ZUVO_KEEP_SHOTS"))
+        for (const auto& f : std::filesystem::directory_iterator(out))
+            std::filesystem::copy_file(f.path(), std::filesystem::path(keep) / f.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
