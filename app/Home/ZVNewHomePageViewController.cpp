@@ -1,6 +1,7 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 
 #include <ctime>
+#include <typeinfo>
 
 #include "Common/Geo/CoordConvert.h"
 #include "Common/Log/WebLogger.h"
@@ -9,6 +10,7 @@
 #include "app/Home/ZVHomePageWeather.h"
 #include "app/Home/ZVNewWeatherView.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
@@ -613,6 +615,7 @@ void ZVNewHomePageViewController::onUserLocated() {
             trafficView_->stopAndRemoveLoadingView();
             trafficView_->setMessage(kNearbyText);
         }
+        if (isLoading_) hideActivityLoading();
         return showTrafficViewAnimated(false, false, true);
     }
     updateRouteAndTimer();
@@ -636,6 +639,7 @@ void ZVNewHomePageViewController::tryLocate() {
     if (locatingTryCount_ < kLocateTries) return;
     stopTimer(locatingTimer_);
     hideTrafficViewAnimated(true);
+    hideActivityLoading();
     toast("无法获得你的当前位置哦");
 }
 
@@ -658,6 +662,7 @@ void ZVNewHomePageViewController::updateRouteWithAnimation(bool animated) {
         poi_->setType(poi_->name() == "我的公司" ? 1 : 0);
         ZuvoPreference::sharedInstance().addKeywordToHistory(poi_);
     }
+    shareTraffic_ = false;
     searcher_->setSearchType(4);
     searcher_->searchRouteFromOrigin(*origin, *poi_->coordinate(), range);
 }
@@ -681,6 +686,10 @@ void ZVNewHomePageViewController::successWithRouteSearcher(
     trafficInfo_ = traffic;
     if (selected_) poi_ = destinationOf(*selected_);
     routeSummaries_ = summaries;
+    if (isLoading_) {
+        hideActivityLoading();
+        return showRoute();
+    }
     if (!trafficView_) return;
     trafficView_->setRouteInfo(route);
     trafficView_->setMessage(std::nullopt);
@@ -690,11 +699,17 @@ void ZVNewHomePageViewController::successWithRouteSearcher(
         trafficView_->stopAndRemoveLoadingView();
         trafficView_->flyInWithCompletionBlock({});
     }
+    if (shareTraffic_) {
+        shareTraffic_ = false;
+        hideActivityLoading();
+        openURL("Zuvo://trafficShare", shareQuery());
+    }
 }
 
 void ZVNewHomePageViewController::failWithRouteSearcher(ZVRouteSearcher& searcher) {
     toast(routeErrorText(searcher.routeError()));
     hideTrafficViewAnimated(true);
+    hideActivityLoading();
 }
 
 void ZVNewHomePageViewController::hideTrafficViewAnimated(bool animated,
@@ -704,7 +719,7 @@ void ZVNewHomePageViewController::hideTrafficViewAnimated(bool animated,
     stopTimer(locatingTimer_);
     trafficInfo_.reset();
     routeInfo_.reset();
-    poi_.reset();
+    if (!isLoading_) poi_.reset();
     trafficView_ = nullptr;
     if (removeRouteSearcher_) removeSearcher();
     selected_ = nullptr;
@@ -783,7 +798,138 @@ void ZVNewHomePageViewController::pushTrafficWhenFromBackground() {
         pushTrafficWhenLoaded();
 }
 
-void ZVNewHomePageViewController::touchUpInside(ZVCompositeTrafficView&) {}
+// Hand-over to the route and share screens.
+
+std::optional<std::string> ZVNewHomePageViewController::destination() const {
+    if (!selected_) return std::nullopt;
+    switch (selected_->tag()) {
+        case kHomeTag:
+            return "回家";
+        case kCompanyTag:
+            return "去公司";
+        case kFirstHistoryTag:
+        case kSecondHistoryTag:
+            return "去" + (poi_ ? poi_->name() : std::string());
+        default:
+            return std::nullopt;
+    }
+}
+
+void ZVNewHomePageViewController::showActivityLoading() {
+    isLoading_ = true;
+    if (loadingView_) loadingView_->hide();
+    loadingView_ = std::make_shared<ZVActivityLoadingView>(nullptr, "正在查询，请稍侯", true, true);
+    loadingView_->setDelegate(
+        std::dynamic_pointer_cast<ZVActivityLoadingViewDelegate>(shared_from_this()));
+    loadingView_->show();
+}
+
+void ZVNewHomePageViewController::hideActivityLoading() {
+    isLoading_ = false;
+    if (loadingView_) loadingView_->hide();
+    loadingView_.reset();
+}
+
+void ZVNewHomePageViewController::touchCancelActivityLoadingView(ZVActivityLoadingView&) {
+    isLoading_ = false;
+    hideActivityLoading();
+    hideTrafficViewAnimated(true);
+}
+
+void ZVNewHomePageViewController::touchUpInside(ZVCompositeTrafficView& card) {
+    if (typeid(card) != typeid(ZVCompositeTrafficView)) return;
+    if (card.message()) {
+        updateRouteWithAnimation(false);
+        card.stopLoading();
+        return showActivityLoading();
+    }
+    if (card.isShowingSampleText()) {
+        if (!selected_) return;
+        if (selected_->tag() == kCompanyTag) {
+            openURL("Zuvo://searchInput/2/1/1", std::nullopt);
+            logEvent(21);
+        } else if (selected_->tag() == kHomeTag) {
+            openURL("Zuvo://searchInput/1/1/1", std::nullopt);
+            logEvent(17);
+        }
+        return;
+    }
+    if (routeInfo_) return showRoute();
+    if (&card == trafficView_ && searcher_) {
+        card.stopLoading();
+        showActivityLoading();
+    }
+}
+
+void ZVNewHomePageViewController::showRoute() {
+    ui::URLQuery query;
+    query["map.type"] = 1;
+    auto opened = openURL("Zuvo://NavMap", query);
+    std::string startName = subtitle_ ? subtitle_().value_or("未知道路") : "未知道路";
+    std::string endName;
+    if (selected_) {
+        switch (selected_->tag()) {
+            case kHomeTag:
+                endName = "家", logEvent(23);
+                break;
+            case kCompanyTag:
+                endName = "公司", logEvent(25);
+                break;
+            case kFirstHistoryTag:
+                endName = poi_ ? poi_->name() : "", logEvent(27);
+                break;
+            case kSecondHistoryTag:
+                endName = poi_ ? poi_->name() : "", logEvent(29);
+                break;
+            default:
+                break;
+        }
+    }
+    auto start = std::make_shared<ZVPoi>();
+    if (routeInfo_) {
+        start->setDataID(routeInfo_->startUID);
+        start->setAddress(routeInfo_->startCity);
+        start->setCoordinate(routeInfo_->startCoord);
+    }
+    start->setName(startName);
+    auto screen = std::dynamic_pointer_cast<ZVRouteViewController>(opened);
+    if (!screen || !routeInfo_ || !poi_) return;
+    ui::URLQuery params;
+    params[kNavMapRouteParamStartName] = startName;
+    params[kNavMapRouteParamEndName] = endName;
+    params[kNavMapRouteParamStartPoi] = start;
+    params[kNavMapRouteParamEndPoi] = poi_;
+    // A route without a traffic record goes with an empty one: the route screen needs the key.
+    params[kNavTrafficInfo] = trafficInfo_.value_or(TrafficSegments{});
+    screen->setFirstRoute(routeInfo_, routeSummaries_, params);
+}
+
+ui::URLQuery ZVNewHomePageViewController::shareQuery() const {
+    ui::URLQuery query;
+    query["route info"] = routeInfo_;
+    query["traffic info"] = trafficInfo_.value_or(TrafficSegments{});
+    query["destination"] = destination().value_or("");
+    return query;
+}
+
+void ZVNewHomePageViewController::shareTrafficWithTrafficView(ZVCompositeTrafficView& card) {
+    if (trafficInfo_ && routeInfo_) {
+        openURL("Zuvo://trafficShare", shareQuery());
+    } else {
+        routeInfo_.reset();
+        showActivityLoading();
+        isLoading_ = false;
+        // A fresh lookup, so that a reply surely comes to close the loading view; without a
+        // place or a position none can start, and the loading view goes at once.
+        updateRouteWithAnimation(false);
+        if (searcher_ && !searcher_->requests().empty())
+            shareTraffic_ = true;
+        else
+            hideActivityLoading();
+    }
+    const int index = card.tag() - kFirstCardTag;
+    if (index >= 0 && index < 4) logEvent(32 + index);
+}
 
 void ZVNewHomePageViewController::touchesEnded(const ui::Touches& touches) {
     if (!touches.empty()) touchEndedAt(touches.front()->locationIn(view().get()));

@@ -8,6 +8,7 @@
 
 #include "app/Home/ZVCommonUseAddressButton.h"
 #include "app/Home/ZVCompositeTrafficView.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Search/ZVPoi.h"
@@ -48,7 +49,8 @@ struct ZVCommuteWindow {
 class ZVNewHomePageViewController : public ZVBaseViewController,
                                     public ZVRouteSearcherDelegate,
                                     public ZVCommonUseAddressButtonDelegate,
-                                    public ZVTrafficViewDelegate {
+                                    public ZVTrafficViewDelegate,
+                                    public ZVActivityLoadingViewDelegate {
   public:
     enum Tag {
         kCurlBackgroundTag = 9996,
@@ -114,6 +116,20 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void resetTrafficView();
     void updateRouteWithAnimation(bool animated);
     void touchUpInside(ZVCompositeTrafficView& card) override;
+
+    // Route hand-over and sharing.
+    void shareTrafficWithTrafficView(ZVCompositeTrafficView& card) override;
+    void touchCancelActivityLoadingView(ZVActivityLoadingView&) override;
+    void showActivityLoading();
+    void hideActivityLoading();
+    void showRoute();
+    bool isLoading() const { return isLoading_; }
+    // "回家", "去公司" or "去" and the place's name, by the selected button.
+    std::optional<std::string> destination() const;
+    // The address of the user's position as the map's user location tells it.
+    void setUserLocationSubtitleSource(std::function<std::optional<std::string>()> subtitle) {
+        subtitle_ = std::move(subtitle);
+    }
     void successWithRouteSearcher(ZVRouteSearcher& searcher, const DriveNavigationInfoPtr& route,
                                   const TrafficSegments& traffic,
                                   const std::vector<Json::Value>& summaries) override;
@@ -149,6 +165,11 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
 
     std::function<CoordPtr()> position_;
     std::function<double()> accuracy_;
+    std::function<std::optional<std::string>()> subtitle_;
+    std::shared_ptr<ZVActivityLoadingView> loadingView_;
+    bool isLoading_ = false;
+    bool shareTraffic_ = false;
+    ui::URLQuery shareQuery() const;
     std::shared_ptr<ZVNewWeatherView> weatherView_;
     std::shared_ptr<ZVHomePageWeather> weather_;
     std::shared_ptr<ZVCommonUseAddressButton> buttons_[4];

@@ -15,6 +15,9 @@
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVNewWeatherView.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVSearchScreens.h"
+#include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
@@ -73,17 +76,19 @@ class HomePageEndToEnd : public kit::testing::KitTest {
         ZVFavouritesManager::sharedInstance().setCompany(
             place("我的公司", kCompanyX, kCompanyY, 1));
         ZVHomeScreens::registerFactories([this] { return position_; }, [] { return 30.0; }, "7.1");
-        ZVScreenMap::registerScreens(ui::Navigator::shared());
     }
     void TearDown() override { ZVScreenMap::clearScreenFactories(); }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
         ns::ManualClock::set(wall);
         WebLogger::sharedInstance().reset();
-        auto page = std::make_shared<ZVNewHomePageViewController>();
-        page->setUserLocationSource([this] { return position_; }, [] { return 30.0; });
-        nav_ = std::make_shared<ui::NavigationController>(page);
-        window_->setRootViewController(nav_);
+        auto& navigator = ui::Navigator::shared();
+        navigator.reset();
+        navigator.setWindow(window_);
+        ZVScreenMap::registerScreens(navigator);
+        auto page = std::dynamic_pointer_cast<ZVNewHomePageViewController>(
+            navigator.open(ZVScreenMap::kHomePageURL));
+        nav_ = navigator.rootViewController();
         runFor(1);
         return page;
     }
@@ -93,7 +98,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
 
     tools::FakeApi fake_;
     CoordPtr position_;
-    std::shared_ptr<ui::NavigationController> nav_;
+    ui::NavigationController* nav_ = nullptr;
 };
 
 TEST_F(HomePageEndToEnd, CommuteWindowsOpenTheirCardOnWorkingDaysOnly) {
@@ -242,6 +247,74 @@ TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
         for (const auto& f : std::filesystem::directory_iterator(out))
             std::filesystem::copy_file(f.path(), std::filesystem::path(keep) / f.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+class HomeHandOver : public HomePageEndToEnd {
+  protected:
+    std::shared_ptr<ui::ViewController> top() const { return nav_->viewControllers().back(); }
+};
+
+TEST_F(HomeHandOver, NearbyCardStillPlansTheRouteAndHandsItToTheRouteScreen) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 100), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    ASSERT_EQ(page->trafficView()->text(), "你就在附近哦~");
+    page->touchUpInside(*page->trafficView());
+    EXPECT_TRUE(page->isLoading());
+    runFor(1);
+    EXPECT_FALSE(page->isLoading());
+    auto route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(route->firstRoute());
+    const auto& params = route->routeParams();
+    EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamEndName)), "家");
+    EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamStartName)), "未知道路");
+    // The stand-in's route has no traffic: the route screen still gets the key.
+    EXPECT_TRUE(std::any_cast<TrafficSegments>(params.at(kNavTrafficInfo)).empty());
+    EXPECT_TRUE(logged(23));
+}
+
+TEST_F(HomeHandOver, HintCardOpensTheSearchInputAndSharingNeverStrandsTheLoadingView) {
+    ZVFavouritesManager::sharedInstance().setCompany(nullptr);
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(11, 9, 0));
+    ASSERT_TRUE(page->trafficView());
+    page->touchUpInside(*page->trafficView());
+    runFor(1);
+    auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(top());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(logged(21));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Sharing a home card whose route arrived opens the share screen at once.
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    page->shareTrafficWithTrafficView(*page->trafficView());
+    runFor(1);
+    auto share = std::dynamic_pointer_cast<ZVTrafficShareViewController>(top());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(std::any_cast<std::string>(share->query().at("destination")), "回家");
+    EXPECT_TRUE(logged(32));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Sharing with no route and no way to look one up leaves no loading view behind.
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    position_.reset();
+    page->successWithRouteSearcher(*page->searcher(), nullptr, {}, {});
+    page->shareTrafficWithTrafficView(*page->trafficView());
+    EXPECT_FALSE(page->isLoading());
+    bool loadingShown = false;
+    for (const auto& v : window_->subviews())
+        loadingShown = loadingShown || dynamic_cast<ZVActivityLoadingView*>(v.get());
+    EXPECT_FALSE(loadingShown);
 }
 
 }  // namespace
