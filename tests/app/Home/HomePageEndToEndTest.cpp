@@ -304,9 +304,10 @@ TEST_F(HomeHandOver, HintCardOpensTheSearchInputAndSharingNeverStrandsTheLoading
     nav_->popToRootViewController(false);
     runFor(1);
 
-    // Sharing with no route and no way to look one up leaves no loading view behind.
-    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
-    runFor(1);
+    // Sharing with no route and no way to look one up leaves no loading view behind. Back on
+    // the page the home card is out again.
+    ASSERT_TRUE(page->trafficView());
+    ASSERT_TRUE(page->searcher());
     position_.reset();
     page->successWithRouteSearcher(*page->searcher(), nullptr, {}, {});
     page->shareTrafficWithTrafficView(*page->trafficView());
