@@ -26,8 +26,8 @@ class ZVScreenMap {
     static void clearScreenFactories();
     // Registers the 24 patterns with the navigator, in order.
     static void registerScreens(ui::Navigator& navigator);
-    // The navigator's answer to an incoming URL: the share centre's schemes go to it, anything
-    // else opens through the map. Yes when handled.
+    // Whether an incoming URL belongs to the share centre: its Sina Weibo sign-on or WeChat
+    // scheme appears anywhere in the text, whatever the URL's own scheme.
     static bool isShareCentreURL(const std::string& url);
 };
 

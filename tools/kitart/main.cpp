@@ -340,6 +340,8 @@ bool render(const Picture& p, double scale, const std::string& file) {
 
 }  // namespace
 
+bool writeSlidePictures(const std::string& dir);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -354,6 +356,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], base.c_str());
             return 1;
         }
+    }
+    if (!writeSlidePictures(dir)) {
+        std::fprintf(stderr, "%s: cannot write the instruction slides\n", argv[0]);
+        return 1;
     }
     return 0;
 }

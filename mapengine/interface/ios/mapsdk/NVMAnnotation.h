@@ -18,6 +18,8 @@ class NVMAnnotation {
     virtual void setCoordinate(NVMCoordinate) {}
     // A model that knows its map point is placed by it instead of by its coordinate.
     virtual std::optional<NVMMapPoint> mapPoint() const { return std::nullopt; }
+    // True only for the map's user location, which keeps its view wherever it is.
+    virtual bool isUserLocation() const { return false; }
 
     // Views showing the model hear of a change of one of its keys ("coordinate", "title", ...)
     // after it happened.

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
 #include "mapengine/interface/ios/mapsdk/QMCalloutView.h"
 #include "platform/ui/Animation.h"
 
@@ -45,6 +47,10 @@ class NVMAnnotationViewHost {
     virtual void adjustAnnotationView(NVMAnnotationView&) {}
     virtual void adjustCalloutOfAnnotation(NVMAnnotationView&, bool /*animated*/,
                                            bool /*fitMapView*/) {}
+    // The map point under a point of `from`; none without a map.
+    virtual std::optional<NVMMapPoint> convertPointToMapPoint(ui::Point, const ui::View*) {
+        return std::nullopt;
+    }
 };
 
 // The map view's own show animation: the bubble pops out of its arrow tip in 0.3 s.
@@ -79,6 +85,8 @@ class NVMAnnotationView : public ui::View,
     ui::Point calloutOffset = {};
     void setBounds(const ui::Rect& bounds) override;
     void setFrame(const ui::Rect& frame) override;
+    // The container places the view through this; a dragged view may float above the point.
+    virtual void setCenter(ui::Point p) { ui::View::setCenter(p); }
     void draw(gfx::Context& ctx) override;
 
     bool enabled = true;

@@ -9,6 +9,7 @@
 #include "mapengine/interface/ios/mapengine/NQEGpsView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/dispatch/Queue.h"
@@ -613,18 +614,17 @@ float NVMMapViewInternal::viewLengthForDistance(double metres) {
 }
 
 void NVMMapViewInternal::rotationZDidChangedTo(double) {
+    layoutAnnotationsForCamera();
     setupCompassView();
 }
 
 void NVMMapViewInternal::locationDidChangedToZ(double) {
+    layoutAnnotationsForCamera();
     setupScaleView();
 }
 
 void NVMMapViewInternal::viewportChangeBegin() {
     levelWhenViewportBeginChange_ = level();
-}
-
-void NVMMapViewInternal::overPoint(const std::vector<std::shared_ptr<NQEOverPoint>>&, NQEMapPoint) {
 }
 
 void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {}

@@ -23,20 +23,17 @@ class NQEMapView;
 class NQEGpsView;
 class QMScaleView;
 class NVMMapViewInternal;
-
-// Holds the annotation views above the map; sized with the engine view.
-class NVMAnnotationContainerView : public ui::View {
-  public:
-    NVMAnnotationContainerView(const ui::Rect& frame, std::weak_ptr<NVMMapViewInternal> mapView)
-        : ui::View(frame), mapView_(std::move(mapView)) {
-        setOpaque(false);
-        setBackgroundColor(ui::Color::clear());
-    }
-    std::shared_ptr<NVMMapViewInternal> mapView() const { return mapView_.lock(); }
-
-  private:
-    std::weak_ptr<NVMMapViewInternal> mapView_;
-};
+class NVMAnnotation;
+class NVMAnnotationContainerView;
+class NVMAnnotationView;
+class NVMAnnotationViewDelegate;
+class NVMOverlay;
+class NVMOverlayView;
+class NQEOverlay;
+class QMAnnotationView;
+namespace ui {
+class Animation;
+}
 
 // A still image; nothing drawn without one.
 class QMImageView : public ui::View {
@@ -168,7 +165,73 @@ class NVMMapViewInternal : public ui::View,
     int userTrackingMode = 0;
     ui::Point userLocationCenterOnMapView() const;
 
+    // Annotations, callouts and overlays (NVMMapViewInternalAnnotations.cpp).
+    // Engine-drawn annotations: added above, or inserted below, all others.
+    void addAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void insertAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void removeAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    // In the overlay layer's order; none when there are none.
+    std::optional<std::vector<std::shared_ptr<QMAnnotationView>>> annotationViews();
+    void bringAnnotationToFront(const std::shared_ptr<NVMAnnotation>& a);
+    void selectAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    void deselectAnnotationView(const std::shared_ptr<QMAnnotationView>& a);
+    // Platform annotations, held by the annotation container.
+    void addAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    void addAnnotations(const std::vector<std::shared_ptr<NVMAnnotation>>& list);
+    void insertAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    void insertAnnotations(const std::vector<std::shared_ptr<NVMAnnotation>>& list);
+    void removeAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    std::vector<std::shared_ptr<NVMAnnotation>> annotations() const;
+    void selectAnnotation(const std::shared_ptr<NVMAnnotation>& a, bool animated = true);
+    void deselectAnnotation(const std::shared_ptr<NVMAnnotation>& a, bool animated);
+    std::shared_ptr<NVMAnnotationView> dequeueReusableAnnotationViewWithIdentifier(
+        const std::string& identifier);
+    std::shared_ptr<NVMAnnotationView> viewForAnnotation(const std::shared_ptr<NVMAnnotation>& a);
+    std::shared_ptr<NVMAnnotation> calloutShownAnnotation() const;
+    void dismissCallout();
+    void displayMergedAnnotationWithAnnotations(
+        const std::vector<std::shared_ptr<QMAnnotationView>>& list, bool animated);
+    // The view the container shows for a model it has no view for.
+    std::shared_ptr<NVMAnnotationView> askDelegateForAnnotationView(
+        const std::shared_ptr<NVMAnnotation>& a);
+    // Callout settings.
+    using CalloutViewFactory = std::function<std::shared_ptr<NVMAnnotationView>(
+        std::shared_ptr<NVMAnnotation>, std::string reuseIdentifier)>;
+    void setAnnotationViewCalloutClass(CalloutViewFactory factory);
+    ui::EdgeInsets calloutEdgePadding() const { return calloutEdgePadding_; }
+    void setCalloutEdgePadding(ui::EdgeInsets p) { calloutEdgePadding_ = p; }
+    std::shared_ptr<ui::Animation> calloutDisplayAnimation() const { return calloutDisplay_; }
+    void setCalloutDisplayAnimation(std::shared_ptr<ui::Animation> a);
+    std::shared_ptr<ui::Animation> calloutDismissAnimation() const { return calloutDismiss_; }
+    void setCalloutDismissAnimation(std::shared_ptr<ui::Animation> a);
+    std::shared_ptr<ui::Animation> defaultCalloutDisplayAnimation();
+    std::shared_ptr<ui::View> draggingLocationHintView;
+    bool keepUserLoctionViewInFront = false;
+    bool canTapOnAnnotations = true;
+    bool dismissCalloutAfterTap = true;
+    // Overlays, drawn by the engine in order: higher orders above lower ones.
+    void addOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    void addOverlay(const std::shared_ptr<NVMOverlay>& overlay, int order);
+    void addOverlays(const std::vector<std::shared_ptr<NVMOverlay>>& list);
+    void removeOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    void removeOverlays(const std::vector<std::shared_ptr<NVMOverlay>>& list);
+    void addOverlayView(const std::shared_ptr<NVMOverlayView>& view);
+    void removeOverlayView(const std::shared_ptr<NVMOverlayView>& view);
+    std::shared_ptr<NVMOverlayView> viewForOverlay(const std::shared_ptr<NVMOverlay>& overlay);
+    std::vector<std::shared_ptr<NQEOverlay>> nativeOverlaysWithOrder(bool sorted);
+    std::vector<std::shared_ptr<NVMOverlay>> overlays();
+    // Index `count` of the overlays sorted by order is the top; past it, and for exchange
+    // past the last one, throws std::invalid_argument.
+    void insertOverlayAtIndex(const std::shared_ptr<NVMOverlay>& overlay, size_t index);
+    void exchangeOverlayAtIndex(size_t i, size_t j);
+    void insertOverlayAboveOverlay(const std::shared_ptr<NVMOverlay>& overlay,
+                                   const std::shared_ptr<NVMOverlay>& sibling);
+    void insertOverlayBelowOverlay(const std::shared_ptr<NVMOverlay>& overlay,
+                                   const std::shared_ptr<NVMOverlay>& sibling);
+
     // Listener messages from the engine.
+    void locationDidChangedToX(double x, double y) override;
+    void rotationXDidChangedTo(double degrees) override;
     void rotationZDidChangedTo(double degrees) override;
     void locationDidChangedToZ(double z) override;
     void viewportChangeBegin() override;
@@ -208,4 +271,18 @@ class NVMMapViewInternal : public ui::View,
     std::weak_ptr<QMMapViewDelegate> delegate_;
     uint64_t activeToken_ = 0, backgroundToken_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Annotations, callouts and overlays.
+    // Marks the annotation container for layout when it holds models: called on every camera
+    // change.
+    void layoutAnnotationsForCamera();
+    void attachAnnotationView(const std::shared_ptr<QMAnnotationView>& a, int order);
+    void addNativeOverlay(const std::shared_ptr<NVMOverlayView>& view, int order);
+    std::shared_ptr<NVMOverlayView> overlayViewAt(size_t index);
+    int overPointMaxOrder_ = 0, overPointMinOrder_ = 0, overlayMaxOrder_ = 0;
+    std::vector<std::shared_ptr<NVMOverlayView>> overlayViews_;
+    CalloutViewFactory calloutViewFactory_;
+    ui::EdgeInsets calloutEdgePadding_;
+    std::shared_ptr<ui::Animation> calloutDisplay_, calloutDismiss_, defaultCalloutDisplay_;
+    std::shared_ptr<NVMAnnotationViewDelegate> calloutRelay_;
 };

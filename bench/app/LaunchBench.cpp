@@ -1,0 +1,71 @@
+// From the launch to the first complete frame of the home page, headless, on a warm cache: the
+// sample city already written, its tiles already in the map's cache and the first-launch
+// slides already seen. Each iteration is a fresh process state over the same home. The peak
+// RSS counter (kB) covers the whole process, the cold first launch that writes the city
+// included; one warm launch alone is `/usr/bin/time -f %M zuvo --headless ...` on a used home.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Common/Log/WebLogger.h"
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Kit/ZVInstructionManager.h"
+#include "app/Share/ZVShareCenter.h"
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Sandbox.h"
+#include "tools/zuvo/ZuvoApp.h"
+
+namespace {
+
+void forgetProcess() {
+    WebLogger::sharedInstance().reset();
+    ZuvoPreference::purgeSharedInstance();
+    ZVScreenMap::clearScreenFactories();
+    ZVInstructionManager::sharedInstance().setSlides(nullptr);
+    ZVAccountCenter::sharedInstance().reset();
+    ZVShareCenter::sharedInstance().reset();
+    NVMCityPackService::sharedInstance().reset();
+    ns::NotificationCenter::defaultCenter().reset();
+}
+
+// One launch until the home page's map stops changing: the seconds from the start to its last
+// change, or a negative number when it never settled.
+double launchToHomePage() {
+    forgetProcess();
+    const auto start = std::chrono::steady_clock::now();
+    tools::ZuvoApp app;
+    std::string error;
+    if (!app.prepare(true, &error)) return -1;
+    app.launch();
+    if (!app.settle()) return -1;
+    return std::chrono::duration<double>(app.lastChange() - start).count();
+}
+
+void BM_LaunchToFirstHomePageFrame(benchmark::State& state) {
+    ns::Log::setSink([](ns::Log::Level, std::string_view) {});
+    platform::test::Sandbox sandbox;
+    // The first launch writes the city, fills the tile cache and shows the slides once.
+    if (launchToHomePage() < 0) state.SkipWithError("the first launch never settled");
+    for (auto _ : state) {
+        const double took = launchToHomePage();
+        if (took < 0) state.SkipWithError("the home page never settled");
+        state.SetIterationTime(took < 0 ? 0 : took);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_kB"] = double(usage.ru_maxrss);
+    ns::Log::setSink({});
+}
+
+}  // namespace
+
+BENCHMARK(BM_LaunchToFirstHomePageFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -1,0 +1,74 @@
+// The screen URL map: arguments from the path, the "*" fallback, incoming URLs and the
+// orientations the application allows.
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Guidance/ZVNavViewController.h"
+#include "app/Kit/ZVPlaceholderViewController.h"
+#include "app/Search/ZVSearchScreens.h"
+#include "platform/ui/WebView.h"
+#include "tests/app/Shell/ShellFixture.h"
+
+using shell_test::ShellTest;
+
+namespace {
+
+class ScreenMap : public ShellTest {
+  protected:
+    ScreenMap() { launch(); }
+};
+
+}  // namespace
+
+TEST_F(ScreenMap, PathSegmentsBecomeTheScreensArguments) {
+    auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(
+        ui::Navigator::shared().open("Zuvo://searchInput/2/0/1"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->searchType(), 2);
+    EXPECT_FALSE(input->popWithAnimation());
+    EXPECT_TRUE(input->needQueryCity());
+    auto city = std::dynamic_pointer_cast<ZVCityViewController>(
+        ui::Navigator::shared().open("Zuvo://city/1"));
+    ASSERT_NE(city, nullptr);
+    EXPECT_TRUE(city->updateAvailable());
+}
+
+TEST_F(ScreenMap, UnknownURLsFallToTheWebPageAndUnbuiltScreensSaySo) {
+    auto web = std::dynamic_pointer_cast<ui::WebController>(
+        ui::Navigator::shared().open("Zuvo://noSuchScreen/3"));
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->url(), "Zuvo://noSuchScreen/3");
+    auto about = std::dynamic_pointer_cast<ZVPlaceholderViewController>(
+        ui::Navigator::shared().open("Zuvo://about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->screenName(), "ZVAboutViewController");
+}
+
+TEST_F(ScreenMap, AFactoryHandedInBeforeLaunchReplacesTheStandIn) {
+    struct Home : ZVPlaceholderViewController {
+        Home() : ZVPlaceholderViewController("home") {}
+    };
+    delegate.reset();
+    forgetProcess();
+    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL,
+                                  [](const ui::URLMatch&) { return std::make_shared<Home>(); });
+    launch();
+    EXPECT_NE(std::dynamic_pointer_cast<Home>(delegate->firstScreen()), nullptr);
+}
+
+TEST_F(ScreenMap, IncomingURLsOpenScreensUnlessTheyBelongToTheShareCentre) {
+    EXPECT_TRUE(ui::test::openIncoming("Zuvo://nav", "com.other.app"));
+    EXPECT_NE(dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController()),
+              nullptr);
+    // The share centre's schemes anywhere in the text go to it, even under our own scheme.
+    EXPECT_FALSE(ui::test::openIncoming("Zuvo://map?x=wx93b1c4e08a5f2d67://oauth"));
+    EXPECT_FALSE(ui::test::openIncoming("sinaweibosso.7415820963://response"));
+    EXPECT_EQ(ZVShareCenter::sharedInstance().handledURLs().size(), 2u);
+    EXPECT_EQ(ui::Navigator::shared().openedURLs().back(), "Zuvo://nav");
+}
+
+TEST_F(ScreenMap, OnlyGuidanceTurnsToLandscape) {
+    EXPECT_EQ(delegate->supportedInterfaceOrientationsForWindow(), 2u);
+    ui::Navigator::shared().open("Zuvo://nav");
+    runFor(1);
+    EXPECT_TRUE(delegate->isNavigation());
+    EXPECT_EQ(delegate->supportedInterfaceOrientationsForWindow(), 26u);
+}

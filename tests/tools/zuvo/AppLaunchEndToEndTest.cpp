@@ -1,0 +1,181 @@
+// The application from its first launch on the sample city with the fake services: the launch
+// steps, the engine's folder, the slides before the upgrade check, background and foreground,
+// screen URLs, and a crash reported at the next launch.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "Common/Identity/DeviceIdentity.h"
+#include "Common/Log/WebLogger.h"
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Kit/ZVInstructionManager.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchScreens.h"
+#include "app/Share/ZVShareCenter.h"
+#include "app/Shell/QMMapState.h"
+#include "app/Shell/ZVCrashReport.h"
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "naviengine/src/facade/NaviEngine.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/WebView.h"
+#include "tools/fakeapi/FakeApi.h"
+#include "tools/zuvo/ZuvoApp.h"
+
+namespace {
+
+constexpr const char* kUpgradePath = "/contentservice/appversion/iphone.json";
+
+class AppLaunchEndToEnd : public ::testing::Test {
+  protected:
+    ~AppLaunchEndToEnd() override {
+        app.reset();
+        forgetProcess();
+    }
+    // What a new process starts without.
+    static void forgetProcess() {
+        WebLogger::sharedInstance().reset();
+        ZuvoPreference::purgeSharedInstance();
+        ZVScreenMap::clearScreenFactories();
+        ZVInstructionManager::sharedInstance().setSlides(nullptr);
+        ZVAccountCenter::sharedInstance().reset();
+        ZVShareCenter::sharedInstance().reset();
+        NVMCityPackService::sharedInstance().reset();
+        ns::NotificationCenter::defaultCenter().reset();
+    }
+    void start(const std::function<void()>& beforeLaunch = {}) {
+        app = std::make_unique<tools::ZuvoApp>();
+        std::string error;
+        ASSERT_TRUE(app->prepare(true, &error)) << error;
+        app->api().setOnChange([] { ns::RunLoop::main().wake(); });
+        if (beforeLaunch) beforeLaunch();
+        app->launch();
+    }
+    void relaunch() {
+        app.reset();
+        forgetProcess();
+        start();
+    }
+    ZuvoAppDelegate& delegate() { return *app->delegate(); }
+    size_t seen(const char* path) { return app->api().seen(path).size(); }
+    bool runUntil(const std::function<bool()>& done) {
+        return ns::RunLoop::main().runUntil(done, 20);
+    }
+    void swipeThroughTheSlides() {
+        for (int page = 0; page < 3; ++page) {
+            app->drag(300, 240, 20, 240);
+            app->advance(1);
+        }
+    }
+
+    platform::test::Sandbox sandbox;
+    std::unique_ptr<tools::ZuvoApp> app;
+};
+
+}  // namespace
+
+TEST_F(AppLaunchEndToEnd, TheLaunchRunsItsStepsInOrderAndPreparesTheEngine) {
+    start();
+    const auto& trace = delegate().launchTrace();
+    ASSERT_GE(trace.size(), 34u);
+    const std::vector<std::string> first = {"crashHook", "environment _product.id=4",
+                                            "NaviEngine.clearLogs", "styleSheet"};
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 4), first);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "launchTimes=1"), trace.end());
+    const auto firstPattern = std::find(trace.begin(), trace.end(), "map *");
+    ASSERT_NE(firstPattern, trace.end());
+    const auto& patterns = ZVScreenMap::patterns();
+    for (size_t i = 0; i < patterns.size(); ++i)
+        EXPECT_EQ(*(firstPattern + i), std::string("map ") + patterns[i].pattern);
+    EXPECT_EQ(*(firstPattern + 24), "open Zuvo://newHomePage");
+    EXPECT_EQ(trace.back(), "event 56");
+
+    const std::string cacheData = ns::paths::documents() + "/cacheData";
+    EXPECT_TRUE(ns::files::isDirectory(cacheData));
+    EXPECT_EQ(delegate().naviEngine()->naviCtrl()->dataPath, cacheData);
+    EXPECT_EQ(delegate().naviEngine()->naviCtrl()->uuid, UIDeviceExtension::keychainUDID());
+}
+
+TEST_F(AppLaunchEndToEnd, TheFirstUpgradeCheckWaitsUntilTheSlidesSlideOut) {
+    start();
+    ASSERT_TRUE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+    app->advance(2);
+    EXPECT_EQ(seen(kUpgradePath), 0u);
+    swipeThroughTheSlides();
+    EXPECT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+    EXPECT_TRUE(runUntil([&] { return seen(kUpgradePath) == 1; }));
+}
+
+TEST_F(AppLaunchEndToEnd, BackgroundSavesTheMapAndHistoryAndForegroundRestoresTheMap) {
+    start();
+    swipeThroughTheSlides();
+    ASSERT_TRUE(app->settle());
+    auto place = std::make_shared<ZVPoi>();
+    place->setName("人民公园");
+    delegate().preference().addKeywordToHistory(place);
+    const std::string history = ns::paths::documents() + "/history.txt";
+    ns::files::removeAll(history);
+    auto& map = delegate().mapView();
+    const int type = map->mapType();
+
+    app->background();
+    EXPECT_EQ(map->mapType(), -1);
+    EXPECT_TRUE(ns::files::exists(history));
+    const auto defaults = ns::files::readAll(ns::UserDefaults::filePath());
+    ASSERT_TRUE(defaults);
+    EXPECT_NE(defaults->find("state.map"), std::string::npos);
+
+    app->foreground();
+    EXPECT_EQ(map->mapType(), type);
+    EXPECT_TRUE(app->settle());
+}
+
+TEST_F(AppLaunchEndToEnd, ScreenURLsOpenWithTheirArgumentsAndUnknownOnesFallBack) {
+    start();
+    app->open("Zuvo://searchInput/2/0/1");
+    auto* input =
+        dynamic_cast<ZVSearchInputViewController*>(ui::Navigator::shared().topViewController());
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->searchType(), 2);
+    EXPECT_FALSE(input->popWithAnimation());
+    EXPECT_TRUE(input->needQueryCity());
+    app->open("Zuvo://nowhere");
+    EXPECT_NE(dynamic_cast<ui::WebController*>(ui::Navigator::shared().topViewController()),
+              nullptr);
+}
+
+TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    start([] {
+        ZVScreenMap::setScreenFactory(
+            "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {
+                throw std::runtime_error("the about screen broke");
+            });
+    });
+    // Nothing catches what a screen throws while the main loop runs.
+    const auto crash = [] { [&]() noexcept { ui::Navigator::shared().open("Zuvo://about"); }(); };
+    EXPECT_DEATH(crash(), "");
+    EXPECT_DEATH(crash(), "");
+    const auto log = ns::files::readAll(ZVCrashReport::crashLogPath(ns::Clock::now()));
+    ASSERT_TRUE(log);
+    size_t records = 0;
+    for (size_t at = log->find("the about screen broke"); at != std::string::npos;
+         at = log->find("the about screen broke", at + 1))
+        ++records;
+    EXPECT_EQ(records, 2u);
+
+    relaunch();
+    EXPECT_TRUE(runUntil([&] { return seen("/crashserver") >= 1; }));
+    const auto posts = app->api().seen("/crashserver");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_NE(posts[0].param("feedback").find("the about screen broke"), std::string::npos);
+}

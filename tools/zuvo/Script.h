@@ -1,0 +1,42 @@
+#pragma once
+
+// The scripts `zuvo --headless` runs: one step a line, what a person would do with the phone.
+//   wait SECONDS         let the clock run on (the screen animates and settles)
+//   tap X Y              one finger down and up at a point of the screen, in points
+//   drag X1 Y1 X2 Y2     one finger pressed at the first point, moved to the second, lifted
+//   pinch X Y SCALE      two fingers about a point, spread (SCALE > 1) or closed (< 1)
+//   type TEXT            the rest of the line typed into the focused field
+//   open URL             a screen URL opened as another application would open it
+//   snapshot NAME        the screen written as NAME.png in the output folder
+//   background           the application leaves the screen; `foreground` brings it back
+// Blank lines and lines starting with "#" are skipped.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct ScriptStep {
+    enum Kind { kWait, kTap, kDrag, kPinch, kType, kOpen, kSnapshot, kBackground, kForeground };
+    Kind kind = kWait;
+    std::vector<double> numbers;
+    std::string text;
+    int line = 0;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string reason;
+    // "script:LINE: REASON"
+    std::string message() const;
+};
+
+struct ParsedScript {
+    std::vector<ScriptStep> steps;
+    std::optional<ScriptError> error;  // the first bad line; no steps are run then
+};
+
+ParsedScript parseScript(const std::string& text);
+
+}  // namespace tools

@@ -1,0 +1,282 @@
+#include "tools/zuvo/ZuvoApp.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "mapengine/interface/ios/mapengine/EAGLView.h"
+#include "mapengine/interface/ios/mapengine/NQEMapView.h"
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/map/view/MapView.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/TestActions.h"
+#include "platform/ui/Window.h"
+#include "tools/fakeapi/FakeApi.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/fakes/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+#include "tools/zuvo/MapHomeStandIn.h"
+
+namespace tools {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+constexpr double kGestureSeconds = 0.3;
+// Frames the map must stay still, and the real time they must span, before a picture of it
+// counts as complete: tiles arrive from the loopback service between frames.
+constexpr int kQuietFrames = 30;
+constexpr double kQuietRealSeconds = 0.4;
+constexpr const char* kCityStamp = "samplecity.written";
+
+ui::Window* keyWindow() {
+    return ui::Application::shared().keyWindow();
+}
+
+bool isMapDrawing() {
+    auto app = ZuvoAppDelegate::shared();
+    if (!app) return false;
+    auto& map = app->mapView();
+    if (!map || !map->window()) return false;
+    auto* inner = map->rizozuVovView() ? map->rizozuVovView()->innerView() : nullptr;
+    return map->isAnimating() || (inner && inner->isAnimating());
+}
+
+// The override file names the API fake for every host; the route service is a fake of its own.
+bool pointRouteSearchAt(const std::string& documents, const std::string& apiBase,
+                        const std::string& routeBase) {
+    const std::string path = documents + "/ServerUrlConfig.plist";
+    auto text = ns::files::readAll(path);
+    if (!text) return false;
+    const std::string from = apiBase + "/navi/";
+    const size_t at = text->find(from);
+    if (at == std::string::npos) return false;
+    text->replace(at, from.size(), routeBase);
+    return ns::files::writeAtomically(path, *text);
+}
+
+}  // namespace
+
+ZuvoApp::ZuvoApp() = default;
+
+ZuvoApp::~ZuvoApp() {
+    shutDown();
+}
+
+bool ZuvoApp::prepare(bool manualClock, std::string* error) {
+    manualClock_ = manualClock;
+    if (manualClock) ns::ManualClock::install();
+    ns::paths::ensureSandbox();
+    const std::string documents = ns::paths::documents();
+    const std::string tilesFolder = ns::paths::caches() + "/samplecity-tiles";
+    city_ = std::make_unique<SampleCity>();
+    // The city is written once per home: later runs start from a warm cache.
+    if (!ns::files::exists(tilesFolder + "/" + kCityStamp)) {
+        if (city_->writeStorage(documents) < 0 || city_->writeTiles(tilesFolder) <= 0) {
+            if (error) *error = "cannot write the sample city under " + ns::paths::home();
+            return false;
+        }
+        ns::files::writeAtomically(tilesFolder + "/" + kCityStamp, "1\n");
+    }
+    const SampleCity* city = city_.get();
+    tiles_ = std::make_unique<FakeTileService>(
+        tilesFolder, [city](const std::string& code) { return city->styleEntry(code); });
+    api_ = std::make_unique<FakeApi>();
+    route_ = std::make_unique<routefixtures::FakeRouteService>();
+    if (!tiles_->start() || !api_->start()) {
+        if (error) *error = "cannot start the loopback services";
+        return false;
+    }
+    api_->installCannedReplies();
+    if (!api_->writeOverrideFile(documents) ||
+        !pointRouteSearchAt(documents, api_->base(), route_->baseUrl())) {
+        if (error) *error = "cannot write the endpoint override file into " + documents;
+        return false;
+    }
+    NQEMapView::setDefaultLayerWithGeoHost(tiles_->base().c_str(), tiles_->base().c_str(),
+                                           "vector");
+    // The engine takes its storage folder once per process; a new home needs it again.
+    mapengine::MapView::setStoragePath(documents.c_str());
+    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
+        return std::make_shared<MapHomeStandIn>();
+    });
+    return true;
+}
+
+void ZuvoApp::launch() {
+    delegate_ = std::make_shared<ZuvoAppDelegate>();
+    ui::Application::shared().launch(delegate_, Json::Value(Json::objectValue));
+    // The city's middle, close enough to see its streets.
+    if (auto& map = delegate_->mapView()) {
+        const auto centre = city_->centre();
+        map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
+    }
+}
+
+void ZuvoApp::shutDown() {
+    if (delegate_) {
+        ui::Application::shared().terminate();
+        ui::Navigator::shared().reset();
+        ns::RunLoop::main().reset();
+        ui::Application::shared().reset();
+        delegate_.reset();
+    }
+    if (api_) api_->stop();
+    if (tiles_) tiles_->stop();
+    route_.reset();
+    if (manualClock_) ns::ManualClock::uninstall();
+    manualClock_ = false;
+}
+
+void ZuvoApp::advance(double seconds) {
+    const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
+    for (int i = 0; i < frames; ++i) {
+        if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
+        ns::RunLoop::main().runOnce();
+        if (frameHook_) frameHook_();
+    }
+}
+
+bool ZuvoApp::settle(double realSeconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
+    int quiet = 0;
+    auto quietSince = Steady::now();
+    while (Steady::now() < deadline) {
+        if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
+        ns::RunLoop::main().runOnce();
+        if (frameHook_) frameHook_();
+        if (isMapDrawing()) {
+            quiet = 0;
+            quietSince = Steady::now();
+        } else if (++quiet >= kQuietFrames &&
+                   Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
+            lastChange_ = quietSince;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+void ZuvoApp::fingers(const std::vector<std::pair<double, double>>& from,
+                      const std::vector<std::pair<double, double>>& to) {
+    ui::Window* window = keyWindow();
+    if (!window) return;
+    auto at = [&](double t) {
+        std::vector<ui::Point> points;
+        for (size_t i = 0; i < from.size(); ++i)
+            points.push_back({from[i].first + (to[i].first - from[i].first) * t,
+                              from[i].second + (to[i].second - from[i].second) * t});
+        return points;
+    };
+    window->touch(ui::TouchPhase::kBegan, at(0), ns::Clock::monotonic());
+    const bool moves = from != to;
+    if (moves) {
+        const int steps = static_cast<int>(kGestureSeconds / kFrameSeconds);
+        for (int i = 1; i <= steps; ++i) {
+            advance(kFrameSeconds);
+            window->touch(ui::TouchPhase::kMoved, at(double(i) / steps), ns::Clock::monotonic());
+        }
+    } else {
+        advance(kFrameSeconds * 3);
+    }
+    window->touch(ui::TouchPhase::kEnded, at(1), ns::Clock::monotonic());
+    advance(kFrameSeconds);
+}
+
+void ZuvoApp::tap(double x, double y) {
+    fingers({{x, y}}, {{x, y}});
+}
+
+void ZuvoApp::drag(double x1, double y1, double x2, double y2) {
+    fingers({{x1, y1}}, {{x2, y2}});
+}
+
+void ZuvoApp::pinch(double x, double y, double scale) {
+    constexpr double kStartSpread = 40;
+    const double end = kStartSpread * scale;
+    fingers({{x - kStartSpread, y}, {x + kStartSpread, y}}, {{x - end, y}, {x + end, y}});
+}
+
+void ZuvoApp::type(const std::string& text) {
+    ui::test::type(text);
+}
+
+void ZuvoApp::open(const std::string& url) {
+    ui::test::openIncoming(url, "zuvo.script");
+}
+
+bool ZuvoApp::snapshot(const std::string& path) {
+    ui::Window* window = keyWindow();
+    return window && window->writeSnapshot(path);
+}
+
+void ZuvoApp::background() {
+    ui::test::enterBackground();
+}
+
+void ZuvoApp::foreground() {
+    ui::test::becomeActive();
+}
+
+bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::string* error) {
+    if (script.error) {
+        if (error) *error = script.error->message();
+        return false;
+    }
+    ns::files::makeDirectories(outDir);
+    for (const auto& step : script.steps) {
+        const auto& n = step.numbers;
+        switch (step.kind) {
+            case ScriptStep::kWait:
+                advance(n[0]);
+                break;
+            case ScriptStep::kTap:
+                tap(n[0], n[1]);
+                break;
+            case ScriptStep::kDrag:
+                drag(n[0], n[1], n[2], n[3]);
+                break;
+            case ScriptStep::kPinch:
+                pinch(n[0], n[1], n[2]);
+                break;
+            case ScriptStep::kType:
+                type(step.text);
+                break;
+            case ScriptStep::kOpen:
+                open(step.text);
+                break;
+            case ScriptStep::kBackground:
+                background();
+                break;
+            case ScriptStep::kForeground:
+                foreground();
+                break;
+            case ScriptStep::kSnapshot: {
+                if (!settle()) ns::Log::warning("the map was still changing at " + step.text);
+                const bool named =
+                    step.text.size() > 4 && step.text.compare(step.text.size() - 4, 4, ".png") == 0;
+                const std::string path = outDir + "/" + step.text + (named ? "" : ".png");
+                if (!snapshot(path)) {
+                    if (error) *error = ScriptError{step.line, "cannot write " + path}.message();
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,83 @@
+#pragma once
+
+// The whole application on the sample city: the fake tile, route and API services on loopback,
+// the city written where the map engine reads it, the endpoint override file naming the
+// fakes, then the application delegate's launch. Headless, the manual clock drives it and a
+// script of steps acts on the screen; on a desktop the window host shows it.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools/zuvo/Script.h"
+
+class ZuvoAppDelegate;
+class NVMMapViewInternal;
+
+namespace routefixtures {
+class FakeRouteService;
+}
+
+namespace tools {
+
+class FakeApi;
+class FakeTileService;
+class SampleCity;
+
+class ZuvoApp {
+  public:
+    ZuvoApp();
+    ~ZuvoApp();
+    ZuvoApp(const ZuvoApp&) = delete;
+    ZuvoApp& operator=(const ZuvoApp&) = delete;
+
+    // Everything before the launch; false with the reason when a service cannot start or the
+    // city cannot be written. `manualClock` for headless runs.
+    bool prepare(bool manualClock, std::string* error);
+    void launch();
+    // Ends the application (as the system ends it) and stops the services.
+    void shutDown();
+
+    // ---- what a person does, headless ----
+    // Moves the clock on in frames of 1/60 s, turning the main loop each frame.
+    void advance(double seconds);
+    // Frames until the map has stopped drawing for a while (bounded in real seconds); false
+    // when it still changes at the bound.
+    bool settle(double realSeconds = 30);
+    // When the last settle saw the map change for the last time (its complete frame).
+    std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }
+    void tap(double x, double y);
+    void drag(double x1, double y1, double x2, double y2);
+    void pinch(double x, double y, double scale);
+    void type(const std::string& text);
+    void open(const std::string& url);
+    bool snapshot(const std::string& path);
+    void background();
+    void foreground();
+
+    // Runs every step; false with "script:LINE: reason" on the first one that fails.
+    bool run(const ParsedScript& script, const std::string& outDir, std::string* error);
+
+    // Run at every frame the app turns (the desktop window repaints there).
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+
+    FakeApi& api() { return *api_; }
+    FakeTileService& tiles() { return *tiles_; }
+    const std::shared_ptr<ZuvoAppDelegate>& delegate() const { return delegate_; }
+
+  private:
+    void fingers(const std::vector<std::pair<double, double>>& from,
+                 const std::vector<std::pair<double, double>>& to);
+
+    std::unique_ptr<SampleCity> city_;
+    std::unique_ptr<FakeTileService> tiles_;
+    std::unique_ptr<routefixtures::FakeRouteService> route_;
+    std::unique_ptr<FakeApi> api_;
+    std::shared_ptr<ZuvoAppDelegate> delegate_;
+    bool manualClock_ = false;
+    std::function<void()> frameHook_;
+    std::chrono::steady_clock::time_point lastChange_;
+};
+
+}  // namespace tools

@@ -1,0 +1,111 @@
+// zuvo: the application on the sample city, with the tile, route and API services faked on
+// loopback and the home folder under $ZUVO_HOME.
+//   zuvo                                  in a desktop window until it is closed
+//   zuvo --screenshot FILE                in a window until the map settles, its picture to FILE
+//   zuvo --headless --script FILE --out DIR
+//                                         no window: the script's steps, snapshots into DIR
+// Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gfx/Image.h"
+#include "platform/ns/Files.h"
+#include "platform/ui/host/WindowHost.h"
+#include "tools/zuvo/Script.h"
+#include "tools/zuvo/ZuvoApp.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zuvo [--screenshot FILE]\n"
+                 "       zuvo --headless --script FILE --out DIR\n");
+    return 2;
+}
+
+int headless(const std::string& scriptPath, const std::string& out) {
+    const auto text = ns::files::readAll(scriptPath);
+    if (!text) {
+        std::fprintf(stderr, "zuvo: cannot read %s\n", scriptPath.c_str());
+        return 2;
+    }
+    const tools::ParsedScript script = tools::parseScript(*text);
+    if (script.error) {
+        std::fprintf(stderr, "zuvo: %s:%d: %s\n", scriptPath.c_str(), script.error->line,
+                     script.error->reason.c_str());
+        return 2;
+    }
+    tools::ZuvoApp app;
+    std::string error;
+    if (!app.prepare(true, &error)) {
+        std::fprintf(stderr, "zuvo: %s\n", error.c_str());
+        return 1;
+    }
+    app.launch();
+    const bool ok = app.run(script, out, &error);
+    app.shutDown();
+    if (!ok) {
+        std::fprintf(stderr, "zuvo: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int windowed(const std::string& screenshot) {
+    if (!ui::WindowHost::desktopAvailable()) {
+        std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
+        return 1;
+    }
+    tools::ZuvoApp app;
+    std::string error;
+    if (!app.prepare(false, &error)) {
+        std::fprintf(stderr, "zuvo: %s\n", error.c_str());
+        return 1;
+    }
+    app.launch();
+    auto host = ui::WindowHost::open(nullptr, &error);
+    if (!host) {
+        std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
+        return 1;
+    }
+    if (screenshot.empty()) return host->run();
+    bool open = true;
+    app.setFrameHook([&] { open = open && host->pump(); });
+    app.settle();
+    host->pump();
+    const auto shot = host->readBack();
+    if (!open || !shot || host->framesShown() == 0 || !shot->writePng(screenshot)) {
+        std::fprintf(stderr, "zuvo: no picture of the window in %s\n", screenshot.c_str());
+        return 1;
+    }
+    app.setFrameHook({});
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool isHeadless = false;
+    std::string script, out, screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--headless")
+            isHeadless = true;
+        else if (arg == "--script" && hasValue)
+            script = argv[++i];
+        else if (arg == "--out" && hasValue)
+            out = argv[++i];
+        else if (arg == "--screenshot" && hasValue)
+            screenshot = argv[++i];
+        else
+            return usage();
+    }
+    if (isHeadless) {
+        if (script.empty() || out.empty()) return usage();
+        return headless(script, out);
+    }
+    if (!script.empty() || !out.empty()) return usage();
+    return windowed(screenshot);
+}
