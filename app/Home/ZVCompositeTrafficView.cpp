@@ -82,9 +82,11 @@ void ZVCompositeTrafficView::refresh() {
 
 void ZVCompositeTrafficView::flyInWithCompletionBlock(std::function<void()> completion) {
     flying_ = true;
+    std::weak_ptr<ui::View> weak = weak_from_this();
     ui::View::animate(
         kSlideSeconds, [] {},
-        [this, completion](bool) {
+        [this, weak, completion](bool) {
+            if (!weak.lock()) return;
             flying_ = false;
             if (completion) completion();
         });
@@ -94,7 +96,9 @@ void ZVCompositeTrafficView::slide(bool out, bool animated, std::function<void()
     out_ = out;
     // A card at rest is not seen at all: only its button shows.
     if (out) setHidden(false);
-    auto done = [this, completion] {
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto done = [this, weak, completion] {
+        if (!weak.lock()) return;
         if (!out_) setHidden(true);
         if (completion) completion();
     };

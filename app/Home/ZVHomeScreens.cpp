@@ -2,6 +2,7 @@
 
 #include "app/Home/ZVAboutViewController.h"
 #include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Shell/ZVScreenMap.h"
@@ -15,6 +16,9 @@ void ZVHomeScreens::registerFactories(std::function<CoordPtr()> position,
                                       page->setUserLocationSource(position, accuracy);
                                       return page;
                                   });
+    ZVScreenMap::setScreenFactory("Zuvo://more", [](const ui::URLMatch&) {
+        return std::make_shared<ZVMoreViewController>();
+    });
     ZVScreenMap::setScreenFactory("Zuvo://feedback", [](const ui::URLMatch&) {
         return std::make_shared<ZVFeedbackViewController>();
     });

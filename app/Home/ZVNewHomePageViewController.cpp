@@ -1,5 +1,6 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 
+#include <cmath>
 #include <ctime>
 #include <typeinfo>
 
@@ -22,6 +23,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -436,9 +438,125 @@ void ZVNewHomePageViewController::onFavoriteButtonClicked() {
 }
 
 void ZVNewHomePageViewController::onGotoClicked() {
-    hideTrafficViewAnimations();
     logEvent(11);
-    openURL("Zuvo://searchInput/0/0/0", std::nullopt);
+    if (ZuvoPreference::sharedInstance().preferTypeInput()) {
+        hideTrafficViewAnimated(false);
+        return openTypedSearchInput(true);
+    }
+    if (!voiceRecognizer_) {
+        voiceRecognizer_ = std::make_shared<ZVVoiceRecognizer>();
+        voiceRecognizer_->setDelegate(
+            std::dynamic_pointer_cast<ZVVoiceRecognizerDelegate>(shared_from_this()));
+        voiceRecognizer_->setMoblog("moblog");
+    }
+    auto recognizer = voiceRecognizer_;
+    if (auto* window = view()->window()) recognizer->presentOnView(*window);
+    hideTrafficViewAnimated(true);
+}
+
+// The input screen grows out of the page as a copy of it, then the real one takes its place.
+void ZVNewHomePageViewController::openTypedSearchInput(bool log) {
+    const double height = pageHeight();
+    auto copy = std::make_shared<ui::View>(ui::Rect{0, 0, 320, height});
+    copy->setTag(kZoomCopyTag);
+    copy->setBackgroundColor(ui::Color::hex(0xF7F2E5));
+    auto bar = std::make_shared<ui::ImageView>(gfx::Image::named("navibar_green"));
+    if (bar->image())
+        bar->setFrame({0, 0, bar->image()->size().width, bar->image()->size().height});
+    copy->addSubview(bar);
+    auto title = std::make_shared<ui::Label>();
+    title->setText("你要去什么地方？");
+    title->setFont(gfx::Font::boldSystem(18));
+    title->setTextColor(ui::Color::hex(0x363533));
+    title->setBackgroundColor(ui::Color::clear());
+    const ns::Size fit = gfx::Font::boldSystem(18).measure("你要去什么地方？");
+    title->setFrame({std::round((320 - fit.width) * 0.5 - 1), std::round((44 - fit.height) * 0.5),
+                     fit.width, fit.height});
+    copy->addSubview(title);
+    copy->setTransform(ui::AffineTransform::scale(0.5, 0.5));
+    view()->addSubview(copy);
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    ui::View::animate(
+        kZoomSeconds, [copy] { copy->setTransform(ui::AffineTransform::identity()); },
+        [this, weak, copy, log](bool) {
+            if (!weak.lock()) return;
+            ui::URLAction action;
+            action.path = "Zuvo://searchInput/0/0/0";
+            action.animated = false;
+            auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(
+                ui::Navigator::shared().open(action));
+            if (input) {
+                input->setNeedUpdateInputPreference(true);
+                input->setFromMainPage(true);
+            }
+            copy->removeFromSuperview();
+            if (log) WebLogger::ZuvoLogger().sendSearchLogWithEvent(801, 0, 4);
+        });
+}
+
+void ZVNewHomePageViewController::voiceRecognizer(
+    ZVVoiceRecognizer& recognizer, const std::string& intentText,
+    const std::vector<std::string>& fuzzyTexts,
+    const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) {
+    auto shared = voiceRecognizer_;
+    recognizer.dismissWithAnimation(true, [shared] {
+        if (shared) shared->setState(0);
+    });
+    if (details.size() == 1 && details[0]) {
+        CoordPtr origin = currentCoordinate();
+        if (!origin) {
+            toast("无法定位你的当前位置，请稍后重试");
+            return;
+        }
+        showActivityLoading();
+        voiceDestName_ = intentText;
+        removeSearcher();
+        searcher_ = std::make_shared<ZVHomePageRouteSearcher>();
+        searcher_->setDelegate(
+            std::dynamic_pointer_cast<ZVRouteSearcherDelegate>(shared_from_this()));
+        auto destination = ZVPoi::initWithPoi(*details[0], 2);
+        ZuvoPreference::sharedInstance().addKeywordToHistory(destination);
+        poi_ = destination;
+        voiceSearchRoute_ = true;
+        searcher_->setSearchType(2);
+        if (destination->coordinate())
+            searcher_->searchRouteFromOrigin(*origin, *destination->coordinate(), 4,
+                                             accuracy_ ? accuracy_() : 100.0);
+        WebLogger::ZuvoLogger().sendSearchLogWithEvent(801, 2, 4, 3);
+    } else {
+        endFuzzyWords_ = fuzzyTexts;
+        ui::URLQuery query;
+        query["keywords"] = fuzzyTexts;
+        auto route =
+            std::dynamic_pointer_cast<ZVRouteViewController>(openURL("Zuvo://NavMap", query));
+        if (route) {
+            route->setSelectFuzzyWord(false);
+            std::vector<std::shared_ptr<Poi>> places(details.begin(), details.end());
+            route->ShowRouteFromCurrentPostoDest(places, intentText, fuzzyTexts);
+        }
+    }
+    // The card goes in but keeps the searcher just made.
+    removeRouteSearcher_ = false;
+    const bool loading = isLoading_;
+    auto keep = poi_;
+    hideTrafficViewAnimated(true);
+    if (loading) poi_ = keep;
+    removeRouteSearcher_ = true;
+}
+
+void ZVNewHomePageViewController::voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) {
+    auto shared = voiceRecognizer_;
+    recognizer.dismissWithAnimation(true, [shared] {
+        if (shared) shared->setState(0);
+    });
+}
+
+void ZVNewHomePageViewController::voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) {
+    ZuvoPreference::sharedInstance().setPreferTypeInput(true);
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    recognizer.dismissWithAnimation(true, [this, weak] {
+        if (weak.lock()) openTypedSearchInput(false);
+    });
 }
 
 // Address buttons.
@@ -597,8 +715,11 @@ void ZVNewHomePageViewController::pulloutTrafficView(ZVCompositeTrafficView& car
         view()->bringSubviewToFront(button);
         button->setSelected(true);
     }
-    card.pulloutAnimated(animated, [this, &card, completion] {
-        view()->bringSubviewToFront(&card);
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    ZVCompositeTrafficView* shown = &card;
+    card.pulloutAnimated(animated, [this, weak, shown, completion] {
+        if (!weak.lock()) return;
+        view()->bringSubviewToFront(shown);
         if (completion) completion();
     });
 }
@@ -682,6 +803,10 @@ void ZVNewHomePageViewController::successWithRouteSearcher(
     ZVRouteSearcher&, const DriveNavigationInfoPtr& route, const TrafficSegments& traffic,
     const std::vector<Json::Value>& summaries) {
     logEvent(trafficAuto_ ? 67 : 68);
+    if (voiceSearchRoute_) {
+        voiceSearchRoute_ = false;
+        WebLogger::ZuvoLogger().sendSearchLogWithEvent(801, 2, 0, 3, 1);
+    }
     routeInfo_ = route;
     trafficInfo_ = traffic;
     if (selected_) poi_ = destinationOf(*selected_);
@@ -728,7 +853,12 @@ void ZVNewHomePageViewController::hideTrafficViewAnimated(bool animated,
         return;
     }
     card->stopLoading();
-    card->pullinAnimated(animated, [card, button, completion] {
+    // Held by the completion: the page may let go of them before the slide ends.
+    auto heldCard = std::static_pointer_cast<ZVCompositeTrafficView>(card->shared_from_this());
+    std::shared_ptr<ZVCommonUseAddressButton> heldButton =
+        button ? std::static_pointer_cast<ZVCommonUseAddressButton>(button->shared_from_this())
+               : nullptr;
+    card->pullinAnimated(animated, [card = heldCard, button = heldButton, completion] {
         card->stopAndRemoveLoadingView();
         card->clearContents();
         if (button) {
@@ -864,10 +994,14 @@ void ZVNewHomePageViewController::touchUpInside(ZVCompositeTrafficView& card) {
 void ZVNewHomePageViewController::showRoute() {
     ui::URLQuery query;
     query["map.type"] = 1;
+    if (!endFuzzyWords_.empty()) query = {{"keywords", endFuzzyWords_}};
     auto opened = openURL("Zuvo://NavMap", query);
     std::string startName = subtitle_ ? subtitle_().value_or("未知道路") : "未知道路";
     std::string endName;
-    if (selected_) {
+    if (voiceDestName_) {
+        endName = *voiceDestName_;
+        voiceDestName_.reset();
+    } else if (selected_) {
         switch (selected_->tag()) {
             case kHomeTag:
                 endName = "家", logEvent(23);
@@ -902,6 +1036,7 @@ void ZVNewHomePageViewController::showRoute() {
     // A route without a traffic record goes with an empty one: the route screen needs the key.
     params[kNavTrafficInfo] = trafficInfo_.value_or(TrafficSegments{});
     screen->setFirstRoute(routeInfo_, routeSummaries_, params);
+    endFuzzyWords_.clear();
 }
 
 ui::URLQuery ZVNewHomePageViewController::shareQuery() const {

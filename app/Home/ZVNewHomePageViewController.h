@@ -12,6 +12,7 @@
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchScreens.h"
 
 class ZVHomePageWeather;
 class ZVNewWeatherView;
@@ -50,7 +51,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
                                     public ZVRouteSearcherDelegate,
                                     public ZVCommonUseAddressButtonDelegate,
                                     public ZVTrafficViewDelegate,
-                                    public ZVActivityLoadingViewDelegate {
+                                    public ZVActivityLoadingViewDelegate,
+                                    public ZVVoiceRecognizerDelegate {
   public:
     enum Tag {
         kCurlBackgroundTag = 9996,
@@ -96,6 +98,16 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void onMoreClicked();
     void onFavoriteButtonClicked();
     void onGotoClicked();
+    static constexpr int kZoomCopyTag = 10014;
+    static constexpr double kZoomSeconds = 0.25;
+
+    // Search entry by voice.
+    void voiceRecognizer(
+        ZVVoiceRecognizer& recognizer, const std::string& intentText,
+        const std::vector<std::string>& fuzzyTexts,
+        const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override;
+    void voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) override;
+    void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) override;
     void setContentHidden(bool hidden);
 
     // Address buttons and their cards.
@@ -168,6 +180,11 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::function<std::optional<std::string>()> subtitle_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     bool isLoading_ = false;
+    std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
+    std::optional<std::string> voiceDestName_;
+    bool voiceSearchRoute_ = false;
+    std::vector<std::string> endFuzzyWords_;
+    void openTypedSearchInput(bool log);
     bool shareTraffic_ = false;
     ui::URLQuery shareQuery() const;
     std::shared_ptr<ZVNewWeatherView> weatherView_;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/Home/ZVHomeScreens.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
@@ -107,6 +108,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
                                            "vector");
     // The engine takes its storage folder once per process; a new home needs it again.
     mapengine::MapView::setStoragePath(documents.c_str());
+    // The settings, about, recommended-apps and feedback screens are real; the home page keeps
+    // its map preview here until the map layer under its cover is done.
+    ZVHomeScreens::registerFactories();
     ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
         return std::make_shared<MapHomeStandIn>();
     });

@@ -319,3 +319,63 @@ TEST_F(HomeHandOver, HintCardOpensTheSearchInputAndSharingNeverStrandsTheLoading
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<QueryRecommendDetail> recognised(const std::string& name, double x, double y) {
+    auto d = std::make_shared<QueryRecommendDetail>();
+    d->name = name;
+    d->coord = Coord::coordWithX(x, y);
+    return d;
+}
+
+TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    // The stand-in dialog has no microphone: it hands over to the keyboard at once, which
+    // switches the preference and opens the typed input after the zoom.
+    ZuvoPreference::sharedInstance().setPreferTypeInput(false);
+    page->onGotoClicked();
+    runFor(1);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().preferTypeInput());
+    auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(top());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->fromMainPage());
+    EXPECT_TRUE(input->needUpdateInputPreference());
+    EXPECT_FALSE(page->view()->viewWithTag(ZVNewHomePageViewController::kZoomCopyTag));
+    EXPECT_TRUE(logged(11));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // One spoken place is routed from the page and handed over under the spoken name.
+    ZVVoiceRecognizer dialog;
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    EXPECT_TRUE(page->isLoading());
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->searcher()->searchType(), 2);
+    runFor(1);
+    auto route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
+              "天坛");
+    EXPECT_EQ(ZuvoPreference::sharedInstance().historyKeywords().front()->name(), "天坛");
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Several places go to the route screen as candidates; without a position nothing is
+    // searched.
+    page->voiceRecognizer(
+        dialog, "医院", {"医院", "人民医院"},
+        {recognised("一院", 1, 1), recognised("二院", 2, 2), recognised("三院", 3, 3)});
+    runFor(1);
+    route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->candidates().size(), 3u);
+    nav_->popToRootViewController(false);
+    runFor(1);
+    position_.reset();
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    EXPECT_FALSE(page->isLoading());
+}
+
+}  // namespace
