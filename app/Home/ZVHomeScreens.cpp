@@ -16,6 +16,10 @@ void ZVHomeScreens::registerFactories(std::function<CoordPtr()> position,
                                       page->setUserLocationSource(position, accuracy);
                                       return page;
                                   });
+    registerInfoScreens(std::move(navEngineVersion));
+}
+
+void ZVHomeScreens::registerInfoScreens(std::string navEngineVersion) {
     ZVScreenMap::setScreenFactory("Zuvo://more", [](const ui::URLMatch&) {
         return std::make_shared<ZVMoreViewController>();
     });

@@ -101,6 +101,10 @@ void ZVScreenMap::setScreenFactory(const std::string& pattern, ui::Navigator::Fa
     overrides()[pattern] = std::move(factory);
 }
 
+bool ZVScreenMap::hasScreenFactory(const std::string& pattern) {
+    return overrides().count(pattern) > 0;
+}
+
 void ZVScreenMap::clearScreenFactories() {
     overrides().clear();
 }

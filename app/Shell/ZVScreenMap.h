@@ -23,6 +23,7 @@ class ZVScreenMap {
     // The 24 patterns in the order they are registered.
     static const std::vector<ZVScreenPattern>& patterns();
     static void setScreenFactory(const std::string& pattern, ui::Navigator::Factory factory);
+    static bool hasScreenFactory(const std::string& pattern);
     static void clearScreenFactories();
     // Registers the 24 patterns with the navigator, in order.
     static void registerScreens(ui::Navigator& navigator);

@@ -108,12 +108,13 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
                                            "vector");
     // The engine takes its storage folder once per process; a new home needs it again.
     mapengine::MapView::setStoragePath(documents.c_str());
-    // The settings, about, recommended-apps and feedback screens are real; the home page keeps
-    // its map preview here until the map layer under its cover is done.
-    ZVHomeScreens::registerFactories();
-    ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
-        return std::make_shared<MapHomeStandIn>();
-    });
+    // The settings, about, recommended-apps and feedback screens are real.
+    ZVHomeScreens::registerInfoScreens();
+    // A home page handed in before (the real one, once built) wins over the map stand-in.
+    if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
+        ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
+            return std::make_shared<MapHomeStandIn>();
+        });
     return true;
 }
 
