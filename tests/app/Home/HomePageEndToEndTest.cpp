@@ -379,3 +379,31 @@ TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery7200s) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    preference.setLastQueryWeatherLongitude(12958736.5);
+    preference.setLastQueryWeatherLatitude(4825923.25);
+    position_.reset();
+    auto page = openHome(at(12, 12, 0));  // one second of clock has passed
+    runFor(4);
+    EXPECT_TRUE(fake_.seen("/enginev2/weather").empty());
+    runFor(1);  // the sixth tick
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
+    EXPECT_EQ(fake_.seen("/enginev2/weather").at(0).param("x"), "12958736.500000");
+    EXPECT_EQ(page->weatherView().temperatureText(), "-6~1℃");
+    EXPECT_EQ(page->weatherView().descriptionText(), "小雪 北风3-4级");
+
+    position_ = Coord::coordWithX(12960000, 4830000);
+    runFor(7200);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return fake_.seen("/enginev2/weather").size() == 2; }, 20));
+    EXPECT_EQ(fake_.seen("/enginev2/weather").at(1).param("x"), "12960000.000000");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return preference.lastQueryWeatherLongitude() == 12960000; }, 20));
+}
+
+}  // namespace
