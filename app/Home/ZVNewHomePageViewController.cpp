@@ -10,6 +10,7 @@
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/ZVHomePageWeather.h"
 #include "app/Home/ZVNewWeatherView.h"
+#include "app/Home/ZVPageCurlHandle.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -143,6 +144,8 @@ void ZVNewHomePageViewController::loadView() {
     auto background = std::make_shared<ui::ImageView>(gfx::Image::named("new_home"));
     background->setFrame({0, 0, 320, height});
     background->setTag(kBackgroundTag);
+    // The cover hides the map beneath also when the bundle has no picture for it.
+    if (!background->image()) background->setBackgroundColor(ui::Color::hex(0xDDEBC4));
     root->addSubview(background);
     auto curl = std::make_shared<ui::ImageView>(gfx::Image::named("curl_background"));
     curl->setFrame({0, 0, 320, height});
@@ -398,7 +401,7 @@ void ZVNewHomePageViewController::viewWillAppear(bool animated) {
 void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     ZVBaseViewController::viewDidAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    setContentHidden(false);
+    displayCurlViewWithAnimation(false);
     logEvent(10);
 }
 
@@ -409,11 +412,126 @@ void ZVNewHomePageViewController::viewWillDisappear(bool animated) {
     stopTimer(routeQueryTimer_);
     stopTimer(locatingTimer_);
     removeSearcher();
+    if (auto* map = view()->viewWithTag(kMapLayerTag)) map->removeFromSuperview();
+    removeCurlView();
+    if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
+    if (auto* background = view()->viewWithTag(kBackgroundTag)) background->setHidden(false);
+    ownFlyinAnimation_ = false;
     for (auto& button : buttons_)
         if (button) {
             button->setPullout(false);
             button->reset();
         }
+}
+
+// The cover.
+
+void ZVNewHomePageViewController::displayMapView() {
+    if (view()->viewWithTag(kMapLayerTag)) return;
+    controller_ = std::make_shared<ZVSearchViewController>();
+    auto map = controller_->view();
+    ui::Rect f = map->frame();
+    map->setFrame({0, 0, f.width, f.height});
+    map->setUserInteractionEnabled(false);
+    map->setTag(kMapLayerTag);
+    view()->insertSubview(map, 0);
+}
+
+void ZVNewHomePageViewController::displayCurlViewWithAnimation(bool) {
+    displayMapView();
+    if (dragCurlView_) removeCurlView();
+    const double height = pageHeight();
+    dragCurlView_ = std::make_shared<ZVPageCurlHandle>(ui::Rect{
+        240, height - ZVPageCurlHandle::kSize, ZVPageCurlHandle::kSize, ZVPageCurlHandle::kSize});
+    dragCurlView_->setTag(kCurlHandleTag);
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    dragCurlView_->onDragBegan = [this, weak] {
+        if (weak.lock()) curlDragBegan();
+    };
+    dragCurlView_->onCurlEnded = [this, weak](ui::Point end, bool snapped) {
+        if (weak.lock()) curlEnded(end, snapped);
+    };
+    dragCurlView_->onReleasedWithoutDrag = [this, weak] {
+        if (weak.lock()) curlUpToMap();
+    };
+    view()->addSubview(dragCurlView_);
+    setContentHidden(false);
+    if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
+}
+
+void ZVNewHomePageViewController::removeCurlView() {
+    setContentHidden(false);
+    if (dragCurlView_) dragCurlView_->removeFromSuperview();
+    dragCurlView_.reset();
+}
+
+// While the cover is dragged only the map beneath shows.
+void ZVNewHomePageViewController::curlDragBegan() {
+    if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
+    if (auto* background = view()->viewWithTag(kBackgroundTag)) background->setHidden(true);
+    setContentHidden(true);
+    if (trafficView_) trafficView_->stopLoading();
+}
+
+void ZVNewHomePageViewController::curlEnded(ui::Point end, bool snapped) {
+    if (auto* background = view()->viewWithTag(kBackgroundTag)) background->setHidden(false);
+    if (dragCurlView_ && end.x == dragCurlView_->bottomPoint().x &&
+        end.y == dragCurlView_->bottomPoint().y) {
+        if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
+        view()->bringSubviewToFront(dragCurlView_.get());
+        if (snapped && trafficView_) trafficView_->resumeLoading();
+        if (ownFlyinAnimation_) {
+            ownFlyinAnimation_ = false;
+            if (trafficView_) {
+                trafficView_->stopAndRemoveLoadingView();
+                trafficView_->flyInWithCompletionBlock({});
+            }
+        }
+        return setContentHidden(false);
+    }
+    // Curled away: the map search screen comes up, or the one beneath is returned to.
+    hideTrafficViewAnimations();
+    auto* nav = navigationController();
+    if (!nav || nav->viewControllers().size() <= 1)
+        openURL("Zuvo://search", std::nullopt);
+    else
+        nav->popViewController(false);
+    if (snapped) logEvent(14);
+    WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 1);
+    if (nav)
+        for (const auto& vc : nav->viewControllers())
+            if (auto search = std::dynamic_pointer_cast<ZVSearchViewController>(vc)) {
+                search->startLocate();
+                break;
+            }
+    setContentHidden(false);
+}
+
+void ZVNewHomePageViewController::curlUpToMap() {
+    setContentHidden(false);
+    hideTrafficViewAnimations();
+    for (auto& button : buttons_)
+        if (button && button->pullout()) button->pullinAnimatedCompletion({});
+    logEvent(13);
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    ui::View::animate(
+        0.05,
+        [this] {
+            if (auto* background = view()->viewWithTag(kBackgroundTag))
+                background->setHidden(false);
+            if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
+        },
+        [weak](bool) {
+            if (!weak.lock()) return;
+            ui::URLAction action;
+            action.path = "Zuvo://search";
+            action.animated = true;
+            action.transition = ui::animation::kTransitionCurlUp;
+            auto opened = ui::Navigator::shared().open(action);
+            if (auto search = std::dynamic_pointer_cast<ZVSearchViewController>(opened))
+                search->startLocate();
+            WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 1);
+        });
 }
 
 void ZVNewHomePageViewController::viewDidDisappear(bool animated) {
@@ -820,7 +938,9 @@ void ZVNewHomePageViewController::successWithRouteSearcher(
     trafficView_->setMessage(std::nullopt);
     trafficView_->setRouteInfo(route);
     trafficView_->setTrafficInfo(ZVCompositeTrafficView::verifiedTrafficInfo(traffic));
-    if (routeCallbackNeedAnimation_) {
+    if (dragCurlView_ && dragCurlView_->isDragging()) {
+        ownFlyinAnimation_ = true;  // shown when the cover falls back
+    } else if (routeCallbackNeedAnimation_) {
         trafficView_->stopAndRemoveLoadingView();
         trafficView_->flyInWithCompletionBlock({});
     }

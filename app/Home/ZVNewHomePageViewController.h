@@ -15,6 +15,7 @@
 #include "app/Search/ZVSearchScreens.h"
 
 class ZVHomePageWeather;
+class ZVPageCurlHandle;
 class ZVNewWeatherView;
 namespace ns {
 class Timer;
@@ -56,6 +57,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
   public:
     enum Tag {
         kCurlBackgroundTag = 9996,
+        kCurlHandleTag = 9997,
         kMapLayerTag = 9998,
         kBackgroundTag = 9999,
         kHomeTag = 10000,
@@ -109,6 +111,15 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) override;
     void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) override;
     void setContentHidden(bool hidden);
+
+    // The cover over the map.
+    void displayMapView();
+    void displayCurlViewWithAnimation(bool animated);
+    void removeCurlView();
+    void curlDragBegan();
+    void curlEnded(ui::Point end, bool snapped);
+    void curlUpToMap();
+    ZVPageCurlHandle* dragCurlView() const { return dragCurlView_.get(); }
 
     // Address buttons and their cards.
     void loadTrafficUIs();
@@ -181,6 +192,9 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     bool isLoading_ = false;
     std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
+    std::shared_ptr<ZVPageCurlHandle> dragCurlView_;
+    std::shared_ptr<ZVSearchViewController> controller_;
+    bool ownFlyinAnimation_ = false;
     std::optional<std::string> voiceDestName_;
     bool voiceSearchRoute_ = false;
     std::vector<std::string> endFuzzyWords_;

@@ -15,6 +15,7 @@
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVNewWeatherView.h"
+#include "app/Home/ZVPageCurlHandle.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchScreens.h"
 #include "app/Share/ZVShareCenter.h"
@@ -404,6 +405,58 @@ TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery72
     EXPECT_EQ(fake_.seen("/enginev2/weather").at(1).param("x"), "12960000.000000");
     ASSERT_TRUE(ns::RunLoop::main().runUntil(
         [&] { return preference.lastQueryWeatherLongitude() == 12960000; }, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeHandOver, TheCoverCurlsAwayToTheMapOrFallsBackWithTheWaitingReply) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_TRUE(page->dragCurlView());
+    const std::filesystem::path out = std::filesystem::path(ns::paths::documents()) / "shots";
+    std::filesystem::create_directories(out);
+
+    // A drag that falls back: the route reply that came meanwhile flies in at the end.
+    ZVPageCurlHandle& handle = *page->dragCurlView();
+    handle.dragBy({300, 440}, {280, 420});
+    EXPECT_TRUE(page->weatherView().isHidden());
+    ASSERT_TRUE(window_->snapshot()->writePng((out / "app-home-curled.png").string()));
+    page->successWithRouteSearcher(*page->searcher(), std::make_shared<DriveNavigationInfo>(), {},
+                                   {});
+    EXPECT_FALSE(page->trafficView()->isFlying());
+    handle.release();
+    EXPECT_FALSE(page->weatherView().isHidden());
+    EXPECT_TRUE(page->trafficView()->isFlying());
+
+    // Curled far enough, the cover gives way to the map search screen.
+    WebLogger::sharedInstance().reset();
+    page->dragCurlView()->dragBy({300, 440}, {40, 60});
+    page->dragCurlView()->release();
+    runFor(1);
+    auto search = std::dynamic_pointer_cast<ZVSearchViewController>(top());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->locateRequests(), 1);
+    EXPECT_TRUE(logged(14));
+    EXPECT_TRUE(logged(301));
+    EXPECT_EQ(selectedTag(*page), 0);
+
+    // Back on the page, a tap on the corner opens the map too.
+    nav_->popToRootViewController(false);
+    runFor(1);
+    WebLogger::sharedInstance().reset();
+    page->dragCurlView()->release();
+    runFor(1);
+    search = std::dynamic_pointer_cast<ZVSearchViewController>(top());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->locateRequests(), 1);
+    EXPECT_TRUE(logged(13));
+    EXPECT_TRUE(logged(301));
+    if (const char* keep = std::getenv("ZUVO_KEEP_SHOTS"))
+        std::filesystem::copy_file(out / "app-home-curled.png",
+                                   std::filesystem::path(keep) / "app-home-curled.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
