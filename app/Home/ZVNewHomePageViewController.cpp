@@ -111,6 +111,8 @@ ZVNewHomePageViewController::ZVNewHomePageViewController() = default;
 
 ZVNewHomePageViewController::~ZVNewHomePageViewController() {
     for (auto token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
+    if (importedObserver_) ns::NotificationCenter::defaultCenter().remove(importedObserver_);
+    cancelUpgrableCheck();
     stopTimer(routeQueryTimer_);
     stopTimer(locatingTimer_);
     if (searcher_) searcher_->setDelegate({});
@@ -403,6 +405,13 @@ void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     displayCurlViewWithAnimation(false);
     logEvent(10);
+    cityUpgrableCheck();
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    if (!importedObserver_)
+        importedObserver_ = ns::NotificationCenter::defaultCenter().addObserver(
+            kNVMCityPackImportedNotification, nullptr, [this, weak](const auto&) {
+                if (weak.lock()) cityUpgrableCheck();
+            });
 }
 
 void ZVNewHomePageViewController::viewWillDisappear(bool animated) {
@@ -538,6 +547,38 @@ void ZVNewHomePageViewController::viewDidDisappear(bool animated) {
     ZVBaseViewController::viewDidDisappear(animated);
     for (auto token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
     observers_.clear();
+    ns::NotificationCenter::defaultCenter().remove(importedObserver_);
+    importedObserver_ = 0;
+}
+
+void ZVNewHomePageViewController::cityUpgrableCheck() {
+    cancelUpgrableCheck();
+    auto& service = NVMCityPackService::sharedInstance();
+    upgrableQuery_ =
+        std::make_shared<NVMUpgradableCityPackQuery>(service, service.downloadedCityPacks());
+    upgrableQuery_->setUpgradableDelegate(
+        std::dynamic_pointer_cast<NVMUpgradableCityPackQueryDelegate>(shared_from_this()));
+    upgrableQuery_->start();
+}
+
+void ZVNewHomePageViewController::cancelUpgrableCheck() {
+    if (!upgrableQuery_) return;
+    upgrableQuery_->cancel();
+    upgrableQuery_->setUpgradableDelegate({});
+    upgrableQuery_.reset();
+}
+
+void ZVNewHomePageViewController::upgradableCityPackQuery(NVMUpgradableCityPackQuery&,
+                                                          bool available,
+                                                          const std::vector<NVMCityPackPtr>&) {
+    if (available)
+        badge_->setHidden(false);
+    else if (!ZuvoPreference::sharedInstance().showApplicationUpgradeBadge())
+        badge_->setHidden(true);
+}
+
+bool ZVNewHomePageViewController::badgeShown() const {
+    return badge_ && !badge_->isHidden();
 }
 
 // Buttons.

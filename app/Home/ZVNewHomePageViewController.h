@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CityPack/NVMCityPackService.h"
 #include "app/Home/ZVCommonUseAddressButton.h"
 #include "app/Home/ZVCompositeTrafficView.h"
 #include "app/Kit/ZVActivityLoadingView.h"
@@ -53,7 +54,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
                                     public ZVCommonUseAddressButtonDelegate,
                                     public ZVTrafficViewDelegate,
                                     public ZVActivityLoadingViewDelegate,
-                                    public ZVVoiceRecognizerDelegate {
+                                    public ZVVoiceRecognizerDelegate,
+                                    public NVMUpgradableCityPackQueryDelegate {
   public:
     enum Tag {
         kCurlBackgroundTag = 9996,
@@ -120,6 +122,13 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void curlEnded(ui::Point end, bool snapped);
     void curlUpToMap();
     ZVPageCurlHandle* dragCurlView() const { return dragCurlView_.get(); }
+
+    // The update badge on the more button.
+    void cityUpgrableCheck();
+    void cancelUpgrableCheck();
+    void upgradableCityPackQuery(NVMUpgradableCityPackQuery& query, bool upgradeAvailable,
+                                 const std::vector<NVMCityPackPtr>& packs) override;
+    bool badgeShown() const;
 
     // Address buttons and their cards.
     void loadTrafficUIs();
@@ -195,6 +204,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVPageCurlHandle> dragCurlView_;
     std::shared_ptr<ZVSearchViewController> controller_;
     bool ownFlyinAnimation_ = false;
+    std::shared_ptr<NVMUpgradableCityPackQuery> upgrableQuery_;
+    uint64_t importedObserver_ = 0;
     std::optional<std::string> voiceDestName_;
     bool voiceSearchRoute_ = false;
     std::vector<std::string> endFuzzyWords_;

@@ -460,3 +460,27 @@ TEST_F(HomeHandOver, TheCoverCurlsAwayToTheMapOrFallsBackWithTheWaitingReply) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, TheUpgradeBadgeFollowsItsPreferenceAndGoesWithMore) {
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    ZuvoPreference::sharedInstance().setShowApplicationUpgradeBadge(true);
+    ns::NotificationCenter::defaultCenter().post(kZuvoNotificationShowAppUpgradeBadge);
+    auto page = openHome(at(12, 12, 0));
+    EXPECT_FALSE(page->badgeShown());
+    ns::NotificationCenter::defaultCenter().post(kZuvoNotificationShowAppUpgradeBadge);
+    EXPECT_TRUE(page->badgeShown());
+    // A city pack check without an update leaves it while the preference is on.
+    ns::NotificationCenter::defaultCenter().post(kNVMCityPackImportedNotification);
+    runFor(1);
+    EXPECT_TRUE(page->badgeShown());
+    page->onMoreClicked();
+    runFor(1);
+    EXPECT_FALSE(page->badgeShown());
+    EXPECT_TRUE(logged(15));
+    EXPECT_NE(std::string(typeid(*nav_->viewControllers().back()).name()).find("ZVMoreView"),
+              std::string::npos);
+}
+
+}  // namespace
