@@ -13,6 +13,7 @@
 #include "app/Home/ZVPageCurlHandle.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
@@ -45,6 +46,13 @@ void toast(const std::string& text) {
 }
 void logEvent(int event) {
     WebLogger::ZuvoLogger().sendEvenLogWithParam(event);
+}
+// The rating prompt may come up only when the page was not just being used.
+void setShowRate(bool on) {
+    if (auto app = ZuvoAppDelegate::shared()) app->setShowRate(on);
+}
+void setHomePageForeground(bool on) {
+    if (auto app = ZuvoAppDelegate::shared()) app->setIsHomePageForeground(on);
 }
 
 // Without its picture in the bundle a button still shows, as its title on a round plate.
@@ -398,6 +406,7 @@ void ZVNewHomePageViewController::viewWillAppear(bool animated) {
         resetTrafficView();
     }
     observe();
+    setHomePageForeground(true);
 }
 
 void ZVNewHomePageViewController::viewDidAppear(bool animated) {
@@ -549,6 +558,7 @@ void ZVNewHomePageViewController::viewDidDisappear(bool animated) {
     observers_.clear();
     ns::NotificationCenter::defaultCenter().remove(importedObserver_);
     importedObserver_ = 0;
+    setHomePageForeground(false);
 }
 
 void ZVNewHomePageViewController::cityUpgrableCheck() {
@@ -730,13 +740,16 @@ void ZVNewHomePageViewController::singleTapCommonUseAddressButton(ZVCommonUseAdd
             hideTrafficViewAnimated(true);
             selected_ = &b;
         }
+        setShowRate(true);
         hideTrafficViewAnimated(true);
         return;
     }
     if (net::Reachability::internet().status() == net::kNotReachable) {
         toast(kNetworkToast);
+        setShowRate(true);
         return;
     }
+    setShowRate(false);
     trafficAuto_ = false;
     onViewTrafficButtonClicked(b);
 }
@@ -1240,4 +1253,5 @@ void ZVNewHomePageViewController::touchEndedAt(ui::Point p) {
     if (hit.contains(p)) return touchUpInside(*trafficView_);
     hideTrafficViewAnimated(true);
     logEvent(30);
+    setShowRate(true);
 }
