@@ -484,3 +484,27 @@ TEST_F(HomePageEndToEnd, TheUpgradeBadgeFollowsItsPreferenceAndGoesWithMore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, LongPressThenTrashClearsHomeAndShowsItsHint) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* home = page->buttonWithTag(ZVNewHomePageViewController::kHomeTag);
+    ASSERT_TRUE(home);
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    EXPECT_TRUE(home->pullout());
+    EXPECT_EQ(home->caption, "我的家的地址");
+    page->touchedTrashcanOnCommonUseAddressButton(*home);
+    runFor(1);
+    EXPECT_FALSE(ZVFavouritesManager::sharedInstance().isHomeSet());
+    EXPECT_TRUE(logged(60));
+    home = page->buttonWithTag(ZVNewHomePageViewController::kHomeTag);
+    EXPECT_FALSE(home->pullout());
+    ASSERT_EQ(selectedTag(*page), 10000);
+    EXPECT_EQ(page->trafficView()->text(), "点击添加位置，看回家路况");
+    EXPECT_TRUE(logged(16));
+}
+
+}  // namespace
