@@ -48,6 +48,7 @@ class NVMCityPackService {
 
     // Tests and tools stand in for downloads with these.
     void setDownloading(std::vector<NVMCityPackPtr> packs) { downloading_ = std::move(packs); }
+    void setDownloaded(std::vector<NVMCityPackPtr> packs) { downloaded_ = std::move(packs); }
     void reset();
 
   private:

@@ -195,15 +195,37 @@ bool RunLoop::takeReady(Fn& out) {
 int RunLoop::runOnce() {
     step();
     // Only what is ready when the turn starts, so a callback that posts again cannot starve
-    // the loop; a limit stands in for a snapshot of the queue.
-    size_t budget;
+    // the loop; limits stand in for a snapshot of the queue. Posted work and due items have
+    // limits of their own, so threads that keep posting cannot starve the due items.
+    size_t posted, due;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        budget = posted_.size() + scheduled_.size();
+        posted = posted_.size();
+        due = scheduled_.size();
     }
     int ran = 0;
     Fn fn;
-    while (budget-- > 0 && takeReady(fn)) {
+    auto takePosted = [this](Fn& out) {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (posted_.empty()) return false;
+        out = std::move(posted_.front());
+        posted_.pop_front();
+        return true;
+    };
+    auto takeDue = [this](Fn& out) {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (scheduled_.empty() || !Clock::reached(scheduled_.begin()->first.first)) return false;
+        auto node = scheduled_.extract(scheduled_.begin());
+        dueById_.erase(node.key().second);
+        out = std::move(node.mapped().fn);
+        return true;
+    };
+    while (posted-- > 0 && takePosted(fn)) {
+        fn();
+        fn = nullptr;
+        ++ran;
+    }
+    while (due-- > 0 && takeDue(fn)) {
         fn();
         fn = nullptr;
         ++ran;

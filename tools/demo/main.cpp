@@ -1,6 +1,7 @@
 // The demo: runs the main job on the embedded default data and writes what a person would look
-// at under the output folder given as the only argument: map PNGs, the guidance prompts of a
-// replayed trip, spoken prompts as WAV, and demo.log with what each step did.
+// at under the output folder given as the argument: map PNGs, the guidance prompts of a
+// replayed trip, spoken prompts as WAV, and demo.log with what each step did. With --window it
+// shows the map view in a desktop window instead, until the window is closed.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,9 @@
 #ifdef ZUVO_DEMO_MAP
 #include "tools/demo/DemoMap.h"
 #endif
+#ifdef ZUVO_DEMO_SDK_ANNOTATIONS
+#include "tools/demo/DemoSdkAnnotations.h"
+#endif
 #ifdef ZUVO_DEMO_GUIDANCE
 #include "tools/demo/DemoGuidance.h"
 #endif
@@ -25,6 +29,9 @@
 #endif
 #ifdef ZUVO_DEMO_KIT
 #include "tools/demo/DemoKit.h"
+#endif
+#ifdef ZUVO_DEMO_SDK
+#include "tools/demo/DemoSdk.h"
 #endif
 
 namespace {
@@ -72,15 +79,38 @@ class TeeBuf : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path out = std::filesystem::absolute(argc > 1 ? argv[1] : "out/demo");
+    std::string folder = "out/demo";
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--window")
+            window = true;
+        else
+            folder = arg;
+    }
+    const std::filesystem::path out = std::filesystem::absolute(folder);
     std::filesystem::create_directories(out);
     std::ofstream file(out / "demo.log");
     TeeBuf tee(std::cout.rdbuf(), file.rdbuf());
     std::ostream log(&tee);
 
+    if (window) {
+#ifdef ZUVO_DEMO_SDK
+        return demoSdkWindow(out, log) ? 0 : 1;
+#else
+        log << "zuvo demo: this build has no map view to show\n";
+        return 1;
+#endif
+    }
     std::vector<std::pair<std::string, Step>> steps;
 #ifdef ZUVO_DEMO_MAP
     steps.emplace_back("map", demoMap);
+#endif
+#ifdef ZUVO_DEMO_SDK
+    steps.emplace_back("map view", demoSdkMap);
+#endif
+#ifdef ZUVO_DEMO_SDK_ANNOTATIONS
+    steps.emplace_back("map view annotations", demoSdkAnnotations);
 #endif
 #ifdef ZUVO_DEMO_GUIDANCE
     steps.emplace_back("guidance", demoGuidance);

@@ -4,10 +4,16 @@
 #include "Common/UI/QMToastView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Search/ZVPoi.h"
 #include "app/Shell/QMMapState.h"
+#include "app/Shell/ZVCrashReport.h"
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/ExceptionHook.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Shell/ShellFixture.h"
@@ -153,4 +159,108 @@ TEST_F(MapRelay, DeniedLocationAlertsAndStopsLocating) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "定位服务不可用");
     EXPECT_EQ(alerts[0]->message(), "请在系统设置-“定位服务”中，允许Zuvo导航确定你的位置。");
+}
+
+// Not a map message, but the same launched application: an exception that escapes a screen
+// leaves the crash log and a report, which the next launch posts.
+TEST_F(MapRelay, AnEscapedExceptionIsReportedAtTheNextLaunch) {
+    api.script("/crashserver", {200, "ok"});
+    launch();
+    const auto handler = ns::uncaughtExceptionHandler();
+    ASSERT_TRUE(handler);
+    handler("std::out_of_range", "vector::at", {"0 zuvo screen_a", "1 zuvo screen_b"});
+    handler("std::logic_error", "twice", {"0 zuvo screen_c"});
+    const auto log = ns::files::readAll(ZVCrashReport::crashLogPath(ns::Clock::now()));
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("std::out_of_range: vector::at"), std::string::npos);
+    EXPECT_NE(log->find("std::logic_error: twice"), std::string::npos);
+    EXPECT_TRUE(api.seen("/crashserver").empty());
+
+    relaunch();
+    ASSERT_TRUE(runUntil([&] { return api.seen("/crashserver").size() == 2; }));
+    ASSERT_TRUE(runUntil([] { return ZVCrashReport::pendingReports().empty(); }));
+    std::string feedback;
+    for (const auto& post : api.seen("/crashserver")) feedback += post.param("feedback");
+    EXPECT_NE(feedback.find("screen_a"), std::string::npos);
+    EXPECT_NE(feedback.find("screen_c"), std::string::npos);
+}
+
+TEST_F(MapRelay, UserFixesNameTheUserPlaceAndItsCity) {
+    api.scriptAll("/engine/api/regeocoder/json",
+                  {{200, R"({"status":"ok","response":{"data":[{"address":"北京市东城区东长安街",)"
+                         R"("province":"北京市","city":"北京市","district":"东城区"}]}})"},
+                   {200, R"({"status":"error"})"}});
+    auto beijing = std::make_shared<NVMCityPack>("北京市");
+    NVMCityPackService::sharedInstance().setDownloaded({beijing});
+    launch();
+    auto& map = *delegate->mapView();
+    map.startUpdateLocation();
+    ns::test::NotificationRecorder seen;
+    const std::string idBefore = delegate->userPoiInfo()->dataID();
+
+    loc::Location fix;
+    fix.latitude = 39.9087;
+    fix.longitude = 116.3975;
+    fix.horizontalAccuracy = 30;
+    loc::test::pushLocation(fix);
+    ASSERT_TRUE(map.userLocation());
+    ASSERT_TRUE(runUntil([&] { return delegate->currentCityPack() != nullptr; }));
+
+    // Before and after the update, in that order; the city's pack once it is known.
+    std::vector<std::string> names;
+    for (const auto& n : seen.names())
+        if (n.rfind("VodizIva", 0) == 0 || n == "notify.position.update") names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"VodizIvaNotificationDidReceiveUserLocation",
+                                               "VodizIvaNotificationUserLocationUpdated",
+                                               "notify.position.update"}));
+    EXPECT_EQ(delegate->currentCityPack(), beijing);
+    EXPECT_EQ(delegate->userPoiInfo()->name(), "北京市东城区东长安街");
+    EXPECT_EQ(delegate->userPoiInfo()->address(), "北京市东城区东长安街");
+    EXPECT_EQ(map.userLocationSubtitle(), "北京市东城区东长安街");
+    EXPECT_TRUE(delegate->canLocateUserPosition());
+    const std::string idAfterFirst = delegate->userPoiInfo()->dataID();
+    EXPECT_NE(idAfterFirst, idBefore);
+    // The same point again: the place keeps its id.
+    delegate->mapViewWillUpdateUserLocation(map, *map.userLocation());
+    EXPECT_EQ(delegate->userPoiInfo()->dataID(), idAfterFirst);
+
+    // One first-fix log and one first-city log.
+    auto& logger = WebLogger::sharedInstance();
+    int firstFix = 0;
+    for (const auto& e : logger.sent()) firstFix += e.fields.isMember("hAccuracy") ? 1 : 0;
+    EXPECT_EQ(firstFix, 1);
+    EXPECT_EQ(logger.logsWithEvent(2801).size(), 1u);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().firstGetCity());
+
+    // An address that cannot be had.
+    delegate->mapViewDidUpdateUserLocation(map, *map.userLocation());
+    ASSERT_TRUE(runUntil([&] { return delegate->userPoiInfo()->name() == "我的位置"; }));
+    EXPECT_EQ(delegate->userPoiInfo()->address(), "获取地址失败");
+    EXPECT_EQ(logger.logsWithEvent(2801).size(), 1u);
+
+    // While guiding the map does not follow the fix itself.
+    delegate->setIsNavigation(true);
+    EXPECT_EQ(delegate->mapViewWillUpdateUserLocation(map, *map.userLocation()), false);
+}
+
+TEST_F(MapRelay, TheUserLocationCalloutClosesAfterFiveSecondsAndHeadingModeLowersTheMarker) {
+    launch();
+    auto& map = *delegate->mapView();
+    auto view = map.userLocationView();
+    ASSERT_TRUE(view);
+    delegate->mapViewDidSelectLocationAnnotation(map, *view);
+    ASSERT_TRUE(delegate->dismissUserLocationCalloutTimer());
+    runFor(5.1);
+    EXPECT_FALSE(delegate->dismissUserLocationCalloutTimer());
+
+    map.startUpdateLocation();
+    loc::Location fix;
+    fix.latitude = 39.9087;
+    fix.longitude = 116.3975;
+    fix.horizontalAccuracy = 30;
+    loc::test::pushLocation(fix);
+    map.setUserTrackingMode(2, false);
+    EXPECT_EQ(view->centerOffset(), (ui::Point{0, 10}));
+    map.setUserTrackingMode(1, false);
+    EXPECT_EQ(view->centerOffset(), (ui::Point{0, 0}));
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,17 @@ TEST_F(RunLoopTest, CallbacksMayPostAndRunTheLoopAgain) {
     main_.schedule(0, [&] { order.push_back(4); });
     EXPECT_TRUE(main_.runUntil([&] { return order.size() == 4; }, 1));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(RunLoopTest, WorkThatKeepsPostingDoesNotStarveDueItems) {
+    // An engine thread that posts on every frame looks like this to the loop.
+    std::function<void()> again = [&] { main_.post(again); };
+    main_.post(again);
+    bool due = false;
+    main_.schedule(0, [&] { due = true; });
+    main_.runOnce();
+    EXPECT_TRUE(due);
+    main_.reset();
 }
 
 TEST_F(RunLoopTest, RunUntilReachesItemsWithinItsBoundOnly) {

@@ -268,7 +268,7 @@ void NVMAnnotationContainerView::adjustCalloutOfAnnotation(NVMAnnotationView& vi
     }
     view.prepareCalloutViewWithFrame(fit, anchor);
     if (QMCalloutView* callout = view.calloutView())
-        QMFitCalloutInContainer(*callout, *this, padding, anchor, *this, fitMapView);
+        QMFitCalloutInContainer(*callout, *this, padding, anchor, *this, fitMapView, &view);
 }
 
 std::shared_ptr<NVMAnnotationView> NVMAnnotationContainerView::addAnnotationViewForAnnotation(

@@ -10,11 +10,13 @@
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapengine/NQEOverlay.h"
 #include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/Application.h"
@@ -103,6 +105,7 @@ void NVMMapViewInternal::setUp() {
     annotationContainerView_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth |
                                                   ui::autoresizing::kFlexibleHeight);
     internal_->addSubview(annotationContainerView_);
+    setUpLongPress();
     setScaleViewLeftBottomOffset({10, 10});
     setCenterCoordinateLevel({11944000, 4152000}, 3, false);
     directionViewOffset_ = {12, 12};
@@ -122,6 +125,13 @@ void NVMMapViewInternal::setUp() {
 }
 
 NVMMapViewInternal::~NVMMapViewInternal() {
+    delegate_.reset();
+    if (locationManager_) {
+        locationManager_->stopUpdatingLocation();
+        locationManager_->stopUpdatingHeading();
+    }
+    if (checkMovingTimer_) checkMovingTimer_->invalidate();
+    if (userLocation_) userLocation_->removeObserver(this);
     auto& center = ns::NotificationCenter::defaultCenter();
     center.remove(activeToken_);
     center.remove(backgroundToken_);
@@ -141,7 +151,10 @@ void NVMMapViewInternal::flashGpsView() {
 }
 
 void NVMMapViewInternal::layoutSubviews() {
-    layouted_ = true;
+    if (!layouted_) {
+        layouted_ = true;
+        startLocationUpdatesIfShown();
+    }
     setupScaleView();
     setupCompassView();
 }
@@ -235,9 +248,9 @@ void NVMMapViewInternal::coordinateSystemDidChange() {
         }
         addSubview(ecityDirectionView_);
         addSubview(ecityNorthLabelView_);
-        if (userTrackingMode == 2)
+        if (userTrackingMode() == 2)
             dispatch::mainQueue().async([weak] {
-                if (auto v = weak.lock()) v->userTrackingMode = 1;
+                if (auto v = weak.lock()) v->setUserTrackingMode(1, false);
             });
     } else {
         if (ecityDirectionView_) ecityDirectionView_->removeFromSuperview();
@@ -269,7 +282,7 @@ void NVMMapViewInternal::setShowsCompass(bool on) {
         compassView_ = std::make_shared<QMCompassButton>(bundleImage("compass"));
         std::weak_ptr<bool> alive = alive_;
         compassView_->onTap = [this, alive] {
-            if (alive.lock() && didTapOnCompass) didTapOnCompass();
+            if (alive.lock()) didTapOnCompass();
         };
         return;
     }
@@ -462,6 +475,12 @@ void NVMMapViewInternal::setCenterCoordinateLevel(NVMMapPoint c, int level, ui::
     setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
 }
 
+void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor,
+                                                        double duration,
+                                                        std::function<void(bool)> completion) {
+    setCenterCoordinateLevelAnchor(c, level, true, anchor, duration, std::move(completion));
+}
+
 void NVMMapViewInternal::setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom,
                                                         ui::Point anchor, double duration,
                                                         std::function<void(bool)> completion) {
@@ -487,8 +506,10 @@ void NVMMapViewInternal::zoomToLevel(int level, double duration) {
 void NVMMapViewInternal::moveToMapPoint(NVMMapPoint c, ui::Point anchor, double duration) {
     if (inBackground()) return;
     // An explicit move away from the user ends tracking.
-    if (userLocationMapPoint && (c.x != userLocationMapPoint->x || c.y != userLocationMapPoint->y))
-        userTrackingMode = 0;
+    if (userLocation_) {
+        const NVMMapPoint u = userLocationMapPoint();
+        if (c.x != u.x || c.y != u.y) setUserTrackingMode(0, false);
+    }
     internal_->mapController()->moveTo({c.x, c.y}, anchor, duration > 0, duration);
 }
 
@@ -545,24 +566,43 @@ double NVMMapViewInternal::mapViewAngle() {
     return internal_->camera()->rotateZ();
 }
 
-ui::Point NVMMapViewInternal::userLocationCenterOnMapView() const {
-    const ui::Rect b = bounds();
-    return {b.width * 0.5, b.height * 0.5};
-}
-
 void NVMMapViewInternal::setMapViewAngle(double degrees, bool animated) {
     if (inBackground()) return;
     const double t = animated ? kAnimatedSeconds : 0;
-    if (userTrackingMode != 0 && userLocationMapPoint)
-        internal_->mapController()->moveTo({userLocationMapPoint->x, userLocationMapPoint->y},
-                                           userLocationCenterOnMapView(), animated, t);
+    if (userTrackingMode() != 0 && userLocation_) {
+        const NVMMapPoint u = userLocationMapPoint();
+        internal_->mapController()->moveTo({u.x, u.y}, userLocationCenterOnMapView(), animated, t);
+    }
     internal_->mapController()->rotateZTo(degrees, animated, true, t);
-    if (compassView_ && userTrackingMode == 2) {
-        if (compassView_->superview() != this) addSubview(compassView_);
-        setupCompassView();
+    if (compassView_ && userTrackingMode() == 2) {
+        if (compassView_->superview() != this) {
+            addSubview(compassView_);
+            setupCompassView();
+        } else if (!animated) {
+            setupCompassView();
+        } else {
+            std::weak_ptr<bool> alive = alive_;
+            ui::View::animate(kAnimatedSeconds, [this, alive] {
+                if (alive.lock()) setupCompassView();
+            });
+        }
     } else if (compassView_) {
-        compassView_->removeFromSuperview();
-        compassView_->setAlpha(1.0);
+        // Fades out, then leaves the view; a return to heading mode during the fade keeps it.
+        // The animation lives on the button's own layer, so it holds the button weakly.
+        std::weak_ptr<bool> alive = alive_;
+        std::weak_ptr<QMCompassButton> weak = compassView_;
+        ui::View::animate(
+            kAnimatedSeconds,
+            [weak] {
+                if (auto c = weak.lock()) c->setAlpha(0.2);
+            },
+            [this, alive, weak](bool) {
+                auto c = weak.lock();
+                if (!c) return;
+                c->setAlpha(1.0);
+                if (!alive.lock() || compassView_ != c || userTrackingMode() != 2)
+                    c->removeFromSuperview();
+            });
     }
 }
 
@@ -584,6 +624,10 @@ ui::Point NVMMapViewInternal::convertCoordinateToPoint(NVMCoordinate c, const ui
 ui::Point NVMMapViewInternal::convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to) {
     const ui::Point q = convertMapPointToPoint(p, to);
     return {std::round(q.x), std::round(q.y)};
+}
+
+ui::Point NVMMapViewInternal::convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to) {
+    return convertMapPointToRoundedPoint(NVMMapPointForCoordinate(c), to);
 }
 
 ui::Rect NVMMapViewInternal::convertMapRectToRect(const NVMMapRect& r, const ui::View* to) {
@@ -612,19 +656,3 @@ NVMMapRect NVMMapViewInternal::convertRectToMapRect(const ui::Rect& r, const ui:
 float NVMMapViewInternal::viewLengthForDistance(double metres) {
     return float(metres / internal_->camera()->ratio());
 }
-
-void NVMMapViewInternal::rotationZDidChangedTo(double) {
-    layoutAnnotationsForCamera();
-    setupCompassView();
-}
-
-void NVMMapViewInternal::locationDidChangedToZ(double) {
-    layoutAnnotationsForCamera();
-    setupScaleView();
-}
-
-void NVMMapViewInternal::viewportChangeBegin() {
-    levelWhenViewportBeginChange_ = level();
-}
-
-void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {}

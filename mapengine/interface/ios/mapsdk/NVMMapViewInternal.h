@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,22 @@ class Image;
 namespace ns {
 class Timer;
 }
+namespace ui {
+class GestureRecognizer;
+class GestureRecognizerDelegate;
+class LongPressGestureRecognizer;
+}  // namespace ui
+class NVMAnnotationView;
+class NVMUserLocation;
+namespace loc {
+class LocationManager;
+class LocationManagerDelegate;
+struct Location;
+struct Heading;
+}  // namespace loc
+namespace ns {
+struct Error;
+}
 class NQEMapView;
 class NQEGpsView;
 class QMScaleView;
@@ -33,7 +51,9 @@ class NQEOverlay;
 class QMAnnotationView;
 namespace ui {
 class Animation;
-}
+class GestureRecognizer;
+class LongPressGestureRecognizer;
+}  // namespace ui
 
 // A still image; nothing drawn without one.
 class QMImageView : public ui::View {
@@ -87,8 +107,8 @@ class NVMMapViewInternal : public ui::View,
     ui::Point compassCenterOffset() const { return compassCenterOffset_; }
     void setCompassImage(std::shared_ptr<gfx::Image> image);
     std::shared_ptr<gfx::Image> compassImage() const;
-    // Called when the compass is tapped.
-    std::function<void()> didTapOnCompass;
+    // In follow-with-heading the map keeps following with north up; otherwise it turns north up.
+    void didTapOnCompass();
 
     void setScaleView(std::shared_ptr<QMScaleView> view);
     const std::shared_ptr<QMScaleView>& scaleView() const { return scaleView_; }
@@ -141,6 +161,8 @@ class NVMMapViewInternal : public ui::View,
     void setCenterCoordinateLevel(NVMMapPoint c, int level, bool animated);
     void setCenterCoordinateLevel(NVMMapPoint c, int level, ui::EdgeInsets padding, double duration,
                                   std::function<void(bool)> completion = {});
+    void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, ui::Point anchor, double duration,
+                                        std::function<void(bool)> completion = {});
     void setCenterCoordinateLevelAnchor(NVMMapPoint c, int level, bool zoom, ui::Point anchor,
                                         double duration, std::function<void(bool)> completion = {});
     NVMMapRect visiableMapRect();
@@ -155,15 +177,78 @@ class NVMMapViewInternal : public ui::View,
     ui::Point convertMapPointToPoint(NVMMapPoint p, const ui::View* to);
     ui::Point convertCoordinateToPoint(NVMCoordinate c, const ui::View* to);
     ui::Point convertMapPointToRoundedPoint(NVMMapPoint p, const ui::View* to);
+    ui::Point convertCoordinateToRoundedPoint(NVMCoordinate c, const ui::View* to);
     ui::Rect convertMapRectToRect(const NVMMapRect& r, const ui::View* to);
     NVMMapRect convertRectToMapRect(const ui::Rect& r, const ui::View* from);
     float viewLengthForDistance(double metres);
 
-    // User location as far as camera moves need it: its map point while one exists, and the
-    // tracking mode (0 none, 1 follow, 2 follow with heading).
-    std::optional<NVMMapPoint> userLocationMapPoint;
-    int userTrackingMode = 0;
+    // User location and tracking (NVMMapViewInternalUserLocation.cpp).
+    void setShowsUserLocation(bool on);
+    bool showsUserLocation() const { return showsUserLocation_; }
+    loc::LocationManager& locationManager();
+    void setLocationDesireAccuracy(double metres);
+    double locationDesireAccuracy();
+    // Negative: the filter follows the camera level (or 4 m while following with heading).
+    void setLocationDistanceFilter(double metres);
+    double locationDistanceFilter() const { return locationDistanceFilter_; }
+    double acturalLocationDistanceFilter();
+    void setDisableDistanceFilterAdjustion(bool on) { disableDistanceFilterAdjustion_ = on; }
+    bool disableDistanceFilterAdjustion() const { return disableDistanceFilterAdjustion_; }
+    void startUpdateLocation();
+    void stopUpdateLocation();
+    void cleanUserLocation();
+    // From the first fix until updates stop.
+    const std::shared_ptr<NVMUserLocation>& userLocation() const { return userLocation_; }
+    std::shared_ptr<NVMAnnotationView> userLocationView();
+    void setUserLocationTitle(std::optional<std::string> title);
+    std::optional<std::string> userLocationTitle() const;
+    void setUserLocationSubtitle(std::optional<std::string> subtitle);
+    std::optional<std::string> userLocationSubtitle() const;
+    // Copies of the user location after each of the last fixes, oldest first; any thread.
+    std::vector<std::shared_ptr<NVMUserLocation>> historyLocations() const;
+    void setHistoryLocations(std::vector<std::shared_ptr<NVMUserLocation>> list);
+    bool isUserLocationMoving() const { return locationMoving_; }
+    void setUseLocationCourseAsDirection(bool on) { useLocationCourseAsDirection_ = on; }
+    bool useLocationCourseAsDirection() const { return useLocationCourseAsDirection_; }
+    // Fractions of the view's size.
+    void setUserLocationCenterPoint(ui::Point p) { userLocationCenterPoint_ = p; }
+    ui::Point userLocationCenterPoint() const { return userLocationCenterPoint_; }
     ui::Point userLocationCenterOnMapView() const;
+    void setGpsNormalImage(std::shared_ptr<gfx::Image> image) {
+        gpsNormalImage_ = std::move(image);
+    }
+    const std::shared_ptr<gfx::Image>& gpsNormalImage() const { return gpsNormalImage_; }
+    void setGpsHighlightImage(std::shared_ptr<gfx::Image> image) {
+        gpsHighlightImage_ = std::move(image);
+    }
+    const std::shared_ptr<gfx::Image>& gpsHighlightImage() const { return gpsHighlightImage_; }
+    void zoomToUserLocationAtLevel(int level, bool animated, std::function<void(bool)> completion);
+
+    // 0 none, 1 follow, 2 follow with heading. A mode set before the first fix reads 0 and is
+    // applied by that fix.
+    int userTrackingMode() const { return userTrackingMode_; }
+    void setUserTrackingMode(int mode, bool animated = true);
+    void setUserTrackingMode(int mode, bool keepRotation, bool animated);
+    // Told of every change of the tracking mode, with the old and new mode.
+    uint64_t observeUserTrackingMode(std::function<void(int oldMode, int newMode)> fn);
+    void unobserveUserTrackingMode(uint64_t token);
+    // Turns the map against the user's direction, in follow-with-heading only.
+    void applyMapViewHeading();
+
+    // The location manager's delegate messages.
+    void locationManagerUpdateWithLatestLocation(const loc::Location& fix);
+    void locationManagerDidUpdateHeading(const loc::Heading& heading);
+    void locationManagerDidFailWithError(const ns::Error& error);
+    void locationManagerDidChangeAuthorizationStatus(int status);
+    bool locationManagerShouldDisplayHeadingCalibration();
+
+    // Taps, gestures and engine events (NVMMapViewInternalDelegate.cpp).
+    void setEnabledTapTypes(uint32_t mask) { enabledTapTypes_ = mask; }
+    uint32_t enabledTapTypes() const { return enabledTapTypes_; }
+    void setLongPressDuration(double seconds);
+    double longPressDuration() const;
+    NVMAnnotationView* draggingAnnotation() const { return draggingAnnotation_.lock().get(); }
+    void fireDelegateWithType(unsigned type, NVMMapPoint p);
 
     // Annotations, callouts and overlays (NVMMapViewInternalAnnotations.cpp).
     // Engine-drawn annotations: added above, or inserted below, all others.
@@ -209,6 +294,12 @@ class NVMMapViewInternal : public ui::View,
     bool keepUserLoctionViewInFront = false;
     bool canTapOnAnnotations = true;
     bool dismissCalloutAfterTap = true;
+    // The map's long press: drags the draggable annotation view under it (drag states 1, 2,
+    // then 4 on release or 3 when cancelled), or else reports a long-press tap.
+    void longPressGestureRecognized(ui::GestureRecognizer& recognizer);
+    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGestureRecognizer() const {
+        return longPress_;
+    }
     // Overlays, drawn by the engine in order: higher orders above lower ones.
     void addOverlay(const std::shared_ptr<NVMOverlay>& overlay);
     void addOverlay(const std::shared_ptr<NVMOverlay>& overlay, int order);
@@ -230,11 +321,23 @@ class NVMMapViewInternal : public ui::View,
                                    const std::shared_ptr<NVMOverlay>& sibling);
 
     // Listener messages from the engine.
+    bool implementsClickedAt() const override { return true; }
+    void clickedAt(ui::Point p) override;
+    void mutiTimeClickAt(ui::Point p, int clickCount) override;
+    void mutiFingerClickAt(ui::Point p, int fingerCount) override;
+    void dragInitAt(ui::Point p, int fingerCount) override;
+    void dragOver(int fingerCount) override;
+    std::optional<bool> shouldReceiveTouch(const ui::Touch& touch) override;
     void locationDidChangedToX(double x, double y) override;
     void rotationXDidChangedTo(double degrees) override;
     void rotationZDidChangedTo(double degrees) override;
     void locationDidChangedToZ(double z) override;
     void viewportChangeBegin() override;
+    void viewportChangeEnd() override;
+    void poiDidClickedAt(NQEMapPoint p, const std::string& name, const std::string& layerCode,
+                         const std::string& geoUrl, const std::string& uuid) override;
+    void trafficDidRefresh(int64_t timeMs) override;
+    void tileInScreenDidRendered(int64_t) override;
     void overPoint(const std::vector<std::shared_ptr<NQEOverPoint>>& points,
                    NQEMapPoint at) override;
     void mapPointDidClickAt(NQEMapPoint p) override;
@@ -247,6 +350,20 @@ class NVMMapViewInternal : public ui::View,
 
   private:
     void setUp();
+    void visibleMapRectDidChange();
+    void installLongPressDelegate();
+    // The map view's receiver of the events of the callout views it makes and of the user
+    // location's view.
+    NVMAnnotationViewDelegate* calloutViewDelegate();
+    void startLocationUpdatesIfShown();
+    void userLocationDidChange(const std::string& key);
+    void updateUserLocationView();
+    void followUserLocation(bool animated, bool zoom);
+    void followUserLocationWithHeading();
+    void applyDistanceFilter();
+    double userDirection() const;
+    void checkLocationMovingStatus();
+    NVMMapPoint userLocationMapPoint() const;
     void coordinateSystemDidChange();
     void zoomToLevel(int level, double duration);
     void moveToMapPoint(NVMMapPoint c, ui::Point anchor, double duration);
@@ -272,10 +389,45 @@ class NVMMapViewInternal : public ui::View,
     uint64_t activeToken_ = 0, backgroundToken_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
+    // Taps and gestures.
+    uint32_t enabledTapTypes_ = 0xffffffffu;
+    std::shared_ptr<ui::GestureRecognizerDelegate> longPressDelegate_;
+    double lastVisibleMapRectChangeTime_ = 0;
+    bool visibleMapRectChangePending_ = false;
+
+  public:
+    int16_t levelForFollowingUserLocation = 13;
+
+  private:
+    // User location and tracking.
+    std::shared_ptr<loc::LocationManager> locationManager_;
+    std::shared_ptr<loc::LocationManagerDelegate> locationRelay_;
+    std::optional<double> locationUpdateStartDate_;
+    double calibarationShownTime_ = 0;
+    bool showsUserLocation_ = false;
+    std::shared_ptr<NVMUserLocation> userLocation_;
+    std::shared_ptr<NVMAnnotationView> userLocationView_;
+    std::optional<std::string> userLocationTitle_, userLocationSubtitle_;
+    int userTrackingMode_ = 0;
+    int userTrackingModeToSet_ = 0;
+    bool animateUserTracking_ = false;
+    std::map<uint64_t, std::function<void(int, int)>> trackingModeObservers_;
+    uint64_t nextTrackingModeObserver_ = 1;
+    bool locationMoving_ = false;
+    std::shared_ptr<ns::Timer> checkMovingTimer_;
+    mutable std::mutex historyLock_;
+    std::vector<std::shared_ptr<NVMUserLocation>> historyLocations_;
+    bool useLocationCourseAsDirection_ = false;
+    double locationDistanceFilter_ = -1.0;
+    bool disableDistanceFilterAdjustion_ = false;
+    ui::Point userLocationCenterPoint_{0.5, 0.5};
     // Annotations, callouts and overlays.
     // Marks the annotation container for layout when it holds models: called on every camera
     // change.
     void layoutAnnotationsForCamera();
+    void setUpLongPress();
+    std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
+    std::weak_ptr<NVMAnnotationView> draggingAnnotation_;
     void attachAnnotationView(const std::shared_ptr<QMAnnotationView>& a, int order);
     void addNativeOverlay(const std::shared_ptr<NVMOverlayView>& view, int order);
     std::shared_ptr<NVMOverlayView> overlayViewAt(size_t index);

@@ -13,9 +13,11 @@
 #include "mapengine/interface/ios/mapsdk/NVMClusteredAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
 #include "mapengine/interface/ios/mapsdk/QMCalloutAnnotationView.h"
 #include "platform/ns/Log.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ std::string indexMessage(const char* format, long a, long b = 0) {
 }
 
 }  // namespace
+
+NVMAnnotationViewDelegate* NVMMapViewInternal::calloutViewDelegate() {
+    if (!calloutRelay_) calloutRelay_ = std::make_shared<CalloutRelay>(this);
+    return calloutRelay_.get();
+}
 
 // Engine-drawn annotations.
 
@@ -175,14 +182,6 @@ void NVMMapViewInternal::layoutAnnotationsForCamera() {
         annotationContainerView_->setNeedsLayout();
 }
 
-void NVMMapViewInternal::locationDidChangedToX(double, double) {
-    layoutAnnotationsForCamera();
-}
-
-void NVMMapViewInternal::rotationXDidChangedTo(double) {
-    layoutAnnotationsForCamera();
-}
-
 void NVMMapViewInternal::addAnnotation(const std::shared_ptr<NVMAnnotation>& a) {
     if (engineDrawn(a)) {
         ns::Log::error(
@@ -230,6 +229,7 @@ std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::dequeueReusableAnnotation
 
 std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::viewForAnnotation(
     const std::shared_ptr<NVMAnnotation>& a) {
+    if (a && a == std::static_pointer_cast<NVMAnnotation>(userLocation_)) return userLocationView();
     return annotationContainerView_->displayedAnnotationViewForAnnotation(a.get());
 }
 
@@ -252,6 +252,7 @@ void NVMMapViewInternal::displayMergedAnnotationWithAnnotations(
 std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::askDelegateForAnnotationView(
     const std::shared_ptr<NVMAnnotation>& a) {
     if (!a) return nullptr;
+    if (a == std::static_pointer_cast<NVMAnnotation>(userLocation_)) return userLocationView();
     if (auto group = std::dynamic_pointer_cast<NVMClusteredAnnotation>(a)) {
         if (auto v = dequeueReusableAnnotationViewWithIdentifier(kClusterReuseIdentifier)) {
             v->setAnnotation(group);
@@ -280,8 +281,7 @@ std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::askDelegateForAnnotationV
     else
         v = std::make_shared<QMCalloutAnnotationView>(a, kCalloutReuseIdentifier);
     if (!v) return nullptr;
-    if (!calloutRelay_) calloutRelay_ = std::make_shared<CalloutRelay>(this);
-    v->setDelegate(calloutRelay_.get());
+    v->setDelegate(calloutViewDelegate());
     const ui::Point anchor = e->anchor();
     v->calloutOffset = {e->calloutOffset.x + e->size().width / 2 - anchor.x,
                         e->calloutOffset.y - anchor.y};
@@ -290,6 +290,72 @@ std::shared_ptr<NVMAnnotationView> NVMMapViewInternal::askDelegateForAnnotationV
     v->setCalloutTitleLabel(e->calloutTitleLabel());
     v->setCalloutSubtitleLabel(e->calloutSubtitleLabel());
     return v;
+}
+
+// Long press.
+
+void NVMMapViewInternal::setUpLongPress() {
+    std::weak_ptr<bool> alive = alive_;
+    longPress_ =
+        std::make_shared<ui::LongPressGestureRecognizer>([this, alive](ui::GestureRecognizer& r) {
+            if (alive.lock()) longPressGestureRecognized(r);
+        });
+    longPress_->minimumPressDuration = 0.5;
+    longPress_->allowableMovement = 5;
+    installLongPressDelegate();
+    addGestureRecognizer(longPress_);
+}
+
+void NVMMapViewInternal::longPressGestureRecognized(ui::GestureRecognizer& r) {
+    NVMAnnotationContainerView& container = *annotationContainerView_;
+    const ui::Point inContainer = r.locationIn(&container);
+    auto dragging = draggingAnnotation_.lock();
+    switch (r.state()) {
+        case ui::GestureState::kPossible:
+            if (dragging) dragging->setDragState(0);
+            [[fallthrough]];
+        case ui::GestureState::kBegan: {
+            // A press on the open callout is the callout's, not a drag.
+            if (auto shown = viewForAnnotation(calloutShownAnnotation())) {
+                QMCalloutView* callout = shown->calloutView();
+                if (callout && callout->frame().contains(r.locationIn(shown.get()))) {
+                    r.setEnabled(false);  // cancels the press, which enables it again
+                    return;
+                }
+            }
+            draggingAnnotation_.reset();
+            for (const auto& sub : container.subviews()) {
+                auto view = std::dynamic_pointer_cast<NVMAnnotationView>(sub);
+                if (!view || !view->isUserInteractionEnabled() || !view->draggable ||
+                    !view->frame().contains(inContainer))
+                    continue;
+                container.bringSubviewToFront(view.get());
+                view->setDragState(1, true);
+                draggingAnnotation_ = view;
+                internal_->setEnableScroll(false);
+                return;
+            }
+            fireDelegateWithType(kQMMapTapTypeLongPress,
+                                 convertPointToMapPoint(r.locationIn(this), this));
+            return;
+        }
+        case ui::GestureState::kChanged:
+            if (dragging && dragging->dragState() == 2 && dragging->annotation()) {
+                dragging->annotation()->setCoordinate(
+                    NVMCoordinateForMapPoint(convertPointToMapPoint(inContainer, &container)));
+                dragging->setDragState(2, true);
+            }
+            return;
+        case ui::GestureState::kEnded:
+        case ui::GestureState::kCancelled:
+        case ui::GestureState::kFailed:
+            if (dragging)
+                dragging->setDragState(r.state() == ui::GestureState::kEnded ? 4 : 3, true);
+            draggingAnnotation_.reset();
+            internal_->setEnableScroll(true);
+            if (r.state() != ui::GestureState::kEnded) r.setEnabled(true);
+            return;
+    }
 }
 
 // Callout settings.

@@ -1,7 +1,12 @@
 #include "mapengine/interface/ios/mapsdk/NVMOverlay.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -106,4 +111,16 @@ std::shared_ptr<NVMCircle> NVMCircle::circleWithMapRect(const NVMMapRect& r) {
         NVMDistanceBetweenPoints(r.origin, {r.origin.x + r.size.width, r.origin.y});
     const double up = NVMDistanceBetweenPoints(r.origin, {r.origin.x, r.origin.y + r.size.height});
     return circleWithCenterCoordinate(centreOf(r), std::max(across, up) / 2);
+}
+
+std::string NVMOverlayDescription(const NVMOverlay* overlay) {
+    if (!overlay) return "(null)";
+    const char* mangled = typeid(*overlay).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(overlay));
+    return "<" + name + ": " + address + ">";
 }

@@ -18,6 +18,10 @@ class NVMOverlay {
     }
 };
 
+// How an overlay names itself in messages: "<ClassName: 0xADDRESS>", or "(null)" for none, so a
+// refused model can be told apart from another of the same class.
+std::string NVMOverlayDescription(const NVMOverlay* overlay);
+
 // A titled shape at a coordinate; title and subtitle may be read from any thread.
 class NVMShape {
   public:

@@ -194,16 +194,18 @@ void NVMOverlayPathView::drawMapRect(const NVMMapRect&, float s, gfx::Context& c
 namespace {
 
 template <typename T>
-std::shared_ptr<T> requireOverlay(const std::shared_ptr<NVMOverlay>& o, const char* what) {
+std::shared_ptr<T> requireOverlay(const std::shared_ptr<NVMOverlay>& o, const char* before,
+                                  const char* after) {
     auto t = std::dynamic_pointer_cast<T>(o);
-    if (!t) throw std::invalid_argument(what);
+    if (!t) throw std::invalid_argument(before + NVMOverlayDescription(o.get()) + after);
     return t;
 }
 
 }  // namespace
 
 NVMPolylineView::NVMPolylineView(std::shared_ptr<NVMOverlay> overlay)
-    : NVMOverlayPathView(requireOverlay<NVMPolyline>(overlay, "overlay should be a NVMPolyline")) {}
+    : NVMOverlayPathView(
+          requireOverlay<NVMPolyline>(overlay, "overlay(", ") should be a NVMPolyline")) {}
 
 std::shared_ptr<NVMPolyline> NVMPolylineView::polyline() const {
     return std::dynamic_pointer_cast<NVMPolyline>(overlay());
@@ -231,7 +233,8 @@ void NVMPolylineView::drawMapRect(const NVMMapRect&, float s, gfx::Context& ctx)
 }
 
 NVMPolygonView::NVMPolygonView(std::shared_ptr<NVMOverlay> overlay)
-    : NVMOverlayPathView(requireOverlay<NVMPolygon>(overlay, "overlay should be a NVMPolygn")) {}
+    : NVMOverlayPathView(
+          requireOverlay<NVMPolygon>(overlay, "overlay(", ") should be a NVMPolygn")) {}
 
 std::shared_ptr<NVMPolygon> NVMPolygonView::polygon() const {
     return std::dynamic_pointer_cast<NVMPolygon>(overlay());
@@ -255,7 +258,7 @@ void NVMPolygonView::createPath() {
 }
 
 NVMCircleView::NVMCircleView(std::shared_ptr<NVMOverlay> overlay)
-    : NVMOverlayPathView(requireOverlay<NVMCircle>(overlay, "overlay is not a NVMCircle.")) {}
+    : NVMOverlayPathView(requireOverlay<NVMCircle>(overlay, "overlay(", ") is not a NVMCircle.")) {}
 
 std::shared_ptr<NVMCircle> NVMCircleView::circle() const {
     return std::dynamic_pointer_cast<NVMCircle>(overlay());

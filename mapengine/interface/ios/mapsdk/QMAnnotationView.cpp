@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Label.h"
@@ -53,15 +55,23 @@ void QMAnnotationView::setImage(std::shared_ptr<gfx::Image> image) {
     if (sizeless) setSize(own);
 }
 
+// The view showing this annotation's open callout, if it has one.
+NVMAnnotationView* QMAnnotationView::openCalloutView() const {
+    if (!mapView_ || mapView_->calloutShownAnnotation().get() != this) return nullptr;
+    return mapView_->annotationContainerView()->displayedAnnotationViewForAnnotation(this).get();
+}
+
 void QMAnnotationView::setLeftCalloutAccessoryView(std::shared_ptr<ui::View> view) {
     if (view == left_) return;
     left_ = std::move(view);
+    if (NVMAnnotationView* open = openCalloutView()) open->setLeftCalloutAccessoryView(left_);
     didChangeValueForKey("leftCalloutAccessoryView");
 }
 
 void QMAnnotationView::setRightCalloutAccessoryView(std::shared_ptr<ui::View> view) {
     if (view == right_) return;
     right_ = std::move(view);
+    if (NVMAnnotationView* open = openCalloutView()) open->setRightCalloutAccessoryView(right_);
     didChangeValueForKey("rightCalloutAccessoryView");
 }
 

@@ -16,6 +16,7 @@ class View;
 
 class QMAnnotationView;
 class NVMMapViewInternal;
+class NVMAnnotationView;
 
 // Receiver of an engine-drawn annotation's events; every message is optional.
 class QMAnnotationViewDelegate {
@@ -117,16 +118,20 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     void send(Selector selector);
     void send(AccessorySelector selector, ui::View& accessory);
 
-    // Told by the map view; the flags are not consulted.
-    void didDisplayCalloutWithAnimation(bool) { send(annotationCalloutDisplayedSelector); }
-    void didDismissCalloutWithAnimation(bool) { send(annotationCalloutDismissedSelector); }
-    void didShowMergedCalloutWithAnimation(bool) { send(annotationMergedCalloutDisplayedSelector); }
-    void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
+    // Told by the map view; the flags are not consulted. Subclasses override them to act when
+    // their callout comes and goes, and call these first.
+    virtual void didDisplayCalloutWithAnimation(bool) { send(annotationCalloutDisplayedSelector); }
+    virtual void didDismissCalloutWithAnimation(bool) { send(annotationCalloutDismissedSelector); }
+    virtual void didShowMergedCalloutWithAnimation(bool) {
+        send(annotationMergedCalloutDisplayedSelector);
+    }
+    virtual void didDismissMergedCallout() { send(annotationMergedCalloutDismissedSelector); }
     // After the annotation was added to a map view; for subclasses.
     virtual void didAddToMapView() {}
 
   private:
     void syncAnchor();
+    NVMAnnotationView* openCalloutView() const;
 
     NVMMapViewInternal* mapView_ = nullptr;
     ui::Point centerOffset_;

@@ -272,14 +272,14 @@ void QMCalloutView::draw(gfx::Context& ctx) {
 
 ui::Point QMFitCalloutInContainer(QMCalloutView& callout, const ui::View& container,
                                   const ns::EdgeInsets& padding, ui::Point anchor,
-                                  QMCalloutMapHost& map, bool fitMap) {
+                                  QMCalloutMapHost& map, bool fitMap, const ui::View* owner) {
     const ui::Rect fit = padding.apply(container.bounds()).inset(kFitMargin, kFitMargin);
     const bool moving = map.isAnimating();
     const ui::Point tip = moving ? fit.center() : anchor;
     // Only horizontal distances from the rectangle's edge matter, the same in any coordinates.
     callout.sizeToFitRect(fit, tip);
     if (!fitMap || moving) return {};
-    const ui::View* parent = callout.superview();
+    const ui::View* parent = owner ? owner : callout.superview();
 
     const ui::Rect frame =
         parent ? parent->convertRectTo(callout.frame(), &container) : callout.frame();

@@ -150,7 +150,10 @@ class QMCalloutMapHost {
 // Fits `callout`, whose arrow tip its owner has placed on the annotation, to the container's
 // bounds less `padding` and a further 5 points: the arrow is chosen for `anchor` (a container
 // point), or for the rectangle's centre while the map moves; with `fitMap`, the map is moved
-// so that the whole bubble lies at least 5 points inside. Answers the correction applied.
+// so that the whole bubble lies at least 5 points inside. `owner` is the view the callout is
+// shown in, given when the callout is fitted before it is added there (its superview
+// otherwise). Answers the correction applied.
 ui::Point QMFitCalloutInContainer(QMCalloutView& callout, const ui::View& container,
                                   const ns::EdgeInsets& padding, ui::Point anchor,
-                                  QMCalloutMapHost& map, bool fitMap);
+                                  QMCalloutMapHost& map, bool fitMap,
+                                  const ui::View* owner = nullptr);

@@ -65,6 +65,13 @@ class AnnotationMapTest : public SdkTest {
     std::shared_ptr<NVMAnnotationView> viewOf(const std::shared_ptr<NVMAnnotation>& a) {
         return container->displayedAnnotationViewForAnnotation(a.get());
     }
+    // Frame-sized turns of the main loop for `seconds` of the clock.
+    static void pump(double seconds) {
+        for (int i = 0; i < int(seconds * 60 + 0.5); ++i) {
+            ns::ManualClock::advance(1.0 / 60);
+            ns::RunLoop::main().runOnce();
+        }
+    }
     // Moves the map without animation and lets the camera's news arrive and the views follow.
     void pan(double dx, double dy) {
         const NVMMapPoint c = map->convertPointToMapPoint({160 - dx, 240 - dy}, map.get());

@@ -10,6 +10,7 @@
 #include "mapengine/map/view/MapClock.h"
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
 #include "tests/mapengine/map/MapHarness.h"
@@ -137,10 +138,16 @@ TEST_F(MapSdkEndToEnd, ALiveMapWithARouteLineFurnitureAndMarkers) {
             : NVMMapViewInternal::scaleSizesForMapType(0)[map->level() + 1] / perPoint;
     EXPECT_NEAR(map->scaleView()->barWidth(), expected, 1e-6);
     map->setShowsCompass(true);
-    map->userTrackingMode = 2;
+    map->startUpdateLocation();
+    loc::Location fix;
+    fix.latitude = NVMCoordinateForMapPoint(map->centerCoordinate()).latitude;
+    fix.longitude = NVMCoordinateForMapPoint(map->centerCoordinate()).longitude;
+    fix.horizontalAccuracy = 10;
+    loc::test::pushLocation(fix);
+    map->setUserTrackingMode(2, false);
     map->setMapViewAngle(30, false);
     EXPECT_NEAR(map->compassView()->transform().b, std::sin(30 * M_PI / 180), 1e-6);
-    map->userTrackingMode = 0;
+    map->setUserTrackingMode(0, true, false);
     map->setMapViewAngle(0, false);
     ns::test::NotificationRecorder notices;
     map->setMapType(3);
@@ -182,6 +189,73 @@ TEST_F(MapSdkEndToEnd, ALiveMapWithARouteLineFurnitureAndMarkers) {
     });
     refresh.join();
     EXPECT_EQ(claimed, 0);
+}
+
+// 6. Touches on the window move the camera through the engine's own gestures: after a pan, a
+// pinch and a twist, the ground first touched lies under the fingers where they lifted.
+TEST_F(MapSdkEndToEnd, TouchesPanPinchAndTwistTheMapUnderTheFingers) {
+    const auto park = map_test::inPark(folders.city);
+    map->setCenterCoordinateLevel({park.x, park.y}, 15, false);
+    map->rizozuVovView()->setEnableRotateZ(true);
+    ASSERT_TRUE(settle());
+    // The engine's gestures read the map clock: it moves with the platform clock from here on.
+    mapengine::ManualMapClock mapClock(mapengine::MapClock::currentTimeMillis());
+    mapengine::MapClock::install(&mapClock);
+    struct Uninstall {
+        ~Uninstall() { mapengine::MapClock::install(nullptr); }
+    } uninstall;
+    auto frame = [&] {
+        ns::ManualClock::advance(1.0 / 60);
+        mapClock.advance(16);
+        ns::RunLoop::main().runOnce();
+    };
+    // Each finger moves in 20 steps, one per frame, then rests before lifting (no fling). The
+    // ground first under each of `held` is asserted under that point where the fingers lifted.
+    auto gesture = [&](std::vector<ui::Point> from, std::vector<ui::Point> to,
+                       std::vector<std::pair<ui::Point, ui::Point>> held) {
+        std::vector<NVMMapPoint> grabbed;
+        for (const auto& h : held)
+            grabbed.push_back(map->convertPointToMapPoint(h.first, map.get()));
+        window->touch(ui::TouchPhase::kBegan, from, ns::Clock::monotonic());
+        frame();
+        for (int step = 1; step <= 20; ++step) {
+            std::vector<ui::Point> at;
+            for (size_t i = 0; i < from.size(); ++i)
+                at.push_back({from[i].x + (to[i].x - from[i].x) * step / 20,
+                              from[i].y + (to[i].y - from[i].y) * step / 20});
+            window->touch(ui::TouchPhase::kMoved, at, ns::Clock::monotonic());
+            frame();
+        }
+        for (int i = 0; i < 15; ++i) frame();
+        window->touch(ui::TouchPhase::kEnded, to, ns::Clock::monotonic());
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_FALSE(map->rizozuVovView()->isTouching());
+        for (size_t i = 0; i < held.size(); ++i) {
+            const ui::Point now = map->convertMapPointToPoint(grabbed[i], map.get());
+            // Within one device pixel.
+            EXPECT_NEAR(now.x, held[i].second.x, 0.5) << "point " << i;
+            EXPECT_NEAR(now.y, held[i].second.y, 0.5) << "point " << i;
+        }
+    };
+
+    // A one-finger pan drags the ground along.
+    gesture({{100, 300}}, {{180, 200}}, {{{100, 300}, {180, 200}}});
+
+    // Spreading two fingers to twice their distance zooms in one level about them.
+    const int level = map->level();
+    gesture({{120, 240}, {200, 240}}, {{80, 240}, {240, 240}},
+            {{{120, 240}, {80, 240}}, {{200, 240}, {240, 240}}});
+    EXPECT_EQ(map->level(), level + 1);
+
+    // A 30 degree twist in 1.5 degree steps: the heading follows once the twist passes 5
+    // degrees (at 6) without a jump, so it turns by 24, about the fingers' centre.
+    const double angle = map->mapViewAngle();
+    const double r = 50, turn = 30 * M_PI / 180;
+    gesture({{160 - r, 240}, {160 + r, 240}},
+            {{160 - r * std::cos(turn), 240 - r * std::sin(turn)},
+             {160 + r * std::cos(turn), 240 + r * std::sin(turn)}},
+            {{{160, 240}, {160, 240}}});
+    EXPECT_NEAR(std::remainder(map->mapViewAngle() - angle, 360), 24, 0.1) << map->mapViewAngle();
 }
 
 }  // namespace

@@ -122,3 +122,29 @@ TEST_F(AnnotationMapTest, AViewRemovedDuringItsDismissalIsNotRecycled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimpleAnnotations, CoordinateModelsKeepTheirInputAndMapPointModelsDeriveIt) {
+    NVMSimpleAnnotation plain({39.123456789, 116.987654321}, "Gate");
+    EXPECT_EQ(plain.coordinate().latitude, 39.123456789);
+    EXPECT_EQ(plain.title(), "Gate");
+    EXPECT_EQ(plain.subtitle(), std::nullopt);
+
+    QMSimpleAnnotation point({12000000.5, 4000000.25});
+    EXPECT_EQ(point.mapPoint()->x, 12000000.5);
+    int moves = 0;
+    point.addObserver(
+        &moves, [&](NVMAnnotation&, const std::string& key) { moves += key == "coordinate"; });
+    const NVMCoordinate c{39.9, 116.4};
+    point.setCoordinate(c);
+    EXPECT_EQ(point.mapPoint()->x, NVMMapPointForCoordinate(c).x);
+    EXPECT_NEAR(point.coordinate().latitude, 39.9, 1e-6);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(point.title(), std::nullopt);  // an empty shape title reads as none
+    point.setTitle("Home");
+    EXPECT_EQ(point.title(), "Home");
+    point.removeObserver(&moves);
+}
+
+}  // namespace

@@ -1,15 +1,29 @@
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 
+#include <cmath>
+
 #include "mapengine/interface/ios/mapengine/NQECamera.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "mapengine/interface/ios/mapsdk/QMScaleView.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Notification.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
 
 using namespace sdk_test;
 
 namespace {
+
+loc::Location fixAt(NVMMapPoint p) {
+    const NVMCoordinate c = NVMCoordinateForMapPoint(p);
+    loc::Location fix;
+    fix.latitude = c.latitude;
+    fix.longitude = c.longitude;
+    fix.horizontalAccuracy = 10;
+    return fix;
+}
 
 struct TypeDelegate : QMMapViewDelegate {
     void mapViewDidChangeMapType(NVMMapViewInternal&, int type, int old) override {
@@ -29,6 +43,13 @@ class MapViewTest : public SdkTest {
         recorder = std::make_unique<ns::test::NotificationRecorder>();
     }
     ~MapViewTest() override { map.reset(); }
+    // Frame-sized turns: the engine's threads keep the loop busy while a frame is drawn.
+    static void pump(double seconds) {
+        for (int i = 0; i < int(seconds * 60 + 0.5); ++i) {
+            ns::ManualClock::advance(1.0 / 60);
+            ns::RunLoop::main().runOnce();
+        }
+    }
     std::vector<std::string> coordinateNotices() {
         std::vector<std::string> out;
         for (const auto& n : recorder->seen())
@@ -109,14 +130,32 @@ TEST_F(MapViewTest, TheCompassTurnsWithTheMapAndShowsOnlyWhileTrackingWithHeadin
     auto first = map->compassView();
     map->setShowsCompass(true);
     EXPECT_EQ(map->compassView(), first);
-    map->userTrackingMode = 2;
+    map->startUpdateLocation();
+    loc::test::pushLocation(fixAt(map->centerCoordinate()));
+    map->setUserTrackingMode(2, false);
     map->setMapViewAngle(90, false);
     EXPECT_NEAR(map->mapViewAngle(), 90, 1e-9);
     EXPECT_EQ(first->superview(), map.get());
     EXPECT_NEAR(first->transform().b, 1.0, 1e-9);  // a quarter turn
-    map->userTrackingMode = 0;
+    // Out of heading mode it fades over half a second, then leaves the view at full alpha.
+    map->setUserTrackingMode(0, true, false);
     map->setMapViewAngle(0, false);
+    EXPECT_EQ(first->superview(), map.get());
+    pump(0.25);
+    EXPECT_LT(first->layer().presentation().opacity, 1.0);
+    pump(0.3);
     EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_EQ(first->alpha(), 1.0);
+    // Back in heading mode during the fade, it stays.
+    map->setUserTrackingMode(2, true, false);
+    map->setMapViewAngle(10, false);
+    map->setUserTrackingMode(0, true, false);
+    map->setMapViewAngle(0, false);
+    map->setUserTrackingMode(2, true, false);
+    map->setMapViewAngle(20, true);
+    pump(0.6);
+    EXPECT_EQ(first->superview(), map.get());
+    EXPECT_EQ(first->alpha(), 1.0);
     map->setShowsCompass(false);
     EXPECT_FALSE(map->showsCompass());
 }
@@ -144,12 +183,15 @@ TEST_F(MapViewTest, CentreMovesLevelsAndCompletions) {
     EXPECT_EQ(done, 1);
 
     // A move away from the user ends tracking; one onto the user keeps it.
-    map->userLocationMapPoint = NVMMapPoint{c.x, c.y};
-    map->userTrackingMode = 1;
-    map->setCenterCoordinate(c);
-    EXPECT_EQ(map->userTrackingMode, 1);
-    map->setCenterCoordinate({c.x + 1, c.y});
-    EXPECT_EQ(map->userTrackingMode, 0);
+    map->startUpdateLocation();
+    loc::test::pushLocation(fixAt(c));
+    map->setUserTrackingMode(1, false);
+    const NVMMapPoint user = map->userLocation()->locationMapPoint();
+    map->setCenterCoordinate(user);
+    EXPECT_EQ(map->userTrackingMode(), 1);
+    map->setCenterCoordinate({user.x + 1, user.y});
+    EXPECT_EQ(map->userTrackingMode(), 0);
+    ns::RunLoop::main().runFor(0.6);
 
     // In the background nothing moves, yet the completion still comes after the duration.
     ui::test::enterBackground();
@@ -176,6 +218,27 @@ TEST_F(MapViewTest, LevelsThatFitRectanglesAndVisibleRectangles) {
     EXPECT_TRUE(NVMMapRectContainsRect(shown, r));
     EXPECT_LT(shown.size.width, 4 * r.size.width + 1);
     EXPECT_NEAR(map->viewLengthForDistance(map->rizozuVovView()->camera()->ratio() * 50), 50, 1e-3);
+}
+
+TEST_F(MapViewTest, ECityLeavesForLevelsOutsideItsRangeAndRotatedRectanglesGrow) {
+    const NVMMapPoint c{500000, 300000};
+    map->setCenterCoordinateLevel(c, 12, false);
+    map->setMapType(3);
+    map->setAvailableLevelRange(10, 5);
+    map->setCenterCoordinateLevel(c, 13, false);
+    EXPECT_EQ(map->mapType(), 3);
+    map->setCenterCoordinateLevel(c, 16, false);
+    EXPECT_EQ(map->mapType(), 0);
+    map->setAvailableLevelRange(0, 19);
+
+    // A quarter-square of the view turned by 45 degrees: its map box is larger than unturned.
+    map->setCenterCoordinateLevel(c, 16, false);
+    const ui::Rect r{100, 200, 100, 100};
+    const NVMMapRect straight = map->convertRectToMapRect(r, map.get());
+    map->setMapViewAngle(45, false);
+    const NVMMapRect turned = map->convertRectToMapRect(r, map.get());
+    EXPECT_NEAR(turned.size.width / straight.size.width, std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(turned.size.height / straight.size.height, std::sqrt(2.0), 0.02);
 }
 
 TEST(QMScaleView, TextsAndBarLengths) {

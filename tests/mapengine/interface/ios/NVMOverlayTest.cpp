@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
@@ -105,7 +107,31 @@ TEST_F(OverlayViews, DashesAndWidthsAreDividedByTheZoomScale) {
 
 TEST_F(OverlayViews, TheWrongModelIsRefusedAndASwitchToECityRebuildsThePath) {
     const NVMMapPoint pts[] = {{0, 0}, {1, 1}, {2, 0}};
-    EXPECT_THROW(NVMPolygonView(NVMPolyline::polylineWithPoints(pts, 3)), std::invalid_argument);
+    const std::shared_ptr<NVMOverlay> line = NVMPolyline::polylineWithPoints(pts, 3);
+    const std::shared_ptr<NVMOverlay> polygon3 = NVMPolygon::polygonWithPoints(pts, 3);
+    char address[32];
+    auto quoted = [&](const std::shared_ptr<NVMOverlay>& o, const char* cls) {
+        std::snprintf(address, sizeof address, "%p", static_cast<const void*>(o.get()));
+        return std::string("overlay(<") + cls + ": " + address + ">)";
+    };
+    const struct {
+        std::function<void()> make;
+        std::string message;
+    } refusals[] = {
+        {[&] { NVMPolygonView v(line); }, quoted(line, "NVMPolyline") + " should be a NVMPolygn"},
+        {[&] { NVMPolylineView v(polygon3); },
+         quoted(polygon3, "NVMPolygon") + " should be a NVMPolyline"},
+        {[&] { NVMCircleView v(line); }, quoted(line, "NVMPolyline") + " is not a NVMCircle."},
+        {[&] { NVMCircleView v(nullptr); }, "overlay((null)) is not a NVMCircle."},
+    };
+    for (const auto& r : refusals) {
+        try {
+            r.make();
+            ADD_FAILURE() << "accepted: " << r.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), r.message);
+        }
+    }
     auto polygon = std::make_shared<NVMPolygonView>(NVMPolygon::polygonWithPoints(pts, 3));
     host->overlayLayer()->addOverlay(polygon->nativeOverlay());
     auto first = polygon->path();

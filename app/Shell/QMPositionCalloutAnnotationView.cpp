@@ -1,0 +1,47 @@
+#include "app/Shell/QMPositionCalloutAnnotationView.h"
+
+#include "Common/Model/QMMarkedPlace.h"
+
+QMPositionCalloutAnnotationView::QMPositionCalloutAnnotationView(NVMMapViewInternal* mapView,
+                                                                 NVMMapPoint mapPoint)
+    : ZVAnnotationView(mapView, mapPoint, "QMPositionCalloutAnnotationView") {
+    setTitle(std::string(kLocatingTitle));
+}
+
+QMPositionCalloutAnnotationView::~QMPositionCalloutAnnotationView() {
+    retriveDelegate_.reset();
+    if (locator_) locator_->cancel();
+}
+
+void QMPositionCalloutAnnotationView::didDisplayCalloutWithAnimation(bool animated) {
+    ZVAnnotationView::didDisplayCalloutWithAnimation(animated);
+    if (locator_) locator_->cancel();
+    locator_ = std::make_shared<QMGeoLocator>();
+    const NVMMapPoint p = mapPoint().value_or(NVMMapPoint{0, 0});
+    locator_->coordinate = Coord::coordWithX(p.x, p.y);
+    // The view is owned by a shared pointer as every engine-drawn annotation is.
+    locator_->delegate = std::weak_ptr<QMGeoLocatorDelegate>(
+        std::static_pointer_cast<QMPositionCalloutAnnotationView>(shared_from_this()));
+    locator_->locate();
+}
+
+void QMPositionCalloutAnnotationView::geoLocator(QMGeoLocator&,
+                                                 const std::optional<QMGeoLocation>& location) {
+    // Every kind of failure ends alike: no address, the marked-point title.
+    const std::optional<std::string> found =
+        location ? location->locationDescription() : std::nullopt;
+    if (found) {
+        setTitle(*found);
+    } else {
+        setSubtitle(std::string(kFailedSubtitle));
+        setTitle(std::string(kFailedTitle));
+    }
+    if (const auto* place = std::any_cast<std::shared_ptr<QMMarkedPlace>>(&data); place && *place)
+        (*place)->setCaption(title());
+    if (auto d = retriveDelegate_.lock()) {
+        if (found)
+            d->QMPositionCalloutAnnotationViewdidRetrievePosition(*this);
+        else
+            d->QMPositionCalloutAnnotationViewFailedRetrievePosition(*this);
+    }
+}
