@@ -508,3 +508,24 @@ TEST_F(HomePageEndToEnd, LongPressThenTrashClearsHomeAndShowsItsHint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, AnHourInTheBackgroundPushesTheCommuteAgain) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 6, 0));
+    ASSERT_EQ(selectedTag(*page), 0);
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.post(ns::notify::kDidEnterBackground);
+    ns::ManualClock::advance(1800);
+    center.post(ns::notify::kWillEnterForeground);  // 06:30: too soon, and no window yet
+    EXPECT_EQ(selectedTag(*page), 0);
+    center.post(ns::notify::kDidEnterBackground);
+    ns::ManualClock::advance(3600);
+    WebLogger::sharedInstance().reset();
+    center.post(ns::notify::kWillEnterForeground);  // 07:30, an hour later
+    EXPECT_EQ(selectedTag(*page), 10001);
+    EXPECT_TRUE(logged(66));
+}
+
+}  // namespace
