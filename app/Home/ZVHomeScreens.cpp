@@ -6,6 +6,7 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoAppDelegate.h"
 
 void ZVHomeScreens::registerFactories(std::function<CoordPtr()> position,
                                       std::function<double()> accuracy,
@@ -30,6 +31,9 @@ void ZVHomeScreens::registerInfoScreens(std::string navEngineVersion) {
         return std::make_shared<ZVRecommendViewController>();
     });
     ZVScreenMap::setScreenFactory("Zuvo://about", [navEngineVersion](const ui::URLMatch&) {
-        return std::make_shared<ZVAboutViewController>(navEngineVersion);
+        // The guidance engine's version is the application delegate's once it has launched.
+        auto app = ZuvoAppDelegate::shared();
+        return std::make_shared<ZVAboutViewController>(
+            navEngineVersion.empty() && app ? app->navEngineVersion() : navEngineVersion);
     });
 }
