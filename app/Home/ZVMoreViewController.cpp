@@ -7,6 +7,7 @@
 #include "Common/Util/JsonAccess.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/UIButtonExtentions.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVSlideButton.h"
@@ -16,6 +17,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Notification.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -356,13 +358,32 @@ void ZVMoreViewController::showNavRecord() {
     }
     fillNavRecord();
     view()->addSubview(bubble_);
+    bubble_->layer().remove("popDownAnimation");
+    bubble_->layer().add(CAAnimationZuvo::popUpAnimationWithView(bubble_.get(), bubbleOrigin()),
+                         "popUpAnimation");
+}
+
+ui::Point ZVMoreViewController::bubbleOrigin() const {
+    ui::View* info = header_->viewWithTag(kInfoButtonTag);
+    if (!info) return {160, 100};
+    const ui::Rect f = info->frame();
+    return {f.midX(), f.maxY()};
 }
 
 void ZVMoreViewController::bgButtonTouch() {
     if (cover_) cover_->removeFromSuperview();
     cover_.reset();
-    if (bubble_) bubble_->removeFromSuperview();
+    if (!bubble_) return;
+    // The bubble shrinks back into the button and leaves when the motion ends.
+    auto bubble = bubble_;
     bubble_.reset();
+    bubble->layer().remove("popUpAnimation");
+    auto down = CAAnimationZuvo::popDownAnimationWithView(bubble.get(), bubbleOrigin());
+    std::weak_ptr<ui::View> weak = bubble;
+    down->onStop = [weak](ui::Animation&, bool) {
+        if (auto b = weak.lock()) b->removeFromSuperview();
+    };
+    bubble->layer().add(down, "popDownAnimation");
 }
 
 void ZVMoreViewController::refreshNavRecord() {

@@ -81,6 +81,7 @@ class ZVMoreViewController : public ZVBaseViewController,
   private:
     void sendRecordRequest(const std::string& url, bool reportFailure);
     void fillNavRecord();
+    ui::Point bubbleOrigin() const;
 
     std::shared_ptr<ui::View> header_;
     std::shared_ptr<ZVSlideButton> switch_;

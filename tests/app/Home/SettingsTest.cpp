@@ -117,8 +117,14 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
         [&] { return fake_.seen("/usercenter/navsync").size() == 2; }, 20));
     runFor(1);
     EXPECT_EQ(preference.navRecordDistance(), 12345);
+    ui::View* bubble = more->navRecordView();
     more->bgButtonTouch();
     EXPECT_FALSE(more->navRecordView());
+    EXPECT_TRUE(bubble->superview());  // shrinking away
+    runFor(2);
+    bool gone = true;
+    for (const auto& v : more->view()->subviews()) gone = gone && v.get() != bubble;
+    EXPECT_TRUE(gone);
 
     // Logging off resets the record.
     more->finishLogout();
