@@ -373,13 +373,19 @@ void ZVNewHomePageViewController::observe() {
         center.addObserver(ns::notify::kDidEnterBackground, nullptr, [this, weak](const auto&) {
             if (!weak.lock()) return;
             willEnterBackgroundDate_ = ns::Clock::now();
+            if (trafficView_ && trafficView_->isFlying()) {
+                trafficView_->stopFlyIn();
+                trafficView_->stopAndRemoveLoadingView();
+            }
             weather_->stop();
+            if (shouldRefreshCurlView()) removeCurlView();
         }));
     observers_.push_back(
         center.addObserver(ns::notify::kWillEnterForeground, nullptr, [this, weak](const auto&) {
             if (!weak.lock()) return;
             weather_->startQueryWeatherEveryPeriod();
             pushTrafficWhenFromBackground();
+            if (shouldRefreshCurlView()) displayCurlViewWithAnimation(false);
         }));
     observers_.push_back(
         center.addObserver(kUserLocationUpdated, nullptr, [this, weak](const ns::Notification& n) {
@@ -475,6 +481,14 @@ void ZVNewHomePageViewController::displayCurlViewWithAnimation(bool) {
     view()->addSubview(dragCurlView_);
     setContentHidden(false);
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
+}
+
+bool ZVNewHomePageViewController::shouldRefreshCurlView() const {
+    if (voiceRecognizer_ && voiceRecognizer_->isPresenting()) return false;
+    if (!dragCurlView_) return true;
+    if (dragCurlView_->isDragging()) return false;
+    auto* nav = navigationController();
+    return nav && !nav->viewControllers().empty() && nav->viewControllers().back().get() == this;
 }
 
 void ZVNewHomePageViewController::removeCurlView() {

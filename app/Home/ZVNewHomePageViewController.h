@@ -118,6 +118,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void displayMapView();
     void displayCurlViewWithAnimation(bool animated);
     void removeCurlView();
+    // Whether the cover may be taken away and laid again now.
+    bool shouldRefreshCurlView() const;
     void curlDragBegan();
     void curlEnded(ui::Point end, bool snapped);
     void curlUpToMap();

@@ -521,11 +521,13 @@ TEST_F(HomePageEndToEnd, AnHourInTheBackgroundPushesTheCommuteAgain) {
     center.post(ns::notify::kWillEnterForeground);  // 06:30: too soon, and no window yet
     EXPECT_EQ(selectedTag(*page), 0);
     center.post(ns::notify::kDidEnterBackground);
+    EXPECT_FALSE(page->dragCurlView());  // the cover goes in the background
     ns::ManualClock::advance(3600);
     WebLogger::sharedInstance().reset();
     center.post(ns::notify::kWillEnterForeground);  // 07:30, an hour later
     EXPECT_EQ(selectedTag(*page), 10001);
     EXPECT_TRUE(logged(66));
+    EXPECT_TRUE(page->dragCurlView());  // and is laid again on return
 }
 
 }  // namespace
