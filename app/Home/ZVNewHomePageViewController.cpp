@@ -15,10 +15,13 @@
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapengine/interface/ios/mapsdk/NVMUserLocation.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -132,8 +135,33 @@ void ZVNewHomePageViewController::setUserLocationSource(std::function<CoordPtr()
     accuracy_ = std::move(accuracy);
 }
 
+namespace {
+// The shared map view's user location, once it has a fix.
+std::shared_ptr<NVMUserLocation> sharedUserLocation() {
+    auto app = ZuvoAppDelegate::shared();
+    if (!app || !app->mapView()) return nullptr;
+    auto user = app->mapView()->userLocation();
+    return user && user->location() ? user : nullptr;
+}
+}  // namespace
+
 CoordPtr ZVNewHomePageViewController::currentCoordinate() const {
-    return position_ ? position_() : nullptr;
+    if (position_) return position_();
+    auto user = sharedUserLocation();
+    if (!user) return nullptr;
+    return Coord::coordWithX(user->locationMapPoint().x, user->locationMapPoint().y);
+}
+
+double ZVNewHomePageViewController::locationAccuracy() const {
+    if (accuracy_) return accuracy_();
+    auto user = sharedUserLocation();
+    return user ? user->locationAccuracy() : 100.0;
+}
+
+std::optional<std::string> ZVNewHomePageViewController::userLocationSubtitle() const {
+    if (subtitle_) return subtitle_();
+    auto user = sharedUserLocation();
+    return user ? user->subtitle() : std::nullopt;
 }
 
 void ZVNewHomePageViewController::stopTimer(std::shared_ptr<ns::Timer>& timer) {
@@ -420,6 +448,10 @@ void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     displayCurlViewWithAnimation(false);
     logEvent(10);
+    ns::RunLoop::main().schedule(0.2, [] {
+        auto app = ZuvoAppDelegate::shared();
+        if (app && app->mapView()) app->mapView()->setUserTrackingMode(0);
+    });
     cityUpgrableCheck();
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     if (!importedObserver_)
@@ -704,7 +736,7 @@ void ZVNewHomePageViewController::voiceRecognizer(
         searcher_->setSearchType(2);
         if (destination->coordinate())
             searcher_->searchRouteFromOrigin(*origin, *destination->coordinate(), 4,
-                                             accuracy_ ? accuracy_() : 100.0);
+                                             locationAccuracy());
         WebLogger::ZuvoLogger().sendSearchLogWithEvent(801, 2, 4, 3);
     } else {
         endFuzzyWords_ = fuzzyTexts;
@@ -963,7 +995,7 @@ void ZVNewHomePageViewController::updateRouteWithAnimation(bool animated) {
     searcher_ = std::make_shared<ZVHomePageRouteSearcher>();
     searcher_->setDelegate(std::dynamic_pointer_cast<ZVRouteSearcherDelegate>(shared_from_this()));
     CoordPtr origin = currentCoordinate();
-    const double range = accuracy_ ? accuracy_() : 100.0;
+    const double range = locationAccuracy();
     if (!origin || !poi_ || !poi_->coordinate()) return;
     if (poi_->name() == "我的家" || poi_->name() == "我的公司") {
         poi_->setType(poi_->name() == "我的公司" ? 1 : 0);
@@ -1184,7 +1216,7 @@ void ZVNewHomePageViewController::showRoute() {
     query["map.type"] = 1;
     if (!endFuzzyWords_.empty()) query = {{"keywords", endFuzzyWords_}};
     auto opened = openURL("Zuvo://NavMap", query);
-    std::string startName = subtitle_ ? subtitle_().value_or("未知道路") : "未知道路";
+    std::string startName = userLocationSubtitle().value_or("未知道路");
     std::string endName;
     if (voiceDestName_) {
         endName = *voiceDestName_;

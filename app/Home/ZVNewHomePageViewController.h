@@ -88,6 +88,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void setUserLocationSource(std::function<CoordPtr()> position,
                                std::function<double()> accuracy = {});
     CoordPtr currentCoordinate() const;
+    double locationAccuracy() const;
+    std::optional<std::string> userLocationSubtitle() const;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
