@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kCopyright = "Copyright © 2026 Zuvo. All Rights Reserved.";
+constexpr const char* kCopyright = "Copyright © 2026 Zuvo. 版权所有";
 constexpr std::pair<const char*, const char*> kSuppliers[] = {
     {"Data", "Zuvo地图数据中心"}, {"Image", "Zuvo卫星影像"}, {"Traffic", "Zuvo实时路况"}};
 constexpr double kPageWidth = 320;
