@@ -244,10 +244,6 @@ TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
     nav_->pushViewController(std::make_shared<ZVFeedbackViewController>(), false);
     runFor(1);
     shoot("app-feedback.png");
-    if (const char* keep = std::getenv("ZUVO_KEEP_SHOTS"))
-        for (const auto& f : std::filesystem::directory_iterator(out))
-            std::filesystem::copy_file(f.path(), std::filesystem::path(keep) / f.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
@@ -453,10 +449,6 @@ TEST_F(HomeHandOver, TheCoverCurlsAwayToTheMapOrFallsBackWithTheWaitingReply) {
     EXPECT_EQ(search->locateRequests(), 1);
     EXPECT_TRUE(logged(13));
     EXPECT_TRUE(logged(301));
-    if (const char* keep = std::getenv("ZUVO_KEEP_SHOTS"))
-        std::filesystem::copy_file(out / "app-home-curled.png",
-                                   std::filesystem::path(keep) / "app-home-curled.png",
-                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
