@@ -24,7 +24,8 @@ bool SmallPoint::isEqual(const SmallPoint* other) const {
 
 int64_t SmallPoint::hash() const {
     const std::hash<std::string> h;
-    return 37 * int64_t(h(dataId)) + int64_t(h(cpid)) + 1369;
+    // Wrapping arithmetic, as the hash it mirrors.
+    return int64_t(37 * uint64_t(h(dataId)) + uint64_t(h(cpid)) + 1369);
 }
 
 std::shared_ptr<SmallPoint> SmallPoint::copy() const {

@@ -85,6 +85,12 @@ void QMDisclaimerView::draw(gfx::Context& ctx) {
 ZVAboutViewController::ZVAboutViewController(std::string navEngineVersion)
     : navEngineVersion_(std::move(navEngineVersion)) {}
 
+// A check still running when the screen goes has no one to show its answer to; its time was
+// stored when it started, so nothing is lost by stopping it.
+ZVAboutViewController::~ZVAboutViewController() {
+    if (query_) query_->cancel();
+}
+
 std::shared_ptr<ui::Label> ZVAboutViewController::labelWithText(const std::string& text,
                                                                 const gfx::Font& font, double y) {
     const ns::Size fit = font.measure(text, {kPageWidth, 0}, gfx::LineBreak::kTail, 1);

@@ -47,6 +47,7 @@ class ZVAboutViewController : public ZVBaseViewController, public VersionInfoQue
     static constexpr const char* kStorePage = "https://apps.zuvo.cn/zuvo-navigation";
 
     explicit ZVAboutViewController(std::string navEngineVersion = {});
+    ~ZVAboutViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
