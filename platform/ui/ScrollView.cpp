@@ -107,6 +107,9 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::setContentSize(Size size) {
+    // A text view sets its content size while laying out: an unchanged size must not ask for
+    // another layout, or the window lays it out forever.
+    if (size == contentSize_) return;
     contentSize_ = size;
     setNeedsLayout();
 }

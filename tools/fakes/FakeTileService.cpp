@@ -111,6 +111,22 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                      }
                      res.set_content(body, "application/octet-stream");
                  });
+    server_->Get(R"(/seamless1/0/([^/]*)/(.*)\.JS)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::string document = req.matches[1], tile = req.matches[2];
+                     std::function<std::string(const std::string&, const std::string&)> answer;
+                     {
+                         std::lock_guard<std::mutex> g(lock_);
+                         smallPointRequests_.push_back({document, tile});
+                         answer = smallPoints_;
+                     }
+                     const std::string body = answer ? answer(document, tile) : "";
+                     if (body.empty()) {
+                         res.status = 404;
+                         return;
+                     }
+                     res.set_content(body, "text/javascript; charset=utf-8");
+                 });
     server_->Post(R"(/special/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         ++styleServed;
         {
@@ -191,6 +207,21 @@ void FakeTileService::setTraffic(
 std::string FakeTileService::lastStyleBody() const {
     std::lock_guard<std::mutex> g(lock_);
     return lastStyleBody_;
+}
+
+}  // namespace tools
+
+namespace tools {
+
+void FakeTileService::setSmallPoints(
+    std::function<std::string(const std::string&, const std::string&)> answer) {
+    std::lock_guard<std::mutex> g(lock_);
+    smallPoints_ = std::move(answer);
+}
+
+std::vector<FakeTileService::SmallPointRequest> FakeTileService::smallPointRequests() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return smallPointRequests_;
 }
 
 }  // namespace tools

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -48,6 +49,17 @@ class FakeTileService {
     std::atomic<int> trafficFlowServed{0};
     std::atomic<int> trafficFlowNotModified{0};
 
+    // Small points: `answer` gives the reply body of "/seamless1/0/<document>/<tile path>.JS"
+    // (empty: 404); each request's decoded document and tile path are kept in order.
+    struct SmallPointRequest {
+        std::string document;
+        std::string tilePath;
+    };
+    void setSmallPoints(
+        std::function<std::string(const std::string& document, const std::string& tilePath)>
+            answer);
+    std::vector<SmallPointRequest> smallPointRequests() const;
+
     std::atomic<int> geometryServed{0};
     std::atomic<int> geometryNotFound{0};
     std::atomic<int> versionServed{0};
@@ -71,6 +83,8 @@ class FakeTileService {
     std::set<std::string> notFound_;
     std::string lastStyleBody_;
     std::function<std::string(const std::string&, const std::string&)> traffic_;
+    std::function<std::string(const std::string&, const std::string&)> smallPoints_;
+    std::vector<SmallPointRequest> smallPointRequests_;
 };
 
 }  // namespace tools

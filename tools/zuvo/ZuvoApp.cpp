@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/Home/ZVHomeScreens.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapengine/data/download/UrlBuilder.h"
@@ -138,6 +139,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
         base, base + "/TrafficDataServer/DataServlet/version/10000", base + "/style", "3"));
     mapengine::MapView::setStoragePath(documents.c_str());
+    // The settings, about, recommended-apps and feedback screens are real.
+    ZVHomeScreens::registerInfoScreens();
     // A home page handed in before (the real one, once built) wins over the map stand-in.
     if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
         ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+class Label;
+}
+
+class ZVCommonUseAddressButton;
+
+class ZVCommonUseAddressButtonDelegate {
+  public:
+    virtual ~ZVCommonUseAddressButtonDelegate() = default;
+    virtual void singleTapCommonUseAddressButton(ZVCommonUseAddressButton&) {}
+    virtual void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton&) {}
+    virtual void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton&) {}
+};
+
+// One of the home page's address buttons: its name at rest, its address with a trash can
+// when its edit bar is out.
+class ZVCommonUseAddressButton : public ui::View {
+  public:
+    static constexpr double kWidth = 104;
+    static constexpr double kHeight = 56;
+    enum Style { kUnpressed = 0, kPressed = 1, kHighlighted = 2, kHighlightedPressed = 3 };
+
+    static std::shared_ptr<ZVCommonUseAddressButton> commonUseAddressButton();
+    ZVCommonUseAddressButton();
+
+    std::string name, address, caption;
+    bool surpportPress = true;
+    bool pullin() const { return !pullout_; }
+    bool pullout() const { return pullout_; }
+    void setPullout(bool out) { pullout_ = out; }
+    void reset();
+    void pulloutAnimatedCompletion(std::function<void()> completion);
+    void pullinAnimatedCompletion(std::function<void()> completion);
+    void setBackgroundColor(int style, bool animated, std::function<void()> completion = {});
+    int backgroundStyle() const { return style_; }
+    int actionType() const { return actionType_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on) { selected_ = on; }
+    ui::Point origin() const { return frame().origin(); }
+    void setOrigin(ui::Point p);
+    void setDelegate(std::weak_ptr<ZVCommonUseAddressButtonDelegate> d) {
+        delegate_ = std::move(d);
+    }
+
+    // A tap as a finger makes it.
+    void tap();
+    void touchesEnded(const ui::Touches& touches) override;
+
+  private:
+    void refresh();
+
+    bool pullout_ = false;
+    bool selected_ = false;
+    int style_ = kUnpressed;
+    int actionType_ = 0;
+    std::shared_ptr<ui::Label> label_;
+    std::weak_ptr<ZVCommonUseAddressButtonDelegate> delegate_;
+};

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Home/ZVCommonUseAddressButton.h"
+#include "app/Home/ZVCompositeTrafficView.h"
+#include "app/Kit/ZVActivityLoadingView.h"
+#include "app/Kit/ZVBaseViewController.h"
+#include "app/Route/ZVRouteSearcher.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchScreens.h"
+
+class ZVHomePageWeather;
+class ZVPageCurlHandle;
+class ZVNewWeatherView;
+namespace ns {
+class Timer;
+}
+namespace ui {
+class Button;
+class ImageView;
+}  // namespace ui
+
+// The page's root view: every hit test is told to the page first.
+class ZVHomeView : public ui::View {
+  public:
+    using ui::View::View;
+    std::function<void()> didHitTest;
+    ui::View* hitTest(ui::Point p) override {
+        if (didHitTest) didHitTest();
+        return ui::View::hitTest(p);
+    }
+};
+
+// A commute window of a working day: from `firstHour` through `lastHour`, and the first
+// minute of `endHour`, the page opens the card of `buttonTag` by itself and reports `event`.
+struct ZVCommuteWindow {
+    int firstHour;
+    int lastHour;
+    int endHour;
+    int buttonTag;
+    int event;
+};
+
+// The first screen: the weather card, the address buttons with their traffic cards, and the
+// go-to, favourites and more buttons over the map.
+class ZVNewHomePageViewController : public ZVBaseViewController,
+                                    public ZVRouteSearcherDelegate,
+                                    public ZVCommonUseAddressButtonDelegate,
+                                    public ZVTrafficViewDelegate,
+                                    public ZVActivityLoadingViewDelegate,
+                                    public ZVVoiceRecognizerDelegate,
+                                    public NVMUpgradableCityPackQueryDelegate {
+  public:
+    enum Tag {
+        kCurlBackgroundTag = 9996,
+        kCurlHandleTag = 9997,
+        kMapLayerTag = 9998,
+        kBackgroundTag = 9999,
+        kHomeTag = 10000,
+        kCompanyTag = 10001,
+        kFirstHistoryTag = 10002,
+        kSecondHistoryTag = 10003,
+        kWeatherTag = 10004,
+        kGotoTag = 10006,
+        kFavouritesTag = 10007,
+        kMoreTag = 10008,
+        kBadgeTag = 10009,
+        kFirstCardTag = 10010,
+    };
+    static constexpr double kNearbyMetres = 500;
+    static constexpr double kRouteRefreshSeconds = 300;
+    static constexpr int kLocateTries = 10;
+    static constexpr double kLongBackgroundSeconds = 3600;
+    static const std::vector<ZVCommuteWindow>& commuteWindows();
+    static const char* routeErrorText(int code);
+
+    ZVNewHomePageViewController();
+    ~ZVNewHomePageViewController() override;
+
+    // Where the user is, in map units, and how exactly; the application hands in the shared
+    // map view's user location.
+    void setUserLocationSource(std::function<CoordPtr()> position,
+                               std::function<double()> accuracy = {});
+    CoordPtr currentCoordinate() const;
+    double locationAccuracy() const;
+    std::optional<std::string> userLocationSubtitle() const;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(int o) override {
+        return o == ui::orientation::kPortrait;
+    }
+
+    // Buttons.
+    void onMoreClicked();
+    void onFavoriteButtonClicked();
+    void onGotoClicked();
+    static constexpr int kZoomCopyTag = 10014;
+    static constexpr double kZoomSeconds = 0.25;
+
+    // Search entry by voice.
+    void voiceRecognizer(
+        ZVVoiceRecognizer& recognizer, const std::string& intentText,
+        const std::vector<std::string>& fuzzyTexts,
+        const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override;
+    void voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) override;
+    void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) override;
+    void setContentHidden(bool hidden);
+
+    // The cover over the map.
+    void displayMapView();
+    void displayCurlViewWithAnimation(bool animated);
+    void removeCurlView();
+    // Whether the cover may be taken away and laid again now.
+    bool shouldRefreshCurlView() const;
+    void curlDragBegan();
+    void curlEnded(ui::Point end, bool snapped);
+    void curlUpToMap();
+    ZVPageCurlHandle* dragCurlView() const { return dragCurlView_.get(); }
+
+    // The update badge on the more button.
+    void cityUpgrableCheck();
+    void cancelUpgrableCheck();
+    void upgradableCityPackQuery(NVMUpgradableCityPackQuery& query, bool upgradeAvailable,
+                                 const std::vector<NVMCityPackPtr>& packs) override;
+    bool badgeShown() const;
+
+    // Address buttons and their cards.
+    void loadTrafficUIs();
+    ZVCommonUseAddressButton* buttonWithTag(int tag) const;
+    ZVCompositeTrafficView* trafficViewOfButton(const ZVCommonUseAddressButton& button) const;
+    std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois() const;
+    void singleTapCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+    void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+    void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+
+    // Commute traffic.
+    void pushTrafficWhenLoaded();
+    void pushTrafficWhenFromBackground();
+    void onViewTrafficButtonClicked(ZVCommonUseAddressButton& button);
+    void hideTrafficViewAnimated(bool animated, std::function<void()> completion = {});
+    void hideTrafficViewAnimations();
+    void resetTrafficView();
+    void updateRouteWithAnimation(bool animated);
+    void touchUpInside(ZVCompositeTrafficView& card) override;
+
+    // Route hand-over and sharing.
+    void shareTrafficWithTrafficView(ZVCompositeTrafficView& card) override;
+    void touchCancelActivityLoadingView(ZVActivityLoadingView&) override;
+    void showActivityLoading();
+    void hideActivityLoading();
+    void showRoute();
+    bool isLoading() const { return isLoading_; }
+    // "回家", "去公司" or "去" and the place's name, by the selected button.
+    std::optional<std::string> destination() const;
+    // The address of the user's position as the map's user location tells it.
+    void setUserLocationSubtitleSource(std::function<std::optional<std::string>()> subtitle) {
+        subtitle_ = std::move(subtitle);
+    }
+    void successWithRouteSearcher(ZVRouteSearcher& searcher, const DriveNavigationInfoPtr& route,
+                                  const TrafficSegments& traffic,
+                                  const std::vector<Json::Value>& summaries) override;
+    void failWithRouteSearcher(ZVRouteSearcher& searcher) override;
+    // A touch ended on the page outside every control.
+    void touchesEnded(const ui::Touches& touches) override;
+    void touchEndedAt(ui::Point p);
+
+    ZVCommonUseAddressButton* selectedHomeBtn() const { return selected_; }
+    ZVCompositeTrafficView* trafficView() const { return trafficView_; }
+    const std::shared_ptr<ZVPoi>& poi() const { return poi_; }
+    const std::shared_ptr<ZVHomePageRouteSearcher>& searcher() const { return searcher_; }
+    ZVNewWeatherView& weatherView() const { return *weatherView_; }
+    bool pushPending() const { return pushFlag_; }
+
+  private:
+    std::shared_ptr<ZVPoi> destinationOf(const ZVCommonUseAddressButton& button) const;
+    std::shared_ptr<ZVCommonUseAddressButton> makeAddressButton(int tag);
+    void placeAddressButtons();
+    void showTrafficViewAnimated(bool animated, bool sample, bool nearby);
+    void pulloutTrafficView(ZVCompositeTrafficView& card, bool animated,
+                            std::function<void()> completion);
+    void updatePushInfo();
+    void startLocatingTimer();
+    void tryLocate();
+    void onUserLocated();
+    bool isNearby(const CoordPtr& here) const;
+    void updateRouteAndTimer();
+    void removeSearcher();
+    void stopTimer(std::shared_ptr<ns::Timer>& timer);
+    void clearPlace(ZVCommonUseAddressButton& button);
+    void observe();
+
+    std::function<CoordPtr()> position_;
+    std::function<double()> accuracy_;
+    std::function<std::optional<std::string>()> subtitle_;
+    std::shared_ptr<ZVActivityLoadingView> loadingView_;
+    bool isLoading_ = false;
+    std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
+    std::shared_ptr<ZVPageCurlHandle> dragCurlView_;
+    std::shared_ptr<ZVSearchViewController> controller_;
+    bool ownFlyinAnimation_ = false;
+    std::shared_ptr<NVMUpgradableCityPackQuery> upgrableQuery_;
+    uint64_t importedObserver_ = 0;
+    std::optional<std::string> voiceDestName_;
+    bool voiceSearchRoute_ = false;
+    std::vector<std::string> endFuzzyWords_;
+    void openTypedSearchInput(bool log);
+    bool shareTraffic_ = false;
+    ui::URLQuery shareQuery() const;
+    std::shared_ptr<ZVNewWeatherView> weatherView_;
+    std::shared_ptr<ZVHomePageWeather> weather_;
+    std::shared_ptr<ZVCommonUseAddressButton> buttons_[4];
+    std::shared_ptr<ZVCompositeTrafficView> cards_[4];
+    std::shared_ptr<ui::ImageView> badge_;
+    ZVCommonUseAddressButton* selected_ = nullptr;
+    ZVCompositeTrafficView* trafficView_ = nullptr;
+    std::shared_ptr<ZVPoi> poi_;
+    DriveNavigationInfoPtr routeInfo_;
+    std::optional<TrafficSegments> trafficInfo_;
+    std::vector<Json::Value> routeSummaries_;
+    std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
+    std::shared_ptr<ns::Timer> routeQueryTimer_, locatingTimer_;
+    int locatingTryCount_ = 0;
+    bool firstShown_ = true;
+    bool routeCallbackNeedAnimation_ = false;
+    bool trafficAuto_ = false;
+    bool pushFlag_ = false;
+    bool removeRouteSearcher_ = true;
+    std::optional<double> willEnterBackgroundDate_;
+    std::vector<uint64_t> observers_;
+};

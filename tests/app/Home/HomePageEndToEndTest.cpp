@@ -1,0 +1,525 @@
+// The home page on the manual clock with the shell's stand-ins: the commute push by weekday
+// window, the nearby card, a route reply with traffic and its 300 s refresh, clearing an
+// address, and pictures of the page and of the screens reached from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "Common/Geo/CoordConvert.h"
+#include "Common/Log/WebLogger.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVHomeScreens.h"
+#include "app/Home/ZVNewHomePageViewController.h"
+#include "app/Home/ZVNewWeatherView.h"
+#include "app/Home/ZVPageCurlHandle.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVSearchScreens.h"
+#include "app/Share/ZVShareCenter.h"
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Files.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/Kit/KitFixture.h"
+#include "tools/fakeapi/FakeApi.h"
+
+namespace {
+
+constexpr double kHomeX = 12958000, kHomeY = 4826000;
+constexpr double kCompanyX = 12968000, kCompanyY = 4830000;
+
+// Wall seconds of a local time in December 2026 (the 11th is a Friday).
+double at(int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return double(std::mktime(&t));
+}
+
+// Map units east of (x, y) that lie `metres` away there.
+double eastBy(double x, double y, double metres) {
+    return metres * 1000 / DistanceMer(x, y, x + 1000, y);
+}
+
+ZVFavouriteMyPlacePtr place(const std::string& caption, double x, double y, int type) {
+    auto p = std::make_shared<ZVFavouriteMyPlace>();
+    p->setCaption(caption);
+    p->setAddress(caption + "的地址");
+    p->setLongitude(x);
+    p->setLatitude(y);
+    p->setPlaceType(type);
+    return p;
+}
+
+bool logged(int event) {
+    const auto e = WebLogger::sharedInstance().events();
+    return std::find(e.begin(), e.end(), event) != e.end();
+}
+
+class HomePageEndToEnd : public kit::testing::KitTest {
+  protected:
+    void SetUp() override {
+        fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
+        ASSERT_TRUE(fake_.start());
+        ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
+        fake_.installCannedReplies();
+        WebLogger::sharedInstance().reset();
+        ZVFavouritesManager::sharedInstance().reset();
+        ZVFavouritesManager::sharedInstance().setHome(place("我的家", kHomeX, kHomeY, 0));
+        ZVFavouritesManager::sharedInstance().setCompany(
+            place("我的公司", kCompanyX, kCompanyY, 1));
+        ZVHomeScreens::registerFactories([this] { return position_; }, [] { return 30.0; }, "7.1");
+    }
+    void TearDown() override { ZVScreenMap::clearScreenFactories(); }
+
+    std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
+        ns::ManualClock::set(wall);
+        WebLogger::sharedInstance().reset();
+        auto& navigator = ui::Navigator::shared();
+        navigator.reset();
+        navigator.setWindow(window_);
+        ZVScreenMap::registerScreens(navigator);
+        auto page = std::dynamic_pointer_cast<ZVNewHomePageViewController>(
+            navigator.open(ZVScreenMap::kHomePageURL));
+        nav_ = navigator.rootViewController();
+        runFor(1);
+        return page;
+    }
+    int selectedTag(const ZVNewHomePageViewController& page) const {
+        return page.selectedHomeBtn() ? page.selectedHomeBtn()->tag() : 0;
+    }
+
+    tools::FakeApi fake_;
+    CoordPtr position_;
+    ui::NavigationController* nav_ = nullptr;
+};
+
+TEST_F(HomePageEndToEnd, CommuteWindowsOpenTheirCardOnWorkingDaysOnly) {
+    struct Case {
+        int day, hour, minute;
+        int card;   // the address button whose card opens, 0 for none
+        int event;  // reported with it
+    };
+    const Case cases[] = {
+        {11, 10, 0, 10001, 66}, {11, 10, 1, 0, 0},  {11, 7, 0, 10001, 66},
+        {11, 20, 0, 10000, 65}, {11, 16, 59, 0, 0}, {11, 17, 0, 10000, 65},
+        {12, 10, 0, 0, 0},      {13, 18, 30, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // 2 km from both places.
+        position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+        auto page = openHome(at(c.day, c.hour, c.minute));
+        SCOPED_TRACE(std::to_string(c.day) + " " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        EXPECT_EQ(selectedTag(*page), c.card);
+        EXPECT_TRUE(logged(10));
+        if (c.event) {
+            EXPECT_TRUE(logged(c.event));
+        }
+        EXPECT_FALSE(logged(65) && c.event != 65);
+        EXPECT_FALSE(logged(66) && c.event != 66);
+    }
+}
+
+TEST_F(HomePageEndToEnd, NearbyHintPendingPushAndUnsetPlaces) {
+    // 499 m from home in the evening: no push; a tap shows the nearby card without a search.
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 499), kHomeY);
+    auto page = openHome(at(11, 18, 0));
+    EXPECT_EQ(selectedTag(*page), 0);
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    ASSERT_TRUE(page->trafficView());
+    EXPECT_EQ(page->trafficView()->text(), "你就在附近哦~");
+    EXPECT_FALSE(page->searcher());
+
+    // Without a fix the push waits for the first location update.
+    position_.reset();
+    page = openHome(at(11, 8, 30));
+    EXPECT_TRUE(page->pushPending());
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    ns::NotificationCenter::defaultCenter().post("VodizIvaNotificationUserLocationUpdated",
+                                                 page.get());
+    runFor(1);
+    EXPECT_EQ(selectedTag(*page), 10001);
+
+    // No company set: the morning push opens the company hint card.
+    ZVFavouritesManager::sharedInstance().setCompany(nullptr);
+    page = openHome(at(11, 9, 0));
+    ASSERT_EQ(selectedTag(*page), 10001);
+    EXPECT_EQ(page->trafficView()->text(), "点击添加位置，看上班路况");
+    EXPECT_TRUE(logged(66));
+    EXPECT_TRUE(logged(20));
+}
+
+TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_EQ(selectedTag(*page), 10001);
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+    EXPECT_TRUE(logged(67));  // the stand-in's reply to the automatic lookup
+
+    auto route = std::make_shared<DriveNavigationInfo>();
+    route->time_ms = 25 * 60 * 1000;
+    auto jam = std::make_shared<DriveNavigationTrafficSegment>();
+    jam->jamLevel = 3;
+    page->successWithRouteSearcher(*page->searcher(), route, {jam}, {});
+    ASSERT_TRUE(page->trafficView()->trafficInfo().has_value());
+    EXPECT_EQ(page->trafficView()->text(), "约25分钟 有拥堵");
+    // A route without traffic shows none.
+    auto clear = std::make_shared<DriveNavigationTrafficSegment>();
+    page->successWithRouteSearcher(*page->searcher(), route, {clear}, {});
+    EXPECT_FALSE(page->trafficView()->trafficInfo().has_value());
+
+    WebLogger::sharedInstance().reset();
+    auto before = page->searcher();
+    runFor(ZVNewHomePageViewController::kRouteRefreshSeconds);
+    EXPECT_TRUE(logged(31));
+    ASSERT_TRUE(page->searcher());
+    EXPECT_NE(page->searcher(), before);
+    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+
+    // A touch outside the card pulls it in; the timer still reports but searches nothing.
+    page->touchEndedAt({300, 20});
+    EXPECT_TRUE(logged(30));
+    EXPECT_EQ(selectedTag(*page), 0);
+    WebLogger::sharedInstance().reset();
+    runFor(ZVNewHomePageViewController::kRouteRefreshSeconds);
+    EXPECT_TRUE(logged(31));
+    EXPECT_FALSE(page->searcher());
+}
+
+TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) {
+    auto& history = ZuvoPreference::sharedInstance();
+    for (const char* name : {"西单", "国贸"}) {
+        auto p = std::make_shared<ZVPoi>();
+        p->setName(name);
+        p->setDataID(name);
+        p->setType(2);
+        p->setCoordinate(Coord::coordWithX(kHomeX + 5000, kHomeY));
+        history.addKeywordToHistory(p);
+    }
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* first = page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "国贸");
+    ASSERT_TRUE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    page->touchedTrashcanOnCommonUseAddressButton(*first);
+    // Done before the call returns: nothing is left for another thread to race with.
+    ASSERT_EQ(page->historyPois().size(), 1u);
+    EXPECT_EQ(page->historyPois()[0]->name(), "西单");
+    EXPECT_EQ(page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag)->name, "西单");
+    EXPECT_FALSE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    EXPECT_TRUE(logged(62));
+}
+
+TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
+    runFor(1);
+    const std::filesystem::path out = std::filesystem::path(ns::paths::documents()) / "shots";
+    std::filesystem::create_directories(out);
+    auto shoot = [&](const std::string& name) {
+        auto image = window_->snapshot();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, 320);
+        ASSERT_TRUE(image->writePng((out / name).string()));
+        EXPECT_GT(std::filesystem::file_size(out / name), 1000u);
+    };
+    shoot("app-home.png");
+    nav_->pushViewController(std::make_shared<ZVAboutViewController>("7.1"), false);
+    runFor(1);
+    shoot("app-about.png");
+    nav_->pushViewController(std::make_shared<ZVFeedbackViewController>(), false);
+    runFor(1);
+    shoot("app-feedback.png");
+}
+
+}  // namespace
+
+namespace {
+
+class HomeHandOver : public HomePageEndToEnd {
+  protected:
+    std::shared_ptr<ui::ViewController> top() const { return nav_->viewControllers().back(); }
+};
+
+TEST_F(HomeHandOver, NearbyCardStillPlansTheRouteAndHandsItToTheRouteScreen) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 100), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    ASSERT_EQ(page->trafficView()->text(), "你就在附近哦~");
+    page->touchUpInside(*page->trafficView());
+    EXPECT_TRUE(page->isLoading());
+    runFor(1);
+    EXPECT_FALSE(page->isLoading());
+    auto route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(route->firstRoute());
+    const auto& params = route->routeParams();
+    EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamEndName)), "家");
+    EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamStartName)), "未知道路");
+    // The stand-in's route has no traffic: the route screen still gets the key.
+    EXPECT_TRUE(std::any_cast<TrafficSegments>(params.at(kNavTrafficInfo)).empty());
+    EXPECT_TRUE(logged(23));
+}
+
+TEST_F(HomeHandOver, HintCardOpensTheSearchInputAndSharingNeverStrandsTheLoadingView) {
+    ZVFavouritesManager::sharedInstance().setCompany(nullptr);
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(11, 9, 0));
+    ASSERT_TRUE(page->trafficView());
+    page->touchUpInside(*page->trafficView());
+    runFor(1);
+    auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(top());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(logged(21));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Sharing a home card whose route arrived opens the share screen at once.
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    runFor(1);
+    page->shareTrafficWithTrafficView(*page->trafficView());
+    runFor(1);
+    auto share = std::dynamic_pointer_cast<ZVTrafficShareViewController>(top());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(std::any_cast<std::string>(share->query().at("destination")), "回家");
+    EXPECT_TRUE(logged(32));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Sharing with no route and no way to look one up leaves no loading view behind. Back on
+    // the page the home card is out again.
+    ASSERT_TRUE(page->trafficView());
+    ASSERT_TRUE(page->searcher());
+    position_.reset();
+    page->successWithRouteSearcher(*page->searcher(), nullptr, {}, {});
+    page->shareTrafficWithTrafficView(*page->trafficView());
+    EXPECT_FALSE(page->isLoading());
+    bool loadingShown = false;
+    for (const auto& v : window_->subviews())
+        loadingShown = loadingShown || dynamic_cast<ZVActivityLoadingView*>(v.get());
+    EXPECT_FALSE(loadingShown);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<QueryRecommendDetail> recognised(const std::string& name, double x, double y) {
+    auto d = std::make_shared<QueryRecommendDetail>();
+    d->name = name;
+    d->coord = Coord::coordWithX(x, y);
+    return d;
+}
+
+TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    // The stand-in dialog has no microphone: it hands over to the keyboard at once, which
+    // switches the preference and opens the typed input after the zoom.
+    ZuvoPreference::sharedInstance().setPreferTypeInput(false);
+    page->onGotoClicked();
+    runFor(1);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().preferTypeInput());
+    auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(top());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->fromMainPage());
+    EXPECT_TRUE(input->needUpdateInputPreference());
+    EXPECT_FALSE(page->view()->viewWithTag(ZVNewHomePageViewController::kZoomCopyTag));
+    EXPECT_TRUE(logged(11));
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // One spoken place is routed from the page and handed over under the spoken name.
+    ZVVoiceRecognizer dialog;
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    EXPECT_TRUE(page->isLoading());
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->searcher()->searchType(), 2);
+    runFor(1);
+    auto route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
+              "天坛");
+    EXPECT_EQ(ZuvoPreference::sharedInstance().historyKeywords().front()->name(), "天坛");
+    nav_->popToRootViewController(false);
+    runFor(1);
+
+    // Several places go to the route screen as candidates; without a position nothing is
+    // searched.
+    page->voiceRecognizer(
+        dialog, "医院", {"医院", "人民医院"},
+        {recognised("一院", 1, 1), recognised("二院", 2, 2), recognised("三院", 3, 3)});
+    runFor(1);
+    route = std::dynamic_pointer_cast<ZVRouteViewController>(top());
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->candidates().size(), 3u);
+    nav_->popToRootViewController(false);
+    runFor(1);
+    position_.reset();
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    EXPECT_FALSE(page->isLoading());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery7200s) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    preference.setLastQueryWeatherLongitude(12958736.5);
+    preference.setLastQueryWeatherLatitude(4825923.25);
+    position_.reset();
+    auto page = openHome(at(12, 12, 0));  // one second of clock has passed
+    runFor(4);
+    EXPECT_TRUE(fake_.seen("/enginev2/weather").empty());
+    runFor(1);  // the sixth tick
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
+    EXPECT_EQ(fake_.seen("/enginev2/weather").at(0).param("x"), "12958736.500000");
+    EXPECT_EQ(page->weatherView().temperatureText(), "-6~1℃");
+    EXPECT_EQ(page->weatherView().descriptionText(), "小雪 北风3-4级");
+
+    position_ = Coord::coordWithX(12960000, 4830000);
+    runFor(7200);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return fake_.seen("/enginev2/weather").size() == 2; }, 20));
+    EXPECT_EQ(fake_.seen("/enginev2/weather").at(1).param("x"), "12960000.000000");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return preference.lastQueryWeatherLongitude() == 12960000; }, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeHandOver, TheCoverCurlsAwayToTheMapOrFallsBackWithTheWaitingReply) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 10, 0));
+    ASSERT_TRUE(page->dragCurlView());
+    const std::filesystem::path out = std::filesystem::path(ns::paths::documents()) / "shots";
+    std::filesystem::create_directories(out);
+
+    // A drag that falls back: the route reply that came meanwhile flies in at the end.
+    ZVPageCurlHandle& handle = *page->dragCurlView();
+    handle.dragBy({300, 440}, {280, 420});
+    EXPECT_TRUE(page->weatherView().isHidden());
+    ASSERT_TRUE(window_->snapshot()->writePng((out / "app-home-curled.png").string()));
+    page->successWithRouteSearcher(*page->searcher(), std::make_shared<DriveNavigationInfo>(), {},
+                                   {});
+    EXPECT_FALSE(page->trafficView()->isFlying());
+    handle.release();
+    EXPECT_FALSE(page->weatherView().isHidden());
+    EXPECT_TRUE(page->trafficView()->isFlying());
+
+    // Curled far enough, the cover gives way to the map search screen.
+    WebLogger::sharedInstance().reset();
+    page->dragCurlView()->dragBy({300, 440}, {40, 60});
+    page->dragCurlView()->release();
+    runFor(1);
+    auto search = std::dynamic_pointer_cast<ZVSearchViewController>(top());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->locateRequests(), 1);
+    EXPECT_TRUE(logged(14));
+    EXPECT_TRUE(logged(301));
+    EXPECT_EQ(selectedTag(*page), 0);
+
+    // Back on the page, a tap on the corner opens the map too.
+    nav_->popToRootViewController(false);
+    runFor(1);
+    WebLogger::sharedInstance().reset();
+    page->dragCurlView()->release();
+    runFor(1);
+    search = std::dynamic_pointer_cast<ZVSearchViewController>(top());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->locateRequests(), 1);
+    EXPECT_TRUE(logged(13));
+    EXPECT_TRUE(logged(301));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, TheUpgradeBadgeFollowsItsPreferenceAndGoesWithMore) {
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    ZuvoPreference::sharedInstance().setShowApplicationUpgradeBadge(true);
+    ns::NotificationCenter::defaultCenter().post(kZuvoNotificationShowAppUpgradeBadge);
+    auto page = openHome(at(12, 12, 0));
+    EXPECT_FALSE(page->badgeShown());
+    ns::NotificationCenter::defaultCenter().post(kZuvoNotificationShowAppUpgradeBadge);
+    EXPECT_TRUE(page->badgeShown());
+    // A city pack check without an update leaves it while the preference is on.
+    ns::NotificationCenter::defaultCenter().post(kNVMCityPackImportedNotification);
+    runFor(1);
+    EXPECT_TRUE(page->badgeShown());
+    page->onMoreClicked();
+    runFor(1);
+    EXPECT_FALSE(page->badgeShown());
+    EXPECT_TRUE(logged(15));
+    EXPECT_NE(std::string(typeid(*nav_->viewControllers().back()).name()).find("ZVMoreView"),
+              std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, LongPressThenTrashClearsHomeAndShowsItsHint) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* home = page->buttonWithTag(ZVNewHomePageViewController::kHomeTag);
+    ASSERT_TRUE(home);
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    EXPECT_TRUE(home->pullout());
+    EXPECT_EQ(home->caption, "我的家的地址");
+    page->touchedTrashcanOnCommonUseAddressButton(*home);
+    runFor(1);
+    EXPECT_FALSE(ZVFavouritesManager::sharedInstance().isHomeSet());
+    EXPECT_TRUE(logged(60));
+    home = page->buttonWithTag(ZVNewHomePageViewController::kHomeTag);
+    EXPECT_FALSE(home->pullout());
+    ASSERT_EQ(selectedTag(*page), 10000);
+    EXPECT_EQ(page->trafficView()->text(), "点击添加位置，看回家路况");
+    EXPECT_TRUE(logged(16));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomePageEndToEnd, AnHourInTheBackgroundPushesTheCommuteAgain) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(11, 6, 0));
+    ASSERT_EQ(selectedTag(*page), 0);
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.post(ns::notify::kDidEnterBackground);
+    ns::ManualClock::advance(1800);
+    center.post(ns::notify::kWillEnterForeground);  // 06:30: too soon, and no window yet
+    EXPECT_EQ(selectedTag(*page), 0);
+    center.post(ns::notify::kDidEnterBackground);
+    EXPECT_FALSE(page->dragCurlView());  // the cover goes in the background
+    ns::ManualClock::advance(3600);
+    WebLogger::sharedInstance().reset();
+    center.post(ns::notify::kWillEnterForeground);  // 07:30, an hour later
+    EXPECT_EQ(selectedTag(*page), 10001);
+    EXPECT_TRUE(logged(66));
+    EXPECT_TRUE(page->dragCurlView());  // and is laid again on return
+}
+
+}  // namespace

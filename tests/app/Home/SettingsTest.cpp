@@ -1,0 +1,136 @@
+// The settings screen: the record lines, the six entries, the driving record reply, the
+// update marks and logging off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Common/Log/WebLogger.h"
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Home/ZVHomeScreens.h"
+#include "app/Home/ZVMoreViewController.h"
+#include "app/Kit/ZVSlideButton.h"
+#include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "platform/ns/Files.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/Kit/KitFixture.h"
+#include "tools/fakeapi/FakeApi.h"
+
+namespace {
+
+using Reply = tools::FakeApi::Reply;
+
+bool logged(int event) {
+    const auto e = WebLogger::sharedInstance().events();
+    return std::find(e.begin(), e.end(), event) != e.end();
+}
+
+TEST(SettingsLines, DistanceAndRankTexts) {
+    const std::pair<int64_t, const char*> distances[] = {
+        {999, "导航里程<span class=\"textFont20\">999</span>m"},
+        {1000, "导航里程<span class=\"textFont20\">1.0</span>km"},
+        {12345, "导航里程<span class=\"textFont20\">12.3</span>km"},
+        {-5, "导航里程<span class=\"textFont20\">0</span>m"},
+    };
+    for (const auto& [metres, text] : distances)
+        EXPECT_EQ(ZVMoreViewController::navDistance(metres), text) << metres;
+    EXPECT_EQ(ZVMoreViewController::rankText(0.049f), "里程排名全国垫底哦");
+    EXPECT_EQ(ZVMoreViewController::rankText(0.05f), "里程领先全国5%的用户");
+    EXPECT_EQ(ZVMoreViewController::rankText(0.876f), "里程领先全国88%的用户");
+}
+
+class Settings : public kit::testing::KitTest {
+  protected:
+    void SetUp() override {
+        fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
+        ASSERT_TRUE(fake_.start());
+        ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
+        WebLogger::sharedInstance().reset();
+        ZVHomeScreens::registerFactories();
+        auto& navigator = ui::Navigator::shared();
+        navigator.setWindow(window_);
+        ZVScreenMap::registerScreens(navigator);
+        navigator.open("Zuvo://search");
+        nav_ = navigator.rootViewController();
+    }
+    void TearDown() override {
+        ZVScreenMap::clearScreenFactories();
+        ZVAccountCenter::sharedInstance().logout();
+    }
+    std::shared_ptr<ZVMoreViewController> open() {
+        auto more = std::dynamic_pointer_cast<ZVMoreViewController>(
+            ui::Navigator::shared().open("Zuvo://more"));
+        runFor(1);
+        return more;
+    }
+    std::string topClass() const {
+        const auto& top = nav_->viewControllers().back();
+        return typeid(*top).name();
+    }
+
+    tools::FakeApi fake_;
+    ui::NavigationController* nav_ = nullptr;
+};
+
+TEST_F(Settings, EntriesOpenTheirScreensAndReport) {
+    ZuvoPreference::sharedInstance().setShowApplicationUpgradeBadge(true);
+    ZuvoPreference::sharedInstance().setTurnonAvoidTrafficJam(true);
+    auto more = open();
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->navSwitchButton().on());
+    EXPECT_GT(more->entryButton(5)->subviews().size(), more->entryButton(4)->subviews().size());
+    const std::pair<int, std::string> entries[] = {{1, "ZVRecommendViewController"},
+                                                   {4, "ZVFeedbackViewController"},
+                                                   {5, "ZVAboutViewController"},
+                                                   {0, "ZVCityViewController"}};
+    for (const auto& [index, screen] : entries) {
+        more->entryButton(index)->sendActions(ui::control::kTouchUpInside);
+        runFor(1);
+        EXPECT_NE(topClass().find(screen), std::string::npos) << index;
+        EXPECT_TRUE(logged(ZVMoreViewController::kEntries[index].event));
+        nav_->popViewController(false);
+        runFor(1);
+    }
+}
+
+TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
+    ZVAccountCenter::sharedInstance().login({"42", "小明", "tok&1"});
+    auto& preference = ZuvoPreference::sharedInstance();
+    preference.setUnpostNavRecordDistance(0);
+    fake_.script("/usercenter/navsync",
+                 Reply{200, R"({"ret":0,"totalDistance":12345,"totalSavedTime":60000,)"
+                            R"("totalDistanceRank":0.5})"});
+    auto more = open();
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return preference.navRecordDistance() == 12345; }, 20));
+    EXPECT_EQ(fake_.seen("/usercenter/navsync").at(0).param("token"), "tok&1");
+    EXPECT_FLOAT_EQ(preference.navRecordRank(), 0.5f);
+
+    more->showNavRecord();
+    ASSERT_TRUE(more->navRecordView());
+    EXPECT_TRUE(logged(1603));
+    fake_.clearScripts();
+    fake_.script("/usercenter/navsync", Reply{200, R"({"ret":1,"totalDistance":1})"});
+    more->refreshNavRecord();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return fake_.seen("/usercenter/navsync").size() == 2; }, 20));
+    runFor(1);
+    EXPECT_EQ(preference.navRecordDistance(), 12345);
+    ui::View* bubble = more->navRecordView();
+    more->bgButtonTouch();
+    EXPECT_FALSE(more->navRecordView());
+    EXPECT_TRUE(bubble->superview());  // shrinking away
+    runFor(2);
+    bool gone = true;
+    for (const auto& v : more->view()->subviews()) gone = gone && v.get() != bubble;
+    EXPECT_TRUE(gone);
+
+    // Logging off resets the record.
+    more->finishLogout();
+    EXPECT_FALSE(ZVAccountCenter::sharedInstance().isLogin());
+    EXPECT_EQ(preference.navRecordDistance(), 0);
+    EXPECT_TRUE(logged(2022));
+}
+
+}  // namespace
