@@ -16,7 +16,7 @@ const ui::Rect kSelectorFrame{70, 60, 240, 250};
 }  // namespace
 
 MapHomeStandIn::MapHomeStandIn() {
-    setCaption("首页");
+    setCaption("地图");
 }
 
 void MapHomeStandIn::viewDidLoad() {

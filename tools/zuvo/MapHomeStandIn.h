@@ -9,12 +9,12 @@ class ZVMapOperaterView;
 
 namespace tools {
 
-// What `zuvo` shows at "Zuvo://newHomePage" until the home page is built: the shared map view
+// What `zuvo` shows at "Zuvo://map" until the map browse screen is built: the shared map view
 // under the bar with the zoom buttons and the layer button of the map screens, and a line
-// saying that the home page comes later.
+// saying that the screen comes later.
 class MapHomeStandIn : public ZVBaseViewController, public CategoryAndSatelliteSelectViewDelegate {
   public:
-    static constexpr const char* kNote = "首页尚未完成：地图预览";
+    static constexpr const char* kNote = "地图浏览页尚未完成：地图预览";
 
     MapHomeStandIn();
     void viewDidLoad() override;

@@ -139,13 +139,17 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
         base, base + "/TrafficDataServer/DataServlet/version/10000", base + "/style", "3"));
     mapengine::MapView::setStoragePath(documents.c_str());
-    // The settings, about, recommended-apps and feedback screens are real.
-    ZVHomeScreens::registerInfoScreens();
-    // A home page handed in before (the real one, once built) wins over the map stand-in.
+    // The home page and the settings, about, recommended-apps and feedback screens are real; a
+    // page handed in before (a test's) wins.
     if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
-        ZVScreenMap::setScreenFactory(ZVScreenMap::kHomePageURL, [](const ui::URLMatch&) {
-            return std::make_shared<MapHomeStandIn>();
-        });
+        ZVHomeScreens::registerFactories();
+    else
+        ZVHomeScreens::registerInfoScreens();
+    // The map browse screen comes with its subsystem; until then "Zuvo://map" shows the shared map
+    // with the zoom buttons and the layer panel.
+    if (!ZVScreenMap::hasScreenFactory("Zuvo://map"))
+        ZVScreenMap::setScreenFactory(
+            "Zuvo://map", [](const ui::URLMatch&) { return std::make_shared<MapHomeStandIn>(); });
     return true;
 }
 

@@ -145,6 +145,7 @@ TEST_F(AppLaunchEndToEnd, TheFirstZoomInIsLoggedOnce) {
     app->api().clearScripts();
     app->api().script(kUpgradePath, {200, "{}"});
     swipeThroughTheSlides();
+    app->open("Zuvo://map");
     ASSERT_TRUE(app->settle());
     const double width = delegate().mapView()->visiableMapRect().size.width;
     app->pinch(160, 300, 3);
