@@ -1,5 +1,6 @@
 #include "platform/ui/BarItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
@@ -78,6 +79,20 @@ void ActivityIndicatorView::draw(gfx::Context& ctx) {
         ctx.lineTo(b.midX() + std::cos(a) * r * 0.9, b.midY() + std::sin(a) * r * 0.9);
         ctx.stroke();
     }
+}
+
+void drawBarBackground(gfx::Context& ctx, const Rect& bounds, const gfx::Image* picture,
+                       const Color& tint) {
+    if (picture) {
+        ctx.drawImage(picture, bounds);
+        return;
+    }
+    const Color top{std::min(1.0, tint.r + 0.2), std::min(1.0, tint.g + 0.2),
+                    std::min(1.0, tint.b + 0.2), tint.a};
+    ctx.save();
+    ctx.clipToRect(bounds);
+    ctx.drawLinearGradient({top, tint}, {0, 1}, {0, bounds.y}, {0, bounds.maxY()});
+    ctx.restore();
 }
 
 }  // namespace ui

@@ -34,6 +34,11 @@ class BarButtonItem {
 // title or image that sends the item's action (the item is held weakly).
 std::shared_ptr<View> barItemView(const std::shared_ptr<BarButtonItem>& item);
 
+// A bar's background: its picture stretched over the bounds, else a gradient from a lighter tint
+// at the top down to the tint.
+void drawBarBackground(gfx::Context& ctx, const Rect& bounds, const gfx::Image* picture,
+                       const Color& tint);
+
 // What a navigation bar shows for one controller: a title (or a view in its place), the items
 // at either side, and the back button's title that the next controller shows. The bar showing
 // the item redraws whenever it changes.

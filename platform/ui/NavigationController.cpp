@@ -173,17 +173,7 @@ void NavigationBar::layoutSubviews() {
 }
 
 void NavigationBar::draw(gfx::Context& ctx) {
-    const Rect b = bounds();
-    if (background_) {
-        ctx.drawImage(background_.get(), b);
-        return;
-    }
-    const Color top{std::min(1.0, tint_.r + 0.2), std::min(1.0, tint_.g + 0.2),
-                    std::min(1.0, tint_.b + 0.2), tint_.a};
-    ctx.save();
-    ctx.clipToRect(b);
-    ctx.drawLinearGradient({top, tint_}, {0, 1}, {0, b.y}, {0, b.maxY()});
-    ctx.restore();
+    drawBarBackground(ctx, bounds(), background_.get(), tint_);
 }
 
 // ---- NavigationController ------------------------------------------------------------------

@@ -72,7 +72,7 @@ void NVMAnnotationContainerView::addAnnotation(const std::shared_ptr<NVMAnnotati
     selectIfCallout(a);
 }
 
-void NVMAnnotationContainerView::addAnnotations(
+std::vector<std::shared_ptr<NVMAnnotation>> NVMAnnotationContainerView::addViewsForFresh(
     const std::vector<std::shared_ptr<NVMAnnotation>>& list) {
     std::vector<std::shared_ptr<NVMAnnotation>> fresh;
     std::unordered_set<const NVMAnnotation*> seen;
@@ -82,10 +82,14 @@ void NVMAnnotationContainerView::addAnnotations(
         addAnnotationViewForAnnotation(a, false, true);
         fresh.push_back(a);
     }
-    for (const auto& a : fresh) {
-        list_.push_back(a);
-        set_.insert(a.get());
-    }
+    for (const auto& a : fresh) set_.insert(a.get());
+    return fresh;
+}
+
+void NVMAnnotationContainerView::addAnnotations(
+    const std::vector<std::shared_ptr<NVMAnnotation>>& list) {
+    const auto fresh = addViewsForFresh(list);
+    list_.insert(list_.end(), fresh.begin(), fresh.end());
 }
 
 void NVMAnnotationContainerView::insertAnnotation(const std::shared_ptr<NVMAnnotation>& a) {
@@ -99,14 +103,7 @@ void NVMAnnotationContainerView::insertAnnotation(const std::shared_ptr<NVMAnnot
 
 void NVMAnnotationContainerView::insertAnnotations(
     const std::vector<std::shared_ptr<NVMAnnotation>>& list) {
-    std::vector<std::shared_ptr<NVMAnnotation>> fresh;
-    std::unordered_set<const NVMAnnotation*> seen;
-    for (const auto& a : list) {
-        if (!a || set_.count(a.get()) || !seen.insert(a.get()).second) continue;
-        addAnnotationViewForAnnotation(a, false, true);
-        fresh.push_back(a);
-    }
-    for (const auto& a : fresh) set_.insert(a.get());
+    const auto fresh = addViewsForFresh(list);
     list_.insert(list_.begin(), fresh.begin(), fresh.end());
     setNeedsLayout();
 }

@@ -78,6 +78,10 @@ class NVMAnnotationContainerView : public ui::View,
     void recentreOnContainerPoint(ui::Point point, double seconds) override;
 
   private:
+    // Makes views for the models of a list that are not held yet (each once) and marks them
+    // held; answers them in list order for the caller to place in the list.
+    std::vector<std::shared_ptr<NVMAnnotation>> addViewsForFresh(
+        const std::vector<std::shared_ptr<NVMAnnotation>>& list);
     // The model's rounded point in the container; (0, 0) without a map view.
     ui::Point roundedPointOf(const NVMAnnotation& a) const;
     std::shared_ptr<NVMAnnotationView> placeView(const std::shared_ptr<NVMAnnotation>& a,
