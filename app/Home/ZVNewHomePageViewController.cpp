@@ -152,6 +152,30 @@ CoordPtr ZVNewHomePageViewController::currentCoordinate() const {
     return Coord::coordWithX(user->locationMapPoint().x, user->locationMapPoint().y);
 }
 
+void ZVNewHomePageViewController::setLocateCheckSource(
+    std::function<bool()> allowed, std::function<std::optional<double>()> fixTime) {
+    locateAllowed_ = std::move(allowed);
+    fixTime_ = std::move(fixTime);
+}
+
+bool ZVNewHomePageViewController::hasRecentUserPosition() const {
+    if (locateAllowed_) {
+        if (!locateAllowed_()) return false;
+    } else if (auto app = ZuvoAppDelegate::shared(); app && !app->canLocateUserPosition()) {
+        return false;
+    }
+    if (!currentCoordinate()) return false;
+    std::optional<double> fixed;
+    if (fixTime_) {
+        fixed = fixTime_();
+    } else if (position_) {
+        fixed = ns::Clock::now();
+    } else if (auto user = sharedUserLocation()) {
+        fixed = user->location()->timestamp;
+    }
+    return fixed && ns::Clock::now() - *fixed <= kMaxFixAgeSeconds;
+}
+
 double ZVNewHomePageViewController::locationAccuracy() const {
     if (accuracy_) return accuracy_();
     auto user = sharedUserLocation();
@@ -718,7 +742,7 @@ void ZVNewHomePageViewController::voiceRecognizer(
         if (shared) shared->setState(0);
     });
     if (details.size() == 1 && details[0]) {
-        CoordPtr origin = currentCoordinate();
+        CoordPtr origin = hasRecentUserPosition() ? currentCoordinate() : nullptr;
         if (!origin) {
             toast("无法定位你的当前位置，请稍后重试");
             return;

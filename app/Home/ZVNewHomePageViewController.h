@@ -87,6 +87,15 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     // map view's user location.
     void setUserLocationSource(std::function<CoordPtr()> position,
                                std::function<double()> accuracy = {});
+    // Whether locating is allowed and the wall time of the last fix. Unset, the application
+    // delegate's permission is used (allowed where there is no application to ask) and the
+    // shared map view's fix time (a handed-in position counts as fixed now).
+    void setLocateCheckSource(std::function<bool()> allowed,
+                              std::function<std::optional<double>()> fixTime);
+    // Allowed to locate and holding a fix at most an hour old: a route from an older fix would
+    // start where the user no longer is.
+    bool hasRecentUserPosition() const;
+    static constexpr double kMaxFixAgeSeconds = 3600;
     CoordPtr currentCoordinate() const;
     double locationAccuracy() const;
     std::optional<std::string> userLocationSubtitle() const;
@@ -201,6 +210,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
 
     std::function<CoordPtr()> position_;
     std::function<double()> accuracy_;
+    std::function<bool()> locateAllowed_;
+    std::function<std::optional<double>()> fixTime_;
     std::function<std::optional<std::string>()> subtitle_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     bool isLoading_ = false;

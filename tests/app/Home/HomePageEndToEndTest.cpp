@@ -373,6 +373,23 @@ TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
     position_.reset();
     page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
     EXPECT_FALSE(page->isLoading());
+
+    // A position is used only when locating is allowed and its fix is at most an hour old.
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    struct Case {
+        bool allowed;
+        double age;
+        bool routed;
+    };
+    for (const Case& c : {Case{false, 0, false}, Case{true, 3601, false}, Case{true, 3600, true}}) {
+        page->setLocateCheckSource([&] { return c.allowed; },
+                                   [&] { return std::optional(ns::Clock::now() - c.age); });
+        page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+        EXPECT_EQ(page->isLoading(), c.routed) << c.allowed << " " << c.age;
+        runFor(1);
+        nav_->popToRootViewController(false);
+        runFor(1);
+    }
 }
 
 }  // namespace
