@@ -8,6 +8,7 @@
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/ZVHistoryPlace.h"
 #include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVHomePageWeather.h"
 #include "app/Home/ZVNewWeatherView.h"
 #include "app/Home/ZVPageCurlHandle.h"
@@ -439,6 +440,11 @@ void ZVNewHomePageViewController::observe() {
             pushTrafficWhenFromBackground();
             if (shouldRefreshCurlView()) displayCurlViewWithAnimation(false);
         }));
+    observers_.push_back(center.addObserver(
+        kZVPageCurlDrawErrorNotification, nullptr, [this, weak](const ns::Notification& n) {
+            if (!weak.lock() || !dragCurlView_ || n.object != dragCurlView_.get()) return;
+            if (shouldRefreshCurlView()) displayCurlViewWithAnimation(false);
+        }));
     observers_.push_back(
         center.addObserver(kUserLocationUpdated, nullptr, [this, weak](const ns::Notification& n) {
             if (!weak.lock() || !n.object || !pushFlag_) return;
@@ -472,6 +478,8 @@ void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     displayCurlViewWithAnimation(false);
     logEvent(10);
+    auto app = ZuvoAppDelegate::shared();
+    promptCommonAddressDeleteOnce(app && app->needCommonAddressDeletePrompt());
     ns::RunLoop::main().schedule(0.2, [] {
         auto app = ZuvoAppDelegate::shared();
         if (app && app->mapView()) app->mapView()->setUserTrackingMode(0);
@@ -537,6 +545,14 @@ void ZVNewHomePageViewController::displayCurlViewWithAnimation(bool) {
     view()->addSubview(dragCurlView_);
     setContentHidden(false);
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
+}
+
+bool ZVNewHomePageViewController::promptCommonAddressDeleteOnce(bool needed) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    if (!needed || preference.prompted()) return false;
+    preference.setPrompted(true);
+    std::make_shared<ZVCommonAddressDeletePromptView>(ui::Rect{})->show();
+    return true;
 }
 
 bool ZVNewHomePageViewController::shouldRefreshCurlView() const {

@@ -128,6 +128,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     // The cover over the map.
     void displayMapView();
     void displayCurlViewWithAnimation(bool animated);
+    // Shows the delete prompt when it is needed and was never shown; whether it was shown.
+    static bool promptCommonAddressDeleteOnce(bool needed);
     void removeCurlView();
     // Whether the cover may be taken away and laid again now.
     bool shouldRefreshCurlView() const;

@@ -11,6 +11,7 @@
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVFeedbackViewController.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
@@ -21,6 +22,7 @@
 #include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/NavigationController.h"
@@ -220,6 +222,46 @@ TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) 
     EXPECT_EQ(page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag)->name, "西单");
     EXPECT_FALSE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
     EXPECT_TRUE(logged(62));
+}
+
+TEST_F(HomePageEndToEnd, ACurlDrawingErrorLaysTheCoverAgainAndTheDeletePromptShowsOnce) {
+    auto page = openHome(at(12, 12, 0));
+    std::shared_ptr<ui::View> handle = page->dragCurlView()->shared_from_this();
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.post(kZVPageCurlDrawErrorNotification, &center);
+    EXPECT_EQ(page->dragCurlView(), handle.get()) << "another view's error is not ours";
+
+    // A corner that cannot be drawn: the page lays a fresh cover, unless it is being dragged.
+    handle->setFrame({240, 300, 0, 0});
+    auto ctx = gfx::Context::bitmap(10, 10);
+    static_cast<ZVPageCurlHandle&>(*handle).dragBy({0, 0}, {5, 5});
+    handle->draw(*ctx);
+    runFor(0.1);
+    EXPECT_EQ(page->dragCurlView(), handle.get());
+    static_cast<ZVPageCurlHandle&>(*handle).release();
+    runFor(1);
+    handle->draw(*ctx);
+    runFor(0.1);
+    ASSERT_NE(page->dragCurlView(), handle.get());
+    EXPECT_GT(page->dragCurlView()->frame().width, 0);
+    EXPECT_TRUE(page->dragCurlView()->curlPicture());
+
+    ZuvoPreference::sharedInstance().setPrompted(false);
+    auto prompts = [&] {
+        int n = 0;
+        for (const auto& v : window_->subviews())
+            n += dynamic_cast<ZVCommonAddressDeletePromptView*>(v.get()) != nullptr;
+        return n;
+    };
+    EXPECT_FALSE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(false));
+    EXPECT_TRUE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(true));
+    EXPECT_FALSE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(true));
+    ASSERT_EQ(prompts(), 1);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().prompted());
+    for (const auto& v : window_->subviews())
+        if (auto* prompt = dynamic_cast<ZVCommonAddressDeletePromptView*>(v.get())) prompt->hide();
+    runFor(1);
+    EXPECT_EQ(prompts(), 0);
 }
 
 TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
