@@ -876,7 +876,8 @@ void ZVNewHomePageViewController::clearPlace(ZVCommonUseAddressButton& b) {
             const auto history = historyPois();
             const size_t i = size_t(b.tag() - kFirstHistoryTag);
             if (i < history.size()) preference.clearHistory(history[i].get());
-            break;
+            closeUpHistoryButtons(b.tag());
+            return;
         }
         default:
             return;
@@ -887,6 +888,79 @@ void ZVNewHomePageViewController::clearPlace(ZVCommonUseAddressButton& b) {
         if (tag == kCompanyTag) logEvent(61);
         onViewTrafficButtonClicked(*button);
     }
+}
+
+// The buttons below the cleared one slide into its place, and the next history place rises
+// from the bottom edge into the freed slot, so the user sees where each address went.
+void ZVNewHomePageViewController::closeUpHistoryButtons(int clearedTag) {
+    auto first = buttons_[2], second = buttons_[3];
+    auto dropSecond = [this] {
+        if (buttons_[3]) buttons_[3]->removeFromSuperview();
+        buttons_[3].reset();
+        if (cards_[3]) cards_[3]->removeFromSuperview();
+        cards_[3].reset();
+    };
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto riseSecond = [this, weak, dropSecond](ui::Point target) {
+        if (!weak.lock()) return;
+        const auto history = historyPois();
+        auto button = buttons_[3];
+        if (history.size() < 2 || !button) return dropSecond();
+        auto card = cards_[3];
+        button->setHidden(true);
+        button->setPullout(false);
+        button->reset();
+        if (card) card->setHidden(true);
+        button->name = history[1]->name();
+        button->address = history[1]->address();
+        button->surpportPress = true;
+        button->reset();
+        button->setOrigin({0, pageHeight()});
+        button->setHidden(false);
+        button->moveupToPoint(target, [this, weak, button, card] {
+            if (!weak.lock()) return;
+            view()->bringSubviewToFront(button.get());
+            if (card) card->setHidden(false);
+        });
+    };
+    if (clearedTag == kSecondHistoryTag) {
+        if (second) riseSecond(second->origin());
+        return;
+    }
+    if (!first) return;
+    if (!second) {
+        first->removeFromSuperview();
+        buttons_[2].reset();
+        if (cards_[2]) cards_[2]->removeFromSuperview();
+        cards_[2].reset();
+        return;
+    }
+    first->setHidden(true);
+    first->setPullout(false);
+    first->reset();
+    for (int i : {2, 3})
+        if (cards_[size_t(i)]) cards_[size_t(i)]->setHidden(true);
+    // The second button's place moves up as it is: its name stands for the address too.
+    first->name = second->name;
+    first->address = second->name;
+    first->surpportPress = true;
+    first->reset();
+    const ui::Point firstOrigin = first->origin(), secondOrigin = second->origin();
+    first->setOrigin(secondOrigin);
+    first->setHidden(false);
+    second->setHidden(true);
+    view()->bringSubviewToFront(first.get());
+    first->moveupToPoint(firstOrigin, [this, weak, first, riseSecond, secondOrigin] {
+        if (!weak.lock()) return;
+        if (cards_[2]) cards_[2]->setHidden(false);
+        view()->bringSubviewToFront(first.get());
+        riseSecond(secondOrigin);
+    });
+}
+
+void ZVNewHomePageViewController::endMoveupCommonUseAddressButton(ZVCommonUseAddressButton&) {
+    for (int i : {2, 3})
+        if (buttons_[size_t(i)]) view()->bringSubviewToFront(buttons_[size_t(i)].get());
 }
 
 // Commute traffic.

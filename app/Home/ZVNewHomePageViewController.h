@@ -152,6 +152,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois() const;
     void singleTapCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+    void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
 
     // Commute traffic.
@@ -208,6 +209,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void removeSearcher();
     void stopTimer(std::shared_ptr<ns::Timer>& timer);
     void clearPlace(ZVCommonUseAddressButton& button);
+    void closeUpHistoryButtons(int clearedTag);
     void observe();
 
     std::function<CoordPtr()> position_;

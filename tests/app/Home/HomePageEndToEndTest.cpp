@@ -25,6 +25,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -199,9 +200,9 @@ TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
     EXPECT_FALSE(page->searcher());
 }
 
-TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) {
+TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesItOnTheMainThreadAndSlidesTheRestUp) {
     auto& history = ZuvoPreference::sharedInstance();
-    for (const char* name : {"西单", "国贸"}) {
+    for (const char* name : {"王府井", "西单", "国贸"}) {
         auto p = std::make_shared<ZVPoi>();
         p->setName(name);
         p->setDataID(name);
@@ -211,17 +212,45 @@ TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) 
     }
     position_ = Coord::coordWithX(kHomeX, kHomeY);
     auto page = openHome(at(12, 12, 0));
-    auto* first = page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag);
-    ASSERT_TRUE(first);
+    using Page = ZVNewHomePageViewController;
+    auto* first = page->buttonWithTag(Page::kFirstHistoryTag);
+    auto* second = page->buttonWithTag(Page::kSecondHistoryTag);
+    ASSERT_TRUE(first && second);
     EXPECT_EQ(first->name, "国贸");
-    ASSERT_TRUE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    const double firstY = first->frame().y, secondY = second->frame().y;
+    auto shownY = [](const ui::View* v) {
+        const auto p = v->layer().presentation();
+        return p.position.y - p.bounds.height * p.anchorPoint.y;
+    };
+
     page->touchedTrashcanOnCommonUseAddressButton(*first);
     // Done before the call returns: nothing is left for another thread to race with.
-    ASSERT_EQ(page->historyPois().size(), 1u);
+    ASSERT_EQ(page->historyPois().size(), 2u);
     EXPECT_EQ(page->historyPois()[0]->name(), "西单");
-    EXPECT_EQ(page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag)->name, "西单");
-    EXPECT_FALSE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
     EXPECT_TRUE(logged(62));
+    // The second place slides up from the second slot...
+    EXPECT_EQ(first->name, "西单");
+    EXPECT_TRUE(second->isHidden());
+    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2);
+    EXPECT_GT(shownY(first), firstY + 1);
+    EXPECT_LT(shownY(first), secondY - 1);
+    // ...then the third rises from the bottom edge into the second slot.
+    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2 + 0.05);
+    EXPECT_DOUBLE_EQ(shownY(first), firstY);
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(second->name, "王府井");
+    EXPECT_GT(shownY(second), secondY + 1);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(shownY(second), secondY);
+    EXPECT_FALSE(page->view()->viewWithTag(10013)->isHidden());
+
+    // With one place left behind the cleared one, the second button goes.
+    page->touchedTrashcanOnCommonUseAddressButton(*second);
+    runFor(0.01);
+    EXPECT_EQ(page->historyPois().size(), 1u);
+    EXPECT_FALSE(page->buttonWithTag(Page::kSecondHistoryTag));
+    EXPECT_FALSE(page->view()->viewWithTag(10013));
+    EXPECT_TRUE(logged(63));
 }
 
 TEST_F(HomePageEndToEnd, ACurlDrawingErrorLaysTheCoverAgainAndTheDeletePromptShowsOnce) {
