@@ -44,6 +44,8 @@ class ZVPageCurlHandle : public ui::View {
     // The turned-up corner at the handle's size and the screen's scale; none when no picture
     // of that size can be made.
     std::shared_ptr<gfx::Image> curlPicture() const;
+    // How far a drag has lifted the corner: 0 at rest, 1 from the snapping distance on.
+    double curlProgress() const;
 
   private:
     ui::Point bottom_;
