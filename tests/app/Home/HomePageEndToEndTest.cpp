@@ -25,6 +25,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
@@ -308,6 +309,15 @@ TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
         ASSERT_TRUE(image->writePng((out / name).string()));
         EXPECT_GT(std::filesystem::file_size(out / name), 1000u);
     };
+    // The page's buttons show their pictures, not the titled plates they fall back to.
+    for (int tag :
+         {ZVNewHomePageViewController::kGotoTag, ZVNewHomePageViewController::kFavouritesTag,
+          ZVNewHomePageViewController::kMoreTag}) {
+        auto* button = dynamic_cast<ui::Button*>(page->view()->viewWithTag(tag));
+        ASSERT_TRUE(button) << tag;
+        EXPECT_TRUE(button->image(ui::control::kNormal)) << tag;
+        EXPECT_TRUE(button->image(ui::control::kHighlighted)) << tag;
+    }
     shoot("app-home.png");
     nav_->pushViewController(std::make_shared<ZVAboutViewController>("7.1"), false);
     runFor(1);
