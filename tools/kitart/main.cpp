@@ -361,6 +361,43 @@ std::vector<Picture> homePictures() {
     };
 }
 
+// The settings screen's entry icons. The box button squeezes its picture into the 26 points
+// above its caption, so each is drawn on a 44 × 44 grid and stretched to 44 × 70 here.
+std::vector<Picture> entryPictures() {
+    const Color green = hex(0x7FAE52);
+    const Color pale = hex(0xC5DDA4);
+    constexpr double kStretch = 70.0 / 44.0;
+    auto tall = [&](const char* name, std::vector<Shape> shapes) {
+        for (auto& s : shapes) {
+            auto& g = s.geometry;
+            if (s.kind == Shape::kRoundRect) {
+                g[1] *= kStretch;
+                g[3] *= kStretch;
+            } else {
+                for (size_t i = 1; i < g.size(); i += 2) g[i] *= kStretch;
+            }
+        }
+        return Picture{name, 44, 70, std::move(shapes)};
+    };
+    return {
+        tall("citybutton",
+             {roundRect(4, 18, 12, 22, 1, pale), roundRect(16, 6, 14, 34, 1, green),
+              roundRect(30, 14, 10, 26, 1, pale), line({2, 40.5, 42, 40.5}, green, 2)}),
+        tall("recommendbutton", {polygon(star(22, 23, 19, 8), green)}),
+        tall("gradebutton", {roundRect(5, 28, 8, 12, 1, pale), roundRect(18, 18, 8, 22, 1, green),
+                             roundRect(31, 6, 8, 34, 1, green)}),
+        tall("newerbutton", {polygon({4, 8, 21, 12, 21, 40, 4, 36}, green),
+                             polygon({23, 12, 40, 8, 40, 36, 23, 40}, pale)}),
+        tall("feedbackbutton",
+             {roundRect(3, 6, 38, 26, 6, green), polygon({12, 31, 22, 31, 10, 40}, green),
+              line({11, 15, 33, 15}, hex(0xFFFFFF), 2.5),
+              line({11, 23, 27, 23}, hex(0xFFFFFF), 2.5)}),
+        tall("aboutbutton",
+             {roundRect(4, 4, 36, 36, 8, green), roundRect(19.5, 9, 5, 5, 2.5, hex(0xFFFFFF)),
+              roundRect(19.5, 17, 5, 17, 1, hex(0xFFFFFF))}),
+    };
+}
+
 void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
     ctx.beginPath();
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
@@ -444,6 +481,7 @@ int main(int argc, char** argv) {
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
+    for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

@@ -82,6 +82,8 @@ TEST_F(Settings, EntriesOpenTheirScreensAndReport) {
     ASSERT_TRUE(more);
     EXPECT_TRUE(more->navSwitchButton().on());
     EXPECT_GT(more->entryButton(5)->subviews().size(), more->entryButton(4)->subviews().size());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(more->entryButton(i)->image(ui::control::kNormal)) << "entry icon " << i;
     const std::pair<int, std::string> entries[] = {{1, "ZVRecommendViewController"},
                                                    {4, "ZVFeedbackViewController"},
                                                    {5, "ZVAboutViewController"},
