@@ -71,6 +71,21 @@ void ZVCommonUseAddressButton::setOrigin(ui::Point p) {
     setFrame(f);
 }
 
+void ZVCommonUseAddressButton::moveupToPoint(ui::Point p, std::function<void()> completion) {
+    if (!moveable) return;
+    if (auto d = delegate_.lock()) d->beginMoveupCommonUseAddressButton(*this);
+    auto self = std::static_pointer_cast<ZVCommonUseAddressButton>(shared_from_this());
+    ui::View::animate(
+        kMoveSeconds,
+        [self, p] {
+            self->setOrigin({0, p.y});
+        },
+        [self, completion](bool) {
+            if (completion) completion();
+            if (auto d = self->delegate_.lock()) d->endMoveupCommonUseAddressButton(*self);
+        });
+}
+
 void ZVCommonUseAddressButton::tap() {
     actionType_ = 0;
     if (pullin()) setBackgroundColor(kHighlighted, false);

@@ -18,6 +18,8 @@ class ZVCommonUseAddressButtonDelegate {
     virtual void singleTapCommonUseAddressButton(ZVCommonUseAddressButton&) {}
     virtual void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton&) {}
     virtual void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton&) {}
+    virtual void beginMoveupCommonUseAddressButton(ZVCommonUseAddressButton&) {}
+    virtual void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton&) {}
 };
 
 // One of the home page's address buttons: its name at rest, its address with a trash can
@@ -46,6 +48,12 @@ class ZVCommonUseAddressButton : public ui::View {
     void setSelected(bool on) { selected_ = on; }
     ui::Point origin() const { return frame().origin(); }
     void setOrigin(ui::Point p);
+    static constexpr double kMoveSeconds = 0.35;
+    // Whether moveupToPoint moves the button at all.
+    bool moveable = true;
+    // Slides the button to the left edge at the point's height; the completion runs when it is
+    // there.
+    void moveupToPoint(ui::Point p, std::function<void()> completion);
     void setDelegate(std::weak_ptr<ZVCommonUseAddressButtonDelegate> d) {
         delegate_ = std::move(d);
     }

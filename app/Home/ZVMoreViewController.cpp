@@ -371,6 +371,7 @@ ui::Point ZVMoreViewController::bubbleOrigin() const {
 }
 
 void ZVMoreViewController::bgButtonTouch() {
+    spinRefreshButton(false);
     if (cover_) cover_->removeFromSuperview();
     cover_.reset();
     if (!bubble_) return;
@@ -386,12 +387,33 @@ void ZVMoreViewController::bgButtonTouch() {
     bubble->layer().add(down, "popDownAnimation");
 }
 
+ui::View* ZVMoreViewController::refreshButton() const {
+    return bubble_ ? bubble_->viewWithTag(kRefreshTag) : nullptr;
+}
+
+void ZVMoreViewController::spinRefreshButton(bool on) {
+    ui::View* button = refreshButton();
+    if (!button) return;
+    if (!on) {
+        button->layer().remove(kRefreshSpinKey);
+        return;
+    }
+    auto spin = ui::BasicAnimation::make("transform.rotation.z");
+    spin->from = 0.0;
+    spin->to = M_PI;
+    spin->duration = 0.5;
+    spin->repeatCount = -1;
+    button->layer().add(spin, kRefreshSpinKey);
+}
+
 void ZVMoreViewController::refreshNavRecord() {
     logEvent(1612);
+    spinRefreshButton(true);
     sendRecordRequest(recordURL(), true);
 }
 
 void ZVMoreViewController::didFinishRequest(net::Request& request) {
+    spinRefreshButton(false);
     const auto json = JSONObject(request.responseString().value_or(""));
     if (!json || !json->isObject()) return;
     const Json::Value& ret = QMJsonMember(*json, "ret");
@@ -411,7 +433,9 @@ void ZVMoreViewController::didFinishRequest(net::Request& request) {
 }
 
 void ZVMoreViewController::didFailRequest(net::Request&) {
-    if (bubble_) ZVToastView::showToast("网络不给力哦", 3, {0, 0});
+    if (!bubble_) return;
+    spinRefreshButton(false);
+    ZVToastView::showToast("网络不给力哦", 3, {0, 0});
 }
 
 // Logging off.

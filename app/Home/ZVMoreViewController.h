@@ -68,6 +68,9 @@ class ZVMoreViewController : public ZVBaseViewController,
     ui::View* navRecordView() const;
     void bgButtonTouch();
     void refreshNavRecord();
+    static constexpr const char* kRefreshSpinKey = "nav.record.refresh";
+    // The record bubble's refresh button; none without the bubble or when logged out.
+    ui::View* refreshButton() const;
     void didFinishRequest(net::Request& request);
     void didFailRequest(net::Request& request);
     const std::shared_ptr<net::Request>& request() const { return request_; }
@@ -79,6 +82,8 @@ class ZVMoreViewController : public ZVBaseViewController,
     void alertViewClickedButtonAtIndex(ZVAlertView& alert, int index) override;
 
   private:
+    // Turns while its request runs.
+    void spinRefreshButton(bool on);
     void sendRecordRequest(const std::string& url, bool reportFailure);
     void fillNavRecord();
     ui::Point bubbleOrigin() const;

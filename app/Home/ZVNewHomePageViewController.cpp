@@ -8,6 +8,7 @@
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/ZVHistoryPlace.h"
 #include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVHomePageWeather.h"
 #include "app/Home/ZVNewWeatherView.h"
 #include "app/Home/ZVPageCurlHandle.h"
@@ -150,6 +151,30 @@ CoordPtr ZVNewHomePageViewController::currentCoordinate() const {
     auto user = sharedUserLocation();
     if (!user) return nullptr;
     return Coord::coordWithX(user->locationMapPoint().x, user->locationMapPoint().y);
+}
+
+void ZVNewHomePageViewController::setLocateCheckSource(
+    std::function<bool()> allowed, std::function<std::optional<double>()> fixTime) {
+    locateAllowed_ = std::move(allowed);
+    fixTime_ = std::move(fixTime);
+}
+
+bool ZVNewHomePageViewController::hasRecentUserPosition() const {
+    if (locateAllowed_) {
+        if (!locateAllowed_()) return false;
+    } else if (auto app = ZuvoAppDelegate::shared(); app && !app->canLocateUserPosition()) {
+        return false;
+    }
+    if (!currentCoordinate()) return false;
+    std::optional<double> fixed;
+    if (fixTime_) {
+        fixed = fixTime_();
+    } else if (position_) {
+        fixed = ns::Clock::now();
+    } else if (auto user = sharedUserLocation()) {
+        fixed = user->location()->timestamp;
+    }
+    return fixed && ns::Clock::now() - *fixed <= kMaxFixAgeSeconds;
 }
 
 double ZVNewHomePageViewController::locationAccuracy() const {
@@ -415,6 +440,11 @@ void ZVNewHomePageViewController::observe() {
             pushTrafficWhenFromBackground();
             if (shouldRefreshCurlView()) displayCurlViewWithAnimation(false);
         }));
+    observers_.push_back(center.addObserver(
+        kZVPageCurlDrawErrorNotification, nullptr, [this, weak](const ns::Notification& n) {
+            if (!weak.lock() || !dragCurlView_ || n.object != dragCurlView_.get()) return;
+            if (shouldRefreshCurlView()) displayCurlViewWithAnimation(false);
+        }));
     observers_.push_back(
         center.addObserver(kUserLocationUpdated, nullptr, [this, weak](const ns::Notification& n) {
             if (!weak.lock() || !n.object || !pushFlag_) return;
@@ -448,6 +478,8 @@ void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     displayCurlViewWithAnimation(false);
     logEvent(10);
+    auto app = ZuvoAppDelegate::shared();
+    promptCommonAddressDeleteOnce(app && app->needCommonAddressDeletePrompt());
     ns::RunLoop::main().schedule(0.2, [] {
         auto app = ZuvoAppDelegate::shared();
         if (app && app->mapView()) app->mapView()->setUserTrackingMode(0);
@@ -513,6 +545,14 @@ void ZVNewHomePageViewController::displayCurlViewWithAnimation(bool) {
     view()->addSubview(dragCurlView_);
     setContentHidden(false);
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
+}
+
+bool ZVNewHomePageViewController::promptCommonAddressDeleteOnce(bool needed) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    if (!needed || preference.prompted()) return false;
+    preference.setPrompted(true);
+    std::make_shared<ZVCommonAddressDeletePromptView>(ui::Rect{})->show();
+    return true;
 }
 
 bool ZVNewHomePageViewController::shouldRefreshCurlView() const {
@@ -718,7 +758,7 @@ void ZVNewHomePageViewController::voiceRecognizer(
         if (shared) shared->setState(0);
     });
     if (details.size() == 1 && details[0]) {
-        CoordPtr origin = currentCoordinate();
+        CoordPtr origin = hasRecentUserPosition() ? currentCoordinate() : nullptr;
         if (!origin) {
             toast("无法定位你的当前位置，请稍后重试");
             return;
@@ -836,7 +876,8 @@ void ZVNewHomePageViewController::clearPlace(ZVCommonUseAddressButton& b) {
             const auto history = historyPois();
             const size_t i = size_t(b.tag() - kFirstHistoryTag);
             if (i < history.size()) preference.clearHistory(history[i].get());
-            break;
+            closeUpHistoryButtons(b.tag());
+            return;
         }
         default:
             return;
@@ -847,6 +888,79 @@ void ZVNewHomePageViewController::clearPlace(ZVCommonUseAddressButton& b) {
         if (tag == kCompanyTag) logEvent(61);
         onViewTrafficButtonClicked(*button);
     }
+}
+
+// The buttons below the cleared one slide into its place, and the next history place rises
+// from the bottom edge into the freed slot, so the user sees where each address went.
+void ZVNewHomePageViewController::closeUpHistoryButtons(int clearedTag) {
+    auto first = buttons_[2], second = buttons_[3];
+    auto dropSecond = [this] {
+        if (buttons_[3]) buttons_[3]->removeFromSuperview();
+        buttons_[3].reset();
+        if (cards_[3]) cards_[3]->removeFromSuperview();
+        cards_[3].reset();
+    };
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto riseSecond = [this, weak, dropSecond](ui::Point target) {
+        if (!weak.lock()) return;
+        const auto history = historyPois();
+        auto button = buttons_[3];
+        if (history.size() < 2 || !button) return dropSecond();
+        auto card = cards_[3];
+        button->setHidden(true);
+        button->setPullout(false);
+        button->reset();
+        if (card) card->setHidden(true);
+        button->name = history[1]->name();
+        button->address = history[1]->address();
+        button->surpportPress = true;
+        button->reset();
+        button->setOrigin({0, pageHeight()});
+        button->setHidden(false);
+        button->moveupToPoint(target, [this, weak, button, card] {
+            if (!weak.lock()) return;
+            view()->bringSubviewToFront(button.get());
+            if (card) card->setHidden(false);
+        });
+    };
+    if (clearedTag == kSecondHistoryTag) {
+        if (second) riseSecond(second->origin());
+        return;
+    }
+    if (!first) return;
+    if (!second) {
+        first->removeFromSuperview();
+        buttons_[2].reset();
+        if (cards_[2]) cards_[2]->removeFromSuperview();
+        cards_[2].reset();
+        return;
+    }
+    first->setHidden(true);
+    first->setPullout(false);
+    first->reset();
+    for (int i : {2, 3})
+        if (cards_[size_t(i)]) cards_[size_t(i)]->setHidden(true);
+    // The second button's place moves up as it is: its name stands for the address too.
+    first->name = second->name;
+    first->address = second->name;
+    first->surpportPress = true;
+    first->reset();
+    const ui::Point firstOrigin = first->origin(), secondOrigin = second->origin();
+    first->setOrigin(secondOrigin);
+    first->setHidden(false);
+    second->setHidden(true);
+    view()->bringSubviewToFront(first.get());
+    first->moveupToPoint(firstOrigin, [this, weak, first, riseSecond, secondOrigin] {
+        if (!weak.lock()) return;
+        if (cards_[2]) cards_[2]->setHidden(false);
+        view()->bringSubviewToFront(first.get());
+        riseSecond(secondOrigin);
+    });
+}
+
+void ZVNewHomePageViewController::endMoveupCommonUseAddressButton(ZVCommonUseAddressButton&) {
+    for (int i : {2, 3})
+        if (buttons_[size_t(i)]) view()->bringSubviewToFront(buttons_[size_t(i)].get());
 }
 
 // Commute traffic.

@@ -87,6 +87,15 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     // map view's user location.
     void setUserLocationSource(std::function<CoordPtr()> position,
                                std::function<double()> accuracy = {});
+    // Whether locating is allowed and the wall time of the last fix. Unset, the application
+    // delegate's permission is used (allowed where there is no application to ask) and the
+    // shared map view's fix time (a handed-in position counts as fixed now).
+    void setLocateCheckSource(std::function<bool()> allowed,
+                              std::function<std::optional<double>()> fixTime);
+    // Allowed to locate and holding a fix at most an hour old: a route from an older fix would
+    // start where the user no longer is.
+    bool hasRecentUserPosition() const;
+    static constexpr double kMaxFixAgeSeconds = 3600;
     CoordPtr currentCoordinate() const;
     double locationAccuracy() const;
     std::optional<std::string> userLocationSubtitle() const;
@@ -119,6 +128,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     // The cover over the map.
     void displayMapView();
     void displayCurlViewWithAnimation(bool animated);
+    // Shows the delete prompt when it is needed and was never shown; whether it was shown.
+    static bool promptCommonAddressDeleteOnce(bool needed);
     void removeCurlView();
     // Whether the cover may be taken away and laid again now.
     bool shouldRefreshCurlView() const;
@@ -141,6 +152,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois() const;
     void singleTapCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+    void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
 
     // Commute traffic.
@@ -197,10 +209,13 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void removeSearcher();
     void stopTimer(std::shared_ptr<ns::Timer>& timer);
     void clearPlace(ZVCommonUseAddressButton& button);
+    void closeUpHistoryButtons(int clearedTag);
     void observe();
 
     std::function<CoordPtr()> position_;
     std::function<double()> accuracy_;
+    std::function<bool()> locateAllowed_;
+    std::function<std::optional<double>()> fixTime_;
     std::function<std::optional<std::string>()> subtitle_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     bool isLoading_ = false;

@@ -1,8 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/ui/View.h"
+
+namespace gfx {
+class Image;
+}
+
+// Posted, with the handle as its object, when the turned-up corner could not be drawn; the
+// owner lays its cover again.
+inline constexpr const char* kZVPageCurlDrawErrorNotification = "ZVPageCurlDrawErrorNotification";
 
 // The turned-up corner of the home page's cover. Dragging it curls the cover away; it tells
 // its owner when a drag begins, where the curl ended (its own resting point when the cover
@@ -31,6 +40,12 @@ class ZVPageCurlHandle : public ui::View {
     void touchesMoved(const ui::Touches& touches) override;
     void touchesEnded(const ui::Touches& touches) override;
     void draw(gfx::Context& ctx) override;
+
+    // The turned-up corner at the handle's size and the screen's scale; none when no picture
+    // of that size can be made.
+    std::shared_ptr<gfx::Image> curlPicture() const;
+    // How far a drag has lifted the corner: 0 at rest, 1 from the snapping distance on.
+    double curlProgress() const;
 
   private:
     ui::Point bottom_;

@@ -2,6 +2,7 @@
 // "<name>.png" at scale 1 and "<name>@2x.png" at scale 2.
 //   zuvo-kitart <resources folder>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -275,6 +276,128 @@ std::vector<Picture> mapChromePictures() {
     };
 }
 
+// A five-pointed star around (cx, cy).
+std::vector<double> star(double cx, double cy, double outer, double inner) {
+    std::vector<double> pts;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? inner : outer;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        pts.push_back(cx + r * std::cos(a));
+        pts.push_back(cy + r * std::sin(a));
+    }
+    return pts;
+}
+
+// A round plate with a light rim, darker when pressed.
+std::vector<Shape> plate(double size, uint32_t fill, uint32_t rim) {
+    const double c = size / 2;
+    return {circle(c, c + 1.5, c - 3, hex(0x000000, 0.18)),
+            {Shape::kCircle, {c, c, c - 3}, hex(fill), hex(rim), 2, {}}};
+}
+
+// The home page's go-to, favourites and more buttons, the update badge and the logo.
+std::vector<Picture> homePictures() {
+    const Color white = hex(0xFFFFFF);
+    auto with = [](std::vector<Shape> base, std::vector<Shape> more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    // A microphone for spoken search.
+    auto microphone = [&](double c) {
+        return std::vector<Shape>{roundRect(c - 9, c - 26, 18, 32, 9, white),
+                                  line({c - 16, c - 4, c - 15, c + 4, c - 10, c + 10, c, c + 13,
+                                        c + 10, c + 10, c + 15, c + 4, c + 16, c - 4},
+                                       white, 3.5),
+                                  line({c, c + 13, c, c + 22}, white, 3.5),
+                                  line({c - 10, c + 23, c + 10, c + 23}, white, 3.5)};
+    };
+    // A keyboard for typed search.
+    auto keyboard = [&](double c) {
+        std::vector<Shape> k{roundRect(c - 26, c - 16, 52, 32, 5, Color::clear(), white, 3)};
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 5; ++col)
+                k.push_back(roundRect(c - 20 + col * 8.5, c - 10 + row * 8, 5.5, 5, 1, white));
+        k.push_back(roundRect(c - 14, c + 7, 28, 4, 1, white));
+        return k;
+    };
+    const double go = 100, fav = 76;
+    return {
+        {"goto_btn_normal", go, go, with(plate(go, 0x7FAE52, 0xC5DDA4), microphone(go / 2))},
+        {"goto_btn_pressed", go, go, with(plate(go, 0x5E8C38, 0xA6C987), microphone(go / 2))},
+        {"goto_keyboard_btn_normal", go, go, with(plate(go, 0x7FAE52, 0xC5DDA4), keyboard(go / 2))},
+        {"goto_keyboard_btn_pressed", go, go,
+         with(plate(go, 0x5E8C38, 0xA6C987), keyboard(go / 2))},
+        {"goto_favorite_normal", fav, fav,
+         with(plate(fav, 0xE0A030, 0xF6D58E), {polygon(star(fav / 2, fav / 2 + 1, 22, 9), white)})},
+        {"goto_favorite_pressed", fav, fav,
+         with(plate(fav, 0xB97F1C, 0xE2BE72), {polygon(star(fav / 2, fav / 2 + 1, 22, 9), white)})},
+        // The more button's picture fills its touch area and is shown shrunk into the
+        // middle of it, so it is drawn bold.
+        {"home_more",
+         90,
+         90,
+         {{Shape::kCircle, {45, 45, 42}, hex(0x806952), white, 4, {}},
+          circle(24, 45, 8, white),
+          circle(45, 45, 8, white),
+          circle(66, 45, 8, white)}},
+        {"home_more_pressed",
+         90,
+         90,
+         {{Shape::kCircle, {45, 45, 42}, hex(0x5F4C3A), white, 4, {}},
+          circle(24, 45, 8, white),
+          circle(45, 45, 8, white),
+          circle(66, 45, 8, white)}},
+        {"red_circle", 10, 10, {{Shape::kCircle, {5, 5, 4.25}, hex(0xE0362C), white, 1, {}}}},
+        // A road running into the distance under a location pin.
+        {"logo",
+         80,
+         80,
+         {roundedGradient(0, 0, 80, 80, 16, 0x9ACB68, 0x5E8C38),
+          polygon({30, 72, 50, 72, 43, 34, 37, 34}, hex(0x4A4A48)),
+          line({40, 70, 40, 64}, white, 2), line({40, 58, 40, 52}, white, 2),
+          line({40, 46, 40, 41}, white, 1.5),
+          polygon({40, 36, 30, 22, 29, 16, 32, 10, 40, 6, 48, 10, 51, 16, 50, 22}, hex(0xE0362C)),
+          circle(40, 17, 5, white)}},
+    };
+}
+
+// The settings screen's entry icons. The box button squeezes its picture into the 26 points
+// above its caption, so each is drawn on a 44 × 44 grid and stretched to 44 × 70 here.
+std::vector<Picture> entryPictures() {
+    const Color green = hex(0x7FAE52);
+    const Color pale = hex(0xC5DDA4);
+    constexpr double kStretch = 70.0 / 44.0;
+    auto tall = [&](const char* name, std::vector<Shape> shapes) {
+        for (auto& s : shapes) {
+            auto& g = s.geometry;
+            if (s.kind == Shape::kRoundRect) {
+                g[1] *= kStretch;
+                g[3] *= kStretch;
+            } else {
+                for (size_t i = 1; i < g.size(); i += 2) g[i] *= kStretch;
+            }
+        }
+        return Picture{name, 44, 70, std::move(shapes)};
+    };
+    return {
+        tall("citybutton",
+             {roundRect(4, 18, 12, 22, 1, pale), roundRect(16, 6, 14, 34, 1, green),
+              roundRect(30, 14, 10, 26, 1, pale), line({2, 40.5, 42, 40.5}, green, 2)}),
+        tall("recommendbutton", {polygon(star(22, 23, 19, 8), green)}),
+        tall("gradebutton", {roundRect(5, 28, 8, 12, 1, pale), roundRect(18, 18, 8, 22, 1, green),
+                             roundRect(31, 6, 8, 34, 1, green)}),
+        tall("newerbutton", {polygon({4, 8, 21, 12, 21, 40, 4, 36}, green),
+                             polygon({23, 12, 40, 8, 40, 36, 23, 40}, pale)}),
+        tall("feedbackbutton",
+             {roundRect(3, 6, 38, 26, 6, green), polygon({12, 31, 22, 31, 10, 40}, green),
+              line({11, 15, 33, 15}, hex(0xFFFFFF), 2.5),
+              line({11, 23, 27, 23}, hex(0xFFFFFF), 2.5)}),
+        tall("aboutbutton",
+             {roundRect(4, 4, 36, 36, 8, green), roundRect(19.5, 9, 5, 5, 2.5, hex(0xFFFFFF)),
+              roundRect(19.5, 17, 5, 17, 1, hex(0xFFFFFF))}),
+    };
+}
+
 void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
     ctx.beginPath();
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
@@ -327,6 +450,13 @@ void draw(gfx::Context& ctx, const Shape& s) {
             ctx.addEllipse({g[0] - g[2], g[1] - g[2], 2 * g[2], 2 * g[2]});
             ctx.setFillColor(s.fill);
             ctx.fill();
+            if (s.lineWidth > 0) {
+                ctx.beginPath();
+                ctx.addEllipse({g[0] - g[2], g[1] - g[2], 2 * g[2], 2 * g[2]});
+                ctx.setStrokeColor(s.stroke);
+                ctx.setLineWidth(s.lineWidth);
+                ctx.stroke();
+            }
             break;
     }
 }
@@ -350,6 +480,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
+    for (auto& p : homePictures()) all.push_back(std::move(p));
+    for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

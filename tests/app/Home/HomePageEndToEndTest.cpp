@@ -11,6 +11,7 @@
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVFeedbackViewController.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
@@ -21,8 +22,11 @@
 #include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -197,9 +201,9 @@ TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
     EXPECT_FALSE(page->searcher());
 }
 
-TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) {
+TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesItOnTheMainThreadAndSlidesTheRestUp) {
     auto& history = ZuvoPreference::sharedInstance();
-    for (const char* name : {"西单", "国贸"}) {
+    for (const char* name : {"王府井", "西单", "国贸"}) {
         auto p = std::make_shared<ZVPoi>();
         p->setName(name);
         p->setDataID(name);
@@ -209,17 +213,85 @@ TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesTheHistoryOnTheMainThread) 
     }
     position_ = Coord::coordWithX(kHomeX, kHomeY);
     auto page = openHome(at(12, 12, 0));
-    auto* first = page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag);
-    ASSERT_TRUE(first);
+    using Page = ZVNewHomePageViewController;
+    auto* first = page->buttonWithTag(Page::kFirstHistoryTag);
+    auto* second = page->buttonWithTag(Page::kSecondHistoryTag);
+    ASSERT_TRUE(first && second);
     EXPECT_EQ(first->name, "国贸");
-    ASSERT_TRUE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
+    const double firstY = first->frame().y, secondY = second->frame().y;
+    auto shownY = [](const ui::View* v) {
+        const auto p = v->layer().presentation();
+        return p.position.y - p.bounds.height * p.anchorPoint.y;
+    };
+
     page->touchedTrashcanOnCommonUseAddressButton(*first);
     // Done before the call returns: nothing is left for another thread to race with.
-    ASSERT_EQ(page->historyPois().size(), 1u);
+    ASSERT_EQ(page->historyPois().size(), 2u);
     EXPECT_EQ(page->historyPois()[0]->name(), "西单");
-    EXPECT_EQ(page->buttonWithTag(ZVNewHomePageViewController::kFirstHistoryTag)->name, "西单");
-    EXPECT_FALSE(page->buttonWithTag(ZVNewHomePageViewController::kSecondHistoryTag));
     EXPECT_TRUE(logged(62));
+    // The second place slides up from the second slot...
+    EXPECT_EQ(first->name, "西单");
+    EXPECT_TRUE(second->isHidden());
+    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2);
+    EXPECT_GT(shownY(first), firstY + 1);
+    EXPECT_LT(shownY(first), secondY - 1);
+    // ...then the third rises from the bottom edge into the second slot.
+    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2 + 0.05);
+    EXPECT_DOUBLE_EQ(shownY(first), firstY);
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(second->name, "王府井");
+    EXPECT_GT(shownY(second), secondY + 1);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(shownY(second), secondY);
+    EXPECT_FALSE(page->view()->viewWithTag(10013)->isHidden());
+
+    // With one place left behind the cleared one, the second button goes.
+    page->touchedTrashcanOnCommonUseAddressButton(*second);
+    runFor(0.01);
+    EXPECT_EQ(page->historyPois().size(), 1u);
+    EXPECT_FALSE(page->buttonWithTag(Page::kSecondHistoryTag));
+    EXPECT_FALSE(page->view()->viewWithTag(10013));
+    EXPECT_TRUE(logged(63));
+}
+
+TEST_F(HomePageEndToEnd, ACurlDrawingErrorLaysTheCoverAgainAndTheDeletePromptShowsOnce) {
+    auto page = openHome(at(12, 12, 0));
+    std::shared_ptr<ui::View> handle = page->dragCurlView()->shared_from_this();
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.post(kZVPageCurlDrawErrorNotification, &center);
+    EXPECT_EQ(page->dragCurlView(), handle.get()) << "another view's error is not ours";
+
+    // A corner that cannot be drawn: the page lays a fresh cover, unless it is being dragged.
+    handle->setFrame({240, 300, 0, 0});
+    auto ctx = gfx::Context::bitmap(10, 10);
+    static_cast<ZVPageCurlHandle&>(*handle).dragBy({0, 0}, {5, 5});
+    handle->draw(*ctx);
+    runFor(0.1);
+    EXPECT_EQ(page->dragCurlView(), handle.get());
+    static_cast<ZVPageCurlHandle&>(*handle).release();
+    runFor(1);
+    handle->draw(*ctx);
+    runFor(0.1);
+    ASSERT_NE(page->dragCurlView(), handle.get());
+    EXPECT_GT(page->dragCurlView()->frame().width, 0);
+    EXPECT_TRUE(page->dragCurlView()->curlPicture());
+
+    ZuvoPreference::sharedInstance().setPrompted(false);
+    auto prompts = [&] {
+        int n = 0;
+        for (const auto& v : window_->subviews())
+            n += dynamic_cast<ZVCommonAddressDeletePromptView*>(v.get()) != nullptr;
+        return n;
+    };
+    EXPECT_FALSE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(false));
+    EXPECT_TRUE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(true));
+    EXPECT_FALSE(ZVNewHomePageViewController::promptCommonAddressDeleteOnce(true));
+    ASSERT_EQ(prompts(), 1);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().prompted());
+    for (const auto& v : window_->subviews())
+        if (auto* prompt = dynamic_cast<ZVCommonAddressDeletePromptView*>(v.get())) prompt->hide();
+    runFor(1);
+    EXPECT_EQ(prompts(), 0);
 }
 
 TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
@@ -237,6 +309,15 @@ TEST_F(HomePageEndToEnd, SnapshotsOfTheHomePageAndTheScreensBehindIt) {
         ASSERT_TRUE(image->writePng((out / name).string()));
         EXPECT_GT(std::filesystem::file_size(out / name), 1000u);
     };
+    // The page's buttons show their pictures, not the titled plates they fall back to.
+    for (int tag :
+         {ZVNewHomePageViewController::kGotoTag, ZVNewHomePageViewController::kFavouritesTag,
+          ZVNewHomePageViewController::kMoreTag}) {
+        auto* button = dynamic_cast<ui::Button*>(page->view()->viewWithTag(tag));
+        ASSERT_TRUE(button) << tag;
+        EXPECT_TRUE(button->image(ui::control::kNormal)) << tag;
+        EXPECT_TRUE(button->image(ui::control::kHighlighted)) << tag;
+    }
     shoot("app-home.png");
     nav_->pushViewController(std::make_shared<ZVAboutViewController>("7.1"), false);
     runFor(1);
@@ -373,6 +454,23 @@ TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
     position_.reset();
     page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
     EXPECT_FALSE(page->isLoading());
+
+    // A position is used only when locating is allowed and its fix is at most an hour old.
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    struct Case {
+        bool allowed;
+        double age;
+        bool routed;
+    };
+    for (const Case& c : {Case{false, 0, false}, Case{true, 3601, false}, Case{true, 3600, true}}) {
+        page->setLocateCheckSource([&] { return c.allowed; },
+                                   [&] { return std::optional(ns::Clock::now() - c.age); });
+        page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+        EXPECT_EQ(page->isLoading(), c.routed) << c.allowed << " " << c.age;
+        runFor(1);
+        nav_->popToRootViewController(false);
+        runFor(1);
+    }
 }
 
 }  // namespace

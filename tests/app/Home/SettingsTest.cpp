@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -13,6 +14,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -80,6 +82,8 @@ TEST_F(Settings, EntriesOpenTheirScreensAndReport) {
     ASSERT_TRUE(more);
     EXPECT_TRUE(more->navSwitchButton().on());
     EXPECT_GT(more->entryButton(5)->subviews().size(), more->entryButton(4)->subviews().size());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(more->entryButton(i)->image(ui::control::kNormal)) << "entry icon " << i;
     const std::pair<int, std::string> entries[] = {{1, "ZVRecommendViewController"},
                                                    {4, "ZVFeedbackViewController"},
                                                    {5, "ZVAboutViewController"},
@@ -112,10 +116,19 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     EXPECT_TRUE(logged(1603));
     fake_.clearScripts();
     fake_.script("/usercenter/navsync", Reply{200, R"({"ret":1,"totalDistance":1})"});
+    // The refresh button turns until its reply, refused or not, is in.
+    auto spinning = [&] {
+        const auto keys = more->refreshButton()->layer().animationKeys();
+        return std::find(keys.begin(), keys.end(), ZVMoreViewController::kRefreshSpinKey) !=
+               keys.end();
+    };
+    ASSERT_TRUE(more->refreshButton());
     more->refreshNavRecord();
-    ASSERT_TRUE(ns::RunLoop::main().runUntil(
-        [&] { return fake_.seen("/usercenter/navsync").size() == 2; }, 20));
-    runFor(1);
+    EXPECT_TRUE(spinning());
+    runFor(0.25);
+    EXPECT_GT(std::abs(more->refreshButton()->layer().presentation().transform.m[0][1]), 0.1);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !spinning(); }, 20));
+    EXPECT_EQ(fake_.seen("/usercenter/navsync").size(), 2u);
     EXPECT_EQ(preference.navRecordDistance(), 12345);
     ui::View* bubble = more->navRecordView();
     more->bgButtonTouch();
