@@ -270,6 +270,10 @@ TEST_F(MapViewApiEndToEnd, AnnotationsCalloutsAndPinsOnTheLiveMap) {
         else
             EXPECT_EQ(arrow, std::floor(w / 2)) << c.where;
         pump(0.5);  // the map's 0.2 s move, the views following it
+        // The engine times its camera moves by the real clock: wait for the move to end.
+        ASSERT_TRUE(pumpUntil([&] {
+            return !map->isAnimating() && !map->rizozuVovView()->innerView()->isAnimating();
+        })) << c.where;
         const ui::Point tip = callout->convertPointTo({arrow, callout->bounds().height}, container);
         const ui::Point top = view->convertPointTo({view->bounds().midX(), 0}, container);
         EXPECT_NEAR(tip.x, std::floor(top.x), 1) << c.where;
