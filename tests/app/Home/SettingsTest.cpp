@@ -115,7 +115,10 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     ASSERT_TRUE(more->navRecordView());
     EXPECT_TRUE(logged(1603));
     fake_.clearScripts();
-    fake_.script("/usercenter/navsync", Reply{200, R"({"ret":1,"totalDistance":1})"});
+    // Held until the spin has been seen, so that a quick reply cannot stop it first.
+    Reply refused{200, R"({"ret":1,"totalDistance":1})"};
+    refused.hold = true;
+    fake_.script("/usercenter/navsync", refused);
     // The refresh button turns until its reply, refused or not, is in.
     auto spinning = [&] {
         const auto keys = more->refreshButton()->layer().animationKeys();
@@ -127,6 +130,8 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     EXPECT_TRUE(spinning());
     runFor(0.25);
     EXPECT_GT(std::abs(more->refreshButton()->layer().presentation().transform.m[0][1]), 0.1);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake_.holding() > 0; }, 20));
+    fake_.release();
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !spinning(); }, 20));
     EXPECT_EQ(fake_.seen("/usercenter/navsync").size(), 2u);
     EXPECT_EQ(preference.navRecordDistance(), 12345);
