@@ -153,10 +153,15 @@ void QMToastView::stopDismissTimer() {
 }
 
 void QMToastView::fadeIn() {
-    auto self = shared_from_this();
+    // The superview holds the toast while it fades; the animation lives on the toast's own
+    // layer, so holding the toast from its completion would keep both alive forever when the
+    // window goes before the fade ends.
+    std::weak_ptr<ui::View> self = shared_from_this();
     ui::View::animate(
         kFadeSeconds, [this] { setAlpha(kFadedAlpha); },
-        [self](bool) { self->removeFromSuperview(); });
+        [self](bool) {
+            if (auto toast = self.lock()) toast->removeFromSuperview();
+        });
     stopDismissTimer();
 }
 
