@@ -132,7 +132,12 @@ Rect Button::titleRectForContentRect(const Rect& content) const {
     const double w = std::min(ts.width, std::max(0.0, content.width - iw));
     const double total = iw + w;
     const Rect r{content.midX() - total / 2 + iw, content.midY() - ts.height / 2, w, ts.height};
-    return titleEdgeInsets.apply(r);
+    // Insets larger than the text's own height move the text rather than squash it: it keeps its
+    // height, centred where the inset rectangle is (an icon above its caption insets the top).
+    Rect in = titleEdgeInsets.apply(r);
+    if (in.height < ts.height)
+        in = {in.x, in.y + in.height / 2 - ts.height / 2, in.width, ts.height};
+    return in;
 }
 
 Size Button::sizeThatFits(Size) const {

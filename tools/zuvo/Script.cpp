@@ -22,6 +22,8 @@ const std::map<std::string, Form>& forms() {
         {"wait", {ScriptStep::kWait, 1, false}},
         {"tap", {ScriptStep::kTap, 2, false}},
         {"drag", {ScriptStep::kDrag, 4, false}},
+        {"hold", {ScriptStep::kHold, 4, false}},
+        {"lift", {ScriptStep::kLift, 0, false}},
         {"pinch", {ScriptStep::kPinch, 3, false}},
         {"type", {ScriptStep::kType, 0, true}},
         {"open", {ScriptStep::kOpen, 0, true}},

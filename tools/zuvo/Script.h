@@ -4,6 +4,8 @@
 //   wait SECONDS         let the clock run on (the screen animates and settles)
 //   tap X Y              one finger down and up at a point of the screen, in points
 //   drag X1 Y1 X2 Y2     one finger pressed at the first point, moved to the second, lifted
+//   hold X1 Y1 X2 Y2     the same without lifting: the finger stays down until `lift`
+//   lift                 the held finger is lifted where it is
 //   pinch X Y SCALE      two fingers about a point, spread (SCALE > 1) or closed (< 1)
 //   type TEXT            the rest of the line typed into the focused field
 //   open URL             a screen URL opened as another application would open it
@@ -18,7 +20,19 @@
 namespace tools {
 
 struct ScriptStep {
-    enum Kind { kWait, kTap, kDrag, kPinch, kType, kOpen, kSnapshot, kBackground, kForeground };
+    enum Kind {
+        kWait,
+        kTap,
+        kDrag,
+        kHold,
+        kLift,
+        kPinch,
+        kType,
+        kOpen,
+        kSnapshot,
+        kBackground,
+        kForeground
+    };
     Kind kind = kWait;
     std::vector<double> numbers;
     std::string text;

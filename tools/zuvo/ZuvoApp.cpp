@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Shell/ZVScreenMap.h"
@@ -217,9 +218,10 @@ bool ZuvoApp::settle(double realSeconds) {
 }
 
 void ZuvoApp::fingers(const std::vector<std::pair<double, double>>& from,
-                      const std::vector<std::pair<double, double>>& to) {
+                      const std::vector<std::pair<double, double>>& to, bool lifted) {
     ui::Window* window = keyWindow();
     if (!window) return;
+    lift();
     auto at = [&](double t) {
         std::vector<ui::Point> points;
         for (size_t i = 0; i < from.size(); ++i)
@@ -238,8 +240,25 @@ void ZuvoApp::fingers(const std::vector<std::pair<double, double>>& from,
     } else {
         advance(kFrameSeconds * 3);
     }
+    if (!lifted) {
+        held_ = at(1);
+        return;
+    }
     window->touch(ui::TouchPhase::kEnded, at(1), ns::Clock::monotonic());
     advance(kFrameSeconds);
+}
+
+void ZuvoApp::hold(double x1, double y1, double x2, double y2) {
+    fingers({{x1, y1}}, {{x2, y2}}, false);
+}
+
+void ZuvoApp::lift() {
+    if (held_.empty()) return;
+    const std::vector<ui::Point> points = std::exchange(held_, {});
+    if (ui::Window* window = keyWindow()) {
+        window->touch(ui::TouchPhase::kEnded, points, ns::Clock::monotonic());
+        advance(kFrameSeconds);
+    }
 }
 
 void ZuvoApp::tap(double x, double y) {
@@ -294,6 +313,12 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 break;
             case ScriptStep::kDrag:
                 drag(n[0], n[1], n[2], n[3]);
+                break;
+            case ScriptStep::kHold:
+                hold(n[0], n[1], n[2], n[3]);
+                break;
+            case ScriptStep::kLift:
+                lift();
                 break;
             case ScriptStep::kPinch:
                 pinch(n[0], n[1], n[2]);

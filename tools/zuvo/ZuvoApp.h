@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/ui/Geometry.h"
 #include "tools/zuvo/Script.h"
 
 class ZuvoAppDelegate;
@@ -49,6 +51,9 @@ class ZuvoApp {
     std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }
     void tap(double x, double y);
     void drag(double x1, double y1, double x2, double y2);
+    // A drag whose finger stays down (a curl held half way, for a snapshot) until `lift`.
+    void hold(double x1, double y1, double x2, double y2);
+    void lift();
     void pinch(double x, double y, double scale);
     void type(const std::string& text);
     void open(const std::string& url);
@@ -68,7 +73,7 @@ class ZuvoApp {
 
   private:
     void fingers(const std::vector<std::pair<double, double>>& from,
-                 const std::vector<std::pair<double, double>>& to);
+                 const std::vector<std::pair<double, double>>& to, bool lifted = true);
 
     std::unique_ptr<SampleCity> city_;
     std::unique_ptr<FakeTileService> tiles_;
@@ -77,6 +82,7 @@ class ZuvoApp {
     std::shared_ptr<ZuvoAppDelegate> delegate_;
     bool manualClock_ = false;
     std::function<void()> frameHook_;
+    std::vector<ui::Point> held_;  // the finger a `hold` left down
     std::chrono::steady_clock::time_point lastChange_;
 };
 

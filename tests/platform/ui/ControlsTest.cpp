@@ -60,6 +60,23 @@ TEST_F(Controls, ButtonStatesFallBackToNormalAndSelected) {
     }
 }
 
+TEST_F(Controls, TitleInsetsMoveTheTitleWithoutSquashingIt) {
+    // An icon above its caption: the caption keeps its height and moves by half the
+    // difference of its top and bottom insets.
+    Button b(Rect{0, 0, 65, 59});
+    b.setTitle("停车场", control::kNormal);
+    b.titleLabel().setFont(gfx::Font::system(15));
+    const double h = b.titleLabel().sizeThatFits({}).height;
+    b.titleEdgeInsets = {38, 0, 8, 0};
+    b.layoutSubviews();
+    EXPECT_DOUBLE_EQ(b.titleLabel().frame().height, h);
+    EXPECT_DOUBLE_EQ(b.titleLabel().frame().midY(), 59 / 2.0 + 15);
+    b.titleEdgeInsets = {4, 0, 0, 0};
+    b.layoutSubviews();
+    EXPECT_DOUBLE_EQ(b.titleLabel().frame().height, h);
+    EXPECT_DOUBLE_EQ(b.titleLabel().frame().midY(), 59 / 2.0 + 2);
+}
+
 TEST_F(Controls, ButtonEventsFollowTheFinger) {
     auto b = std::make_shared<Button>(Rect{100, 100, 80, 40});
     window_->addSubview(b);

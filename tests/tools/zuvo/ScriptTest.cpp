@@ -9,9 +9,12 @@ using tools::ScriptStep;
 TEST(ZuvoScript, ReadsEveryStepAndSkipsCommentsAndBlankLines) {
     const auto s = parseScript(
         "# launch\n\nwait 1.5\ntap 10 20\ndrag 1 2 3 4\npinch 160 240 2\ntype 人民 公园\n"
-        "open Zuvo://about\nsnapshot app-home\nbackground\nforeground\n");
+        "open Zuvo://about\nsnapshot app-home\nbackground\nforeground\nhold 1 2 3 4\nlift\n");
     ASSERT_FALSE(s.error) << s.error->message();
-    ASSERT_EQ(s.steps.size(), 9u);
+    ASSERT_EQ(s.steps.size(), 11u);
+    EXPECT_EQ(s.steps[9].kind, ScriptStep::kHold);
+    EXPECT_EQ(s.steps[9].numbers, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(s.steps[10].kind, ScriptStep::kLift);
     EXPECT_EQ(s.steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(s.steps[0].numbers, std::vector<double>{1.5});
     EXPECT_EQ(s.steps[0].line, 3);
@@ -36,6 +39,7 @@ TEST(ZuvoScript, TheFirstBadLineStopsTheScriptWithItsNumberAndReason) {
         {"# c\nsnapshot ../etc/x\n", 2, "may hold only"},
         {"open\n", 1, "\"open\" needs an argument"},
         {"pinch 1 2 0\n", 1, "pinch scale must be greater than 0"},
+        {"lift 3\n", 1, "\"lift\" takes 0 numbers, got 1"},
         {"wait 1 2\ntap 1 x\n", 1, "takes 1 numbers, got 2"},
     };
     for (const auto& c : cases) {
