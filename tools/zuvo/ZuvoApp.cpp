@@ -8,6 +8,7 @@
 
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
+#include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/interface/ios/mapengine/EAGLView.h"
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
 #include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
@@ -36,32 +37,53 @@ constexpr double kGestureSeconds = 0.3;
 // Frames the map must stay still, and the real time they must span, before a picture of it
 // counts as complete: tiles arrive from the loopback service between frames.
 constexpr int kQuietFrames = 30;
-constexpr double kQuietRealSeconds = 0.4;
+constexpr double kQuietRealSeconds = 1.0;
 constexpr const char* kCityStamp = "samplecity.written";
 
 ui::Window* keyWindow() {
     return ui::Application::shared().keyWindow();
 }
 
-bool isMapDrawing() {
+// What changes while the map is still being completed: frames drawn, refresh passes of the
+// engine (each new tile or label set wakes one) and tiles served by the fake.
+struct MapActivity {
+    bool drawing = false;
+    long long passes = 0;
+    long long served = 0;
+    bool operator==(const MapActivity&) const = default;
+};
+
+MapActivity mapActivity(const FakeTileService& tiles) {
+    MapActivity a;
+    a.served = tiles.geometryServed + tiles.styleServed + tiles.versionServed;
     auto app = ZuvoAppDelegate::shared();
-    if (!app) return false;
+    if (!app) return a;
     auto& map = app->mapView();
-    if (!map || !map->window()) return false;
-    auto* inner = map->rizozuVovView() ? map->rizozuVovView()->innerView() : nullptr;
-    return map->isAnimating() || (inner && inner->isAnimating());
+    if (!map || !map->window()) return a;
+    NQEMapView* host = map->rizozuVovView();
+    auto* inner = host ? host->innerView() : nullptr;
+    a.drawing = map->isAnimating() || (inner && inner->isAnimating());
+    if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr)
+        a.passes = engine->getRefreshCount();
+    return a;
 }
 
-// The override file names the API fake for every host; the route service is a fake of its own.
-bool pointRouteSearchAt(const std::string& documents, const std::string& apiBase,
-                        const std::string& routeBase) {
+// The override file names the API fake for every host; the route and tile services are fakes
+// of their own.
+bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
+                       const std::string& routeBase, const std::string& tileBase) {
     const std::string path = documents + "/ServerUrlConfig.plist";
     auto text = ns::files::readAll(path);
     if (!text) return false;
     const std::string from = apiBase + "/navi/";
     const size_t at = text->find(from);
-    if (at == std::string::npos) return false;
+    const size_t end = text->rfind("</dict>");
+    if (at == std::string::npos || end == std::string::npos) return false;
     text->replace(at, from.size(), routeBase);
+    const std::string tiles = "  <key>MapTile</key>\n  <string>" + tileBase +
+                              "</string>\n  <key>MapStyle</key>\n  <string>" + tileBase +
+                              "</string>\n";
+    text->insert(text->rfind("</dict>"), tiles);
     return ns::files::writeAtomically(path, *text);
 }
 
@@ -99,13 +121,17 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     }
     api_->installCannedReplies();
     if (!api_->writeOverrideFile(documents) ||
-        !pointRouteSearchAt(documents, api_->base(), route_->baseUrl())) {
+        !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base())) {
         if (error) *error = "cannot write the endpoint override file into " + documents;
         return false;
     }
-    NQEMapView::setDefaultLayerWithGeoHost(tiles_->base().c_str(), tiles_->base().c_str(),
-                                           "vector");
-    // The engine takes its storage folder once per process; a new home needs it again.
+    // The map's tile and style hosts come from the endpoint table, which now names the fake; the
+    // live traffic layer's host is the engine's own, so it is pointed at the fake here, where
+    // its tiles answer at once instead of holding the download workers on a host that does not
+    // resolve. The engine takes its storage folder once per process; a new home needs it again.
+    const std::string base = tiles_->base();
+    VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
+        base, base + "/TrafficDataServer/DataServlet/version/10000", base + "/style", "3"));
     mapengine::MapView::setStoragePath(documents.c_str());
     // A home page handed in before (the real one, once built) wins over the map stand-in.
     if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
@@ -154,13 +180,16 @@ bool ZuvoApp::settle(double realSeconds) {
     const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
     int quiet = 0;
     auto quietSince = Steady::now();
+    MapActivity last = mapActivity(*tiles_);
     while (Steady::now() < deadline) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
-        if (isMapDrawing()) {
+        const MapActivity now = mapActivity(*tiles_);
+        if (now.drawing || !(now == last)) {
             quiet = 0;
             quietSince = Steady::now();
+            last = now;
         } else if (++quiet >= kQuietFrames &&
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
             lastChange_ = quietSince;
