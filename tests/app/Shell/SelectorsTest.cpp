@@ -1,11 +1,13 @@
 // The layer panel, the petrol-brand bar, the zoom buttons and the point-list geometry.
 #include <gtest/gtest.h>
 
+#include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Shell/CategoryAndSatelliteSelectView.h"
 #include "app/Shell/GasTypeSelectView.h"
 #include "app/Shell/ZVCalloutApperance.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TestActions.h"
@@ -147,4 +149,20 @@ TEST_F(Selectors, PointListBoundsInEveryQuadrant) {
     NVMMapPoint untouched{42, 42};
     QMMapPointsWithCoordiantes({}, &untouched, nullptr);
     EXPECT_EQ(untouched.x, 42);
+}
+
+TEST_F(Selectors, TheCalloutLookHasEveryPieceAndItsMetrics) {
+    ZVCalloutApperance look;
+    for (const auto& piece : {look.contentImage(), look.bottomLeftImage(), look.bottomRightImage(),
+                              look.bottomImage(), look.arrowImage()})
+        EXPECT_TRUE(piece);
+    // The arrow's top belongs to the body: it must be at least that tall.
+    ASSERT_TRUE(look.arrowImage());
+    EXPECT_GT(look.arrowImage()->size().height, look.arrowImageContentHeight());
+    EXPECT_EQ(look.maxWidth(), 250);
+    EXPECT_EQ(look.accessoryPadding(), 5);
+    EXPECT_EQ(look.contentPadding(), 10);
+    for (const char* icon : {"parkbutton", "gasbutton", "toiletbutton", "atmbutton",
+                             "camerabuttoncategory", "scaleupbuttonnormal", "marker_home"})
+        EXPECT_TRUE(UIImageCommonExtension::imageWithName(icon)) << icon;
 }
