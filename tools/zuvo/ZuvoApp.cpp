@@ -199,9 +199,9 @@ bool ZuvoApp::settle(double realSeconds) {
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
         const MapActivity now = mapActivity(*tiles_);
-        // The location marker blinks once a second for as long as the map is in front, and each
-        // blink draws a frame or two without changing the map: only a driver that keeps running
-        // means the map is still changing.
+        // A shown location marker blinks once a second, and each blink draws a frame or two
+        // without changing the map: only a driver that keeps running means the map is still
+        // changing.
         drawingFrames = now.drawing ? drawingFrames + 1 : 0;
         if (now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last)) {
             quiet = 0;

@@ -51,7 +51,9 @@ GpsView::Bitmap* GpsView::current(const BitmapList& list) {
 
 void GpsView::setPointView(Bitmap* bitmap) {
     setView(pointView, bitmap);
-    notifyDraw();
+    // A hidden marker's picture is drawn once it shows; swapping it (the marker blinks once a
+    // second) must not cost a frame until then.
+    if (pointViewVisible) notifyDraw();
 }
 
 void GpsView::setPointViewVisable(bool v) {
@@ -61,7 +63,7 @@ void GpsView::setPointViewVisable(bool v) {
 
 void GpsView::setDirectionView(Bitmap* bitmap) {
     setView(directionView, bitmap);
-    notifyDraw();
+    if (directionViewVisible) notifyDraw();
 }
 
 void GpsView::setDirectionViewVisable(bool v) {

@@ -47,6 +47,22 @@ TEST_F(LocationMarker, ColoursArePackedAlphaFirstAndSizesBecomePixels) {
     EXPECT_TRUE(gps->pointViewVisable());
 }
 
+TEST_F(LocationMarker, SwappingAHiddenMarkersPictureDrawsNoFrame) {
+    // The map view blinks the marker once a second, fix or not: only a shown marker may wake
+    // the frame driver for it.
+    NQEGpsView* gps = host->gpsView();
+    auto a = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 0xFF), 4, 4, 2);
+    auto b = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 0x80), 4, 4, 2);
+    ASSERT_TRUE(pumpUntilPaused());
+    gps->setPointView(a);
+    EXPECT_FALSE(host->innerView()->isAnimating());
+    gps->setPointViewVisable(true);
+    EXPECT_TRUE(host->innerView()->isAnimating());
+    ASSERT_TRUE(pumpUntilPaused());
+    gps->setPointView(b);
+    EXPECT_TRUE(host->innerView()->isAnimating());
+}
+
 TEST_F(LocationMarker, ATapHitsWithinTwentyPointsOfGroundEdgesExcluded) {
     NQEGpsView* gps = host->gpsView();
     gps->setMapPoint({500000, 300000});
