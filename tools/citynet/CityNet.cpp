@@ -385,8 +385,8 @@ std::vector<std::string> CityNet::namesAt(int node) const {
 }
 
 std::optional<NetRoute> CityNet::search(const NetSnap& from, const NetSnap& to, int tactic,
-                                        double secondsOfDay,
-                                        const std::vector<double>& penalty) const {
+                                        double secondsOfDay, const std::vector<double>& penalty,
+                                        std::optional<double> bearing) const {
     const bool byDistance = tactic == kTacticShortest;
     const auto allowed = [&](int e) {
         const RoadKind k = wayOf(e).kind;
@@ -429,6 +429,17 @@ std::optional<NetRoute> CityNet::search(const NetSnap& from, const NetSnap& to, 
     std::vector<Target> sources = {{from.edge, from.offset}};
     const NetEdge& se = edges_[size_t(from.edge)];
     if (se.reverse >= 0) sources.push_back({se.reverse, se.metres - from.offset});
+    if (bearing && std::isfinite(*bearing) && sources.size() == 2) {
+        // Keep the direction nearer the car's heading.
+        const double along = 90 - *bearing;
+        const auto off = [&](const Target& s) {
+            const NetEdge& e = edges_[size_t(s.edge)];
+            const auto part =
+                EdgeShapePart(e, std::max(0.0, s.offset - 5), std::min(e.metres, s.offset + 5));
+            return std::abs(turnAngle(heading(part.front(), part.back()), along));
+        };
+        sources.erase(sources.begin() + (off(sources[0]) <= off(sources[1]) ? 1 : 0));
+    }
 
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> best(edges_.size(), inf);
@@ -510,7 +521,7 @@ std::optional<NetRoute> CityNet::search(const NetSnap& from, const NetSnap& to, 
 }
 
 std::vector<NetRoute> CityNet::routes(NetPoint from, NetPoint to, int tactic, int count,
-                                      double secondsOfDay) const {
+                                      double secondsOfDay, std::optional<double> bearing) const {
     std::vector<NetRoute> out;
     const auto a = snap(from), b = snap(to);
     if (!a || !b || dist(from, to) < 1) return out;
@@ -521,7 +532,7 @@ std::vector<NetRoute> CityNet::routes(NetPoint from, NetPoint to, int tactic, in
         return r >= 0 ? std::min(e, r) : e;
     };
     for (int attempt = 0; attempt < 4 * count && int(out.size()) < count; ++attempt) {
-        auto r = search(*a, *b, tactic, secondsOfDay, penalty);
+        auto r = search(*a, *b, tactic, secondsOfDay, penalty, bearing);
         if (!r) break;
         bool differs = true;
         for (const NetRoute& better : out) {

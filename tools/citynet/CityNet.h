@@ -90,8 +90,11 @@ class CityNet {
     // Up to `count` (at most kMaxAlternatives) routes, best first, at `secondsOfDay` (local
     // time of day on the service's clock). Empty when an end is off the network or no way
     // leads there.
+    // `bearing` (degrees clockwise from north, as a fix reports it) keeps a moving car from
+    // setting off against its heading on a two-way street.
     std::vector<NetRoute> routes(NetPoint from, NetPoint to, int tactic, int count,
-                                 double secondsOfDay) const;
+                                 double secondsOfDay,
+                                 std::optional<double> bearing = std::nullopt) const;
 
     // Traffic on an edge at a time of day: rush hours jam some main roads and the ring.
     Jam jam(int edge, double secondsOfDay) const;
@@ -109,7 +112,8 @@ class CityNet {
   private:
     struct Search;
     std::optional<NetRoute> search(const NetSnap& from, const NetSnap& to, int tactic,
-                                   double secondsOfDay, const std::vector<double>& penalty) const;
+                                   double secondsOfDay, const std::vector<double>& penalty,
+                                   std::optional<double> bearing) const;
     void build(const SampleCity& city);
     void index();
 
