@@ -265,6 +265,11 @@ void CityRouteService::attach(rf::FakeRouteService& service) {
         service.setReplyMaker(prefix, make);
 }
 
+void CityRouteService::setOnPlanned(PlannedHook hook) {
+    std::lock_guard lock(mutex_);
+    onPlanned_ = std::move(hook);
+}
+
 std::vector<std::string> CityRouteService::routeIds() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
@@ -367,6 +372,12 @@ std::string CityRouteService::planAnswer(const std::map<std::string, std::string
         net_.routes(*from, *to, tactic, reroute ? 1 : CityNet::kMaxAlternatives, seconds, bearing)};
     if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
     const std::string id = remember(planned);
+    PlannedHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onPlanned_;
+    }
+    if (hook) hook(planned.routes.front(), seconds);
     return reply(planned.routes, id, seconds, !reroute).SerializeAsString();
 }
 

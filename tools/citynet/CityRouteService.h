@@ -5,6 +5,7 @@
 // position and heading, favourite and shared routes by id, traffic by route id) get the
 // protocol-buffer replies the client parses, planned over the city's road network.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,10 @@ class CityRouteService {
     com::norvi::proto::TrafficResult traffic(const std::vector<std::string>& routeIds,
                                              double secondsOfDay);
 
+    // Told of every new route planned (its first alternative), on the server's thread.
+    using PlannedHook = std::function<void(const NetRoute& route, double secondsOfDay)>;
+    void setOnPlanned(PlannedHook hook);
+
     // Route ids handed out so far.
     std::vector<std::string> routeIds() const;
 
@@ -72,6 +77,7 @@ class CityRouteService {
     mutable std::mutex mutex_;
     std::map<std::string, Planned> planned_;
     int next_ = 1;
+    PlannedHook onPlanned_;
 };
 
 // Seconds of the day in the city at epoch time `epoch`.

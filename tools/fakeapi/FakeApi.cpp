@@ -63,6 +63,11 @@ void FakeApi::clearScripts() {
     scripts_.clear();
 }
 
+void FakeApi::unscript(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    scripts_.erase(path);
+}
+
 std::vector<FakeApi::Seen> FakeApi::seen() const {
     std::lock_guard lock(mutex_);
     return seen_;

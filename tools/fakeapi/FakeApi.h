@@ -66,6 +66,8 @@ class FakeApi {
     void script(const std::string& path, Reply reply);
     void scriptAll(const std::string& path, std::vector<Reply> replies);
     void clearScripts();
+    // Drops the replies scripted for one path.
+    void unscript(const std::string& path);
     // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
     void installCannedReplies();
     // Answers requests whose path has no script (nullopt leaves them unanswered, 404), such as
