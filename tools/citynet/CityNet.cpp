@@ -46,18 +46,6 @@ NetPoint lerp(NetPoint a, NetPoint b, double t) {
     return {a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t};
 }
 
-// Heading in degrees, counter-clockwise from east.
-double heading(NetPoint a, NetPoint b) {
-    return std::atan2(b.second - a.second, b.first - a.first) * 180 / kPi;
-}
-
-double turnAngle(double in, double out) {
-    double d = out - in;
-    while (d > 180) d -= 360;
-    while (d < -180) d += 360;
-    return d;
-}
-
 struct RawWay {
     std::vector<NetPoint> points;
     int way = 0;
@@ -81,6 +69,17 @@ uint64_t mix(uint64_t x) {
 }
 
 }  // namespace
+
+double NetHeading(NetPoint a, NetPoint b) {
+    return std::atan2(b.second - a.second, b.first - a.first) * 180 / kPi;
+}
+
+double NetTurnAngle(double in, double out) {
+    double d = out - in;
+    while (d > 180) d -= 360;
+    while (d < -180) d += 360;
+    return d;
+}
 
 std::vector<NetPoint> EdgeShapePart(const NetEdge& edge, double a, double b) {
     std::vector<NetPoint> out;
@@ -401,15 +400,15 @@ std::optional<NetRoute> CityNet::search(const NetSnap& from, const NetSnap& to, 
     };
     const auto endHeading = [&](int e) {
         const auto& s = edges_[size_t(e)].shape;
-        return heading(s[s.size() - 2], s.back());
+        return NetHeading(s[s.size() - 2], s.back());
     };
     const auto startHeading = [&](int e) {
         const auto& s = edges_[size_t(e)].shape;
-        return heading(s[0], s[1]);
+        return NetHeading(s[0], s[1]);
     };
     // Turning costs a little, so that of two equal ways the one with fewer turns wins.
     const auto turnCost = [&](int e, int f) {
-        const double a = turnAngle(endHeading(e), startHeading(f));
+        const double a = NetTurnAngle(endHeading(e), startHeading(f));
         if (std::abs(a) < 30) return 0.0;
         if (std::abs(a) > 150) return byDistance ? 50.0 : 60.0;
         if (byDistance) return 2.0;
@@ -436,7 +435,7 @@ std::optional<NetRoute> CityNet::search(const NetSnap& from, const NetSnap& to, 
             const NetEdge& e = edges_[size_t(s.edge)];
             const auto part =
                 EdgeShapePart(e, std::max(0.0, s.offset - 5), std::min(e.metres, s.offset + 5));
-            return std::abs(turnAngle(heading(part.front(), part.back()), along));
+            return std::abs(NetTurnAngle(NetHeading(part.front(), part.back()), along));
         };
         sources.erase(sources.begin() + (off(sources[0]) <= off(sources[1]) ? 1 : 0));
     }

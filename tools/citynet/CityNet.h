@@ -129,6 +129,11 @@ class CityNet {
     std::vector<std::vector<int>> cells_;
 };
 
+// Heading from a to b in degrees, counter-clockwise from east; and the turn from one heading
+// to another in (-180, 180], positive to the left.
+double NetHeading(NetPoint a, NetPoint b);
+double NetTurnAngle(double in, double out);
+
 // Shape of `edge` from `a` to `b` metres along it (reversed when b < a is never asked).
 std::vector<NetPoint> EdgeShapePart(const NetEdge& edge, double a, double b);
 

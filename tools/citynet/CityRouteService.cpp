@@ -20,7 +20,6 @@ namespace {
 namespace pb = com::norvi::proto;
 namespace rf = routefixtures;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kShapeStep = rf::kShapeStepMetres;
 // Template ids of the set this service sends: 1 to 4 are the shared ones ("前方*d", "*a",
 // "进入*a", "到达目的地"), 5 sets off, 100 and 101 announce cameras.
@@ -63,17 +62,6 @@ int turnConstant(int turn) {
         default:
             return 6;
     }
-}
-
-double heading(NetPoint a, NetPoint b) {
-    return std::atan2(b.second - a.second, b.first - a.first) * 180 / kPi;
-}
-
-double turnAngle(double in, double out) {
-    double d = out - in;
-    while (d > 180) d -= 360;
-    while (d < -180) d += 360;
-    return d;
 }
 
 int turnOf(double angle) {
@@ -628,8 +616,8 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         for (size_t i = 0; i + 1 < kept.size(); ++i) {
             const auto& ea = net_.edges()[size_t(route.pieces[kept[i]].edge)].shape;
             const auto& eb = net_.edges()[size_t(route.pieces[kept[i + 1]].edge)].shape;
-            const int turn =
-                turnOf(turnAngle(heading(ea[ea.size() - 2], ea.back()), heading(eb[0], eb[1])));
+            const int turn = turnOf(
+                NetTurnAngle(NetHeading(ea[ea.size() - 2], ea.back()), NetHeading(eb[0], eb[1])));
             if (turn == kStraight) continue;
             pb::NaviPoint* np = path->add_navi_points();
             np->set_idx(pieceEnd[i]);

@@ -10,6 +10,7 @@
 
 #include "naviengine/src/pb/route.pb.h"
 #include "tests/naviengine/SessionHarness.h"
+#include "tests/tools/citynet/SampleCityNet.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/samplecity/SampleCity.h"
@@ -24,14 +25,8 @@ namespace pb = com::norvi::proto;
 constexpr double X0 = SampleCity::kOriginX, Y0 = SampleCity::kOriginY;
 constexpr double kSpeed = 12;  // m/s
 
-struct City {
-    SampleCity city;
-    CityNet net{city};
-    CityPlaces places{city, net};
-};
-const City& sample() {
-    static const City c;
-    return c;
+const test::SampleCityNet& sample() {
+    return test::sampleCityNet();
 }
 
 // Seconds of the day the service planned a request for, read from its "time=".
@@ -73,14 +68,21 @@ std::vector<Turn> turnsOf(const pb::Path& path) {
     return out;
 }
 
+// Across the river, from the south-west to the middle of the city.
+constexpr NetPoint kFrom{X0 + 1500, Y0 + 1200}, kTo{X0 + 4200, Y0 + 3600};
+
+// The client plans kFrom to kTo over `service`; 0 when it has the route.
+int plan(sessiontest::SessionHarness& h, CityRouteService& service) {
+    service.attach(h.service);
+    return h.manager->SetRouteEx(ne::_Point_t{kFrom.first, kFrom.second}, 0,
+                                 ne::_Point_t{kTo.first, kTo.second}, {}, true, 0, 1, 0, false);
+}
+
 TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
     sessiontest::SessionHarness h;
     CityRouteService service(sample().net, sample().places);
-    service.attach(h.service);
-    const NetPoint from{X0 + 1500, Y0 + 1200}, to{X0 + 4200, Y0 + 3600};
-    ASSERT_EQ(h.manager->SetRouteEx(ne::_Point_t{from.first, from.second}, 0,
-                                    ne::_Point_t{to.first, to.second}, {}, true, 0, 1, 0, false),
-              0);
+    ASSERT_EQ(plan(h, service), 0);
+    const NetPoint from = kFrom, to = kTo;
     const std::string target = h.service.lastTarget();
     const auto routes = sample().net.routes(from, to, 0, 3, plannedAt(target));
     ASSERT_FALSE(routes.empty());
@@ -110,11 +112,8 @@ TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
 TEST(CityGuidanceTest, WrongTurnBringsARerouteFromTheCarThatTheSessionFollows) {
     sessiontest::SessionHarness h;
     CityRouteService service(sample().net, sample().places);
-    service.attach(h.service);
-    const NetPoint from{X0 + 1500, Y0 + 1200}, to{X0 + 4200, Y0 + 3600};
-    ASSERT_EQ(h.manager->SetRouteEx(ne::_Point_t{from.first, from.second}, 0,
-                                    ne::_Point_t{to.first, to.second}, {}, true, 0, 1, 0, false),
-              0);
+    ASSERT_EQ(plan(h, service), 0);
+    const NetPoint from = kFrom, to = kTo;
     const double at = plannedAt(h.service.lastTarget());
     const NetRoute route = sample().net.routes(from, to, 0, 1, at).at(0);
     const pb::PathResult reply = service.reply({route}, "check", at, true);

@@ -9,6 +9,7 @@
 #include "naviengine/src/pb/route.pb.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
 #include "naviengine/src/pb/traffic.pb.h"
+#include "tests/tools/citynet/SampleCityNet.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -18,14 +19,8 @@ namespace {
 namespace pb = com::norvi::proto;
 namespace ne = norvi::map::naviengine;
 
-struct City {
-    SampleCity city;
-    CityNet net{city};
-    CityPlaces places{city, net};
-};
-const City& sample() {
-    static const City c;
-    return c;
+const test::SampleCityNet& sample() {
+    return test::sampleCityNet();
 }
 
 // 03:00 in the city on some day.
