@@ -78,6 +78,14 @@ int plan(sessiontest::SessionHarness& h, CityRouteService& service) {
                                  ne::_Point_t{kTo.first, kTo.second}, {}, true, 0, 1, 0, false);
 }
 
+// One fix, and the streets around the route the session asked for in the meantime: the engine
+// tells a wrong turn from the road network it has, so a test that drove on before the network
+// arrived would see a reroute sooner or later from run to run.
+bool feed(sessiontest::SessionHarness& h, const ne::Location_info_t& fix) {
+    return h.feed(fix) && h.manager->session()->reroute.waitUntilIdle() &&
+           h.manager->session()->network.waitUntilIdle();
+}
+
 TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
     sessiontest::SessionHarness h;
     CityRouteService service(sample().net, sample().places);
@@ -91,7 +99,7 @@ TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
     ASSERT_GE(turns.size(), 2u);
 
     ASSERT_EQ(h.manager->Start(), 0);
-    for (const auto& fix : noisyTrack(routes[0].shape, int(h.kEpoch), 3)) ASSERT_TRUE(h.feed(fix));
+    for (const auto& fix : noisyTrack(routes[0].shape, int(h.kEpoch), 3)) ASSERT_TRUE(feed(h, fix));
     h.drain(40);
 
     // Every turn is announced in the minute before the car reaches it.
@@ -140,8 +148,7 @@ TEST(CityGuidanceTest, WrongTurnBringsARerouteFromTheCarThatTheSessionFollows) {
     const auto fixes = noisyTrack(wrong, int(h.kEpoch));
     int time = int(h.kEpoch);
     for (const auto& fix : fixes) {
-        ASSERT_TRUE(h.feed(fix));
-        ASSERT_TRUE(h.manager->session()->reroute.waitUntilIdle());
+        ASSERT_TRUE(feed(h, fix));
         time = int(fix.time);
         if (h.routeRequests().size() > 1) break;
     }
@@ -168,8 +175,7 @@ TEST(CityGuidanceTest, WrongTurnBringsARerouteFromTheCarThatTheSessionFollows) {
                                            plannedAt(reroute), bearing);
     ASSERT_EQ(again.size(), 1u);
     for (const auto& fix : noisyTrack(again[0].shape, time + 1, 3)) {
-        ASSERT_TRUE(h.feed(fix));
-        ASSERT_TRUE(h.manager->session()->reroute.waitUntilIdle());
+        ASSERT_TRUE(feed(h, fix));
     }
     h.drain(40);
     bool adopted = false;
