@@ -7,6 +7,7 @@
 #include "Common/Geo/CoordConvert.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/ZVHistoryPlace.h"
+#include "Common/Util/QMStringExtensions.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVHomePageWeather.h"
@@ -253,12 +254,7 @@ void ZVNewHomePageViewController::loadView() {
     more->addSubview(badge_);
     root->addSubview(more);
 
-    auto go =
-        imageButton(ZuvoPreference::sharedInstance().preferTypeInput() ? "goto_keyboard_btn_normal"
-                                                                       : "goto_btn_normal",
-                    ZuvoPreference::sharedInstance().preferTypeInput() ? "goto_keyboard_btn_pressed"
-                                                                       : "goto_btn_pressed",
-                    "去哪儿");
+    auto go = imageButton("goto_btn_normal", "goto_btn_pressed", "去哪儿");
     ui::Rect gf = go->frame();
     go->setFrame({107, tall() ? 121.0 : 91.0, gf.width, gf.height});
     go->setTag(kGotoTag);
@@ -266,6 +262,7 @@ void ZVNewHomePageViewController::loadView() {
         if (weak.lock()) onGotoClicked();
     });
     root->addSubview(go);
+    refreshGotoBtnImage();
 
     auto favourites = imageButton("goto_favorite_normal", "goto_favorite_pressed", "收藏");
     ui::Rect ff = favourites->frame();
@@ -280,7 +277,9 @@ void ZVNewHomePageViewController::loadView() {
 }
 
 void ZVNewHomePageViewController::setContentHidden(bool hidden) {
-    for (const auto& v : view()->subviews()) {
+    // Bringing a view to the front reorders the list being walked: walk a copy.
+    const std::vector<std::shared_ptr<ui::View>> subviews = view()->subviews();
+    for (const auto& v : subviews) {
         if (v->tag() < 10000 || v->tag() > 10999) continue;
         auto* card = dynamic_cast<ZVCompositeTrafficView*>(v.get());
         v->setHidden(hidden || (card && !card->isOut()));
@@ -297,6 +296,15 @@ std::shared_ptr<ZVCommonUseAddressButton> ZVNewHomePageViewController::makeAddre
             std::dynamic_pointer_cast<ZVCommonUseAddressButtonDelegate>(shared_from_this()));
     }
     return slot;
+}
+
+std::string ZVNewHomePageViewController::truncText(const std::string& text, size_t count) {
+    const std::u16string units = QMUtf16(text);
+    if (units.size() <= count || count == 0) return text;
+    size_t keep = count - 1;
+    // Never half of a pair: the cut falls before a high surrogate whose partner would go.
+    if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
+    return QMUtf8(std::u16string_view(units).substr(0, keep)) + "...";
 }
 
 std::vector<std::shared_ptr<ZVHistoryPlace>> ZVNewHomePageViewController::historyPois() const {
@@ -321,15 +329,21 @@ void ZVNewHomePageViewController::loadTrafficUIs() {
         if (!button->superview()) view()->addSubview(button);
         view()->bringSubviewToFront(button.get());
     };
+    // A place saved without an address is shown by its name in the edit bar.
+    auto addressOf = [](const ZVFavouriteMyPlacePtr& p) {
+        if (!p) return std::string();
+        return p->address().empty() ? p->caption() : p->address();
+    };
     auto home = favourites.home();
     auto company = favourites.company();
-    setUp(kHomeTag, "回 家", home ? home->address() : "", home != nullptr);
-    setUp(kCompanyTag, "去公司", company ? company->address() : "", company != nullptr);
+    setUp(kHomeTag, "回 家", addressOf(home), home != nullptr);
+    setUp(kCompanyTag, "去公司", addressOf(company), company != nullptr);
     const auto history = historyPois();
     for (int i = 0; i < 2; ++i) {
         const int tag = kFirstHistoryTag + i;
         if (int(history.size()) > i) {
-            setUp(tag, history[size_t(i)]->name(), history[size_t(i)]->address(), true);
+            const std::string& name = history[size_t(i)]->name();
+            setUp(tag, truncText(name, kHistoryNameLength), name, true);
         } else if (buttons_[tag - kHomeTag]) {
             buttons_[tag - kHomeTag]->removeFromSuperview();
             buttons_[tag - kHomeTag].reset();
@@ -386,6 +400,25 @@ ZVCommonUseAddressButton* ZVNewHomePageViewController::buttonWithTag(int tag) co
     return buttons_[tag - kHomeTag].get();
 }
 
+ZVCommonUseAddressButton* ZVNewHomePageViewController::selectedHomeBtn() const {
+    const auto button = selected_.lock();
+    for (const auto& own : buttons_)
+        if (own && own == button) return own.get();
+    return nullptr;
+}
+
+ZVCompositeTrafficView* ZVNewHomePageViewController::trafficView() const {
+    const auto card = trafficView_.lock();
+    for (const auto& own : cards_)
+        if (own && own == card) return own.get();
+    return nullptr;
+}
+
+void ZVNewHomePageViewController::select(ZVCommonUseAddressButton* button) {
+    if (!button) return selected_.reset();
+    selected_ = std::static_pointer_cast<ZVCommonUseAddressButton>(button->shared_from_this());
+}
+
 ZVCompositeTrafficView* ZVNewHomePageViewController::trafficViewOfButton(
     const ZVCommonUseAddressButton& button) const {
     const int i = button.tag() - kHomeTag;
@@ -426,9 +459,9 @@ void ZVNewHomePageViewController::observe() {
         center.addObserver(ns::notify::kDidEnterBackground, nullptr, [this, weak](const auto&) {
             if (!weak.lock()) return;
             willEnterBackgroundDate_ = ns::Clock::now();
-            if (trafficView_ && trafficView_->isFlying()) {
-                trafficView_->stopFlyIn();
-                trafficView_->stopAndRemoveLoadingView();
+            if (trafficView() && trafficView()->isFlying()) {
+                trafficView()->stopFlyIn();
+                trafficView()->stopAndRemoveLoadingView();
             }
             weather_->stop();
             if (shouldRefreshCurlView()) removeCurlView();
@@ -469,6 +502,9 @@ void ZVNewHomePageViewController::viewWillAppear(bool animated) {
         loadTrafficUIs();
         resetTrafficView();
     }
+    // The input preference changes on other screens (and at first launch after the page is
+    // built), so the go-to button follows it at every appearance.
+    refreshGotoBtnImage();
     observe();
     setHomePageForeground(true);
 }
@@ -574,7 +610,7 @@ void ZVNewHomePageViewController::curlDragBegan() {
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
     if (auto* background = view()->viewWithTag(kBackgroundTag)) background->setHidden(true);
     setContentHidden(true);
-    if (trafficView_) trafficView_->stopLoading();
+    if (trafficView()) trafficView()->stopLoading();
 }
 
 void ZVNewHomePageViewController::curlEnded(ui::Point end, bool snapped) {
@@ -583,12 +619,12 @@ void ZVNewHomePageViewController::curlEnded(ui::Point end, bool snapped) {
         end.y == dragCurlView_->bottomPoint().y) {
         if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
         view()->bringSubviewToFront(dragCurlView_.get());
-        if (snapped && trafficView_) trafficView_->resumeLoading();
+        if (snapped && trafficView()) trafficView()->resumeLoading();
         if (ownFlyinAnimation_) {
             ownFlyinAnimation_ = false;
-            if (trafficView_) {
-                trafficView_->stopAndRemoveLoadingView();
-                trafficView_->flyInWithCompletionBlock({});
+            if (trafficView()) {
+                trafficView()->stopAndRemoveLoadingView();
+                trafficView()->flyInWithCompletionBlock({});
             }
         }
         return setContentHidden(false);
@@ -690,6 +726,16 @@ void ZVNewHomePageViewController::onFavoriteButtonClicked() {
     hideTrafficViewAnimations();
     openURL("Zuvo://favourites", std::nullopt);
     logEvent(12);
+}
+
+void ZVNewHomePageViewController::refreshGotoBtnImage() {
+    auto* go = dynamic_cast<ui::Button*>(view()->viewWithTag(kGotoTag));
+    if (!go) return;
+    const bool typed = ZuvoPreference::sharedInstance().preferTypeInput();
+    go->setImage(gfx::Image::named(typed ? "goto_keyboard_btn_normal" : "goto_btn_normal"),
+                 ui::control::kNormal);
+    go->setImage(gfx::Image::named(typed ? "goto_keyboard_btn_pressed" : "goto_btn_pressed"),
+                 ui::control::kHighlighted);
 }
 
 void ZVNewHomePageViewController::onGotoClicked() {
@@ -822,9 +868,9 @@ void ZVNewHomePageViewController::singleTapCommonUseAddressButton(ZVCommonUseAdd
             other->pullinAnimatedCompletion({});
         }
     if (b.isSelected()) {
-        if (selected_ != &b) {
+        if (selectedHomeBtn() != &b) {
             hideTrafficViewAnimated(true);
-            selected_ = &b;
+            select(&b);
         }
         setShowRate(true);
         hideTrafficViewAnimated(true);
@@ -911,8 +957,8 @@ void ZVNewHomePageViewController::closeUpHistoryButtons(int clearedTag) {
         button->setPullout(false);
         button->reset();
         if (card) card->setHidden(true);
-        button->name = history[1]->name();
-        button->address = history[1]->address();
+        button->name = truncText(history[1]->name(), kHistoryNameLength);
+        button->address = history[1]->name();
         button->surpportPress = true;
         button->reset();
         button->setOrigin({0, pageHeight()});
@@ -940,9 +986,9 @@ void ZVNewHomePageViewController::closeUpHistoryButtons(int clearedTag) {
     first->reset();
     for (int i : {2, 3})
         if (cards_[size_t(i)]) cards_[size_t(i)]->setHidden(true);
-    // The second button's place moves up as it is: its name stands for the address too.
+    // The second button's place moves up as it is, its full name in the edit bar.
     first->name = second->name;
-    first->address = second->name;
+    first->address = second->address;
     first->surpportPress = true;
     first->reset();
     const ui::Point firstOrigin = first->origin(), secondOrigin = second->origin();
@@ -972,13 +1018,13 @@ bool ZVNewHomePageViewController::isNearby(const CoordPtr& here) const {
 }
 
 void ZVNewHomePageViewController::onViewTrafficButtonClicked(ZVCommonUseAddressButton& button) {
-    ZVCommonUseAddressButton* previous = selected_;
+    ZVCommonUseAddressButton* previous = selectedHomeBtn();
     button.setBackgroundColor(ZVCommonUseAddressButton::kHighlighted, false);
     auto& favourites = ZVFavouritesManager::sharedInstance();
     if ((button.tag() == kHomeTag && !favourites.isHomeSet()) ||
         (button.tag() == kCompanyTag && !favourites.isCompanySet())) {
         if (previous && previous != &button) hideTrafficViewAnimated(true);
-        selected_ = &button;
+        select(&button);
         return showTrafficViewAnimated(true, true, false);
     }
     auto destination = destinationOf(button);
@@ -992,7 +1038,7 @@ void ZVNewHomePageViewController::onViewTrafficButtonClicked(ZVCommonUseAddressB
             hideTrafficViewAnimated(true);
             poi_ = destination;
         }
-        selected_ = &button;
+        select(&button);
         return showTrafficViewAnimated(true, false, true);
     }
     if (previous == &button) {
@@ -1000,24 +1046,24 @@ void ZVNewHomePageViewController::onViewTrafficButtonClicked(ZVCommonUseAddressB
         return showTrafficViewAnimated(false, false, false);
     }
     hideTrafficViewAnimated(true);
-    selected_ = &button;
+    select(&button);
     poi_ = destination;
     showTrafficViewAnimated(true, false, false);
 }
 
 void ZVNewHomePageViewController::showTrafficViewAnimated(bool animated, bool sample, bool nearby) {
-    if (!selected_) return;
-    ZVCompositeTrafficView* card = trafficViewOfButton(*selected_);
+    if (!selectedHomeBtn()) return;
+    ZVCompositeTrafficView* card = trafficViewOfButton(*selectedHomeBtn());
     if (!card) return;
-    trafficView_ = card;
+    trafficView_ = std::static_pointer_cast<ZVCompositeTrafficView>(card->shared_from_this());
     if (nearby) return pulloutTrafficView(*card, animated, {});
     if (sample) {
         auto& favourites = ZVFavouritesManager::sharedInstance();
         std::optional<std::string> hint;
-        if (selected_->tag() == kHomeTag && !favourites.isHomeSet()) {
+        if (selectedHomeBtn()->tag() == kHomeTag && !favourites.isHomeSet()) {
             logEvent(16);
             hint = "点击添加位置，看回家路况";
-        } else if (selected_->tag() == kCompanyTag && !favourites.isCompanySet()) {
+        } else if (selectedHomeBtn()->tag() == kCompanyTag && !favourites.isCompanySet()) {
             logEvent(20);
             hint = "点击添加位置，看上班路况";
         }
@@ -1064,9 +1110,9 @@ void ZVNewHomePageViewController::updatePushInfo() {
 
 void ZVNewHomePageViewController::onUserLocated() {
     if (isNearby(currentCoordinate())) {
-        if (trafficView_) {
-            trafficView_->stopAndRemoveLoadingView();
-            trafficView_->setMessage(kNearbyText);
+        if (trafficView()) {
+            trafficView()->stopAndRemoveLoadingView();
+            trafficView()->setMessage(kNearbyText);
         }
         if (isLoading_) hideActivityLoading();
         return showTrafficViewAnimated(false, false, true);
@@ -1141,22 +1187,22 @@ void ZVNewHomePageViewController::successWithRouteSearcher(
     }
     routeInfo_ = route;
     trafficInfo_ = traffic;
-    if (selected_) poi_ = destinationOf(*selected_);
+    if (selectedHomeBtn()) poi_ = destinationOf(*selectedHomeBtn());
     routeSummaries_ = summaries;
     if (isLoading_) {
         hideActivityLoading();
         return showRoute();
     }
-    if (!trafficView_) return;
-    trafficView_->setRouteInfo(route);
-    trafficView_->setMessage(std::nullopt);
-    trafficView_->setRouteInfo(route);
-    trafficView_->setTrafficInfo(ZVCompositeTrafficView::verifiedTrafficInfo(traffic));
+    if (!trafficView()) return;
+    trafficView()->setRouteInfo(route);
+    trafficView()->setMessage(std::nullopt);
+    trafficView()->setRouteInfo(route);
+    trafficView()->setTrafficInfo(ZVCompositeTrafficView::verifiedTrafficInfo(traffic));
     if (dragCurlView_ && dragCurlView_->isDragging()) {
         ownFlyinAnimation_ = true;  // shown when the cover falls back
     } else if (routeCallbackNeedAnimation_) {
-        trafficView_->stopAndRemoveLoadingView();
-        trafficView_->flyInWithCompletionBlock({});
+        trafficView()->stopAndRemoveLoadingView();
+        trafficView()->flyInWithCompletionBlock({});
     }
     if (shareTraffic_) {
         shareTraffic_ = false;
@@ -1173,15 +1219,16 @@ void ZVNewHomePageViewController::failWithRouteSearcher(ZVRouteSearcher& searche
 
 void ZVNewHomePageViewController::hideTrafficViewAnimated(bool animated,
                                                           std::function<void()> completion) {
-    ZVCompositeTrafficView* card = selected_ ? trafficViewOfButton(*selected_) : nullptr;
-    ZVCommonUseAddressButton* button = selected_;
+    ZVCompositeTrafficView* card =
+        selectedHomeBtn() ? trafficViewOfButton(*selectedHomeBtn()) : nullptr;
+    ZVCommonUseAddressButton* button = selectedHomeBtn();
     stopTimer(locatingTimer_);
     trafficInfo_.reset();
     routeInfo_.reset();
     if (!isLoading_) poi_.reset();
-    trafficView_ = nullptr;
+    trafficView_.reset();
     if (removeRouteSearcher_) removeSearcher();
-    selected_ = nullptr;
+    selected_.reset();
     if (!card) {
         if (completion) completion();
         return;
@@ -1206,7 +1253,7 @@ void ZVNewHomePageViewController::hideTrafficViewAnimated(bool animated,
 
 void ZVNewHomePageViewController::hideTrafficViewAnimations() {
     for (auto& card : cards_)
-        if (card && card.get() != trafficView_) {
+        if (card && card.get() != trafficView()) {
             card->pullinAnimated(false, {});
             card->stopAndRemoveLoadingView();
             card->clearContents();
@@ -1215,12 +1262,12 @@ void ZVNewHomePageViewController::hideTrafficViewAnimations() {
 }
 
 void ZVNewHomePageViewController::resetTrafficView() {
-    if (!selected_) return hideTrafficViewAnimations();
-    if (trafficView_) {
-        trafficView_->clearContents();
-        trafficView_->stopAndRemoveLoadingView();
+    if (!selectedHomeBtn()) return hideTrafficViewAnimations();
+    if (trafficView()) {
+        trafficView()->clearContents();
+        trafficView()->stopAndRemoveLoadingView();
     }
-    onViewTrafficButtonClicked(*selected_);
+    onViewTrafficButtonClicked(*selectedHomeBtn());
 }
 
 void ZVNewHomePageViewController::pushTrafficWhenLoaded() {
@@ -1265,8 +1312,8 @@ void ZVNewHomePageViewController::pushTrafficWhenFromBackground() {
 // Hand-over to the route and share screens.
 
 std::optional<std::string> ZVNewHomePageViewController::destination() const {
-    if (!selected_) return std::nullopt;
-    switch (selected_->tag()) {
+    if (!selectedHomeBtn()) return std::nullopt;
+    switch (selectedHomeBtn()->tag()) {
         case kHomeTag:
             return "回家";
         case kCompanyTag:
@@ -1308,18 +1355,18 @@ void ZVNewHomePageViewController::touchUpInside(ZVCompositeTrafficView& card) {
         return showActivityLoading();
     }
     if (card.isShowingSampleText()) {
-        if (!selected_) return;
-        if (selected_->tag() == kCompanyTag) {
+        if (!selectedHomeBtn()) return;
+        if (selectedHomeBtn()->tag() == kCompanyTag) {
             openURL("Zuvo://searchInput/2/1/1", std::nullopt);
             logEvent(21);
-        } else if (selected_->tag() == kHomeTag) {
+        } else if (selectedHomeBtn()->tag() == kHomeTag) {
             openURL("Zuvo://searchInput/1/1/1", std::nullopt);
             logEvent(17);
         }
         return;
     }
     if (routeInfo_) return showRoute();
-    if (&card == trafficView_ && searcher_) {
+    if (&card == trafficView() && searcher_) {
         card.stopLoading();
         showActivityLoading();
     }
@@ -1335,8 +1382,8 @@ void ZVNewHomePageViewController::showRoute() {
     if (voiceDestName_) {
         endName = *voiceDestName_;
         voiceDestName_.reset();
-    } else if (selected_) {
-        switch (selected_->tag()) {
+    } else if (selectedHomeBtn()) {
+        switch (selectedHomeBtn()->tag()) {
             case kHomeTag:
                 endName = "家", logEvent(23);
                 break;
@@ -1407,10 +1454,10 @@ void ZVNewHomePageViewController::touchesEnded(const ui::Touches& touches) {
 void ZVNewHomePageViewController::touchEndedAt(ui::Point p) {
     for (auto& button : buttons_)
         if (button && button->pullout()) button->pullinAnimatedCompletion({});
-    if (!trafficView_) return;
-    const ui::Rect hit{trafficView_->trueOrigin().x, trafficView_->trueOrigin().y,
-                       ZVCompositeTrafficView::kWidth, trafficView_->frame().height};
-    if (hit.contains(p)) return touchUpInside(*trafficView_);
+    if (!trafficView()) return;
+    const ui::Rect hit{trafficView()->trueOrigin().x, trafficView()->trueOrigin().y,
+                       ZVCompositeTrafficView::kWidth, trafficView()->frame().height};
+    if (hit.contains(p)) return touchUpInside(*trafficView());
     hideTrafficViewAnimated(true);
     logEvent(30);
     setShowRate(true);

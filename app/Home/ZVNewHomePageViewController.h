@@ -113,6 +113,9 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void onMoreClicked();
     void onFavoriteButtonClicked();
     void onGotoClicked();
+    // The go-to button's pictures: the keyboard when typed input is preferred, else the
+    // microphone.
+    void refreshGotoBtnImage();
     static constexpr int kZoomCopyTag = 10014;
     static constexpr double kZoomSeconds = 0.25;
 
@@ -150,6 +153,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     ZVCommonUseAddressButton* buttonWithTag(int tag) const;
     ZVCompositeTrafficView* trafficViewOfButton(const ZVCommonUseAddressButton& button) const;
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois() const;
+    // A history place's name on its button: at most `count` characters, a longer one cut to
+    // count - 1 followed by "...".
+    static constexpr size_t kHistoryNameLength = 10;
+    static std::string truncText(const std::string& text, size_t count);
     void singleTapCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
@@ -186,8 +193,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void touchesEnded(const ui::Touches& touches) override;
     void touchEndedAt(ui::Point p);
 
-    ZVCommonUseAddressButton* selectedHomeBtn() const { return selected_; }
-    ZVCompositeTrafficView* trafficView() const { return trafficView_; }
+    // The selected button and the shown card, while they are still the page's own: a history
+    // button and its card go when the history shrinks, and a selection of them goes with them.
+    ZVCommonUseAddressButton* selectedHomeBtn() const;
+    ZVCompositeTrafficView* trafficView() const;
     const std::shared_ptr<ZVPoi>& poi() const { return poi_; }
     const std::shared_ptr<ZVHomePageRouteSearcher>& searcher() const { return searcher_; }
     ZVNewWeatherView& weatherView() const { return *weatherView_; }
@@ -236,8 +245,9 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVCommonUseAddressButton> buttons_[4];
     std::shared_ptr<ZVCompositeTrafficView> cards_[4];
     std::shared_ptr<ui::ImageView> badge_;
-    ZVCommonUseAddressButton* selected_ = nullptr;
-    ZVCompositeTrafficView* trafficView_ = nullptr;
+    void select(ZVCommonUseAddressButton* button);
+    std::weak_ptr<ZVCommonUseAddressButton> selected_;
+    std::weak_ptr<ZVCompositeTrafficView> trafficView_;
     std::shared_ptr<ZVPoi> poi_;
     DriveNavigationInfoPtr routeInfo_;
     std::optional<TrafficSegments> trafficInfo_;
