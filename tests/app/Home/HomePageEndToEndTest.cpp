@@ -85,7 +85,14 @@ class HomePageEndToEnd : public kit::testing::KitTest {
             place("我的公司", kCompanyX, kCompanyY, 1));
         ZVHomeScreens::registerFactories([this] { return position_; }, [] { return 30.0; }, "7.1");
     }
-    void TearDown() override { ZVScreenMap::clearScreenFactories(); }
+    void TearDown() override {
+        // Every page of the test kept to the moves its states allow.
+        for (const auto& weak : pages_)
+            if (auto page = weak.lock()) {
+                EXPECT_EQ(page->strayMoves(), 0);
+            }
+        ZVScreenMap::clearScreenFactories();
+    }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
         ns::ManualClock::set(wall);
@@ -98,6 +105,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
             navigator.open(ZVScreenMap::kHomePageURL));
         nav_ = navigator.rootViewController();
         runFor(1);
+        pages_.push_back(page);
         return page;
     }
     int selectedTag(const ZVNewHomePageViewController& page) const {
@@ -105,6 +113,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
     }
 
     tools::FakeApi fake_;
+    std::vector<std::weak_ptr<ZVNewHomePageViewController>> pages_;
     CoordPtr position_;
     ui::NavigationController* nav_ = nullptr;
 };
@@ -793,6 +802,61 @@ TEST_F(HomePageEndToEnd, ACancelledCurlShowsEveryControlAgain) {
                   ->isDescendantOf(star),
               true);
     preference.clearHistoryKeyword();
+}
+
+}  // namespace
+
+namespace {
+
+// The states' moves as the header lists them: a sample of allowed ones and of those that would
+// send a reply where it does not belong.
+TEST(HomePageStates, OnlyTheListedMovesAreAllowed) {
+    using S = ZVHomePageState;
+    const std::tuple<S, S, bool> moves[] = {
+        {S::kNew, S::kIdle, true},
+        {S::kNew, S::kLookingUp, false},
+        {S::kNew, S::kLoadingRoute, false},
+        {S::kIdle, S::kAwaitingFix, true},
+        {S::kAwaitingFix, S::kIdle, true},
+        {S::kAwaitingFix, S::kReplyHeld, false},
+        {S::kIdle, S::kLookingUp, true},
+        {S::kLookingUp, S::kReplyHeld, true},
+        {S::kReplyHeld, S::kReplyHeld, true},
+        {S::kIdle, S::kReplyHeld, true},
+        {S::kAwaitingFix, S::kLoadingShare, false},
+        {S::kReplyHeld, S::kIdle, true},
+        {S::kRefreshing, S::kLoadingRoute, true},
+        {S::kLoadingRoute, S::kLoadingVoiceRoute, true},
+        {S::kIdle, S::kLoadingVoiceRoute, false},
+        {S::kLoadingVoiceRoute, S::kLookingUp, false},
+        {S::kLoadingShare, S::kRefreshing, false},
+        {S::kRefreshing, S::kLoadingShare, true},
+        {S::kLoadingShare, S::kIdle, true},
+        {S::kLoadingRoute, S::kAwaitingFix, false},
+    };
+    for (const auto& [from, to, allowed] : moves)
+        EXPECT_EQ(Page::canMove(from, to), allowed) << int(from) << " -> " << int(to);
+}
+
+// A share whose lookup failed leaves nothing behind: the next card's reply is the card's and
+// opens no share screen.
+TEST_F(HomeHandOver, AFailedShareLookupLeavesTheNextReplyToTheCard) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    page->buttonWithTag(Page::kHomeTag)->tap();
+    page->shareTrafficWithTrafficView(*page->trafficView());
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->state(), ZVHomePageState::kLoadingShare);
+    page->failWithRouteSearcher(*page->searcher());
+    EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
+    runFor(1);
+
+    page->buttonWithTag(Page::kCompanyTag)->tap();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return page->trafficView() && page->trafficView()->routeInfo(); }, 20));
+    runFor(1);
+    EXPECT_EQ(top().get(), page.get());
+    EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
 }
 
 }  // namespace
