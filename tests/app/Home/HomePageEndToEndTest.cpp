@@ -13,6 +13,7 @@
 #include "app/Home/ZVAboutViewController.h"
 #include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVNewWeatherView.h"
@@ -648,6 +649,14 @@ std::shared_ptr<ZVPoi> historyPlace(const std::string& name) {
     return p;
 }
 
+// The search history holds these places, most recent last.
+ZuvoPreference& setHistory(std::initializer_list<const char*> names) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    preference.clearHistoryKeyword();
+    for (const char* name : names) preference.addKeywordToHistory(historyPlace(name));
+    return preference;
+}
+
 // A finger held on a view's centre for `seconds`.
 void press(ui::Window& window, ui::View& view, double seconds) {
     const ui::Point at = view.convertPointTo(view.bounds().center(), &window);
@@ -690,10 +699,7 @@ TEST(HomePageNames, HistoryNamesAreCutToNineCharactersAndDots) {
 // A long history name: cut on the button, whole in the edit bar, which a held finger pulls out
 // and whose trash can removes the place. Home without an address shows its name there.
 TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
-    auto& preference = ZuvoPreference::sharedInstance();
-    preference.clearHistoryKeyword();
-    preference.addKeywordToHistory(historyPlace("国家图书馆"));
-    preference.addKeywordToHistory(historyPlace("北京首都国际机场三号航站楼"));
+    auto& preference = setHistory({"国家图书馆", "北京首都国际机场三号航站楼"});
     auto bare = place("爸妈家", kHomeX, kHomeY, 0);
     bare->setAddress("");
     ZVFavouritesManager::sharedInstance().setHome(bare);
@@ -730,10 +736,7 @@ TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
 // The selected history card's button goes while the page is hidden; coming back must not
 // touch it (run under ASan: it was a write through freed memory).
 TEST_F(HomePageEndToEnd, AHistoryCardSelectedWhenItsPlaceGoesIsForgottenOnReturn) {
-    auto& preference = ZuvoPreference::sharedInstance();
-    preference.clearHistoryKeyword();
-    preference.addKeywordToHistory(historyPlace("西单"));
-    preference.addKeywordToHistory(historyPlace("国贸"));
+    auto& preference = setHistory({"西单", "国贸"});
     position_ = Coord::coordWithX(kHomeX, kHomeY);
     auto page = openHome(at(12, 12, 0));
     auto* second = page->buttonWithTag(Page::kSecondHistoryTag);
@@ -750,8 +753,7 @@ TEST_F(HomePageEndToEnd, AHistoryCardSelectedWhenItsPlaceGoesIsForgottenOnReturn
     runFor(1);
     ASSERT_NE(nav_->viewControllers().back().get(), page.get());
     ASSERT_EQ(selectedTag(*page), Page::kSecondHistoryTag);
-    preference.clearHistoryKeyword();
-    preference.addKeywordToHistory(historyPlace("西单"));
+    setHistory({"西单"});
     nav_->popToRootViewController(false);
     runFor(1);
     EXPECT_FALSE(page->buttonWithTag(Page::kSecondHistoryTag));
@@ -770,10 +772,7 @@ TEST_F(HomePageEndToEnd, AHistoryCardSelectedWhenItsPlaceGoesIsForgottenOnReturn
 // A drag of the cover whose touch is taken away falls back, and every control of the page
 // shows again (the fall-back reordered the very list it walked and skipped some).
 TEST_F(HomePageEndToEnd, ACancelledCurlShowsEveryControlAgain) {
-    auto& preference = ZuvoPreference::sharedInstance();
-    preference.clearHistoryKeyword();
-    preference.addKeywordToHistory(historyPlace("西单"));
-    preference.addKeywordToHistory(historyPlace("国贸"));
+    auto& preference = setHistory({"西单", "国贸"});
     position_ = Coord::coordWithX(kHomeX, kHomeY);
     auto page = openHome(at(12, 12, 0));
     ZVPageCurlHandle* handle = page->dragCurlView();
@@ -838,25 +837,28 @@ TEST(HomePageStates, OnlyTheListedMovesAreAllowed) {
         EXPECT_EQ(Page::canMove(from, to), allowed) << int(from) << " -> " << int(to);
 }
 
-// A share whose lookup failed leaves nothing behind: the next card's reply is the card's and
-// opens no share screen.
-TEST_F(HomeHandOver, AFailedShareLookupLeavesTheNextReplyToTheCard) {
+// A spoken place whose route failed leaves nothing behind: the next card's reply is the card's,
+// neither counted as a spoken search nor sent to the route screen.
+TEST_F(HomeHandOver, AFailedSpokenRouteLeavesTheNextReplyToTheCard) {
     position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
     auto page = openHome(at(12, 12, 0));
-    page->buttonWithTag(Page::kHomeTag)->tap();
-    page->shareTrafficWithTrafficView(*page->trafficView());
+    ZVVoiceRecognizer dialog;
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
     ASSERT_TRUE(page->searcher());
-    EXPECT_EQ(page->state(), ZVHomePageState::kLoadingShare);
+    EXPECT_EQ(page->state(), ZVHomePageState::kLoadingVoiceRoute);
     page->failWithRouteSearcher(*page->searcher());
     EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
     runFor(1);
 
+    WebLogger::sharedInstance().reset();
     page->buttonWithTag(Page::kCompanyTag)->tap();
     ASSERT_TRUE(ns::RunLoop::main().runUntil(
         [&] { return page->trafficView() && page->trafficView()->routeInfo(); }, 20));
     runFor(1);
     EXPECT_EQ(top().get(), page.get());
     EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
+    EXPECT_TRUE(logged(home_event::kUserRouteReply));
+    EXPECT_TRUE(WebLogger::sharedInstance().logsWithEvent(home_event::kSearchEntry).empty());
 }
 
 }  // namespace
