@@ -347,6 +347,7 @@ int coreGetData(TTSENGINE* e, TTSENGINESESSION* es, uint8_t* buffer, uint32_t* l
     for (;;) {
         int r = jtTTS_GetDataSegment(e, &p);
         if (p.writePos > 0) {
+            p.sentenceBytes += static_cast<uint32_t>(p.writePos);
             *length = std::min<uint32_t>(static_cast<uint32_t>(p.writePos), *length);
             return 6;
         }
@@ -362,6 +363,7 @@ int coreGetData(TTSENGINE* e, TTSENGINESESSION* es, uint8_t* buffer, uint32_t* l
         }
         p.cursor = 0;
         p.markPassed = -1;
+        p.sentenceBytes = 0;
     }
 }
 
