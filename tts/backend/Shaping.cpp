@@ -169,10 +169,12 @@ std::vector<int16_t> ShapeSyllable(const int16_t* x, int n, const SYLINFO& r, in
             step = std::clamp(rate / hz, m.period * 0.4, m.period * 1.8);
         }
         const int half = m.period;
-        window.resize(static_cast<size_t>(2 * half + 1));
-        for (int j = -half; j <= half; ++j)
-            window[static_cast<size_t>(j + half)] =
-                0.5f + 0.5f * static_cast<float>(std::cos(M_PI * j / (half + 1)));
+        if (window.size() != static_cast<size_t>(2 * half + 1)) {
+            window.resize(static_cast<size_t>(2 * half + 1));
+            for (int j = -half; j <= half; ++j)
+                window[static_cast<size_t>(j + half)] =
+                    0.5f + 0.5f * static_cast<float>(std::cos(M_PI * j / (half + 1)));
+        }
         const int centre = static_cast<int>(std::lround(ts));
         for (int j = -half; j <= half; ++j) {
             const int o = centre + j, i = m.at + j;

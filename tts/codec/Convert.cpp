@@ -81,7 +81,8 @@ std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVST
         const float* x = &buf[static_cast<size_t>(n)];
         float acc = 0;
         for (int k = 0; k < K; ++k) acc += row[k] * x[-k];
-        out.push_back(static_cast<int16_t>(std::clamp(std::lround(acc), -32768L, 32767L)));
+        acc = std::clamp(acc, -32768.f, 32767.f);
+        out.push_back(static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f)));
         p += f.M;
         while (p >= f.L) {
             p -= f.L;
