@@ -73,16 +73,7 @@ int main(int argc, char** argv) {
                 "ratio");
     for (std::string text; std::getline(std::cin, text);) {
         if (text.empty()) continue;
-        std::vector<int16_t> s;
-        jTTSSessionStart(h, text.c_str());
-        std::vector<uint8_t> buf(4096);
-        for (;;) {
-            uint32_t len = static_cast<uint32_t>(buf.size());
-            if (jTTSSessionGetData(h, buf.data(), &len, 0) != 6) break;
-            for (uint32_t i = 0; i + 1 < len; i += 2)
-                s.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
-        }
-        jTTSSessionStop(h);
+        const std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
         const double pace = syllables(text) / (ttstest::speakingMs(s, 8000) / 1000);
         const double range = ttstest::pitchSpan(ttstest::trackPitch(s, 8000));
         std::vector<double> ours, theirs;

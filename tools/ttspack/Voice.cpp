@@ -520,16 +520,7 @@ bool recordPhraseInVoice(const std::string& cnPackage, const std::string& text,
     if (jTTSInit(cnPackage.c_str(), nullptr, nullptr, &h, block.data()) != 0) return false;
     jTTSSetParam(h, PARAM_CODEPAGE, 65001);
     jTTSSetParam(h, PARAM_WAVEFORMAT, 0);  // 16-bit samples at the voice's 8000 Hz
-    std::vector<int16_t> s;
-    jTTSSessionStart(h, text.c_str());
-    std::vector<uint8_t> buf(4096);
-    for (;;) {
-        uint32_t len = static_cast<uint32_t>(buf.size());
-        if (jTTSSessionGetData(h, buf.data(), &len, 0) != 6) break;
-        for (uint32_t i = 0; i + 1 < len; i += 2)
-            s.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
-    }
-    jTTSSessionStop(h);
+    std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
     jTTSEnd(h);
     return codePhrase(s, coded);
 }
