@@ -22,7 +22,9 @@ struct Mark {
 // Period (samples) of every hop-long frame, 0 where unvoiced.
 std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
     const int win = rate / 40;  // 25 ms
-    const int minLag = rate / 300, maxLag = rate / 60;
+    // the recordings' voice lies between about 70 and 220 Hz; every other sample is enough to
+    // tell its period
+    const int minLag = rate / 220, maxLag = rate / 65;
     std::vector<int> periods;
     std::vector<float> energy;
     for (int at = 0; at < n; at += hop) {
@@ -39,18 +41,20 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
             const int16_t* s = x + at;
             float best = 0;
             int bestLag = 0;
-            float e1 = 0;
-            for (int i = minLag; i < minLag + win; ++i) e1 += float(s[i]) * s[i];
+            float e0 = 0;
+            for (int i = 0; i < win; i += 2) e0 += float(s[i]) * s[i];
             for (int lag = minLag; lag <= maxLag; ++lag) {
-                float c = 0;
-                for (int i = 0; i < win; ++i) c += float(s[i]) * s[i + lag];
-                float v = c / std::sqrt(energy[f] * e1 + 1.f);
+                float c = 0, e1 = 0;
+                for (int i = 0; i < win; i += 2) {
+                    c += float(s[i]) * s[i + lag];
+                    e1 += float(s[i + lag]) * s[i + lag];
+                }
+                float v = c / std::sqrt(e0 * e1 + 1.f);
                 r[static_cast<size_t>(lag)] = v;
                 if (v > best) {
                     best = v;
                     bestLag = lag;
                 }
-                e1 += float(s[lag + win]) * s[lag + win] - float(s[lag]) * s[lag];
             }
             if (best > 0.6f) {
                 // a period's multiples correlate nearly as well: the first peak close to the best
@@ -154,7 +158,7 @@ std::vector<int16_t> ShapeSyllable(const int16_t* x, int n, const SYLINFO& r, in
     const float gain = r.code % 5 == 4 ? 0.7f : 1.0f;
     std::vector<float> acc(out.size(), 0.f), weight(out.size(), 0.f);
     const double toInput = static_cast<double>(n) / outCount;
-    std::vector<float> window;
+    std::vector<std::vector<float>> windows;  // by half-width, made once each
     size_t k = 0;
     double ts = marks[0].at / toInput;
     while (ts < outCount) {
@@ -169,7 +173,10 @@ std::vector<int16_t> ShapeSyllable(const int16_t* x, int n, const SYLINFO& r, in
             step = std::clamp(rate / hz, m.period * 0.4, m.period * 1.8);
         }
         const int half = m.period;
-        if (window.size() != static_cast<size_t>(2 * half + 1)) {
+        if (windows.size() <= static_cast<size_t>(half))
+            windows.resize(static_cast<size_t>(half) + 1);
+        std::vector<float>& window = windows[static_cast<size_t>(half)];
+        if (window.empty()) {
             window.resize(static_cast<size_t>(2 * half + 1));
             for (int j = -half; j <= half; ++j)
                 window[static_cast<size_t>(j + half)] =
