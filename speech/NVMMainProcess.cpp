@@ -95,6 +95,8 @@ void NVMMainProcess::raiseError(int code) {
 // Capture.
 
 void NVMMainProcess::CreateAudioTask() {
+    // A run stopped before it began never opens the microphone.
+    if (stopped_) return;
     NVMAudioControl::sharedInstance().setDelegate(weak_from_this());
     std::unique_lock lock(mutex_);
     if (AQRState_) return;
