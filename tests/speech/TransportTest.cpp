@@ -62,7 +62,8 @@ class TransportTest : public SpeechTest {
         std::vector<uint8_t> speech(bytes);
         for (size_t i = 0; i < bytes; ++i) speech[i] = uint8_t(i * 37);
         run_->printPreprocessResult(speech, true);
-        ns::RunLoop::main().runUntil([&] { return heard->done(); }, 20);
+        // A bound for hangs only: the 10 MB reply takes seconds under the sanitizers.
+        ns::RunLoop::main().runUntil([&] { return heard->done(); }, 120);
         return heard;
     }
 
