@@ -68,6 +68,11 @@ class FakeApi {
     // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
     void installCannedReplies();
 
+    // From now on a request to `path` must carry the signature the API servers check (the path,
+    // every other parameter sorted by key as key and value, then `appKey`, as upper-case MD5
+    // in "sign"); one that does not is answered 403 with {"code":403}.
+    void requireSignature(const std::string& appKey, const std::string& path = "/tips/tip");
+
     std::vector<Seen> seen() const;
     std::vector<Seen> seen(const std::string& path) const;
     void clearSeen();
@@ -99,6 +104,7 @@ class FakeApi {
     uint64_t releaseGeneration_ = 0;
     bool stopping_ = false;
     std::function<void()> onChange_;
+    std::map<std::string, std::string> signingKeys_;  // by path
 };
 
 }  // namespace tools
