@@ -79,13 +79,14 @@ bool wellShaped(const Json::Value& response) {
 }
 
 // A temperature given as a number or as a text that is one, within what a float holds; an
-// absent one is 0.
+// absent or empty one is 0.
 std::optional<float> temperature(const Json::Value& response, const char* key) {
     const Json::Value& v = QMJsonMember(response, key);
     if (v.isNull()) return 0.0f;
     double t = 0;
     if (v.isString()) {
         const char* begin = v.asCString();
+        if (begin[std::strspn(begin, " \t")] == '\0') return 0.0f;
         char* end = nullptr;
         t = std::strtod(begin, &end);
         if (end == begin) return std::nullopt;

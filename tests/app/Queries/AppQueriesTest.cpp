@@ -121,7 +121,8 @@ TEST_F(Beijing, WeatherRepliesBecomeRecords) {
         ASSERT_TRUE(b.error) << body;
         EXPECT_TRUE(b.error->is(kCMQueryErrorDomain, kCMQueryErrorUnreadableReply)) << body;
     }
-    auto sparse = ZVWeatherQuery::parseReply(json(R"({"ret":0,"response":{"weather":"晴"}})"));
+    auto sparse = ZVWeatherQuery::parseReply(
+        json(R"({"ret":0,"response":{"weather":"晴","minTemperature":""}})"));
     ASSERT_TRUE(sparse.weather) << "absent members are only unknown";
     EXPECT_EQ(sparse.weather->highestTemperature, 0.0f);
 

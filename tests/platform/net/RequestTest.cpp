@@ -78,8 +78,9 @@ class RequestTest : public ::testing::Test {
             res.set_content("tip " + std::to_string(++tagServed_), "text/plain");
         });
         s.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
-            // 40 KB on the wire, 40 MB once inflated.
-            static const std::string bomb = gzip(std::string(size_t(40) << 20, '\0'));
+            // 8 KB on the wire, twice the default bound once inflated.
+            static const std::string bomb =
+                gzip(std::string(2 * net::Request::kDefaultMaxResponseBytes, '\0'));
             res.set_header("Content-Encoding", "gzip");
             res.set_content(bomb, "application/json");
         });
