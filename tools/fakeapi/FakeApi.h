@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,8 +66,14 @@ class FakeApi {
     void script(const std::string& path, Reply reply);
     void scriptAll(const std::string& path, std::vector<Reply> replies);
     void clearScripts();
+    // Drops the replies scripted for one path.
+    void unscript(const std::string& path);
     // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
     void installCannedReplies();
+    // Answers requests whose path has no script (nullopt leaves them unanswered, 404), such as
+    // replies worked out from the sample city; runs on a server thread.
+    using Answerer = std::function<std::optional<Reply>(const Seen&)>;
+    void setAnswerer(Answerer answerer);
 
     // From now on a request to `path` must carry the signature the API servers check (the path,
     // every other parameter sorted by key as key and value, then `appKey`, as upper-case MD5
@@ -105,6 +112,7 @@ class FakeApi {
     bool stopping_ = false;
     std::function<void()> onChange_;
     std::map<std::string, std::string> signingKeys_;  // by path
+    Answerer answerer_;
 };
 
 }  // namespace tools

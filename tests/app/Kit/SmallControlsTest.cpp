@@ -7,7 +7,7 @@
 #include "app/Kit/ZVUITools.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Kit/ZuvoExtensions.h"
-#include "platform/fakes/Composers.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
