@@ -96,7 +96,11 @@ std::vector<Coord> FeaturePoints::parseSingleLineCoordinatePoints(std::string_vi
 std::vector<int> FeaturePoints::decodedSingleLevels(std::string_view text) const {
     if (isCompact()) return QMDecodeLevels(text).value_or(std::vector<int>{});
     std::vector<int> out;
-    for (auto piece : split(text, ',')) out.push_back(int(leadingDouble(piece)));
+    for (auto piece : split(text, ',')) {
+        // A level no int can hold reads as 0, as an unreadable one does.
+        const double level = leadingDouble(piece);
+        out.push_back(level > -2147483649.0 && level < 2147483648.0 ? int(level) : 0);
+    }
     return out;
 }
 

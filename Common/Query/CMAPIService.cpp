@@ -31,6 +31,23 @@ std::string valueText(const Json::Value& v) {
     return QMJsonText(v).value_or("");
 }
 
+// A key or value as it may stand in the query: escaped as the whole address is, and also
+// where a typed "&", "=", "#" or "+" would end the pair, start another or cut the address.
+std::string queryPart(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '=' && c != '#' && c != '+') continue;
+        out += stringByAddingPercentEscapesUsingEncoding(text.substr(run, i - run));
+        out += c == '&' ? "%26" : c == '=' ? "%3D" : c == '#' ? "%23" : "%2B";
+        run = i + 1;
+    }
+    out += stringByAddingPercentEscapesUsingEncoding(text.substr(run));
+    return out;
+}
+
 }  // namespace
 
 CMAPIService::CMAPIService(std::string url)
@@ -96,7 +113,9 @@ CMAPIService::Signed CMAPIService::build() const {
     Signed out;
     out.address.reserve(256);
     out.signatureText.reserve(256);
-    out.address = requestBaseURL_ + requestURLPath_;
+    // The signature covers the values as typed; the address carries each one escaped on its
+    // own, so that nothing a user types can add a parameter or cut off the signature.
+    out.address = stringByAddingPercentEscapesUsingEncoding(requestBaseURL_ + requestURLPath_);
     out.signatureText = requestURLPath_;
     bool wrote = false;
     for (const auto& p : all) {
@@ -104,9 +123,9 @@ CMAPIService::Signed CMAPIService::build() const {
         out.signatureText += p.value;
         if (p.inAddress) {
             out.address += wrote ? "" : "?";
-            out.address += p.key;
+            out.address += queryPart(p.key);
             out.address += '=';
-            out.address += p.value;
+            out.address += queryPart(p.value);
             out.address += '&';
             wrote = true;
         }
@@ -114,8 +133,7 @@ CMAPIService::Signed CMAPIService::build() const {
     out.signatureText += id.appKey;
     if (!wrote) out.address += "?";
     const std::string sign = stringByGeneratingMD5HashUsingUpperCase(out.signatureText, true);
-    out.address += "appid=" + id.appID + "&sign=" + sign;
-    out.address = stringByAddingPercentEscapesUsingEncoding(out.address);
+    out.address += "appid=" + queryPart(id.appID) + "&sign=" + sign;
     return out;
 }
 
@@ -179,9 +197,10 @@ CMTipsQuery::Parsed CMTipsQuery::parseReply(const std::optional<std::string>& bo
     const Json::Value& results = QMJsonMember(QMJsonMember(*json, "response"), "results");
     if (!results.isArray() || results.empty()) return out;
     std::vector<CMTip> tips;
-    tips.reserve(results.size());
+    tips.reserve(std::min<size_t>(results.size(), kCMMaxTips));
     std::vector<std::string_view> parts;
     for (const auto& entry : results) {
+        if (tips.size() == kCMMaxTips) break;
         if (!entry.isString()) continue;
         const char* begin = nullptr;
         const char* end = nullptr;
@@ -200,11 +219,14 @@ CMTipsQuery::Parsed CMTipsQuery::parseReply(const std::optional<std::string>& bo
         tip.type = letter == 'b' ? 3 : letter == 'c' ? 2 : letter == 't' ? 1 : 0;
         tip.caption = std::string(parts[1]);
         if (tip.type == 0) {
-            // Extension fields stand at fixed places after the caption, by their number in
-            // the name list; a number whose place lies beyond the line gets no entry.
+            // The server answers the asked fields in the order they were asked, after the
+            // caption; a number the request left out takes no place, and a place beyond the
+            // line gives no entry.
+            size_t place = 2;
             for (int n : extensions) {
-                if (n >= 0 && size_t(n) + 2 < parts.size())
-                    tip.extensions[n] = std::string(parts[size_t(n) + 2]);
+                if (n < 0 || size_t(n) >= extensionNames().size()) continue;
+                if (place < parts.size()) tip.extensions[n] = std::string(parts[place]);
+                ++place;
             }
         }
         tips.push_back(std::move(tip));

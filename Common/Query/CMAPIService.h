@@ -61,6 +61,9 @@ struct CMTip {
 
 class CMTipsQuery;
 
+// The suggestion list shows at most this many; a reply's further lines are not read.
+inline constexpr size_t kCMMaxTips = 100;
+
 class CMTipsQueryDelegate {
   public:
     virtual ~CMTipsQueryDelegate() = default;

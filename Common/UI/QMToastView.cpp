@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/Query/CMEngineQuery.h"
 #include "Common/Query/QMEngineError.h"
 #include "platform/gfx/Context.h"
 #include "platform/net/Error.h"
@@ -78,7 +77,8 @@ std::shared_ptr<QMToastView> QMToastView::makeToast(const ns::Error& error) {
     std::string text = kUnknownFailure;
     if (error.domain == QMEngineErrorDomain) {
         text = QMEngineError::errorWithNSError(error).fullMessage();
-    } else if (error.domain == net::kErrorDomain || error.domain == kCMHttpErrorDomain) {
+    } else if (error.domain == net::kErrorDomain) {
+        // A server that answered, with a status other than 200, is no broken connection.
         text = kNetworkFailure;
     }
     return showToast(text, kQMToastDurationShort);

@@ -117,6 +117,8 @@ SmallPointList parseSmallPointReply(const std::optional<std::string>& text,
     if (!fs.isArray()) return points;
     const int32_t style = tile && tile->level() > 15 ? 1 : 0;
     for (const Json::Value& item : fs) {
+        // Thinning compares every pair of a tile's points: a tile shows a few dozen at most.
+        if (points.size() == kMaxSmallPointsPerTile) break;
         if (!item.isObject()) continue;
         const Json::Value& rect = item["rect"];
         if (!rect.isArray() || rect.size() < 4) continue;

@@ -60,8 +60,9 @@ inline constexpr const char* kPetrolChinaKeyword = "中石油";
 inline constexpr const char* kSinopecKeyword = "中石化";
 inline constexpr const char* kPetrolOtherKeyword = "其他";
 
-// The places of one tile reply ("fs" items whose "rect" keeps them), coordinates read as
-// 32-bit floats; `named` fills the display name from the title. A reply that is no JSON or has
-// no "fs" list yields none.
+// The places of one tile reply ("fs" items whose "rect" keeps them, the first
+// kMaxSmallPointsPerTile of them), coordinates read as 32-bit floats; `named` fills the display
+// name from the title. A reply that is no JSON or has no "fs" list yields none.
+inline constexpr size_t kMaxSmallPointsPerTile = 200;
 SmallPointList parseSmallPointReply(const std::optional<std::string>& text,
                                     const std::shared_ptr<QMTileMetaData>& tile, bool named);

@@ -10,6 +10,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
+#include "platform/ns/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -32,6 +33,18 @@ std::string trimmed(const std::string& text, const char* blanks) {
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The first character of the UTF-8 text that `charset` has no code for, if any.
+std::optional<std::string> firstCharacterOutside(const std::string& text, const char* charset) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string one = text.substr(i, n);
+        if (!ns::text::convert(one, net::kUtf8, charset).ok()) return one;
+        i += n;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -146,6 +159,11 @@ void ZVFeedbackViewController::submitFeedback() {
     const std::string text = trimmedOfBlanks(textView_->text());
     if (text.empty()) {
         toastOnce("请输入你的建议");
+        return;
+    }
+    // The form goes in GBK: a character it cannot hold would fail every try, so name it.
+    if (auto bad = firstCharacterOutside(text, net::kGbk)) {
+        toastOnce("无法发送“" + *bad + "”，请删除后再提交");
         return;
     }
     textView_->resignFirstResponder();

@@ -1,5 +1,7 @@
 #include "app/Kit/ZVKitHelpers.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -24,10 +26,27 @@ class PatternView : public ui::View {
     std::shared_ptr<gfx::Image> tile_;
 };
 
+// A number beyond 64 bits answers nothing, as a value that is no number does; a text keeps
+// strtoll's clamping, as the platform's text reading does.
 std::optional<int64_t> longLongValue(const Json::Value& v) {
-    if (v.isNumeric()) return v.asInt64();
+    if (v.isInt64()) return v.asInt64();
+    if (v.isDouble()) {
+        const double d = v.asDouble();
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return int64_t(d);
+        return std::nullopt;
+    }
     if (v.isString()) return std::strtoll(v.asCString(), nullptr, 10);
     return std::nullopt;
+}
+
+// Seconds since 1970 times `scale`, truncated; a date no 64-bit count holds gives the nearest
+// end of the range, and no date at all gives 0.
+int64_t scaledSince1970(double date, double scale) {
+    const double v = date * scale;
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775808.0) return INT64_MAX;
+    if (v < -9223372036854775808.0) return INT64_MIN;
+    return int64_t(v);
 }
 
 }  // namespace
@@ -64,11 +83,11 @@ std::optional<double> dateWithLongLongMillisecondsSince1970(const Json::Value& v
 }
 
 int64_t longLongMicrosecondsSince1970(double date) {
-    return static_cast<int64_t>(date * 1000000);
+    return scaledSince1970(date, 1000000);
 }
 
 int64_t longLongMillisecondsSince1970(double date) {
-    return static_cast<int64_t>(date * 1000);
+    return scaledSince1970(date, 1000);
 }
 
 int64_t longLongMicrosecondsSince1970() {

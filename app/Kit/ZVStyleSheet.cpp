@@ -18,6 +18,7 @@ std::shared_ptr<ui::Style> text(std::optional<gfx::Font> font, std::optional<Col
 
 ZVStyleSheet::ZVStyleSheet() {
     // Names that styled text and screens look up rather than call.
+    defineFont("titleFont", [this] { return titleFont(); });
     defineFont("smallsmallFont", [this] { return smallsmallFont(); });
     defineFont("smallTextFont", [this] { return smallTextFont(); });
     defineFont("middleTextFont", [this] { return middleTextFont(); });

@@ -17,6 +17,7 @@ class ZVStyleSheet : public ui::StyleSheet {
     gfx::Font tableHeaderPlainFont() const override { return gfx::Font::named("Arial", 14); }
     gfx::Font tableButtonFont() const override { return gfx::Font::named("Arial", 14); }
     gfx::Font tableTitleFont() const override { return gfx::Font::named("Arial", 17); }
+    gfx::Font titleFont() const { return gfx::Font::named("Arial", 17); }
 
     gfx::Font smallsmallFont() const { return gfx::Font::system(12); }
     gfx::Font smallTextFont() const { return gfx::Font::system(15); }

@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "Common/Query/CMEngineQuery.h"
 #include "Common/Query/QMEngineError.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
@@ -92,7 +91,8 @@ std::shared_ptr<ZVToastView> ZVToastView::makeZuvoToast(const ns::Error& error) 
     std::string text = kUnknownError;
     if (error.domain == QMEngineErrorDomain) {
         text = QMEngineError::errorWithNSError(error).fullMessage();
-    } else if (error.domain == net::kErrorDomain || error.domain == kCMHttpErrorDomain) {
+    } else if (error.domain == net::kErrorDomain) {
+        // A server that answered, with a status other than 200, is no broken connection.
         text = kNetLinkError;
     }
     return showToast(text, kErrorToastSeconds, {0, 0});

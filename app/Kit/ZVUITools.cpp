@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "app/Kit/ZVStyleSheet.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
 #include "platform/phone/Composers.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -101,15 +103,21 @@ void ZVUITools::makeCall(const std::string& number) {
 }
 
 void ZVUITools::sendSmsWithPhoneNumbers(const std::vector<std::string>& numbers,
-                                        const std::string& body) {
-    if (!platform::compose::MessageComposer::canSendText()) {
+                                        const std::string& body,
+                                        const std::shared_ptr<ui::ViewController>& delegate) {
+    using platform::compose::MessageComposer;
+    if (!MessageComposer::canSendText()) {
         sendSms(numbers.empty() ? std::string() : numbers.front());
         return;
     }
-    auto composer = std::make_shared<platform::compose::MessageComposer>();
+    auto composer = std::make_shared<MessageComposer>();
+    composer->setDelegate(
+        std::dynamic_pointer_cast<platform::compose::MessageComposerDelegate>(delegate));
+    const gfx::Argb tint = ZVStyleSheet::globalSheet()->naviTinColor().toArgb();
+    composer->setBarTint(tint & 0xFFFFFFu);
     composer->setBody(body);
     composer->setRecipients(numbers);
-    composer->present();
+    composer->present(delegate, true);
 }
 
 void ZVUITools::showAlertViewWithMessage(const std::string& message) {

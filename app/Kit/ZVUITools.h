@@ -43,8 +43,11 @@ struct ZVUITools {
     static std::string cleanPhoneNumber(const std::string& number);
     static void sendSms(const std::string& number);
     static void makeCall(const std::string& number);
+    // The composer goes over `delegate`, which hears how it ended when it is a composer
+    // delegate.
     static void sendSmsWithPhoneNumbers(const std::vector<std::string>& numbers,
-                                        const std::string& body);
+                                        const std::string& body,
+                                        const std::shared_ptr<ui::ViewController>& delegate);
     static void showAlertViewWithMessage(const std::string& message);
     // No button: only closeAlertView takes it away.
     static void showNoCancelAlertViewWithMessage(const std::string& message);

@@ -333,7 +333,7 @@ std::shared_ptr<BusLine> parseBusLine(const Json::Value& reply) {
     const Json::Value& bl = QMJsonMember(set, "busline");
     line->uid = integer(bl, "id");
     line->name = text(bl, "name");
-    line->cpid = int32_t(integer(bl, "cpid"));
+    line->cpid = integer32(bl, "cpid");
     line->dataid = text(bl, "dataid");
     line->city = text(set, "city");
     const auto features = elements(QMJsonMember(QMJsonMember(set, "data"), "feature"));
@@ -342,8 +342,8 @@ std::shared_ptr<BusLine> parseBusLine(const Json::Value& reply) {
         if (i == 0) {
             auto info = std::make_shared<BusLineFeature>();
             info->ID = integer(f, "id");
-            info->level = int32_t(integer(f, "level"));
-            info->cpid = int32_t(integer(f, "cpid"));
+            info->level = integer32(f, "level");
+            info->cpid = integer32(f, "cpid");
             info->name = text(f, "caption");
             info->type = text(f, "type");
             info->dataid = text(f, "dataid");
@@ -392,23 +392,23 @@ std::shared_ptr<BusTransferResult> parseBusTransfer(const Json::Value& reply) {
     route->endUID = text(r, "enduid");
     route->startCoord = coordOf(r, "sx", "sy");
     route->endCoord = coordOf(r, "ex", "ey");
-    route->maxDist = int32_t(integer(r, "maxdist"));
-    route->tactic = int32_t(integer(r, "tactic"));
-    route->swLimit = int32_t(integer(r, "swlimit"));
+    route->maxDist = integer32(r, "maxdist");
+    route->tactic = integer32(r, "tactic");
+    route->swLimit = integer32(r, "swlimit");
     const Json::Value& groups = QMJsonMember(r, "group");
     const int64_t count = integer(r, "count");
     if (groups.isArray()) {
         for (Json::ArrayIndex i = 0; i < groups.size() && int64_t(i) < count; ++i) {
             const Json::Value& g = groups[i];
             auto group = std::make_shared<BusTransferRouteGroup>();
-            group->gid = int32_t(integer(g, "gid"));
-            group->time = int32_t(integer(g, "time"));
-            group->subTime = int32_t(integer(g, "subtime"));
-            group->noOfTrans = int32_t(integer(g, "nooftrans"));
-            group->walkDist = int32_t(integer(g, "walkdist"));
+            group->gid = integer32(g, "gid");
+            group->time = integer32(g, "time");
+            group->subTime = integer32(g, "subtime");
+            group->noOfTrans = integer32(g, "nooftrans");
+            group->walkDist = integer32(g, "walkdist");
             group->fare = float(real(g, "fare"));
-            group->toEndDist = int32_t(integer(g, "toenddist"));
-            group->dist = int32_t(integer(g, "dist"));
+            group->toEndDist = integer32(g, "toenddist");
+            group->dist = integer32(g, "dist");
             const Json::Value& lines = QMJsonMember(g, "line");
             if (lines.isArray()) group->lines = lines;
             for (const Json::Value* l : elements(lines)) {
@@ -440,11 +440,11 @@ std::shared_ptr<BusTransferDetail> parseBusTransferDetail(const Json::Value& rep
     const Json::Value& s = QMJsonMember(r, "start");
     detail->start = text(s, "name");
     detail->startCoord = coordOf(s, "x", "y");
-    detail->startWalkDist = int32_t(integer(s, "walkdist"));
+    detail->startWalkDist = integer32(s, "walkdist");
     const Json::Value& e = QMJsonMember(r, "end");
     detail->end = text(e, "name");
     detail->endCoord = coordOf(e, "x", "y");
-    detail->endWalkDist = int32_t(integer(e, "walkdist"));
+    detail->endWalkDist = integer32(e, "walkdist");
     detail->lineInfo = text(reply, "lineInfo");
     detail->searchStartName = text(reply, "searchStart");
     detail->searchEndName = text(reply, "searchEnd");
@@ -452,19 +452,19 @@ std::shared_ptr<BusTransferDetail> parseBusTransferDetail(const Json::Value& rep
         auto info = std::make_shared<BusTransferDetailInfo>();
         info->uid = text(*t, "uniqueid");
         info->lineName = text(*t, "linename");
-        info->lineType = int32_t(integer(*t, "linetype"));
-        info->passStopNum = int32_t(integer(*t, "passstopnum"));
+        info->lineType = integer32(*t, "linetype");
+        info->passStopNum = integer32(*t, "passstopnum");
         info->subwayin = text(*t, "subwayin");
         info->subwayout = text(*t, "subwayout");
         info->upName = text(*t, "upname");
         info->downName = text(*t, "downname");
         info->upCoord = coordOf(*t, "upx", "upy");
         info->downCoord = coordOf(*t, "downx", "downy");
-        info->time = int32_t(integer(*t, "time"));
+        info->time = integer32(*t, "time");
         info->dist = float(real(*t, "dist"));
-        info->startStopSeq = int32_t(integer(*t, "startstopseq"));
-        info->endStopSeq = int32_t(integer(*t, "endstopseq"));
-        info->walkdist = int32_t(integer(*t, "walkdist"));
+        info->startStopSeq = integer32(*t, "startstopseq");
+        info->endStopSeq = integer32(*t, "endstopseq");
+        info->walkdist = integer32(*t, "walkdist");
         info->featurePoints = featurePoints(QMJsonMember(*t, "points"));
         detail->transferInfos.push_back(std::move(info));
     }
@@ -475,10 +475,10 @@ std::shared_ptr<BusTransferDetail> parseBusTransferDetail(const Json::Value& rep
         for (size_t i = 0; i + 1 < numbers.size(); i += 2)
             walk->coords.push_back(
                 std::make_shared<Coord>(doubleOf(numbers[i]), doubleOf(numbers[i + 1])));
-        walk->dist = int32_t(integer(*w, "dist"));
+        walk->dist = integer32(*w, "dist");
         for (const Json::Value* v : elements(QMJsonMember(*w, "vias"))) {
             auto via = std::make_shared<QMBusWalkDetVia>();
-            via->type = int32_t(integer(*v, "type"));
+            via->type = integer32(*v, "type");
             via->x = real(*v, "x");
             via->y = real(*v, "y");
             walk->vias.push_back(std::move(via));

@@ -17,7 +17,7 @@ DriveNavigationTagPtr parseTag(std::string_view body) {
         return tag;
     }
     tag->caption = std::string(parts[0]);
-    tag->type = int32_t(intOf(parts[1]));
+    tag->type = int32Of(parts[1]);
     if (parts.size() >= 4)
         tag->coord = std::make_shared<Coord>(doubleOf(parts[2]), doubleOf(parts[3]));
     if (parts.size() >= 5) {
@@ -37,7 +37,10 @@ DriveNavigationTagPtr parseTag(std::string_view body) {
 void countTolls(const std::vector<DriveNavigationTagPtr>& tags, DriveNavigationInfo& info) {
     for (const auto& tag : tags) {
         if (!(tag->price > 0)) continue;
-        info.charge = int32_t(float(info.charge) + tag->price);
+        // A price that would carry the total past what a charge can hold is no toll.
+        const float total = float(info.charge) + tag->price;
+        if (!(total < 2147483648.0f)) continue;
+        info.charge = int32_t(total);
         info.chargeCount += int32_t(tag->chargeCount);
     }
 }
@@ -54,7 +57,7 @@ const Json::Value& listIn(const Json::Value& dict, const char* outer, const char
 
 DriveNavigationStepPtr parseStep(const Json::Value& s) {
     auto step = std::make_shared<DriveNavigationStep>();
-    step->index = int32_t(integer(s, "id"));
+    step->index = integer32(s, "id");
     const Json::Value& upper = QMJsonMember(s, "Desc");
     const std::string text =
         QMJsonText(upper.isNull() ? QMJsonMember(s, "desc") : upper).value_or("");
@@ -93,10 +96,10 @@ std::optional<std::vector<DriveNavigationStepPtr>> parseSteps(const Json::Value&
 DriveNavigationSegmentPtr parseSegment(const Json::Value* g) {
     if (g == nullptr || g->isNull()) return nullptr;
     auto seg = std::make_shared<DriveNavigationSegment>();
-    seg->index = int32_t(integer(*g, "id"));
-    seg->distance = int32_t(integer(*g, "distance"));
+    seg->index = integer32(*g, "id");
+    seg->distance = integer32(*g, "distance");
     const Json::Value& way = QMJsonMember(*g, "Way");
-    seg->wayLevel = int32_t(integer(way, "level"));
+    seg->wayLevel = integer32(way, "level");
     seg->wayName = text(way, "name");
     const Json::Value& feature = QMJsonMember(*g, "Feature");
     const Json::Value& b = QMJsonMember(feature, "Bounds");
@@ -106,9 +109,9 @@ DriveNavigationSegmentPtr parseSegment(const Json::Value* g) {
     seg->type = text(feature, "type");
     const Json::Value& p = QMJsonMember(feature, "Points");
     seg->points = featurePoints(p);
-    seg->points->precision = int32_t(integer(p, "precision"));
-    seg->points->count = int32_t(integer(p, "count"));
-    if (seg->points->count == 0) seg->points->count = int32_t(integer(p, "index"));
+    seg->points->precision = integer32(p, "precision");
+    seg->points->count = integer32(p, "count");
+    if (seg->points->count == 0) seg->points->count = integer32(p, "index");
     if (auto sub = parseSegments(*g)) seg->segments = std::move(*sub);
     return seg;
 }
@@ -136,12 +139,12 @@ DriveNavigationInfoPtr readNavInfo(const Json::Value& r) {
     info->endUID = text(e, "uid");
     info->endCity = text(e, "city");
     info->endCoord = coordOf(e);
-    info->tactic = int32_t(integer(r, "tactic"));
-    info->cost = int32_t(integer(r, "cost"));
-    info->level = int32_t(integer(r, "level"));
+    info->tactic = integer32(r, "tactic");
+    info->cost = integer32(r, "cost");
+    info->level = integer32(r, "level");
     info->distance = real(r, "distance");
     info->time = text(r, "time");
-    info->taxiFee = int32_t(integer(r, "price"));
+    info->taxiFee = integer32(r, "price");
 
     const Json::Value& wps = listIn(r, "Waypoints", "Waypoint");
     for (const Json::Value* w : elements(wps))
@@ -160,33 +163,33 @@ DriveNavigationInfoPtr readNavInfo(const Json::Value& r) {
     const Json::Value& routeJson = listIn(r, "Routes", "Route");
     auto route = std::make_shared<DriveNavigationRoute>();
     route->distance = double(integer(routeJson, "distance"));
-    route->time = int32_t(integer(routeJson, "time"));
+    route->time = integer32(routeJson, "time");
     if (auto segs = parseSegments(routeJson)) route->segments = std::move(*segs);
     info->route = std::move(route);
 
     for (const Json::Value* n : elements(listIn(r, "NaviPoints", "NaviPoint"))) {
         auto p = std::make_shared<DriveNavigationPoint>();
-        p->index = int32_t(integer(*n, "idx"));
-        p->roadLevel = int32_t(integer(*n, "roadLevel"));
-        p->type = int32_t(integer(*n, "type"));
-        p->turnning = int32_t(integer(*n, "turnTo"));
-        p->nextRoadType = int32_t(integer(*n, "gotoRoadType"));
+        p->index = integer32(*n, "idx");
+        p->roadLevel = integer32(*n, "roadLevel");
+        p->type = integer32(*n, "type");
+        p->turnning = integer32(*n, "turnTo");
+        p->nextRoadType = integer32(*n, "gotoRoadType");
         p->name = text(*n, "name");
         p->directionName = text(*n, "direction");
         p->nextRoad = text(*n, "gotoRoad");
         if (const auto fork = QMJsonText(QMJsonMember(*n, "forkRoad"))) {
             const auto parts = split(*fork, ',');
             if (parts.size() >= 2) {
-                p->forkRoadCount = int32_t(intOf(parts[0]));
-                p->forkRoadIndex = int32_t(intOf(parts[1]));
+                p->forkRoadCount = int32Of(parts[0]);
+                p->forkRoadIndex = int32Of(parts[1]);
             }
         }
         info->naviPoints.push_back(std::move(p));
     }
     for (const Json::Value* c : elements(listIn(r, "Cameras", "Camera"))) {
         auto cam = std::make_shared<DriveNavigationCamera>();
-        cam->index = int32_t(integer(*c, "idx"));
-        cam->type = int32_t(integer(*c, "type"));
+        cam->index = integer32(*c, "idx");
+        cam->type = integer32(*c, "type");
         cam->speed = float(real(*c, "speed"));
         info->cameras.push_back(std::move(cam));
     }

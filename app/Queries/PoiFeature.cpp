@@ -31,9 +31,9 @@ bool PoiBusStop::init(ns::KeyedUnarchiver& d) {
 PoiFeature::PoiFeature(const Json::Value& item) : rawJSON(item) {
     uid = integer(item, "id");
     dataId = text(item, "dataid");
-    cpid = int32_t(integer(item, "cpid"));
-    level = int32_t(integer(item, "level"));
-    clustering = int32_t(integer(item, "clustering"));
+    cpid = integer32(item, "cpid");
+    level = integer32(item, "level");
+    clustering = integer32(item, "clustering");
     typeString = text(item, "type");
     caption = text(item, "caption");
     const Json::Value* geometry = &QMJsonMember(item, "points");

@@ -1,5 +1,6 @@
 #include "app/Queries/PoiSearch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Common/Identity/DeviceIdentity.h"
@@ -184,17 +185,19 @@ std::shared_ptr<PoiQueryResult> PoiSearch::parseResultFromJson(
     const Json::Value& data = QMJsonMember(r, "data");
     page->chosen = flag(data, "chosen");
     page->resultId = integer(data, "id");
-    page->currentPage = int32_t(integer(data, "curpage"));
-    page->pageCount = int32_t(integer(data, "pagecount"));
-    page->resultCount = int32_t(integer(data, "resultcount"));
+    page->currentPage = integer32(data, "curpage");
+    page->pageCount = integer32(data, "pagecount");
+    page->resultCount = integer32(data, "resultcount");
     if (page->currentPage > page->pageCount) page->currentPage = page->pageCount;
     const auto items = elements(QMJsonMember(data, "feature"));
-    page->features.reserve(items.size());
-    for (const Json::Value* item : items)
-        page->features.push_back(std::make_shared<PoiFeature>(*item));
+    // A page lists a handful of places; a reply with more is cut to what a page can show.
+    const size_t kept = std::min(items.size(), kMaxPoiFeaturesPerPage);
+    page->features.reserve(kept);
+    for (size_t i = 0; i < kept; ++i)
+        page->features.push_back(std::make_shared<PoiFeature>(*items[i]));
     if (const Json::Value& through = QMJsonMember(r, "through"); !through.isNull()) {
         page->throughCity = text(through, "city");
-        page->throughLevel = int32_t(integer(through, "level"));
+        page->throughLevel = integer32(through, "level");
         const std::string xy = text(through, "centerxy");
         if (const auto parts = split(xy, ','); parts.size() == 2)
             page->throughCityCenter =
@@ -208,8 +211,8 @@ std::shared_ptr<PoiQueryResult> PoiSearch::parseResultFromJson(
     }
     if (const Json::Value& pi = QMJsonMember(r, "pointinfo"); !pi.isNull()) {
         auto info = std::make_shared<PoiSearchPointInfo>();
-        info->level = int32_t(integer(pi, "level"));
-        info->count = int32_t(integer(pi, "countincity"));
+        info->level = integer32(pi, "level");
+        info->count = integer32(pi, "countincity");
         info->smallPoint = flag(pi, "smallpoint");
         info->category = flag(pi, "iscategory");
         page->pointInfo = std::move(info);

@@ -22,6 +22,9 @@ inline constexpr int32_t kPoiSearchUnknownEngineErrorId = -1;
 
 class PoiSearch;
 
+// The most places one result page keeps.
+inline constexpr size_t kMaxPoiFeaturesPerPage = 100;
+
 // Both messages are optional: a delegate says which it takes, and nothing is sent that it
 // does not take.
 class PoiSearchDelegate {

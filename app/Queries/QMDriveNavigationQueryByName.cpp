@@ -64,7 +64,7 @@ std::shared_ptr<DriveNavigationQueryNameResult> parseDriveNavNameResult(
     } else {
         const Json::Value& error = QMJsonMember(*reply, "error");
         result->error_msg = text(error, "msg");
-        result->error_id = int32_t(integer(error, "id"));
+        result->error_id = integer32(error, "id");
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "app/Queries/ReplyValues.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "Common/Util/JsonAccess.h"
@@ -31,6 +32,18 @@ int64_t intOf(std::string_view text) {
 double doubleOf(std::string_view text) {
     const std::string s(text);
     return std::strtod(s.c_str(), nullptr);
+}
+
+int32_t int32In(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX ? int32_t(value) : 0;
+}
+
+int32_t integer32(const Json::Value& dict, const char* key) {
+    return int32In(integer(dict, key));
+}
+
+int32_t int32Of(std::string_view text) {
+    return int32In(intOf(text));
 }
 
 std::vector<std::string_view> split(std::string_view text, char at) {

@@ -25,6 +25,12 @@ bool flag(const Json::Value& dict, const char* key);
 int64_t intOf(std::string_view text);
 double doubleOf(std::string_view text);
 
+// The same as the 32-bit counts, ids and distances the records hold: a number outside that
+// range is no value this system can hold and reads as 0, as an unreadable one does.
+int32_t int32In(int64_t value);
+int32_t integer32(const Json::Value& dict, const char* key);
+int32_t int32Of(std::string_view text);
+
 std::vector<std::string_view> split(std::string_view text, char at);
 // The pieces point into the text: a temporary would leave them dangling.
 std::vector<std::string_view> split(std::string&& text, char at) = delete;

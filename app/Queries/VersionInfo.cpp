@@ -9,6 +9,9 @@ std::string text(const Json::Value& dict, const char* key) {
     return QMJsonText(QMJsonMember(dict, key)).value_or("");
 }
 
+// The upgrade alert and the about screen show the note whole; a longer one is cut here.
+constexpr size_t kMaxChangeLogLines = 50;
+
 }  // namespace
 
 std::shared_ptr<VersionInfo> VersionInfo::fromJSON(const Json::Value& reply) {
@@ -20,7 +23,10 @@ std::shared_ptr<VersionInfo> VersionInfo::fromJSON(const Json::Value& reply) {
     const Json::Value& logs = QMJsonMember(reply, "changeLog");
     if (logs.isArray()) {
         info->changeLogs.emplace();
-        for (const auto& line : logs) info->changeLogs->push_back(QMJsonText(line).value_or(""));
+        for (const auto& line : logs) {
+            if (info->changeLogs->size() == kMaxChangeLogLines) break;
+            info->changeLogs->push_back(QMJsonText(line).value_or(""));
+        }
     }
     info->updateUrl = text(reply, "url");
     info->more = text(reply, "more");

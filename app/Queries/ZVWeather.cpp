@@ -1,7 +1,11 @@
 #include "app/Queries/ZVWeather.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "Common/Query/ServerHosts.h"
@@ -63,6 +67,39 @@ bool ZVWeather::init(ns::KeyedUnarchiver& decoder) {
     return true;
 }
 
+namespace {
+
+bool wellShaped(const Json::Value& response) {
+    for (const char* key : {"weather", "weatherClass", "minTemperature", "maxTemperature", "wind",
+                            "carWashIndex", "city", "date"}) {
+        const Json::Value* v = response.find(key, key + std::strlen(key));
+        if (v != nullptr && !v->isString() && !v->isNumeric()) return false;
+    }
+    return true;
+}
+
+// A temperature given as a number or as a text that is one, within what a float holds; an
+// absent or empty one is 0.
+std::optional<float> temperature(const Json::Value& response, const char* key) {
+    const Json::Value& v = QMJsonMember(response, key);
+    if (v.isNull()) return 0.0f;
+    double t = 0;
+    if (v.isString()) {
+        const char* begin = v.asCString();
+        if (begin[std::strspn(begin, " \t")] == '\0') return 0.0f;
+        char* end = nullptr;
+        t = std::strtod(begin, &end);
+        if (end == begin) return std::nullopt;
+    } else {
+        t = v.asDouble();
+    }
+    if (!std::isfinite(t) || std::fabs(t) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(t);
+}
+
+}  // namespace
+
 std::string ZVWeatherQuery::url() const {
     char buf[128];
     std::snprintf(buf, sizeof buf, "/enginev2/weather?format=json&x=%f&y=%f",
@@ -82,11 +119,19 @@ ZVWeatherQuery::Parsed ZVWeatherQuery::parseReply(const std::optional<Json::Valu
         return out;
     }
     const Json::Value& r = QMJsonMember(*json, "response");
+    // A record made of nulls, lists or objects, or a temperature no float holds, is a broken
+    // reply, not fine weather at 0°; an absent member is only unknown.
+    std::optional<float> low, high;
+    if (!r.isObject() || !wellShaped(r) || !(low = temperature(r, "minTemperature")) ||
+        !(high = temperature(r, "maxTemperature"))) {
+        out.error = ns::Error(kCMQueryErrorDomain, kCMQueryErrorUnreadableReply);
+        return out;
+    }
     auto w = std::make_shared<ZVWeather>();
     w->weatherDescription = text(r, "weather");
     w->weatherType = ZVWeather::weatherTypeForWord(QMJsonText(QMJsonMember(r, "weatherClass")));
-    w->lowestTemperature = float(QMJsonDouble(QMJsonMember(r, "minTemperature")));
-    w->highestTemperature = float(QMJsonDouble(QMJsonMember(r, "maxTemperature")));
+    w->lowestTemperature = *low;
+    w->highestTemperature = *high;
     w->windPower = text(r, "wind");
     w->washIndicator = text(r, "carWashIndex");
     w->city = text(r, "city");

@@ -42,13 +42,28 @@ std::string charsetOf(const std::string& contentType) {
 
 using detail::makeError;
 
+bool holdsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A name inside a quoted header parameter: a quote would end it early.
+std::string quotedName(std::string_view name) {
+    std::string out;
+    for (char c : name) out += c == '"' ? std::string("%22") : std::string(1, c);
+    return out;
+}
+
+bool contains(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
+
 }  // namespace
 
 // One attempt at the transfer, shared by the network thread and the request.
 struct Request::Run {
     std::shared_ptr<detail::Transfer> transfer = std::make_shared<detail::Transfer>();
     curl_slist* headers = nullptr;
-    std::shared_ptr<DownloadCache::Entry> revalidating;
+    DownloadCache::EntryPtr revalidating;
     // startSynchronous waits on these; start() does not use them.
     std::mutex mutex;
     std::condition_variable cv;
@@ -138,21 +153,47 @@ std::optional<Request::Body> Request::buildBody(ns::Error* error) const {
     if (body_) {
         out.bytes.assign(body_->begin(), body_->end());
     } else if (multipart_ || !files_.empty()) {
-        const std::string dash = "--" + boundary_;
+        // A line break in a part's header would start a header of the sender's choosing.
+        auto refuse = [&](const std::string& what) {
+            if (error != nullptr)
+                *error = makeError(kCannotEncode, "multipart " + what + " holds a line break");
+            return std::nullopt;
+        };
+        for (const auto& kv : postValues_)
+            if (holdsLineBreak(kv.first))
+                return refuse("field name \"" + quotedName(kv.first) + "\"");
+        for (const auto& f : files_) {
+            if (holdsLineBreak(f.key) || holdsLineBreak(f.fileName) ||
+                holdsLineBreak(f.contentType))
+                return refuse("file part \"" + quotedName(f.key) + "\"");
+        }
+        // The boundary must occur in no part, or a part could end the body early and forge
+        // fields of its own.
+        auto occurs = [&](const std::string& b) {
+            for (const auto& [key, value] : postValues_)
+                if (contains(key, b) || contains(value, b)) return true;
+            for (const auto& f : files_) {
+                std::string_view data(reinterpret_cast<const char*>(f.data.data()), f.data.size());
+                if (contains(f.key, b) || contains(f.fileName, b) || contains(data, b)) return true;
+            }
+            return false;
+        };
+        std::string boundary = boundary_;
+        for (unsigned n = 1; occurs(boundary); ++n) boundary = boundary_ + "-" + std::to_string(n);
+        const std::string dash = "--" + boundary;
         for (const auto& [key, value] : postValues_) {
-            out.bytes += dash + "\r\nContent-Disposition: form-data; name=\"" + key + "\"\r\n\r\n" +
-                         value + "\r\n";
+            out.bytes += dash + "\r\nContent-Disposition: form-data; name=\"" + quotedName(key) +
+                         "\"\r\n\r\n" + value + "\r\n";
         }
         for (const auto& f : files_) {
-            out.bytes += dash + "\r\nContent-Disposition: form-data; name=\"" + f.key +
-                         "\"; filename=\"" + f.fileName + "\"\r\nContent-Type: " + f.contentType +
-                         "\r\n\r\n";
+            out.bytes += dash + "\r\nContent-Disposition: form-data; name=\"" + quotedName(f.key) +
+                         "\"; filename=\"" + quotedName(f.fileName) +
+                         "\"\r\nContent-Type: " + f.contentType + "\r\n\r\n";
             out.bytes.append(f.data.begin(), f.data.end());
             out.bytes += "\r\n";
         }
         out.bytes += dash + "--\r\n";
-        out.contentType =
-            "multipart/form-data; charset=" + formCharset_ + "; boundary=" + boundary_;
+        out.contentType = "multipart/form-data; charset=" + formCharset_ + "; boundary=" + boundary;
     } else if (!postValues_.empty()) {
         for (const auto& [key, value] : postValues_) {
             const auto k = ns::text::percentEscape(key, formCharset_);
@@ -192,11 +233,14 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // A time-out means no progress for that long, not a bound on the whole transfer.
+    // A time-out means no progress for that long; a server that trickles a few bytes at a
+    // time still meets the deadline of the whole transfer.
     const long seconds = std::max(1L, long(std::ceil(timeout_)));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeout_ * 1000));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                     std::max(1L, long(timeout_ * kDeadlinePerTimeout * 1000)));
     const std::string m = method();
     if (m == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -232,7 +276,7 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
             auto modified = entry->headers.find("Last-Modified");
             if (modified != entry->headers.end() && !has("If-Modified-Since"))
                 headers.emplace_back("If-Modified-Since", modified->second);
-            run->revalidating = std::make_shared<DownloadCache::Entry>(std::move(*entry));
+            run->revalidating = std::move(entry);
         }
     }
     for (const auto& [name, value] : headers)
@@ -258,6 +302,11 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
         if (!fresh) it->second += ", " + value;
     };
     run->transfer->onData = [self](const char* data, size_t size) {
+        // Counted as decoded: a small compressed reply may inflate without end.
+        if (size > self->maxResponseBytes_ - self->responseData_.size()) {
+            self->tooLarge_ = true;
+            return false;
+        }
         self->responseData_.insert(self->responseData_.end(), data, data + size);
         return !self->cancelled_.load();
     };
@@ -281,18 +330,28 @@ bool Request::onDone(int curlCode) {
         responseData_.clear();
         return true;
     }
-    if (curlCode != CURLE_OK) {
+    if (tooLarge_) {
+        error_ = makeError(kDataLengthExceedsMaximum,
+                           "reply larger than " + std::to_string(maxResponseBytes_) + " bytes");
+        status_ = int(status);
+        Bytes().swap(responseData_);
+    } else if (curlCode != CURLE_OK) {
         error_ = detail::transferError(curlCode);
         status_ = int(status);
     } else if (status == 304 && run_->revalidating) {
         status_ = 200;
-        responseHeaders_ = run_->revalidating->headers;
-        responseData_ = run_->revalidating->data;
+        cached_ = run_->revalidating;
+        responseHeaders_.clear();
         usedCache_ = true;
     } else {
         status_ = int(status);
-        if (cache_ && status_ == 200)
-            cache_->store(url_, {status_, responseHeaders_, responseData_, ns::Clock::now()});
+        if (cache_ && status_ == 200) {
+            // The cache keeps the reply itself; the request reads it from there.
+            cached_ = cache_->store(url_, {status_, std::move(responseHeaders_),
+                                           std::move(responseData_), ns::Clock::now()});
+            responseHeaders_.clear();
+            responseData_.clear();
+        }
     }
     if (synchronous_) {
         std::lock_guard lock(run_->mutex);
@@ -312,8 +371,7 @@ bool Request::serveFromCache() {
     if (cachePolicy_ == CachePolicy::kFreshElseRevalidate && !DownloadCache::isFresh(*entry))
         return false;
     status_ = entry->status;
-    responseHeaders_ = std::move(entry->headers);
-    responseData_ = std::move(entry->data);
+    cached_ = std::move(entry);
     usedCache_ = true;
     return true;
 }
@@ -383,15 +441,16 @@ bool Request::isFinished() const {
 }
 
 std::string Request::responseHeader(const std::string& name) const {
-    auto it = responseHeaders_.find(name);
-    return it == responseHeaders_.end() ? std::string() : it->second;
+    const Headers& headers = responseHeaders();
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
 }
 
 std::optional<std::string> Request::responseString() const {
     std::string charset = charsetOf(responseHeader("Content-Type"));
     if (charset.empty()) charset = defaultCharset_;
-    std::string_view bytes(reinterpret_cast<const char*>(responseData_.data()),
-                           responseData_.size());
+    const Bytes& data = responseData();
+    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     auto text = ns::text::convert(bytes, charset, kUtf8);
     if (!text.ok()) {
         ns::Log::warning("reply from " + url_ + " is not valid " + charset + " text");

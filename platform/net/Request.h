@@ -47,9 +47,18 @@ class Request : public std::enable_shared_from_this<Request> {
     std::string method() const;
     void addRequestHeader(std::string name, std::string value);
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
-    // Seconds without progress before the request times out.
+    // Seconds without progress before the request times out (kTimeout). However steadily the
+    // bytes come, the whole transfer, each retry anew, ends with the same error after
+    // kDeadlinePerTimeout times this.
+    static constexpr double kDeadlinePerTimeout = 3;
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
+    // The most bytes the reply may hold once decoded (a compressed reply counts inflated); a
+    // larger one stops there and fails with kDataLengthExceedsMaximum. Replies are kept in
+    // memory, so this is small by default: large downloads stream through a Connection.
+    static constexpr size_t kDefaultMaxResponseBytes = size_t(4) << 20;
+    void setMaxResponseBytes(size_t bytes) { maxResponseBytes_ = bytes; }
+    size_t maxResponseBytes() const { return maxResponseBytes_; }
     void setRetriesOnTimeout(int count) { retriesOnTimeout_ = count; }
     int retryCount() const { return retriesUsed_; }
     void setUserInfo(ns::Dictionary info) { userInfo_ = std::move(info); }
@@ -88,9 +97,9 @@ class Request : public std::enable_shared_from_this<Request> {
 
     // The reply, valid once finished or failed.
     int status() const { return status_; }
-    const Headers& responseHeaders() const { return responseHeaders_; }
+    const Headers& responseHeaders() const { return cached_ ? cached_->headers : responseHeaders_; }
     std::string responseHeader(const std::string& name) const;
-    const Bytes& responseData() const { return responseData_; }
+    const Bytes& responseData() const { return cached_ ? cached_->data : responseData_; }
     // The reply as UTF-8 from its charset, else the default one; nullopt (and a logged line)
     // when that charset is unknown or the bytes do not decode.
     std::optional<std::string> responseString() const;
@@ -99,7 +108,7 @@ class Request : public std::enable_shared_from_this<Request> {
     const std::optional<ns::Error>& error() const { return error_; }
 
     // The body as it goes on the wire, and its Content-Type; an error when a field cannot be
-    // written in the form charset.
+    // written in the form charset, or a multipart key, file name or type holds a line break.
     struct Body {
         std::string bytes;
         std::string contentType;
@@ -119,6 +128,7 @@ class Request : public std::enable_shared_from_this<Request> {
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     std::string userAgent_;
     double timeout_;
+    size_t maxResponseBytes_ = kDefaultMaxResponseBytes;
     int retriesOnTimeout_ = 0;
     int retriesUsed_ = 0;
     ns::Dictionary userInfo_;
@@ -146,6 +156,9 @@ class Request : public std::enable_shared_from_this<Request> {
     int status_ = 0;
     Headers responseHeaders_;
     Bytes responseData_;
+    // The reply as the cache holds it, shared rather than copied; it stands for the two above.
+    std::shared_ptr<const DownloadCache::Entry> cached_;
+    bool tooLarge_ = false;  // the transfer was stopped at maxResponseBytes_
     bool usedCache_ = false;
     std::optional<ns::Error> error_;
     std::shared_ptr<Run> run_;

@@ -50,10 +50,14 @@ bool MessageComposer::canSendText() {
     return state().canText;
 }
 
-void MessageComposer::present() {
+void MessageComposer::present(std::weak_ptr<const void> presenter, bool animated) {
+    presenter_ = std::move(presenter);
+    animated_ = animated;
     Json::Value data(Json::objectValue);
     data["recipients"] = list(recipients_);
     data["body"] = body_;
+    if (barTint_) data["barTint"] = Json::UInt(*barTint_);
+    data["animated"] = animated;
     Record::add("compose.sms", data);
     state().message = shared_from_this();
 }

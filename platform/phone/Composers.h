@@ -2,7 +2,9 @@
 
 // The SMS and mail composers. Presenting one records it ("compose.sms", "compose.mail") and
 // leaves it on screen until a test finishes it as sent, failed or cancelled.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +36,22 @@ class MessageComposer : public std::enable_shared_from_this<MessageComposer> {
     const std::vector<std::string>& recipients() const { return recipients_; }
     void setBody(std::string body) { body_ = std::move(body); }
     const std::string& body() const { return body_; }
-    // Shown modally until finished.
-    void present();
+    // The tint of its navigation bar, 0xRRGGBB.
+    void setBarTint(uint32_t rgb) { barTint_ = rgb; }
+    std::optional<uint32_t> barTint() const { return barTint_; }
+    // Shown modally until finished, over `presenter` (a screen, not owned) when given.
+    void present(std::weak_ptr<const void> presenter = {}, bool animated = false);
+    std::shared_ptr<const void> presenter() const { return presenter_.lock(); }
+    bool animated() const { return animated_; }
 
   private:
     friend void finishComposer(MessageComposer&, Result);
     std::weak_ptr<MessageComposerDelegate> delegate_;
     std::vector<std::string> recipients_;
     std::string body_;
+    std::optional<uint32_t> barTint_;
+    std::weak_ptr<const void> presenter_;
+    bool animated_ = false;
 };
 
 class MailComposer : public std::enable_shared_from_this<MailComposer> {

@@ -104,6 +104,10 @@ TEST(FeaturePointsTest, PartsTypesTrimmingAndCache) {
     EXPECT_EQ(compact.decodedPoints()->front().size(), 1u) << "\"1,2\" read as characters";
     EXPECT_EQ(*compact.decodedLevels(), (FeaturePoints::Levels{{1, 2}}));
 
+    // Levels no int holds (a fuzzer's find) read as 0 instead of overflowing.
+    FeaturePoints huge("1111111111111,-3e12,7", "P", "1,2,3,4,5,6");
+    EXPECT_EQ(*huge.decodedLevels(), (FeaturePoints::Levels{{0, 0, 7}}));
+
     FeaturePoints odd("", "P", "1,2,3");
     EXPECT_EQ(odd.decodedPoints()->front().size(), 1u) << "the unpaired number is dropped";
     EXPECT_FALSE(odd.decodedLevels());

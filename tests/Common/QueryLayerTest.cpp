@@ -324,6 +324,27 @@ TEST(TipsReplyTest, CodesEmptyListsAndShortLines) {
     EXPECT_TRUE((*lines.tips)[1].extensions.empty()) << "only plain suggestions carry extensions";
     EXPECT_EQ((*lines.tips)[2].extensions, (std::map<int, std::string>{{0, "d9"}}))
         << "an extension beyond the line gets no entry";
+
+    std::string crowd = R"({"code":0,"response":{"results":[)";
+    for (int i = 0; i < 5000; ++i) crowd += (i ? "," : "") + std::string(R"("t,词")");
+    const auto many = CMTipsQuery::parseReply(crowd + "]}}", {});
+    ASSERT_TRUE(many.tips);
+    EXPECT_EQ(many.tips->size(), kCMMaxTips) << "a list longer than the screen's is cut";
+
+    // Fields come back in the order they were asked, whatever their numbers; a number that
+    // names no field was never asked and takes no place.
+    const std::string line = R"({"code":0,"response":{"results":["x,站,北京,东城,12.5"]}})";
+    const std::pair<std::vector<int>, std::map<int, std::string>> asked[] = {
+        {{1, 2}, {{1, "北京"}, {2, "东城"}}},
+        {{2, 1}, {{2, "北京"}, {1, "东城"}}},
+        {{1, 99, 2, 3}, {{1, "北京"}, {2, "东城"}, {3, "12.5"}}},
+        {{6}, {{6, "北京"}}},
+    };
+    for (const auto& [numbers, expected] : asked) {
+        auto parsed = CMTipsQuery::parseReply(line, numbers);
+        ASSERT_TRUE(parsed.tips);
+        EXPECT_EQ(parsed.tips->at(0).extensions, expected) << numbers.size();
+    }
 }
 
 namespace {

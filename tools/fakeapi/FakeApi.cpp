@@ -2,10 +2,29 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 
+#include "platform/ns/Digest.h"
+
 namespace tools {
+namespace {
+
+// Whether the decoded parameters carry the signature the servers compute.
+bool signatureHolds(const std::string& path, const std::multimap<std::string, std::string>& params,
+                    const std::string& appKey) {
+    auto sign = params.find("sign");
+    if (sign == params.end()) return false;
+    std::string text = path;
+    for (const auto& [k, v] : params)  // a multimap keeps its keys in byte order
+        if (k != "sign") text += k + v;
+    std::string hex = ns::digest::md5Hex(text + appKey);
+    for (char& c : hex) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return hex == sign->second;
+}
+
+}  // namespace
 
 std::string FakeApi::Seen::param(const std::string& key) const {
     auto it = params.find(key);
@@ -56,6 +75,11 @@ void FakeApi::script(const std::string& path, Reply reply) {
 
 void FakeApi::scriptAll(const std::string& path, std::vector<Reply> replies) {
     for (auto& r : replies) script(path, std::move(r));
+}
+
+void FakeApi::requireSignature(const std::string& appKey, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    signingKeys_[path] = appKey;
 }
 
 void FakeApi::clearScripts() {
@@ -121,6 +145,15 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
         asked = s;
         seen_.push_back(std::move(s));
         answerer = answerer_;
+        auto key = signingKeys_.find(req.path);
+        if (key != signingKeys_.end() &&
+            !signatureHolds(req.path, seen_.back().params, key->second)) {
+            if (onChange_) onChange_();
+            lock.unlock();
+            res.status = 403;
+            res.set_content(R"({"code":403})", "application/json");
+            return;
+        }
         auto it = scripts_.find(req.path);
         if (it != scripts_.end() && !it->second.empty()) {
             reply = it->second.front();
@@ -166,10 +199,9 @@ void FakeApi::setAnswerer(Answerer answerer) {
 }
 
 void FakeApi::installCannedReplies() {
-    script(
-        "/tips/tip",
-        {200,
-         R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城","c,北京南站"]}})"});
+    script("/tips/tip",
+           {200,
+            R"({"code":0,"response":{"results":["t,天安门","x,北京站,北京,东城","c,北京南站"]}})"});
     script(
         "/enginev2/weather",
         {200,

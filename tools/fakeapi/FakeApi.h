@@ -75,6 +75,11 @@ class FakeApi {
     using Answerer = std::function<std::optional<Reply>(const Seen&)>;
     void setAnswerer(Answerer answerer);
 
+    // From now on a request to `path` must carry the signature the API servers check (the path,
+    // every other parameter sorted by key as key and value, then `appKey`, as upper-case MD5
+    // in "sign"); one that does not is answered 403 with {"code":403}.
+    void requireSignature(const std::string& appKey, const std::string& path = "/tips/tip");
+
     std::vector<Seen> seen() const;
     std::vector<Seen> seen(const std::string& path) const;
     void clearSeen();
@@ -106,6 +111,7 @@ class FakeApi {
     uint64_t releaseGeneration_ = 0;
     bool stopping_ = false;
     std::function<void()> onChange_;
+    std::map<std::string, std::string> signingKeys_;  // by path
     Answerer answerer_;
 };
 

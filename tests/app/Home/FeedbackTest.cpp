@@ -110,6 +110,22 @@ TEST_F(Feedback, RefusedPostKeepsTheTextForTheNextVisit) {
     EXPECT_FALSE(again->placeholderShown());
 }
 
+TEST_F(Feedback, ACharacterGbkCannotHoldIsNamedAndNothingIsSent) {
+    fake_.script(kFeedbackPath, Reply{200, "ok"});
+    auto screen = open();
+    for (const std::string bad : {"😀", "\U00020000"}) {
+        screen->textView().setText("导航" + bad + "很好");
+        screen->didChange(screen->textView());
+        screen->submitFeedback();
+        EXPECT_EQ(toastTexts(*window_).back(), "无法发送“" + bad + "”，请删除后再提交");
+        ZVToastView::hideToast();
+    }
+    runFor(0.5);
+    EXPECT_TRUE(fake_.seen(kFeedbackPath).empty());
+    EXPECT_FALSE(screen->submitted());
+    EXPECT_EQ(screen->textView().text(), "导航\U00020000很好") << "the text stays to be mended";
+}
+
 TEST_F(Feedback, LengthLimitBlankTextAndTheToastWithoutKeyboard) {
     auto screen = open();
     auto& tv = screen->textView();

@@ -194,6 +194,10 @@ TEST(SmallPointModel, ParsesRepliesAndNamesItsPlace) {
     EXPECT_EQ(points[0]->coordinate->x(), double(3000.123456789f));
     EXPECT_EQ(points[0]->name, "站");
     EXPECT_TRUE(parseSmallPointReply("not json", deep, true).empty());
+    std::vector<Json::Value> crowd;
+    for (int i = 0; i < 3000; ++i) crowd.push_back(place(std::to_string(i), "点", i));
+    EXPECT_EQ(parseSmallPointReply(reply(crowd), deep, true).size(), kMaxSmallPointsPerTile)
+        << "a crowded tile is cut before thinning";
     EXPECT_TRUE(parseSmallPointReply(R"({"fs":3})", deep, true).empty());
 
     SmallPoint p = *points[0];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "app/Kit/ZVBaseViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +23,13 @@ TEST(KitHelpersPlain, TimeStampsInWholeMicroAndMilliseconds) {
     EXPECT_EQ(longLongMillisecondsSince1970(0.0009), 0);
     EXPECT_EQ(dateWithLongLongMicrosecondsSince1970(Json::Value("2500000")), 2.5);
     EXPECT_FALSE(dateWithLongLongMillisecondsSince1970(Json::Value(Json::objectValue)));
+    // Numbers beyond 64 bits answer nothing; dates beyond them give the ends of the range.
+    EXPECT_FALSE(dateWithLongLongMillisecondsSince1970(Json::Value(1e30)));
+    EXPECT_FALSE(dateWithLongLongMicrosecondsSince1970(Json::Value(Json::UInt64(1) << 63)));
+    EXPECT_EQ(dateWithLongLongMillisecondsSince1970(Json::Value(-2500.0)), -2.5);
+    EXPECT_EQ(longLongMicrosecondsSince1970(1e300), INT64_MAX);
+    EXPECT_EQ(longLongMillisecondsSince1970(-1e300), INT64_MIN);
+    EXPECT_EQ(longLongMillisecondsSince1970(std::nan("")), 0);
 
     std::vector<std::string> list{"a"};
     addUniqueObject(list, std::string("a"));

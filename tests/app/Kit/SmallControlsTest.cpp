@@ -7,9 +7,11 @@
 #include "app/Kit/ZVUITools.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Kit/ZuvoExtensions.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
 #include "tests/app/Kit/KitFixture.h"
 
 namespace {
@@ -64,6 +66,34 @@ TEST_F(SmallControls, PhoneAndTextFallBackToTheSharedAlert) {
         });
     ZVMessageCenter::postMessageWithType(3, std::string("info"));
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "info"}}));
+}
+
+struct SmsScreen : ui::ViewController, platform::compose::MessageComposerDelegate {
+    std::vector<platform::compose::Result> results;
+    void didFinish(platform::compose::MessageComposer&, platform::compose::Result r) override {
+        results.push_back(r);
+    }
+};
+
+TEST_F(SmallControls, TextComposerGoesOverItsScreenWithTheGreenBar) {
+    namespace compose = platform::compose;
+    auto screen = std::make_shared<SmsScreen>();
+    ZVUITools::sendSmsWithPhoneNumbers({"10086", "10010"}, "到了", screen);
+    auto composer = compose::test::visibleMessageComposer();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->presenter(), screen);
+    EXPECT_TRUE(composer->animated());
+    EXPECT_EQ(composer->barTint(), 0x94BA67u) << "the style sheet's naviTinColor";
+    EXPECT_EQ(composer->recipients(), (std::vector<std::string>{"10086", "10010"}));
+    EXPECT_EQ(composer->body(), "到了");
+    ASSERT_TRUE(compose::test::finishMessage(compose::Result::kSent));
+    EXPECT_EQ(screen->results, (std::vector<compose::Result>{compose::Result::kSent}));
+
+    // Without a composer: the plain text link to the first number, or to none.
+    compose::test::setCanSend(false, false);
+    device("iPhone", "iPhone4,1");
+    ZVUITools::sendSmsWithPhoneNumbers({}, "到了", screen);
+    EXPECT_FALSE(compose::test::visibleMessageComposer());
 }
 
 TEST_F(SmallControls, SlideSwitchLogsEachMoveAndAlwaysTellsTheAction) {

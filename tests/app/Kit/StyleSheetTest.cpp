@@ -19,6 +19,10 @@ TEST(StyleSheet, NamesGiveTheApplicationsFontsAndColoursFreshEachTime) {
     EXPECT_EQ(sheet->colorNamed("naviTitleColor"), ui::Color::hex(0x1A350E));
     EXPECT_EQ(sheet->font().pointSize(), 14);
     EXPECT_EQ(sheet->tableTitleFont().pointSize(), 17);
+    auto title = sheet->fontNamed("titleFont");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->familyName(), "Arial");
+    EXPECT_EQ(title->pointSize(), 17);
     EXPECT_NE(sheet->buildStyle("middleText"), sheet->buildStyle("middleText"));
     EXPECT_FALSE(sheet->styleWithSelector("noSuchStyle"));
     EXPECT_EQ(ZVStyleSheet::globalSheet(), sheet);

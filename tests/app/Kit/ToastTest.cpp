@@ -81,7 +81,7 @@ TEST_F(Toasts, ErrorsBecomeToastsByDomain) {
     const Case cases[] = {
         {engine.error(), engine.fullMessage(), engine.fullMessage()},
         {ns::Error(net::kErrorDomain, net::kTimeout), lost, failed},
-        {ns::Error("http", 500), lost, failed},
+        {ns::Error("http", 500), unknown, unknown},
         {ns::Error("SomethingElse", 1), unknown, unknown},
     };
     for (const auto& c : cases) {

@@ -104,6 +104,28 @@ TEST_F(Beijing, WeatherRepliesBecomeRecords) {
     ASSERT_TRUE(unreadable.error);
     EXPECT_EQ(unreadable.error->domain, kCMQueryErrorDomain);
 
+    // Wrong shapes and numbers no float holds are broken replies, not fine weather at 0°.
+    const char* broken[] = {
+        R"({"ret":0,"response":null})",
+        R"({"ret":0,"response":[{"weather":"晴"}]})",
+        R"({"ret":0,"response":{"weather":null,"city":"北京"}})",
+        R"({"ret":0,"response":{"weather":["晴"]}})",
+        R"({"ret":0,"response":{"city":{"name":"北京"}}})",
+        R"({"ret":0,"response":{"minTemperature":1e308}})",
+        R"({"ret":0,"response":{"maxTemperature":"-1e300"}})",
+        R"({"ret":0,"response":{"maxTemperature":"暖"}})",
+    };
+    for (const char* body : broken) {
+        auto b = ZVWeatherQuery::parseReply(json(body));
+        EXPECT_FALSE(b.weather) << body;
+        ASSERT_TRUE(b.error) << body;
+        EXPECT_TRUE(b.error->is(kCMQueryErrorDomain, kCMQueryErrorUnreadableReply)) << body;
+    }
+    auto sparse = ZVWeatherQuery::parseReply(
+        json(R"({"ret":0,"response":{"weather":"晴","minTemperature":""}})"));
+    ASSERT_TRUE(sparse.weather) << "absent members are only unknown";
+    EXPECT_EQ(sparse.weather->highestTemperature, 0.0f);
+
     // The record keeps the calendar texts of when it was made.
     ns::ManualClock::advance(86400 * 2);
     auto back = ns::KeyedUnarchiver::unarchive<ZVWeather>(ns::KeyedArchiver::archivedData(w));
@@ -120,6 +142,11 @@ TEST_F(Beijing, UpgradeRecordFromReplyArchiveAndFailures) {
         VersionInfo::fromJSON(*json(R"({"versionName":"5.4","versionCode":"540","url":"u"})"));
     EXPECT_EQ(info->versionCode, 540u);
     EXPECT_FALSE(info->changeLogs);
+    Json::Value longNote;
+    for (int i = 0; i < 400000; ++i) longNote["changeLog"].append("修正");
+    const auto cut = VersionInfo::fromJSON(longNote);
+    ASSERT_TRUE(cut->changeLogs);
+    EXPECT_EQ(cut->changeLogs->size(), 50u) << "a note longer than a screen is cut";
     auto full = VersionInfo::fakeInfo();
     EXPECT_EQ(full->versionName, "1.1");
     auto back = VersionInfo::unarchive(full->archivedData());

@@ -83,6 +83,8 @@ TEST(PoiResults, PageCountersCentresAndBound) {
     EXPECT_FALSE(s.parseResultFromJson(json(R"({"status":"ok"})")));
     const auto three = s.parseResultFromJson(json(tools::replies::placeSearch(3, 1, 4)));
     ASSERT_EQ(three->features.size(), 3u);
+    EXPECT_EQ(s.parseResultFromJson(json(tools::replies::placeSearch(500, 1, 1)))->features.size(),
+              kMaxPoiFeaturesPerPage);
     EXPECT_EQ(three->features[2]->caption, "北京站2");
     EXPECT_EQ(three->keyword, "北京站0") << "without a keyword the first caption stands in";
     EXPECT_EQ(three->pageCount, 4);

@@ -56,6 +56,7 @@ class QueryEndToEnd : public ::testing::Test {
         fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
         ASSERT_TRUE(fake_.start());
         ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
+        fake_.requireSignature(kTestKey);
         CMAPIService::setAppID("nvnav_iphone", kTestKey);
         Json::Value common;
         common["devid"] = "dv_1";
@@ -89,9 +90,8 @@ class QueryEndToEnd : public ::testing::Test {
 }  // namespace
 
 TEST_F(QueryEndToEnd, SignedTipsRequestAndItsReply) {
-    fake_.script(
-        "/tips/tip",
-        {200, R"({"code":0,"response":{"results":["t,天安门","x,北京站,d1,北京,东城"]}})"});
+    fake_.script("/tips/tip",
+                 {200, R"({"code":0,"response":{"results":["t,天安门","x,北京站,北京,东城"]}})"});
     auto q = tips("北京");
     q->bound = std::make_shared<Bound>(1, 2, 3, 4);
     q->extensions = {1, 2};
@@ -132,6 +132,24 @@ TEST_F(QueryEndToEnd, SignedTipsRequestAndItsReply) {
     again->executeAsynchronous();
     ASSERT_TRUE(runUntil([&] { return tipsDelegate_->count() == 2; }));
     EXPECT_EQ(fake_.seen("/tips/tip").size(), 1u);
+}
+
+TEST_F(QueryEndToEnd, TypedSeparatorsReachTheServerAsTypedAndSigned) {
+    fake_.script("/tips/tip", {200, R"({"code":0,"response":{"results":["t,H&M"]}})"});
+    const std::vector<std::string> keys = {"H&M", "3#楼", "a=b+c d", "100%"};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto q = tips(keys[i]);
+        q->city = "北京&上海";
+        q->executeAsynchronous();
+        ASSERT_TRUE(runUntil([&] { return tipsDelegate_->count() == i + 1; })) << keys[i];
+        const auto seen = fake_.seen("/tips/tip");
+        ASSERT_EQ(seen.size(), i + 1);
+        EXPECT_EQ(seen[i].param("key"), keys[i]);
+        EXPECT_EQ(seen[i].param("city"), "北京&上海");
+        EXPECT_EQ(seen[i].params.count("M"), 0u) << "no stray parameter";
+    }
+    EXPECT_TRUE(tipsDelegate_->errors.empty()) << "every signature holds";
+    EXPECT_EQ(tipsDelegate_->replies.size(), keys.size());
 }
 
 TEST_F(QueryEndToEnd, WeatherClassesAndTheRecordArchive) {

@@ -85,6 +85,13 @@ TEST(RouteReplyParsers, FinalRouteWithTollsRoundedAtEveryTag) {
     // tag of 9.0 on the step that has sub-steps does not count.
     EXPECT_EQ(info.charge, 10);
     EXPECT_EQ(info.chargeCount, 2);
+
+    // A price no charge can hold (a fuzzer's find) is no toll; the others still count.
+    std::string priced = *body;
+    priced.replace(priced.find(",5.5,"), 5, ",1.295e15,");
+    const auto huge = parseDriveNavResult(json(priced));
+    EXPECT_EQ(huge->navInfo->charge, 5);
+    EXPECT_EQ(huge->navInfo->chargeCount, 1);
     EXPECT_EQ(info.start, "北京站");
     EXPECT_EQ(info.startUID, "123456");
     EXPECT_EQ(*info.startCoord, Coord(12958736.5, 4825923.25));

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -75,6 +76,20 @@ class RequestTest : public ::testing::Test {
             res.set_header("ETag", "\"v1\"");
             res.set_header("Cache-Control", "max-age=60");
             res.set_content("tip " + std::to_string(++tagServed_), "text/plain");
+        });
+        s.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
+            // 8 KB on the wire, twice the default bound once inflated.
+            static const std::string bomb =
+                gzip(std::string(2 * net::Request::kDefaultMaxResponseBytes, '\0'));
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(bomb, "application/json");
+        });
+        s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            // A few bytes now and then, never an end: steady enough to count as progress.
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("..", 2);
+            });
         });
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             fake_.holdUntilReleased();
@@ -207,6 +222,67 @@ TEST_F(RequestTest, BadInputFailsWithAnErrorInsteadOfCrashing) {
     }
 }
 
+TEST_F(RequestTest, OversizedRepliesAndEndlessTricklesStopWithTheirErrors) {
+    auto bomb = net::Request::create(fake_.url("/bomb"));
+    EXPECT_EQ(run(bomb), "failed");
+    ASSERT_TRUE(bomb->error());
+    EXPECT_TRUE(bomb->error()->is(net::kErrorDomain, net::kDataLengthExceedsMaximum));
+    EXPECT_TRUE(bomb->responseData().empty()) << "what was read so far is let go";
+
+    // The bound counts bytes as decoded, and a reply of exactly the bound is whole.
+    for (const auto& [bound, outcome] : {std::pair<size_t, const char*>{10, "finished"},
+                                         std::pair<size_t, const char*>{9, "failed"}}) {
+        auto digits = net::Request::create(fake_.url("/digits"));
+        digits->setMaxResponseBytes(bound);
+        EXPECT_EQ(run(digits), outcome) << bound;
+    }
+    auto zipped = net::Request::create(fake_.url("/zipped"));
+    zipped->setMaxResponseBytes(std::string("压缩的回答").size() - 1);
+    EXPECT_EQ(run(zipped), "failed") << "a compressed reply counts inflated";
+
+    // Two bytes every tenth of a second never trip the no-progress time-out; the deadline
+    // of the whole transfer ends it.
+    auto trickle = net::Request::create(fake_.url("/trickle"));
+    trickle->setTimeout(0.5);
+    EXPECT_EQ(run(trickle), "failed");
+    ASSERT_TRUE(trickle->error());
+    EXPECT_TRUE(trickle->error()->is(net::kErrorDomain, net::kTimeout));
+}
+
+TEST_F(RequestTest, MultipartPartsCannotForgeFieldsOrHeaders) {
+    // A crash report's text that holds the boundary line and a field of its own.
+    const std::string forged =
+        "boom\r\n--AaB03x\r\nContent-Disposition: form-data; name=\"admin\"\r\n\r\n1";
+    auto r = net::Request::create(fake_.url("/echo"));
+    r->setBoundary("AaB03x");
+    r->addPostValue("exception", forged);
+    r->addData("log", {'A', 'a', 'B', '0', '3', 'x', '-', '1'}, "crash.log", "text/plain");
+    ASSERT_EQ(run(r), "finished");
+    auto seen = fake_.seen("/echo");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].parts, "exception=:" + forged + "\nlog=crash.log:AaB03x-1\n");
+    EXPECT_EQ(seen[0].header("Content-Type").find("boundary=AaB03x-1"), std::string::npos)
+        << "a boundary made to avoid one part must avoid them all";
+
+    struct Case {
+        const char* name;
+        std::string key, fileName, contentType;
+    };
+    const Case refused[] = {
+        {"key", "name\r\nX-Admin: 1", "a.txt", "text/plain"},
+        {"file name", "log", "a.txt\nContent-Type: text/html", "text/plain"},
+        {"content type", "log", "a.txt", "text/plain\r\nX-Admin: 1"},
+    };
+    for (const auto& c : refused) {
+        auto bad = net::Request::create(fake_.url("/echo"));
+        bad->addData(c.key, {'x'}, c.fileName, c.contentType);
+        EXPECT_EQ(run(bad), "failed") << c.name;
+        ASSERT_TRUE(bad->error()) << c.name;
+        EXPECT_EQ(bad->error()->code, net::kCannotEncode) << c.name;
+    }
+    EXPECT_EQ(fake_.seen("/echo").size(), 1u) << "nothing refused reaches the server";
+}
+
 TEST_F(RequestTest, StartSynchronousAnswersWithoutCallbacksFromAnyThread) {
     auto onMain = net::Request::create(fake_.url("/digits"));
     bool called = false;
@@ -252,6 +328,44 @@ TEST_F(RequestTest, CachePoliciesServeStoredRepliesOrRevalidate) {
     auto seen = fake_.seen("/tag");
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].header("If-None-Match"), "\"v1\"");
+
+    // A stored reply is handed out, not copied.
+    auto r = net::Request::create(fake_.url("/tag"));
+    r->setDownloadCache(cache, net::CachePolicy::kUseAnyCached);
+    ASSERT_EQ(run(r), "finished");
+    EXPECT_EQ(r->responseData().data(), cache->find(fake_.url("/tag"))->data.data());
+}
+
+TEST(DownloadCacheTest, KeepsTheRecentlyUsedWithinItsBytes) {
+    net::DownloadCache cache(100);
+    auto entry = [](size_t bytes) {
+        net::DownloadCache::Entry e;
+        e.data.assign(bytes, 'x');
+        return e;
+    };
+    auto a = cache.store("a", entry(40));
+    cache.store("b", entry(40));
+    EXPECT_EQ(cache.find("a"), a) << "the same entry, not a copy";
+    cache.store("c", entry(40));
+    EXPECT_FALSE(cache.find("b")) << "the least recently used goes first";
+    EXPECT_TRUE(cache.find("a"));
+    EXPECT_TRUE(cache.find("c"));
+    EXPECT_EQ(cache.sizeBytes(), 82u) << "bodies and URLs count";
+
+    cache.store("a", entry(10));
+    EXPECT_EQ(cache.sizeBytes(), 52u) << "a replaced entry gives its bytes back";
+    EXPECT_EQ(a->data.size(), 40u) << "a reader keeps what it was handed";
+
+    auto huge = cache.store("huge", entry(200));
+    EXPECT_EQ(huge->data.size(), 200u);
+    EXPECT_FALSE(cache.find("huge")) << "larger than the whole cache: handed back, not kept";
+    EXPECT_TRUE(cache.find("c"));
+
+    net::DownloadCache many(1000);
+    for (int i = 0; i < 200; ++i) many.store("u" + std::to_string(i), entry(50));
+    EXPECT_LE(many.sizeBytes(), 1000u);
+    EXPECT_TRUE(many.find("u199"));
+    EXPECT_FALSE(many.find("u0"));
 }
 
 TEST_F(RequestTest, QueueRunsAtItsWidthAndAFailureCancelsNothingElse) {
