@@ -65,7 +65,11 @@ class FakeApi {
     void script(const std::string& path, Reply reply);
     void scriptAll(const std::string& path, std::vector<Reply> replies);
     void clearScripts();
-    // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
+    // The recommended-apps page's path and the text it shows.
+    static constexpr const char* kRecommendPagePath = "/m/appRec/index.html";
+    static std::string recommendPageText();
+    // The demo's replies for suggestions, weather, reverse geocoding, the upgrade file, the
+    // feedback and crash report posts, the driving record and the recommended-apps page.
     void installCannedReplies();
 
     std::vector<Seen> seen() const;

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "mapengine/interface/ios/mapengine/NQEMapView.h"
@@ -155,6 +157,54 @@ TEST_F(OverlayViews, APathReplacedWhileATileIsDrawnWaitsForIt) {
     stop = true;
     raster.join();
     EXPECT_NE(view->path(), nullptr);
+}
+
+// The engine draws on its own thread while the main thread lets the view go: each class must
+// unlink from the engine before its own part is torn down (TSan sees the race otherwise, and
+// a draw could reach a half-destroyed view).
+TEST(OverlayPathViews, EachViewGoesWhileTheEngineDrawsIt) {
+    const NVMMapPoint pts[] = {{500000, 300000}, {500200, 300050}, {500100, 300200}};
+    const std::function<std::shared_ptr<NVMOverlayView>()> makers[] = {
+        [&] { return std::make_shared<NVMPolylineView>(NVMPolyline::polylineWithPoints(pts, 3)); },
+        [&] { return std::make_shared<NVMPolygonView>(NVMPolygon::polygonWithPoints(pts, 3)); },
+        [&] {
+            return std::make_shared<NVMCircleView>(
+                NVMCircle::circleWithMapRect({{500000, 300000}, {200, 200}}));
+        },
+        [&] {
+            return std::make_shared<NVMOverlayPathView>(NVMPolyline::polylineWithPoints(pts, 3));
+        },
+    };
+    for (size_t kind = 0; kind < std::size(makers); ++kind) {
+        SCOPED_TRACE(kind);
+        for (int round = 0; round < 20; ++round) {
+            auto view = makers[kind]();
+            if (auto* path = dynamic_cast<NVMOverlayPathView*>(view.get())) {
+                path->setStrokeColor(ui::Color::hex(0xFF0000));
+                path->setFillColor(ui::Color::hex(0x00FF00));
+                path->lineWidth = 2;
+            }
+            auto bridge = view->nativeOverlay();
+            std::atomic<int> draws{0};
+            std::atomic<bool> stop{false};
+            std::thread engine([&] {
+                auto ctx = gfx::Context::bitmap(16, 16);
+                while (!stop) {
+                    bridge->draw(*ctx, {{500000, 300000}, 256, 256}, 18);
+                    ++draws;
+                }
+            });
+            while (draws < 3) {
+            }
+            view.reset();
+            const int afterwards = draws + 3;
+            while (draws < afterwards) {
+            }
+            stop = true;
+            engine.join();
+            EXPECT_EQ(bridge->overlayView(), nullptr);
+        }
+    }
 }
 
 }  // namespace
