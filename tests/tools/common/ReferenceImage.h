@@ -18,6 +18,19 @@
 
 namespace reference_image {
 
+// Labels draw the same wherever the same packages are installed only with one font file: the
+// font configuration of this process is pinned to it, in `folder` (made here). Call before
+// anything reads the configuration.
+inline const char* const kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+inline void pinFonts(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path conf = folder / "fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig>"
+                        << "<dir>/usr/share/fonts/truetype/wqy</dir><cachedir>"
+                        << (folder / "fc-cache").string() << "</cachedir></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+
 inline int channelDistance(uint32_t a, uint32_t b) {
     int worst = 0;
     for (int shift : {0, 8, 16})

@@ -34,8 +34,6 @@ constexpr int kTolerance = 3;
 // and a label at the view's edge can then sit a pixel or two away. A changed colour, a lost
 // label or a moved road changes far more.
 constexpr int kOutliers = 40;
-const char* const kFontDir = "/usr/share/fonts/truetype/wqy";
-const char* const kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 std::filesystem::path referenceDir() {
     return std::filesystem::path(ZUVO_SOURCE_DIR) / "tests/tools/demo/reference";
@@ -48,12 +46,7 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
     static void SetUpTestSuite() {
         root = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                          ("zuvo-reference-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*root);
-        const std::filesystem::path conf = *root / "fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << kFontDir
-                            << "</dir><cachedir>" << (*root / "fc-cache").string()
-                            << "</cachedir></fontconfig>\n";
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        reference_image::pinFonts(*root);
         city = new tools::SampleCity();
         data = new demo::CityMapData(*city, *root / "city");
     }
@@ -66,7 +59,7 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
     }
 
     void SetUp() override {
-        ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), kFontFile)
+        ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), reference_image::kFontFile)
             << "labels must be drawn with the pinned font (is fonts-wqy-microhei installed, and "
                "did something read the font configuration before this test?)";
         std::string error;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "app/Shell/ZuvoAppDelegate.h"
@@ -25,8 +24,6 @@ namespace {
 constexpr int kTolerance = 3;
 // Labels at the picture's edge may land a pixel away when tiles arrive in another order.
 constexpr int kOutliers = 40;
-const char* const kFontDir = "/usr/share/fonts/truetype/wqy";
-const char* const kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 struct Labels {
     int streets = 0, points = 0;
@@ -54,12 +51,7 @@ class AppMapReference : public ::testing::Test {
     static void SetUpTestSuite() {
         fonts = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                           ("zuvo-app-fonts-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*fonts);
-        const std::filesystem::path conf = *fonts / "fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << kFontDir
-                            << "</dir><cachedir>" << (*fonts / "fc-cache").string()
-                            << "</cachedir></fontconfig>\n";
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        reference_image::pinFonts(*fonts);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -76,7 +68,7 @@ class AppMapReference : public ::testing::Test {
 std::filesystem::path* AppMapReference::fonts = nullptr;
 
 TEST_F(AppMapReference, StreetNamesAndPointsOfInterestAreLabelled) {
-    ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), kFontFile)
+    ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), reference_image::kFontFile)
         << "labels must be drawn with the pinned font (is fonts-wqy-microhei installed?)";
     app = std::make_unique<tools::ZuvoApp>();
     std::string error;

@@ -11,6 +11,7 @@
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Context.h"
 #include "platform/ns/Notification.h"
+#include "tests/mapengine/interface/ios/OverlayDrawing.h"
 #include "tests/mapengine/interface/ios/SdkFixture.h"
 
 using namespace sdk_test;
@@ -185,23 +186,12 @@ TEST(OverlayPathViews, EachViewGoesWhileTheEngineDrawsIt) {
                 path->lineWidth = 2;
             }
             auto bridge = view->nativeOverlay();
-            std::atomic<int> draws{0};
-            std::atomic<bool> stop{false};
-            std::thread engine([&] {
-                auto ctx = gfx::Context::bitmap(16, 16);
-                while (!stop) {
-                    bridge->draw(*ctx, {{500000, 300000}, 256, 256}, 18);
-                    ++draws;
-                }
-            });
-            while (draws < 3) {
+            {
+                EngineDrawing engine(bridge, {{500000, 300000}, 256, 256}, [](int) { return 18; });
+                engine.waitFor(3);
+                view.reset();
+                engine.waitFor(3);
             }
-            view.reset();
-            const int afterwards = draws + 3;
-            while (draws < afterwards) {
-            }
-            stop = true;
-            engine.join();
             EXPECT_EQ(bridge->overlayView(), nullptr);
         }
     }
