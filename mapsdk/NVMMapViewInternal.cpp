@@ -161,12 +161,30 @@ void NVMMapViewInternal::layoutSubviews() {
 }
 
 void NVMMapViewInternal::applicationDidBecomeActive() {
+    // Fixes that came while in the background moved neither the marker nor the map, and a user
+    // standing still sends no new one.
+    if (userLocation_) {
+        updateUserLocationView();
+        if (userTrackingMode_ == 2)
+            followUserLocationWithHeading();
+        else if (userTrackingMode_ == 1)
+            followUserLocation(false, false);
+    }
     if (!gpsFlashTimer_) startFlashTimer();
 }
 
 void NVMMapViewInternal::applicationDidEnterBackground() {
     if (gpsFlashTimer_) gpsFlashTimer_->invalidate();
     gpsFlashTimer_.reset();
+}
+
+std::optional<QMTileMetaDataSet> NVMMapViewInternal::tileMetaDatasInMapRect(const NVMMapRect& rect,
+                                                                            int level) {
+    return QMTileMetaDatasInMapRect(*internal_->pyramid(), rect, level);
+}
+
+std::optional<QMTileMetaDataSet> NVMMapViewInternal::tileMetaDatas() {
+    return tileMetaDatasInMapRect(visiableMapRect(), level());
 }
 
 bool NVMMapViewInternal::inBackground() {

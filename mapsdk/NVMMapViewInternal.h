@@ -11,6 +11,7 @@
 
 #include "mapsdk/NVMGeometry.h"
 #include "mapsdk/QMMapViewDelegate.h"
+#include "mapsdk/QMTile.h"
 #include "mapsdk/engine/NQEListeners.h"
 #include "mapsdk/engine/NQEOverPoint.h"
 #include "platform/ui/View.h"
@@ -134,6 +135,17 @@ class NVMMapViewInternal : public ui::View,
         return annotationContainerView_;
     }
     std::shared_ptr<gfx::Image> createSnapshotWithRect(const ui::Rect& r);
+    // Accepted for the callers' sake and ignored: the map has no limit to its area, no tile
+    // saturation and no scheduled traffic refresh.
+    void setAvailableMapRect(const NVMMapRect&) {}
+    NVMMapRect availableMapRect() const { return {}; }
+    void setTileImageSaturation(float, int /*type*/) {}
+    float tileImageSaturationForType(int /*type*/) const { return 0; }
+    void scheduleRefreshTrafficAtDate(double /*date*/) {}
+    // The tile service's descriptors of the tiles covering a map rectangle at a level (none when
+    // it covers none), and of the visible rectangle at the camera's level.
+    std::optional<QMTileMetaDataSet> tileMetaDatasInMapRect(const NVMMapRect& rect, int level);
+    std::optional<QMTileMetaDataSet> tileMetaDatas();
     void setShowsNativeGPSView(bool on) { showsNativeGPSView_ = on; }
     bool showsNativeGPSView() const { return showsNativeGPSView_; }
     int loadTileStatus() const { return 0; }

@@ -23,21 +23,40 @@ std::vector<NVMMapPoint> toPoints(const NVMCoordinate* c, size_t n) {
 
 }  // namespace
 
-std::string NVMShape::title() const {
+namespace {
+
+std::optional<std::string> noneWhenEmpty(std::string s) {
+    if (s.empty()) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::string> NVMShape::title() const {
     std::lock_guard<std::mutex> g(lock_);
-    return title_;
+    return noneWhenEmpty(title_);
 }
 void NVMShape::setTitle(std::string t) {
-    std::lock_guard<std::mutex> g(lock_);
-    title_ = std::move(t);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        title_ = std::move(t);
+    }
+    didChangeValueForKey("title");
 }
-std::string NVMShape::subtitle() const {
+std::optional<std::string> NVMShape::subtitle() const {
     std::lock_guard<std::mutex> g(lock_);
-    return subtitle_;
+    return noneWhenEmpty(subtitle_);
 }
 void NVMShape::setSubtitle(std::string s) {
-    std::lock_guard<std::mutex> g(lock_);
-    subtitle_ = std::move(s);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        subtitle_ = std::move(s);
+    }
+    didChangeValueForKey("subtitle");
+}
+void NVMShape::setCoordinate(NVMCoordinate c) {
+    coordinate_ = c;
+    didChangeValueForKey("coordinate");
 }
 
 void NVMMultiPoint::getCoordinates(NVMCoordinate* out, size_t location, size_t length) const {

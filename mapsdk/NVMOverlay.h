@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mapsdk/NVMAnnotation.h"
 #include "mapsdk/NVMGeometry.h"
 
 // What every overlay model answers.
@@ -22,16 +24,17 @@ class NVMOverlay {
 // refused model can be told apart from another of the same class.
 std::string NVMOverlayDescription(const NVMOverlay* overlay);
 
-// A titled shape at a coordinate; title and subtitle may be read from any thread.
-class NVMShape {
+// A titled shape at a coordinate, an annotation model itself; title and subtitle may be read
+// from any thread, and an empty text reads as none, as a callout shows nothing for either.
+// Changes are told to the views observing it.
+class NVMShape : public NVMAnnotation {
   public:
-    virtual ~NVMShape() = default;
-    std::string title() const;
+    std::optional<std::string> title() const override;
     void setTitle(std::string t);
-    std::string subtitle() const;
+    std::optional<std::string> subtitle() const override;
     void setSubtitle(std::string s);
-    virtual NVMCoordinate coordinate() const { return coordinate_; }
-    virtual void setCoordinate(NVMCoordinate c) { coordinate_ = c; }
+    NVMCoordinate coordinate() const override { return coordinate_; }
+    void setCoordinate(NVMCoordinate c) override;
 
   private:
     mutable std::mutex lock_;

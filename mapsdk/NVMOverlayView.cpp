@@ -49,7 +49,7 @@ NVMOverlayView::NVMOverlayView(std::shared_ptr<NVMOverlay> overlay)
 NVMOverlayView::~NVMOverlayView() {
     ns::NotificationCenter::defaultCenter().remove(observer_);
     // Waits for a tile being drawn with this view, and keeps later tiles from reaching it.
-    bridge_->setOverlayView(nullptr);
+    detachFromEngine();
 }
 
 void NVMOverlayView::drawMapRect(const NVMMapRect&, float, gfx::Context&) {}

@@ -49,6 +49,12 @@ class NVMOverlayView : public ui::View {
     virtual void coordinateSystemDidChange() {}
     virtual bool mapPointInside(NVMMapPoint) { return false; }
 
+  protected:
+    // The engine may be drawing this view on its own thread while the main thread lets it go.
+    // Each class that draws unlinks the bridge first thing in its destructor, so the engine
+    // waits for a draw in progress and never reaches a view whose members are being torn down.
+    void detachFromEngine() { bridge_->setOverlayView(nullptr); }
+
   private:
     std::shared_ptr<NVMOverlay> overlay_;
     std::shared_ptr<NVMOverlayInternal> bridge_;
@@ -68,6 +74,7 @@ class NVMOverlayPathView : public NVMOverlayView {
   public:
     explicit NVMOverlayPathView(std::shared_ptr<NVMOverlay> overlay)
         : NVMOverlayView(std::move(overlay)) {}
+    ~NVMOverlayPathView() override { detachFromEngine(); }
 
     std::optional<ui::Color> fillColor() const;
     void setFillColor(std::optional<ui::Color> c);
@@ -109,6 +116,7 @@ class NVMPolylineView : public NVMOverlayPathView {
   public:
     // Throws std::invalid_argument unless the overlay is a polyline.
     explicit NVMPolylineView(std::shared_ptr<NVMOverlay> overlay);
+    ~NVMPolylineView() override { detachFromEngine(); }
     std::shared_ptr<NVMPolyline> polyline() const;
     void createPath() override;
     // Strokes only, holding the path lock while it reads the path.
@@ -118,6 +126,7 @@ class NVMPolylineView : public NVMOverlayPathView {
 class NVMPolygonView : public NVMOverlayPathView {
   public:
     explicit NVMPolygonView(std::shared_ptr<NVMOverlay> overlay);
+    ~NVMPolygonView() override { detachFromEngine(); }
     std::shared_ptr<NVMPolygon> polygon() const;
     void createPath() override;
 };
@@ -125,6 +134,7 @@ class NVMPolygonView : public NVMOverlayPathView {
 class NVMCircleView : public NVMOverlayPathView {
   public:
     explicit NVMCircleView(std::shared_ptr<NVMOverlay> overlay);
+    ~NVMCircleView() override { detachFromEngine(); }
     std::shared_ptr<NVMCircle> circle() const;
     void createPath() override;
 };

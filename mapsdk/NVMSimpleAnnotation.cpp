@@ -1,14 +1,5 @@
 #include "mapsdk/NVMSimpleAnnotation.h"
 
-namespace {
-
-std::optional<std::string> noneWhenEmpty(std::string s) {
-    if (s.empty()) return std::nullopt;
-    return s;
-}
-
-}  // namespace
-
 void NVMSimpleAnnotation::setCoordinate(NVMCoordinate c) {
     coordinate_ = c;
     didChangeValueForKey("coordinate");
@@ -27,22 +18,4 @@ void NVMSimpleAnnotation::setSubtitle(std::optional<std::string> subtitle) {
 void QMSimpleAnnotation::setMapPoint(NVMMapPoint p) {
     mapPoint_ = p;
     didChangeValueForKey("coordinate");
-}
-
-std::optional<std::string> QMSimpleAnnotation::title() const {
-    return noneWhenEmpty(NVMShape::title());
-}
-
-void QMSimpleAnnotation::setTitle(std::string title) {
-    NVMShape::setTitle(std::move(title));
-    didChangeValueForKey("title");
-}
-
-std::optional<std::string> QMSimpleAnnotation::subtitle() const {
-    return noneWhenEmpty(NVMShape::subtitle());
-}
-
-void QMSimpleAnnotation::setSubtitle(std::string subtitle) {
-    NVMShape::setSubtitle(std::move(subtitle));
-    didChangeValueForKey("subtitle");
 }

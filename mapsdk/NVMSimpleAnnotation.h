@@ -26,10 +26,8 @@ class NVMSimpleAnnotation : public NVMAnnotation {
     std::optional<std::string> title_, subtitle_;
 };
 
-// A point model placed by its map point; its coordinate is always derived from it. Title and
-// subtitle are the shape's own texts: an empty text reads as none, as a callout shows nothing
-// for either.
-class QMSimpleAnnotation : public NVMPointAnnotation, public NVMAnnotation {
+// A point model placed by its map point; its coordinate is always derived from it.
+class QMSimpleAnnotation : public NVMPointAnnotation {
   public:
     QMSimpleAnnotation() = default;
     explicit QMSimpleAnnotation(NVMMapPoint p) : mapPoint_(p) {}
@@ -38,10 +36,6 @@ class QMSimpleAnnotation : public NVMPointAnnotation, public NVMAnnotation {
     void setMapPoint(NVMMapPoint p);
     NVMCoordinate coordinate() const override { return NVMCoordinateForMapPoint(mapPoint_); }
     void setCoordinate(NVMCoordinate c) override { setMapPoint(NVMMapPointForCoordinate(c)); }
-    std::optional<std::string> title() const override;
-    void setTitle(std::string title);
-    std::optional<std::string> subtitle() const override;
-    void setSubtitle(std::string subtitle);
 
   private:
     NVMMapPoint mapPoint_;

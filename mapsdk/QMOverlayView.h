@@ -47,10 +47,6 @@ class QMOverlayView : public NVMOverlayView {
 
   protected:
     QMOverlayView(std::shared_ptr<QMDelegationOverlay> model, const NVMMapRect& rect);
-    // The engine may be drawing this view on its own thread while the main thread lets it go.
-    // Each class of the family unlinks the bridge first thing in its destructor, so the engine
-    // waits for a draw in progress and never reaches a view whose members are being torn down.
-    void detachFromEngine() { nativeOverlay()->setOverlayView(nullptr); }
     // Makes the view with its own model and links the two.
     template <typename T, typename... Args>
     static std::shared_ptr<T> make(const NVMMapRect& rect, Args&&... args) {

@@ -5,13 +5,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Query/ServerHosts.h"
 #include "mapengine/framework/crash/CrashHandler.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Date.h"
@@ -20,6 +26,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -28,6 +35,38 @@ std::atomic<int> documentsFd{-1};
 std::atomic<long> zoneOffsetSeconds{0};
 
 std::atomic<bool> handlingException{false};
+
+// SIGTERM is only noted in the handler: a byte down a pipe, which a watcher thread turns into
+// the normal end on the main loop.
+int terminationPipe[2] = {-1, -1};
+
+void noteTermination(int) {
+    const char byte = 1;
+    const int saved = errno;
+    const ssize_t written = ::write(terminationPipe[1], &byte, 1);
+    (void)written;
+    errno = saved;
+}
+
+void installTerminationSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::pipe2(terminationPipe, O_CLOEXEC) != 0) return;
+        std::thread([] {
+            char byte = 0;
+            ssize_t got;
+            do {
+                got = ::read(terminationPipe[0], &byte, 1);
+            } while (got < 0 && errno == EINTR);
+            if (got == 1) dispatch::mainQueue().async([] { ZVCrashReport::endOnTermination(); });
+        }).detach();
+        struct sigaction action = {};
+        action.sa_handler = &noteTermination;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    });
+}
 std::atomic<uint64_t> reportCounter{0};
 
 // --- Async-signal-safe helpers: no allocation, no locks, no stdio. ---
@@ -162,7 +201,18 @@ void ZVCrashReport::prepareSignalLog() {
 
 void ZVCrashReport::installSignalHandler() {
     prepareSignalLog();
+    ::signal(SIGPIPE, SIG_IGN);
+    installTerminationSignal();
     framework::CrashHandler::registCrashHandler(&ZVCrashReport::crashHandler);
+}
+
+void ZVCrashReport::endOnTermination() {
+    auto& app = ui::Application::shared();
+    app.enterBackground();
+    app.terminate();
+    std::fflush(nullptr);
+    // Worker threads still run: static destructors must not race them.
+    ::_exit(0);
 }
 
 void ZVCrashReport::installExceptionHandler(

@@ -34,8 +34,14 @@ class ZVCrashReport {
     // again after the home folder moves); also warms up the stack walker, whose first use
     // may allocate.
     static void prepareSignalLog();
-    // prepareSignalLog, then registers crashHandler with the engine's crash hook.
+    // prepareSignalLog, then registers crashHandler with the engine's crash hook. A write to a
+    // closed connection is an error return, never a signal (SIGPIPE is ignored), and SIGTERM
+    // ends the application as the system ends it (endOnTermination).
     static void installSignalHandler();
+    // The application's normal end on SIGTERM, on the main loop: it enters the background (which
+    // saves the map and the preferences), terminates and leaves the process with status 0. A
+    // second SIGTERM before the main loop gets there ends the process at once.
+    static void endOnTermination();
     // Sends every escaping exception to `terminate` (the application delegate's
     // terminateWithException), on the thread that raised it.
     static void installExceptionHandler(std::function<void(const ZVCrashException&)> terminate);

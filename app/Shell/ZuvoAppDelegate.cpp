@@ -125,6 +125,10 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     // 1-2
     ZVCrashReport::installSignalHandler();
     trace("crashHook");
+    // A save killed half way leaves its temporary beside the file, and nothing else removes it.
+    ns::files::sweepStaleTemporaries(ns::paths::preferences(), true);
+    ns::files::sweepStaleTemporaries(ns::paths::documents(), true);
+    ns::files::sweepStaleTemporaries(ns::paths::caches(), false);
     enterDate_ = ns::Clock::now();
     firstDragMap_ = firstZoomMap_ = true;
     // 3-6

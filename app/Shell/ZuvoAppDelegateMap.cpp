@@ -8,6 +8,7 @@
 #include "app/Queries/ZVConfigURL.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapengine/annot/AnnotResolverZ.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMCalloutAnnotationView.h"
 #include "mapsdk/engine/NQEGpsView.h"
@@ -41,6 +42,9 @@ const std::shared_ptr<NVMMapViewInternal>& ZuvoAppDelegate::mapView() {
 }
 
 void ZuvoAppDelegate::makeMapView() {
+    // Street names and the names of points of interest come from the label engine, which the
+    // map engine reaches only once it is installed.
+    mapengine::AnnotResolverZ::install();
     const ns::Rect app = ns::Device::current().applicationFrame();
     mapView_ =
         NVMMapViewInternal::initWithFrame({0, 0, kMapViewWidth, app.height - kMapViewChromeHeight});

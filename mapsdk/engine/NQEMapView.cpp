@@ -147,7 +147,7 @@ NQECamera* NQEMapView::camera() {
 }
 
 NQEOverlayLayer* NQEMapView::overlayLayer() {
-    if (!overlayLayer_) overlayLayer_ = std::make_unique<NQEOverlayLayer>(this);
+    if (!overlayLayer_) overlayLayer_ = std::make_shared<NQEOverlayLayer>(this);
     return overlayLayer_.get();
 }
 

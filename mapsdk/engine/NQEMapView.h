@@ -135,7 +135,7 @@ class NQEMapView : public ui::View {
     std::unique_ptr<NQEMapController> mapController_;
     std::unique_ptr<NQECamera> camera_;
     std::unique_ptr<NQEPyramid> pyramid_;
-    std::unique_ptr<NQEOverlayLayer> overlayLayer_;
+    std::shared_ptr<NQEOverlayLayer> overlayLayer_;
     std::unique_ptr<NQEGpsView> gpsView_;
     std::weak_ptr<NQEMapViewGestureListener> gestureListener_;
 };

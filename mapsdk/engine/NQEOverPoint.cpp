@@ -87,7 +87,7 @@ void NQEOverPoint::setDisplayLevelRange(NQELevelRange range) {
 
 NQEOverPointWrapper::NQEOverPointWrapper(std::shared_ptr<NQEOverPoint> marker,
                                          NQEOverlayLayer* layer)
-    : marker_(std::move(marker)), layer_(layer) {
+    : marker_(std::move(marker)), layer_(layer->weak_from_this()) {
     const double s = screenScale();
     setOrder(marker_->order());
     setBitmap(NQEBitmapUtil::toSkBitmap(marker_->image().get()));
@@ -116,18 +116,22 @@ void NQEOverPointWrapper::setBitmap(vodiziva::engine::graphics::GLBitmap* bitmap
 }
 
 bool NQEOverPointWrapper::checkAndTrigerClick(const vodiziva::engine::core::OverlayPoint& p) {
-    std::shared_ptr<NQEOverPointClickListener> listener = layer_->overPointClickListener();
+    const std::shared_ptr<NQEOverlayLayer> owner = layer_.lock();
+    std::shared_ptr<NQEOverPointClickListener> listener =
+        owner ? owner->overPointClickListener() : nullptr;
     if (!listener || mapView == nullptr || !hasBitmap_) return false;
     // One view of the map for both passes, however it moves in between.
     const mapengine::Camera camera(*mapView->getCamera());
-    const auto m = camera.rayScreen(coordinate), c = camera.rayScreen(p);
-    const double left = m.x - anchor.x, top = m.y - anchor.y;
-    if (c.x < left || c.x > left + width || c.y < top || c.y > top + height) return false;
+    const Place at = place();
+    const auto m = camera.rayScreen(at.coordinate), c = camera.rayScreen(p);
+    const double left = m.x - at.anchor.x, top = m.y - at.anchor.y;
+    if (c.x < left || c.x > left + at.width || c.y < top || c.y > top + at.height) return false;
     const double s = screenScale();
-    NQEOverlayLayer* layer = layer_;
-    const NQEMapPoint at{p.x, p.y};
+    const NQEMapPoint tap{p.x, p.y};
     auto snapshot = std::make_shared<mapengine::Camera>(camera);
-    dispatch::mainQueue().async([layer, snapshot, s, c, listener, at]() {
+    dispatch::mainQueue().async([weak = layer_, snapshot, s, c, listener, tap]() {
+        const auto layer = weak.lock();
+        if (!layer) return;
         std::vector<std::shared_ptr<NQEOverPoint>> hit;
         layer->enumerateOverlayPointsUsingBlock(
             [&](const std::shared_ptr<NQEOverPoint>& marker, bool&) {
@@ -139,7 +143,7 @@ bool NQEOverPointWrapper::checkAndTrigerClick(const vodiziva::engine::core::Over
                 if (c.x >= l && c.x <= l + s * size.width && c.y >= t && c.y <= t + s * size.height)
                     hit.push_back(marker);
             });
-        listener->overPoint(hit, at);
+        listener->overPoint(hit, tap);
     });
     return true;
 }

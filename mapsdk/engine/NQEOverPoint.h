@@ -69,6 +69,7 @@ class NQEOverPointWrapper : public vodiziva::engine::core::OverPoint {
 
   private:
     std::shared_ptr<NQEOverPoint> marker_;
-    NQEOverlayLayer* const layer_;
+    // The host may go (and its layer with it) while a tap waits for the main thread.
+    const std::weak_ptr<NQEOverlayLayer> layer_;
     std::atomic<bool> hasBitmap_{false};
 };

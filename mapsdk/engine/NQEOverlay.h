@@ -120,8 +120,9 @@ class NQEOverlayWraper : public vodiziva::engine::core::Overlay {
     std::shared_ptr<NQEOverlay> overlay_;
 };
 
-// The overlays and point markers of one host.
-class NQEOverlayLayer {
+// The overlays and point markers of one host. Held by the host in a shared pointer, so that
+// work queued for later (a tap's hit list) can tell whether the layer is still there.
+class NQEOverlayLayer : public std::enable_shared_from_this<NQEOverlayLayer> {
   public:
     explicit NQEOverlayLayer(NQEMapView* host) : mapView(host) {}
 

@@ -158,6 +158,10 @@ void ManualClock::set(double wall) {
 }
 
 void ManualClock::advanceTo(double monotonicDeadline) {
+    // Deadlines that mean "now" or "never" (the run loop's ±infinity) and times beyond what the
+    // clock can count leave it where it is: converting them to nanoseconds would overflow.
+    constexpr double kLatestSeconds = 9.0e9;  // ~285 years, well inside 64-bit nanoseconds
+    if (!(monotonicDeadline > 0 && monotonicDeadline < kLatestSeconds)) return;
     moveBy(toNs(monotonicDeadline) - manual().monoNs.load());
 }
 

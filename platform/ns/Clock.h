@@ -49,7 +49,8 @@ class ManualClock {
     static void advance(double seconds);
     // Moves the wall clock to `wall`; the monotonic clock follows forward only.
     static void set(double wall);
-    // Moves the monotonic clock to `deadline` when it lies ahead (the wall clock follows).
+    // Moves the monotonic clock to `deadline` when it lies ahead (the wall clock follows); a
+    // deadline that is not a finite time the clock can count changes nothing.
     static void advanceTo(double monotonicDeadline);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ns/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -126,6 +127,45 @@ bool copy(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     return !ec;
+}
+
+namespace {
+
+// The writer's process id when `name` is one of writeAtomically's temporaries.
+std::optional<pid_t> temporaryOwner(const std::string& name) {
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) return std::nullopt;
+    const std::string rest = name.substr(at + 4);
+    const size_t dot = rest.find('.');
+    const auto digits = [](std::string_view v) {
+        return !v.empty() && v.size() <= 18 &&
+               v.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dot == std::string::npos || !digits(std::string_view(rest).substr(0, dot)) ||
+        !digits(std::string_view(rest).substr(dot + 1)))
+        return std::nullopt;
+    return static_cast<pid_t>(std::stoll(rest.substr(0, dot)));
+}
+
+bool running(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+size_t sweepStaleTemporaries(const std::string& folder, bool recursive) {
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+            if (recursive) removed += sweepStaleTemporaries(entry.path().string(), true);
+            continue;
+        }
+        const auto owner = temporaryOwner(name);
+        if (owner && !running(*owner) && ::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,10 @@ bool copy(const std::string& from, const std::string& to);
 // Writes a temporary file beside `path`, flushes it and renames it over `path`, so readers see
 // the old bytes or the new ones, never a part. Makes the folder when missing.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Removes the temporaries writeAtomically left when its process was killed mid-write (named
+// "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
+// returns how many went.
+size_t sweepStaleTemporaries(const std::string& folder, bool recursive);
 bool append(const std::string& path, std::string_view bytes);
 std::optional<std::string> readAll(const std::string& path);
 std::optional<std::vector<std::string>> readLines(const std::string& path);

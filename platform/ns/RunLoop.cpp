@@ -295,9 +295,10 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
             continue;
         }
         if (Clock::isManual()) {
+            // -infinity: steppers are waiting to be asked, which the next turn does.
             double due = nextDue();
             if (due <= clockEnd) {
-                ManualClock::advanceTo(due);
+                if (due > -kForever) ManualClock::advanceTo(due);
                 continue;
             }
         } else if (Clock::reached(clockEnd)) {

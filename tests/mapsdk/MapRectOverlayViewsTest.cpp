@@ -15,6 +15,7 @@
 namespace {
 
 using sdk_test::drawTile;
+using sdk_test::EngineDrawing;
 using sdk_test::project;
 
 const NVMMapPoint kFive[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
@@ -185,27 +186,17 @@ TEST(MapRectOverlayViews, PointsGrowAndTheViewGoesWhileTheEngineDraws) {
     auto view = QMPolylineView::initWithMapRectPointsLevels({}, kFive, kLevels, 5);
     project(*view, 0);
     auto bridge = view->nativeOverlay();
-    std::atomic<int> draws{0};
-    std::atomic<bool> stop{false};
-    std::thread engine([&] {
-        auto ctx = gfx::Context::bitmap(16, 16);
-        while (!stop) {
-            bridge->draw(*ctx, {}, 12 + draws % 6);
-            ++draws;
+    {
+        EngineDrawing engine(bridge, {}, [](int pass) { return 12 + pass % 6; });
+        size_t appended = 0;
+        while (engine.draws() < 200) {
+            view->appendMapPoint({double(appended % 50), 1});
+            if (++appended % 3 == 0) view->removeLastPoint();
         }
-    });
-    size_t appended = 0;
-    while (draws < 200) {
-        view->appendMapPoint({double(appended % 50), 1});
-        if (++appended % 3 == 0) view->removeLastPoint();
+        EXPECT_EQ(view->pointsCount(), 5 + appended - appended / 3);
+        view.reset();
+        engine.waitFor(50);
     }
-    EXPECT_EQ(view->pointsCount(), 5 + appended - appended / 3);
-    view.reset();
-    const int afterwards = draws + 50;
-    while (draws < afterwards) {
-    }
-    stop = true;
-    engine.join();
     EXPECT_EQ(bridge->overlayView(), nullptr);
 }
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "mapengine/map/view/MapView.h"
@@ -113,6 +114,47 @@ TEST_F(Markers, WithoutAListenerATapFallsThrough) {
     host->overlayLayer()->addOverPoint(bare);
     const ui::Point at = host->camera()->rayScreen({centre.x + 5000, centre.y});
     EXPECT_EQ(tapAt({at.x + 1, at.y + 1}), 0);
+}
+
+// A tap queued for the main thread outlives the host that took it: the host's layer is gone by
+// then, and the tap is dropped instead of reading freed memory (ASan).
+TEST_F(Markers, ATapQueuedBeforeTheHostGoesIsDropped) {
+    auto hits = std::make_shared<Hits>();
+    host->overlayLayer()->setOverPointClickListener(hits);
+    host->overlayLayer()->addOverPoint(marker(centre));
+    EXPECT_EQ(tapAt({82, 61}), 1);
+    host->removeFromSuperview();
+    host.reset();
+    ns::RunLoop::main().runOnce();
+    EXPECT_TRUE(hits->calls.empty());
+}
+
+// The refresh thread tests taps against a marker's place while the main thread moves and resizes
+// it: each reads and writes a whole place under the marker's lock (TSan).
+TEST_F(Markers, TapsRaceNoMarkerMoves) {
+    auto hits = std::make_shared<Hits>();
+    host->overlayLayer()->setOverPointClickListener(hits);
+    auto m = marker(centre);
+    host->overlayLayer()->addOverPoint(m);
+    const NQEMapPoint g = host->camera()->rayGround({82, 61});
+    std::atomic<bool> stop{false};
+    std::atomic<int> taps{0};
+    std::thread refresh([&] {
+        auto* layer = host->rizozuVovView()->getOverlayLayer();
+        while (!stop) {
+            layer->trigerClick(framework::Point3D<double>(g.x, g.y, 0));
+            ++taps;
+        }
+    });
+    for (int i = 0; taps < 200 || i < 200; ++i) {
+        m->setMapPoint({centre.x + i % 3, centre.y});
+        m->setAnchor({double(i % 2), 0});
+        m->setSize({8 + double(i % 2), 4});
+    }
+    stop = true;
+    refresh.join();
+    ns::RunLoop::main().reset();
+    EXPECT_EQ(m->attached()->getCoordinate().y, centre.y);
 }
 
 }  // namespace

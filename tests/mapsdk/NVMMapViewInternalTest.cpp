@@ -1,7 +1,9 @@
 #include "mapsdk/NVMMapViewInternal.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "mapsdk/NVMOverlay.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMScaleView.h"
 #include "mapsdk/engine/NQECamera.h"
@@ -78,8 +80,14 @@ TEST_F(MapViewTest, MapTypesSwitchLayersAndOnlyECityChangesTheCoordinateSystem) 
     EXPECT_EQ(map->mapType(), 3);
     EXPECT_FALSE(map->showsTraffic());
     EXPECT_EQ(map->mapViewAngle(), 0);
-    EXPECT_NE(map->ecityDirectionView(), nullptr);
+    ASSERT_NE(map->ecityDirectionView(), nullptr);
     EXPECT_EQ(map->ecityDirectionView()->superview(), map.get());
+    // Both indicators have their pictures, the label right of the arrow's top.
+    EXPECT_EQ(map->ecityDirectionView()->bounds().width, 24);
+    ASSERT_NE(map->ecityNorthLabelView(), nullptr);
+    EXPECT_EQ(map->ecityNorthLabelView()->bounds().width, 14);
+    const ui::Rect arrow = map->ecityDirectionView()->frame();
+    EXPECT_NEAR(map->ecityNorthLabelView()->frame().x, arrow.x + arrow.width, 1);
     EXPECT_EQ(coordinateNotices(),
               (std::vector<std::string>{kQMMapViewCoordinateSystemWillChangeNotification,
                                         kQMMapViewCoordinateSystemDidChangeNotification}));
@@ -130,12 +138,18 @@ TEST_F(MapViewTest, TheCompassTurnsWithTheMapAndShowsOnlyWhileTrackingWithHeadin
     auto first = map->compassView();
     map->setShowsCompass(true);
     EXPECT_EQ(map->compassView(), first);
+    // The bundle's picture gives the button its size: without it nothing could show.
+    ASSERT_NE(first->image(), nullptr);
+    EXPECT_EQ(first->bounds().width, 36);
+    EXPECT_EQ(first->bounds().height, 36);
     map->startUpdateLocation();
     loc::test::pushLocation(fixAt(map->centerCoordinate()));
     map->setUserTrackingMode(2, false);
     map->setMapViewAngle(90, false);
     EXPECT_NEAR(map->mapViewAngle(), 90, 1e-9);
     EXPECT_EQ(first->superview(), map.get());
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_GT(first->frame().width, 0);
     EXPECT_NEAR(first->transform().b, 1.0, 1e-9);  // a quarter turn
     // Out of heading mode it fades over half a second, then leaves the view at full alpha.
     map->setUserTrackingMode(0, true, false);
@@ -158,6 +172,53 @@ TEST_F(MapViewTest, TheCompassTurnsWithTheMapAndShowsOnlyWhileTrackingWithHeadin
     EXPECT_EQ(first->alpha(), 1.0);
     map->setShowsCompass(false);
     EXPECT_FALSE(map->showsCompass());
+}
+
+// The map view answers the tile service's descriptors of what it shows; calls for a limited
+// area, tile saturation and a scheduled traffic refresh are taken and change nothing.
+TEST_F(MapViewTest, TileDescriptorsAndTheCallsItIgnores) {
+    map->setCenterCoordinateLevel({500000, 300000}, 15, false);
+    const double tw = map->rizozuVovView()->pyramid()->tileGeoWidthInLevel(15);
+    const NVMMapRect inside{{tw * 10 + 1, tw * 20 + 1}, {tw / 4, tw / 4}};
+    const auto one = map->tileMetaDatasInMapRect(inside, 15);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ(one->begin()->imageX(), 10);
+    EXPECT_EQ(one->begin()->layerId(), 728 - 15);
+    EXPECT_FALSE(map->tileMetaDatasInMapRect({{0, 0}, {0, tw}}, 15));
+
+    const auto visible = map->tileMetaDatas();
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(*visible, *map->tileMetaDatasInMapRect(map->visiableMapRect(), 15));
+    EXPECT_GE(visible->size(), 2u);
+
+    const NVMMapPoint centre = map->centerCoordinate();
+    map->setAvailableMapRect({{0, 0}, {10, 10}});
+    map->setTileImageSaturation(0.5f, 2);
+    map->scheduleRefreshTrafficAtDate(1000);
+    EXPECT_EQ(map->availableMapRect().size.width, 0);
+    EXPECT_EQ(map->tileImageSaturationForType(2), 0);
+    EXPECT_EQ(map->centerCoordinate().x, centre.x);
+    EXPECT_EQ(map->centerCoordinate().y, centre.y);
+}
+
+// A shape is an annotation model: the map shows a point shape like any other annotation, and
+// its views hear of changes to its texts and place.
+TEST_F(MapViewTest, ShapesAreAnnotations) {
+    auto point = std::make_shared<NVMPointAnnotation>();
+    point->setCoordinate(NVMCoordinateForMapPoint({500000, 300000}));
+    point->setTitle("站台");
+    map->addAnnotation(point);
+    const auto list = map->annotations();
+    EXPECT_NE(std::find(list.begin(), list.end(), point), list.end());
+    std::vector<std::string> keys;
+    point->addObserver(this, [&](NVMAnnotation&, const std::string& key) { keys.push_back(key); });
+    point->setTitle("");
+    point->setCoordinate(NVMCoordinateForMapPoint({500100, 300000}));
+    EXPECT_EQ(point->title(), std::nullopt);
+    EXPECT_EQ(keys, (std::vector<std::string>{"title", "coordinate"}));
+    point->removeObserver(this);
+    map->removeAnnotation(point);
 }
 
 TEST_F(MapViewTest, CentreMovesLevelsAndCompletions) {

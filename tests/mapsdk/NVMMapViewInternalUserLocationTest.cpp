@@ -9,6 +9,8 @@
 #include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Notification.h"
+#include "platform/ui/Application.h"
+#include "tests/mapsdk/SdkFixture.h"
 #include "tests/mapsdk/SdkFixture.h"
 
 using namespace sdk_test;
@@ -200,6 +202,50 @@ TEST_F(UserLocationTest, LeavingHeadingModeKeepsOrResetsTheRotation) {
     map->setUserTrackingMode(1, true, false);
     settle();
     EXPECT_NEAR(std::fmod(map->mapViewAngle() + 360, 360), 0, 1e-6);
+}
+
+// Fixes that arrive in the background move nothing; coming back shows where the user is and
+// follows again, in both tracking modes, without waiting for another fix.
+TEST_F(UserLocationTest, BecomingActiveRefreshesTheMarkerAndFollowsAgain) {
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        map->startUpdateLocation();
+        loc::test::pushLocation(fixAt(home));
+        loc::Heading h;
+        h.trueHeading = 0;
+        h.headingAccuracy = 5;
+        loc::test::pushHeading(h);
+        map->setUserTrackingMode(mode, false);
+        settle();
+
+        ui::test::enterBackground();
+        const NVMMapPoint moved{home.x + 400, home.y + 300};
+        loc::test::pushLocation(fixAt(moved));
+        h.trueHeading = 90;
+        loc::test::pushHeading(h);
+        settle();
+        const NVMMapPoint u = map->userLocation()->locationMapPoint();
+        ASSERT_GT(std::fabs(map->centerCoordinate().x - u.x), 100);
+
+        ui::test::becomeActive();
+        settle();
+        EXPECT_NEAR(map->centerCoordinate().x, u.x, 1);
+        EXPECT_NEAR(map->centerCoordinate().y, u.y, 1);
+        // The marker glides there on the engine's own clock.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::fabs(map->gpsView()->mapPoint().x - u.x) > 1e-6 &&
+               std::chrono::steady_clock::now() < deadline)
+            pump(1.0 / 60);
+        EXPECT_NEAR(map->gpsView()->mapPoint().x, u.x, 1e-6);
+        EXPECT_NEAR(map->gpsView()->mapPoint().y, u.y, 1e-6);
+        EXPECT_EQ(map->level(), 15);
+        if (mode == 2) {
+            EXPECT_NEAR(std::fmod(map->mapViewAngle() + 360, 360), 270, 1e-6);
+        }
+        map->setUserTrackingMode(0, false);
+        map->stopUpdateLocation();
+        map->setCenterCoordinateLevel(home, 15, false);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "mapengine/map/view/MapView.h"
@@ -9,6 +11,8 @@
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/gfx/Context.h"
 #include "platform/ns/Notification.h"
+#include "tests/mapsdk/OverlayDrawing.h"
+#include "tests/mapsdk/SdkFixture.h"
 #include "tests/mapsdk/SdkFixture.h"
 
 using namespace sdk_test;
@@ -155,6 +159,43 @@ TEST_F(OverlayViews, APathReplacedWhileATileIsDrawnWaitsForIt) {
     stop = true;
     raster.join();
     EXPECT_NE(view->path(), nullptr);
+}
+
+// The engine draws on its own thread while the main thread lets the view go: each class must
+// unlink from the engine before its own part is torn down (TSan sees the race otherwise, and
+// a draw could reach a half-destroyed view).
+TEST(OverlayPathViews, EachViewGoesWhileTheEngineDrawsIt) {
+    const NVMMapPoint pts[] = {{500000, 300000}, {500200, 300050}, {500100, 300200}};
+    const std::function<std::shared_ptr<NVMOverlayView>()> makers[] = {
+        [&] { return std::make_shared<NVMPolylineView>(NVMPolyline::polylineWithPoints(pts, 3)); },
+        [&] { return std::make_shared<NVMPolygonView>(NVMPolygon::polygonWithPoints(pts, 3)); },
+        [&] {
+            return std::make_shared<NVMCircleView>(
+                NVMCircle::circleWithMapRect({{500000, 300000}, {200, 200}}));
+        },
+        [&] {
+            return std::make_shared<NVMOverlayPathView>(NVMPolyline::polylineWithPoints(pts, 3));
+        },
+    };
+    for (size_t kind = 0; kind < std::size(makers); ++kind) {
+        SCOPED_TRACE(kind);
+        for (int round = 0; round < 20; ++round) {
+            auto view = makers[kind]();
+            if (auto* path = dynamic_cast<NVMOverlayPathView*>(view.get())) {
+                path->setStrokeColor(ui::Color::hex(0xFF0000));
+                path->setFillColor(ui::Color::hex(0x00FF00));
+                path->lineWidth = 2;
+            }
+            auto bridge = view->nativeOverlay();
+            {
+                EngineDrawing engine(bridge, {{500000, 300000}, 256, 256}, [](int) { return 18; });
+                engine.waitFor(3);
+                view.reset();
+                engine.waitFor(3);
+            }
+            EXPECT_EQ(bridge->overlayView(), nullptr);
+        }
+    }
 }
 
 }  // namespace

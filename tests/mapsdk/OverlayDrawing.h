@@ -3,8 +3,11 @@
 // Draws overlay views the way the engine draws them into a tile, over a stand-in projection,
 // so that views can be checked pixel by pixel without an engine.
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "mapsdk/NVMOverlayView.h"
 #include "platform/gfx/Context.h"
@@ -47,5 +50,36 @@ inline int paintedInColumn(const gfx::Context& ctx, int x) {
     for (int y = 0; y < ctx.pixelHeight(); ++y) n += gfx::alphaOf(ctx.pixel(x, y)) > 127;
     return n;
 }
+
+// Draws an overlay's bridge over and over on a thread of its own, as the engine's tile jobs do,
+// until it goes; `draws()` counts the finished passes.
+class EngineDrawing {
+  public:
+    EngineDrawing(std::shared_ptr<NVMOverlayInternal> bridge, NQEMapRect rect,
+                  std::function<int(int pass)> levelOfPass)
+        : thread_([this, bridge = std::move(bridge), rect, levelOfPass = std::move(levelOfPass)] {
+              auto ctx = gfx::Context::bitmap(16, 16);
+              while (!stop_) {
+                  bridge->draw(*ctx, rect, levelOfPass(draws_));
+                  ++draws_;
+              }
+          }) {}
+    ~EngineDrawing() {
+        stop_ = true;
+        thread_.join();
+    }
+    int draws() const { return draws_; }
+    // Spins until `more` further passes have finished.
+    void waitFor(int more) const {
+        const int until = draws_ + more;
+        while (draws_ < until) {
+        }
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> draws_{0};
+    std::thread thread_;
+};
 
 }  // namespace sdk_test

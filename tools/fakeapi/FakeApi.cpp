@@ -216,6 +216,17 @@ void FakeApi::installCannedReplies() {
         {200,
          R"({"versionName":"5.4.0","versionCode":"540","updatetime":"2013-06-01","size":"18.2M",)"
          R"("changeLog":["路况更新更快","修正已知问题"],"url":"http://www.zuvomap.com/download","more":""})"});
+    // Opinions and crash reports are taken; the driving record comes back with the user's totals.
+    script("/feedbackserver", {200, R"({"ret":0})"});
+    script("/crashserver", {200, R"({"ret":0})"});
+    script("/usercenter/navsync",
+           {200, R"({"ret":0,"response":{"totalDistance":128000,"totalSavedTime":5400,)"
+                 R"("totalDistanceRank":0.62}})"});
+    script(kRecommendPagePath, {200, recommendPageText(), "text/html; charset=utf-8"});
+}
+
+std::string FakeApi::recommendPageText() {
+    return "精品推荐\n路书：记下每一次出行\n停车宝：找到附近的车位";
 }
 
 bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {

@@ -68,7 +68,11 @@ class FakeApi {
     void clearScripts();
     // Drops the replies scripted for one path.
     void unscript(const std::string& path);
-    // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
+    // The recommended-apps page's path and the text it shows.
+    static constexpr const char* kRecommendPagePath = "/m/appRec/index.html";
+    static std::string recommendPageText();
+    // The demo's replies for suggestions, weather, reverse geocoding, the upgrade file, the
+    // feedback and crash report posts, the driving record and the recommended-apps page.
     void installCannedReplies();
     // Answers requests whose path has no script (nullopt leaves them unanswered, 404), such as
     // replies worked out from the sample city; runs on a server thread.

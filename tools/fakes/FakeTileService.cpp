@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/fakes/ListenOnLoopback.h"
+#include "tools/imagewriter/ImageWriters.h"
 
 namespace tools {
 
@@ -23,6 +24,30 @@ std::string readFile(const std::filesystem::path& p) {
 
 void putInt(std::string& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xFF));
+}
+
+// A field pattern in greens and browns, different per tile, with a grey road through it (or,
+// for the transparent road layer, the road alone).
+std::string picture(long long x, long long y, bool roadsOnly, bool jpeg) {
+    constexpr int kSize = 256;
+    fixtures::Pixels rgba(size_t(kSize) * kSize * 4);
+    for (int py = 0; py < kSize; ++py)
+        for (int px = 0; px < kSize; ++px) {
+            uint8_t* p = &rgba[(size_t(py) * kSize + px) * 4];
+            const long long fx = (x * kSize + px) / 48, fy = (y * kSize + py) / 40;
+            const unsigned h = unsigned((fx * 73856093) ^ (fy * 19349663)) % 5;
+            const uint8_t field[5][3] = {
+                {96, 128, 72}, {120, 140, 80}, {150, 130, 95}, {80, 110, 70}, {135, 120, 90}};
+            const bool road = (px + py / 3) % 128 < 6;
+            const uint8_t* c = field[h];
+            const uint8_t grey[3] = {190, 188, 180};
+            if (road) c = grey;
+            p[0] = c[0], p[1] = c[1], p[2] = c[2];
+            p[3] = roadsOnly && !road ? 0 : 255;
+        }
+    const fixtures::Pixels bytes = jpeg ? fixtures::encodeJpeg(rgba, kSize, kSize, 80, false)
+                                        : fixtures::encodePngOf(rgba, kSize, kSize);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -110,6 +135,18 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                          return;
                      }
                      res.set_content(body, "application/octet-stream");
+                 });
+    server_->Get(R"(/seamless1/0/(180|188|189)/\d+/M?\d+/M?\d+/(M?\d+)_(M?\d+)\.(JPG|png|PNG))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     ++pictureServed;
+                     const auto number = [](const std::string& t) {
+                         return t[0] == 'M' ? -std::stoll(t.substr(1)) : std::stoll(t);
+                     };
+                     const bool jpeg = req.matches[4] == "JPG";
+                     const bool roads = req.matches[1] == "189";
+                     res.set_content(
+                         picture(number(req.matches[2]), number(req.matches[3]), roads, jpeg),
+                         jpeg ? "image/jpeg" : "image/png");
                  });
     server_->Get(R"(/seamless1/0/([^/]*)/(.*)\.JS)",
                  [this](const httplib::Request& req, httplib::Response& res) {

@@ -60,6 +60,11 @@ class FakeTileService {
             answer);
     std::vector<SmallPointRequest> smallPointRequests() const;
 
+    // Picture tiles of the satellite (document 180), satellite road (189) and image map (188)
+    // services, "/seamless1/0/<document>/<z>/<bx>/<by>/<x>_<y>.<ext>": 256-pixel pictures drawn
+    // here, JPEG for "JPG", else PNG.
+    std::atomic<int> pictureServed{0};
+
     std::atomic<int> geometryServed{0};
     std::atomic<int> geometryNotFound{0};
     std::atomic<int> versionServed{0};

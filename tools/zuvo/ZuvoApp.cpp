@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,8 +12,10 @@
 
 #include "Common/Geo/CoordConvert.h"
 #include "app/Home/ZVHomeScreens.h"
+#include "app/Home/ZVRecommendViewController.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
+#include "app/Shell/ZuvoPreference.h"
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
@@ -26,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
@@ -112,12 +117,27 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
     ns::paths::ensureSandbox();
+    // A home where a file stands in the place of one of the application's folders cannot be
+    // used; say which, instead of failing somewhere later.
+    for (const std::string& folder :
+         {ns::paths::library(), ns::paths::documents(), ns::paths::caches(),
+          ns::paths::preferences(), ns::paths::tmp()})
+        if (!ns::files::isDirectory(folder)) {
+            if (error) *error = "the home cannot be used: " + folder + " is not a folder";
+            return false;
+        }
     const std::string documents = ns::paths::documents();
     const std::string tilesFolder = ns::paths::caches() + "/samplecity-tiles";
     city_ = std::make_unique<SampleCity>();
     // The city is written once per home: later runs start from a warm cache.
     if (!ns::files::exists(tilesFolder + "/" + kCityStamp)) {
-        if (city_->writeStorage(documents) < 0 || city_->writeTiles(tilesFolder) <= 0) {
+        bool written = false;
+        try {
+            written = city_->writeStorage(documents) >= 0 && city_->writeTiles(tilesFolder) > 0;
+        } catch (const std::filesystem::filesystem_error& e) {
+            ns::Log::error(e.what());
+        }
+        if (!written) {
             if (error) *error = "cannot write the sample city under " + ns::paths::home();
             return false;
         }
@@ -159,8 +179,23 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     // its tiles answer at once instead of holding the download workers on a host that does not
     // resolve. The engine takes its storage folder once per process; a new home needs it again.
     const std::string base = tiles_->base();
-    VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
+    auto& convertor = VodizIva::UrlConvertor::getInstance();
+    convertor.regConvertor(new VodizIva::TranfficUrlBuilder(
         base, base + "/TrafficDataServer/DataServlet/version/10000", base + "/style", "3"));
+    // The picture layers (satellite, its roads, the image map, e-city, picture traffic) have
+    // hosts of their own in the engine as well.
+    convertor.regConvertor(new VodizIva::SatelliteUrlBuilder(base));
+    convertor.regConvertor(new VodizIva::SatelliteRoadUrlBuilder(base));
+    convertor.regConvertor(new VodizIva::ImageMapUrlBuilder(base));
+    convertor.regConvertor(new VodizIva::ECityUrlBuilder(base));
+    convertor.regConvertor(new VodizIva::TranficUrlBuilder(base + "/ssjt3/lkt"));
+    // Any host not pointed at a fake is refused: both HTTP clients send requests for other hosts
+    // to the API fake as their proxy, which answers 404 and logs the full address, so nothing
+    // is resolved or sent beyond loopback.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        ::setenv(name, api_->base().c_str(), 1);
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     mapengine::MapView::setStoragePath(documents.c_str());
     // The home page and the settings, about, recommended-apps and feedback screens are real; a
     // page handed in before (a test's) wins.
@@ -178,9 +213,15 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
 
 void ZuvoApp::launch() {
     delegate_ = std::make_shared<ZuvoAppDelegate>();
+    const bool saved = delegate_->preference().mapState() != nullptr;
     ui::Application::shared().launch(delegate_, Json::Value(Json::objectValue));
-    // The city's middle, close enough to see its streets.
-    if (auto& map = delegate_->mapView()) {
+    // The first time, the city's middle, close enough to see its streets; later, where the map
+    // was left.
+    // The recommended-apps page comes from the API fake; the page host shows what it serves.
+    ZVRecommendViewController::setRecommendHost(api_->base());
+    ui::web::test::setPage(ZVRecommendViewController::recommendAppsPageURL(),
+                           {FakeApi::recommendPageText(), "", std::nullopt});
+    if (auto& map = delegate_->mapView(); map && !saved) {
         const auto centre = city_->centre();
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
@@ -286,6 +327,9 @@ void ZuvoApp::shutDown() {
     if (cityRoutes_) cityRoutes_->setOnPlanned({});
     if (position_.kind != ZuvoPosition::kNone) loc::Feed::shared().stop();
     if (delegate_) {
+        // A closed window or a finished script ends the application as the system does: through
+        // the background, which saves the map and the preferences.
+        ui::Application::shared().enterBackground();
         ui::Application::shared().terminate();
         ui::Navigator::shared().reset();
         ns::RunLoop::main().reset();

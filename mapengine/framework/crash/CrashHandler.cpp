@@ -5,8 +5,7 @@
 
 namespace framework {
 
-const int framework_capture_signals[] = {SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
-                                         SIGSEGV, SIGTRAP, SIGTERM, SIGPIPE};
+const int framework_capture_signals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP};
 const int framework_capture_signal_count = int(sizeof(framework_capture_signals) / sizeof(int));
 
 namespace {
@@ -46,14 +45,17 @@ void CrashHandler::registCrashHandler(void (*handler)(int)) {
 void framework_signal_action(int signal, siginfo_t* info, void* context) {
     for (auto* handler : handlers()) handler(signal);
     auto it = previousActions().find(signal);
-    if (it == previousActions().end()) return;
-    const struct sigaction& previous = it->second;
-    if (previous.sa_flags & SA_SIGINFO) {
-        if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
-    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
-               previous.sa_handler != nullptr) {
-        previous.sa_handler(signal);
+    if (it != previousActions().end()) {
+        const struct sigaction& previous = it->second;
+        if (previous.sa_flags & SA_SIGINFO) {
+            if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+                   previous.sa_handler != nullptr) {
+            previous.sa_handler(signal);
+        }
     }
+    // Blocked until the hook returns, then delivered with the default action.
+    ::raise(signal);
 }
 
 }  // namespace framework

@@ -4,8 +4,9 @@
 
 namespace framework {
 
-// The fatal signals the hook takes, by name: SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP,
-// SIGTERM and SIGPIPE.
+// The crash signals the hook takes, by name: SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV and SIGTRAP.
+// A request to end (SIGTERM) and a write to a closed connection (SIGPIPE) are no crashes: the
+// application ends normally on the one and ignores the other.
 extern const int framework_capture_signals[];
 extern const int framework_capture_signal_count;
 
@@ -19,8 +20,9 @@ class CrashHandler {
 };
 
 // Calls every registered handler (by address order), then the action the signal had before the
-// hook when that was a function. The hook is installed reset-on-delivery, so a fault raised again
-// terminates the process.
+// hook when that was a function, then ends the process by the signal: the hook is installed
+// reset-on-delivery, so the signal raised again takes its default action. A crash signal sent
+// from outside (kill, raise) would otherwise let the process run on after being logged.
 void framework_signal_action(int signal, siginfo_t* info, void* context);
 
 }  // namespace framework

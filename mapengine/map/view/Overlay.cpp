@@ -94,32 +94,57 @@ void OverPoint::setBitmap(GLBitmap* bitmap) {
     if (bitmap->bitmap.empty()) return;
     if (!bitmap->isGLAllowed()) held = AutoPtr<GLBitmap>(bitmap->copyGLAllowed());
     bitmaps.push_back(held);
-    if (width <= 0) width = held->getOriWidth();
-    if (height <= 0) height = held->getOriHeight();
+    {
+        std::lock_guard<std::mutex> g(placeLock);
+        if (place_.width <= 0) place_.width = held->getOriWidth();
+        if (place_.height <= 0) place_.height = held->getOriHeight();
+    }
     if (mapView != nullptr) mapView->notifyDraw();
 }
 
+OverPoint::Place OverPoint::place() const {
+    std::lock_guard<std::mutex> g(placeLock);
+    return place_;
+}
+
+void OverPoint::setCoordinate(const OverlayPoint& p) {
+    std::lock_guard<std::mutex> g(placeLock);
+    place_.coordinate = p;
+}
+
+void OverPoint::setAnchor(const OverlayPoint& p) {
+    std::lock_guard<std::mutex> g(placeLock);
+    place_.anchor = p;
+}
+
 void OverPoint::setWidth(double w) {
-    width = w;
+    {
+        std::lock_guard<std::mutex> g(placeLock);
+        place_.width = w;
+    }
     if (mapView != nullptr) mapView->notifyDraw();
 }
 
 void OverPoint::setHeight(double h) {
-    height = h;
+    {
+        std::lock_guard<std::mutex> g(placeLock);
+        place_.height = h;
+    }
     if (mapView != nullptr) mapView->notifyDraw();
 }
 
 void OverPoint::getBound(VodizIva::Bound& out) {
-    out = VodizIva::Bound(float(coordinate.x), float(coordinate.x), float(coordinate.y),
-                          float(coordinate.y));
+    const OverlayPoint c = place().coordinate;
+    out = VodizIva::Bound(float(c.x), float(c.x), float(c.y), float(c.y));
 }
 
 bool OverPoint::checkAndTrigerClick(const OverlayPoint& point) {
     if (mapView == nullptr || current() == nullptr) return false;
     const mapengine::Camera camera(*mapView->getCamera());
-    const OverlayPoint s = camera.rayScreen(coordinate), c = camera.rayScreen(point);
-    const double left = s.x - anchor.x, top = s.y - anchor.y;
-    return c.x >= left && c.x <= left + width && c.y >= top && c.y <= top + height;
+    const Place at = place();
+    const OverlayPoint s = camera.rayScreen(at.coordinate), c = camera.rayScreen(point);
+    const double left = s.x - at.anchor.x, top = s.y - at.anchor.y;
+    return c.x >= left && c.x <= left + at.width && c.y >= top && c.y <= top + at.height;
 }
 
 void OverPoint::draw3D(mapengine::Camera& camera) {
@@ -129,13 +154,14 @@ void OverPoint::draw3D(mapengine::Camera& camera) {
         return;
     if (camera.getMode() != 1) camera.switchMode(1);
     beginImageDraw(*image);
-    const double w = width > 0 ? width : image->getOriWidth();
-    const double h = height > 0 ? height : image->getOriHeight();
+    const Place at = place();
+    const double w = at.width > 0 ? at.width : image->getOriWidth();
+    const double h = at.height > 0 ? at.height : image->getOriHeight();
     const double k = camera.engineToGlScale() * camera.getPixelGeoLength();
-    const float x0 = float(-anchor.x * k), x1 = float(x0 + w * k);
-    const float y0 = float(anchor.y * k), y1 = float(y0 - h * k);
+    const float x0 = float(-at.anchor.x * k), x1 = float(x0 + w * k);
+    const float y0 = float(at.anchor.y * k), y1 = float(y0 - h * k);
     const ImageQuad quad(*image, x0, y0, x1, y1);
-    OverlayPoint p = coordinate;
+    OverlayPoint p = at.coordinate;
     mapView->mercatorToEngine(p);
     camera.engineToGl(p);
     glPushMatrix();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "mapengine/data/model/Pyramid.h"
@@ -89,25 +90,33 @@ class OverPoint : public Overlay {
     bool checkAndTrigerClick(const OverlayPoint& point) override;
     void draw(mapengine::Camera& camera) override { draw3D(camera); }
 
-    virtual void setCoordinate(const OverlayPoint& p) { coordinate = p; }
-    virtual void setAnchor(const OverlayPoint& p) { anchor = p; }
+    // The place is set on the main thread and read by the refresh and GL threads: every read
+    // and write goes through `placeLock`, and readers work on a copy.
+    struct Place {
+        OverlayPoint coordinate;
+        OverlayPoint anchor;
+        double width = -1;
+        double height = -1;
+    };
+    Place place() const;
+
+    virtual void setCoordinate(const OverlayPoint& p);
+    virtual void setAnchor(const OverlayPoint& p);
     // Takes ownership; a picture whose sides are not powers of two is copied into one that is.
     virtual void setBitmap(vodiziva::engine::graphics::GLBitmap* bitmap);
     virtual void setWidth(double w);
     virtual void setHeight(double h);
-    virtual double getWidth() { return width; }
-    virtual double getHeight() { return height; }
-    virtual OverlayPoint getAnchor() { return anchor; }
-    virtual OverlayPoint getCoordinate() { return coordinate; }
+    virtual double getWidth() { return place().width; }
+    virtual double getHeight() { return place().height; }
+    virtual OverlayPoint getAnchor() { return place().anchor; }
+    virtual OverlayPoint getCoordinate() { return place().coordinate; }
 
     void draw3D(mapengine::Camera& camera);
 
-    OverlayPoint coordinate;
-    OverlayPoint anchor;
-    double width = -1;
-    double height = -1;
-
   private:
+    mutable std::mutex placeLock;
+    Place place_;
+
     vodiziva::engine::graphics::GLBitmap* current() const;
     // The newest is the current picture; older ones wait for the GL thread.
     std::vector<zedor::core::AutoPtr<vodiziva::engine::graphics::GLBitmap>> bitmaps;

@@ -67,6 +67,9 @@ TEST_F(MapRelay, TheSharedMapComesBackAsSavedAndANoRenderingStateAsTheStreetMap)
     EXPECT_EQ(map->frame(), (ui::Rect{0, 0, 320, 480 - 20 - 88}));
     EXPECT_TRUE(map->showsCompass());
     EXPECT_EQ(map->compassCenterOffset(), (ui::Point{20, 80}));
+    // The application's own picture, which sizes the button.
+    ASSERT_NE(map->compassImage(), nullptr);
+    EXPECT_EQ(map->compassView()->bounds().width, 41);
 }
 
 TEST_F(MapRelay, EveryMessageReachesTheScreenOnce) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,58 +111,64 @@ TEST(LinkPtr, AdvancesOneNodeAtATime) {
 
 namespace {
 
-// Handlers run in signal context: they only write into fixed storage.
-struct Call {
-    void* handler;
-    int signal;
-};
-Call g_calls[8];
-volatile sig_atomic_t g_callCount = 0;
-void record(void* handler, int sig) {
-    const int n = g_callCount;
-    if (n < 8) {
-        g_calls[n] = {handler, sig};
-        g_callCount = n + 1;
-    }
+// Handlers run in signal context: they only write their name.
+void say(const char* text) {
+    const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)written;
 }
-void first(int sig) {
-    record(reinterpret_cast<void*>(&first), sig);
+void first(int) {
+    say("first\n");
 }
-void second(int sig) {
-    record(reinterpret_cast<void*>(&second), sig);
+void second(int) {
+    say("second\n");
 }
-void previous(int sig) {
-    record(reinterpret_cast<void*>(&previous), sig);
+void previous(int) {
+    say("previous\n");
 }
 
-// Runs in a child process: registers two handlers over a previous function handler for SIGSEGV
-// and "ignore" for SIGPIPE, raises both and exits 0 when the calls were as expected.
-[[noreturn]] void crashChild() {
-    signal(SIGSEGV, &previous);
-    signal(SIGPIPE, SIG_IGN);
+// Registers two handlers over a previous function handler for SIGSEGV, then raises it: both
+// handlers, then the previous one, and the process ends by the signal.
+[[noreturn]] void crashChild(int sig) {
+    signal(sig, &previous);
     framework::CrashHandler::registCrashHandler(&second);
     framework::CrashHandler::registCrashHandler(&first);
     framework::CrashHandler::registCrashHandler(&first);
-    raise(SIGSEGV);
-    void* low = std::min(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
-    void* high = std::max(reinterpret_cast<void*>(&first), reinterpret_cast<void*>(&second));
-    bool segvOk = g_callCount == 3 && g_calls[0].handler == low && g_calls[1].handler == high &&
-                  g_calls[2].handler == reinterpret_cast<void*>(&previous) &&
-                  g_calls[2].signal == SIGSEGV;
-    g_callCount = 0;
-    raise(SIGPIPE);  // previous disposition "ignore" is not called as a function
-    bool pipeOk = g_callCount == 2;
-    // Reset on delivery: a second SIGSEGV now takes the default action.
-    struct sigaction now = {};
-    sigaction(SIGSEGV, nullptr, &now);
-    bool resetOk = now.sa_handler == SIG_DFL;
-    _exit(segvOk && pipeOk && resetOk ? 0 : 1);
+    raise(sig);
+    say("still running\n");
+    _exit(0);
+}
+
+// Ending and a broken pipe are left to the application.
+[[noreturn]] void registerAndReport() {
+    framework::CrashHandler::registCrashHandler(&first);
+    bool ok = true;
+    for (int sig : {SIGTERM, SIGPIPE}) {
+        struct sigaction now = {};
+        sigaction(sig, nullptr, &now);
+        ok = ok && now.sa_sigaction != &framework::framework_signal_action;
+    }
+    struct sigaction segv = {};
+    sigaction(SIGSEGV, nullptr, &segv);
+    ok = ok && segv.sa_sigaction == &framework::framework_signal_action;
+    _exit(ok ? 0 : 1);
 }
 
 }  // namespace
 
-TEST(CrashHandler, CallsHandlersInAddressOrderThenPrevious) {
-    EXPECT_EXIT(crashChild(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(framework::framework_capture_signal_count, 8);
+TEST(CrashHandler, CallsHandlersInAddressOrderThenPreviousThenEndsByTheSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool firstIsLower = reinterpret_cast<void*>(&first) < reinterpret_cast<void*>(&second);
+    const std::string order =
+        firstIsLower ? "first\nsecond\nprevious\n$" : "second\nfirst\nprevious\n$";
+    // A signal sent from outside returns to running code; the hook must still end the process.
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(crashChild(sig), ::testing::KilledBySignal(sig), order);
+    }
+}
+
+TEST(CrashHandler, TakesOnlyCrashSignals) {
+    EXPECT_EXIT(registerAndReport(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(framework::framework_capture_signal_count, 6);
     EXPECT_EQ(framework::framework_capture_signals[1], SIGBUS);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
+#include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 
 namespace {
@@ -73,6 +75,33 @@ TEST(ClockTest, WaitUntilOnTheRealClockTimesOutAtAPastDeadline) {
     EXPECT_FALSE(ns::Clock::isManual());
     EXPECT_TRUE(ns::Clock::waitUntil(cv, lock, ns::Clock::monotonic() - 1));
     EXPECT_TRUE(lock.owns_lock());
+}
+
+// The run loop's "now" and "never" (±infinity) and times past what the clock can count must not
+// move the manual clock: converting them to nanoseconds overflowed and the clock leapt centuries.
+TEST(ClockTest, AdvanceToIgnoresDeadlinesTheClockCannotHold) {
+    platform::test::Sandbox sandbox;
+    ns::ManualClock::install(1000.0);
+    const double mono = ns::Clock::monotonic();
+    for (double bad : {-ns::kForever, ns::kForever, std::nan(""), 1e300, -1e300, mono - 5}) {
+        ns::ManualClock::advanceTo(bad);
+        EXPECT_DOUBLE_EQ(ns::Clock::monotonic(), mono) << bad;
+    }
+    ns::ManualClock::advanceTo(mono + 1.5);
+    EXPECT_DOUBLE_EQ(ns::Clock::monotonic(), mono + 1.5);
+
+    // A stepper that asks to be asked again leaves the loop's next deadline at -infinity while
+    // runUntil looks at it: the loop turns again instead of moving the clock.
+    ns::RunLoop::main().reset();
+    int asked = 0;
+    const uint64_t id = ns::RunLoop::main().addStepper([&](double) {
+        if (++asked < 4) ns::RunLoop::main().wake();
+        return ns::kForever;
+    });
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return asked >= 4; }, 10));
+    EXPECT_DOUBLE_EQ(ns::Clock::monotonic(), mono + 1.5);
+    ns::RunLoop::main().removeStepper(id);
+    ns::RunLoop::main().reset();
 }
 
 }  // namespace

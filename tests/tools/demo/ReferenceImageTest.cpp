@@ -20,6 +20,7 @@
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gl/Context.h"
+#include "tests/tools/common/ReferenceImage.h"
 #include "tools/demo/DemoMap.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -33,46 +34,9 @@ constexpr int kTolerance = 3;
 // and a label at the view's edge can then sit a pixel or two away. A changed colour, a lost
 // label or a moved road changes far more.
 constexpr int kOutliers = 40;
-const char* const kFontDir = "/usr/share/fonts/truetype/wqy";
-const char* const kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 std::filesystem::path referenceDir() {
     return std::filesystem::path(ZUVO_SOURCE_DIR) / "tests/tools/demo/reference";
-}
-
-int channelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16})
-        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
-}
-
-bool readPng(const std::filesystem::path& path, gfx::Bitmap& out) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    return !bytes.empty() && gfx::decodeImage(bytes.data(), bytes.size(), out);
-}
-
-// The expected picture faded to grey, with every differing pixel in red.
-gfx::Bitmap differenceImage(const gfx::Bitmap& expected, const gfx::Bitmap& actual) {
-    gfx::Bitmap diff;
-    diff.allocPixels(gfx::PixelFormat::kARGB8888, actual.width(), actual.height());
-    for (int y = 0; y < actual.height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(diff.row(y));
-        for (int x = 0; x < actual.width(); ++x) {
-            const uint32_t e = expected.getColor(x, y), a = actual.getColor(x, y);
-            if (channelDistance(e, a) > kTolerance) {
-                row[x] = 0xFFFF0000;
-            } else {
-                const uint32_t grey =
-                    (((e >> 16) & 0xFF) + ((e >> 8) & 0xFF) + (e & 0xFF)) / 3 / 2 + 128;
-                row[x] = 0xFF000000 | grey << 16 | grey << 8 | grey;
-            }
-        }
-    }
-    return diff;
 }
 
 // The city, its data and one GL context, shared by every view; the fonts are pinned to one
@@ -82,12 +46,7 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
     static void SetUpTestSuite() {
         root = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                          ("zuvo-reference-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*root);
-        const std::filesystem::path conf = *root / "fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << kFontDir
-                            << "</dir><cachedir>" << (*root / "fc-cache").string()
-                            << "</cachedir></fontconfig>\n";
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        reference_image::pinFonts(*root);
         city = new tools::SampleCity();
         data = new demo::CityMapData(*city, *root / "city");
     }
@@ -100,7 +59,7 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
     }
 
     void SetUp() override {
-        ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), kFontFile)
+        ASSERT_EQ(gfx::FontRegistry::sharedInstance().defaultFontFile(), reference_image::kFontFile)
             << "labels must be drawn with the pinned font (is fonts-wqy-microhei installed, and "
                "did something read the font configuration before this test?)";
         std::string error;
@@ -113,40 +72,12 @@ class ReferenceImages : public ::testing::TestWithParam<const char*> {
         ASSERT_TRUE(view.offline ? data->offline() : data->online());
     }
 
-    // Draws the view and compares it with its expected picture (or replaces that picture
-    // when ZUVO_UPDATE_IMAGES is set).
+    // Compares the view's picture with its expected one (or replaces that picture when
+    // ZUVO_UPDATE_IMAGES is set).
     void compareWithReference(const gfx::Bitmap& frame) {
-        const std::string& name = view.name;
-        const std::filesystem::path expectedPath = referenceDir() / (name + ".png");
-        const std::filesystem::path actualPath = referenceDir() / (name + ".actual.png");
-        const std::filesystem::path diffPath = referenceDir() / (name + ".diff.png");
-        std::filesystem::remove(actualPath);
-        std::filesystem::remove(diffPath);
-        if (std::getenv("ZUVO_UPDATE_IMAGES") != nullptr) {
-            ASSERT_TRUE(gfx::writePng(frame, expectedPath.string()));
-            std::cout << "updated " << expectedPath.string() << "\n";
-            return;
-        }
-        gfx::Bitmap expected;
-        ASSERT_TRUE(readPng(expectedPath, expected))
-            << "no expected picture " << expectedPath.string()
-            << " (./run test --update-images writes it)";
-        bool sameSize = expected.width() == frame.width() && expected.height() == frame.height();
-        int differing = 0, worst = 0;
-        for (int y = 0; sameSize && y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) {
-                const int d = channelDistance(expected.getColor(x, y), frame.getColor(x, y));
-                worst = std::max(worst, d);
-                if (d > kTolerance) ++differing;
-            }
-        if (sameSize && differing <= kOutliers) return;
-        gfx::writePng(frame, actualPath.string());
-        if (sameSize) gfx::writePng(differenceImage(expected, frame), diffPath.string());
-        ADD_FAILURE() << name << ": " << differing << " pixels differ by more than " << kTolerance
-                      << " (at most " << kOutliers << " may)"
-                      << " (worst " << worst << ")" << (sameSize ? "" : ", or the size differs")
-                      << "; see " << actualPath.string()
-                      << (sameSize ? " and " + diffPath.string() : std::string());
+        const std::string failure =
+            reference_image::compare(frame, referenceDir(), view.name, kTolerance, kOutliers);
+        if (!failure.empty()) ADD_FAILURE() << failure;
     }
 
     static std::filesystem::path* root;

@@ -3,12 +3,18 @@
 // screen URLs, and a crash reported at the next launch.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchScreens.h"
@@ -20,6 +26,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Notification.h"
@@ -29,6 +36,7 @@
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
 #include "tools/fakeapi/FakeApi.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -139,6 +147,97 @@ TEST_F(AppLaunchEndToEnd, BackgroundSavesTheMapAndHistoryAndForegroundRestoresTh
     EXPECT_TRUE(app->settle());
 }
 
+// Closing the window (or the end of a script) goes through the background like the system's end
+// of the application: the next start shows the map where it was left.
+TEST_F(AppLaunchEndToEnd, EndingTheAppSavesTheMapForTheNextStart) {
+    start();
+    swipeThroughTheSlides();
+    ASSERT_TRUE(app->settle());
+    const NVMMapPoint centre = delegate().mapView()->centerCoordinate();
+    const NVMMapPoint moved{centre.x + 900, centre.y - 600};
+    delegate().mapView()->setCenterCoordinateLevel(moved, 17, false);
+
+    relaunch();
+    auto& map = delegate().mapView();
+    EXPECT_EQ(map->level(), 17);
+    EXPECT_NEAR(map->centerCoordinate().x, moved.x, 2);
+    EXPECT_NEAR(map->centerCoordinate().y, moved.y, 2);
+}
+
+// A save killed half way leaves "NAME.tmpPID.N" beside the file; the next start removes those
+// of processes that are gone and leaves the ones a running process may still be writing.
+TEST_F(AppLaunchEndToEnd, AStartSweepsTheTemporariesOfKilledSaves) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    ns::paths::ensureSandbox();
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    const std::vector<std::string> stale = {
+        ns::paths::preferences() + "/defaults.json.tmp" + dead + ".0",
+        ns::paths::documents() + "/history.txt.tmp" + dead + ".3",
+        ns::paths::documents() + "/sub/fav.json.tmp" + dead + ".12",
+    };
+    const std::vector<std::string> kept = {
+        ns::paths::preferences() + "/defaults.json.tmp" + alive + ".0",
+        ns::paths::documents() + "/notes.tmp" + dead,
+        ns::paths::documents() + "/a.tmp" + dead + ".x",
+    };
+    for (const auto& path : stale) ASSERT_TRUE(ns::files::writeAtomically(path, "half"));
+    for (const auto& path : kept) ASSERT_TRUE(ns::files::writeAtomically(path, "kept"));
+    start();
+    for (const auto& path : stale) EXPECT_FALSE(ns::files::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(ns::files::exists(path)) << path;
+}
+
+// The screens that post to the API or show its pages get answers from the fake: an opinion is
+// sent (and the draft forgotten), and the recommended apps show without their reload prompt.
+TEST_F(AppLaunchEndToEnd, FeedbackAndRecommendationsReachTheirFakes) {
+    start();
+    swipeThroughTheSlides();
+    app->open("Zuvo://feedback");
+    app->advance(1);
+    auto* feedback =
+        dynamic_cast<ZVFeedbackViewController*>(ui::Navigator::shared().topViewController());
+    ASSERT_NE(feedback, nullptr);
+    feedback->textView().setText("地图很好用");
+    feedback->submitFeedback();
+    EXPECT_TRUE(runUntil([&] { return feedback->submitted(); }));
+    EXPECT_EQ(seen("/feedbackserver"), 1u);
+    app->advance(1);
+
+    app->open("Zuvo://recommend");
+    app->advance(1);
+    auto* rec =
+        dynamic_cast<ZVRecommendViewController*>(ui::Navigator::shared().topViewController());
+    ASSERT_NE(rec, nullptr);
+    ASSERT_NE(rec->webView(), nullptr);
+    EXPECT_TRUE(runUntil([&] { return !rec->webView()->isHidden(); }));
+    EXPECT_TRUE(!rec->failedView() || rec->failedView()->isHidden());
+}
+
+// The satellite map comes from the tile fake, and a request for any host without a fake is
+// refused on loopback (the API fake sees it as a proxy and answers 404) instead of leaving.
+TEST_F(AppLaunchEndToEnd, EveryHostIsAFakeOrRefused) {
+    start();
+    swipeThroughTheSlides();
+    delegate().mapView()->setMapType(1);
+    app->settle();
+    EXPECT_GT(app->tiles().pictureServed.load(), 0);
+
+    auto request = net::Request::create("http://far.away.invalid/path?q=1");
+    bool failed = false;
+    request->setFailed([&](net::Request&) { failed = true; });
+    request->setFinished([&](net::Request&) { failed = true; });
+    request->start();
+    EXPECT_TRUE(runUntil([&] { return failed; }));
+    EXPECT_NE(request->status(), 200);
+    bool refused = false;
+    for (const auto& s : app->api().seen())
+        refused = refused || s.target.find("far.away.invalid") != std::string::npos;
+    EXPECT_TRUE(refused);
+}
+
 TEST_F(AppLaunchEndToEnd, TheFirstZoomInIsLoggedOnce) {
     start();
     // No newer version: its prompt would take the fingers.
@@ -173,7 +272,18 @@ TEST_F(AppLaunchEndToEnd, ScreenURLsOpenWithTheirArgumentsAndUnknownOnesFallBack
 }
 
 TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    // The launch leaves network and queue threads running, so a forked child could inherit a
+    // lock one of them held: each crash runs in a process of its own, started afresh. It must
+    // crash in this test's home, not a sandbox of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kParentHome = "ZUVO_DEATH_TEST_HOME";
+    if (const char* parent = std::getenv(kParentHome))
+        ::setenv("ZUVO_HOME", parent, 1);
+    else
+        ::setenv(kParentHome, ns::paths::home().c_str(), 1);
+    struct Forget {
+        ~Forget() { ::unsetenv(kParentHome); }
+    } forget;
     start([] {
         ZVScreenMap::setScreenFactory(
             "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {

@@ -2,10 +2,19 @@
 // window under a virtual X server.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
@@ -35,6 +44,27 @@ class ZuvoProgram : public ::testing::Test {
     std::string log;
 };
 
+// Whether /proc says the process catches (`field` "SigCgt") or ignores ("SigIgn") `sig`.
+bool signalDisposition(pid_t pid, const char* field, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return (std::stoull(line.substr(key.size()), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Real-time polling of another process, bounded; the manual clock cannot reach into it.
+bool within(double seconds, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST_F(ZuvoProgram, AHeadlessScriptWritesEachSnapshot) {
@@ -61,4 +91,71 @@ TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     const auto image = gfx::Image::fromFile(shot, 1);
     ASSERT_NE(image, nullptr) << log;
     EXPECT_GE(image->pixelWidth(), 320);
+}
+
+// A broken pipe is ignored; SIGTERM ends the application as the system ends it: through the
+// background, which saves the map, and with status 0. Neither is a crash.
+TEST_F(ZuvoProgram, TerminationEndsNormallyAndABrokenPipeIsIgnored) {
+    std::string steps;
+    for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
+    const std::string script = write("long.txt", steps);
+    const std::string out = sandbox.root() + "/out";
+    const std::string homeVar = "ZUVO_HOME=" + home();
+    std::vector<std::string> args = {ZUVO_BIN, "--headless", "--script", script, "--out", out};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {homeVar};
+    for (char** e = ::environ; *e; ++e)
+        if (std::string(*e).rfind("ZUVO_HOME=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ZUVO_BIN, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const auto exited = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+    // Launched once it takes SIGTERM for itself.
+    bool gone = false;
+    const bool launched = within(120, [&] {
+        gone = gone || exited();
+        return gone || signalDisposition(pid, "SigCgt", SIGTERM);
+    });
+    ASSERT_FALSE(gone) << ns::files::readAll(logPath()).value_or("");
+    if (!launched) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(launched) << ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(signalDisposition(pid, "SigIgn", SIGPIPE));
+    ::kill(pid, SIGPIPE);
+    ::kill(pid, SIGTERM);
+    const bool ended = within(120, exited);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    log = ns::files::readAll(logPath()).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    const auto defaults = ns::files::readAll(home() + "/Library/Preferences/defaults.json");
+    ASSERT_TRUE(defaults);
+    EXPECT_NE(defaults->find("state.map"), std::string::npos);
+    for (const auto& name : ns::files::list(home() + "/Documents"))
+        EXPECT_EQ(name.rfind("crashLog-", 0), std::string::npos) << name;
+}
+
+// A home that cannot hold the application's folders is named in one line, with status 1.
+TEST_F(ZuvoProgram, AnUnusableHomeIsReported) {
+    ns::files::makeDirectories(home());
+    ASSERT_TRUE(ns::files::writeAtomically(home() + "/Library", "not a folder"));
+    const std::string script = write("s.txt", "wait 1\n");
+    EXPECT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out"), 1);
+    EXPECT_NE(log.find("zuvo: "), std::string::npos) << log;
+    EXPECT_NE(log.find(home() + "/Library"), std::string::npos) << log;
+    EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
 }
