@@ -149,6 +149,10 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
 }
 
 void FakeApi::installCannedReplies() {
+    // The log collector takes every upload; the loggers' configuration keeps the defaults.
+    script("/pv.gif", {200, "", "image/gif"});
+    script("/EvaluateService/traffic/road",
+           {200, R"({"response":{"updateInterval":86400,"dataCollect":{}}})"});
     script(
         "/tips/tip",
         {200,
@@ -176,6 +180,8 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
         {"SearchEngineHost", b},
         {"GeocodingHost", b},
         {"MapSiteHost", b},
+        {"LogCollectorHost", b},
+        {"EngineConfigHost", b},
         {"RouteSearch", b + "/navi/"},
         {"UpdateCheck", b + "/contentservice/appversion/iphone.json"},
         {"Rate", b + "/mobilenotify/notify/rate"},
