@@ -54,9 +54,7 @@ class WebLogger {
     void sendLogWithParamsAndKeys(std::initializer_list<std::string> valuesAndKeys);
     void sendInstantLogWithParamsAndKeys(std::initializer_list<std::string> valuesAndKeys);
     void addParam(const std::string& value, const std::string& key);
-    void addParam(const char* value, const std::string& key) {
-        addParam(std::string(value), key);
-    }
+    void addParam(const char* value, const std::string& key) { addParam(std::string(value), key); }
     void addParam(const Json::Value& value, const std::string& key);
     // The pending fields as one cached record; the pending fields are emptied.
     void sendLog();
