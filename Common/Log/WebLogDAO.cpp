@@ -177,7 +177,8 @@ int64_t WebLogDAO::addLogItemMakingRoom(const LogItem& item) {
             {over});
         const int gone = db->changes();
         dropped_ += gone;
-        if (gone > 0)
+        // Said at the first loss and then every thousand, so a full store does not flood the log.
+        if (gone > 0 && (dropped_ == gone || dropped_ / 1000 != (dropped_ - gone) / 1000))
             ns::Log::warning("usage log store " + fileName_ + " full: dropped " +
                              std::to_string(dropped_) + " oldest records so far");
     }

@@ -15,6 +15,7 @@ namespace {
 void BM_SendLogWithEventOnMain(benchmark::State& state) {
     platform::test::Sandbox sandbox;
     net::test::set(net::kNotReachable);
+    WebLoggerConfig::sharedInstance().setLocalCacheSize(100000);
     auto& logger = WebLogger::ZuvoLogger();
     logger.addParam("1", "action");
     int n = 0;
@@ -32,6 +33,7 @@ void BM_SendLogWithEventOnMain(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SendLogWithEventOnMain)
+    ->Iterations(4000)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
