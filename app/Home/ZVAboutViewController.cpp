@@ -7,7 +7,7 @@
 #include "app/Kit/UIButtonExtentions.h"
 #include "app/Queries/ZVConfigURL.h"
 #include "app/Shell/ZuvoPreference.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Bundle.h"
@@ -161,6 +161,7 @@ void ZVAboutViewController::loadView() {
 
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     auto declareButton = std::make_shared<ui::Button>(ui::Rect{100, h - 90, 120, 26});
+    declareButton_ = declareButton;
     declareButton->setBackgroundColor(ui::Color::clear());
     auto caption = std::make_shared<ui::Label>(ui::Rect{0, 3, 120, 14});
     caption->setText("免责声明");
@@ -269,9 +270,13 @@ void ZVAboutViewController::showViewWithVersionInfo(std::shared_ptr<VersionInfo>
     auto* data = content_->viewWithTag(kDataInfoTag);
     auto* disclaimer = content_->viewWithTag(kDisclaimerTag);
     ui::Rect cf = content_->frame();
+    // The declaration button stays under the disclaimer line, inside the content: a view's
+    // touches reach only what lies within its bounds.
     cf.height = title->frame().y + title->frame().height + 4 + full.height + 4 +
-                data->frame().height + 12 + disclaimer->frame().height;
+                data->frame().height + 12 + disclaimer->frame().height +
+                declareButton_->frame().height;
     content_->setFrame(cf);
+    scrollView_->setContentSize({kPageWidth, cf.height});
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     ns::RunLoop::main().post([this, weak, full] {
         if (weak.lock()) animateToFrame(full);
@@ -291,8 +296,12 @@ void ZVAboutViewController::animateToFrame(const ui::Rect& frame) {
         df.y = frame.maxY() + 4;
         data->setFrame(df);
         ui::Rect sf = disclaimer->frame();
-        sf.y = content_->frame().height - sf.height / 2 - sf.height / 2;
+        const double bottom = content_->frame().height - declareButton_->frame().height;
+        sf.y = bottom - sf.height / 2 - sf.height / 2;
         disclaimer->setFrame(sf);
+        ui::Rect bf = declareButton_->frame();
+        bf.y = bottom;
+        declareButton_->setFrame(bf);
     });
 }
 

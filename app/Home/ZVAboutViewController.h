@@ -9,6 +9,7 @@
 
 class ZuvoPreference;
 namespace ui {
+class Button;
 class Label;
 class ScrollView;
 }  // namespace ui
@@ -69,11 +70,13 @@ class ZVAboutViewController : public ZVBaseViewController, public VersionInfoQue
     void versionInfoQuery(VersionInfoQuery& query, std::shared_ptr<VersionInfo> info) override;
 
     ui::View& contentView() { return *content_; }
+    ui::Button& declareButton() { return *declareButton_; }
     const std::shared_ptr<VersionInfoQuery>& query() const { return query_; }
 
   private:
     std::string navEngineVersion_;
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ui::View> content_;
+    std::shared_ptr<ui::Button> declareButton_;
     std::shared_ptr<VersionInfoQuery> query_;
 };

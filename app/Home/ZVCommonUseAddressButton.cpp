@@ -1,5 +1,8 @@
 #include "app/Home/ZVCommonUseAddressButton.h"
 
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 
@@ -20,7 +23,28 @@ ZVCommonUseAddressButton::ZVCommonUseAddressButton() : ui::View(ui::Rect{0, 0, k
     label_->setTextAlignment(gfx::TextAlign::kCenter);
     label_->setBackgroundColor(ui::Color::clear());
     addSubview(label_);
+
+    trashcan_ = std::make_shared<ui::Button>(ui::Rect{0, 0, kTrashcanSize, kTrashcanSize});
+    trashcan_->setImage(gfx::Image::named("address_trashcan"), ui::control::kNormal);
+    trashcan_->setImage(gfx::Image::named("address_trashcan_pressed"), ui::control::kHighlighted);
+    trashcan_->setHidden(true);
+    addSubview(trashcan_);
+    // The recogniser and the trash can live inside the button: they only look at it.
+    trashcan_->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) {
+        if (auto d = delegate_.lock()) d->touchedTrashcanOnCommonUseAddressButton(*this);
+    });
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) {
+        if (g.state() == ui::GestureState::kBegan) longPress();
+    });
+    press->minimumPressDuration = kLongPressSeconds;
+    addGestureRecognizer(press);
     refresh();
+}
+
+void ZVCommonUseAddressButton::longPress() {
+    if (pullout_ || caption.empty() || !surpportPress) return;
+    actionType_ = 1;
+    if (auto d = delegate_.lock()) d->longPressedOnCommonUseAddressButton(*this);
 }
 
 void ZVCommonUseAddressButton::refresh() {
@@ -42,7 +66,11 @@ void ZVCommonUseAddressButton::reset() {
         f.width = kWidth;
     }
     setFrame(f);
-    label_->setFrame({8, 0, f.width - 16, kHeight});
+    const double textWidth = pullout_ ? f.width - 16 - kTrashcanSize : f.width - 16;
+    label_->setFrame({8, 0, textWidth, kHeight});
+    trashcan_->setFrame(
+        {f.width - 8 - kTrashcanSize, (kHeight - kTrashcanSize) / 2, kTrashcanSize, kTrashcanSize});
+    trashcan_->setHidden(!pullout_);
     refresh();
 }
 

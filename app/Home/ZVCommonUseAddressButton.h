@@ -7,8 +7,9 @@
 #include "platform/ui/View.h"
 
 namespace ui {
+class Button;
 class Label;
-}
+}  // namespace ui
 
 class ZVCommonUseAddressButton;
 
@@ -23,11 +24,14 @@ class ZVCommonUseAddressButtonDelegate {
 };
 
 // One of the home page's address buttons: its name at rest, its address with a trash can
-// when its edit bar is out.
+// when its edit bar is out. A finger held on it for kLongPressSeconds pulls the edit bar out
+// (through the delegate); the trash can is a button of its own.
 class ZVCommonUseAddressButton : public ui::View {
   public:
     static constexpr double kWidth = 104;
     static constexpr double kHeight = 56;
+    static constexpr double kLongPressSeconds = 0.5;
+    static constexpr double kTrashcanSize = 32;
     enum Style { kUnpressed = 0, kPressed = 1, kHighlighted = 2, kHighlightedPressed = 3 };
 
     static std::shared_ptr<ZVCommonUseAddressButton> commonUseAddressButton();
@@ -60,6 +64,11 @@ class ZVCommonUseAddressButton : public ui::View {
 
     // A tap as a finger makes it.
     void tap();
+    // The long press as the finger makes it: heard only while the edit bar is in, the caption
+    // shows and the button allows it.
+    void longPress();
+    // Shown with the edit bar out.
+    ui::Button& trashcan() { return *trashcan_; }
     void touchesEnded(const ui::Touches& touches) override;
 
   private:
@@ -70,5 +79,6 @@ class ZVCommonUseAddressButton : public ui::View {
     int style_ = kUnpressed;
     int actionType_ = 0;
     std::shared_ptr<ui::Label> label_;
+    std::shared_ptr<ui::Button> trashcan_;
     std::weak_ptr<ZVCommonUseAddressButtonDelegate> delegate_;
 };

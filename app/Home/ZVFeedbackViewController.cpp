@@ -9,6 +9,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Device.h"
+#include "platform/ns/Notification.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -38,6 +39,7 @@ std::string trimmed(const std::string& text, const char* blanks) {
 ZVFeedbackViewController::ZVFeedbackViewController() = default;
 
 ZVFeedbackViewController::~ZVFeedbackViewController() {
+    for (auto token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
     cancelRequest();
 }
 
@@ -92,6 +94,18 @@ void ZVFeedbackViewController::viewDidLoad() {
     ZVBaseViewController::viewDidLoad();
     textView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
     setCaption("意见反馈");
+    // A process in the background may be ended without another word: the text is kept when the
+    // application leaves the foreground, not only when the screen goes.
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto& center = ns::NotificationCenter::defaultCenter();
+    for (const char* name : {ns::notify::kDidEnterBackground, ns::notify::kWillTerminate})
+        observers_.push_back(center.addObserver(name, nullptr, [this, weak](const auto&) {
+            if (weak.lock()) saveDraft();
+        }));
+}
+
+void ZVFeedbackViewController::saveDraft() {
+    if (!submitted_ && textView_) setUnsubmittedFeedback(trimmedOfBlanks(textView_->text()));
 }
 
 void ZVFeedbackViewController::viewDidAppear(bool animated) {
@@ -178,7 +192,7 @@ void ZVFeedbackViewController::didFailSubmitFeedback(net::Request&) {
 
 void ZVFeedbackViewController::viewWillDisappear(bool animated) {
     ZVBaseViewController::viewWillDisappear(animated);
-    if (!submitted_) setUnsubmittedFeedback(trimmedOfBlanks(textView_->text()));
+    saveDraft();
     cancelRequest();
     hideLoadingView();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Kit/ZVBaseViewController.h"
 #include "platform/ui/TextView.h"
@@ -56,6 +57,8 @@ class ZVFeedbackViewController : public ZVBaseViewController, public ui::TextVie
 
   private:
     void cancelRequest();
+    // The text not yet accepted, kept for the next visit (cleared when empty).
+    void saveDraft();
     void hideLoadingView();
     void refreshPlaceholderAndButton();
     static void toastOnce(const std::string& text);
@@ -65,4 +68,5 @@ class ZVFeedbackViewController : public ZVBaseViewController, public ui::TextVie
     std::shared_ptr<ui::Button> submitButton_;
     std::shared_ptr<net::Request> request_;
     bool submitted_ = false;
+    std::vector<uint64_t> observers_;
 };

@@ -68,6 +68,12 @@ const ZVMoreViewController::Entry ZVMoreViewController::kEntries[6] = {
     {"feedbackbutton", "意见反馈", 1610}, {"aboutbutton", "关于", 1611},
 };
 
+std::vector<std::string> ZVMoreViewController::guideSlideNames() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 5; ++i) names.push_back("about_slide" + std::to_string(i) + ".png");
+    return names;
+}
+
 std::string ZVMoreViewController::navDistance(int64_t metres) {
     if (metres < 0) metres = 0;
     char value[32];
@@ -166,8 +172,7 @@ void ZVMoreViewController::onEntryButtonTouched(int index) {
             return;
         case 3: {
             std::vector<std::shared_ptr<gfx::Image>> slides;
-            for (int i = 1; i <= 5; ++i)
-                slides.push_back(gfx::Image::named("about_slide" + std::to_string(i) + ".png"));
+            for (const auto& name : guideSlideNames()) slides.push_back(gfx::Image::named(name));
             ZVInstructionManager::sharedInstance().showInstructionSlidesAnimated(true, slides, {});
             return;
         }
@@ -418,10 +423,12 @@ void ZVMoreViewController::didFinishRequest(net::Request& request) {
     if (!json || !json->isObject()) return;
     const Json::Value& ret = QMJsonMember(*json, "ret");
     if (ret.isNull() || QMJsonInt(ret) != 0) return;
+    // The record sits under "response", as in the shell's own upload reply.
+    const Json::Value& record = QMJsonMember(*json, "response");
     auto& preference = ZuvoPreference::sharedInstance();
-    preference.setNavRecordDistance(QMJsonInt(QMJsonMember(*json, "totalDistance")));
-    preference.setNavRecordSaveTime(QMJsonInt(QMJsonMember(*json, "totalSavedTime")));
-    preference.setNavRecordRank(float(QMJsonDouble(QMJsonMember(*json, "totalDistanceRank"))));
+    preference.setNavRecordDistance(QMJsonInt(QMJsonMember(record, "totalDistance")));
+    preference.setNavRecordSaveTime(QMJsonInt(QMJsonMember(record, "totalSavedTime")));
+    preference.setNavRecordRank(float(QMJsonDouble(QMJsonMember(record, "totalDistanceRank"))));
     if (ZVAccountCenter::sharedInstance().isLogin()) {
         preference.setUnpostNavRecordDistance(0);
         preference.setUnpostNavRecordSaveTime(0);

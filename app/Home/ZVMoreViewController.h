@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Kit/ZVAlertView.h"
@@ -40,6 +41,8 @@ class ZVMoreViewController : public ZVBaseViewController,
         int event;
     };
     static const Entry kEntries[6];
+    // The pictures of the beginner's guide, in order.
+    static std::vector<std::string> guideSlideNames();
 
     // "导航里程" with the distance in m below 1000, in km with one decimal from there on.
     static std::string navDistance(int64_t metres);

@@ -47,8 +47,48 @@ struct ZVCommuteWindow {
     int event;
 };
 
+// Where the page stands with its route lookups and the commute push: what the next route
+// reply is for, or what the page waits for. One state at a time; the moves it may make:
+//
+//   kNew            -> kIdle               the first appearance
+//   kIdle           -> kAwaitingFix        a commute push finds no position yet
+//   kAwaitingFix    -> kIdle               any touch on the page, or the fix (which pushes)
+//   kIdle, kAwaitingFix, kLookingUp, kRefreshing, kReplyHeld
+//                   -> kLookingUp          a card's first lookup (its reply flies in)
+//                   -> kRefreshing         a lookup whose reply replaces the card's in place
+//   kLookingUp, kRefreshing, kReplyHeld
+//                   -> kAwaitingFix        a commute push after a long absence, no fix yet
+//   any but kNew    -> kLoadingRoute       the loading view goes up over a card or a spoken place
+//   kLoadingRoute   -> kLoadingVoiceRoute  the lookup is for the place spoken
+//   kIdle, kLookingUp, kRefreshing, kReplyHeld
+//                   -> kLoadingShare       sharing waits for a fresh route
+//   kIdle, kLookingUp, kRefreshing
+//                   -> kReplyHeld          a reply came while the cover is dragged
+//   kReplyHeld      -> kIdle               the cover fell back (the reply flies in) or the page
+//                                          went
+//   kLookingUp, kRefreshing, kLoadingRoute, kLoadingVoiceRoute, kLoadingShare
+//                   -> kIdle               the reply came (or failed), the card went with its
+//                                          lookup, or the loading view was closed
+//
+// A lookup of a state the page has left still answers (a refresh under a loading view): its
+// reply goes where the current state says.
+enum class ZVHomePageState {
+    kNew,                // made, never shown
+    kIdle,               // nothing waited for
+    kAwaitingFix,        // a commute push waits for the first position fix
+    kLookingUp,          // a card waits for its route, to fly in with it
+    kRefreshing,         // a card's route is looked up again, shown in place
+    kReplyHeld,          // a reply that came during a drag of the cover, shown when it falls back
+    kLoadingRoute,       // the loading view is up: the reply opens the route screen
+    kLoadingVoiceRoute,  // the same for a place spoken to the voice search
+    kLoadingShare,       // the loading view is up: the reply fills the card and opens sharing
+};
+
 // The first screen: the weather card, the address buttons with their traffic cards, and the
-// go-to, favourites and more buttons over the map.
+// go-to, favourites and more buttons over the map. Its parts, each in its own file: the page
+// and its appearance (this class's main file), the cover over the map (Cover), the address
+// buttons (Addresses), the commute traffic on the cards (Traffic), the search entry (Search)
+// and the hand-over of a card's route (HandOver).
 class ZVNewHomePageViewController : public ZVBaseViewController,
                                     public ZVRouteSearcherDelegate,
                                     public ZVCommonUseAddressButtonDelegate,
@@ -113,6 +153,9 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void onMoreClicked();
     void onFavoriteButtonClicked();
     void onGotoClicked();
+    // The go-to button's pictures: the keyboard when typed input is preferred, else the
+    // microphone.
+    void refreshGotoBtnImage();
     static constexpr int kZoomCopyTag = 10014;
     static constexpr double kZoomSeconds = 0.25;
 
@@ -150,6 +193,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     ZVCommonUseAddressButton* buttonWithTag(int tag) const;
     ZVCompositeTrafficView* trafficViewOfButton(const ZVCommonUseAddressButton& button) const;
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois() const;
+    // A history place's name on its button: at most `count` characters, a longer one cut to
+    // count - 1 followed by "...".
+    static constexpr size_t kHistoryNameLength = 10;
+    static std::string truncText(const std::string& text, size_t count);
     void singleTapCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
@@ -171,7 +218,15 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void showActivityLoading();
     void hideActivityLoading();
     void showRoute();
-    bool isLoading() const { return isLoading_; }
+    // The loading view is up and the route reply opens the route screen.
+    bool isLoading() const {
+        return state_ == ZVHomePageState::kLoadingRoute ||
+               state_ == ZVHomePageState::kLoadingVoiceRoute;
+    }
+    ZVHomePageState state() const { return state_; }
+    static bool canMove(ZVHomePageState from, ZVHomePageState to);
+    // Moves the page broke the list above (none in a sound page).
+    int strayMoves() const { return strayMoves_; }
     // "回家", "去公司" or "去" and the place's name, by the selected button.
     std::optional<std::string> destination() const;
     // The address of the user's position as the map's user location tells it.
@@ -186,14 +241,25 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void touchesEnded(const ui::Touches& touches) override;
     void touchEndedAt(ui::Point p);
 
-    ZVCommonUseAddressButton* selectedHomeBtn() const { return selected_; }
-    ZVCompositeTrafficView* trafficView() const { return trafficView_; }
+    // The selected button and the shown card, while they are still the page's own: a history
+    // button and its card go when the history shrinks, and a selection of them goes with them.
+    ZVCommonUseAddressButton* selectedHomeBtn() const;
+    ZVCompositeTrafficView* trafficView() const;
     const std::shared_ptr<ZVPoi>& poi() const { return poi_; }
     const std::shared_ptr<ZVHomePageRouteSearcher>& searcher() const { return searcher_; }
     ZVNewWeatherView& weatherView() const { return *weatherView_; }
-    bool pushPending() const { return pushFlag_; }
+    bool pushPending() const { return state_ == ZVHomePageState::kAwaitingFix; }
 
   private:
+    // Who opened the shown card: the reply to its lookups is counted apart.
+    enum class CardOrigin { kUser, kCommutePush };
+
+    void setState(ZVHomePageState next);
+    // Pulls the shown card in; with `keepSearcher` its lookup goes on (the voice search hands
+    // its own lookup over this way).
+    void hideCard(bool animated, bool keepSearcher, std::function<void()> completion);
+    // The loading view alone; showActivityLoading also sends the reply to the route screen.
+    void showLoadingView();
     std::shared_ptr<ZVPoi> destinationOf(const ZVCommonUseAddressButton& button) const;
     std::shared_ptr<ZVCommonUseAddressButton> makeAddressButton(int tag);
     void placeAddressButtons();
@@ -218,26 +284,26 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::function<std::optional<double>()> fixTime_;
     std::function<std::optional<std::string>()> subtitle_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
-    bool isLoading_ = false;
+    ZVHomePageState state_ = ZVHomePageState::kNew;
+    int strayMoves_ = 0;
+    CardOrigin cardOrigin_ = CardOrigin::kUser;
     std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
     std::shared_ptr<ZVPageCurlHandle> dragCurlView_;
     std::shared_ptr<ZVSearchViewController> controller_;
-    bool ownFlyinAnimation_ = false;
     std::shared_ptr<NVMUpgradableCityPackQuery> upgrableQuery_;
     uint64_t importedObserver_ = 0;
     std::optional<std::string> voiceDestName_;
-    bool voiceSearchRoute_ = false;
     std::vector<std::string> endFuzzyWords_;
     void openTypedSearchInput(bool log);
-    bool shareTraffic_ = false;
     ui::URLQuery shareQuery() const;
     std::shared_ptr<ZVNewWeatherView> weatherView_;
     std::shared_ptr<ZVHomePageWeather> weather_;
     std::shared_ptr<ZVCommonUseAddressButton> buttons_[4];
     std::shared_ptr<ZVCompositeTrafficView> cards_[4];
     std::shared_ptr<ui::ImageView> badge_;
-    ZVCommonUseAddressButton* selected_ = nullptr;
-    ZVCompositeTrafficView* trafficView_ = nullptr;
+    void select(ZVCommonUseAddressButton* button);
+    std::weak_ptr<ZVCommonUseAddressButton> selected_;
+    std::weak_ptr<ZVCompositeTrafficView> trafficView_;
     std::shared_ptr<ZVPoi> poi_;
     DriveNavigationInfoPtr routeInfo_;
     std::optional<TrafficSegments> trafficInfo_;
@@ -245,11 +311,6 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
     std::shared_ptr<ns::Timer> routeQueryTimer_, locatingTimer_;
     int locatingTryCount_ = 0;
-    bool firstShown_ = true;
-    bool routeCallbackNeedAnimation_ = false;
-    bool trafficAuto_ = false;
-    bool pushFlag_ = false;
-    bool removeRouteSearcher_ = true;
     std::optional<double> willEnterBackgroundDate_;
     std::vector<uint64_t> observers_;
 };

@@ -37,6 +37,14 @@ void ZVPageCurlHandle::release() {
     if (onCurlEnded) onCurlEnded(fellBack ? bottom_ : ui::Point{0, 0}, !fellBack);
 }
 
+void ZVPageCurlHandle::cancel() {
+    touched_ = false;
+    if (!dragging_) return;
+    dragging_ = false;
+    setNeedsDisplay();
+    if (onCurlEnded) onCurlEnded(bottom_, false);
+}
+
 void ZVPageCurlHandle::touchesBegan(const ui::Touches& touches) {
     touched_ = !touches.empty();
     if (touched_) start_ = last_ = touches.front()->locationIn(superview());
@@ -51,6 +59,10 @@ void ZVPageCurlHandle::touchesEnded(const ui::Touches&) {
     if (!touched_) return;
     touched_ = false;
     release();
+}
+
+void ZVPageCurlHandle::touchesCancelled(const ui::Touches&) {
+    cancel();
 }
 
 double ZVPageCurlHandle::curlProgress() const {

@@ -35,10 +35,13 @@ class ZVPageCurlHandle : public ui::View {
     // A finger's path in the page's coordinates, as the touch handlers feed it.
     void dragBy(ui::Point from, ui::Point to);
     void release();
+    // The drag was taken away (a call, an alert): the cover falls back to where it rests.
+    void cancel();
 
     void touchesBegan(const ui::Touches& touches) override;
     void touchesMoved(const ui::Touches& touches) override;
     void touchesEnded(const ui::Touches& touches) override;
+    void touchesCancelled(const ui::Touches& touches) override;
     void draw(gfx::Context& ctx) override;
 
     // The turned-up corner at the handle's size and the screen's scale; none when no picture

@@ -1,5 +1,6 @@
 #include "app/Kit/ZVAlertView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Kit/CAAnimationZuvo.h"
@@ -8,6 +9,7 @@
 #include "platform/ns/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Navigator.h"
@@ -100,10 +102,18 @@ ZVAlertView::ZVAlertView(const std::string& title, const std::string& message,
         box_->addSubview(otherButton_);
     }
     popUp_ = CAAnimationZuvo::ZUVOAlertAnimation();
+    // The box keeps clear of the keyboard as it comes and goes. The alert ends its watching
+    // when it goes, so the plain pointer never outlives it.
+    auto& center = ns::NotificationCenter::defaultCenter();
+    for (const char* name : {ns::notify::kKeyboardWillShow, ns::notify::kKeyboardWillHide})
+        keyboardObservers_.push_back(
+            center.addObserver(name, nullptr, [this](const auto&) { setNeedsLayout(); }));
     setNeedsLayout();
 }
 
-ZVAlertView::~ZVAlertView() = default;
+ZVAlertView::~ZVAlertView() {
+    for (auto token : keyboardObservers_) ns::NotificationCenter::defaultCenter().remove(token);
+}
 
 std::shared_ptr<ZVAlertView> ZVAlertView::alertViewWithTitle(
     const std::string& title, const std::string& message,
@@ -149,8 +159,13 @@ void ZVAlertView::layoutSubviews() {
                          .measure(message_, {kMessageWidth, kMaxHeight}, gfx::LineBreak::kWordWrap)
                          .height;
     const Metrics m = metricsForMessageHeight(std::min(a, kMaxHeight));
-    box_->setFrame(
-        {(b.width - kBoxWidth) / 2, (b.height - m.boxHeight) / 2, kBoxWidth, m.boxHeight});
+    // Centred in what the keyboard leaves; a box taller than that keeps its buttons above the
+    // keyboard and lets its top go instead.
+    double room = b.height;
+    if (ui::Keyboard::isVisible())
+        room = std::clamp(ui::Keyboard::frame().y - frame().y, 0.0, room);
+    const double top = m.boxHeight <= room ? (room - m.boxHeight) / 2 : room - m.boxHeight;
+    box_->setFrame({(b.width - kBoxWidth) / 2, top, kBoxWidth, m.boxHeight});
 
     double h = title_.empty()
                    ? 0

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -109,4 +110,5 @@ class ZVAlertView : public ui::View {
     std::shared_ptr<ui::Animation> popUp_;
     // The run loop keeps the timer and the timer keeps the alert; the alert only looks.
     std::weak_ptr<ns::Timer> pendingShow_;
+    std::vector<uint64_t> keyboardObservers_;
 };

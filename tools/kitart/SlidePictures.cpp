@@ -112,6 +112,73 @@ bool renderClose(double scale, const std::string& file) {
 
 }  // namespace
 
+namespace {
+
+// The home page's one-time hint over the whole application frame: the address buttons can be
+// held to see their whole address or delete it. The buttons' column shows through the shade.
+bool renderDeletePrompt(double scale, const std::string& file) {
+    auto ctx = gfx::Context::bitmap(320, 460, scale);
+    if (!ctx) return false;
+    ctx->setFillColor(Color::hex(0x000000, 0.62));
+    ctx->fillRect({0, 0, 320, 460});
+    ctx->beginPath();
+    ctx->addRoundedRect({2, 226, 108, 128}, 10);
+    ctx->setStrokeColor(Color::hex(0xFFFFFF, 0.9));
+    ctx->setLineWidth(2);
+    ctx->stroke();
+    ctx->beginPath();
+    ctx->moveTo(200, 200);
+    ctx->curveTo(190, 240, 160, 262, 122, 270);
+    ctx->setLineWidth(3);
+    ctx->setLineCap(gfx::LineCap::kRound);
+    ctx->stroke();
+    ctx->beginPath();
+    ctx->moveTo(114, 272);
+    ctx->lineTo(128, 262);
+    ctx->lineTo(127, 279);
+    ctx->closePath();
+    ctx->setFillColor(Color::hex(0xFFFFFF, 0.9));
+    ctx->fill();
+    ctx->setFillColor(Color::hex(0xFFFFFF));
+    ctx->drawText("长按地址按钮", ns::Rect{120, 120, 190, 30}, gfx::Font::boldSystem(22),
+                  gfx::LineBreak::kClip, gfx::TextAlign::kCenter);
+    ctx->setFillColor(Color::hex(0xFFFFFF, 0.85));
+    ctx->drawText("查看完整地址，或把它删掉", ns::Rect{120, 156, 190, 40}, gfx::Font::system(15),
+                  gfx::LineBreak::kWordWrap, gfx::TextAlign::kCenter);
+    ctx->drawText("点击任意处关闭", ns::Rect{0, 410, 320, 20}, gfx::Font::system(13),
+                  gfx::LineBreak::kClip, gfx::TextAlign::kCenter);
+    return ctx->writePng(file);
+}
+
+}  // namespace
+
+// The beginner's guide of the settings screen: five pages, one habit of the application each;
+// and the home page's hint about holding an address button.
+bool writeGuidePictures(const std::string& dir) {
+    const Page pages[] = {
+        {"首页看路况", "点一下回家或去公司，沿途路况马上知道", Color::hex(0x66BB6A),
+         Color::hex(0x2E7D32)},
+        {"卷起封面看地图", "拖动右下角卷起首页，地图就在下面", Color::hex(0x26A69A),
+         Color::hex(0x00695C)},
+        {"说出目的地", "点中间的按钮说话，路线马上规划好", Color::hex(0x42A5F5),
+         Color::hex(0x1565C0)},
+        {"长按管理地址", "长按地址按钮，可以查看完整地址或删除它", Color::hex(0xAB8A6E),
+         Color::hex(0x6D5440)},
+        {"离线城市包", "在更多里下载城市包，没有网络也能看地图", Color::hex(0xFFA726),
+         Color::hex(0xEF6C00)},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = dir + "/about_slide" + std::to_string(i + 1);
+        // Pins on alternate pages; none carries the start button of the first-launch slides.
+        const int drawing = i % 2 == 0 ? 1 : 2;
+        if (!renderPage(pages[i], drawing, 1, name + ".png") ||
+            !renderPage(pages[i], drawing, 2, name + "@2x.png"))
+            return false;
+    }
+    return renderDeletePrompt(1, dir + "/prompt_delete_common_address.png") &&
+           renderDeletePrompt(2, dir + "/prompt_delete_common_address@2x.png");
+}
+
 // Writes the pictures into `dir` at scale 1 and 2; false when one cannot be written.
 bool writeSlidePictures(const std::string& dir) {
     const Page pages[] = {
@@ -120,10 +187,10 @@ bool writeSlidePictures(const std::string& dir) {
         {"离线地图", "下载城市包，没有网络也能看地图", Color::hex(0xFFA726), Color::hex(0xEF6C00)},
     };
     for (int i = 0; i < 3; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s/slide%d", dir.c_str(), i + 1);
-        if (!renderPage(pages[i], i + 1, 1, std::string(name) + ".png") ||
-            !renderPage(pages[i], i + 1, 2, std::string(name) + "@2x.png"))
+        // Built as a string: a long folder name would not fit a fixed buffer.
+        const std::string name = dir + "/slide" + std::to_string(i + 1);
+        if (!renderPage(pages[i], i + 1, 1, name + ".png") ||
+            !renderPage(pages[i], i + 1, 2, name + "@2x.png"))
             return false;
     }
     return renderDot(true, 1, dir + "/slide_point_select.png") &&

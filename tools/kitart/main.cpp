@@ -29,6 +29,8 @@ struct Picture {
     const char* name;
     double width, height;
     std::vector<Shape> shapes;
+    // When given, only what lies inside this polygon is drawn; the rest stays transparent.
+    std::vector<double> clip = {};
 };
 
 Color hex(uint32_t v, double a = 1) {
@@ -361,6 +363,93 @@ std::vector<Picture> homePictures() {
     };
 }
 
+// The home page's cover: pale paper with the hint of a street map printed on it. The page is
+// 460 points high on the small screen and the picture is stretched to the tall one.
+std::vector<Shape> coverShapes() {
+    const Color road = hex(0xFFFFFF, 0.55);
+    const Color park = hex(0xB9D88F, 0.45);
+    const Color water = hex(0x9CC9E8, 0.4);
+    return {
+        gradient(320, 460, 0xEEF4DF, 0xD3E4B6),
+        roundRect(182, 300, 96, 70, 14, park),
+        roundRect(22, 388, 120, 48, 12, park),
+        polygon({0, 250, 60, 236, 120, 246, 150, 268, 150, 290, 90, 282, 40, 296, 0, 300}, water),
+        line({0, 140, 110, 152, 210, 130, 320, 146}, road, 9),
+        line({0, 352, 160, 338, 320, 360}, road, 7),
+        line({70, 0, 80, 120, 64, 300, 92, 460}, road, 7),
+        line({236, 0, 226, 150, 250, 330, 240, 460}, road, 9),
+        line({120, 246, 170, 200, 236, 190}, road, 4),
+        line({92, 430, 180, 410, 320, 420}, road, 4)};
+}
+
+// The pictures of the home page's cover and of the settings and about screens, the edit bar's
+// trash can, and the map's drag hint and heading arrow.
+std::vector<Picture> screenPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color green = hex(0x94BA67);
+    // A circling arrow, for the refresh buttons: most of a ring and its head.
+    auto circling = [&](Color c) {
+        std::vector<double> ring;
+        for (int deg = 40; deg <= 320; deg += 20) {
+            const double a = deg * 3.14159265358979 / 180;
+            ring.push_back(10 + 6.5 * std::cos(a));
+            ring.push_back(10 - 6.5 * std::sin(a));
+        }
+        return std::vector<Shape>{line(ring, c, 2.2), polygon({15.5, 1.5, 16.5, 8.5, 9.5, 7}, c)};
+    };
+    auto exclamation = [&](uint32_t fill) {
+        return std::vector<Shape>{circle(9, 12.5, 8.5, hex(fill)),
+                                  roundRect(7.8, 6, 2.4, 8.5, 1.2, white),
+                                  circle(9, 17.8, 1.4, white)};
+    };
+    auto trashcan = [&](Color c) {
+        return std::vector<Shape>{line({7, 9.5, 25, 9.5}, c, 2.2),
+                                  roundRect(13, 5.5, 6, 4, 1.5, Color::clear(), c, 1.8),
+                                  polygon({9, 12, 23, 12, 21.5, 27, 10.5, 27}, c),
+                                  line({13.5, 15, 13.8, 24}, hex(0x6E9A3C), 1.3),
+                                  line({16, 15, 16, 24}, hex(0x6E9A3C), 1.3),
+                                  line({18.5, 15, 18.2, 24}, hex(0x6E9A3C), 1.3)};
+    };
+    std::vector<Shape> arrow = {polygon({20, 3, 35, 36, 20, 28, 5, 36}, hex(0x1E6FD9)),
+                                line({20, 3, 35, 36, 20, 28, 5, 36, 20, 3}, white, 2.5)};
+    std::vector<Shape> pressedTrash = trashcan(hex(0xDDEBC4));
+    pressedTrash.insert(pressedTrash.begin(), circle(16, 16, 15.5, hex(0x000000, 0.18)));
+    return {
+        {"new_home", 320, 460, coverShapes()},
+        // The cover while it lies over the map: the turned-up corner (drawn by the curl handle
+        // over it) leaves a transparent triangle through which the map shows.
+        {"curl_background", 320, 460, coverShapes(), {0, 0, 320, 0, 320, 416, 276, 460, 0, 460}},
+        {"horizonline", 320, 1, {gradient(320, 1, 0xC9D8B0, 0xC9D8B0)}},
+        // 22 points of cap on every side around a one-point middle.
+        {"entrybutton",
+         45,
+         46,
+         {roundRect(1, 1, 43, 43, 10, white, hex(0xC5D8A8), 1.5),
+          line({11, 44.5, 34, 44.5}, hex(0xB5C99A), 1)}},
+        {"accountheadimage",
+         89,
+         86,
+         {roundRect(1, 1, 87, 84, 10, hex(0xE3F0D0), hex(0xC5D8A8), 1), circle(44.5, 33, 15, green),
+          polygon({18, 78, 22, 60, 32, 52, 57, 52, 67, 60, 71, 78}, green)}},
+        {"logoffbuttonimage", 49, 29, {roundedGradient(0, 0, 49, 29, 6, 0x9A8068, 0x7A6450)}},
+        {"logoffbuttonimagehight", 49, 29, {roundedGradient(0, 0, 49, 29, 6, 0x6E5A46, 0x57473A)}},
+        {"small_exclamation_point", 18, 25, exclamation(0x94BA67)},
+        {"small_exclamation_point_touch", 18, 25, exclamation(0x6E9A3C)},
+        {"refresh", 20, 20, circling(white)},
+        {"refresh_highlight", 20, 20, circling(hex(0xDDEBC4))},
+        {"address_trashcan", 32, 32, trashcan(white)},
+        {"address_trashcan_pressed", 32, 32, pressedTrash},
+        // Under a dragged marker: four arrows out of a dot.
+        {"drag_hint",
+         24,
+         24,
+         {circle(12, 12, 11, hex(0x000000, 0.35)), circle(12, 12, 2.5, white),
+          polygon({12, 2, 15.5, 7, 8.5, 7}, white), polygon({12, 22, 15.5, 17, 8.5, 17}, white),
+          polygon({2, 12, 7, 8.5, 7, 15.5}, white), polygon({22, 12, 17, 8.5, 17, 15.5}, white)}},
+        {"Navigation_Direction", 40, 40, arrow},
+    };
+}
+
 // The settings screen's entry icons. The box button squeezes its picture into the 26 points
 // above its caption, so each is drawn on a 44 × 44 grid and stretched to 44 × 70 here.
 std::vector<Picture> entryPictures() {
@@ -464,6 +553,10 @@ void draw(gfx::Context& ctx, const Shape& s) {
 bool render(const Picture& p, double scale, const std::string& file) {
     auto ctx = gfx::Context::bitmap(static_cast<int>(p.width), static_cast<int>(p.height), scale);
     if (!ctx) return false;
+    if (!p.clip.empty()) {
+        path(*ctx, p.clip, true);
+        ctx->clip();
+    }
     for (const auto& s : p.shapes) draw(*ctx, s);
     return ctx->writePng(file);
 }
@@ -471,6 +564,7 @@ bool render(const Picture& p, double scale, const std::string& file) {
 }  // namespace
 
 bool writeSlidePictures(const std::string& dir);
+bool writeGuidePictures(const std::string& dir);
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -482,6 +576,7 @@ int main(int argc, char** argv) {
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
+    for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {
@@ -489,7 +584,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writeSlidePictures(dir)) {
+    if (!writeSlidePictures(dir) || !writeGuidePictures(dir)) {
         std::fprintf(stderr, "%s: cannot write the instruction slides\n", argv[0]);
         return 1;
     }

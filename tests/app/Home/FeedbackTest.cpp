@@ -7,8 +7,10 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/Text.h"
+#include "platform/ns/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestActions.h"
@@ -128,6 +130,25 @@ TEST_F(Feedback, LengthLimitBlankTextAndTheToastWithoutKeyboard) {
     EXPECT_TRUE(fake_.seen(kFeedbackPath).empty());
     leave();
     EXPECT_EQ(ZuvoPreference::sharedInstance().unSubmitFeedback(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The application may be ended while in the background without the screen ever going: the
+// text has to be on disk by then.
+TEST_F(Feedback, TheDraftIsKeptWhenTheApplicationGoesToTheBackground) {
+    auto screen = open();
+    ui::test::type("还没写完的意见");
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
+    ns::UserDefaults::standard().reset();
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_EQ(ZuvoPreference::sharedInstance().unSubmitFeedback().value_or(""), "还没写完的意见");
+    // A fresh screen (the next run) finds it.
+    leave();
+    auto again = open();
+    EXPECT_EQ(again->textView().text(), "还没写完的意见");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/Home/ZVAboutViewController.h"
 #include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVNewWeatherView.h"
@@ -28,6 +29,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TestActions.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
 
@@ -82,7 +86,14 @@ class HomePageEndToEnd : public kit::testing::KitTest {
             place("我的公司", kCompanyX, kCompanyY, 1));
         ZVHomeScreens::registerFactories([this] { return position_; }, [] { return 30.0; }, "7.1");
     }
-    void TearDown() override { ZVScreenMap::clearScreenFactories(); }
+    void TearDown() override {
+        // Every page of the test kept to the moves its states allow.
+        for (const auto& weak : pages_)
+            if (auto page = weak.lock()) {
+                EXPECT_EQ(page->strayMoves(), 0);
+            }
+        ZVScreenMap::clearScreenFactories();
+    }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
         ns::ManualClock::set(wall);
@@ -95,6 +106,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
             navigator.open(ZVScreenMap::kHomePageURL));
         nav_ = navigator.rootViewController();
         runFor(1);
+        pages_.push_back(page);
         return page;
     }
     int selectedTag(const ZVNewHomePageViewController& page) const {
@@ -102,6 +114,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
     }
 
     tools::FakeApi fake_;
+    std::vector<std::weak_ptr<ZVNewHomePageViewController>> pages_;
     CoordPtr position_;
     ui::NavigationController* nav_ = nullptr;
 };
@@ -618,6 +631,234 @@ TEST_F(HomePageEndToEnd, AnHourInTheBackgroundPushesTheCommuteAgain) {
     EXPECT_EQ(selectedTag(*page), 10001);
     EXPECT_TRUE(logged(66));
     EXPECT_TRUE(page->dragCurlView());  // and is laid again on return
+}
+
+}  // namespace
+
+namespace {
+
+using Page = ZVNewHomePageViewController;
+
+std::shared_ptr<ZVPoi> historyPlace(const std::string& name) {
+    auto p = std::make_shared<ZVPoi>();
+    p->setName(name);
+    p->setAddress(name + "的地址");
+    p->setDataID(name);
+    p->setType(2);
+    p->setCoordinate(Coord::coordWithX(kHomeX + 5000, kHomeY));
+    return p;
+}
+
+// The search history holds these places, most recent last.
+ZuvoPreference& setHistory(std::initializer_list<const char*> names) {
+    auto& preference = ZuvoPreference::sharedInstance();
+    preference.clearHistoryKeyword();
+    for (const char* name : names) preference.addKeywordToHistory(historyPlace(name));
+    return preference;
+}
+
+// A finger held on a view's centre for `seconds`.
+void press(ui::Window& window, ui::View& view, double seconds) {
+    const ui::Point at = view.convertPointTo(view.bounds().center(), &window);
+    window.touch(ui::TouchPhase::kBegan, {at}, ns::Clock::monotonic());
+    ns::RunLoop::main().runFor(seconds);
+    window.touch(ui::TouchPhase::kEnded, {at}, ns::Clock::monotonic());
+}
+
+TEST_F(HomePageEndToEnd, TheGotoButtonFollowsTheInputPreferenceAtEveryAppearance) {
+    ZuvoPreference::sharedInstance().setPreferTypeInput(false);
+    auto page = openHome(at(12, 12, 0));
+    auto* go = dynamic_cast<ui::Button*>(page->view()->viewWithTag(Page::kGotoTag));
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->image(ui::control::kNormal), gfx::Image::named("goto_btn_normal"));
+    // Chosen elsewhere while the page is built (the first launch's input screen does so).
+    ZuvoPreference::sharedInstance().setPreferTypeInput(true);
+    page->onMoreClicked();
+    runFor(1);
+    nav_->popToRootViewController(false);
+    runFor(1);
+    EXPECT_EQ(go->image(ui::control::kNormal), gfx::Image::named("goto_keyboard_btn_normal"));
+    EXPECT_EQ(go->image(ui::control::kHighlighted), gfx::Image::named("goto_keyboard_btn_pressed"));
+    ZuvoPreference::sharedInstance().setPreferTypeInput(false);
+}
+
+TEST(HomePageNames, HistoryNamesAreCutToNineCharactersAndDots) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"王府井", "王府井"},
+        {"一二三四五六七八九十", "一二三四五六七八九十"},
+        {"一二三四五六七八九十一", "一二三四五六七八九..."},
+        {"abcdefghijklmnop", "abcdefghi..."},
+        // A character outside the basic plane is never cut in half.
+        {"一二三四五六七八\U00020000十一", "一二三四五六七八..."},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(Page::truncText(name, Page::kHistoryNameLength), shown) << name;
+}
+
+// A long history name: cut on the button, whole in the edit bar, which a held finger pulls out
+// and whose trash can removes the place. Home without an address shows its name there.
+TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
+    auto& preference = setHistory({"国家图书馆", "北京首都国际机场三号航站楼"});
+    auto bare = place("爸妈家", kHomeX, kHomeY, 0);
+    bare->setAddress("");
+    ZVFavouritesManager::sharedInstance().setHome(bare);
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    EXPECT_EQ(page->buttonWithTag(Page::kHomeTag)->address, "爸妈家");
+
+    auto* first = page->buttonWithTag(Page::kFirstHistoryTag);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->caption, "北京首都国际机场三...");
+    EXPECT_TRUE(first->trashcan().isHidden());
+    press(*window_, *first, ZVCommonUseAddressButton::kLongPressSeconds + 0.2);
+    runFor(1);
+    ASSERT_TRUE(first->pullout());
+    EXPECT_EQ(first->caption, "北京首都国际机场三号航站楼");
+    EXPECT_EQ(first->actionType(), 1);
+    ASSERT_FALSE(first->trashcan().isHidden());
+    ASSERT_TRUE(ui::test::tap(first->trashcan()));
+    runFor(2);
+    ASSERT_EQ(page->historyPois().size(), 1u);
+    EXPECT_EQ(page->historyPois()[0]->name(), "国家图书馆");
+    EXPECT_TRUE(logged(62));
+    EXPECT_EQ(page->buttonWithTag(Page::kFirstHistoryTag)->caption, "国家图书馆");
+    EXPECT_EQ(page->buttonWithTag(Page::kFirstHistoryTag)->address, "国家图书馆");
+    // A short tap is no long press: the card comes out instead of the edit bar.
+    auto* home = page->buttonWithTag(Page::kHomeTag);
+    press(*window_, *home, 0.1);
+    runFor(1);
+    EXPECT_FALSE(home->pullout());
+    EXPECT_EQ(selectedTag(*page), Page::kHomeTag);
+    preference.clearHistoryKeyword();
+}
+
+// The selected history card's button goes while the page is hidden; coming back must not
+// touch it (run under ASan: it was a write through freed memory).
+TEST_F(HomePageEndToEnd, AHistoryCardSelectedWhenItsPlaceGoesIsForgottenOnReturn) {
+    auto& preference = setHistory({"西单", "国贸"});
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* second = page->buttonWithTag(Page::kSecondHistoryTag);
+    ASSERT_TRUE(second);
+    second->tap();
+    runFor(1);
+    ASSERT_EQ(selectedTag(*page), Page::kSecondHistoryTag);
+    ASSERT_TRUE(page->trafficView());
+    // The card's route opens the route screen and the card stays selected beneath it.
+    if (page->searcher())
+        page->successWithRouteSearcher(*page->searcher(), std::make_shared<DriveNavigationInfo>(),
+                                       {}, {});
+    page->touchUpInside(*page->trafficView());
+    runFor(1);
+    ASSERT_NE(nav_->viewControllers().back().get(), page.get());
+    ASSERT_EQ(selectedTag(*page), Page::kSecondHistoryTag);
+    setHistory({"西单"});
+    nav_->popToRootViewController(false);
+    runFor(1);
+    EXPECT_FALSE(page->buttonWithTag(Page::kSecondHistoryTag));
+    EXPECT_FALSE(page->view()->viewWithTag(Page::kFirstCardTag + 3));
+    EXPECT_NE(selectedTag(*page), Page::kSecondHistoryTag);
+    // The page still works: another card opens and goes.
+    page->buttonWithTag(Page::kFirstHistoryTag)->tap();
+    runFor(1);
+    EXPECT_EQ(selectedTag(*page), Page::kFirstHistoryTag);
+    page->touchEndedAt({300, 20});
+    runFor(1);
+    EXPECT_EQ(selectedTag(*page), 0);
+    preference.clearHistoryKeyword();
+}
+
+// A drag of the cover whose touch is taken away falls back, and every control of the page
+// shows again (the fall-back reordered the very list it walked and skipped some).
+TEST_F(HomePageEndToEnd, ACancelledCurlShowsEveryControlAgain) {
+    auto& preference = setHistory({"西单", "国贸"});
+    position_ = Coord::coordWithX(kHomeX, kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    ZVPageCurlHandle* handle = page->dragCurlView();
+    ASSERT_TRUE(handle);
+    const ui::Point corner = handle->convertPointTo(handle->bounds().center(), window_.get());
+    const double t = ns::Clock::monotonic();
+    window_->touch(ui::TouchPhase::kBegan, {corner}, t);
+    window_->touch(ui::TouchPhase::kMoved, {{corner.x - 40, corner.y - 40}}, t + 0.1);
+    window_->touch(ui::TouchPhase::kMoved, {{corner.x - 60, corner.y - 70}}, t + 0.2);
+    ASSERT_TRUE(page->dragCurlView()->isDragging());
+    EXPECT_TRUE(page->weatherView().isHidden());
+    window_->touch(ui::TouchPhase::kCancelled, {{corner.x - 60, corner.y - 70}}, t + 0.3);
+    runFor(1);
+    ASSERT_TRUE(page->dragCurlView());
+    EXPECT_FALSE(page->dragCurlView()->isDragging());
+    for (int tag :
+         {Page::kHomeTag, Page::kCompanyTag, Page::kFirstHistoryTag, Page::kSecondHistoryTag,
+          Page::kWeatherTag, Page::kGotoTag, Page::kFavouritesTag, Page::kMoreTag}) {
+        auto* v = page->view()->viewWithTag(tag);
+        ASSERT_TRUE(v) << tag;
+        EXPECT_FALSE(v->isHidden()) << tag;
+    }
+    // ...and they answer: the star opens the favourites.
+    auto* star = page->view()->viewWithTag(Page::kFavouritesTag);
+    EXPECT_EQ(window_->hitTest(star->convertPointTo(star->bounds().center(), window_.get()))
+                  ->isDescendantOf(star),
+              true);
+    preference.clearHistoryKeyword();
+}
+
+}  // namespace
+
+namespace {
+
+// The states' moves as the header lists them: a sample of allowed ones and of those that would
+// send a reply where it does not belong.
+TEST(HomePageStates, OnlyTheListedMovesAreAllowed) {
+    using S = ZVHomePageState;
+    const std::tuple<S, S, bool> moves[] = {
+        {S::kNew, S::kIdle, true},
+        {S::kNew, S::kLookingUp, false},
+        {S::kNew, S::kLoadingRoute, false},
+        {S::kIdle, S::kAwaitingFix, true},
+        {S::kAwaitingFix, S::kIdle, true},
+        {S::kAwaitingFix, S::kReplyHeld, false},
+        {S::kIdle, S::kLookingUp, true},
+        {S::kLookingUp, S::kReplyHeld, true},
+        {S::kReplyHeld, S::kReplyHeld, true},
+        {S::kIdle, S::kReplyHeld, true},
+        {S::kAwaitingFix, S::kLoadingShare, false},
+        {S::kReplyHeld, S::kIdle, true},
+        {S::kRefreshing, S::kLoadingRoute, true},
+        {S::kLoadingRoute, S::kLoadingVoiceRoute, true},
+        {S::kIdle, S::kLoadingVoiceRoute, false},
+        {S::kLoadingVoiceRoute, S::kLookingUp, false},
+        {S::kLoadingShare, S::kRefreshing, false},
+        {S::kRefreshing, S::kLoadingShare, true},
+        {S::kLoadingShare, S::kIdle, true},
+        {S::kLoadingRoute, S::kAwaitingFix, false},
+    };
+    for (const auto& [from, to, allowed] : moves)
+        EXPECT_EQ(Page::canMove(from, to), allowed) << int(from) << " -> " << int(to);
+}
+
+// A spoken place whose route failed leaves nothing behind: the next card's reply is the card's,
+// neither counted as a spoken search nor sent to the route screen.
+TEST_F(HomeHandOver, AFailedSpokenRouteLeavesTheNextReplyToTheCard) {
+    position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    ZVVoiceRecognizer dialog;
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    ASSERT_TRUE(page->searcher());
+    EXPECT_EQ(page->state(), ZVHomePageState::kLoadingVoiceRoute);
+    page->failWithRouteSearcher(*page->searcher());
+    EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
+    runFor(1);
+
+    WebLogger::sharedInstance().reset();
+    page->buttonWithTag(Page::kCompanyTag)->tap();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return page->trafficView() && page->trafficView()->routeInfo(); }, 20));
+    runFor(1);
+    EXPECT_EQ(top().get(), page.get());
+    EXPECT_EQ(page->state(), ZVHomePageState::kIdle);
+    EXPECT_TRUE(logged(home_event::kUserRouteReply));
+    EXPECT_TRUE(WebLogger::sharedInstance().logsWithEvent(home_event::kSearchEntry).empty());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -70,6 +72,36 @@ TEST_F(InfoScreens, AStoredNewerVersionShowsItsPanelAtOnceWithoutACheck) {
 
     about->gotoDownload();
     EXPECT_TRUE(logged(1615));
+}
+
+// With the panel in, the content grows: the declaration button must stay inside it (and
+// within reach of a scroll) or no touch can find it.
+TEST_F(InfoScreens, TheDisclaimerButtonAnswersATapWithThePanelShown) {
+    VersionInfo info;
+    info.versionName = "6.0";
+    info.versionCode = 600;
+    info.changeLogs = std::vector<std::string>{"更快"};
+    ZuvoPreference::sharedInstance().setUpgradeVersionInfo(&info);
+    bool declared = false;
+    ui::Navigator::shared().map("Zuvo://declare", [&](const ui::URLMatch&) {
+        declared = true;
+        return std::make_shared<ui::ViewController>();
+    });
+    auto about = open(std::make_shared<ZVAboutViewController>("7.1"));
+    runFor(1);
+    ASSERT_TRUE(about->contentView().viewWithTag(ZVAboutViewController::kNewVersionTag));
+    auto& button = about->declareButton();
+    EXPECT_LE(button.frame().maxY(), about->contentView().bounds().height);
+    auto& scroll = dynamic_cast<ui::ScrollView&>(*about->view());
+    scroll.scrollRectToVisible(button.frame(), false);
+    const ui::Point centre = button.convertPointTo(button.bounds().center(), window_.get());
+    ui::View* hit = window_->hitTest(centre);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOf(&button));
+    ASSERT_TRUE(ui::test::tap(button));
+    runFor(1);
+    EXPECT_TRUE(declared);
+    ui::Navigator::shared().removeAllMaps();
 }
 
 TEST_F(InfoScreens, ADueCheckStoresItsTimeFirstAndShowsOnlyANewerVersion) {

@@ -103,8 +103,8 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     auto& preference = ZuvoPreference::sharedInstance();
     preference.setUnpostNavRecordDistance(0);
     fake_.script("/usercenter/navsync",
-                 Reply{200, R"({"ret":0,"totalDistance":12345,"totalSavedTime":60000,)"
-                            R"("totalDistanceRank":0.5})"});
+                 Reply{200, R"({"ret":0,"response":{"totalDistance":12345,"totalSavedTime":60000,)"
+                            R"("totalDistanceRank":0.5}})"});
     auto more = open();
     ASSERT_TRUE(
         ns::RunLoop::main().runUntil([&] { return preference.navRecordDistance() == 12345; }, 20));
@@ -116,7 +116,7 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     EXPECT_TRUE(logged(1603));
     fake_.clearScripts();
     // Held until the spin has been seen, so that a quick reply cannot stop it first.
-    Reply refused{200, R"({"ret":1,"totalDistance":1})"};
+    Reply refused{200, R"({"ret":1,"response":{"totalDistance":1}})"};
     refused.hold = true;
     fake_.script("/usercenter/navsync", refused);
     // The refresh button turns until its reply, refused or not, is in.

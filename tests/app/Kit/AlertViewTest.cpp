@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TestActions.h"
 #include "platform/ui/TextView.h"
 #include "tests/app/Kit/KitFixture.h"
 
@@ -137,6 +139,43 @@ TEST_F(AlertView, WithoutAWindowOnlyTheStopNoticeIsPosted) {
     runFor(0.5);
     EXPECT_EQ(alert->superview(), nullptr);
     EXPECT_EQ(rec.names(), std::vector<std::string>{"stopcontrolhidenotification"});
+}
+
+}  // namespace
+
+namespace {
+
+// An alert asked for while typing: its buttons stay above the keyboard, and it centres again
+// when the keyboard goes.
+TEST_F(AlertView, ButtonsStayAboveTheKeyboardAndAnswerATap) {
+    ui::Keyboard::show();
+    runFor(1);
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    auto clicks = std::make_shared<Clicks>();
+    const std::string longMessage(40, 'x');
+    for (const std::string& message : {std::string("确定要退出吗？"), longMessage + longMessage}) {
+        auto alert = ZVAlertView::alertViewWithTitle("提示", message, clicks, "取消", "确定");
+        alert->show();
+        runFor(1);
+        alert->layoutIfNeeded();
+        for (ui::Button* button : {&alert->cancelButton(), alert->otherButton()}) {
+            const ui::Rect f = button->convertRectTo(button->bounds(), window_.get());
+            EXPECT_LE(f.maxY(), ui::Keyboard::frame().y) << message;
+        }
+        clicks->indexes.clear();
+        ASSERT_TRUE(ui::test::tap(*alert->otherButton()));
+        EXPECT_EQ(clicks->indexes, std::vector<int>{1}) << message;
+        runFor(1);
+    }
+    auto alert =
+        ZVAlertView::alertViewWithTitle("提示", "确定要退出吗？", {}, "确定", std::nullopt);
+    alert->show();
+    runFor(1);
+    ui::Keyboard::hide();
+    runFor(1);
+    alert->layoutIfNeeded();
+    EXPECT_EQ(alert->alertView().frame(), (ui::Rect{31.5, 152.5, 257, 175}));
+    ui::Keyboard::reset();
 }
 
 }  // namespace
