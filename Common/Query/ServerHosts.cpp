@@ -44,3 +44,9 @@ std::string ServerHosts::mapDataHost() {
 std::string ServerHosts::mapSiteHost() {
     return host("MapSiteHost", "http://map.zuvomap.com");
 }
+std::string ServerHosts::logCollectorHost() {
+    return host("LogCollectorHost", "http://pb.zuvomap.com");
+}
+std::string ServerHosts::engineConfigHost() {
+    return host("EngineConfigHost", "http://engine.zuvomap.com");
+}

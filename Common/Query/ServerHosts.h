@@ -14,6 +14,10 @@ struct ServerHosts {
     static std::string geocodingHost();
     static std::string mapDataHost();
     static std::string mapSiteHost();
+    // The usage and track log collector ("LogCollectorHost") and the map engine's
+    // configuration service that says what the loggers collect ("EngineConfigHost").
+    static std::string logCollectorHost();
+    static std::string engineConfigHost();
 
     // The override file's path and its dictionary (null when absent or not a dictionary).
     static std::string overrideFilePath();

@@ -338,6 +338,11 @@ Json::Value ZuvoAppDelegate::apiServiceCommonParams(const std::string& devid,
 }
 
 void ZuvoAppDelegate::setupWebLogger() {
+    WebLogger::setAccountSource([]() -> std::optional<WebLogger::AccountInfo> {
+        const auto& account = ZVAccountCenter::sharedInstance().account();
+        if (!account) return WebLogger::AccountInfo{};
+        return WebLogger::AccountInfo{account->ID, 0};
+    });
     QMLoggerConfigurator::sharedInstance().tryToObtainConfiguration();
     auto& events = SystemEventProvider::sharedSystemEventProvder();
     auto& proxies = UploadControllerProxyFactory::sharedInstance();

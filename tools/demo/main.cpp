@@ -20,6 +20,7 @@
 #endif
 #ifdef ZUVO_DEMO_GUIDANCE
 #include "tools/demo/DemoGuidance.h"
+#include "tools/demo/DemoLogging.h"
 #endif
 #ifdef ZUVO_DEMO_SPEECH
 #include "tools/demo/DemoSpeech.h"
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
 #endif
 #if defined(ZUVO_DEMO_GUIDANCE) && defined(ZUVO_DEMO_SPEECH)
     steps.emplace_back("trip prompts spoken", speakTripPrompts);
+#endif
+#ifdef ZUVO_DEMO_LOGGING
+    steps.emplace_back("usage and track logging", demoLogging);
 #endif
 #ifdef ZUVO_DEMO_QUERIES
     steps.emplace_back("server queries", demoQueries);

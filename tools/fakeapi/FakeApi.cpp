@@ -199,6 +199,10 @@ void FakeApi::setAnswerer(Answerer answerer) {
 }
 
 void FakeApi::installCannedReplies() {
+    // The log collector takes every upload; the loggers' configuration keeps the defaults.
+    script("/pv.gif", {200, "", "image/gif"});
+    script("/EvaluateService/traffic/road",
+           {200, R"({"response":{"updateInterval":86400,"dataCollect":{}}})"});
     script("/tips/tip",
            {200,
             R"({"code":0,"response":{"results":["t,天安门","x,北京站,北京,东城","c,北京南站"]}})"});
@@ -236,6 +240,8 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
         {"SearchEngineHost", b},
         {"GeocodingHost", b},
         {"MapSiteHost", b},
+        {"LogCollectorHost", b},
+        {"EngineConfigHost", b},
         {"RouteSearch", b + "/navi/"},
         {"UpdateCheck", b + "/contentservice/appversion/iphone.json"},
         {"Rate", b + "/mobilenotify/notify/rate"},

@@ -1,0 +1,189 @@
+#include "Common/Log/QMLoggerConfigurator.h"
+
+#include "Common/Identity/DeviceIdentity.h"
+#include "Common/Query/ServerHosts.h"
+#include "Common/Util/QMDataExtensions.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/Request.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ns/Text.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kLastUpdateDateKey = "QMLoggerConfiguratorLastUpdateDate";
+constexpr const char* kUpdateIntervalKey = "QMLoggerConfiguratorUpdateInterval";
+constexpr const char* kCacheFileName = "aZeidM";
+constexpr const char* kServicePath = "/EvaluateService/traffic/road";
+
+std::string escaped(const std::string& value) {
+    auto e = ns::text::percentEscape(value, "UTF-8");
+    return e.ok() ? e.bytes : std::string();
+}
+
+}  // namespace
+
+QMLoggerConfigurator& QMLoggerConfigurator::sharedInstance() {
+    static auto* configurator = [] {
+        auto* c = new QMLoggerConfigurator;  // lives as long as the process
+        platform::test::Sandbox::registerReset("logger configurator", [c] { c->reset(); });
+        return c;
+    }();
+    return *configurator;
+}
+
+void QMLoggerConfigurator::tryToObtainConfiguration() {
+    downloadConfigurationFromServerWithcompleteBlock(
+        [this](const std::optional<std::string>& text, const std::optional<ns::Error>& error) {
+            if (error || !text) return;
+            saveConfigurationToDisk(*text);
+            const auto parsed = parseConfiguration(*text);
+            const Json::Value* interval = nullptr;
+            if (parsed && (*parsed)["response"].isObject() &&
+                (*parsed)["response"].isMember("updateInterval"))
+                interval = &(*parsed)["response"]["updateInterval"];
+            auto& defaults = ns::UserDefaults::standard();
+            if (interval && (interval->isNumeric() || interval->isString()))
+                defaults.setObject(kUpdateIntervalKey, *interval);
+            else
+                defaults.remove(kUpdateIntervalKey);
+        });
+}
+
+void QMLoggerConfigurator::downloadConfigurationFromServerWithcompleteBlock(CompleteBlock block) {
+    dispatch::globalQueue().async([this, block = std::move(block)] {
+        auto& defaults = ns::UserDefaults::standard();
+        if (const auto last = defaults.date(kLastUpdateDateKey)) {
+            const Json::Value v = defaults.object(kUpdateIntervalKey);
+            double interval = 0;
+            if (v.isNumeric())
+                interval = v.asDouble();
+            else if (v.isString())
+                interval = std::strtod(v.asCString(), nullptr);
+            if (ns::Clock::now() - *last < interval) return;
+        }
+        if (net::Reachability::internet().status() == net::kNotReachable) return;
+        {
+            std::lock_guard lock(mutex_);
+            ++attempts_;
+        }
+        auto request = net::Request::create(remoteURL());
+        std::optional<ns::Error> error;
+        std::optional<std::string> text;
+        const bool ok = request->startSynchronous();
+        if (!ok) {
+            error = request->error() ? *request->error() : ns::Error("configurator", -1);
+        } else if (request->status() < 200 || request->status() > 299) {
+            // An error page is not a configuration: keep the one we have.
+            error = ns::Error("configurator", request->status());
+        } else if (request->responseData().size() > kMaxDocumentBytes) {
+            error = ns::Error("configurator", -2);
+        } else {
+            text = request->responseString();
+            if (!text) {
+                error = ns::Error("configurator", -3);
+            } else if (const auto parsed = parseConfiguration(*text);
+                       !parsed || !parsed->isObject()) {
+                error = ns::Error("configurator", -4);
+                text.reset();
+            }
+        }
+        if (error)
+            ns::Log::warning("logger configuration not taken: " + error->domain + " " +
+                             std::to_string(error->code));
+        defaults.setDate(kLastUpdateDateKey, ns::Clock::now());
+        block(text, error);
+    });
+}
+
+std::optional<Json::Value> QMLoggerConfigurator::parseConfiguration(const std::string& text) {
+    auto v = dataJSONObject(text);
+    if (!v || !v->isObject()) return std::nullopt;
+    return v;
+}
+
+std::optional<Json::Value> QMLoggerConfigurator::getConfiguration() {
+    const std::string path = localCachePath();
+    std::lock_guard lock(mutex_);
+    if (configDict_) return configDict_;
+    if (!ns::files::exists(path)) return std::nullopt;
+    const auto bytes = ns::files::readAll(path);
+    if (!bytes || bytes->size() > kMaxDocumentBytes) return std::nullopt;
+    configDict_ = parseConfiguration(decodeData(*bytes));
+    return configDict_;
+}
+
+void QMLoggerConfigurator::saveConfigurationToDisk(const std::string& text) {
+    const std::string path = localCachePath();
+    std::lock_guard lock(mutex_);
+    if (!ns::files::writeAtomically(path, encodeData(text)))
+        ns::Log::warning("logger configuration could not be written to " + path);
+}
+
+bool QMLoggerConfigurator::fileExistAtPath(const std::string& path) {
+    return ns::files::exists(path);
+}
+
+std::string QMLoggerConfigurator::pathInDocumentWithName(const std::string& name) {
+    return ns::paths::documents() + "/" + name;
+}
+
+std::string QMLoggerConfigurator::remoteURL() {
+    std::string device = platForm();
+    std::lock_guard lock(propertyMutex_);
+    if (remoteURL_.empty())
+        remoteURL_ = ServerHosts::engineConfigHost() + kServicePath + "?device=" + escaped(device) +
+                     "&net=" + escaped(currentNet()) + "&sdkver=" + escaped(sdkVersion());
+    return remoteURL_;
+}
+
+void QMLoggerConfigurator::setRemoteURL(const std::string& url) {
+    std::lock_guard lock(propertyMutex_);
+    remoteURL_ = url;
+}
+
+std::string QMLoggerConfigurator::localCachePath() {
+    std::lock_guard lock(propertyMutex_);
+    if (localCachePath_.empty()) localCachePath_ = pathInDocumentWithName(kCacheFileName);
+    return localCachePath_;
+}
+
+void QMLoggerConfigurator::setLocalCachePath(const std::string& path) {
+    std::lock_guard lock(propertyMutex_);
+    localCachePath_ = path;
+}
+
+std::string QMLoggerConfigurator::currentNet() {
+    return net::Reachability::internet().status() == net::kReachableViaWiFi ? "wifi" : "offline";
+}
+
+std::string QMLoggerConfigurator::platForm() {
+    std::lock_guard lock(propertyMutex_);
+    if (platForm_.empty()) {
+        platForm_ = UIDeviceExtension::platform();
+        if (const auto comma = platForm_.find(','); comma != std::string::npos)
+            platForm_.resize(comma);
+    }
+    return platForm_;
+}
+
+int QMLoggerConfigurator::attempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
+}
+
+void QMLoggerConfigurator::reset() {
+    {
+        std::lock_guard lock(mutex_);
+        configDict_.reset();
+        attempts_ = 0;
+    }
+    std::lock_guard lock(propertyMutex_);
+    remoteURL_.clear();
+    localCachePath_.clear();
+    platForm_.clear();
+}

@@ -1,0 +1,236 @@
+#include "Common/Log/QMNavigationLogger.h"
+
+#include <cstdio>
+
+#include "Common/Log/LogCodec.h"
+#include "Common/Log/QMLoggerConfigurator.h"
+#include "Common/Log/WebLoggerConfig.h"
+#include "Common/Query/ServerHosts.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/Request.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Sandbox.h"
+
+namespace {
+
+constexpr const char* kCollectorPath = "/pv.gif?uigs_productid=quilba_navigation_tracker";
+
+std::shared_ptr<QMNavigationLogger>& slot() {
+    static auto* s = new std::shared_ptr<QMNavigationLogger>;  // lives as long as the process
+    return *s;
+}
+
+}  // namespace
+
+const std::shared_ptr<QMNavigationLogger>& QMNavigationLogger::sharedInstance() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        slot() = std::make_shared<QMNavigationLogger>();
+        platform::test::Sandbox::registerReset("navigation logger", [] { purgeSharedInstance(); });
+    });
+    return slot();
+}
+
+void QMNavigationLogger::purgeSharedInstance() {
+    if (slot()) slot()->waitForUploadQueue();
+    slot() = std::make_shared<QMNavigationLogger>();
+}
+
+QMNavigationLogger::QMNavigationLogger()
+    : serialQuque_(std::make_shared<dispatch::SerialQueue>("serialQueue")) {
+    prepareConfiguration();
+    wifiAvaliable_ = currentNetworkStatus() == net::kReachableViaWiFi;
+}
+
+QMNavigationLogger::~QMNavigationLogger() = default;
+
+void QMNavigationLogger::prepareConfiguration() {
+    const auto config = QMLoggerConfigurator::sharedInstance().getConfiguration();
+    if (!config) return;
+    const Json::Value& group = (*config)["response"]["dataCollect"]["naviCollect"];
+    if (!group.isObject()) return;
+    // A limit of 0 files records nothing, as the server may mean; a negative one is noise.
+    const int64_t files = configurationInteger(group["maxCount"]);
+    maxFileNum_ = files < 0 ? 10 : std::min<int64_t>(files, 1000);
+    const int64_t retries = configurationInteger(group["uploadRetryCount"]);
+    retryCountNum_ = retries < 0 ? 5 : std::min<int64_t>(retries, 20);
+}
+
+std::string QMNavigationLogger::url() {
+    return ServerHosts::logCollectorHost() + kCollectorPath;
+}
+
+std::string QMNavigationLogger::DirectoryPath() {
+    return ns::paths::documents() + "/pvq";
+}
+
+bool QMNavigationLogger::isTrackFileName(const std::string& name) {
+    if (name.empty() || name.size() > 19) return false;
+    for (char c : name)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::vector<std::string> QMNavigationLogger::DirectoryContents() {
+    std::vector<std::string> tracks;
+    for (auto& name : QMFileManager::sharedInstance().directoryContentsAtPath(DirectoryPath()))
+        if (isTrackFileName(name)) tracks.push_back(std::move(name));
+    return tracks;
+}
+
+int QMNavigationLogger::currentNetworkStatus() {
+    return net::Reachability::internet().status();
+}
+
+std::optional<std::string> QMNavigationLogger::currFilePath() const {
+    std::lock_guard lock(fileMutex_);
+    return currFilePath_;
+}
+
+void QMNavigationLogger::start() {
+    if (running_) return;
+    running_ = true;
+    moving_ = false;
+    const std::string name = std::to_string(static_cast<long long>(ns::Clock::now()));
+    std::lock_guard lock(fileMutex_);
+    currFileName_ = name;
+    currFilePath_ = DirectoryPath() + "/" + name;
+    storeManager_ = std::make_unique<QMStoreManager>(*currFilePath_);
+}
+
+void QMNavigationLogger::addLog(const QMStoringLog& log) {
+    if (!running_) return;
+    if (!moving_) {
+        if (!(log.locationInfo().speed > 0)) return;
+        moving_ = true;
+    }
+    saveLog(log);
+}
+
+void QMNavigationLogger::saveLog(const QMStoringLog& log) {
+    if (static_cast<int64_t>(DirectoryContents().size()) >= maxFileNum_) return;
+    if (storeManager_) storeManager_->addLog(log);
+}
+
+void QMNavigationLogger::stop() {
+    if (!running_) return;
+    running_ = false;
+    {
+        std::lock_guard lock(fileMutex_);
+        if (storeManager_) storeManager_->sync();
+        storeManager_.reset();
+        currFileName_.reset();
+        currFilePath_.reset();
+    }
+    moving_ = false;
+    tryToUploadLocalCache();
+}
+
+void QMNavigationLogger::tryToUploadLocalCache() {
+    if (wifiAvaliable_) upload();
+}
+
+void QMNavigationLogger::onNetworkChangedToWifi() {
+    wifiAvaliable_ = true;
+    upload();
+}
+
+void QMNavigationLogger::onApplicationDidEnterBackground() {
+    wifiAvaliable_ = currentNetworkStatus() == net::kReachableViaWiFi;
+}
+
+void QMNavigationLogger::onApplicationWillEnterForeground() {
+    if (!wifiAvaliable_) uploading_ = false;
+    if (currentNetworkStatus() == net::kReachableViaWiFi) {
+        wifiAvaliable_ = true;
+        upload();
+    } else {
+        wifiAvaliable_ = false;
+        uploading_ = false;
+    }
+}
+
+void QMNavigationLogger::upload() {
+    if (uploading_) return;
+    std::weak_ptr<QMNavigationLogger> weak = weak_from_this();
+    serialQuque_->async([weak] {
+        if (auto self = weak.lock()) self->uploadPass();
+    });
+}
+
+void QMNavigationLogger::uploadPass() {
+    if (uploading_) return;
+    std::string current;
+    {
+        std::lock_guard lock(fileMutex_);
+        current = currFileName_.value_or("");
+    }
+    const auto files = DirectoryContents();
+    if (files.empty()) return;
+    const std::string& first = files.front();
+    if (running_ && first == current) return;
+    const std::string json = logFromFile(first);
+    if (wifiAvaliable_) {
+        uploading_ = true;
+        sendFile(first, json);
+    }
+}
+
+std::string QMNavigationLogger::logFromFile(const std::string& fileName) {
+    Json::Value data(Json::arrayValue);
+    for (auto& text :
+         QMFileManager::sharedInstance().readLogsFromFile(DirectoryPath() + "/" + fileName))
+        data.append(std::move(text));
+    QMPostingLog envelope;
+    envelope.setData(data);
+    return envelope.JSONString();
+}
+
+void QMNavigationLogger::sendFile(const std::string& fileName, const std::string& json) {
+    const int retries = retryCountNum_ == 0 ? 3 : static_cast<int>(retryCountNum_);
+    auto request = net::Request::create(url());
+    request->setFormCharset("GBK");
+    request->setRetriesOnTimeout(retries);
+    request->addPostValue("info", logcodec::packedPayload(json));
+    request->addPostValue("pd", pd_);
+    request->addPostValue("pv", "1");
+    std::weak_ptr<QMNavigationLogger> weak = weak_from_this();
+    auto done = [weak, fileName](bool delivered) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->serialQuque_->async(
+            [self, fileName, delivered] { self->uploadDidFinished(fileName, delivered); });
+    };
+    request->setFinished([done](net::Request& r) { done(r.status() >= 200 && r.status() <= 299); });
+    request->setFailed([done](net::Request& r) {
+        if (r.error())
+            ns::Log::warning("track upload failed: " + r.error()->localizedDescription());
+        done(false);
+    });
+    request->start();
+}
+
+void QMNavigationLogger::uploadDidFinished(const std::string& fileName, bool delivered) {
+    uploading_ = false;
+    if (!delivered) {
+        // The track stays for the next pass (the next stop, Wi-Fi or return to the foreground).
+        ns::Log::warning("track " + fileName + " was not accepted; kept for the next pass");
+        return;
+    }
+    ++delivered_;
+    std::string current;
+    {
+        std::lock_guard lock(fileMutex_);
+        current = currFileName_.value_or("");
+    }
+    if (!(running_ && fileName == current))
+        QMFileManager::sharedInstance().removeFileAtPath(DirectoryPath() + "/" + fileName);
+    upload();
+}
+
+void QMNavigationLogger::waitForUploadQueue() {
+    serialQuque_->sync([] {});
+}

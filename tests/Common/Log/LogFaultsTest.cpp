@@ -1,0 +1,233 @@
+// What the pipeline does with the faults it must survive: full stores, gaps in row ids,
+// refused and stalled uploads, bad rows, damaged files, huge replies and a full disk.
+
+#include "Common/Log/LogCodec.h"
+#include "Common/Util/QMDataExtensions.h"
+#include "LogFixture.h"
+#include "platform/ns/Log.h"
+
+namespace logtest {
+namespace {
+
+class LogFaults : public LogFixture {
+  protected:
+    std::shared_ptr<UploadControllerProxy> cachedProxy() {
+        return UploadControllerProxyFactory::sharedInstance().uploadControllerProxyForCachedLogs();
+    }
+    // The cached controller decides now, on Wi-Fi, and the batch's answer is waited for.
+    void decideOnWifi() {
+        onQueue<UploaderController>(cachedProxy(), [](UploaderController& c) {
+            c.setNetworkStatus(2);
+            c.updateNextTaskWithLogCount(
+                static_cast<int32_t>(WebLogDAO::sharedInstance().rowCount()));
+        });
+        ASSERT_TRUE(waitFor([&] { return usagePosts() >= 1 && !cachedUploading(); }));
+        settle();
+    }
+    bool cachedUploading() {
+        bool busy = false;
+        onQueue<UploaderController>(cachedProxy(),
+                                    [&](UploaderController& c) { busy = c.isUploading(); });
+        return busy;
+    }
+};
+
+TEST_F(LogFaults, FullStoreDropsItsOldestRecordAndCountsIt) {
+    WebLoggerConfig::sharedInstance().setLocalCacheSize(10);
+    fillStore(WebLogDAO::sharedInstance(), 10);
+    ns::test::LogCapture log;
+    onQueue<UploaderController>(cachedProxy(), [](UploaderController& c) {
+        Json::Value record(Json::objectValue);
+        record["i"] = 11;
+        c.uploadLogWithParams(record);
+    });
+    auto& store = WebLogDAO::sharedInstance();
+    EXPECT_EQ(store.rowCount(), 10);
+    EXPECT_EQ(store.droppedCount(), 1);
+    EXPECT_TRUE(log.contains("dropped 1 oldest"));
+    const auto rows = store.getFirstNItemsDataByCount(100);
+    EXPECT_EQ(dataJSONObject(store.firstBatch(10).datas.back())->operator[]("i").asInt(), 11);
+    EXPECT_EQ(dataJSONObject(store.firstBatch(1).datas.front())->operator[]("i").asInt(), 2);
+    // The store itself keeps its word: at the cap a plain add is refused.
+    EXPECT_EQ(store.addLogItem(LogItem{"{}"}), -1);
+}
+
+TEST_F(LogFaults, GapsInRowIdsNeitherResendNorDeleteUnsentRows) {
+    auto& store = WebLogDAO::sharedInstance();
+    fillStore(store, 600);
+    store.deleteLogItemsByRange({5, 50});  // ids 5..54 gone: 550 rows
+    decideOnWifi();
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(uploads.usage.size(), 1u);
+    const auto& l = uploads.usage[0]["l"];
+    ASSERT_EQ(l.size(), 100u);
+    EXPECT_EQ(l[3]["i"].asInt(), 4);
+    EXPECT_EQ(l[4]["i"].asInt(), 55);
+    EXPECT_EQ(l[99]["i"].asInt(), 150);
+    EXPECT_EQ(store.rowCount(), 450);
+    EXPECT_EQ(store.firstRowID(), 151);
+}
+
+TEST_F(LogFaults, OnlyATwoHundredReplyDeletesTheBatch) {
+    const int statuses[] = {404, 500, 302};
+    for (int status : statuses) {
+        SCOPED_TRACE(status);
+        answer("/pv.gif", {{status, "no", "text/plain"}});
+        collector_.clearSeen();
+        fillStore(WebLogDAO::sharedInstance(),
+                  500 - static_cast<int>(WebLogDAO::sharedInstance().rowCount()));
+        decideOnWifi();
+        EXPECT_EQ(WebLogDAO::sharedInstance().rowCount(), 500);
+    }
+    answer("/pv.gif", {{204, "", "text/plain"}});
+    collector_.clearSeen();
+    decideOnWifi();
+    EXPECT_EQ(WebLogDAO::sharedInstance().rowCount(), 400);
+}
+
+TEST_F(LogFaults, BadStoredRowIsLeftOutSaidAndDeletedWithItsBatch) {
+    auto& store = WebLogDAO::sharedInstance();
+    fillStore(store, 499);
+    LogItem bad;
+    bad.data = "{not json";
+    store.addLogItem(bad);
+    decideOnWifi();
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(uploads.usage.size(), 1u);
+    EXPECT_EQ(uploads.usage[0]["l"].size(), 100u);  // the bad row lies beyond the first 100
+    // A batch that holds it sends 99 and deletes all 100.
+    store.deleteLogItemsByRange({0, 100000});
+    store.addLogItem(bad);
+    fillStore(store, 499, 1000);
+    collector_.clearSeen();
+    ns::test::LogCapture log;
+    decideOnWifi();
+    EXPECT_TRUE(log.contains("1 stored rows were not JSON"));
+    const auto again = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(again.usage.size(), 1u);
+    EXPECT_EQ(again.usage[0]["l"].size(), 99u);
+    EXPECT_EQ(store.rowCount(), 400);
+}
+
+TEST_F(LogFaults, StalledCollectorTimesOutAndTheRowsStay) {
+    LogUploader::setTimeoutSeconds(1);
+    WebLoggerConfig::sharedInstance().setRetryCount(0);
+    answer("/pv.gif", {{200, "", "image/gif", true}});
+    fillStore(WebLogDAO::sharedInstance(), 500);
+    onQueue<UploaderController>(cachedProxy(), [](UploaderController& c) {
+        c.setNetworkStatus(2);
+        c.updateNextTaskWithLogCount(500);
+    });
+    ASSERT_TRUE(waitFor([&] { return collector_.heldTotal() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !cachedUploading(); }, 30));
+    collector_.release();
+    LogUploader::setTimeoutSeconds(180);
+    EXPECT_EQ(WebLogDAO::sharedInstance().rowCount(), 500);
+}
+
+TEST_F(LogFaults, DamagedStoreFileIsSetAsideAndANewOneStarted) {
+    auto& store = WebLogDAO::sharedInstance();
+    store.close();
+    const std::string path = store.dbFilePath();
+    ns::files::writeAtomically(path, std::string(8192, 'x'));
+    ns::test::LogCapture log;
+    EXPECT_EQ(store.rowCount(), 0);
+    EXPECT_GT(store.addLogItem(LogItem{"{}"}), 0);
+    EXPECT_TRUE(ns::files::exists(path + ".corrupt"));
+    EXPECT_TRUE(log.contains("is damaged"));
+}
+
+TEST_F(LogFaults, FullDiskStopsStoringSaysSoOnceAndTheAppGoesOn) {
+    auto& store = InstantWebLogDAO::sharedInstance();
+    ASSERT_EQ(store.rowCount(), 0);
+    auto* db = store.database();
+    auto pages = db->executeQuery("PRAGMA page_count");
+    ASSERT_TRUE(pages.next());
+    db->executeQuery("PRAGMA max_page_count=" + std::to_string(pages.int64(0))).next();
+    ns::test::LogCapture log;
+    const std::string big(64 * 1024, 'z');
+    EXPECT_EQ(store.addLogItem(LogItem{big}), -1);
+    EXPECT_EQ(store.addLogItem(LogItem{big}), -1);
+    EXPECT_TRUE(store.storageFull());
+    int said = 0;
+    for (const auto& line : log.lines()) said += line.find("no room on disk") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    WebLogger::ZuvoLogger().sendInstantLogWithParams(Json::Value(Json::objectValue));
+    settle();
+    EXPECT_EQ(WebLogger::ZuvoLogger().sent().size(), 1u);
+}
+
+TEST_F(LogFaults, HugeOrBrokenConfigurationRepliesAreNotCached) {
+    auto& configurator = QMLoggerConfigurator::sharedInstance();
+    const std::string cache = ns::paths::documents() + "/aZeidM";
+    answer("/EvaluateService/traffic/road", {{200, std::string(50u << 20, ' ') + "{}"}});
+    configurator.tryToObtainConfiguration();
+    ASSERT_TRUE(waitFor([&] { return configurator.attempts() == 1; }));
+    settle();
+    EXPECT_FALSE(ns::files::exists(cache));
+    ns::ManualClock::advance(1);
+    answer("/EvaluateService/traffic/road", {{200, "<html>portal login</html>", "text/html"}});
+    configurator.tryToObtainConfiguration();
+    ASSERT_TRUE(waitFor([&] { return configurator.attempts() == 2; }));
+    settle();
+    EXPECT_FALSE(ns::files::exists(cache));
+    EXPECT_FALSE(configurator.getConfiguration());
+}
+
+QMStoringLog movingFix(int k) {
+    QMLocationInfo info;
+    info.gpsX = 100 + k;
+    info.gpsY = 200;
+    info.speed = 5;
+    info.timeStamp = 1370000000 + k;
+    return QMStoringLog(info);
+}
+
+TEST_F(LogFaults, TrafficBatchThatFailsIsKeptAndTheTimerHasAPeriod) {
+    const std::string cache = ns::paths::documents() + "/aZeidM";
+    ns::files::writeAtomically(
+        cache,
+        encodeData(R"({"response":{"dataCollect":{"trafficCollect":{"maxUploadCount":5}}}})"));
+    QMLoggerConfigurator::sharedInstance().reset();
+    QMTrafficLogger::purgeSharedInstance();
+    auto logger = QMTrafficLogger::sharedInstance();
+    EXPECT_EQ(logger->maxWWANUploadLogs(), 5);
+    EXPECT_EQ(logger->uploadInterval(), 60);  // missing: the default, not a 0 s timer
+    answer("/pv.gif", {{503, "", "text/plain"}, {200, "", "image/gif"}});
+    logger->start();
+    for (int k = 0; k < 6; ++k) logger->addLog(movingFix(k));
+    ASSERT_TRUE(waitFor(
+        [&] { return posts("quilba_traffic_collector").size() == 1 && !logger->uploading(); }));
+    EXPECT_EQ(logger->bufferedCount(), 6u);  // the 5 sent are back in front of the sixth
+    const auto post = posts("quilba_traffic_collector")[0];
+    EXPECT_EQ(post.headers.at("Content-Type"), "application/octet-stream");
+    ns::RunLoop::main().runFor(60);  // the timer sends everything
+    ASSERT_TRUE(waitFor([&] { return logger->delivered() == 1; }));
+    const auto message = tools::trafficMessageOf(posts("quilba_traffic_collector")[1].body);
+    const auto info = TrafficLogInfo::parseFromData(*message);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(logcodec::decodePointsWithPrecision(info->logData[0], 1).size(), 6u);
+    logger->stop();
+}
+
+TEST_F(LogFaults, ForeignFilesInTheTrackFolderAreNeitherSentNorCounted) {
+    const std::string folder = QMNavigationLogger::DirectoryPath();
+    ns::files::makeDirectories(folder);
+    ns::files::writeAtomically(folder + "/notes.txt", "hello\n");
+    QMFileManager::sharedInstance().writeLogs({"1,2,3"}, folder + "/1370000000");
+    auto logger = QMNavigationLogger::sharedInstance();
+    logger->upload();
+    ASSERT_TRUE(waitFor([&] { return logger->delivered() == 1; }));
+    logger->waitForUploadQueue();
+    settle();
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(uploads.tracks.size(), 1u);
+    EXPECT_EQ(uploads.tracks[0]["data"][0].asString(), "1,2,3");
+    EXPECT_TRUE(ns::files::exists(folder + "/notes.txt"));
+    EXPECT_FALSE(ns::files::exists(folder + "/1370000000"));
+    EXPECT_EQ(QMFileManager::sharedInstance().directoryContentsAtPath(folder),
+              std::vector<std::string>{"notes.txt"});
+}
+
+}  // namespace
+}  // namespace logtest
