@@ -11,7 +11,6 @@
 #include "platform/ns/Notification.h"
 #include "platform/ui/Application.h"
 #include "tests/mapsdk/SdkFixture.h"
-#include "tests/mapsdk/SdkFixture.h"
 
 using namespace sdk_test;
 

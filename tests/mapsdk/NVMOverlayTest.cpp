@@ -13,7 +13,6 @@
 #include "platform/ns/Notification.h"
 #include "tests/mapsdk/OverlayDrawing.h"
 #include "tests/mapsdk/SdkFixture.h"
-#include "tests/mapsdk/SdkFixture.h"
 
 using namespace sdk_test;
 
