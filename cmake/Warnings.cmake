@@ -4,6 +4,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZUVO_WARNINGS -Wno-missing-field-initializers)
 endif()
 
+if(ZUVO_WERROR)
+  list(APPEND ZUVO_WARNINGS -Werror)
+endif()
+
 function(zuvo_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZUVO_WARNINGS}>)
 endfunction()

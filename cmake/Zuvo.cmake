@@ -1,6 +1,6 @@
 # zuvo_wanted(<path from the root> <out var>): honours ZUVO_ONLY.
 function(zuvo_wanted path out)
-  if(ZUVO_ONLY STREQUAL "" OR path MATCHES "^(tests|bench|fuzz|tools)$")
+  if(ZUVO_ONLY STREQUAL "" OR path MATCHES "^(tests|bench|fuzz|tools|geo)$")
     set(${out} TRUE PARENT_SCOPE)
     return()
   endif()
@@ -36,7 +36,7 @@ function(zuvo_test target)
   target_compile_definitions(${target} PRIVATE ZUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   zuvo_warnings(${target})
   include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

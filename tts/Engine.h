@@ -166,12 +166,21 @@ struct SYLINFO {
     uint16_t flags;
     uint16_t reserved3;
     const void* text;
+    // the syllable as it is spoken: its pitch at the start, middle and end of its voiced part
+    // (Hz, 0 when the unit is played as recorded), its length (ms) and where its sound starts in
+    // the sentence's output (bytes)
+    int16_t f0[3];
+    int16_t shapeMs;
+    uint32_t startByte;
 };
 
+// Input samples a rate conversion keeps between chunks: the longest filter's length.
+constexpr int kConvHistory = 48;
+
 struct CONVSTATE {
-    int16_t started;
-    int16_t last;
-    int16_t history[41];
+    int16_t history[kConvHistory];  // the newest input samples, oldest first
+    int32_t skip;                   // input samples the next output lies beyond the history
+    int32_t phase;                  // its fractional position, in steps of 1/L
 };
 
 struct MODSTATE {
@@ -216,6 +225,7 @@ struct PLAYSTATE {
     // word, so that syllables of a word join without a gap
     int16_t joinTail[kJoinOverlap];
     int32_t joinTailCount;
+    uint32_t sentenceBytes;  // output written since the sentence began
 };
 
 // ---- libraries ---------------------------------------------------------------------------
@@ -510,6 +520,11 @@ int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, S
 int TTS2Syl(const TTSSTRUCT* records, int count, SYLINFO* units, int* outCount);
 void NewPlanTime(TTSENGINE* e, SYLINFO* units, int count);
 void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count);
+// Tone contours and spoken lengths of the syllables of a sentence (f0, shapeMs).
+void PlanTones(SYLINFO* units, int count);
+// A decoded unit spoken at the syllable's contour and length: `outCount` samples.
+std::vector<int16_t> ShapeSyllable(const int16_t* in, int count, const SYLINFO& r, int outCount,
+                                   int rate);
 
 extern PLANMODEL g_planModel;
 void CalPitch(SYLINFO* rec, const int32_t* coeff, int x);

@@ -347,6 +347,7 @@ int coreGetData(TTSENGINE* e, TTSENGINESESSION* es, uint8_t* buffer, uint32_t* l
     for (;;) {
         int r = jtTTS_GetDataSegment(e, &p);
         if (p.writePos > 0) {
+            p.sentenceBytes += static_cast<uint32_t>(p.writePos);
             *length = std::min<uint32_t>(static_cast<uint32_t>(p.writePos), *length);
             return 6;
         }
@@ -362,6 +363,7 @@ int coreGetData(TTSENGINE* e, TTSENGINESESSION* es, uint8_t* buffer, uint32_t* l
         }
         p.cursor = 0;
         p.markPassed = -1;
+        p.sentenceBytes = 0;
     }
 }
 
@@ -469,3 +471,21 @@ int jTTSEnd(JTTS_HANDLE h) {
     destroyEngine(g);
     return 0;
 }
+
+namespace tts {
+
+std::vector<int16_t> jtSpeakSamples(JTTS_HANDLE h, const std::string& utf8) {
+    std::vector<int16_t> s;
+    if (jTTSSessionStart(h, utf8.c_str()) != 0) return s;
+    std::vector<uint8_t> buf(kPlayBufferBytes);
+    for (;;) {
+        uint32_t len = static_cast<uint32_t>(buf.size());
+        if (jTTSSessionGetData(h, buf.data(), &len, 0) != 6) break;
+        for (uint32_t i = 0; i + 1 < len; i += 2)
+            s.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
+    }
+    jTTSSessionStop(h);
+    return s;
+}
+
+}  // namespace tts

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // ---- the synthesis interface -------------------------------------------------------------
 // Plain functions with result codes. The caller allocates jTTSGetExtBufSize() bytes for the
@@ -77,6 +78,8 @@ std::string jtDumpAnalysis(JTTS_HANDLE handle, const std::string& utf8);
 // its prosodic word and phrase, the planned durations of its initial and final, the planned
 // pitch range and the length of the recorded unit chosen for it; a blank line ends a sentence.
 std::string jtDumpPlan(JTTS_HANDLE handle, const std::string& utf8);
+// A whole text spoken in 16-bit samples at the handle's wave format, for tools.
+std::vector<int16_t> jtSpeakSamples(JTTS_HANDLE handle, const std::string& utf8);
 
 }  // namespace tts
 

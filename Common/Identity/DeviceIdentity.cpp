@@ -11,6 +11,7 @@
 #include "platform/ns/Error.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ns/Text.h"
 #include "platform/ns/UserDefaults.h"
 
 namespace {
@@ -49,13 +50,6 @@ std::string makeDeviceId() {
     char tail[16];
     std::snprintf(tail, sizeof tail, "%08x", ns::digest::Random::uniform(4294967295u));
     return ns::digest::md5Hex(ns::digest::uuidString()) + tail;
-}
-
-std::string trimBlanksAndTabs(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
 }
 
 }  // namespace
@@ -165,13 +159,13 @@ std::optional<Json::Value> NSBundleExtension::_parseChannelDictionary(
         size_t end = text->find_first_of("\r\n", start);
         if (end == std::string::npos) end = text->size();
         const std::string line =
-            trimBlanksAndTabs(std::string_view(*text).substr(start, end - start));
+            ns::text::trim(std::string_view(*text).substr(start, end - start), " \t");
         start = end + 1;
         if (line.empty() || line[0] == '#') continue;
         const size_t colon = line.find(':');
         if (colon == std::string::npos || line.find(':', colon + 1) != std::string::npos) continue;
-        out[trimBlanksAndTabs(std::string_view(line).substr(0, colon))] =
-            trimBlanksAndTabs(std::string_view(line).substr(colon + 1));
+        out[ns::text::trim(std::string_view(line).substr(0, colon), " \t")] =
+            ns::text::trim(std::string_view(line).substr(colon + 1), " \t");
     }
     return out;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Common/Model/Coord.h"
-#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "geo/MapGeometry.h"
 #include "platform/ns/KeyedArchive.h"
 
 // A rectangle in map units. No invariant is kept: a minimum above its maximum stays as given.

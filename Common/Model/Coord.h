@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
+#include "geo/MapGeometry.h"
 #include "platform/ns/KeyedArchive.h"
 
 // A position in map units. Two coordinates closer than 1e-9 on both axes are equal, so values

@@ -3,18 +3,12 @@
 #include <cstdlib>
 
 #include "platform/ns/Log.h"
+#include "platform/ns/Text.h"
 
 namespace {
 
 [[maybe_unused]] const bool kRegistered =
     (ns::ArchiveClasses::add<FeaturePoints>("FeaturePoints"), true);
-
-std::string trimBlanksAndTabs(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> out;
@@ -77,8 +71,8 @@ std::optional<std::vector<int>> QMDecodeLevels(std::string_view text) {
 }
 
 FeaturePoints::FeaturePoints(std::string_view levels, std::string_view type, std::string_view text)
-    : rawPoints_(trimBlanksAndTabs(text)),
-      rawLevels_(trimBlanksAndTabs(levels)),
+    : rawPoints_(ns::text::trim(text, " \t")),
+      rawLevels_(ns::text::trim(levels, " \t")),
       type_(std::string(type)) {}
 
 int FeaturePoints::pointsType() const {
@@ -153,7 +147,7 @@ void FeaturePoints::encode(ns::KeyedArchiver& coder) const {
 bool FeaturePoints::init(ns::KeyedUnarchiver& decoder) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         if (!decoder.contains(key)) return std::nullopt;
-        return trimBlanksAndTabs(decoder.decodeString(key));
+        return ns::text::trim(decoder.decodeString(key), " \t");
     };
     rawLevels_ = text("rawLevels");
     type_ = decoder.contains("type") ? std::optional(decoder.decodeString("type")) : std::nullopt;

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "Common/Util/QMStringExtensions.h"
-#include "platform/fakes/Telephony.h"
 #include "platform/loc/LocationManager.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Date.h"
@@ -23,6 +22,7 @@
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Thread.h"
+#include "platform/phone/Telephony.h"
 
 namespace tel = platform::telephony;
 

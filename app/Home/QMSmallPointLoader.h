@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Home/SmallPoint.h"
-#include "mapengine/interface/ios/mapsdk/QMTile.h"
+#include "mapsdk/QMTile.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Geometry.h"
 

@@ -9,7 +9,7 @@
 #include "Common/Model/Coord.h"
 #include "Common/Model/ZVFavourite.h"
 #include "app/Queries/PoiFeature.h"
-#include "mapengine/interface/ios/mapsdk/QMTile.h"
+#include "mapsdk/QMTile.h"
 #include "platform/ns/KeyedArchive.h"
 
 // One place of a small-point tile reply: a petrol station, car park or the like drawn as a

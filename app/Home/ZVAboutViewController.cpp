@@ -7,7 +7,7 @@
 #include "app/Kit/UIButtonExtentions.h"
 #include "app/Queries/ZVConfigURL.h"
 #include "app/Shell/ZuvoPreference.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Bundle.h"

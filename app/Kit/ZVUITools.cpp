@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/fakes/Composers.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 

@@ -4,6 +4,7 @@
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Queries/ArchiveLists.h"
 #include "app/Queries/ReplyValues.h"
+#include "platform/ns/Text.h"
 
 using namespace replyvalue;
 
@@ -18,13 +19,6 @@ namespace {
      ns::ArchiveClasses::add<QMBusWalkDet>("QMBusWalkDet"),
      ns::ArchiveClasses::add<BusTransferDetailInfo>("BusTransferDetailInfo"),
      ns::ArchiveClasses::add<BusTransferDetail>("BusTransferDetail"), true);
-
-std::string trimmed(std::string_view s) {
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const size_t last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
     for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
@@ -290,15 +284,15 @@ bool BusTransferDetail::init(ns::KeyedUnarchiver& d) {
 
 std::optional<std::vector<std::shared_ptr<AroundBusStation>>> parseAroundBusStations(
     const Json::Value& reply) {
-    const std::string positions = trimmed(text(reply, "busPosition"));
+    const std::string positions = ns::text::trim(text(reply, "busPosition"), " \t\r\n");
     if (positions.empty()) return std::nullopt;
     const std::string names = text(reply, "busStation");
     const auto posParts = split(positions, ';');
     const auto nameParts = split(names, ',');
     std::vector<std::shared_ptr<AroundBusStation>> out;
     for (size_t i = 0; i < posParts.size() && i < nameParts.size(); ++i) {
-        const std::string pos = trimmed(posParts[i]);
-        const std::string line = trimmed(nameParts[i]);
+        const std::string pos = ns::text::trim(posParts[i], " \t\r\n");
+        const std::string line = ns::text::trim(nameParts[i], " \t\r\n");
         if (pos.empty() || line.empty()) continue;
         auto station = std::make_shared<AroundBusStation>();
         station->lineName = line;

@@ -46,13 +46,6 @@ std::vector<std::string_view> split(std::string_view text, char at) {
     }
 }
 
-std::string trimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::vector<const Json::Value*> elements(const Json::Value& v) {
     std::vector<const Json::Value*> out;
     if (v.isObject()) {

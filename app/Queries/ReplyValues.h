@@ -28,7 +28,6 @@ double doubleOf(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, char at);
 // The pieces point into the text: a temporary would leave them dangling.
 std::vector<std::string_view> split(std::string&& text, char at) = delete;
-std::string trimBlanks(std::string_view text);
 
 // One object taken as a list of one; a list as it is; anything else as no elements.
 std::vector<const Json::Value*> elements(const Json::Value& v);

@@ -1,7 +1,7 @@
 #include "app/Search/ZVPoi.h"
 
 #include "Common/Identity/DeviceIdentity.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 
 namespace {
 

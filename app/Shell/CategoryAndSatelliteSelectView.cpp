@@ -5,7 +5,7 @@
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/ZVUsageLog.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Context.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -1,7 +1,7 @@
 #include "app/Shell/QMBubbleAnnotationView.h"
 
 #include "Common/UI/UIKitExtensions.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/ui/Label.h"
 
 QMBubbleAnnotationView::QMBubbleAnnotationView(NVMMapViewInternal* mapView, NVMMapPoint mapPoint,

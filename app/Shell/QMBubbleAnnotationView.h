@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
+#include "mapsdk/QMAnnotationView.h"
 
 namespace gfx {
 class Image;

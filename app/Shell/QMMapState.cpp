@@ -1,6 +1,6 @@
 #include "app/Shell/QMMapState.h"
 
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 
 namespace {
 [[maybe_unused]] const bool kRegistered = (ns::ArchiveClasses::add<QMMapState>("QMMapState"), true);

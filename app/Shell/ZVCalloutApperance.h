@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Common/Model/Coord.h"
-#include "mapengine/interface/ios/mapsdk/NVMGeometry.h"
-#include "mapengine/interface/ios/mapsdk/QMCalloutView.h"
+#include "mapsdk/NVMGeometry.h"
+#include "mapsdk/QMCalloutView.h"
 
 // The application's callout bubble, installed for every callout at launch. There is no
 // separate highlighted look: the highlighted pieces are the normal ones.

@@ -1,7 +1,7 @@
 #include "app/Shell/ZVMapOperaterView.h"
 
 #include "Common/UI/UIKitExtensions.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/Kit/ZVAlertView.h"
 #include "app/Queries/VersionInfo.h"
-#include "platform/fakes/RatingPrompt.h"
+#include "platform/phone/RatingPrompt.h"
 
 namespace net {
 class Request;

@@ -12,7 +12,7 @@
 
 #include "Common/Query/QMGeoLocator.h"
 #include "app/Queries/VersionInfo.h"
-#include "mapengine/interface/ios/mapsdk/QMMapViewDelegate.h"
+#include "mapsdk/QMMapViewDelegate.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 

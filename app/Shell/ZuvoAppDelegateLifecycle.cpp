@@ -11,7 +11,7 @@
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/audio/Session.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/net/Reachability.h"

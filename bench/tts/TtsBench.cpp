@@ -1,6 +1,7 @@
 // Speed of five guidance prompts: real-time factor (synthesis wall time over the sound's
 // length) and time to the first audio chunk, beside espeak-ng speaking the same prompts into a
-// WAV file as a whole process (and flite an English sentence of the same length).
+// WAV file as a whole process, and zuvo-say doing the same (and flite an English sentence of the
+// same length).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -154,5 +155,14 @@ void BM_EspeakSameLength(benchmark::State& state) {
                           kPrompts[state.range(0)] + "'");
 }
 BENCHMARK(BM_EspeakSameLength)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef ZUVO_SAY_BIN
+// The same prompts to a WAV file as a whole process of ours, beside espeak-ng's.
+void BM_ZuvoSaySameLength(benchmark::State& state) {
+    runCommand(state, std::string(ZUVO_SAY_BIN) + " '" + kPrompts[state.range(0)] +
+                          "' /tmp/zuvo-bench-say.wav");
+}
+BENCHMARK(BM_ZuvoSaySameLength)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace

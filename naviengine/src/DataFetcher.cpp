@@ -9,8 +9,9 @@
 
 namespace norvi::map::naviengine {
 
-// The default service is a test host; the engine points it at the real one at start.
-std::string DataFetcher::urlServer = "http://navitest.zuvo.local/naviservice/";
+// Empty until the host names the route service: a request then fails at once instead of asking
+// a name server for a host that is not there.
+std::string DataFetcher::urlServer;
 const std::string DataFetcher::dirRoute = "route/";
 const std::string DataFetcher::dirMM = "mapmatch/";
 const std::string DataFetcher::dirFavorites = "favorites/";

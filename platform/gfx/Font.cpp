@@ -6,6 +6,7 @@
 
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/Typeface.h"
+#include "platform/ns/Text.h"
 
 namespace gfx {
 
@@ -13,24 +14,6 @@ namespace {
 
 constexpr const char* kSystemFamily = "sans-serif";
 constexpr char32_t kEllipsis = U'\u2026';
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // Ideographs, kana, hangul and full-width forms break anywhere when wrapping by words.
 bool breaksAnywhere(char32_t c) {
@@ -179,7 +162,8 @@ std::vector<Item> shape(const std::u32string& text, const Typeface* primary,
         while (j < text.size() && text[j] != U'\n' && text[i] != U'\n' && faceFor(text[j]) == face)
             ++j;
         std::string utf8;
-        for (size_t k = i; k < j; ++k) appendUtf8(utf8, text[k] == U'\n' ? U' ' : text[k]);
+        for (size_t k = i; k < j; ++k)
+            ns::text::appendUtf8(utf8, text[k] == U'\n' ? U' ' : text[k]);
         const GlyphRun run = face->layout(utf8, size);
         if (run.glyphs.size() == j - i) {
             for (size_t k = i; k < j; ++k) {
@@ -188,7 +172,7 @@ std::vector<Item> shape(const std::u32string& text, const Typeface* primary,
         } else {
             for (size_t k = i; k < j; ++k) {
                 std::string one;
-                appendUtf8(one, text[k]);
+                ns::text::appendUtf8(one, text[k]);
                 const GlyphRun r = face->layout(one, size);
                 items.push_back({text[k], face, r.glyphs.empty() ? 0 : r.glyphs[0], r.width});
             }

@@ -9,16 +9,12 @@
 #include "platform/net/Error.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/Text.h"
 
 namespace net {
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+constexpr std::string_view kHeaderBlanks = " \t\r\n\v\f";
 
 }  // namespace
 
@@ -78,10 +74,11 @@ void Connection::start() {
         }
         const auto colon = text.find(':');
         if (colon != std::string_view::npos) {
-            self->response_.headers[trim(text.substr(0, colon))] = trim(text.substr(colon + 1));
+            self->response_.headers[ns::text::trim(text.substr(0, colon), kHeaderBlanks)] =
+                ns::text::trim(text.substr(colon + 1), kHeaderBlanks);
             return;
         }
-        if (!trim(text).empty()) return;
+        if (!ns::text::trim(text, kHeaderBlanks).empty()) return;
         // The blank line ends a header block; only the final reply's block is the response.
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

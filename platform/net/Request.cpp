@@ -17,18 +17,13 @@
 namespace net {
 namespace {
 
+constexpr std::string_view kHeaderBlanks = " \t\r\n\v\f";
+
 std::mutex gDefaultsMutex;
 std::string gUserAgent = "NorviNavi for iPhone";
 double gTimeout = 20;
 
 constexpr long kMaxRedirects = 5;
-
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 // The charset parameter of a Content-Type value, without quotes; empty when none.
 std::string charsetOf(const std::string& contentType) {
@@ -39,7 +34,7 @@ std::string charsetOf(const std::string& contentType) {
     std::string value = contentType.substr(at + 8);
     const auto end = value.find(';');
     if (end != std::string::npos) value.resize(end);
-    value = trim(value);
+    value = ns::text::trim(value, kHeaderBlanks);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     return value;
@@ -257,8 +252,8 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
         }
         const auto colon = text.find(':');
         if (colon == std::string_view::npos) return;
-        std::string name = trim(text.substr(0, colon));
-        std::string value = trim(text.substr(colon + 1));
+        std::string name = ns::text::trim(text.substr(0, colon), kHeaderBlanks);
+        std::string value = ns::text::trim(text.substr(colon + 1), kHeaderBlanks);
         auto [it, fresh] = self->responseHeaders_.emplace(name, value);
         if (!fresh) it->second += ", " + value;
     };

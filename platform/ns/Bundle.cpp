@@ -7,6 +7,7 @@
 
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Text.h"
 
 namespace ns {
 
@@ -234,31 +235,13 @@ class Reader {
                 char* e = nullptr;
                 unsigned long cp = std::strtoul(digits.c_str(), &e, hex ? 16 : 10);
                 if (digits.empty() || *e != '\0' || cp > 0x10FFFF) return false;
-                appendUtf8(out, uint32_t(cp));
+                text::appendUtf8(out, uint32_t(cp));
             } else {
                 return false;
             }
             i = semi;
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
     }
 
     std::string_view s_;

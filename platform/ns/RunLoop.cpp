@@ -1,12 +1,15 @@
 #include "platform/ns/RunLoop.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/ThreadCheck.h"
 
 namespace ns {
 namespace {
@@ -22,6 +25,11 @@ thread_local RunLoop* tlsRunning = nullptr;
 
 bool isMainThread() {
     return std::this_thread::get_id() == kMainThreadId;
+}
+
+void mainThreadViolation(const char* file, int line, const char* function) {
+    std::fprintf(stderr, "%s:%d: %s: called off the main thread\n", file, line, function);
+    std::abort();
 }
 
 RunLoop::RunLoop() = default;
@@ -240,6 +248,7 @@ void RunLoop::waitForWork(double deadline) {
 }
 
 void RunLoop::run() {
+    if (this == &main()) ZUVO_ASSERT_MAIN_THREAD();
     RunLoop* outer = tlsRunning;
     tlsRunning = this;
     struct Restore {
@@ -269,6 +278,7 @@ void RunLoop::stop() {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
+    if (this == &main()) ZUVO_ASSERT_MAIN_THREAD();
     const auto realEnd = std::chrono::steady_clock::now() +
                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double>(bound));
@@ -305,6 +315,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
 }
 
 void RunLoop::runFor(double seconds) {
+    if (this == &main()) ZUVO_ASSERT_MAIN_THREAD();
     const double end = Clock::monotonic() + seconds;
     for (;;) {
         while (runOnce() > 0) {

@@ -35,6 +35,10 @@ std::optional<std::string> utf16Replace(std::string_view utf8, size_t location, 
                                         std::string_view replacement);
 // Trims blanks, tabs, line breaks and the ideographic space at both ends.
 std::string trim(std::string_view utf8);
+// Trims the given ASCII characters (e.g. " \t") at both ends.
+std::string trim(std::string_view text, std::string_view blanks);
+// Appends one code point as UTF-8; a value beyond U+10FFFF appends nothing.
+void appendUtf8(std::string& out, char32_t codePoint);
 // Reads a number at the start (after blanks), as a scanner would: the value when one is there.
 std::optional<double> scanDouble(std::string_view text);
 std::optional<int64_t> scanInteger(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
@@ -10,6 +9,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/ThreadCheck.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -87,7 +87,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::add(std::shared_ptr<Animation> animation, const std::string& key) {
-    assert(ns::isMainThread());
+    ZUVO_ASSERT_MAIN_THREAD();
     if (!animation) return;
     remove(key);
     Entry e;

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Text.h"
 #include "platform/ui/StyleSheet.h"
 
 namespace ui {
@@ -16,24 +17,6 @@ constexpr Color kLinkColor = Color::hex(0x2A5DB0);
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // Text with its entities replaced; an unknown entity stays as written.
@@ -65,7 +48,7 @@ std::string decodeEntities(std::string_view s) {
             const unsigned long code =
                 std::strtoul(name.c_str() + (hex ? 2 : 1), &end, hex ? 16 : 10);
             if (end && *end == '\0' && code > 0 && code < 0x110000) {
-                appendUtf8(out, char32_t(code));
+                ns::text::appendUtf8(out, char32_t(code));
                 done = true;
             }
         }
@@ -306,7 +289,7 @@ std::vector<StyledTextLabel::Fragment> StyledTextLabel::layoutFragments(double w
             if (chars[i] == '\n') {
                 p.breakAfter = true;
             } else {
-                for (size_t k = i; k < j; ++k) appendUtf8(p.f.text, chars[k]);
+                for (size_t k = i; k < j; ++k) ns::text::appendUtf8(p.f.text, chars[k]);
             }
             p.blank = chars[i] == ' ' || chars[i] == '\t';
             p.f.font = font;

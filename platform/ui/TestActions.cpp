@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Font.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -22,21 +23,7 @@ void type(const std::string& text) {
         Responder* r = Responder::firstResponder();
         if (!r) return;
         std::string utf8;
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else if (c < 0x800) {
-            utf8 += char(0xC0 | (c >> 6));
-            utf8 += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += char(0xE0 | (c >> 12));
-            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-            utf8 += char(0x80 | (c & 0x3F));
-        } else {
-            utf8 += char(0xF0 | (c >> 18));
-            utf8 += char(0x80 | ((c >> 12) & 0x3F));
-            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-            utf8 += char(0x80 | (c & 0x3F));
-        }
+        ns::text::appendUtf8(utf8, c);
         r->insertText(utf8);
     }
 }

@@ -1,7 +1,6 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <map>
 
@@ -10,6 +9,7 @@
 #include "platform/ns/Device.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/ThreadCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
@@ -87,7 +87,7 @@ bool View::isDescendantOf(const View* view) const {
 }
 
 void View::adopt(std::shared_ptr<View> view, size_t index) {
-    assert(ns::isMainThread());
+    ZUVO_ASSERT_MAIN_THREAD();
     Window* newWindow = window();
     const bool windowChanges = view->window_ != newWindow;
     // A move between superviews is one move: no trip through "no superview" or "no window".
@@ -182,6 +182,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::removeFromSuperview() {
+    ZUVO_ASSERT_MAIN_THREAD();
     detach(false, false);
 }
 
@@ -507,7 +508,7 @@ void View::animate(double duration, double delay, unsigned options,
         if (completion) ns::RunLoop::main().post([completion] { completion(true); });
         return;
     }
-    assert(ns::isMainThread());
+    ZUVO_ASSERT_MAIN_THREAD();
     captures().push_back({duration, delay, options, {}, {}});
     if (changes) changes();
     if (options & animation::kLayoutSubviews) {

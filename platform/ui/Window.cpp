@@ -1,13 +1,13 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/ThreadCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 
@@ -290,7 +290,7 @@ void Window::settle() {
 }
 
 void Window::touch(TouchPhase phase, const std::vector<Point>& points, double time) {
-    assert(ns::isMainThread());
+    ZUVO_ASSERT_MAIN_THREAD();
     layoutTree();
     std::vector<Touch*> changed;
     auto update = [&](Touch& t, Point p, TouchPhase ph) {

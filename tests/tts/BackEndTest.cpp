@@ -199,11 +199,12 @@ TEST_F(BackEnd, PhraseFinalSyllableIsFollowedByItsPause) {
     std::vector<SYLINFO> units(records.size());
     int count = 0;
     SelSyllable(e.engine(), 0, records.data(), -1, units.data(), &count);
-    uint32_t coded = units[0].dataLength + units[1].dataLength;
+    size_t spoken = static_cast<size_t>(units[0].shapeMs + units[1].shapeMs) * 8;
+    ASSERT_GT(spoken, 0u);
     Player player(e, units.data(), count);
     ASSERT_TRUE(player.run());
-    // the two syllables of the word overlap by the join's cross-fade
-    EXPECT_EQ(player.out.size(), coded / 10 * 160 - 2 * kJoinOverlap + 3200 + 1600);
+    // the two syllables keep their spoken lengths: the join's cross-fade lies inside the first
+    EXPECT_EQ(player.out.size(), 2 * spoken + 3200 + 1600);
 }
 
 }  // namespace

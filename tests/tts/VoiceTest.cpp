@@ -95,7 +95,7 @@ TEST_F(Voice, GivenNamesReadWithTheirNameReadings) {
 }
 
 // Where each record's sound lies in the output of a unit list played at the voice's own
-// format: units give their frames less the overlap with the next unit of their word, and the
+// format: units give their spoken length less the overlap with the next unit of their word, and the
 // pauses what the waveform stage wrote.
 struct Span {
     size_t from, to;
@@ -109,7 +109,13 @@ std::vector<Span> timeline(const std::vector<SYLINFO>& before, const std::vector
         size_t n = 0;
         bool pause = false;
         if (r.code < 4300 && r.dataOffset != 0xFFFFFFFFu && r.dataLength > 0) {
-            n = r.dataLength / 10 * 80;
+            // a syllable is spoken at its planned length, and one that runs on into its word
+            // carries the join's overlap on top
+            if (r.f0[0] > 0 && r.shapeMs > 0)
+                n = static_cast<size_t>(r.shapeMs) * 8 +
+                    (r.wordPos == 0 || r.wordPos == 1 ? kJoinOverlap : 0);
+            else
+                n = r.dataLength / 10 * 80;
             const SYLINFO* next = i + 1 < before.size() ? &before[i + 1] : nullptr;
             if ((r.wordPos == 0 || r.wordPos == 1) && next && next->code < 4200 &&
                 next->dataLength > 0 && (next->wordPos == 1 || next->wordPos == 2))

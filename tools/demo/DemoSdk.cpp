@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "mapengine/interface/ios/mapengine/EAGLView.h"
-#include "mapengine/interface/ios/mapengine/NQEMapView.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
-#include "mapengine/interface/ios/mapsdk/NVMOverlay.h"
-#include "mapengine/interface/ios/mapsdk/NVMOverlayView.h"
-#include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMOverlay.h"
+#include "mapsdk/NVMOverlayView.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "mapsdk/engine/EAGLView.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "mapengine/interface/ios/mapengine/EAGLView.h"
-#include "mapengine/interface/ios/mapengine/NQEMapView.h"
-#include "mapengine/interface/ios/mapsdk/NVMAnnotationContainerView.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
-#include "mapengine/interface/ios/mapsdk/NVMPinAnnotationView.h"
-#include "mapengine/interface/ios/mapsdk/NVMSimpleAnnotation.h"
-#include "mapengine/interface/ios/mapsdk/QMAnnotationView.h"
+#include "mapsdk/NVMAnnotationContainerView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMPinAnnotationView.h"
+#include "mapsdk/NVMSimpleAnnotation.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "mapsdk/engine/EAGLView.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "platform/gfx/Image.h"
 #include "platform/loc/Feed.h"
 #include "platform/ns/Clock.h"

@@ -24,6 +24,9 @@
 #ifdef ZUVO_DEMO_SPEECH
 #include "tools/demo/DemoSpeech.h"
 #endif
+#ifdef ZUVO_DEMO_CITY_ROUTE
+#include "tools/demo/DemoCityRoute.h"
+#endif
 #ifdef ZUVO_DEMO_QUERIES
 #include "tools/demo/DemoQueries.h"
 #endif
@@ -114,6 +117,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_GUIDANCE
     steps.emplace_back("guidance", demoGuidance);
+#endif
+#ifdef ZUVO_DEMO_CITY_ROUTE
+    steps.emplace_back("city route", demoCityRoute);
 #endif
 #ifdef ZUVO_DEMO_SPEECH
     steps.emplace_back("speech", demoSpeech);

@@ -63,6 +63,11 @@ void FakeApi::clearScripts() {
     scripts_.clear();
 }
 
+void FakeApi::unscript(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    scripts_.erase(path);
+}
+
 std::vector<FakeApi::Seen> FakeApi::seen() const {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -104,6 +109,8 @@ void FakeApi::setOnChange(std::function<void()> fn) {
 void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     bool scripted = false;
+    Answerer answerer;
+    Seen asked;
     {
         std::unique_lock lock(mutex_);
         Seen s{req.method, req.path, req.target, {}, req.body, {}};
@@ -111,7 +118,9 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
         // Multipart forms reach the server parsed, with an empty body: keep their fields too.
         for (const auto& [k, part] : req.files) s.params.emplace(k, part.content);
         for (const auto& [k, v] : req.headers) s.headers[k] = v;
+        asked = s;
         seen_.push_back(std::move(s));
+        answerer = answerer_;
         auto it = scripts_.find(req.path);
         if (it != scripts_.end() && !it->second.empty()) {
             reply = it->second.front();
@@ -127,6 +136,9 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
             released_.wait(lock, [&] { return stopping_ || releaseGeneration_ != generation; });
             --holding_;
         }
+    }
+    if (!scripted && answerer) {
+        if (auto answer = answerer(asked)) reply = std::move(*answer), scripted = true;
     }
     if (!scripted) {
         res.status = 404;
@@ -146,6 +158,11 @@ void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     res.set_content(reply.body, reply.contentType);
+}
+
+void FakeApi::setAnswerer(Answerer answerer) {
+    std::lock_guard lock(mutex_);
+    answerer_ = std::move(answerer);
 }
 
 void FakeApi::installCannedReplies() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,8 +66,14 @@ class FakeApi {
     void script(const std::string& path, Reply reply);
     void scriptAll(const std::string& path, std::vector<Reply> replies);
     void clearScripts();
+    // Drops the replies scripted for one path.
+    void unscript(const std::string& path);
     // The demo's replies for suggestions, weather, reverse geocoding and the upgrade file.
     void installCannedReplies();
+    // Answers requests whose path has no script (nullopt leaves them unanswered, 404), such as
+    // replies worked out from the sample city; runs on a server thread.
+    using Answerer = std::function<std::optional<Reply>(const Seen&)>;
+    void setAnswerer(Answerer answerer);
 
     std::vector<Seen> seen() const;
     std::vector<Seen> seen(const std::string& path) const;
@@ -99,6 +106,7 @@ class FakeApi {
     uint64_t releaseGeneration_ = 0;
     bool stopping_ = false;
     std::function<void()> onChange_;
+    Answerer answerer_;
 };
 
 }  // namespace tools

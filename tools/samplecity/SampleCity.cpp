@@ -197,6 +197,10 @@ std::vector<std::vector<XY>> riverCrossings(const std::vector<XY>& line) {
 
 }  // namespace
 
+bool SampleCity::overRiver(std::pair<double, double> mapPoint) {
+    return inRiver({mapPoint.first - X0, mapPoint.second - Y0});
+}
+
 int SampleCity::serviceLevel(int dataLevel) {
     return dataLevel <= 15 ? dataLevel : (dataLevel <= 17 ? 15 : 16);
 }
@@ -233,6 +237,7 @@ void SampleCity::addLine(const std::string& code, const std::vector<XY>& points,
         f.spec.label = name;
         streets_.push_back({code, name, placed});
     }
+    if (code == "ramp") ramps_.push_back(placed);
     setBound(placed, f);
     f.minDataLevel = minLevel;
     features_.push_back(std::move(f));

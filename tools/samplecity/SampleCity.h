@@ -81,6 +81,11 @@ class SampleCity {
     const std::vector<CityFeature>& features() const { return features_; }
     // Every named street, road and avenue, for routes and guidance over the city.
     const std::vector<CityStreet>& streets() const { return streets_; }
+    // Whether a map point lies over the river's water.
+    static bool overRiver(std::pair<double, double> mapPoint);
+    // The expressway's ramps as drawn (unnamed, so not among the streets), in map units: one
+    // end on the expressway, the other beside the road below.
+    const std::vector<std::vector<fixtures::XY>>& ramps() const { return ramps_; }
     // A short drive along three named streets with a turn at each crossing, in map units:
     // north on the main road through mainRoadPoint(), onto a main street, onto a minor one.
     std::vector<CityStreet> demoDrive() const;
@@ -99,6 +104,7 @@ class SampleCity {
 
     std::vector<CityFeature> features_;
     std::vector<CityStreet> streets_;
+    std::vector<std::vector<fixtures::XY>> ramps_;
     std::string style_;
     std::pair<double, double> park_, mainRoad_, minorRoad_, buildings_, metro_;
 };

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/ns/Text.h"
 #include "tts/jTTS.h"
 
 using tts::arrayPinYin;
@@ -343,15 +344,7 @@ Bytes buildProsodyRules(const std::vector<LexWord>& words, const TransitionMatri
         auto part = [&](size_t from, size_t len) -> const std::pair<double, int>* {
             std::u32string sub = chars.substr(from, len);
             std::string u8;
-            for (char32_t c : sub) {
-                if (c < 0x800) {
-                    u8 += static_cast<char>(0xC0 | (c >> 6));
-                } else {
-                    u8 += static_cast<char>(0xE0 | (c >> 12));
-                    u8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                }
-                u8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            for (char32_t c : sub) ns::text::appendUtf8(u8, c);
             auto it = lex.find(u8);
             return it == lex.end() ? nullptr : &it->second;
         };

@@ -482,27 +482,10 @@ std::vector<Take> recordUnits(const std::vector<int>& codes, int workers) {
     return takes;
 }
 
-bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
-    std::string quoted;
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::string wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
-    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
-    int rate = 22050;
-    std::vector<int16_t> raw;
-    for (size_t pos = 12; pos + 8 <= wav.size();) {
-        uint32_t len = ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 4));
-        if (wav.compare(pos, 4, "fmt ") == 0)
-            rate = static_cast<int>(
-                ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 12)));
-        if (wav.compare(pos, 4, "data") == 0) {
-            size_t n = std::min<size_t>(len, wav.size() - pos - 8) / 2;
-            raw.resize(n);
-            std::memcpy(raw.data(), wav.data() + pos + 8, n * 2);
-            break;
-        }
-        pos += 8 + len;
-    }
-    std::vector<int16_t> s = resampleTo8k(raw, rate);
+namespace {
+
+// Trims a phrase's 8 kHz recording to its speech, levels it and codes it.
+bool codePhrase(const std::vector<int16_t>& s, std::vector<uint8_t>* coded) {
     // trim the silence around the speech by 10 ms energy
     size_t frames = s.size() / 80;
     double peak = peakFrameLevel(s);
@@ -526,6 +509,43 @@ bool recordPhrase(const std::string& espeak, const std::string& text, std::vecto
             cut[cut.size() - 1 - i] * static_cast<long>(i) / static_cast<long>(fade));
     encodeG729(cut, coded);
     return !coded->empty();
+}
+
+}  // namespace
+
+bool recordPhraseInVoice(const std::string& cnPackage, const std::string& text,
+                         std::vector<uint8_t>* coded) {
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    if (jTTSInit(cnPackage.c_str(), nullptr, nullptr, &h, block.data()) != 0) return false;
+    jTTSSetParam(h, PARAM_CODEPAGE, 65001);
+    jTTSSetParam(h, PARAM_WAVEFORMAT, 0);  // 16-bit samples at the voice's 8000 Hz
+    std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
+    jTTSEnd(h);
+    return codePhrase(s, coded);
+}
+
+bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
+    std::string quoted;
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::string wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
+    int rate = 22050;
+    std::vector<int16_t> raw;
+    for (size_t pos = 12; pos + 8 <= wav.size();) {
+        uint32_t len = ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 4));
+        if (wav.compare(pos, 4, "fmt ") == 0)
+            rate = static_cast<int>(
+                ttspkg::rd32(reinterpret_cast<const uint8_t*>(wav.data() + pos + 12)));
+        if (wav.compare(pos, 4, "data") == 0) {
+            size_t n = std::min<size_t>(len, wav.size() - pos - 8) / 2;
+            raw.resize(n);
+            std::memcpy(raw.data(), wav.data() + pos + 8, n * 2);
+            break;
+        }
+        pos += 8 + len;
+    }
+    return codePhrase(resampleTo8k(raw, rate), coded);
 }
 
 // ---- planning tables ------------------------------------------------------------------------

@@ -31,6 +31,10 @@ std::vector<Take> recordUnits(const std::vector<int>& codes, int workers);
 // Speech of a whole phrase from the synthesiser's command, as levelled G.729 frames; false when
 // nothing usable came out.
 bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded);
+// The same phrase spoken by the engine with the Chinese package just built: the domain's
+// recordings then carry the voice's own tones and pace.
+bool recordPhraseInVoice(const std::string& cnPackage, const std::string& text,
+                         std::vector<uint8_t>* coded);
 
 // The planning model: duration records of initials and finals and the pitch coefficients,
 // fitted to the measured takes. Layout: u32 initial record count, u32 final record count,

@@ -220,7 +220,7 @@ std::vector<uint16_t> internalCodes(CodePages& cp, const std::string& text) {
 // (a 296-byte header, the prompt table, the prompt texts and the coded audio). Input lines are
 // "mask<TAB>text" (or a text alone, mask 8: a whole phrase); "#" starts a comment.
 int buildDomainPackage(const std::string& outPath, const std::string& promptsPath,
-                       const std::string& espeak) {
+                       const std::string& espeak, const std::string& voice) {
     std::ifstream in(promptsPath);
     if (!in) {
         std::cerr << "ttspack: cannot read " << promptsPath << "\n";
@@ -250,7 +250,9 @@ int buildDomainPackage(const std::string& outPath, const std::string& promptsPat
         if (!p.codes.empty()) prompts.push_back(std::move(p));
     }
     forEachOnPool(prompts.size(), [&](size_t i) {
-        prompts[i].ok = recordPhrase(espeak, prompts[i].text, &prompts[i].coded);
+        prompts[i].ok = voice.empty()
+                            ? recordPhrase(espeak, prompts[i].text, &prompts[i].coded)
+                            : recordPhraseInVoice(voice, prompts[i].text, &prompts[i].coded);
     });
     prompts.erase(
         std::remove_if(prompts.begin(), prompts.end(), [](const Prompt& p) { return !p.ok; }),
@@ -332,13 +334,17 @@ void forEachUnihanRow(const std::string& bz2Path, Row row) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "--domain" && std::string(argv[4]) == "--voice")
+        return buildDomainPackage(argv[2], argv[3], "", argv[5]);
     if (argc >= 4 && std::string(argv[1]) == "--domain")
-        return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng");
+        return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng", "");
     if (argc != 9) {
         std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
                      "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
                      "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt>\n"
-                     "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n";
+                     "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n"
+                     "       ttspack --domain <DMPackage.dat> <prompts.txt> --voice "
+                     "<CNPackage.dat>\n";
         return 2;
     }
     const std::string outPath = argv[1], jiebaDict = argv[2], jiebaTrans = argv[3],

@@ -2,7 +2,7 @@
 
 #include "app/Shell/ZVMapOperaterView.h"
 #include "app/Shell/ZuvoAppDelegate.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -1,5 +1,7 @@
 #include "tools/zuvo/Script.h"
 
+#include "platform/ns/Text.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -34,13 +36,6 @@ const std::map<std::string, Form>& forms() {
     return table;
 }
 
-std::string trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return {};
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
-
 std::optional<double> number(const std::string& word) {
     if (word.empty()) return std::nullopt;
     char* end = nullptr;
@@ -66,7 +61,7 @@ std::optional<std::string> parseLine(const std::string& line, ScriptStep& step) 
     if (form == forms().end()) return "unknown step \"" + word + "\"";
     step.kind = form->second.kind;
     if (form->second.restText) {
-        step.text = trim(line.substr(word.size()));
+        step.text = ns::text::trim(line.substr(word.size()), " \t\r");
         if (step.text.empty()) return "\"" + word + "\" needs an argument";
         if (step.kind == ScriptStep::kSnapshot && !validName(step.text))
             return "snapshot name \"" + step.text + "\" may hold only letters, digits, - _ and .";
@@ -102,7 +97,7 @@ ParsedScript parseScript(const std::string& text) {
     int lineNumber = 0;
     for (std::string raw; std::getline(in, raw);) {
         ++lineNumber;
-        const std::string line = trim(raw);
+        const std::string line = ns::text::trim(raw, " \t\r");
         if (line.empty() || line[0] == '#') continue;
         ScriptStep step;
         step.line = lineNumber;

@@ -4,18 +4,21 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "Common/Geo/CoordConvert.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapengine/data/download/UrlBuilder.h"
-#include "mapengine/interface/ios/mapengine/EAGLView.h"
-#include "mapengine/interface/ios/mapengine/NQEMapView.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
 #include "mapengine/map/view/MapView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/engine/EAGLView.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "platform/gfx/Image.h"
+#include "platform/loc/Feed.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
@@ -24,6 +27,9 @@
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
 #include "platform/ui/Window.h"
+#include "tools/citynet/CityPlaces.h"
+#include "tools/citynet/CityRouteService.h"
+#include "tools/fakeapi/CityApi.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
@@ -127,6 +133,22 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
         return false;
     }
     api_->installCannedReplies();
+    // Routes, places, suggestions, geocoding and weather come from the city itself.
+    net_ = std::make_unique<CityNet>(*city_);
+    places_ = std::make_unique<CityPlaces>(*city_, *net_);
+    cityRoutes_ = std::make_unique<CityRouteService>(*net_, *places_);
+    cityRoutes_->attach(*route_);
+    cityApi_ = std::make_unique<CityApi>(*net_, *places_, ZuvoAppDelegate::serviceKeys().apiKey);
+    cityApi_->attach(*api_);
+    for (const char* path : {"/tips/tip", "/enginev2/weather", "/engine/api/regeocoder/json"})
+        api_->unscript(path);
+    if (position_.kind == ZuvoPosition::kTrack) {
+        const auto text = ns::files::readAll(position_.track);
+        if (!text) {
+            if (error) *error = "cannot read the track " + position_.track;
+            return false;
+        }
+    }
     if (!api_->writeOverrideFile(documents) ||
         !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base())) {
         if (error) *error = "cannot write the endpoint override file into " + documents;
@@ -162,9 +184,107 @@ void ZuvoApp::launch() {
         const auto centre = city_->centre();
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
+    startPosition();
+}
+
+std::pair<double, double> ZuvoPosition::defaultFix() {
+    static const std::pair<double, double> fix = SampleCity().minorRoadPoint();
+    return fix;
+}
+
+namespace {
+
+constexpr int kStandingFixes = 4 * 3600;  // a fix a second for four hours of the clock
+constexpr double kDriveNoiseMetres = 4;
+
+loc::Location fixAt(double x, double y, double t, double course, double speed) {
+    double lonLat[2];
+    ConvertCoord(x, y, 1, lonLat);
+    loc::Location l;
+    l.longitude = lonLat[0];
+    l.latitude = lonLat[1];
+    l.horizontalAccuracy = 10;
+    l.course = course;
+    l.speed = speed;
+    l.timestamp = t;
+    return l;
+}
+
+loc::Track standing(std::pair<double, double> at) {
+    loc::Track track;
+    for (int i = 0; i < kStandingFixes; ++i)
+        track.fixes.push_back(fixAt(at.first, at.second, i, -1, 0));
+    return track;
+}
+
+// A fix a second along the route at each road's speed (as its traffic allows), a few metres
+// off the road as a receiver puts it, then standing at the end.
+loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDay) {
+    loc::Track track;
+    double t = 0, carried = 0;
+    for (const RoutePiece& piece : route.pieces) {
+        const double ms =
+            net.wayOf(piece.edge).kmh / 3.6 * net.jam(piece.edge, secondsOfDay).speedFactor;
+        const auto pts =
+            EdgeShapePart(net.edges()[size_t(piece.edge)], piece.fromOffset, piece.toOffset);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            const double dx = pts[i + 1].first - pts[i].first,
+                         dy = pts[i + 1].second - pts[i].second;
+            const double len = std::hypot(dx, dy);
+            if (len <= 0) continue;
+            const double course =
+                std::fmod(90 - std::atan2(dy, dx) * 180 / 3.14159265358979323846 + 360, 360);
+            double at = carried;
+            for (; at < len; at += ms, t += 1) {
+                const double k = at / len;
+                const double noise = kDriveNoiseMetres * std::sin(t * 1.7);
+                track.fixes.push_back(fixAt(pts[i].first + dx * k + noise * dy / len,
+                                            pts[i].second + dy * k - noise * dx / len, t, course,
+                                            ms));
+            }
+            carried = at - len;
+        }
+    }
+    const NetPoint end = route.shape.back();
+    for (int i = 0; i < 60; ++i, t += 1)
+        track.fixes.push_back(fixAt(end.first, end.second, t, -1, 0));
+    return track;
+}
+
+}  // namespace
+
+void ZuvoApp::startPosition() {
+    loc::Feed& feed = loc::Feed::shared();
+    switch (position_.kind) {
+        case ZuvoPosition::kNone:
+            return;
+        case ZuvoPosition::kTrack: {
+            const auto toLonLat = [](double x, double y) {
+                double out[2];
+                ConvertCoord(x, y, 1, out);
+                return std::make_pair(out[0], out[1]);
+            };
+            if (!feed.playFile(position_.track, toLonLat))
+                ns::Log::error("zuvo: no fixes in the track " + position_.track);
+            return;
+        }
+        case ZuvoPosition::kDrive: {
+            const CityNet* net = net_.get();
+            cityRoutes_->setOnPlanned([net](const NetRoute& route, double secondsOfDay) {
+                loc::Track track = driving(*net, route, secondsOfDay);
+                ns::performOnMain([track = std::move(track)] { loc::Feed::shared().play(track); });
+            });
+            [[fallthrough]];
+        }
+        case ZuvoPosition::kFixed:
+            feed.play(standing(ZuvoPosition::defaultFix()));
+            return;
+    }
 }
 
 void ZuvoApp::shutDown() {
+    if (cityRoutes_) cityRoutes_->setOnPlanned({});
+    if (position_.kind != ZuvoPosition::kNone) loc::Feed::shared().stop();
     if (delegate_) {
         ui::Application::shared().terminate();
         ui::Navigator::shared().reset();

@@ -26,6 +26,24 @@ namespace tools {
 class FakeApi;
 class FakeTileService;
 class SampleCity;
+class CityNet;
+class CityPlaces;
+class CityRouteService;
+class CityApi;
+
+// Where the location manager's fixes come from.
+struct ZuvoPosition {
+    enum Kind {
+        kNone,   // no fixes at all
+        kFixed,  // standing at kDefaultFix, a fix a second
+        kTrack,  // a recorded GPX, CSV or fix-log track
+        kDrive,  // standing at kDefaultFix, then along each route the route service plans
+    };
+    Kind kind = kNone;
+    std::string track;
+    // On the minor street just south of the people's park (map units).
+    static std::pair<double, double> defaultFix();
+};
 
 class ZuvoApp {
   public:
@@ -37,6 +55,8 @@ class ZuvoApp {
     // Everything before the launch; false with the reason when a service cannot start or the
     // city cannot be written. `manualClock` for headless runs.
     bool prepare(bool manualClock, std::string* error);
+    // Before prepare: the fixes the application gets (none unless set).
+    void setPosition(ZuvoPosition position) { position_ = std::move(position); }
     void launch();
     // Ends the application (as the system ends it) and stops the services.
     void shutDown();
@@ -79,6 +99,12 @@ class ZuvoApp {
     std::unique_ptr<FakeTileService> tiles_;
     std::unique_ptr<routefixtures::FakeRouteService> route_;
     std::unique_ptr<FakeApi> api_;
+    std::unique_ptr<CityNet> net_;
+    std::unique_ptr<CityPlaces> places_;
+    std::unique_ptr<CityRouteService> cityRoutes_;
+    std::unique_ptr<CityApi> cityApi_;
+    ZuvoPosition position_;
+    void startPosition();
     std::shared_ptr<ZuvoAppDelegate> delegate_;
     bool manualClock_ = false;
     std::function<void()> frameHook_;

@@ -4,6 +4,9 @@
 //   zuvo --screenshot FILE                in a window until the map settles, its picture to FILE
 //   zuvo --headless --script FILE --out DIR
 //                                         no window: the script's steps, snapshots into DIR
+// The position: a fix standing on the street south of the people's park by default;
+//   --track FILE    a recorded GPX, CSV or fix-log track instead
+//   --drive         standing there, then driving each route the route service plans
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 #include <cstdio>
 #include <cstring>
@@ -19,12 +22,13 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--screenshot FILE]\n"
-                 "       zuvo --headless --script FILE --out DIR\n");
+                 "usage: zuvo [--track FILE | --drive] [--screenshot FILE]\n"
+                 "       zuvo [--track FILE | --drive] --headless --script FILE --out DIR\n");
     return 2;
 }
 
-int headless(const std::string& scriptPath, const std::string& out) {
+int headless(const std::string& scriptPath, const std::string& out,
+             const tools::ZuvoPosition& position) {
     const auto text = ns::files::readAll(scriptPath);
     if (!text) {
         std::fprintf(stderr, "zuvo: cannot read %s\n", scriptPath.c_str());
@@ -37,6 +41,7 @@ int headless(const std::string& scriptPath, const std::string& out) {
         return 2;
     }
     tools::ZuvoApp app;
+    app.setPosition(position);
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -52,12 +57,13 @@ int headless(const std::string& scriptPath, const std::string& out) {
     return 0;
 }
 
-int windowed(const std::string& screenshot) {
+int windowed(const std::string& screenshot, const tools::ZuvoPosition& position) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
     tools::ZuvoApp app;
+    app.setPosition(position);
     std::string error;
     if (!app.prepare(false, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -88,6 +94,7 @@ int windowed(const std::string& screenshot) {
 int main(int argc, char** argv) {
     bool isHeadless = false;
     std::string script, out, screenshot;
+    tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -99,13 +106,17 @@ int main(int argc, char** argv) {
             out = argv[++i];
         else if (arg == "--screenshot" && hasValue)
             screenshot = argv[++i];
+        else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed)
+            position = {tools::ZuvoPosition::kTrack, argv[++i]};
+        else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
+            position.kind = tools::ZuvoPosition::kDrive;
         else
             return usage();
     }
     if (isHeadless) {
         if (script.empty() || out.empty()) return usage();
-        return headless(script, out);
+        return headless(script, out, position);
     }
     if (!script.empty() || !out.empty()) return usage();
-    return windowed(screenshot);
+    return windowed(screenshot, position);
 }

@@ -472,6 +472,7 @@ int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, S
     if (e->cnFile) {
         NewPlanTime(e, units, count);
         NewPlanPitch(e, units, count);
+        PlanTones(units, count);
     }
     const DOMAINVOCLIB* lib = e->speech ? &e->speech->domain : nullptr;
     bool prompts = domain && lib && lib->loaded;

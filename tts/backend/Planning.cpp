@@ -214,4 +214,92 @@ void NewPlanPitch(TTSENGINE* e, SYLINFO* units, int count) {
     }
 }
 
+namespace {
+
+// The speaker's register: the bottom of the range and the step between the five levels of the
+// tone letters, in semitones; the top falls by about two semitones over a phrase.
+constexpr double kBottomHz = 84;
+constexpr double kLevelStep = 2.6;
+constexpr double kDeclination = 2.0;
+
+// Levels (1 low .. 5 high) at the start, middle and end of the voiced part of a syllable.
+struct Shape {
+    double start, mid, end;
+};
+
+Shape toneShape(int tone, int prevTone, bool full, bool last) {
+    switch (tone) {
+        case 0:
+            return {4.8, 4.8, 4.7};  // high and level
+        case 1:
+            return {2.6, 3.0, 5.0};  // rising
+        case 2:
+            // dipping where it ends a phrase or stands alone, else only low
+            return full ? Shape{2.2, 1.0, 3.3} : Shape{2.1, 1.3, 1.0};
+        case 3:
+            return {5.0, 3.8, last ? 1.0 : 1.7};  // falling from high
+        default:
+            // the neutral tone is heard where the tone before leaves it
+            switch (prevTone) {
+                case 0:
+                    return {2.6, 2.4, 2.1};
+                case 1:
+                    return {3.2, 3.0, 2.6};
+                case 2:
+                    return {3.8, 3.8, 3.5};
+                case 3:
+                    return {1.8, 1.5, 1.2};
+                default:
+                    return {2.6, 2.5, 2.3};
+            }
+    }
+}
+
+double levelHz(double level, double place, double pitchFactor) {
+    // the top line falls over the phrase more than the bottom does
+    double semitones =
+        (level - 1) * kLevelStep - kDeclination * place * (0.25 + 0.75 * (level - 1) / 4);
+    return kBottomHz * std::pow(2.0, semitones / 12) * pitchFactor;
+}
+
+}  // namespace
+
+void PlanTones(SYLINFO* units, int count) {
+    for (int i = 0; i < count;) {
+        if (!isSyllable(units[i].code)) {
+            ++i;
+            continue;
+        }
+        int n = 0;
+        int last = GetProsodyLastSyl(i, units, count, &n);
+        int j = 0;
+        int prevTone = 255;
+        for (int k = i; k <= last; ++k) {
+            SYLINFO& r = units[k];
+            if (!isSyllable(r.code)) continue;
+            const double place = n > 1 ? static_cast<double>(j) / (n - 1) : 0;
+            ++j;
+            const int tone = r.code % 5;
+            const bool tail = r.phrasePos >= 2 && (r.wordPos == 2 || r.wordPos == 3);
+            const bool full = tail || n == 1;
+            Shape s = toneShape(tone, prevTone, full, tail);
+            double pf = jtTTS_PitchFactor(r.pitch) / 1000.0;
+            r.f0[0] = static_cast<int16_t>(std::lround(levelHz(s.start, place, pf)));
+            r.f0[1] = static_cast<int16_t>(std::lround(levelHz(s.mid, place, pf)));
+            r.f0[2] = static_cast<int16_t>(std::lround(levelHz(s.end, place, pf)));
+            // a reader's pace: syllables inside a word run short, a word's last one is held a
+            // little and a phrase's last one longer
+            static const double kMs[4] = {205, 190, 225, 240};
+            double ms = kMs[std::min<int>(r.wordPos, 3)];
+            if (tail) ms *= 1.3;
+            if (tone == 4) ms *= 0.6;
+            if (tone == 2 && full) ms *= 1.1;
+            ms = ms * 1000 / jtTTS_SpeedFactor(r.speed);
+            r.shapeMs = static_cast<int16_t>(std::lround(ms));
+            prevTone = tone;
+        }
+        i = last + 1;
+    }
+}
+
 }  // namespace tts

@@ -205,11 +205,14 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
     int room = play->capacity - play->writePos;
     if (room < 500) return 0;
     const int pitch = r->pitch, speed = r->speed;
-    const bool modify = pitch != 500 || speed != 500;
+    // a syllable of the voice is spoken at its planned contour and length
+    const bool shaped = source == Source::Voice && r->f0[0] > 0 && r->shapeMs > 0;
+    const bool modify = shaped || pitch != 500 || speed != 500;
     if (modify && room - 500 < CalcNeedBuf(static_cast<int>(play->mod.carried) + 480, speed,
                                            voiceRate, outRate, bits))
         return 0;
     bool starting = play->consumed == 0;
+    if (starting) r->startByte = play->sentenceBytes + static_cast<uint32_t>(play->writePos);
     // a unit that continues its word continues the conversion of the unit before it, so the
     // output filter runs on across the join
     const bool continuesWord =
@@ -249,9 +252,17 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
                 all.insert(all.end(), buf.begin(), buf.begin() + got / 2);
                 if (end || got == 0) break;
             }
-            int outCount = GetRealSize(static_cast<int>(all.size()), speed);
-            std::vector<int16_t> changed =
-                jtTTS_NewSola(pitch == 500 ? all : ModifyPitch(all, pitch), outCount, voiceRate);
+            std::vector<int16_t> changed;
+            if (shaped) {
+                int outCount = static_cast<int>(int64_t(r->shapeMs) * voiceRate / 1000);
+                if (r->wordPos == 0 || r->wordPos == 1) outCount += kJoinOverlap;
+                changed = ShapeSyllable(all.data(), static_cast<int>(all.size()), *r, outCount,
+                                        voiceRate);
+            } else {
+                int outCount = GetRealSize(static_cast<int>(all.size()), speed);
+                changed = jtTTS_NewSola(pitch == 500 ? all : ModifyPitch(all, pitch), outCount,
+                                        voiceRate);
+            }
             std::free(play->modified);
             play->modified = static_cast<int16_t*>(
                 std::malloc(sizeof(int16_t) * std::max<size_t>(changed.size(), 1)));

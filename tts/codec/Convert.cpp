@@ -1,8 +1,11 @@
-// Output formats: linear PCM at six rates (linear interpolation with anti-alias filtering),
+// Output formats: linear PCM at six rates (polyphase windowed-sinc resampling),
 // G.711 A-law and mu-law, and Dialogic 4-bit ADPCM.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "tts/Engine.h"
@@ -11,89 +14,85 @@ namespace tts {
 
 namespace {
 
-const int g_Scale[8] = {1814, 2500, 3330, 3628, 5000, 6890, 7256, 7500};
-const int16_t g_Coeff[8][41] = {
-    {-9,   -11,  -11, -5,  8,    30,   54,   66,   52,   -1,  -88, -187, -258, -248,
-     -117, 154,  544, 992, 1411, 1709, 1816, 1709, 1411, 992, 544, 154,  -117, -248,
-     -258, -187, -88, -1,  52,   66,   54,   30,   8,    -5,  -11, -11,  -9},
-    {0,    8,    15,  14,  0,    -28,  -54,  -51,  0,    89,  161, 145,  0,    -233,
-     -420, -383, 0,   709, 1552, 2237, 2500, 2237, 1552, 709, 0,   -383, -420, -233,
-     0,    145,  161, 89,  0,    -51,  -54,  -28,  0,    14,  15,  8,    0},
-    {8,   10,   1,    -17,  -25,  -1,   46,   64,   2,    -107, -141, -4,   224, 288,
-     5,   -467, -625, -5,   1341, 2743, 3340, 2743, 1341, -5,   -625, -467, 5,   288,
-     224, -4,   -141, -107, 2,    64,   46,   -1,   -25,  -17,  1,    10,   8},
-    {-7,  2,    15,   11,   -16,  -39,  -14,  56,   87,   -2,   -148, -154, 76,  327,
-     225, -296, -711, -279, 1175, 2876, 3633, 2876, 1175, -279, -711, -296, 225, 327,
-     76,  -154, -148, -2,   87,   56,   -14,  -39,  -16,  11,   15,   2,    -7},
-    {0, -11, 0, 25,    0, -49,  0,    86,   0, -140,  0, 220, 0, -343,
-     0, 553, 0, -1009, 0, 3165, 5000, 3165, 0, -1009, 0, 553, 0, -343,
-     0, 220, 0, -140,  0, 86,   0,    -49,  0, 25,    0, -11, 0},
-    {-5,   -2,   14,  -16,  -2,    35,   -47,  8,    73,    -121, 52,  124,  -260, 171,
-     175,  -535, 496, 214,  -1441, 2619, 6895, 2619, -1441, 214,  496, -535, 175,  171,
-     -260, 124,  52,  -121, 73,    8,    -47,  35,   -2,    -16,  14,  -2,   -5},
-    {10,   -7,   -4,   18,  -26,   11,   28,   -72,  74,    -2,  -120, 204,  -145, -88,
-     380,  -496, 208,  536, -1535, 2395, 7266, 2395, -1535, 536, 208,  -496, 380,  -88,
-     -145, 204,  -120, -2,  74,    -72,  28,   11,   -26,   18,  -4,   -7,   10},
-    {0,   8,    -15,  14,  0,     -28,  54,   -51,  0,     89,  -161, 145,  0,   -233,
-     420, -383, 0,    709, -1552, 2237, 7500, 2237, -1552, 709, 0,    -383, 420, -233,
-     0,   145,  -161, 89,  0,     -51,  54,   -28,  0,     14,  -15,  8,    0}};
-
 const int voxstpsz[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
                           55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
                           190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
                           658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 const int voxindsft[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-int16_t sat16(long v) {
-    return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
-}
+// Windowed-sinc resampling from R to O samples a second, as L/M in lowest terms: output j lies
+// at input time j * M / L. The filter's taps for each of the L fractional positions are
+// computed once per rate pair, and the position advances by adding M to the phase, so no
+// output sample costs a division.
+struct Polyphase {
+    int R = 0, O = 0;
+    int L = 1, M = 1, K = 16;
+    std::vector<float> taps;  // L rows of K: row p weighs x[n - k] for the position n - K/2 + p/L
+};
 
-void LowPassFilter(int16_t* x, int count, CONVSTATE* state, int ratio) {
-    int filter = 3;
-    if (ratio < 17500) {
-        int best = 0, bestDist = 1 << 30;
-        for (int f = 0; f < 8; ++f) {
-            int d = std::abs(g_Scale[f] - ratio);
-            if (d < bestDist) {
-                bestDist = d;
-                best = f;
-            }
+const Polyphase& polyphaseFor(int R, int O) {
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<Polyphase>> made;
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& f : made)
+        if (f->R == R && f->O == O) return *f;
+    auto f = std::make_unique<Polyphase>();
+    f->R = R;
+    f->O = O;
+    const int g = std::gcd(R, O);
+    f->L = O / g;
+    f->M = R / g;
+    // a lower output rate needs a longer filter to cut below its own Nyquist frequency
+    f->K = std::min(kConvHistory, 16 * ((f->M + f->L - 1) / f->L));
+    const double cutoff = 0.46 * std::min(1.0, static_cast<double>(f->L) / f->M);
+    const int K = f->K;
+    f->taps.resize(static_cast<size_t>(f->L) * static_cast<size_t>(K));
+    for (int p = 0; p < f->L; ++p) {
+        double sum = 0;
+        float* row = &f->taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
+        for (int k = 0; k < K; ++k) {
+            double d = static_cast<double>(p) / f->L + k - K / 2;  // distance in input samples
+            double x = 2 * cutoff * d;
+            double sinc = d == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
+            double w = 0.5 + 0.5 * std::cos(M_PI * d / (K / 2 + 1));
+            row[k] = static_cast<float>(sinc * w);
+            sum += row[k];
         }
-        if (bestDist < 10000) filter = best;
+        for (int k = 0; k < K; ++k) row[k] = static_cast<float>(row[k] / sum);
     }
-    std::vector<int16_t> in(41 + count);
-    std::copy(state->history, state->history + 41, in.begin());
-    std::copy(x, x + count, in.begin() + 41);
-    for (int i = 0; i < count; ++i) {
-        long acc = 0;
-        for (int n = 0; n <= 40; ++n) acc += long(g_Coeff[filter][n]) * in[41 + i - n];
-        x[i] = sat16(acc / 10000);
-    }
-    std::copy(in.end() - 41, in.end(), state->history);
+    made.push_back(std::move(f));
+    return *made.back();
 }
 
-std::vector<int16_t> NewConvertToWav(int R, int O, const int16_t* in, int count, CONVSTATE* st) {
-    std::vector<int16_t> src(in, in + count);
-    if (O < R) LowPassFilter(src.data(), count, st, static_cast<int>(long(O) * 10000 / R));
+// Converts one chunk; the state carries the last input samples and the position, so chunks
+// join as one conversion (the signal comes out K/2 input samples late).
+std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVSTATE* st) {
+    const Polyphase& f = polyphaseFor(R, O);
+    const int K = f.K;
+    std::vector<float> buf(static_cast<size_t>(kConvHistory + count));
+    std::copy(st->history, st->history + kConvHistory, buf.begin());
+    std::copy(in, in + count, buf.begin() + kConvHistory);
     std::vector<int16_t> out;
-    int f = st->started;
-    for (long j = 0;; ++j) {
-        long k = j * R / O + 1;
-        long i = k - f;
-        if (i >= count) break;
-        long x1 = src[static_cast<size_t>(i)];
-        long x0 = k == f ? st->last : src[static_cast<size_t>(i - 1)];
-        // weighed by the distance from the sample after the output's time; counting that distance
-        // from i instead of k would extrapolate in every chunk after the first
-        out.push_back(sat16(x1 + ((long(O) * k - j * R) * (x0 - x1)) / O));
+    out.reserve(static_cast<size_t>(int64_t(count) * f.L / f.M + 2));
+    const int size = kConvHistory + count;
+    int n = kConvHistory - 1 + st->skip, p = st->phase;
+    while (n < size) {
+        const float* row = &f.taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
+        const float* x = &buf[static_cast<size_t>(n)];
+        float acc = 0;
+        for (int k = 0; k < K; ++k) acc += row[k] * x[-k];
+        acc = std::clamp(acc, -32768.f, 32767.f);
+        out.push_back(static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f)));
+        p += f.M;
+        while (p >= f.L) {
+            p -= f.L;
+            ++n;
+        }
     }
-    if (count > 0) {
-        st->started = 1;
-        st->last = src[static_cast<size_t>(count - 1)];
-    }
-    if (O > R)
-        LowPassFilter(out.data(), static_cast<int>(out.size()), st,
-                      static_cast<int>(long(O) * 10000 / R));
+    st->skip = n - size + 1;
+    st->phase = p;
+    for (int i = 0; i < kConvHistory; ++i)
+        st->history[i] = static_cast<int16_t>(buf[static_cast<size_t>(count + i)]);
     return out;
 }
 
@@ -208,20 +207,12 @@ int ConvertFormat(TTSENGINE*, int voiceRate, int format, int16_t* samples, int c
         return static_cast<int>(v.size());
     }
     if (format == 3 || format == 4) {
-        std::vector<int16_t> src = in;
-        if (R > 8000) LowPassFilter(src.data(), count, state, 8000 * 10000 / R);
-        int n = 0;
-        for (long j = 0;; ++j) {
-            long p = j * R / 8000;
-            if (p + 1 >= count) break;
-            double pos = static_cast<double>(j) * R / 8000;
-            double v = src[p] + (pos - p) * (src[p + 1] - src[p]);
-            int s = static_cast<int>(v);
-            output[n++] = format == 3 ? linear2alaw(s) : linear2ulaw(s);
-        }
-        return n;
+        std::vector<int16_t> pcm = R == 8000 ? in : Resample(R, 8000, in.data(), count, state);
+        for (size_t j = 0; j < pcm.size(); ++j)
+            output[j] = format == 3 ? linear2alaw(pcm[j]) : linear2ulaw(pcm[j]);
+        return static_cast<int>(pcm.size());
     }
-    std::vector<int16_t> pcm = (R == O) ? in : NewConvertToWav(R, O, in.data(), count, state);
+    std::vector<int16_t> pcm = (R == O) ? in : Resample(R, O, in.data(), count, state);
     if (bits == 8) {
         for (size_t j = 0; j < pcm.size(); ++j)
             output[j] = static_cast<uint8_t>(((pcm[j] >> 8) + 128) & 0xFF);

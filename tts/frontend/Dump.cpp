@@ -83,14 +83,16 @@ std::string jtDumpPlan(JTTS_HANDLE h, const std::string& utf8) {
         for (int i = 0; i < count; ++i) {
             const SYLINFO& u = units[static_cast<size_t>(i)];
             if (u.code >= 4200) continue;
-            char line[160];
+            char line[200];
             std::snprintf(line, sizeof line,
-                          "%s%s word %d phrase %d planned %d+%d ms %d-%d Hz unit %u ms\n",
+                          "%s%s word %d phrase %d planned %d+%d ms %d-%d Hz unit %u ms spoken %d "
+                          "ms %d-%d-%d Hz\n",
                           utf8Of(static_cast<uint16_t>(static_cast<uint8_t>(u.ch[0]) |
                                                        (static_cast<uint8_t>(u.ch[1]) << 8)))
                               .c_str(),
                           reading(u.code).c_str(), u.wordPos, u.phrasePos, u.initialDur, u.finalDur,
-                          u.lowPitch, u.highPitch, u.dataLength / 10 * 10);
+                          u.lowPitch, u.highPitch, u.dataLength / 10 * 10, u.shapeMs, u.f0[0],
+                          u.f0[1], u.f0[2]);
             out += line;
         }
         out += "\n";

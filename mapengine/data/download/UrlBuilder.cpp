@@ -244,6 +244,11 @@ std::string ECityUrlBuilder::getNvMapIndex(const std::string& base, const std::s
     return base + std::to_string(19 - level) + "/" + column + "," + row + "." + ext;
 }
 
+std::string ServiceBases::serviceAddress(const char* name) {
+    std::shared_ptr<Env> env = Env::installed();
+    return env ? env->serviceAddress(name) : std::string();
+}
+
 UrlConvertor& UrlConvertor::getInstance() {
     static UrlConvertor instance;
     return instance;

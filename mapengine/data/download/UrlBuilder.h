@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "mapengine/data/download/NetLayerInfoEx.h"
+#include "mapengine/framework/env/Env.h"
 
 namespace VodizIva {
 
 class CHttpClient;
 
-// Addresses of the tile services; configuration, fixed before the first request.
+// Addresses of the tile services; configuration, fixed before the first request. They come
+// from the host's environment; with none installed they are empty, and a tile fetch fails at
+// once rather than asking a name server for a host that is not there.
 struct ServiceBases {
-    std::string mapData = "http://mapdata.zuvo.local";
-    std::string satellite = "http://satellite.zuvo.local";
-    std::string imageMap = "http://imagemap.zuvo.local";
-    std::string ecity = "http://ecity.zuvo.local";
-    std::string traffic = "http://traffic.zuvo.local";
+    std::string mapData = serviceAddress(kServiceMapData);
+    std::string satellite = serviceAddress(kServiceSatellite);
+    std::string imageMap = serviceAddress(kServiceImageMap);
+    std::string ecity = serviceAddress(kServiceECity);
+    std::string traffic = serviceAddress(kServiceTraffic);
+
+    static std::string serviceAddress(const char* name);
 };
 
 // Formats the vector-service URLs.

@@ -1,7 +1,6 @@
 #include "mapengine/framework/http/CHttpClient.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <vector>
@@ -25,10 +24,6 @@ struct CurlGlobal {
 };
 
 }  // namespace
-
-bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const {
-    return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-}
 
 CHttpClient::CHttpClient() {
     static CurlGlobal global;
@@ -97,6 +92,9 @@ bool CHttpClient::cancelled() const {
 }
 
 void CHttpClient::setGetOptions(const std::string& url) {
+    url_ = url;
+    post_ = false;
+    fields_.clear();
     CURL* c = static_cast<CURL*>(curl_);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -106,6 +104,9 @@ void CHttpClient::setGetOptions(const std::string& url) {
 }
 
 void CHttpClient::setPostOptions(const std::string& url, const std::string& fields) {
+    url_ = url;
+    post_ = true;
+    fields_ = fields;
     CURL* c = static_cast<CURL*>(curl_);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -114,6 +115,7 @@ void CHttpClient::setPostOptions(const std::string& url, const std::string& fiel
 }
 
 int CHttpClient::doHttpRequest() {
+    if (std::shared_ptr<Env> env = Env::installed()) return fetchThrough(*env);
     CURL* c = static_cast<CURL*>(curl_);
     responseHeaders_.clear();
     setRequestHeader("Connection", "Keep-Alive");
@@ -150,6 +152,30 @@ int CHttpClient::doHttpRequest() {
     if (result != kResultOk && body != nullptr) body->clear();
     cancelCheck = false;
     return result;
+}
+
+int CHttpClient::fetchThrough(Env& env) {
+    responseHeaders_.clear();
+    setRequestHeader("Connection", "Keep-Alive");
+    FetchRequest request;
+    request.url = url_;
+    request.post = post_;
+    request.fields = fields_;
+    request.headers = requestHeaders_;
+    request.timeoutSeconds = timeout;
+    request.cancelled = [this] { return cancelled(); };
+    FetchReply reply = env.fetch(request);
+    statusCode = reply.status;
+    responseHeaders_ = std::move(reply.headers);
+    const bool ok = statusCode == 200 && !cancelled();
+    if (body != nullptr) {
+        if (ok)
+            body->append(reply.body);
+        else
+            body->clear();
+    }
+    cancelCheck = false;
+    return ok ? kResultOk : kResultFailed;
 }
 
 size_t CHttpClient::OnWriteData(void* data, size_t size, size_t count, void* client) {

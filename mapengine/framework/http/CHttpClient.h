@@ -4,14 +4,12 @@
 #include <map>
 #include <string>
 
+#include "mapengine/framework/env/Env.h"
+
 namespace VodizIva {
 
-// Header names compare without regard to case: servers spell "ETag", "Etag" or "etag".
-struct HeaderNameLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-
-// The engine's blocking HTTP client over one reused libcurl easy handle. A client belongs to one
+// The engine's blocking HTTP client: through the installed environment (Env) when the host
+// gave one, else over one reused libcurl easy handle. A client belongs to one
 // thread at a time; only the cancel mark may be written from another thread.
 class CHttpClient {
   public:
@@ -55,10 +53,14 @@ class CHttpClient {
     void setGetOptions(const std::string& url);
     void setPostOptions(const std::string& url, const std::string& fields);
     int doHttpRequest();
+    int fetchThrough(Env& env);
     bool cancelled() const;
     static int OnProgress(void* client, long long, long long, long long, long long);
 
-    std::map<std::string, std::string, HeaderNameLess> responseHeaders_;
+    HeaderMap responseHeaders_;
+    std::string url_;
+    std::string fields_;
+    bool post_ = false;
     std::map<std::string, std::string> requestHeaders_;
     void* curl_ = nullptr;
 };

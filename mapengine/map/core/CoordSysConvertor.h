@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "geo/Projection.h"
+
 namespace vodiziva::engine::core {
 
 enum DirectionType { LL_TO_MER = 0, MER_TO_LL = 1 };
@@ -44,8 +46,9 @@ class CoordSysConvertor {
     static void ECity2Mer(const ECityConvertParam& p, double ex, double ey, double& x, double& y);
     static void Mer2ECity(const ECityConvertParam& p, double x, double y, double& ex, double& ey);
 
-    static const double CoordSysConvertor_band[2][6];
-    static const double CoordSysConvertor_factor[2][6][10];
+    // The one projection's tables (geo/Projection.h).
+    static constexpr const double (&CoordSysConvertor_band)[2][6] = geo::kProjectionBand;
+    static constexpr const double (&CoordSysConvertor_factor)[2][6][10] = geo::kProjectionFactor;
 };
 
 class ECityInfo {

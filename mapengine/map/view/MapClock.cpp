@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "mapengine/framework/env/Env.h"
 #include "mapengine/utility/core/Lock.h"
 #include "mapengine/utility/core/System.h"
 
@@ -27,7 +28,11 @@ std::vector<ClockWaiter*>& waiters() {
 
 long long MapClock::currentTimeMillis() {
     MapClock* c = installed.load();
-    return c != nullptr ? c->now() : zedor::core::System::currentTimeMillis();
+    if (c != nullptr) return c->now();
+    // The host's clock, so that an application on a manual clock moves the map with it.
+    if (std::shared_ptr<VodizIva::Env> env = VodizIva::Env::installed())
+        return env->currentTimeMillis();
+    return zedor::core::System::currentTimeMillis();
 }
 
 void MapClock::install(MapClock* clock) {

@@ -3,13 +3,15 @@
 // Conversion between the route service's planar map units and longitude/latitude, and ground
 // distances and search rectangles derived from it.
 
+#include "geo/Projection.h"
+
 namespace norvi::map::naviengine {
 
 class CoordSysConvertor {
   public:
     enum DirectionType { kLonLatToMap = 0, kMapToLonLat = 1 };
 
-    static constexpr double kEarthRadiusMetres = 6370996.81;
+    static constexpr double kEarthRadiusMetres = geo::kEarthRadiusMetres;
 
     // a is longitude (direction 0) or map x (direction 1); b latitude or map y.
     static void convertCoord(double a, double b, int direction, double& outA, double& outB);

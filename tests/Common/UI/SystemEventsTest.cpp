@@ -5,7 +5,6 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/fakes/Telephony.h"
 #include "platform/loc/LocationManager.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
@@ -13,6 +12,7 @@
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/Telephony.h"
 
 namespace {
 

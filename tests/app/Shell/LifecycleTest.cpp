@@ -1,7 +1,7 @@
 // Background and foreground, activation, push tokens and remote notifications.
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/QMMapState.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/UserDefaults.h"
 #include "tests/app/Shell/ShellFixture.h"

@@ -18,7 +18,7 @@
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
-#include "mapengine/interface/ios/mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"

@@ -1,0 +1,120 @@
+#include <curl/curl.h>
+
+#include <chrono>
+
+#include "mapengine/framework/env/Env.h"
+#include "mapengine/utility/core/String.h"
+
+namespace VodizIva {
+
+namespace {
+
+constexpr size_t kRefuse = size_t(-1);
+
+std::string trimmed(std::string s) {
+    return std::move(trim(s));
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+// One easy handle per fetching thread, kept so that its connections are reused.
+struct Handle {
+    Handle() {
+        static CurlGlobal global;
+        curl = curl_easy_init();
+    }
+    ~Handle() {
+        if (curl != nullptr) curl_easy_cleanup(curl);
+    }
+    CURL* curl = nullptr;
+};
+
+struct Transfer {
+    const FetchRequest& request;
+    FetchReply& reply;
+    bool cancelled() const { return request.cancelled && request.cancelled(); }
+};
+
+size_t onData(void* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled()) return kRefuse;
+    t->reply.body.append(static_cast<const char*>(data), size * count);
+    return count;
+}
+
+size_t onHeader(void* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled()) return kRefuse;
+    const std::string line = trimmed(std::string(static_cast<const char*>(data), size * count));
+    if (line.empty()) return count;
+    const size_t colon = line.find(':');
+    // emplace keeps the first value of a repeated name.
+    if (colon == std::string::npos)
+        t->reply.headers.emplace(line, "");
+    else
+        t->reply.headers.emplace(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->cancelled() ? 1 : 0;
+}
+
+}  // namespace
+
+FetchReply Env::fetch(const FetchRequest& request) {
+    thread_local Handle handle;
+    FetchReply reply;
+    CURL* c = handle.curl;
+    if (c == nullptr) return reply;
+    Transfer t{request, reply};
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    if (request.post) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.fields.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.fields.c_str());
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 3L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(request.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(request.timeoutSeconds));
+    // The progress callback lets a cancel stop a transfer that receives nothing.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ":" + value).c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    const CURLcode code = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    if (code == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (code != CURLE_OK || t.cancelled()) {
+        reply.status = 0;
+        reply.body.clear();
+    }
+    return reply;
+}
+
+long long Env::currentTimeMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string Env::serviceAddress(const std::string&) {
+    return {};
+}
+
+}  // namespace VodizIva

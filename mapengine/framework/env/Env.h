@@ -1,0 +1,66 @@
+#pragma once
+
+// What the map engine needs from outside the process: HTTP transfers, the time and the
+// addresses of its services. The host installs an environment (the map SDK installs one over
+// the platform; tests install loopback or scripted ones); with none installed the engine uses
+// its own curl client and the system clock, and knows no service address, so a fetch for an
+// unnamed service fails at once instead of asking a name server.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace VodizIva {
+
+// Header names compare without regard to case: servers spell "ETag", "Etag" or "etag".
+struct HeaderNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using HeaderMap = std::map<std::string, std::string, HeaderNameLess>;
+
+struct FetchRequest {
+    std::string url;
+    bool post = false;
+    std::string fields;  // a POST's form body
+    std::map<std::string, std::string> headers;
+    int timeoutSeconds = 30;
+    // Polled while the transfer runs, from the fetching thread; true ends it early.
+    std::function<bool()> cancelled;
+};
+
+struct FetchReply {
+    long status = 0;  // 0 when no reply came (refused, cut, timed out, cancelled)
+    std::string body;
+    HeaderMap headers;
+};
+
+// The service names the engine asks addresses for.
+inline constexpr const char* kServiceMapData = "mapData";
+inline constexpr const char* kServiceSatellite = "satellite";
+inline constexpr const char* kServiceImageMap = "imageMap";
+inline constexpr const char* kServiceECity = "ecity";
+inline constexpr const char* kServiceTraffic = "traffic";
+
+// Each part defaults to what the engine does on its own (curl, the system clock, no service
+// addresses), so a host overrides only what it provides.
+class Env {
+  public:
+    virtual ~Env() = default;
+
+    // One blocking transfer on the calling worker thread. It must return soon after
+    // `request.cancelled()` turns true, so a map view can go while a fetch is in flight.
+    virtual FetchReply fetch(const FetchRequest& request);
+    // Milliseconds since the epoch, as the map's animations and refresh timers count them.
+    virtual long long currentTimeMillis();
+    // The base address of a named service without a trailing "/"; empty when none is known.
+    virtual std::string serviceAddress(const std::string& name);
+
+    // The installed environment; null when the engine runs on its defaults.
+    static std::shared_ptr<Env> installed();
+    // Null puts the defaults back. A fetch already running finishes on the environment it
+    // began with.
+    static void install(std::shared_ptr<Env> env);
+};
+
+}  // namespace VodizIva

@@ -1,0 +1,171 @@
+// The route service's answers as the client reads them: what a route reply holds, routes and
+// traffic by id, and the documented status for every bad request.
+
+#include "tools/citynet/CityRouteService.h"
+
+#include <gtest/gtest.h>
+
+#include "naviengine/src/PbParse.h"
+#include "naviengine/src/pb/route.pb.h"
+#include "naviengine/src/pb/toplogymatch.pb.h"
+#include "naviengine/src/pb/traffic.pb.h"
+#include "tests/tools/citynet/SampleCityNet.h"
+#include "tools/citynet/CityPlaces.h"
+#include "tools/samplecity/SampleCity.h"
+
+namespace tools {
+namespace {
+
+namespace pb = com::norvi::proto;
+namespace ne = norvi::map::naviengine;
+
+const test::SampleCityNet& sample() {
+    return test::sampleCityNet();
+}
+
+// 03:00 in the city on some day.
+constexpr long kDay = 1700000000;
+constexpr long kNight = kDay - (kDay + CityRouteService::kCityUtcOffsetSeconds) % 86400 + 3 * 3600;
+
+std::string routeTarget(const std::string& start, const std::string& end, int tactic = 0,
+                        const std::string& extra = "") {
+    return "/naviservice/route/pb?start=" + start + "&end=" + end +
+           "&tactic=" + std::to_string(tactic) + "&cand=0&mode=0&level=0&deviation=false" + extra +
+           "&time=" + std::to_string(kNight) + "&traffic=true&pictype=webp&retime=false&tv=-1" +
+           "&userid=NULL";
+}
+
+std::string at(double x, double y) {
+    return std::to_string(SampleCity::kOriginX + x) + "," +
+           std::to_string(SampleCity::kOriginY + y);
+}
+
+pb::PathResult route(CityRouteService& s, const std::string& target) {
+    pb::PathResult r;
+    EXPECT_TRUE(ne::ParseReply(r, s.answer(target))) << target;
+    return r;
+}
+
+TEST(CityRouteServiceTest, RouteReplyHoldsWhatGuidanceNeeds) {
+    CityRouteService s(sample().net, sample().places);
+    // West to east along the expressway's row: it pays the toll.
+    const pb::PathResult r =
+        route(s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700)));
+    ASSERT_EQ(r.status(), 1);
+    ASSERT_EQ(r.paths_size(), 3);
+    EXPECT_FALSE(r.route_id().empty());
+    EXPECT_GT(r.guidance_template().templates_size(), 4);
+    EXPECT_EQ(r.candidate_paths_size(), 2);
+    const pb::Path& p = r.paths(0);
+    EXPECT_GT(p.price(), 0);
+    bool tollStep = false;
+    for (const auto& step : p.steps()) tollStep |= step.desc().find("收费站") != std::string::npos;
+    EXPECT_TRUE(tollStep);
+    for (const pb::Path& path : r.paths()) {
+        ASSERT_EQ(path.routes_size(), 1);
+        const pb::Route& route = path.routes(0);
+        EXPECT_GT(route.links_size(), 5);
+        int linkMs = 0;
+        for (const auto& l : route.links()) {
+            EXPECT_FALSE(l.road_name().empty());
+            linkMs += l.travel_time();
+        }
+        EXPECT_NEAR(linkMs / 1000.0, path.time(), 2.0) << "the links add up to the time";
+        int segMetres = 0;
+        for (const auto& seg : route.segments()) {
+            EXPECT_FALSE(seg.way().name().empty());
+            segMetres += seg.distance();
+        }
+        EXPECT_NEAR(segMetres, path.distance(), route.segments_size());
+        int jamMetres = 0;
+        for (const auto& t : path.traffic().segments()) jamMetres += t.length();
+        EXPECT_NEAR(jamMetres, path.distance(), path.traffic().segments_size());
+        EXPECT_FALSE(path.traffic().route_id().empty());
+        ASSERT_GE(path.navi_points_size(), 3);
+        EXPECT_EQ(path.navi_points(path.navi_points_size() - 1).type(), 7);
+        for (int i = 1; i + 1 < path.navi_points_size(); ++i) {
+            const auto& np = path.navi_points(i);
+            EXPECT_NE(np.turn_to(), 0);
+            EXPECT_FALSE(np.goto_road().empty());
+            EXPECT_GT(np.guidances_size(), 0);
+            EXPECT_GT(np.idx(), path.navi_points(i - 1).idx());
+        }
+    }
+    int cameras = 0;
+    for (const pb::Path& path : r.paths()) cameras += path.cameras_size();
+    EXPECT_GT(cameras, 0);
+}
+
+TEST(CityRouteServiceTest, RoutesAndTrafficByIdAndPlacesById) {
+    CityRouteService s(sample().net, sample().places);
+    const pb::PathResult first =
+        route(s, routeTarget("xyr:" + at(900, 800) + ",0", "latlon:" + at(5000, 4300)));
+    ASSERT_EQ(first.status(), 1);
+    const std::string id = first.route_id();
+
+    const pb::PathResult fav = route(s, "/naviservice/favorites/navi/pb?routeid=" + id +
+                                            "&traffic=true&start=xyr:" + at(1200, 900) + ",0");
+    EXPECT_EQ(fav.status(), 1);
+    EXPECT_EQ(fav.route_id(), id);
+    const pb::PathResult shared = route(s, "/naviservice/routerestore/web/pb?sharedid=" + id);
+    EXPECT_EQ(shared.status(), 1);
+
+    pb::TrafficResult t;
+    ASSERT_TRUE(ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=" +
+                                           first.paths(0).traffic().route_id() + "&ts=1")));
+    EXPECT_EQ(t.status(), 1);
+    ASSERT_EQ(t.traffic_size(), 1);
+    EXPECT_GT(t.traffic(0).segments_size(), 0);
+
+    // From one place to another by id.
+    const CityPlace* a = sample().places.byName("人民公园").at(0);
+    const CityPlace* b = sample().places.byName("滨江站").at(0);
+    const pb::PathResult byUid = route(s, routeTarget("uid:" + a->uid, "uid:" + b->uid));
+    EXPECT_EQ(byUid.status(), 1);
+
+    pb::MatchedLinks links;
+    ASSERT_TRUE(ne::ParseReply(links, s.answer("/naviservice/link/topology/pb?nodeid=10,11&"
+                                               "distance=400&isout=true")));
+    EXPECT_EQ(links.status(), 1);
+    EXPECT_GT(links.links_size(), 4);
+}
+
+TEST(CityRouteServiceTest, BadRequestsGetTheDocumentedStatus) {
+    CityRouteService s(sample().net, sample().places);
+    const std::string inside = "latlon:" + at(3000, 3000);
+    const struct {
+        std::string target;
+        int status;
+    } cases[] = {
+        {routeTarget("xyr:" + at(-3000, -3000) + ",0", inside), pb::STATUS_START_NOT_FOUND},
+        {routeTarget("xyr:" + at(3000, 3000) + ",0", "latlon:" + at(9000, 3000)),
+         pb::STATUS_END_NOT_FOUND},
+        {routeTarget("xyr:nan,300000,0", inside), pb::STATUS_START_NOT_FOUND},
+        {routeTarget("xyr:" + at(3000, 3000) + ",0", "latlon:inf,1"), pb::STATUS_END_NOT_FOUND},
+        {routeTarget("xyr:" + at(3000, 3000) + ",0", inside), pb::STATUS_NO_ROUTE},
+        {routeTarget("uid:no-such-place", inside), pb::STATUS_START_NOT_FOUND},
+        {routeTarget("xyr:1,2,0", "nonsense"), pb::STATUS_START_NOT_FOUND},
+        {"/naviservice/route/pb?start=xyr:" + at(1, 1), pb::STATUS_CODE_400},
+        {"/naviservice/route/pb", pb::STATUS_CODE_400},
+        {"/naviservice/route/pb?&&==&start", pb::STATUS_CODE_400},
+        {"/naviservice/favorites/navi/pb?routeid=unknown", pb::STATUS_ROUTE_NOT_MATCHED},
+        {"/naviservice/routerestore/web/pb?sharedid=", pb::STATUS_ROUTE_NOT_MATCHED},
+        {"/naviservice/nothing/here", pb::STATUS_CODE_400},
+    };
+    for (const auto& c : cases) {
+        pb::PathResult r;
+        ASSERT_TRUE(ne::ParseReply(r, s.answer(c.target))) << c.target;
+        EXPECT_EQ(r.status(), c.status) << c.target;
+    }
+    pb::TrafficResult t;
+    ASSERT_TRUE(ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=nope")));
+    EXPECT_EQ(t.status(), pb::STATUS_ROUTE_NOT_MATCHED);
+    pb::StatusResponse sub;
+    ASSERT_TRUE(ne::ParseReply(sub, s.answer("/naviservice/favorites/subscribe?routeid=nope")));
+    EXPECT_EQ(sub.status(), pb::STATUS_ROUTE_NOT_MATCHED);
+    EXPECT_NE(s.answer("/naviservice/route/json?start=xyr:1,1,0&end=latlon:2,2").find("EXCEPTION"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tools

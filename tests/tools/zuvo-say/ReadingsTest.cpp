@@ -1,0 +1,116 @@
+// Every street and place name of the sample city read through the dump, against the readings
+// of the parts the names are made of; and every word of the package's own reading list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/samplecity/SampleCity.h"
+#include "tts/jTTS.h"
+
+namespace {
+
+std::vector<std::string> syllablesOf(const std::string& text) {
+    static const std::regex syllable("[a-z]+[0-9]");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), syllable), end; it != end; ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// The expected syllables of `name` made of the table's parts, longest first; empty when some
+// part is not in the table.
+std::vector<std::string> expected(const std::string& name,
+                                  const std::map<std::string, std::string>& parts) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < name.size();) {
+        size_t best = 0;
+        for (size_t len = name.size() - at; len > 0 && best == 0; --len)
+            if (parts.count(name.substr(at, len))) best = len;
+        if (best == 0) return {};
+        for (const std::string& s : syllablesOf(parts.at(name.substr(at, best)))) out.push_back(s);
+        at += best;
+    }
+    return out;
+}
+
+bool sameReading(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    if (want.size() != got.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == got[i]) continue;
+        // a third tone before another third tone is said as a second
+        const std::string& w = want[i];
+        bool beforeThird = i + 1 < want.size() && want[i + 1].back() == '3';
+        if (w.back() == '3' && beforeThird && got[i] == w.substr(0, w.size() - 1) + "2") continue;
+        return false;
+    }
+    return true;
+}
+
+TEST(Readings, EveryStreetAndPlaceNameOfTheSampleCityReadsRight) {
+    ASSERT_TRUE(std::filesystem::exists(ZUVO_TTS_PACKAGE))
+        << "speech package not built: " << ZUVO_TTS_PACKAGE;
+    std::map<std::string, std::string> parts;
+    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tools/zuvo-say/city-readings.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        parts[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    ASSERT_GT(parts.size(), 300u);
+
+    tools::SampleCity city;
+    std::set<std::string> names;
+    for (const tools::CityStreet& s : city.streets()) names.insert(s.name);
+    for (const tools::CityFeature& f : city.features())
+        if (!f.spec.label.empty()) names.insert(f.spec.label);
+    ASSERT_GT(names.size(), 1000u);
+
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    ASSERT_EQ(jTTSInit(ZUVO_TTS_PACKAGE, nullptr, nullptr, &h, block.data()), 0);
+    ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
+    int wrong = 0;
+    for (const std::string& name : names) {
+        std::vector<std::string> want = expected(name, parts);
+        EXPECT_FALSE(want.empty()) << name << ": a part without a reading in the table";
+        if (want.empty()) continue;
+        std::string dump = tts::jtDumpAnalysis(h, name);
+        if (!sameReading(want, syllablesOf(dump))) {
+            ADD_FAILURE() << name << " reads " << dump;
+            if (++wrong > 200) break;
+        }
+    }
+    jTTSEnd(h);
+}
+
+TEST(Readings, EveryWordOfTheReadingListReadsAsListed) {
+    ASSERT_TRUE(std::filesystem::exists(ZUVO_TTS_PACKAGE))
+        << "speech package not built: " << ZUVO_TTS_PACKAGE;
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    ASSERT_EQ(jTTSInit(ZUVO_TTS_PACKAGE, nullptr, nullptr, &h, block.data()), 0);
+    ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
+    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/resources/tts/word-readings.txt");
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string word = line.substr(0, tab);
+        std::string dump = tts::jtDumpAnalysis(h, word);
+        EXPECT_TRUE(sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
+            << word << " reads " << dump;
+        ++rows;
+    }
+    EXPECT_GT(rows, 30);
+    jTTSEnd(h);
+}
+
+}  // namespace

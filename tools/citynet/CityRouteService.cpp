@@ -1,0 +1,728 @@
+#include "tools/citynet/CityRouteService.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "naviengine/src/guidance/CoordSysConvertor.h"
+#include "tools/citynet/CityPlaces.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/RouteFixtures.h"
+#include "tools/routewriter/TripTracks.h"
+
+namespace tools {
+
+namespace {
+
+namespace pb = com::norvi::proto;
+namespace rf = routefixtures;
+
+constexpr double kShapeStep = rf::kShapeStepMetres;
+// Template ids of the set this service sends: 1 to 4 are the shared ones ("前方*d", "*a",
+// "进入*a", "到达目的地"), 5 sets off, 100 and 101 announce cameras.
+constexpr int kSetOffTemplate = 5;
+constexpr int kCameraTemplate = 101;
+constexpr double kStraightDegrees = 30, kBearDegrees = 60, kUTurnDegrees = 150;
+constexpr double kTollYuanPerKm = 0.5, kTollMinimumYuan = 5;
+
+// Turn kinds as the client's guidance reads them, with their spoken constant.
+enum Turn { kStraight = 1, kLeft = 2, kRight = 3, kBearLeft = 4, kBearRight = 5, kUTurn = 6 };
+const char* turnText(int turn) {
+    switch (turn) {
+        case kLeft:
+            return "左转";
+        case kRight:
+            return "右转";
+        case kBearLeft:
+            return "向左前方行驶";
+        case kBearRight:
+            return "向右前方行驶";
+        case kUTurn:
+            return "掉头";
+        default:
+            return "直行";
+    }
+}
+// Constant ids in the template set: 1 左转 and 2 右转 as the shared set has them.
+int turnConstant(int turn) {
+    switch (turn) {
+        case kLeft:
+            return 1;
+        case kRight:
+            return 2;
+        case kBearLeft:
+            return 3;
+        case kBearRight:
+            return 4;
+        case kUTurn:
+            return 5;
+        default:
+            return 6;
+    }
+}
+
+int turnOf(double angle) {
+    const double a = std::abs(angle);
+    if (a < kStraightDegrees) return kStraight;
+    if (a > kUTurnDegrees) return kUTurn;
+    if (a < kBearDegrees) return angle > 0 ? kBearLeft : kBearRight;
+    return angle > 0 ? kLeft : kRight;
+}
+
+rf::Coord coord(NetPoint p) {
+    return {int32_t(std::lround(p.first)), int32_t(std::lround(p.second))};
+}
+
+void setLL(pb::LonLat* ll, NetPoint p) {
+    const rf::Coord c = coord(p);
+    ll->set_x(c.first);
+    ll->set_y(c.second);
+}
+
+void addPrompt(pb::NaviPoint* np, int triger, int minDist, int templateId, pb::VarType type,
+               const std::string& text, int constantId, bool withDistance = true) {
+    pb::Guidance* g = np->add_guidances();
+    g->set_triger_dist(triger);
+    g->set_min_dist(minDist);
+    if (withDistance) g->add_elements()->set_template_id(1);
+    pb::GuidanceElement* e = g->add_elements();
+    e->set_template_id(templateId);
+    e->set_var_type(type);
+    if (type == pb::VAR_TYPE_TEXT) e->set_text(text);
+    if (type == pb::VAR_TYPE_CONSTANT) e->set_constant_id(constantId);
+}
+
+pb::GuidanceTemplate templateSet() {
+    pb::GuidanceTemplate t = rf::MakeGuidanceTemplate();
+    const std::pair<int, const char*> more[] = {
+        {kSetOffTemplate, "出发，沿*a行驶"}, {100, "前方*d有*c,限速*s公里"}, {101, "前方*d有*c"}};
+    for (const auto& [id, text] : more) {
+        pb::Template* x = t.add_templates();
+        x->set_id(id);
+        x->set_text(text);
+    }
+    for (int turn : {kBearLeft, kBearRight, kUTurn, kStraight}) {
+        pb::VariableConstant* c = t.add_constants();
+        c->set_id(turnConstant(turn));
+        c->set_text(turnText(turn));
+    }
+    return t;
+}
+
+int roadLevel(RoadKind kind) {
+    switch (kind) {
+        case RoadKind::kExpressway:
+        case RoadKind::kRamp:
+            return 0;
+        case RoadKind::kRing:
+        case RoadKind::kMain:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+// The query of a target, decoded.
+std::map<std::string, std::string> queryOf(const std::string& target, std::string& path) {
+    std::map<std::string, std::string> q;
+    const size_t mark = target.find('?');
+    path = target.substr(0, mark);
+    if (mark == std::string::npos) return q;
+    const std::string query = target.substr(mark + 1);
+    for (size_t start = 0; start <= query.size();) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const size_t eq = pair.find('=');
+        std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1), plain;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '%' && i + 2 < value.size() && std::isxdigit(value[i + 1]) &&
+                std::isxdigit(value[i + 2])) {
+                plain += char(std::strtol(value.substr(i + 1, 2).c_str(), nullptr, 16));
+                i += 2;
+            } else {
+                plain += value[i];
+            }
+        }
+        q[pair.substr(0, eq)] = plain;
+        start = end + 1;
+    }
+    return q;
+}
+
+// Comma-separated finite numbers; nullopt when any is not one.
+std::optional<std::vector<double>> numbers(const std::string& text) {
+    std::vector<double> out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double v = std::strtod(part.c_str(), &stop);
+        if (part.empty() || *stop != '\0' || !std::isfinite(v)) return std::nullopt;
+        out.push_back(v);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string statusReply(int status, const std::string& error) {
+    pb::PathResult r;
+    r.set_status(status);
+    r.set_error(error);
+    return r.SerializeAsString();
+}
+
+std::vector<std::string> splitIds(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> CityRouteService::linksAround(const std::vector<int>& nodes, double reach) const {
+    // Every piece of street within `reach` metres of the nodes, by the network's ways out and
+    // in, once each (a two-way piece by its lower edge).
+    std::map<int, double> seen;
+    std::vector<std::pair<double, int>> open;
+    for (int n : nodes) open.push_back({0, n}), seen[n] = 0;
+    std::set<int> pieces;
+    while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), std::greater<>());
+        const auto [d, n] = open.back();
+        open.pop_back();
+        if (d > seen[n]) continue;
+        for (int e : net_.outgoing(n)) {
+            const NetEdge& edge = net_.edges()[size_t(e)];
+            pieces.insert(edge.reverse >= 0 ? std::min(e, edge.reverse) : e);
+            const double next = d + edge.metres;
+            if (next > reach) continue;
+            const auto it = seen.find(edge.to);
+            if (it != seen.end() && it->second <= next) continue;
+            seen[edge.to] = next;
+            open.push_back({next, edge.to});
+            std::push_heap(open.begin(), open.end(), std::greater<>());
+        }
+    }
+    // One-way pieces arriving at the nodes.
+    for (size_t e = 0; e < net_.edges().size(); ++e) {
+        const NetEdge& edge = net_.edges()[e];
+        if (edge.reverse < 0 && seen.count(edge.to)) pieces.insert(int(e));
+    }
+    return {pieces.begin(), pieces.end()};
+}
+
+pb::ToplogyLink CityRouteService::topologyLink(int e) const {
+    const NetEdge& edge = net_.edges()[size_t(e)];
+    pb::ToplogyLink l;
+    l.set_from_node_id(edge.from);
+    l.set_to_node_id(edge.to);
+    // Both ways, or only from its first node to its last.
+    l.set_direction(edge.reverse >= 0 ? pb::LINK_DIR_1 : pb::LINK_DIR_2);
+    std::vector<rf::Coord> pts;
+    for (const NetPoint& p : edge.shape)
+        if (pts.empty() || coord(p) != pts.back()) pts.push_back(coord(p));
+    l.set_shape(rf::EncodeCoordinates(pts, true));
+    l.add_type(pb::LINK_TYPE_1);
+    l.set_link_class(pb::LINK_CLASS_1);
+    l.set_road_class(roadLevel(net_.wayOf(e).kind));
+    return l;
+}
+
+double CitySecondsOfDay(long epoch) {
+    const long local = epoch + CityRouteService::kCityUtcOffsetSeconds;
+    return double(((local % 86400) + 86400) % 86400);
+}
+
+CityRouteService::CityRouteService(const CityNet& net, const CityPlaces& places)
+    : net_(net), places_(places) {}
+
+void CityRouteService::attach(rf::FakeRouteService& service) {
+    const auto make = [this](const std::string& target) { return answer(target); };
+    for (const char* prefix :
+         {"route/", "favorites/", "routerestore/", "traffic/", "link/", "mapmatch/"})
+        service.setReplyMaker(prefix, make);
+}
+
+void CityRouteService::setOnPlanned(PlannedHook hook) {
+    std::lock_guard lock(mutex_);
+    onPlanned_ = std::move(hook);
+}
+
+std::vector<std::string> CityRouteService::routeIds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [id, p] : planned_) out.push_back(id);
+    return out;
+}
+
+std::string CityRouteService::answer(const std::string& target) {
+    std::string path;
+    const auto q = queryOf(target, path);
+    const size_t root = path.find("/naviservice/");
+    if (root != std::string::npos) path = path.substr(root + 13);
+    const auto param = [&](const char* key) {
+        const auto it = q.find(key);
+        return it == q.end() ? std::string() : it->second;
+    };
+    if (path.rfind("route/", 0) == 0) return planAnswer(q, path);
+    if (path.rfind("favorites/navi/", 0) == 0) return storedAnswer(param("routeid"), q, true);
+    if (path.rfind("routerestore/", 0) == 0) return storedAnswer(param("sharedid"), q, false);
+    if (path.rfind("favorites/", 0) == 0) {
+        pb::StatusResponse r;
+        r.set_status(find(param("routeid")) ? 1 : pb::STATUS_ROUTE_NOT_MATCHED);
+        return r.SerializeAsString();
+    }
+    if (path.rfind("link/topology/", 0) == 0 || path.rfind("mapmatch/", 0) == 0) {
+        const double reach = std::clamp(std::atof(param("distance").c_str()), 0.0, 2000.0);
+        std::vector<int> nodes;
+        pb::MatchedLinks m;
+        m.set_log_id("LOG-CITY-LINKS");
+        if (path.rfind("mapmatch/", 0) == 0) {
+            // Matched where the last of the points lies.
+            const auto n = numbers(param("points"));
+            const auto snapped = n && n->size() >= 2
+                                     ? net_.snap({(*n)[n->size() - 2], (*n)[n->size() - 1]})
+                                     : std::nullopt;
+            if (!snapped) {
+                m.set_status(pb::STATUS_ROUTE_NOT_MATCHED);
+                return m.SerializeAsString();
+            }
+            const NetEdge& e = net_.edges()[size_t(snapped->edge)];
+            nodes = {e.from, e.to};
+            setLL(m.mutable_matched_point(), snapped->point);
+            *m.mutable_matched_link() = topologyLink(snapped->edge);
+        } else {
+            for (const std::string& id : splitIds(param("nodeid"))) {
+                const int node = std::atoi(id.c_str());
+                if (node >= 0 && node < int(net_.nodes().size())) nodes.push_back(node);
+            }
+        }
+        for (int e : linksAround(nodes, reach)) *m.add_links() = topologyLink(e);
+        m.set_status(1);
+        return m.SerializeAsString();
+    }
+    if (path.rfind("traffic/", 0) == 0) {
+        const long now = std::atol(param("ts").c_str());
+        return traffic(splitIds(param("routeids")),
+                       CitySecondsOfDay(now > 0 ? now : long(std::time(nullptr))))
+            .SerializeAsString();
+    }
+    return statusReply(pb::STATUS_CODE_400, "unknown request");
+}
+
+std::string CityRouteService::planAnswer(const std::map<std::string, std::string>& q,
+                                         const std::string& path) {
+    if (path.find("/json") != std::string::npos || path == "route/json")
+        return R"({"status":"EXCEPTION","error":"this service answers protocol buffers"})";
+    const auto param = [&](const char* key) {
+        const auto it = q.find(key);
+        return it == q.end() ? std::string() : it->second;
+    };
+    // start=xyr:x,y,range | gps:x,y,range,bearing | uid:ID; end=latlon:x,y | uid:ID
+    std::optional<double> bearing;
+    const auto end = [&](const std::string& value, bool start) -> std::optional<NetPoint> {
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        const std::string kind = value.substr(0, colon), rest = value.substr(colon + 1);
+        if (kind == "uid") {
+            const CityPlace* p = places_.byUid(rest);
+            if (p == nullptr) return std::nullopt;
+            return p->at;
+        }
+        const auto n = numbers(rest.substr(0, rest.find(",linkid=")));
+        if (!n || n->size() < 2) return std::nullopt;
+        if (start && kind == "gps" && n->size() >= 4) bearing = (*n)[3];
+        return NetPoint{(*n)[0], (*n)[1]};
+    };
+    const std::string startText = param("start"), endText = param("end");
+    if (startText.empty() || endText.empty()) return statusReply(pb::STATUS_CODE_400, "no ends");
+    const auto from = end(startText, true);
+    if (!from || !net_.snap(*from)) return statusReply(pb::STATUS_START_NOT_FOUND, "start");
+    const auto to = end(endText, false);
+    if (!to || !net_.snap(*to)) return statusReply(pb::STATUS_END_NOT_FOUND, "destination");
+    const int tactic = std::atoi(param("tactic").c_str());
+    const long now = std::atol(param("time").c_str());
+    const double seconds = CitySecondsOfDay(now > 0 ? now : long(std::time(nullptr)));
+    const bool reroute = param("deviation") == "true";
+    // A reroute needs one way on; a new route offers the alternatives.
+    Planned planned{
+        *from, *to, tactic,
+        net_.routes(*from, *to, tactic, reroute ? 1 : CityNet::kMaxAlternatives, seconds, bearing)};
+    if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
+    const std::string id = remember(planned);
+    PlannedHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onPlanned_;
+    }
+    if (hook) hook(planned.routes.front(), seconds);
+    return reply(planned.routes, id, seconds, !reroute).SerializeAsString();
+}
+
+std::string CityRouteService::storedAnswer(const std::string& id,
+                                           const std::map<std::string, std::string>& q,
+                                           bool favourite) {
+    const auto stored = find(id);
+    if (!stored) return statusReply(pb::STATUS_ROUTE_NOT_MATCHED, "unknown route id");
+    Planned planned = *stored;
+    std::optional<double> bearing;
+    if (favourite) {
+        // From the car when the request says where it is.
+        const auto it = q.find("start");
+        if (it != q.end()) {
+            const size_t colon = it->second.find(':');
+            const auto n = numbers(it->second.substr(colon + 1));
+            if (colon == std::string::npos || !n || n->size() < 2)
+                return statusReply(pb::STATUS_START_NOT_FOUND, "start");
+            planned.from = {(*n)[0], (*n)[1]};
+            if (it->second.rfind("gps:", 0) == 0 && n->size() >= 4) bearing = (*n)[3];
+        }
+    }
+    const double seconds = CitySecondsOfDay(long(std::time(nullptr)));
+    planned.routes = net_.routes(planned.from, planned.to, planned.tactic,
+                                 CityNet::kMaxAlternatives, seconds, bearing);
+    if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
+    return reply(planned.routes, id, seconds, true).SerializeAsString();
+}
+
+std::string CityRouteService::remember(const Planned& planned) {
+    std::lock_guard lock(mutex_);
+    const std::string id = "city-" + std::to_string(next_++);
+    planned_[id] = planned;
+    for (size_t i = 0; i < planned.routes.size(); ++i) {
+        Planned one = planned;
+        one.routes = {planned.routes[i]};
+        planned_[id + "-" + std::to_string(i)] = one;
+    }
+    return id;
+}
+
+std::optional<CityRouteService::Planned> CityRouteService::find(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = planned_.find(id);
+    if (it == planned_.end()) return std::nullopt;
+    return it->second;
+}
+
+pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids,
+                                            double secondsOfDay) {
+    pb::TrafficResult t;
+    t.set_log_id("LOG-CITY-TRAFFIC");
+    bool any = false;
+    for (const std::string& id : ids) {
+        const auto p = find(id);
+        if (!p) continue;
+        any = true;
+        // A route's jams now, over the same shape the reply drew.
+        const pb::PathResult r = reply({p->routes.front()}, id, secondsOfDay, false);
+        *t.add_traffic() = r.paths(0).traffic();
+    }
+    t.set_status(any ? 1 : pb::STATUS_ROUTE_NOT_MATCHED);
+    return t;
+}
+
+pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
+                                       const std::string& routeId, double secondsOfDay,
+                                       bool withTemplates) const {
+    namespace ne = norvi::map::naviengine;
+    pb::PathResult r;
+    r.set_status(1);
+    r.set_route_id(routeId);
+    r.set_log_id("LOG-" + routeId);
+    r.set_data_version("samplecity");
+    r.set_pic_version("1");
+    if (withTemplates) {
+        *r.mutable_guidance_template() = templateSet();
+        rf::AddSessionTemplates(r);
+    }
+    const NetPoint start = routes.front().shape.front(), end = routes.front().shape.back();
+    const auto placeName = [&](NetPoint p, const char* fallback) {
+        const CityPlace* poi = places_.nearestPoi(p, 60);
+        return poi ? poi->name : std::string(fallback);
+    };
+    pb::Point* s = r.mutable_start();
+    s->set_caption(placeName(start, "出发地"));
+    s->set_city("滨江市");
+    setLL(s->mutable_coord(), start);
+    pb::Point* e = r.mutable_end();
+    e->set_caption(placeName(end, "目的地"));
+    e->set_city("滨江市");
+    setLL(e->mutable_coord(), end);
+
+    for (size_t ri = 0; ri < routes.size(); ++ri) {
+        const NetRoute& route = routes[ri];
+        pb::Path* path = r.add_paths();
+        path->set_tactic(route.tactic);
+        path->set_type(pb::ROUTE_RESULT_FINAL);
+        pb::Route* pr = path->add_routes();
+        pr->set_id(0);
+
+        // The shape every 15 m, keeping each piece's ends; pieces shorter than a metre fold
+        // into their neighbours.
+        std::vector<rf::Coord> shape;
+        std::vector<double> along;  // ground metres from the start
+        std::vector<size_t> pieceOf;
+        std::vector<int> pieceStart, pieceEnd;
+        std::vector<size_t> kept;
+        for (size_t k = 0; k < route.pieces.size(); ++k)
+            if (route.pieces[k].metres >= 1 || route.pieces.size() == 1) kept.push_back(k);
+        double total = 0;
+        for (size_t k : kept) {
+            const RoutePiece& piece = route.pieces[k];
+            const auto pts =
+                EdgeShapePart(net_.edges()[size_t(piece.edge)], piece.fromOffset, piece.toOffset);
+            if (shape.empty()) {
+                shape.push_back(coord(pts.front()));
+                along.push_back(0);
+            }
+            pieceStart.push_back(int(shape.size()) - 1);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                const double len =
+                    std::hypot(pts[i + 1].first - pts[i].first, pts[i + 1].second - pts[i].second);
+                const int n = std::max(1, int(std::round(len / kShapeStep)));
+                for (int j = 1; j <= n; ++j) {
+                    const double t = double(j) / n;
+                    const rf::Coord c =
+                        coord({pts[i].first + (pts[i + 1].first - pts[i].first) * t,
+                               pts[i].second + (pts[i + 1].second - pts[i].second) * t});
+                    if (c == shape.back()) continue;
+                    total += ne::CoordSysConvertor::distanceMer(
+                        shape.back().first, shape.back().second, c.first, c.second);
+                    shape.push_back(c);
+                    along.push_back(total);
+                }
+            }
+            pieceEnd.push_back(int(shape.size()) - 1);
+        }
+        if (shape.size() < 2) {
+            shape.push_back(shape.back());
+            along.push_back(total);
+            pieceEnd.back() = 1;
+        }
+        const int n = int(shape.size());
+        const auto wayOf = [&](size_t i) -> const NetWay& {
+            return net_.wayOf(route.pieces[kept[i]].edge);
+        };
+        const auto nameOf = [&](size_t i) { return wayOf(i).name; };
+        const auto crossName = [&](size_t i) {
+            const int node = net_.edges()[size_t(route.pieces[kept[i]].edge)].to;
+            std::vector<std::string> names = net_.namesAt(node);
+            const std::string here = nameOf(i);
+            std::stable_partition(names.begin(), names.end(),
+                                  [&](const std::string& x) { return x == here; });
+            if (i + 1 < kept.size()) {
+                const std::string next = nameOf(i + 1);
+                if (next != here) names = {here, next};
+            }
+            if (names.size() >= 2) return names[0] + "与" + names[1] + "交叉口";
+            return names.empty() ? std::string("路口") : names[0];
+        };
+
+        double seconds = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const RoutePiece& piece = route.pieces[kept[i]];
+            pb::RouteLink* l = pr->add_links();
+            l->set_pnt_idx(pieceStart[i]);
+            const double metres =
+                along[size_t(pieceEnd[i])] - along[size_t(std::max(0, pieceStart[i]))];
+            const double secs = net_.seconds(piece.edge, metres, secondsOfDay);
+            seconds += secs;
+            l->set_travel_time(int(std::lround(secs * 1000)));
+            const NetEdge& edge = net_.edges()[size_t(piece.edge)];
+            l->set_from_node_id(edge.from);
+            l->set_to_node_id(edge.to);
+            l->set_road_name(nameOf(i));
+            l->set_unnamed(nameOf(i).empty());
+            l->set_cross_name(crossName(i));
+            if (i == 0) l->set_forward(true);
+        }
+        path->set_distance(int(std::lround(total)));
+        path->set_time(int(std::lround(seconds)));
+        path->set_time_ms(int(std::lround(seconds * 1000)));
+        path->set_cost(int(std::lround(route.tactic == kTacticShortest ? total : seconds)));
+        pr->set_distance(path->distance());
+        pr->set_time(path->time());
+        setLL(pr->mutable_first_point(), route.shape.front());
+        setLL(pr->mutable_last_point(), route.shape.back());
+
+        // A segment per street driven.
+        std::vector<size_t> groupStart;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (i == 0 || nameOf(i) != nameOf(i - 1)) groupStart.push_back(i);
+        for (size_t g = 0; g < groupStart.size(); ++g) {
+            const size_t first = groupStart[g];
+            const size_t last = g + 1 < groupStart.size() ? groupStart[g + 1] - 1 : kept.size() - 1;
+            const int a = pieceStart[first], b = pieceEnd[last];
+            pb::Segment* seg = pr->add_segments();
+            seg->set_id(int(g));
+            seg->set_distance(int(std::lround(along[size_t(b)] - along[size_t(a)])));
+            seg->mutable_way()->set_name(nameOf(first));
+            seg->mutable_way()->set_level(roadLevel(wayOf(first).kind));
+            std::vector<rf::Coord> part(shape.begin() + a, shape.begin() + b + 1);
+            pb::Feature* f = seg->mutable_feature();
+            f->set_id(int(g));
+            int32_t minX = part[0].first, maxX = minX, minY = part[0].second, maxY = minY;
+            for (const auto& c : part) {
+                minX = std::min(minX, c.first), maxX = std::max(maxX, c.first);
+                minY = std::min(minY, c.second), maxY = std::max(maxY, c.second);
+            }
+            setLL(f->mutable_bounds()->mutable_min_point(), {double(minX), double(minY)});
+            setLL(f->mutable_bounds()->mutable_max_point(), {double(maxX), double(maxY)});
+            pb::FeatureShapPoint* pts = f->mutable_points();
+            pts->set_precision(1);
+            pts->set_pointcount(int(part.size()));
+            pts->set_txt(rf::EncodeCoordinates(part));
+            pts->set_index(a);
+            pts->set_eidx(b);
+            pb::Step* step = path->add_steps();
+            step->set_id(int(g));
+            step->set_desc("沿[" + nameOf(first) + "]行驶" + std::to_string(seg->distance()) +
+                           "米");
+        }
+
+        for (int w = 0; w < 2; ++w) {
+            pb::WayPoint* wp = path->add_waypoints();
+            wp->set_id(w);
+            setLL(wp->mutable_coord(), w == 0 ? route.shape.front() : route.shape.back());
+            wp->set_caption(w == 0 ? s->caption() : e->caption());
+            wp->set_via(false);
+            wp->set_pct(w == 0 ? 0.0f : 100.0f);
+        }
+
+        // Setting off, a navi point at every real turn, and the destination.
+        pb::NaviPoint* first = path->add_navi_points();
+        first->set_idx(0);
+        first->set_type(0);
+        first->set_turn_to(0);
+        {
+            const double dx = shape[1].first - shape[0].first,
+                         dy = shape[1].second - shape[0].second;
+            const char* way = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? "向东" : "向西")
+                                                            : (dy > 0 ? "向北" : "向南");
+            const std::string name = nameOf(0).empty() ? std::string("道路") : nameOf(0);
+            addPrompt(first, 0, 2147483647, kSetOffTemplate, pb::VAR_TYPE_TEXT, name + way, 0,
+                      false);
+        }
+        for (size_t i = 0; i + 1 < kept.size(); ++i) {
+            const auto& ea = net_.edges()[size_t(route.pieces[kept[i]].edge)].shape;
+            const auto& eb = net_.edges()[size_t(route.pieces[kept[i + 1]].edge)].shape;
+            const int turn = turnOf(
+                NetTurnAngle(NetHeading(ea[ea.size() - 2], ea.back()), NetHeading(eb[0], eb[1])));
+            if (turn == kStraight) continue;
+            pb::NaviPoint* np = path->add_navi_points();
+            np->set_idx(pieceEnd[i]);
+            np->set_road_level(roadLevel(wayOf(i).kind));
+            np->set_type(1);
+            np->set_turn_to(turn);
+            np->set_name(crossName(i));
+            np->set_goto_road(nameOf(i + 1));
+            np->set_goto_road_type(roadLevel(wayOf(i + 1).kind));
+            np->set_direction(turnText(turn));
+            const bool fast = wayOf(i).kind == RoadKind::kExpressway;
+            addPrompt(np, fast ? 1000 : 300, fast ? 500 : 120, 2, pb::VAR_TYPE_CONSTANT, "",
+                      turnConstant(turn));
+            addPrompt(np, fast ? 300 : 100, 0, 2, pb::VAR_TYPE_CONSTANT, "", turnConstant(turn));
+        }
+        pb::NaviPoint* dest = path->add_navi_points();
+        dest->set_idx(n - 1);
+        dest->set_type(7);
+        dest->set_name(e->caption());
+        addPrompt(dest, 150, 0, 4, pb::VAR_TYPE_TEMPLATE, "", 0);
+        for (int i = 0; i < path->navi_points_size(); ++i) {
+            pb::NaviPoint* p = path->mutable_navi_points(i);
+            const double here = along[size_t(p->idx())];
+            const double next = i + 1 < path->navi_points_size()
+                                    ? along[size_t(path->navi_points(i + 1).idx())]
+                                    : total;
+            p->set_distance_to_next(int(std::lround(next - here)));
+            p->set_distance_to_tail(int(std::lround(total - here)));
+            setLL(p->mutable_coord(),
+                  {double(shape[size_t(p->idx())].first), double(shape[size_t(p->idx())].second)});
+        }
+
+        // Cameras where the city has them along the way.
+        for (const NetPoint& c : net_.cameras()) {
+            for (int i = 1; i < n; ++i) {
+                if (std::hypot(shape[size_t(i)].first - c.first,
+                               shape[size_t(i)].second - c.second) > 3)
+                    continue;
+                pb::Camera* cam = path->add_cameras();
+                cam->set_idx(i);
+                cam->set_type(pb::CAMERA_TYPE_2);
+                cam->set_speed(60);
+                break;
+            }
+        }
+        std::sort(path->mutable_cameras()->begin(), path->mutable_cameras()->end(),
+                  [](const pb::Camera& a, const pb::Camera& b) { return a.idx() < b.idx(); });
+
+        // Tolls: the paid stretch of the expressway, charged where the car leaves it.
+        double tollMetres = 0;
+        int tollFrom = -1, tollTo = -1;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (!net_.edges()[size_t(route.pieces[kept[i]].edge)].toll) continue;
+            if (tollFrom < 0) tollFrom = pieceStart[i];
+            tollTo = pieceEnd[i];
+            tollMetres += along[size_t(pieceEnd[i])] - along[size_t(pieceStart[i])];
+        }
+        if (tollFrom >= 0) {
+            const double yuan =
+                std::max(kTollMinimumYuan, std::ceil(tollMetres / 1000 * kTollYuanPerKm));
+            path->set_price(int(yuan));
+            const rf::Coord in = shape[size_t(tollFrom)], out = shape[size_t(tollTo)];
+            pb::Step* toll = path->add_steps();
+            toll->set_id(int(path->steps_size()));
+            toll->set_desc("经[迎宾收费站," + std::to_string(1) + "," + std::to_string(out.first) +
+                           "," + std::to_string(out.second) + "," + std::to_string(int(yuan)) +
+                           "," + std::to_string(int(tollMetres)) + ",迎宾收费站入口," +
+                           std::to_string(in.first) + "," + std::to_string(in.second) +
+                           "]驶离迎宾高架路");
+        }
+
+        // Traffic: a segment per run of links at one jam level.
+        pb::TrafficInfo* traffic = path->mutable_traffic();
+        traffic->set_status(1);
+        traffic->set_route_id(routeId + "-" + std::to_string(ri));
+        traffic->set_timestamp(int(secondsOfDay));
+        traffic->set_update_interval(120);
+        for (size_t i = 0; i < kept.size();) {
+            const int level = net_.jam(route.pieces[kept[i]].edge, secondsOfDay).level;
+            size_t j = i;
+            while (j + 1 < kept.size() &&
+                   net_.jam(route.pieces[kept[j + 1]].edge, secondsOfDay).level == level)
+                ++j;
+            const double metres = along[size_t(pieceEnd[j])] - along[size_t(pieceStart[i])];
+            pb::TrafficSegment* ts = traffic->add_segments();
+            ts->set_jam_level(level);
+            ts->set_length(int(std::lround(metres)));
+            ts->set_color(level == 3 ? 0xff0000 : level == 2 ? 0xffff00 : 0x00ff00);
+            const double kmh = net_.wayOf(route.pieces[kept[i]].edge).kmh *
+                               net_.jam(route.pieces[kept[i]].edge, secondsOfDay).speedFactor;
+            ts->set_speed(int(std::lround(kmh)));
+            ts->set_start_idx(pieceStart[i]);
+            ts->set_link_id(int(i));
+            i = j + 1;
+        }
+
+        if (ri > 0) {
+            pb::CandidatePath* c = r.add_candidate_paths();
+            c->set_id(routeId + "-" + std::to_string(ri));
+            c->set_distance(path->distance());
+            c->set_time(path->time());
+            c->set_tactic(route.tactic);
+        }
+    }
+    return r;
+}
+
+}  // namespace tools

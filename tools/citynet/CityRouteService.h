@@ -1,0 +1,86 @@
+#pragma once
+
+// The route service answered from the sample city: the route client's real requests (new
+// routes from a point or a place id to a point or a place id, reroutes from the car's
+// position and heading, favourite and shared routes by id, traffic by route id) get the
+// protocol-buffer replies the client parses, planned over the city's road network.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/citynet/CityNet.h"
+
+namespace com::norvi::proto {
+class PathResult;
+class TrafficResult;
+class ToplogyLink;
+}  // namespace com::norvi::proto
+
+namespace routefixtures {
+class FakeRouteService;
+}
+
+namespace tools {
+
+class CityPlaces;
+
+class CityRouteService {
+  public:
+    // The city's local time runs this far ahead of the request's epoch seconds.
+    static constexpr long kCityUtcOffsetSeconds = 8 * 3600;
+
+    CityRouteService(const CityNet& net, const CityPlaces& places);
+
+    // Answers route, favourite, shared-route and traffic requests of `service` from the city
+    // (its fault injection still applies).
+    void attach(routefixtures::FakeRouteService& service);
+
+    // The reply body for one request target (path and query as sent).
+    std::string answer(const std::string& target);
+
+    // A route reply for `routes` under `routeId`; `withTemplates` adds the guidance template
+    // set a client needs once.
+    com::norvi::proto::PathResult reply(const std::vector<NetRoute>& routes,
+                                        const std::string& routeId, double secondsOfDay,
+                                        bool withTemplates) const;
+    com::norvi::proto::TrafficResult traffic(const std::vector<std::string>& routeIds,
+                                             double secondsOfDay);
+
+    // Told of every new route planned (its first alternative), on the server's thread.
+    using PlannedHook = std::function<void(const NetRoute& route, double secondsOfDay)>;
+    void setOnPlanned(PlannedHook hook);
+
+    // Route ids handed out so far.
+    std::vector<std::string> routeIds() const;
+
+  private:
+    struct Planned {
+        NetPoint from, to;
+        int tactic = 0;
+        std::vector<NetRoute> routes;
+    };
+    std::string planAnswer(const std::map<std::string, std::string>& q, const std::string& path);
+    std::string storedAnswer(const std::string& id, const std::map<std::string, std::string>& q,
+                             bool favourite);
+    std::string remember(const Planned& planned);
+    std::optional<Planned> find(const std::string& id) const;
+    std::vector<int> linksAround(const std::vector<int>& nodes, double reach) const;
+    com::norvi::proto::ToplogyLink topologyLink(int edge) const;
+
+    const CityNet& net_;
+    const CityPlaces& places_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Planned> planned_;
+    int next_ = 1;
+    PlannedHook onPlanned_;
+};
+
+// Seconds of the day in the city at epoch time `epoch`.
+double CitySecondsOfDay(long epoch);
+
+}  // namespace tools
