@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/MD5.h"
+#include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
 #include "tests/naviengine/TestFolder.h"
@@ -418,8 +420,23 @@ TEST(ModelReplyTest, NeighbouringCamerasAreAllKeptWithTheirTypes) {
         EXPECT_EQ(model.cameras[i].kind, cams[i].second);
         EXPECT_EQ(model.cameras[i].announced, 0);
     }
-    EXPECT_EQ(info.md5, model.replyMd5);
     EXPECT_EQ(info.logID, "LOG-FIXTURE-1");
+    // The reply's digest is made for the transfer log, and only while that log is written.
+    EXPECT_EQ(info.md5, "");
+    const std::filesystem::path logs = navitest::FreshTestFolder("route-md5", '_');
+    Logger::Init(logs.string() + "/", "dev-1");
+    ASSERT_EQ(Logger::StartLog(), 0);
+    std::stringstream again(rf::Bytes(reply));
+    DownloadInfo logged;
+    ASSERT_EQ(model.ParseRouteDataPB(again, 0, logged, false), 0);
+    MD5 md5;
+    const std::string bytes = rf::Bytes(reply);
+    md5.update(bytes.data(), bytes.size());
+    EXPECT_EQ(logged.md5, md5.toString());
+    EXPECT_EQ(model.replyMd5, logged.md5);
+    Logger::StopLog();
+    Logger::Init("", "");
+    std::filesystem::remove_all(logs);
 
     Model empty;
     EXPECT_EQ(empty.DoReRoute(_Point_t{1, 1}, nullptr, -1), 1) << "no route to go back to";

@@ -27,16 +27,21 @@ struct Fixture {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "framework-bench-XXXXXX").string();
         root = mkdtemp(pattern.data());
+        // Both databases are written the same way and compacted before the cache opens its copy:
+        // otherwise the first benchmark to run pays for the other's flushes and compactions.
+        for (int i = 0; i < kKeys; ++i) keys.push_back(keyOf(i));
+        for (const char* name : {"/cache", "/bare"}) {
+            leveldb::Options options;
+            options.create_if_missing = true;
+            leveldb::DB* db = nullptr;
+            leveldb::DB::Open(options, root + name, &db);
+            for (int i = 0; i < kKeys; ++i) db->Put(leveldb::WriteOptions(), keyOf(i), valueOf(i));
+            db->CompactRange(nullptr, nullptr);
+            delete db;
+        }
         VodizIva::DBCache::setCachePath(root + "/cache");
         leveldb::Options options;
-        options.create_if_missing = true;
         leveldb::DB::Open(options, root + "/bare", &bare);
-        for (int i = 0; i < kKeys; ++i) {
-            keys.push_back(keyOf(i));
-            std::string v = valueOf(i);
-            VodizIva::DBCache::getInstance()->put(keyOf(i), v.data(), int(v.size()));
-            bare->Put(leveldb::WriteOptions(), keyOf(i), v);
-        }
     }
     ~Fixture() {
         delete bare;

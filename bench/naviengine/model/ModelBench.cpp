@@ -32,13 +32,11 @@ BENCHMARK(BM_ProtobufParse)->Unit(benchmark::kMicrosecond);
 void BM_ModelParse(benchmark::State& state) {
     const std::string& bytes = Reply();
     Model model;  // no data folder: the template cache is kept in memory only
-    std::cerr.setstate(std::ios::failbit);  // the parser's progress line
     for (auto _ : state) {
         std::stringstream stream(bytes);
         DownloadInfo info;
         benchmark::DoNotOptimize(model.ParseRouteDataPB(stream, 1, info, false));
     }
-    std::cerr.clear();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ModelParse)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
+#include <thread>
 #include <vector>
 
 #include "mapengine/utility/core/Thread.h"
@@ -107,6 +109,42 @@ class DBCache::FolderWatch : public zedor::core::Thread {
     bool running_ = false;
 };
 
+DBCache::ReadMostlyLock::Slot& DBCache::ReadMostlyLock::slotOfThisThread(Slot* slots) {
+    static std::atomic<unsigned> next{0};
+    thread_local const unsigned mine = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    return slots[mine];
+}
+
+// A reader announces itself in its slot before it looks for a writer, and a writer raises its flag
+// before it looks at the slots (both sequentially consistent), so one of the two always sees the
+// other.
+void DBCache::ReadMostlyLock::lock_shared() {
+    Slot& slot = slotOfThisThread(slots_);
+    for (;;) {
+        slot.readers.fetch_add(1);
+        if (!writing_.load()) return;
+        slot.readers.fetch_sub(1);
+        // Sleeps until the writer holding the lock lets go.
+        std::lock_guard<std::mutex> wait(writers_);
+    }
+}
+
+void DBCache::ReadMostlyLock::unlock_shared() {
+    slotOfThisThread(slots_).readers.fetch_sub(1, std::memory_order_release);
+}
+
+void DBCache::ReadMostlyLock::lock() {
+    writers_.lock();
+    writing_.store(true);
+    for (Slot& slot : slots_)
+        while (slot.readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+void DBCache::ReadMostlyLock::unlock() {
+    writing_.store(false, std::memory_order_release);
+    writers_.unlock();
+}
+
 DBCache::DBCache() : watch_(std::make_unique<FolderWatch>(folderGone_)) {
     open();
 }
@@ -153,7 +191,7 @@ void DBCache::setCachePath(const std::string& folder) {
         return;
     }
     // Waits for any operation in progress, then closes the old database and opens the new one.
-    std::unique_lock<std::shared_mutex> hold(cache->lock_);
+    std::unique_lock<ReadMostlyLock> hold(cache->lock_);
     cache->open();
 }
 
@@ -174,7 +212,7 @@ bool DBCache::usable(bool forWrite) {
 bool DBCache::put(const char* key, int keyLength, const char* value, int valueLength) {
     if (key == nullptr || keyLength < 0 || valueLength < 0 || (value == nullptr && valueLength > 0))
         return false;
-    std::unique_lock<std::shared_mutex> hold(lock_);
+    std::unique_lock<ReadMostlyLock> hold(lock_);
     if (!usable(true)) return false;
     leveldb::Slice v(value != nullptr ? value : "", size_t(valueLength));
     return db_->Put(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength)), v).ok();
@@ -186,7 +224,7 @@ bool DBCache::put(const std::string& key, const char* value, int valueLength) {
 
 bool DBCache::remove(const char* key, int keyLength) {
     if (key == nullptr || keyLength < 0) return false;
-    std::unique_lock<std::shared_mutex> hold(lock_);
+    std::unique_lock<ReadMostlyLock> hold(lock_);
     if (!usable(true)) return false;
     return db_->Delete(leveldb::WriteOptions(), leveldb::Slice(key, size_t(keyLength))).ok();
 }
@@ -197,7 +235,7 @@ char* DBCache::get(const char* key, int keyLength, int& valueLength) {
     // Reused by this thread's reads, so a read allocates only the copy it hands out.
     thread_local std::string value;
     {
-        std::shared_lock<std::shared_mutex> hold(lock_);
+        std::shared_lock<ReadMostlyLock> hold(lock_);
         if (!usable(false)) return nullptr;
         if (!db_->Get(leveldb::ReadOptions(), leveldb::Slice(key, size_t(keyLength)), &value).ok())
             return nullptr;
@@ -216,7 +254,7 @@ char* DBCache::get(const std::string& key, int& valueLength) {
 
 bool DBCache::exists(const char* key, int keyLength) {
     if (key == nullptr || keyLength < 0) return false;
-    std::shared_lock<std::shared_mutex> hold(lock_);
+    std::shared_lock<ReadMostlyLock> hold(lock_);
     if (!usable(false)) return false;
     std::string value;
     // An entry that cannot be read is absent, as for get: callers that ask first would otherwise
@@ -229,7 +267,7 @@ bool DBCache::exists(const std::string& key) {
 }
 
 bool DBCache::removeAllContain(const std::string& fragment) {
-    std::unique_lock<std::shared_mutex> hold(lock_);
+    std::unique_lock<ReadMostlyLock> hold(lock_);
     if (db_ == nullptr) return false;
     std::vector<std::string> keys;
     {

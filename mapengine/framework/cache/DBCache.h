@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 
 namespace leveldb {
@@ -38,12 +38,33 @@ class DBCache {
   private:
     class FolderWatch;
 
+    // A reader-writer lock whose readers each count on their own cache line: the single shared
+    // count of a std::shared_mutex bounces between the cores of concurrent readers on every read.
+    // Writers are rare (puts, deletes, a path switch) and wait for the counts to drain.
+    class ReadMostlyLock {
+      public:
+        void lock_shared();
+        void unlock_shared();
+        void lock();
+        void unlock();
+
+      private:
+        static constexpr int kSlots = 16;
+        struct alignas(64) Slot {
+            std::atomic<int> readers{0};
+        };
+        static Slot& slotOfThisThread(Slot* slots);
+        Slot slots_[kSlots];
+        alignas(64) std::atomic<bool> writing_{false};
+        std::mutex writers_;
+    };
+
     DBCache();
     ~DBCache();
     void open();
     bool usable(bool forWrite);
 
-    std::shared_mutex lock_;
+    ReadMostlyLock lock_;
     std::string path_;
     leveldb::DB* db_ = nullptr;
     // Set by the watch when the folder of the open database is deleted or moved away.

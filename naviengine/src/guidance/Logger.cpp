@@ -253,6 +253,11 @@ int Logger::StartLog() {
     return 0;
 }
 
+bool Logger::DownloadsLogged() {
+    std::lock_guard lock(loggerMutex());
+    return downloadLog != nullptr;
+}
+
 int Logger::NaviLog(int kind, const void* data) {
     if (data == nullptr) return 0;
     std::lock_guard lock(loggerMutex());

@@ -34,6 +34,8 @@ class Logger {
     static int StopLog();
     // data: DownloadInfo (kind 0), Location_info_t (1, 2, 4) or a zero-terminated text (3).
     static int NaviLog(int kind, const void* data);
+    // True while transfers are written to their log: what only that log reads need not be made.
+    static bool DownloadsLogged();
     static void SetDeviceModel(int model);
     static void SetLoggerId(const std::string& id);
     static Packed LastPacked();

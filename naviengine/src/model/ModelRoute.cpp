@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "naviengine/src/MD5.h"
 #include "naviengine/src/NaviResult.h"
@@ -374,16 +375,31 @@ int Model::ProcessNaviPoints(const PbNaviPoints& points) {
 
 int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& info,
                             bool reroute) {
-    const std::string bytes = ReadAllBytes(stream);
+    // The fetcher hands over a string stream: its bytes are read in place rather than copied.
+    std::string copied;
+    std::string_view bytes;
+    if (auto* text = dynamic_cast<std::stringstream*>(&stream)) {
+        bytes = text->view();
+    } else {
+        copied = ReadAllBytes(stream);
+        bytes = copied;
+    }
     if (bytes.empty()) return kNaviBadReply;
     replySize = static_cast<int>(bytes.size());
-    replyMd5 = Md5Hex(bytes);
+    // The digest goes only to the transfer log, and a long reply costs half as much to digest
+    // as to parse.
+    replyMd5.clear();
+    if (Logger::DownloadsLogged()) {
+        MD5 md5;
+        md5.update(bytes.data(), bytes.size());
+        replyMd5 = md5.toString();
+    }
     info.md5 = replyMd5;
 
     // A 30 km reply is thousands of small messages: an arena frees them in one go.
     google::protobuf::Arena arena;
     pb::PathResult& reply = *google::protobuf::Arena::CreateMessage<pb::PathResult>(&arena);
-    if (!ParseReply(reply, bytes)) return kNaviBadReply;
+    if (!ParseReply(reply, bytes.data(), bytes.size())) return kNaviBadReply;
     if (reply.status() != 1) return reply.status();
     // An alternative the reply does not have cannot become the route.
     if (pathIndex < 0 || pathIndex >= reply.paths_size()) return kNaviBadReply;
@@ -483,7 +499,6 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
 
     if (routeInfoCallback != nullptr) routeInfoCallback(callbackContext, &reply);
     checkStartDirection = true;
-    std::cerr << "RRRRRRRRRRRRRRRR Parse finished\n";
     return 0;
 }
 
