@@ -56,19 +56,6 @@ std::string fixed(double v) {
     return buf;
 }
 
-// The layer panel's kinds and the words that ask for them.
-std::optional<std::pair<std::string, std::string>> kindOf(const std::string& keyword) {
-    static const std::map<std::string, std::string> words = {
-        {"加油站", "fuel"}, {"停车场", "parking"}, {"厕所", "toilet"},
-        {"公厕", "toilet"}, {"卫生间", "toilet"},  {"ATM", "atm"},
-        {"取款机", "atm"},  {"电子眼", "camera"},  {"摄像头", "camera"}};
-    if (const auto it = words.find(keyword); it != words.end())
-        return std::make_pair(it->second, std::string());
-    for (const std::string& brand : CityPlaces::petrolBrands())
-        if (keyword == brand) return std::make_pair(std::string("fuel"), brand);
-    return std::nullopt;
-}
-
 const char* categoryOf(const std::string& kind) {
     static const std::map<std::string, const char*> names = {{"fuel", "加油站"},
                                                              {"parking", "停车场"},
@@ -93,6 +80,20 @@ const char* categoryOf(const std::string& kind) {
 }
 
 }  // namespace
+
+// The layer panel's kinds and the words that ask for them.
+std::optional<std::pair<std::string, std::string>> CityApi::kindOfKeyword(
+    const std::string& keyword) {
+    static const std::map<std::string, std::string> words = {
+        {"加油站", "fuel"}, {"停车场", "parking"}, {"厕所", "toilet"},
+        {"公厕", "toilet"}, {"卫生间", "toilet"},  {"ATM", "atm"},
+        {"取款机", "atm"},  {"电子眼", "camera"},  {"摄像头", "camera"}};
+    if (const auto it = words.find(keyword); it != words.end())
+        return std::make_pair(it->second, std::string());
+    for (const std::string& brand : CityPlaces::petrolBrands())
+        if (keyword == brand) return std::make_pair(std::string("fuel"), brand);
+    return std::nullopt;
+}
 
 CityApi::CityApi(const CityNet& net, const CityPlaces& places, std::string appKey)
     : net_(net), places_(places), appKey_(std::move(appKey)) {}
@@ -154,7 +155,7 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         if (const CityPlace* p = places_.byUid(what.substr(3))) found.push_back({p, 0});
     } else if (what.rfind("keyword:", 0) == 0 && what.size() > 8) {
         const std::string keyword = what.substr(8);
-        const auto kind = kindOf(keyword);
+        const auto kind = kindOfKeyword(keyword);
         if (kind && centre) {
             found = places_.near(*centre, kind->first, radius, kind->second);
         } else {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tools/fakeapi/FakeApi.h"
 
@@ -33,6 +34,11 @@ class CityApi {
     // What the signature of a request must be: the path, every parameter but "sign" as key
     // and value in byte order of the keys, then the key, as an upper-case MD5.
     std::string expectedSign(const FakeApi::Seen& request) const;
+
+    // The kind ("fuel", "parking", ...) and petrol brand (or empty) a search word of the layer
+    // panel asks for; nullopt for any other word.
+    static std::optional<std::pair<std::string, std::string>> kindOfKeyword(
+        const std::string& keyword);
 
     // The day the weather is for (the fake's own clock).
     void setClock(std::time_t (*now)()) { now_ = now; }

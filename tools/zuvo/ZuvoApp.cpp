@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Common/Geo/CoordConvert.h"
+#include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Shell/ZVScreenMap.h"
@@ -35,6 +36,7 @@
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakeapi/CityApi.h"
+#include "tools/fakeapi/CitySmallPoints.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
@@ -160,6 +162,14 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     cityRoutes_->attach(*route_);
     cityApi_ = std::make_unique<CityApi>(*net_, *places_, ZuvoAppDelegate::serviceKeys().apiKey);
     cityApi_->attach(*api_);
+    // The home page's small-point tiles too; their host is fixed in the program, not in the
+    // endpoint table.
+    citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
+    tiles_->setSmallPoints(
+        [points = citySmallPoints_.get()](const std::string& document, const std::string& tile) {
+            return points->answer(document, tile);
+        });
+    setSmallPointServiceHost(tiles_->base());
     for (const char* path : {"/tips/tip", "/enginev2/weather", "/engine/api/regeocoder/json"})
         api_->unscript(path);
     if (position_.kind == ZuvoPosition::kTrack) {

@@ -30,6 +30,7 @@ class CityNet;
 class CityPlaces;
 class CityRouteService;
 class CityApi;
+class CitySmallPoints;
 
 // Where the location manager's fixes come from.
 struct ZuvoPosition {
@@ -103,6 +104,7 @@ class ZuvoApp {
     std::unique_ptr<CityPlaces> places_;
     std::unique_ptr<CityRouteService> cityRoutes_;
     std::unique_ptr<CityApi> cityApi_;
+    std::unique_ptr<CitySmallPoints> citySmallPoints_;
     ZuvoPosition position_;
     void startPosition();
     std::shared_ptr<ZuvoAppDelegate> delegate_;
