@@ -66,9 +66,6 @@ TEST_F(BundlePictures, EveryNameTheApplicationAsksForIsInTheBundle) {
     for (const auto& slide : ZVMoreViewController::guideSlideNames())
         names.emplace(slide, "app/Home/ZVMoreViewController.cpp");
 
-    // The map's compass comes with the map SDK's own pictures, written by their tool.
-    names.erase("compass.png");
-
     std::ostringstream missing;
     for (const auto& [name, file] : names)
         if (!gfx::Image::named(name)) missing << "\n  \"" << name << "\" (" << file << ")";
