@@ -388,12 +388,7 @@ int Model::ParseRouteDataPB(std::iostream& stream, int pathIndex, DownloadInfo& 
     replySize = static_cast<int>(bytes.size());
     // The digest goes only to the transfer log, and a long reply costs half as much to digest
     // as to parse.
-    replyMd5.clear();
-    if (Logger::DownloadsLogged()) {
-        MD5 md5;
-        md5.update(bytes.data(), bytes.size());
-        replyMd5 = md5.toString();
-    }
+    replyMd5 = Logger::DownloadsLogged() ? Md5Hex(bytes) : std::string();
     info.md5 = replyMd5;
 
     // A 30 km reply is thousands of small messages: an arena frees them in one go.

@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "naviengine/src/MD5.h"
 #include "naviengine/src/model/Model.h"
@@ -42,7 +43,7 @@ inline std::string ReadAllBytes(std::iostream& stream) {
     return bytes;
 }
 
-inline std::string Md5Hex(const std::string& bytes) {
+inline std::string Md5Hex(std::string_view bytes) {
     MD5 md5;
     md5.update(bytes.data(), bytes.size());
     return md5.toString();
