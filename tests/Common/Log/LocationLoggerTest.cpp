@@ -64,10 +64,7 @@ class LocationLogger : public LogFixture {
     }
     // The collections a post carried, in field order.
     static std::vector<Json::Value> collectionsOf(const tools::FakeApi::Seen& post) {
-        std::vector<Json::Value> out;
-        for (int k = 0; post.params.count("collection" + std::to_string(k)); ++k)
-            out.push_back(*tools::unpackInfo(post.param("collection" + std::to_string(k))));
-        return out;
+        return tools::readCollectorUploads({post}).locations;
     }
     static void storeCollection(int64_t ts, int fixes = 1) {
         QMLocationLog log;
