@@ -273,6 +273,17 @@ TEST_F(LocationLogger, FullDiskStopsStoringSaysSoOnceAndCollectingGoesOn) {
     EXPECT_FALSE(logger->running());
 }
 
+TEST_F(LocationLogger, DamagedStoreIsSetAsideAndANewOneStarted) {
+    const std::string path = store().dbFilePath();
+    store().close();
+    ns::files::writeAtomically(path, std::string(8192, 'x'));
+    ns::test::LogCapture log;
+    storeCollection(1370000001);
+    EXPECT_EQ(store().rowCount(), 1);
+    EXPECT_TRUE(ns::files::exists(path + ".corrupt"));
+    EXPECT_TRUE(log.contains("is damaged"));
+}
+
 TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDays) {
     net::test::set(net::kReachableViaWWAN);
     settle();
