@@ -2,6 +2,7 @@
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/LogCodec.h"
+#include "Common/Log/WebLogDAO.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Files.h"
@@ -112,11 +113,7 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
         // A damaged file would refuse every collection for good: keep it for inspection and
         // start an empty store beside it.
         db_.reset();
-        const std::string aside = path + ".corrupt";
-        ns::files::removeAll(aside);
-        ns::files::move(path, aside);
-        ns::files::removeAll(path + "-journal");
-        ns::Log::error("location store is damaged; set aside as " + aside + " and started anew");
+        setAsideDamagedStore(path, "location store");
     }
     return nullptr;
 }
