@@ -215,7 +215,7 @@ void ZVNewHomePageViewController::updateRouteAndTimer() {
 
 void ZVNewHomePageViewController::successWithRouteSearcher(
     ZVRouteSearcher&, const DriveNavigationInfoPtr& route, const TrafficSegments& traffic,
-    const std::vector<Json::Value>& summaries) {
+    const ZVRouteSummaries& summaries) {
     using S = ZVHomePageState;
     const S was = state_;
     logEvent(cardOrigin_ == CardOrigin::kCommutePush ? home_event::kAutomaticRouteReply
