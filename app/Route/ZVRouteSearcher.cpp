@@ -40,8 +40,6 @@ struct Registry {
     std::map<uint64_t, std::weak_ptr<ZVRouteRequest>> requests;
     uint64_t next = 0;
     std::weak_ptr<ZVRouteSearcher> current;
-    int running = 0;  // requests whose answer has not reached the main queue yet
-    std::condition_variable answered;
 };
 
 Registry& registry() {
@@ -210,13 +208,6 @@ void ZVRouteSearcher::setCurRouteSearcher(const std::shared_ptr<ZVRouteSearcher>
     r.current = searcher;
 }
 
-bool ZVRouteSearcher::waitUntilRequestsAnswered(double seconds) {
-    auto& r = registry();
-    std::unique_lock lock(r.mutex);
-    return r.answered.wait_for(lock, std::chrono::duration<double>(seconds),
-                               [&r] { return r.running == 0; });
-}
-
 std::shared_ptr<ZVRouteSearcher> ZVRouteSearcher::getCurRouteSearcher() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
@@ -295,7 +286,6 @@ void ZVRouteSearcher::start(Kind kind, const CoordPtr& origin, const CoordPtr& d
         request->id = ++r.next;
         r.requests[request->id] = request;
         r.current = self;
-        ++r.running;
     }
     latestRequest_ = request->id;
     const std::string folder = dataPath();
@@ -335,12 +325,6 @@ void ZVRouteSearcher::start(Kind kind, const CoordPtr& origin, const CoordPtr& d
             }
             if (auto searcher = request->searcher.lock()) searcher->finish(request);
         });
-        auto& r = registry();
-        {
-            std::lock_guard lock(r.mutex);
-            --r.running;
-        }
-        r.answered.notify_all();
     });
 }
 

@@ -173,11 +173,6 @@ class ZVRouteSearcher : public std::enable_shared_from_this<ZVRouteSearcher> {
     // not guide).
     virtual Engine naviEngine() const;
 
-    // Waits (at most `seconds` of real time) until every request in flight has handed its
-    // answer to the main queue; false when one still runs. For tests and tools, which then run
-    // the main queue.
-    static bool waitUntilRequestsAnswered(double seconds);
-
     static void setCurRouteSearcher(const std::shared_ptr<ZVRouteSearcher>& searcher);
     static std::shared_ptr<ZVRouteSearcher> getCurRouteSearcher();
 

@@ -33,6 +33,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Kit/KitFixture.h"
+#include "platform/dispatch/Queue.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/RouteFixtures.h"
@@ -103,7 +104,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
     // run too, and given a second to show.
     static void runFor(double seconds) {
         KitTest::runFor(seconds);
-        ASSERT_TRUE(ZVRouteSearcher::waitUntilRequestsAnswered(30));
+        ASSERT_TRUE(dispatch::test::waitIdle(30));
         if (ns::RunLoop::main().runOnce() > 0) KitTest::runFor(1);
     }
 
