@@ -222,7 +222,8 @@ ZVRouteSearcher::Engine ZVRouteSearcher::naviEngine() const {
 
 std::string ZVRouteSearcher::dataPath() const {
     if (auto engine = sharedEngine_.lock())
-        if (auto* control = engine->naviCtrl()) return control->dataPath;
+        if (auto* control = engine->naviCtrl(); control && !control->dataPath.empty())
+            return control->dataPath;
     return ns::paths::documents() + "/cacheData";
 }
 

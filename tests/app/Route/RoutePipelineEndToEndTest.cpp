@@ -318,6 +318,45 @@ TEST_F(RoutePipelineEndToEnd, ARouteWaitsForTheLongPressedNameButNotForeverNorFo
     EXPECT_EQ(answers->routes.size(), 2u);
 }
 
+TEST_F(RoutePipelineEndToEnd, APlainSearcherNeverTouchesTheEngineThatGuides) {
+    changeReplies({});
+    namespace ne = norvi::map::naviengine;
+    auto shared = ne::NaviEngine::init();
+    auto control = std::make_unique<ne::NaviControl_t>();
+    ne::NaviControl_t* block = control.get();
+    shared->set_naviCtrl(std::move(control));
+    bool guiding = true, prompt = false;
+    std::vector<ZVRouteSearcherEnvironment::Engine> installed;
+    ZVRouteSearcherEnvironment env;
+    env.naviEngine = [&] { return installed.empty() ? shared : installed.back(); };
+    env.setNaviEngine = [&](ZVRouteSearcherEnvironment::Engine e) { installed.push_back(e); };
+    env.isNavigation = [&] { return guiding; };
+    env.needCommonAddressDeletePrompt = [&] { return prompt; };
+    env.setNeedCommonAddressDeletePrompt = [&](bool on) { prompt = on; };
+    ZVRouteSearcher::setEnvironment(env);
+
+    auto answers = std::make_shared<Answers>();
+    auto searcher = std::make_shared<ZVRouteSearcher>();
+    searcher->setDelegate(answers);
+    searcher->searchRouteFromOrigin(kFrom, kTo, 0);
+    ASSERT_TRUE(settle([&] { return answers->answers() > 0; }));
+    ASSERT_EQ(answers->routes.size(), 1u);
+    // While guiding, the route stays with the searcher; the guiding engine keeps its block.
+    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(shared->naviCtrl(), block);
+    EXPECT_EQ(block->routeCallback, nullptr);
+    EXPECT_NE(searcher->naviEngine(), shared);
+    EXPECT_TRUE(prompt);
+
+    // Not guiding: the planned route's engine becomes the delegate's.
+    guiding = false;
+    searcher->searchRouteFromOrigin(kFrom, kTo, 0);
+    ASSERT_TRUE(settle([&] { return answers->answers() > 1; }));
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(searcher->naviEngine(), installed[0]);
+    EXPECT_TRUE(installed[0]->isRouteReady());
+}
+
 // Wall seconds of a local time.
 double localTime(int year, int month, int day, int hour, int minute) {
     std::tm t{};
