@@ -114,7 +114,8 @@ std::string ZVDriveNavigationInfoTool::costTimeWithStyleFromDriveNavigationInfo(
     return text;
 }
 
-std::vector<std::string> ZVDriveNavigationInfoTool::costTimeWithStyleTextSegmentsFromDriveNavigationInfo(
+std::vector<std::string>
+ZVDriveNavigationInfoTool::costTimeWithStyleTextSegmentsFromDriveNavigationInfo(
     const DriveNavigationInfo& info) {
     const float s = routeTimeSecsFromDriveNavigationInfo(info);
     const int S = static_cast<int>(s);

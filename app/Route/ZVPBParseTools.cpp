@@ -256,12 +256,12 @@ Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {
     reply[K("status")] = "ok";
     Json::Value& r = reply[K("response")] = Json::Value(Json::objectValue);
     r[K("mapservice")] = "nav5.Navigation";
-    r[K("Start")] = placeDict(info.start, info.startCity, info.startUID, info.startType,
-                           info.startCoord);
+    r[K("Start")] =
+        placeDict(info.start, info.startCity, info.startUID, info.startType, info.startCoord);
     r[K("End")] = placeDict(info.end, info.endCity, info.endUID, info.endType, info.endCoord);
     r[K("distance")] = info.distance;
-    r[K("time")] = isPureInt(info.time) ? timeFormatFromRawTime(std::atoi(info.time.c_str()))
-                                     : info.time;
+    r[K("time")] =
+        isPureInt(info.time) ? timeFormatFromRawTime(std::atoi(info.time.c_str())) : info.time;
     r[K("time-ms")] = info.time_ms;
     r[K("price")] = info.taxiFee;
     r[K("cost")] = decimal(info.cost);
@@ -281,14 +281,16 @@ Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {
     std::vector<DriveNavigationStepPtr> steps;
     for (const auto& s : info.steps)
         if (s) steps.push_back(s);
-    r[K("Steps")] = stepList(steps, r[K("time")], r[K("distance")], [](const DriveNavigationStepPtr& s) {
-        Json::Value d = stepDict(s->index, s->desc);
-        addSubSteps(d, s->steps, [](const DriveNavigationStepPtr& c) {
-            return c ? stepDict(c->index, c->desc) : stepDict(0, "");
+    r[K("Steps")] =
+        stepList(steps, r[K("time")], r[K("distance")], [](const DriveNavigationStepPtr& s) {
+            Json::Value d = stepDict(s->index, s->desc);
+            addSubSteps(d, s->steps, [](const DriveNavigationStepPtr& c) {
+                return c ? stepDict(c->index, c->desc) : stepDict(0, "");
+            });
+            return d;
         });
-        return d;
-    });
-    r[K("Routes")][K("Route")] = info.route ? modelRouteDict(*info.route) : Json::Value(Json::objectValue);
+    r[K("Routes")][K("Route")] =
+        info.route ? modelRouteDict(*info.route) : Json::Value(Json::objectValue);
     return reply;
 }
 

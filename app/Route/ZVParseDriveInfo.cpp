@@ -53,9 +53,9 @@ DriveNavigationTagPtr tagOf(const ne::_Tag_t& t) {
 }
 
 bool tagIsSound(const ne::_Tag_t& t) {
-    return isFiniteNumber(t.x) && isFiniteNumber(t.y) && isFiniteNumber(t.tollStartX) && isFiniteNumber(t.tollStartY) &&
-           std::isfinite(t.price) && t.price >= 0 && t.price <= kMaxTollYuan &&
-           std::isfinite(t.distance) && t.chargeCount >= 0;
+    return isFiniteNumber(t.x) && isFiniteNumber(t.y) && isFiniteNumber(t.tollStartX) &&
+           isFiniteNumber(t.tollStartY) && std::isfinite(t.price) && t.price >= 0 &&
+           t.price <= kMaxTollYuan && std::isfinite(t.distance) && t.chargeCount >= 0;
 }
 
 DriveNavigationStepPtr stepOf(const ne::_Step_t& s, bool& sound) {
@@ -70,7 +70,8 @@ DriveNavigationStepPtr stepOf(const ne::_Step_t& s, bool& sound) {
 }
 
 bool segmentIsSound(const ne::_Segment_t& s) {
-    if (!isFiniteNumber(s.distance) || s.distance < 0 || s.distance > std::numeric_limits<int>::max())
+    if (!isFiniteNumber(s.distance) || s.distance < 0 ||
+        s.distance > std::numeric_limits<int>::max())
         return false;
     for (const auto& child : s.segments)
         if (!segmentIsSound(child)) return false;
@@ -123,8 +124,8 @@ std::vector<DriveNavigationSegmentPtr> ZVParseDriveInfo::parseSegments(
 
 DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteServiceInfo* r) {
     if (r == nullptr) return nullptr;
-    if (!isFiniteNumber(r->distance) || !isFiniteNumber(r->startX) || !isFiniteNumber(r->startY) || !isFiniteNumber(r->endX) ||
-        !isFiniteNumber(r->endY) || !isFiniteNumber(r->routeDistance))
+    if (!isFiniteNumber(r->distance) || !isFiniteNumber(r->startX) || !isFiniteNumber(r->startY) ||
+        !isFiniteNumber(r->endX) || !isFiniteNumber(r->endY) || !isFiniteNumber(r->routeDistance))
         return nullptr;
     for (const auto& s : r->routeSegments)
         if (!segmentIsSound(s)) return nullptr;
@@ -165,8 +166,8 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
     double tolls = r->charge;
     int64_t stations = r->chargeCount;
     for (const auto& step : info->steps) {
-        const auto& holders = step->steps.empty() ? std::vector<DriveNavigationStepPtr>{step}
-                                                  : step->steps;
+        const auto& holders =
+            step->steps.empty() ? std::vector<DriveNavigationStepPtr>{step} : step->steps;
         for (const auto& holder : holders)
             for (const auto& tag : holder->tags) {
                 if (!(tag->price > 0)) continue;

@@ -252,8 +252,8 @@ void ZVRouteSearcher::searchRouteFromOrigin(const Coord& origin, const Coord& de
 
 void ZVRouteSearcher::searchRouteFromOrigin(const Coord& origin, const Coord& destiny, int tactic,
                                             double gpsRange) {
-    searchRouteFromOrigin(std::make_shared<Coord>(origin), std::make_shared<Coord>(destiny),
-                          tactic, gpsRange);
+    searchRouteFromOrigin(std::make_shared<Coord>(origin), std::make_shared<Coord>(destiny), tactic,
+                          gpsRange);
 }
 
 void ZVRouteSearcher::searchRouteFromOrigin(const CoordPtr& origin, const CoordPtr& destiny,
@@ -302,31 +302,30 @@ void ZVRouteSearcher::start(Kind kind, const CoordPtr& origin, const CoordPtr& d
     const std::string url = NAVSERVER();
     const std::string track = replayTrack().value_or("");
     const int searchType = kind == Kind::kFavourite ? 100 : searchType_;
-    dispatch::globalQueue().async([request, control, kind, from, to, range, url, track, tactic,
-                                   searchType, favouriteId] {
-        // Alternatives and user parameters go with the next route request of the process.
-        auto settings = ne::NaviEngine::init();
-        if (kind == Kind::kRoute) settings->setOptionalTactics("2");
-        settings->setSearchType(searchType);
-        settings.reset();
-        Engine engine;
-        if (kind == Kind::kRoute)
-            engine = ne::NaviEngine::initWithRouteFromRangeTo(from, range, to, tactic, 0, 0, url,
-                                                              std::move(*control), true, true,
-                                                              track);
-        else
-            engine = ne::NaviEngine::initWithRouteFromFav(favouriteId, from, range, 4, 0, 0, url,
-                                                          std::move(*control), true, true);
-        request->engine = std::move(engine);
-        dispatch::mainQueue().async([request] {
-            {
-                auto& r = registry();
-                std::lock_guard lock(r.mutex);
-                r.requests.erase(request->id);
-            }
-            if (auto searcher = request->searcher.lock()) searcher->finish(request);
+    dispatch::globalQueue().async(
+        [request, control, kind, from, to, range, url, track, tactic, searchType, favouriteId] {
+            // Alternatives and user parameters go with the next route request of the process.
+            auto settings = ne::NaviEngine::init();
+            if (kind == Kind::kRoute) settings->setOptionalTactics("2");
+            settings->setSearchType(searchType);
+            settings.reset();
+            Engine engine;
+            if (kind == Kind::kRoute)
+                engine = ne::NaviEngine::initWithRouteFromRangeTo(
+                    from, range, to, tactic, 0, 0, url, std::move(*control), true, true, track);
+            else
+                engine = ne::NaviEngine::initWithRouteFromFav(favouriteId, from, range, 4, 0, 0,
+                                                              url, std::move(*control), true, true);
+            request->engine = std::move(engine);
+            dispatch::mainQueue().async([request] {
+                {
+                    auto& r = registry();
+                    std::lock_guard lock(r.mutex);
+                    r.requests.erase(request->id);
+                }
+                if (auto searcher = request->searcher.lock()) searcher->finish(request);
+            });
         });
-    });
 }
 
 void ZVRouteSearcher::finish(const std::shared_ptr<ZVRouteRequest>& request) {
@@ -405,8 +404,8 @@ void ZVRouteSearcher::deliverRoute(ZVRouteRequest& request) {
     auto first = std::make_shared<ZVRouteSummaryInfo>();
     first->routeId = route->routeId;
     first->distance = static_cast<unsigned long>(std::max(0.0, route->distance));
-    first->time = route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000
-                               : 0;
+    first->time =
+        route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000 : 0;
     first->tacitc = route->tactic;
     first->charge = route->charge;
     summaries.push_back(std::move(first));

@@ -23,8 +23,8 @@ class ZVRouteViewController : public ZVPlaceholderViewController {
   public:
     ZVRouteViewController(const std::string& url, const ui::URLQuery& query);
 
-    void setFirstRoute(const DriveNavigationInfoPtr& route,
-                       const ZVRouteSummaries& summaries, const ui::URLQuery& routeParams);
+    void setFirstRoute(const DriveNavigationInfoPtr& route, const ZVRouteSummaries& summaries,
+                       const ui::URLQuery& routeParams);
     // Plans from the current position to one of the candidate places.
     void ShowRouteFromCurrentPostoDest(const std::vector<std::shared_ptr<Poi>>& candidates,
                                        const std::string& destName,

@@ -172,8 +172,8 @@ TEST(RouteConversion, AModelWithoutReplyGetsOneBuiltOnceAndKept) {
     const struct {
         int minutes;
         const char* text;
-    } durations[] = {{0, "0分钟"},         {59, "59分钟"},          {60, "1小时0分钟"},
-                     {61, "1小时1分钟"},   {1440, "1天0小时0分钟"}, {1500, "1天1小时0分钟"}};
+    } durations[] = {{0, "0分钟"},       {59, "59分钟"},          {60, "1小时0分钟"},
+                     {61, "1小时1分钟"}, {1440, "1天0小时0分钟"}, {1500, "1天1小时0分钟"}};
     for (const auto& d : durations)
         EXPECT_EQ(ZVPBParseTools::timeFormatFromRawTime(d.minutes), d.text);
 }

@@ -41,9 +41,7 @@ struct Answers : ZVRouteSearcherDelegate {
         traffic = t;
         this->summaries = summaries;
     }
-    void failWithRouteSearcher(ZVRouteSearcher& s) override {
-        failures.push_back(s.routeError());
-    }
+    void failWithRouteSearcher(ZVRouteSearcher& s) override { failures.push_back(s.routeError()); }
     std::shared_ptr<ZVLongPressNameCondition> getLongPressNameCondition() override {
         return longPress;
     }
@@ -385,9 +383,9 @@ TEST_F(RoutePipelineEndToEnd, TimeAndDistanceTextsHoldAcrossADaylightSavingChang
         const char* text;
         const char* styled;
     } times[] = {
-        {30, 200, "1min", "1[min]"},    {30, 0, "0min", "0[min]"},
-        {2700, 20000, "45min", "45[min]"}, {3599, 20000, "59min", "59[min]"},
-        {3600, 20000, "1h", "1[h]"},    {3659, 20000, "1h", "1[h]"},
+        {30, 200, "1min", "1[min]"},           {30, 0, "0min", "0[min]"},
+        {2700, 20000, "45min", "45[min]"},     {3599, 20000, "59min", "59[min]"},
+        {3600, 20000, "1h", "1[h]"},           {3659, 20000, "1h", "1[h]"},
         {3660, 20000, "1h1min", "1[h]1[min]"}, {7170, 20000, "1h59min", "1[h]59[min]"},
     };
     for (const auto& t : times) {
@@ -401,7 +399,7 @@ TEST_F(RoutePipelineEndToEnd, TimeAndDistanceTextsHoldAcrossADaylightSavingChang
     const struct {
         double metres;
         const char* text;
-    } lengths[] = {{499.6, "500m"},  {500, "500m"},     {850, "800m"},   {999, "900m"},
+    } lengths[] = {{499.6, "500m"}, {500, "500m"},     {850, "800m"},     {999, "900m"},
                    {1000, "1000m"}, {1000.5, "1.0km"}, {10000, "10.0km"}, {12345, "12km"}};
     for (const auto& l : lengths)
         EXPECT_EQ(Tool::distanceFromDriveNavigationInfo(routeOf(0, l.metres)), l.text);
@@ -458,8 +456,8 @@ TEST_F(RoutePipelineEndToEnd, DestinationNamingTriesSixTimesAndAFreedNamerStaysS
     ASSERT_TRUE(api.writeOverrideFile(ns::paths::documents()));
     const std::string path = "/engine/api/regeocoder/json";
     const tools::FakeApi::Reply nothing{200, R"({"status":"error"})"};
-    const tools::FakeApi::Reply place{200,
-                                      R"({"status":"ok","response":{"data":[{"address":"湖东路"}]}})"};
+    const tools::FakeApi::Reply place{
+        200, R"({"status":"ok","response":{"data":[{"address":"湖东路"}]}})"};
     auto namer = std::make_shared<Namer>();
     auto location = std::make_shared<ZVDestNameLocation>();
     location->setRetriveDelegate(namer);
