@@ -123,7 +123,7 @@ class RoutePipelineEndToEnd : public ::testing::Test {
         });
     }
     void changeReplies(std::function<void(pb::PathResult&)> change) {
-        released_ = true;
+        releaseReplies();
         holdReplies(std::move(change));
     }
     bool waitHeld(int count) {
