@@ -214,6 +214,16 @@ TEST_F(RoutePipelineEndToEnd, PlansAcrossTheCityWithAlternativesTrafficAndTheRep
     // The searcher keeps the engine that planned, ready for guidance.
     ASSERT_TRUE(searcher->naviEngine());
     EXPECT_TRUE(searcher->naviEngine()->isRouteReady());
+
+    // The same route again as a saved one: search type 100, tactic 4, the tactic kept.
+    searcher->setSearchType(2);
+    searcher->searchRouteWithFavoriteRouteID("", std::make_shared<Coord>(kFrom), 0);
+    searcher->searchRouteWithFavoriteRouteID(route.routeId, std::make_shared<Coord>(kFrom), 3.7);
+    ASSERT_TRUE(settle([&] { return answers->answers() > 1; }));
+    ASSERT_EQ(answers->routes.size(), 2u);
+    EXPECT_EQ(answers->routes[1]->routeId, route.routeId);
+    EXPECT_NE(answers->routes[1]->requestURL.find("st:100"), std::string::npos);
+    EXPECT_EQ(searcher->tactic(), 4);
 }
 
 TEST_F(RoutePipelineEndToEnd, OnlyTheLatestSearchIsDeliveredAndEachKeepsItsOwnRouteMessage) {
