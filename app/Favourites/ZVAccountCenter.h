@@ -1,34 +1,54 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 inline constexpr const char* kNotifyLogin = "notify.login";
+inline constexpr const char* kNotifyUserLogin = kNotifyLogin;
+inline constexpr const char* kNotifyUserEnroll = "notify.enroll";
 inline constexpr const char* kNotifyLogout = "notify.logout";
+inline constexpr const char* kNotifyUserLogout = kNotifyLogout;
 
-// The logged-in account. Log-in screens and the user centre come with the account subsystem;
-// until then an account is set by whoever logs in (tests, tools) and the notifications are
-// posted as the real centre posts them.
+// The user-centre account. Only ID, name, token, key and type come from replies; the rest is
+// carried so a stored account keeps them.
+struct ZVAccount {
+    std::string ID;
+    std::string name;
+    std::string nick;
+    std::string photoURL;
+    std::string telephone;
+    std::string email;
+    int64_t sex = 0;
+    std::string token;
+    std::string key;
+    std::string type;
+
+    // "mobile" 0, "email" 1, "thirdplatform" 2, anything else -1.
+    int accountType() const;
+};
+
+// The process-wide account. The user defaults hold the truth under "account." keys, so the
+// account survives restarts and every read sees what was last stored.
 class ZVAccountCenter {
   public:
-    struct Account {
-        std::string ID;
-        std::string name;
-        std::string token;
-    };
+    using Account = ZVAccount;
 
     static ZVAccountCenter& sharedInstance();
 
+    // The stored account, refilled from the user defaults on every call; always engaged (a
+    // fresh install gives an empty account).
+    std::optional<ZVAccount> account() const;
+    // Writes every field (an empty one removes its key) and synchronises at once.
+    void setAccount(const ZVAccount& account);
     // A token is stored.
-    bool isLogin() const { return account_.has_value() && !account_->token.empty(); }
-    const std::optional<Account>& account() const { return account_; }
-    // Stores the account and posts "notify.login".
-    void login(Account account);
-    // Clears the token locally and posts "notify.logout".
+    bool isLogin() const;
+    // Removes the token; the other fields stay stored. The screen that logs out posts
+    // "notify.logout".
     void logout();
-    void reset() { account_.reset(); }
 
-  private:
-    std::optional<Account> account_;
+    // Stores the account and posts "notify.login", as the log-in screens do.
+    void login(const ZVAccount& account);
+    // Forgets every stored field.
+    void reset();
 };

@@ -1,61 +1,124 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Common/Model/Coord.h"
 #include "Common/Model/ZVFavourite.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouritesDataBase.h"
 
-// The home or company place record.
-class ZVFavouriteMyPlace {
+// Told of each saved or removed favourite, always on the main thread.
+class ZVFavouritesManagerDelegate {
   public:
-    void setCaption(const std::string& v) { caption_ = v; }
-    void setAddress(const std::string& v) { address_ = v; }
-    void setLatitude(double v) { latitude_ = v; }    // map y
-    void setLongitude(double v) { longitude_ = v; }  // map x
-    void setPlaceType(int v) { placeType_ = v; }     // 0 home, 1 company
-    void setDataId(const std::string& v) { dataId_ = v; }
-    const std::string& caption() const { return caption_; }
-    const std::string& address() const { return address_; }
-    double latitude() const { return latitude_; }
-    double longitude() const { return longitude_; }
-    int placeType() const { return placeType_; }
-    const std::string& dataId() const { return dataId_; }
-
-  private:
-    std::string caption_, address_, dataId_;
-    double latitude_ = 0, longitude_ = 0;
-    int placeType_ = 0;
+    virtual ~ZVFavouritesManagerDelegate() = default;
+    virtual bool acceptNotify() { return true; }
+    virtual void collectFavourite(const ZVFavourite& /*f*/, bool /*success*/) {}
+    virtual void cancelCollectFavourite(const ZVFavourite& /*f*/, bool /*success*/) {}
 };
 
-using ZVFavouriteMyPlacePtr = std::shared_ptr<ZVFavouriteMyPlace>;
-
-// The favourites. The SQLite store and the synchronisation come with the favourites
-// subsystem; until then the rows, home and company live in memory for the process's life.
+// The front of the favourites store: the logged-out table, or the account's table while an
+// account is logged in, in "favourites.sqlite3" in Documents.
 class ZVFavouritesManager {
   public:
+    using Favourites = ZVFavouritesDataBase::Favourites;
+
+    // Opened on first use in the current sandbox's Documents.
     static ZVFavouritesManager& sharedInstance();
+    // A manager over one file (the shared one, or a test's).
+    explicit ZVFavouritesManager(const std::string& path);
+    ~ZVFavouritesManager();
+    ZVFavouritesManager(const ZVFavouritesManager&) = delete;
+    ZVFavouritesManager& operator=(const ZVFavouritesManager&) = delete;
 
-    // A saved favourite with the same data id exists, neither deleted nor home or company.
-    bool isFavourite(const ZVFavourite& row) const;
-    void addFavourite(const ZVFavourite& row) { rows_.push_back(row); }
+    // Refused without a caption. With `updateStatus` the row is marked added now; without,
+    // it is stored as the user centre sent it.
+    bool addFavourite(ZVFavourite& f, bool updateStatus = true);
+    // All in one transaction; the number stored (all or none).
+    int addFavourites(Favourites& list, bool updateStatus = true);
+    bool updateFavourite(ZVFavourite& f);
+    // An uploaded favourite of a logged-in account is kept, marked deleted, until the deletion
+    // is uploaded; any other is deleted at once.
+    bool cancelFavourite(ZVFavourite& f);
+    bool deleteFavouriteWithCloudId(const std::optional<std::string>& cloudId);
+    bool deleteFavouriteWithDataId(const std::optional<std::string>& dataId);
+    // After an upload: deleted rows go, the rest become synchronised.
+    void resetFavourites();
 
-    bool isHomeSet() const { return home_ != nullptr; }
-    bool isCompanySet() const { return company_ != nullptr; }
-    // Copies of the stored records: callers may change them freely.
-    ZVFavouriteMyPlacePtr home() const;
-    ZVFavouriteMyPlacePtr company() const;
-    // Store a copy as home or company; none clears it.
+    Favourites favourites();
+    Favourites addressFavourites();
+    Favourites lineFavourites();
+    Favourites deleteFavourites();
+    Favourites synchronizeFavourites();
+    Favourites updatingPoiFavourites();
+    Favourites updatingMarkerFavourites();
+    Favourites updatingMyPlaceFavourites();
+    Favourites updatingNaviFavourites();
+    Favourites updatingBookFavourites();
+
+    std::shared_ptr<ZVFavourite> favouriteWithDataId(const std::string& dataId);
+    std::shared_ptr<ZVFavourite> favouriteWithCloudId(const std::string& cloudId);
+    std::shared_ptr<ZVFavourite> favouriteWithCoordinate(const Coord* coordinate);
+    // Same data id or equal coordinate, neither deleted nor home or company.
+    bool isFavourite(const ZVFavourite& f);
+    bool isFavouriteWithDataId(const std::string& dataId);
+    bool isFavouriteWithCoordinate(const Coord* coordinate);
+
+    bool isHomeSet() { return home() != nullptr; }
+    bool isCompanySet() { return company() != nullptr; }
+    // Copies of the kept records: callers may change them freely.
+    ZVFavouriteMyPlacePtr home();
+    ZVFavouriteMyPlacePtr company();
+    // Stores a copy as home or company; none deletes it.
     void setHome(const ZVFavouriteMyPlacePtr& place);
     void setCompany(const ZVFavouriteMyPlacePtr& place);
-    std::shared_ptr<ZVFavourite> homeFavourite() const;
-    std::shared_ptr<ZVFavourite> companyFavourite() const;
+    std::shared_ptr<ZVFavourite> homeFavourite();
+    std::shared_ptr<ZVFavourite> companyFavourite();
 
+    // Not retained; each at most once.
+    void addObserver(const std::shared_ptr<ZVFavouritesManagerDelegate>& observer);
+    void removeObserver(const std::shared_ptr<ZVFavouritesManagerDelegate>& observer);
+
+    void userLogin();
+    void userEnroll() { userLogin(); }
+    void userLogout();
+
+    // Empties the operating table and forgets home and company.
     void reset();
 
+    ZVFavouritesDataBase& database() { return database_; }
+
   private:
-    std::vector<ZVFavourite> rows_;
+    enum class Event { kCollect, kCancel };
+    Favourites select(const std::string& sql, const std::vector<sqlite::Value>& args);
+    std::shared_ptr<ZVFavourite> single(const std::string& sql, const std::string& id,
+                                        const char* duplicateMessage);
+    std::shared_ptr<ZVFavourite> myPlaceFavourite(int placeType);
+    ZVFavouriteMyPlacePtr keptPlace(int placeType);
+    void setMyPlace(const ZVFavouriteMyPlacePtr& place, int placeType);
+    void notify(Event event, const ZVFavourite& f, bool success);
+    void changed() { ++generation_; }
+    void refreshCoordinates();
+
+    ZVFavouritesDataBase database_;
+    std::mutex observersMutex_;
+    std::vector<std::weak_ptr<ZVFavouritesManagerDelegate>> observers_;
+    std::recursive_mutex monitor_;
     ZVFavouriteMyPlacePtr home_, company_;
+
+    // Positions of the listed favourites, for look-ups by coordinate without decoding every
+    // payload; rebuilt after any change or a switch of table.
+    std::mutex coordinatesMutex_;
+    std::atomic<uint64_t> generation_{1};
+    uint64_t coordinatesGeneration_ = 0;
+    std::string coordinatesTable_;
+    std::vector<std::pair<double, double>> coordinates_;
 };
 
 // The favourites shown on the map; the layer comes with the favourites subsystem.

@@ -718,11 +718,12 @@ TEST(HomePageNames, HistoryNamesAreCutToNineCharactersAndDots) {
 TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
     auto& preference = setHistory({"国家图书馆", "北京首都国际机场三号航站楼"});
     auto bare = place("爸妈家", kHomeX, kHomeY, 0);
+    // Storing it as home names it "我的家", whatever its caption was.
     bare->setAddress("");
     ZVFavouritesManager::sharedInstance().setHome(bare);
     position_ = Coord::coordWithX(kHomeX, kHomeY);
     auto page = openHome(at(12, 12, 0));
-    EXPECT_EQ(page->buttonWithTag(Page::kHomeTag)->address, "爸妈家");
+    EXPECT_EQ(page->buttonWithTag(Page::kHomeTag)->address, "我的家");
 
     auto* first = page->buttonWithTag(Page::kFirstHistoryTag);
     ASSERT_TRUE(first);

@@ -99,7 +99,7 @@ TEST_F(Settings, EntriesOpenTheirScreensAndReport) {
 }
 
 TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
-    ZVAccountCenter::sharedInstance().login({"42", "小明", "tok&1"});
+    ZVAccountCenter::sharedInstance().login({.ID = "42", .name = "小明", .token = "tok&1"});
     auto& preference = ZuvoPreference::sharedInstance();
     preference.setUnpostNavRecordDistance(0);
     fake_.script("/usercenter/navsync",

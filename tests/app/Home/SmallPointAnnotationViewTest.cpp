@@ -5,6 +5,7 @@
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/QMSmallPointAnnotationView.h"
+#include "platform/ns/Sandbox.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class SmallPointAnnotation : public ::testing::Test {
   protected:
     void SetUp() override { ZVFavouritesManager::sharedInstance().reset(); }
     void TearDown() override { ZVFavouritesManager::sharedInstance().reset(); }
+    platform::test::Sandbox sandbox_;
 };
 
 TEST_F(SmallPointAnnotation, StandsOnItsPointAndLooksUpItsPlaceWhenTheCalloutOpens) {
@@ -68,6 +70,7 @@ TEST_F(SmallPointAnnotation, StandsOnItsPointAndLooksUpItsPlaceWhenTheCalloutOpe
 TEST_F(SmallPointAnnotation, OnlyASingleFoundPlaceFillsTheCalloutAndShowsTheSavedStar) {
     ZVFavourite saved;
     saved.dataId = "42";
+    saved.caption = "收藏";
     ZVFavouritesManager::sharedInstance().addFavourite(saved);
 
     auto view = std::make_shared<QMSmallPointAnnotationView>(makePoint(""));

@@ -181,7 +181,7 @@ TEST_F(Checks, DrivingRecordStaysUntilTheServerTakesIt) {
     settle();
     EXPECT_TRUE(fake_.seen(kNavSyncPath).empty());
 
-    ZVAccountCenter::sharedInstance().login({"7", "路人", "t&k=1#x"});
+    ZVAccountCenter::sharedInstance().login({.ID = "7", .name = "路人", .token = "t&k=1#x"});
     fake_.scriptAll(kNavSyncPath,
                     {{200, R"({"ret":3,"msg":"busy"})"},
                      {200, R"({"ret":0,"response":{"totalDistance":91500,"totalSavedTime":700,)"

@@ -71,9 +71,10 @@ TEST_F(Lifecycle, TheForegroundRenewsTheCityListAndAccountObservations) {
     ui::test::becomeActive();
     ns::NotificationCenter::defaultCenter().post(kNVMCityPackListRefreshedNotification);
     EXPECT_TRUE(delegate->refreshCities());
-    ZVAccountCenter::sharedInstance().login({"u7", "name", "token"});
+    ZVAccountCenter::sharedInstance().login({.ID = "u7", .name = "name", .token = "token"});
     EXPECT_EQ(WebLogger::ZuvoLogger().userid(), std::optional<std::string>("u7"));
     ZVAccountCenter::sharedInstance().logout();
+    ns::NotificationCenter::defaultCenter().post(kNotifyLogout);
     EXPECT_EQ(WebLogger::ZuvoLogger().userid(), std::nullopt);
 }
 

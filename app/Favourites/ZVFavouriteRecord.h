@@ -1,0 +1,31 @@
+#pragma once
+
+// What a favourite record answers from its payload, decoded from its data on first use.
+#include <memory>
+#include <string>
+
+#include "Common/Model/Coord.h"
+#include "Common/Model/ZVFavourite.h"
+
+namespace ns {
+class Archivable;
+}
+
+namespace favourite {
+
+// The payload; none when the record has no data or the data does not decode.
+std::shared_ptr<ns::Archivable> origin(const ZVFavourite& f);
+// A home or company payload with place type 0 / other than 0.
+bool isHome(const ZVFavourite& f);
+bool isCompany(const ZVFavourite& f);
+// A place's or home's address, a marked point's caption; empty for other payloads.
+std::string address(const ZVFavourite& f);
+std::string telephone(const ZVFavourite& f);
+std::string city(const ZVFavourite& f);
+// The map position of a place, marked point or home; none for other payloads.
+CoordPtr coordinate(const ZVFavourite& f);
+int placeType(const ZVFavourite& f);
+// The status number of a synchronisation reply word.
+int status(const std::string& word);
+
+}  // namespace favourite

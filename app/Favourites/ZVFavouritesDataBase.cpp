@@ -1,0 +1,281 @@
+#include "app/Favourites/ZVFavouritesDataBase.h"
+
+#include <cstdio>
+
+#include "app/Favourites/ZVAccountCenter.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Log.h"
+
+namespace {
+
+constexpr const char* kCommonTable = "FAVOURITE";
+constexpr const char* kSelectAll = "SELECT * FROM %@ ORDER BY CREATETIME DESC;";
+constexpr const char* kSelectPending = "SELECT * FROM %@ WHERE FLAG != ? ORDER BY CREATETIME DESC;";
+constexpr const char* kInsert =
+    "INSERT OR REPLACE INTO %@ (DATAID, CAPTION, DATA, CLOUDID , RID, VERSION, CREATETIME, "
+    "TYPE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kReplace =
+    "REPLACE INTO %@ (DATAID, CAPTION, DATA, CLOUDID , RID, VERSION, CREATETIME, TYPE, FLAG) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kDeleteByDataId = "DELETE FROM %@ WHERE DATAID = ?;";
+
+void report(const std::string& message) {
+    ns::Log::error(message);
+}
+
+std::string orUnknown(const std::string& text) {
+    return text.empty() ? "unkown" : text;
+}
+
+// A table name as an SQL identifier, whatever the account id holds.
+std::string quoted(const std::string& table) {
+    std::string out = "\"";
+    for (char c : table) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string withTable(const std::string& sql, const std::string& table) {
+    std::string out = sql;
+    const auto at = out.find("%@");
+    if (at != std::string::npos) out.replace(at, 2, quoted(table));
+    return out;
+}
+
+// Empty texts are stored as NULL, as a missing property is.
+sqlite::Value textValue(const std::string& text) {
+    if (text.empty()) return std::monostate{};
+    return text;
+}
+
+std::vector<sqlite::Value> rowValues(const ZVFavourite& f) {
+    sqlite::Value data = std::monostate{};
+    if (!f.data.empty()) data = sqlite::Bytes(f.data.begin(), f.data.end());
+    sqlite::Value cloudId = std::monostate{};
+    if (f.cloudId) cloudId = *f.cloudId;
+    return {textValue(f.dataId),     textValue(f.caption), std::move(data),
+            std::move(cloudId),      textValue(f.rId),     textValue(f.version),
+            textValue(f.createTime), int64_t(f.type),      int64_t(f.flag)};
+}
+
+std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
+    auto f = std::make_shared<ZVFavourite>();
+    f->dataId = rows.text(0);
+    f->caption = rows.text(1);
+    const auto data = rows.blob(2);
+    f->data.assign(data.begin(), data.end());
+    if (!rows.isNull(3)) f->cloudId = rows.text(3);
+    f->rId = rows.text(4);
+    f->version = rows.text(5);
+    f->createTime = rows.text(6);
+    f->type = int32_t(rows.int64(7));
+    f->flag = int32_t(rows.int64(8));
+    return f;
+}
+
+}  // namespace
+
+// Base store.
+
+ZVBaseDataBase::~ZVBaseDataBase() = default;
+
+bool ZVBaseDataBase::openReadable(const std::string& path) {
+    _database = std::make_unique<sqlite::Database>(path);
+    if (!_database->open()) return false;
+    auto check = _database->executeQuery("PRAGMA quick_check;");
+    return check.next() && check.text(0) == "ok";
+}
+
+bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
+    if (!openReadable(path)) {
+        const std::string aside = path + ".corrupt";
+        report("Favourites database " + path + " is unreadable (" +
+               orUnknown(_database->lastErrorMessage()) + "); set aside as " + aside);
+        _database->close();
+        std::remove(aside.c_str());
+        std::rename(path.c_str(), aside.c_str());
+        if (!openReadable(path)) {
+            report("Failed to open database");
+            _database.reset();
+            return false;
+        }
+    }
+    for (const auto& sql : getCreateDBTablesSQL()) createTable(sql);
+    return true;
+}
+
+bool ZVBaseDataBase::createTable(const std::string& sql) {
+    if (!usable()) return false;
+    if (!sql.empty() && _database->executeUpdate(sql)) return true;
+    report("Error creating table:" + orUnknown(_database->lastErrorMessage()));
+    return false;
+}
+
+bool ZVBaseDataBase::beginTransaction() {
+    if (usable() && _database->begin()) return true;
+    report("Error BEGIN TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    return false;
+}
+
+bool ZVBaseDataBase::cancelTransaction() {
+    if (usable() && _database->rollback()) return true;
+    report("Error ROLLBACK TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    return false;
+}
+
+bool ZVBaseDataBase::endTransaction() {
+    if (usable() && _database->commit()) return true;
+    report("Error COMMIT TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    return false;
+}
+
+// Favourites store.
+
+std::string ZVFavouritesDataBase::commonFavouriteTableName() {
+    return kCommonTable;
+}
+
+std::string ZVFavouritesDataBase::currentAccountFavouriteTableName() {
+    std::string id = ZVAccountCenter::sharedInstance().account()->ID;
+    for (char drop : {'@', '.'}) std::erase(id, drop);
+    return kCommonTable + id;
+}
+
+std::string ZVFavouritesDataBase::currentOperateTableName() {
+    return ZVAccountCenter::sharedInstance().isLogin() ? currentAccountFavouriteTableName()
+                                                       : commonFavouriteTableName();
+}
+
+std::string ZVFavouritesDataBase::getCreateDBTableSQL(const std::string& table) {
+    return withTable(
+        "CREATE TABLE IF NOT EXISTS %@ (DATAID TEXT PRIMARY KEY, CAPTION TEXT, DATA BLOB, "
+        "CLOUDID TEXT, RID TEXT, VERSION TEXT, CREATETIME TEXT, TYPE INTEGER, FLAG INTEGER);",
+        table);
+}
+
+std::vector<std::string> ZVFavouritesDataBase::getCreateDBTablesSQL() {
+    std::vector<std::string> list{getCreateDBTableSQL(commonFavouriteTableName())};
+    if (ZVAccountCenter::sharedInstance().isLogin())
+        list.push_back(getCreateDBTableSQL(currentAccountFavouriteTableName()));
+    return list;
+}
+
+bool ZVFavouritesDataBase::insertFavourite(const ZVFavourite& f, const std::string& table) {
+    return usable() && _database->executeUpdate(withTable(kInsert, table), rowValues(f));
+}
+
+bool ZVFavouritesDataBase::updateFavourite(const ZVFavourite& f, const std::string& table) {
+    return usable() && _database->executeUpdate(withTable(kReplace, table), rowValues(f));
+}
+
+int ZVFavouritesDataBase::insert(const ZVFavourite& f) {
+    if (!usable()) return -1;
+    std::lock_guard lock(_database->mutex());
+    if (!beginTransaction()) return -1;
+    if (insertFavourite(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
+    report("Error inserting table: ");
+    cancelTransaction();
+    return -1;
+}
+
+int ZVFavouritesDataBase::update(const ZVFavourite& f) {
+    if (!usable()) return -1;
+    std::lock_guard lock(_database->mutex());
+    if (!beginTransaction()) return -1;
+    if (updateFavourite(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
+    report("Error inserting table: ");
+    cancelTransaction();
+    return -1;
+}
+
+int ZVFavouritesDataBase::insertAll(const Favourites& list) {
+    if (!usable()) return -1;
+    std::lock_guard lock(_database->mutex());
+    const std::string table = currentOperateTableName();
+    if (!beginTransaction()) return -1;
+    for (const auto& f : list) {
+        if (f && insertFavourite(*f, table)) continue;
+        report("Error inserting table: ");
+        cancelTransaction();
+        return -1;
+    }
+    return endTransaction() ? 0 : -1;
+}
+
+int ZVFavouritesDataBase::replace(const ZVFavourite& f, const std::string& replacedDataId) {
+    if (!usable()) return -1;
+    std::lock_guard lock(_database->mutex());
+    const std::string table = currentOperateTableName();
+    if (!beginTransaction()) return -1;
+    bool ok = insertFavourite(f, table);
+    if (ok && !replacedDataId.empty() && replacedDataId != f.dataId)
+        ok = _database->executeUpdate(withTable(kDeleteByDataId, table), {replacedDataId});
+    if (ok) return endTransaction() ? 0 : -1;
+    report("Error inserting table: ");
+    cancelTransaction();
+    return -1;
+}
+
+int ZVFavouritesDataBase::deleteRow(const ZVFavourite& f, const std::string& table) {
+    if (!usable()) return 1;
+    std::lock_guard lock(_database->mutex());
+    if (!beginTransaction()) return 1;
+    if (_database->executeUpdate(withTable(kDeleteByDataId, table), {f.dataId}))
+        return endTransaction() ? 0 : 1;
+    report("Error deleting row:" + _database->lastErrorMessage());
+    cancelTransaction();
+    return 1;
+}
+
+int ZVFavouritesDataBase::excecuteSQL(const std::string& sql,
+                                      const std::vector<sqlite::Value>& args) {
+    if (!usable()) return 1;
+    std::lock_guard lock(_database->mutex());
+    if (!beginTransaction()) return 1;
+    if (_database->executeUpdate(withTable(sql, currentOperateTableName()), args))
+        return endTransaction() ? 0 : 1;
+    report("Error deleting row:" + _database->lastErrorMessage());
+    cancelTransaction();
+    return 1;
+}
+
+ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::query(
+    const std::string& table, const std::string& sql, const std::vector<sqlite::Value>& args) {
+    Favourites list;
+    if (!usable()) return list;
+    std::lock_guard lock(_database->mutex());
+    auto rows = _database->executeQuery(withTable(sql, table), args);
+    while (rows.next()) list.push_back(rowOf(rows));
+    return list;
+}
+
+ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithType(int type) {
+    return query(currentOperateTableName(),
+                 "SELECT * FROM %@ WHERE TYPE = ? ORDER BY CREATETIME DESC;", {int64_t(type)});
+}
+
+ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
+    const std::string& sql, const std::vector<sqlite::Value>& args) {
+    return query(currentOperateTableName(), sql, args);
+}
+
+void ZVFavouritesDataBase::accountLogin() {
+    if (!usable()) return;
+    const std::string account = currentAccountFavouriteTableName();
+    createTable(getCreateDBTableSQL(account));
+    const auto common = query(commonFavouriteTableName(), kSelectAll, {});
+    std::lock_guard lock(_database->mutex());
+    for (const auto& f : common)
+        if (!insertFavourite(*f, account)) report("Error inserting table: ");
+}
+
+void ZVFavouritesDataBase::accountLogout() {
+    if (!usable()) return;
+    // The logged-out rows were taken over by the account at its log-in; leaving them (or the
+    // account's pending changes) here would hand them to whichever account logs in next.
+    const auto common = query(commonFavouriteTableName(), kSelectAll, {});
+    std::lock_guard lock(_database->mutex());
+    for (const auto& f : common) deleteRow(*f, commonFavouriteTableName());
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The favourites file: one table for the logged-out user and one per account that ever logged
+// in, every table with the same nine columns. Every value reaches SQLite as a bound parameter
+// and every table name as a quoted identifier, so no caption, id or account can change what a
+// statement means.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Model/ZVFavourite.h"
+#include "platform/sqlite/Database.h"
+
+// An SQLite file whose tables a subclass describes.
+class ZVBaseDataBase {
+  public:
+    virtual ~ZVBaseDataBase();
+
+    // Opens (or creates) the file and runs every creation statement. A file that is not a
+    // readable database is set aside beside itself and a new one is started.
+    bool initWithDBFilePath(const std::string& path);
+
+    virtual std::vector<std::string> getCreateDBTablesSQL() { return {}; }
+    virtual std::string getCreateDBTableSQL(const std::string& /*table*/) { return {}; }
+
+    bool beginTransaction();
+    bool cancelTransaction();
+    bool endTransaction();
+
+    sqlite::Database* database() const { return _database.get(); }
+
+  protected:
+    bool usable() const { return _database && _database->isOpen(); }
+    bool createTable(const std::string& sql);
+
+    std::unique_ptr<sqlite::Database> _database;
+
+  private:
+    bool openReadable(const std::string& path);
+};
+
+class ZVFavouritesDataBase : public ZVBaseDataBase {
+  public:
+    using Favourites = std::vector<std::shared_ptr<ZVFavourite>>;
+
+    std::vector<std::string> getCreateDBTablesSQL() override;
+    std::string getCreateDBTableSQL(const std::string& table) override;
+
+    // Without lock or transaction: callers hold both. True when the row was written.
+    bool insertFavourite(const ZVFavourite& f, const std::string& table);
+    bool updateFavourite(const ZVFavourite& f, const std::string& table);
+
+    // 0 on success, -1 on failure; into the operating table, each in its own transaction.
+    int insert(const ZVFavourite& f);
+    int update(const ZVFavourite& f);
+    // Many rows in one transaction: all are written or none. 0 on success, -1 on failure.
+    int insertAll(const Favourites& list);
+    // Writes `f` and then deletes the row `replacedDataId` (unless it is the same row), in
+    // one transaction, so a failure keeps the old row. 0 on success, -1 on failure.
+    int replace(const ZVFavourite& f, const std::string& replacedDataId);
+    // 0 on success, 1 on failure; by data id.
+    int deleteRow(const ZVFavourite& f, const std::string& table);
+    int deleteRow(const ZVFavourite& f) { return deleteRow(f, currentOperateTableName()); }
+    // Runs a statement that returns no rows, "%@" standing for the quoted operating table.
+    // 0 on success, 1 on failure.
+    int excecuteSQL(const std::string& sql, const std::vector<sqlite::Value>& args = {});
+
+    Favourites favouritesWithType(int type);
+    // "%@" stands for the quoted operating table; an unprepared statement gives no rows.
+    Favourites favouritesWithQuerySQL(const std::string& sql,
+                                      const std::vector<sqlite::Value>& args = {});
+
+    static std::string commonFavouriteTableName();
+    static std::string currentAccountFavouriteTableName();
+    static std::string currentOperateTableName();
+
+    // Creates the account's table and copies the logged-out rows into it.
+    void accountLogin();
+    // Leaves the logged-out table empty; the account's rows, pending ones included, stay in
+    // its own table for its next log-in.
+    void accountLogout();
+
+  private:
+    Favourites query(const std::string& table, const std::string& sql,
+                     const std::vector<sqlite::Value>& args);
+};

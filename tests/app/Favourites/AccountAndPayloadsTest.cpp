@@ -1,0 +1,133 @@
+// The stored account, and the payloads archived into every favourite under their fixed keys.
+#include <gtest/gtest.h>
+
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
+#include "app/Queries/DriveNavigationInfo.h"
+#include "platform/ns/Json.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+
+TEST(AccountCenter, TheAccountLivesInTheUserDefaultsAndLogoutKeepsAllButTheToken) {
+    platform::test::Sandbox sandbox;
+    auto& centre = ZVAccountCenter::sharedInstance();
+    EXPECT_FALSE(centre.isLogin());
+    EXPECT_EQ(centre.account()->accountType(), -1);
+
+    centre.setAccount({.ID = "u@x.y", .name = "小明", .token = "tok", .key = "k", .type = "email"});
+    sandbox.restart();
+    EXPECT_TRUE(centre.isLogin());
+    EXPECT_EQ(centre.account()->name, "小明");
+    EXPECT_EQ(centre.account()->accountType(), 1);
+    EXPECT_TRUE(ns::UserDefaults::standard().object("account.email").isNull());
+
+    centre.logout();
+    EXPECT_FALSE(centre.isLogin());
+    EXPECT_EQ(centre.account()->ID, "u@x.y");
+    EXPECT_EQ(centre.account()->key, "k");
+
+    const std::pair<const char*, int> types[] = {
+        {"mobile", 0}, {"email", 1}, {"thirdplatform", 2}, {"Mobile", -1}, {"", -1}};
+    for (const auto& [type, expected] : types)
+        EXPECT_EQ(ZVAccount{.type = type}.accountType(), expected) << type;
+}
+
+template <typename T>
+std::shared_ptr<T> roundTrip(const T& payload, const std::vector<std::string>& keys) {
+    const std::string data = ns::KeyedArchiver::archivedData(payload);
+    const Json::Value json = ns::json::parse(data).value_or(Json::Value());
+    for (const auto& key : keys) EXPECT_TRUE(json.isMember(key)) << key << " in " << data;
+    return ns::KeyedUnarchiver::unarchive<T>(data);
+}
+
+TEST(FavouritePayloads, EveryPayloadComesBackUnderItsKeys) {
+    ZVFavouritePoi poi;
+    poi.dataId = "1_2";
+    poi.caption = "故宫";
+    poi.telephone = "010";
+    poi.address = "景山前街";
+    poi.city = "北京";
+    poi.stationId = "s";
+    poi.longitude = 12.5;
+    poi.latitude = -3.25;
+    auto p = roundTrip(
+        poi, {"FavorPoi.dataId", "FavorPoi.caption", "FavorPoi.telephone", "FavorPoi.address",
+              "FavorPoi.city", "FavorPoi.stationId", "FavorPoi.longitude", "FavorPoi.latitude"});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->telephone, "010");
+    EXPECT_EQ(p->mid, "") << "never set, still none";
+    EXPECT_EQ(p->latitude, -3.25);
+
+    ZVFavouriteMarker marker;
+    marker.dataId = "m";
+    marker.caption = "标记";
+    marker.remarker = "r";
+    marker.longitude = 1;
+    auto m = roundTrip(marker, {"FavorMarker.dataId", "FavorMarker.caption", "FavorMarker.remarker",
+                                "FavorMarker.longitude"});
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->remarker, "r");
+
+    ZVFavouriteMyPlace work;
+    work.setDataId("w");
+    work.setPlaceType(1);
+    work.setLatitude(9);
+    auto w = roundTrip(work, {"FavorMyPlace.dataId", "FavorMyPlace.type", "FavorMyPlace.latitude"});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->placeType(), 1);
+
+    ZVFavouriteNavi navi;
+    navi.name = "上班";
+    navi.requestURL = "http://127.0.0.1/r";
+    navi.driveNaviInfo = std::make_shared<DriveNavigationInfo>();
+    auto n = roundTrip(
+        navi, {"FavouriteNavi.name", "FavouriteNavi.requestURL", "FavouriteNavi.driveNaviInfo"});
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->driveNaviInfo);
+    EXPECT_EQ(n->extra, nullptr);
+    navi.extra = std::make_shared<ZVNavigationExtra>();
+    navi.extra->startName = "家";
+    auto via = std::make_shared<ZVNaviViaInfo>();
+    via->name = "途经";
+    navi.extra->vias.push_back(via);
+    n = roundTrip(navi, {"FavouriteNavi.extra"});
+    ASSERT_TRUE(n && n->extra);
+    EXPECT_EQ(n->extra->startName, "家");
+    ASSERT_EQ(n->extra->vias.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZVNaviViaInfo>(n->extra->vias[0])->name, "途经");
+
+    ZVFavouriteTravelBook book;
+    book.name = "游记";
+    book.detail = "d";
+    book.tinyURL = "t";
+    auto b = roundTrip(book, {"FavouriteTravelBook.name", "FavouriteTravelBook.detail",
+                              "FavouriteTravelBook.tinyURL"});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->detail, "d");
+}
+
+TEST(FavouritePayloads, RecordsAnswerFromTheirPayload) {
+    ZVFavouriteMyPlace place;
+    place.setPlaceType(7);
+    place.setAddress("西单");
+    place.setLongitude(3);
+    auto record = place.favourite();
+    EXPECT_EQ(record->type, ZVFavourite::kHomeOrCompany);
+    EXPECT_TRUE(favourite::isCompany(*record));
+    EXPECT_FALSE(favourite::isHome(*record));
+    EXPECT_EQ(favourite::placeType(*record), 7);
+    EXPECT_EQ(favourite::address(*record), "西单");
+    EXPECT_EQ(favourite::coordinate(*record)->x(), 3);
+
+    ZVFavouriteMarker marker;
+    marker.caption = "这里";
+    EXPECT_EQ(favourite::address(*marker.favourite()), "这里");
+    EXPECT_EQ(favourite::status("removed"), 5);
+    EXPECT_EQ(favourite::status("versionUpdated"), 1);
+    EXPECT_EQ(favourite::status(""), 6);
+}
+
+}  // namespace

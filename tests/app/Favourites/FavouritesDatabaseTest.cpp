@@ -1,0 +1,289 @@
+// The favourites file: tables per account, what a log-in and a log-out do to them, home and
+// company, hostile values, a damaged file, and observers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/sqlite/Database.h"
+
+namespace {
+
+struct Row {
+    std::string dataId;
+    int64_t flag;
+};
+
+class FavouritesDatabase : public ::testing::Test {
+  protected:
+    std::string path() const { return ns::paths::documents() + "/favourites.sqlite3"; }
+    std::unique_ptr<ZVFavouritesManager> open() {
+        ns::paths::ensureSandbox();
+        return std::make_unique<ZVFavouritesManager>(path());
+    }
+
+    static void login(const std::string& id) {
+        ZVAccountCenter::sharedInstance().login({.ID = id, .name = "n", .token = "t-" + id});
+    }
+    static void logout() {
+        ZVAccountCenter::sharedInstance().logout();
+        ns::NotificationCenter::defaultCenter().post(kNotifyLogout);
+    }
+
+    static std::shared_ptr<ZVFavourite> place(const std::string& id, double x, double y,
+                                              const std::string& caption = "故宫") {
+        ZVFavouritePoi poi;
+        poi.dataId = id;
+        poi.caption = caption;
+        poi.address = "景山前街4号";
+        poi.longitude = x;
+        poi.latitude = y;
+        return poi.favourite();
+    }
+
+    static ZVFavouriteMyPlacePtr myPlace(const std::string& id, double x) {
+        auto p = std::make_shared<ZVFavouriteMyPlace>();
+        p->setDataId(id);
+        p->setAddress("地址" + id);
+        p->setLongitude(x);
+        p->setLatitude(2);
+        return p;
+    }
+
+    // The rows of one table, read straight from the file.
+    std::vector<Row> rows(const std::string& table) const {
+        sqlite::Database db(path());
+        EXPECT_TRUE(db.open());
+        std::vector<Row> out;
+        auto set = db.executeQuery("SELECT DATAID, FLAG FROM \"" + table + "\" ORDER BY DATAID;");
+        while (set.next()) out.push_back({set.text(0), set.int64(1)});
+        return out;
+    }
+
+    platform::test::Sandbox sandbox_;
+};
+
+std::vector<std::string> ids(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.dataId);
+    return out;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST_F(FavouritesDatabase, AnAccountTakesOverTheLoggedOutRowsAndKeepsThemAcrossARestart) {
+    auto manager = open();
+    auto poi = place("p1", 10, 20);
+    ASSERT_TRUE(manager->addFavourite(*poi));
+    manager->setHome(myPlace("h1", 5));
+
+    login("a.b@c");
+    EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"h1", "p1"}));
+    EXPECT_EQ(ZVFavouritesDataBase::currentOperateTableName(), "FAVOURITEabc");
+
+    // Uploaded, then removed: kept as deleted until the deletion is uploaded.
+    auto uploaded = manager->favouriteWithDataId("p1");
+    uploaded->cloudId = "c1";
+    ASSERT_TRUE(manager->addFavourite(*uploaded, false));
+    ASSERT_TRUE(manager->cancelFavourite(*uploaded));
+    EXPECT_EQ(manager->favouriteWithDataId("p1")->flag, ZVFavourite::kDeleted);
+    EXPECT_FALSE(manager->isFavourite(*poi));
+    EXPECT_EQ(manager->deleteFavourites().size(), 1u);
+
+    logout();
+    const auto account = rows("FAVOURITEabc");
+    ASSERT_EQ(account.size(), 2u);
+    EXPECT_EQ(account[0].dataId, "h1");
+    EXPECT_EQ(account[0].flag, ZVFavourite::kAdded);
+    EXPECT_EQ(account[1].flag, ZVFavourite::kDeleted);
+    EXPECT_TRUE(rows("FAVOURITE").empty());
+    EXPECT_FALSE(manager->isHomeSet());
+
+    manager.reset();
+    manager = open();
+    EXPECT_TRUE(manager->favourites().empty());
+    login("a.b@c");
+    EXPECT_EQ(manager->favourites().size(), 2u);
+    ASSERT_TRUE(manager->isHomeSet());
+    EXPECT_EQ(manager->home()->dataId(), "h1");
+    EXPECT_EQ(manager->favouriteWithDataId("p1")->cloudId, std::optional<std::string>("c1"));
+    manager->resetFavourites();
+    EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"h1"}));
+    EXPECT_EQ(rows("FAVOURITEabc")[0].flag, ZVFavourite::kSynchronised);
+}
+
+TEST_F(FavouritesDatabase, PendingRowsStayWithTheirAccountWhenAnotherLogsIn) {
+    auto manager = open();
+    login("first@x.y");
+    auto mine = place("a-only", 1, 1);
+    ASSERT_TRUE(manager->addFavourite(*mine));
+    logout();
+    EXPECT_TRUE(manager->favourites().empty());
+
+    login("second@x.y");
+    EXPECT_TRUE(manager->favourites().empty());
+    EXPECT_FALSE(manager->isFavouriteWithDataId("a-only"));
+    logout();
+
+    login("first@x.y");
+    EXPECT_TRUE(manager->isFavouriteWithDataId("a-only"));
+}
+
+TEST_F(FavouritesDatabase, HomeReplacesHomeAndAFailedReplacementKeepsTheOldOne) {
+    auto manager = open();
+    manager->setHome(myPlace("h1", 5));
+    manager->setCompany(myPlace("w1", 6));
+    auto first = manager->homeFavourite();
+    first->cloudId = "cloud-home";
+    first->rId = "r9";
+    ASSERT_TRUE(manager->addFavourite(*first, false));
+
+    manager->setHome(myPlace("h2", 7));
+    const auto homes = manager->database().favouritesWithType(ZVFavourite::kHomeOrCompany);
+    ASSERT_EQ(homes.size(), 2u);
+    auto home = manager->homeFavourite();
+    EXPECT_EQ(home->dataId, "h2");
+    EXPECT_EQ(home->caption, "我的家");
+    EXPECT_EQ(home->cloudId, std::optional<std::string>("cloud-home"));
+    EXPECT_EQ(home->rId, "r9");
+    EXPECT_EQ(manager->companyFavourite()->dataId, "w1");
+
+    // The new row cannot be written: the old home must survive.
+    {
+        sqlite::Database db(path());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeUpdate(
+            "CREATE TRIGGER refuse BEFORE INSERT ON FAVOURITE WHEN NEW.DATAID = 'h3' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    ns::test::LogCapture log;
+    manager->setHome(myPlace("h3", 8));
+    EXPECT_EQ(manager->homeFavourite()->dataId, "h2");
+
+    manager->setHome(nullptr);
+    EXPECT_EQ(manager->homeFavourite(), nullptr);
+    EXPECT_FALSE(manager->isHomeSet());
+    EXPECT_TRUE(manager->isCompanySet());
+}
+
+TEST_F(FavouritesDatabase, LookUpsSkipHomesAndDeletedRowsAndEmptyDataRoundTrips) {
+    auto manager = open();
+    EXPECT_TRUE(manager->favourites().empty());
+    EXPECT_EQ(manager->favouriteWithDataId("none"), nullptr);
+    auto poi = place("p1", 10, 20);
+    ASSERT_TRUE(manager->addFavourite(*poi));
+    manager->setHome(myPlace("h1", 30));
+
+    auto sameSpot = place("other-id", 10, 20);
+    EXPECT_TRUE(manager->isFavourite(*sameSpot));
+    auto atHome = place("x", 30, 2);
+    EXPECT_FALSE(manager->isFavourite(*atHome));
+    EXPECT_FALSE(manager->isFavourite(*manager->homeFavourite()));
+    Coord at(10, 20);
+    EXPECT_EQ(manager->favouriteWithCoordinate(&at)->dataId, "p1");
+
+    ZVFavourite bare;
+    bare.dataId = "bare";
+    EXPECT_FALSE(manager->addFavourite(bare)) << "no caption";
+    bare.caption = "无数据";
+    ASSERT_TRUE(manager->addFavourite(bare));
+    auto back = manager->favouriteWithDataId("bare");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->data.empty());
+    EXPECT_EQ(back->cloudId, std::nullopt);
+    EXPECT_EQ(favourite::origin(*back), nullptr);
+    EXPECT_EQ(favourite::coordinate(*back), nullptr);
+    EXPECT_FALSE(favourite::isHome(*back));
+
+    ASSERT_TRUE(manager->cancelFavourite(*poi));
+    EXPECT_FALSE(manager->isFavourite(*sameSpot));
+    EXPECT_EQ(manager->favouriteWithDataId("p1"), nullptr) << "never uploaded: gone at once";
+}
+
+TEST_F(FavouritesDatabase, HostileTextIsStoredAndReadBackVerbatim) {
+    auto manager = open();
+    const std::string texts[] = {
+        "O'Brien's \"place\"",  "x'); DROP TABLE FAVOURITE; --",   "🚗 加油站 ☕",
+        std::string(2000, 'k'), std::string("bad \xff\xfe utf-8"),
+    };
+    int n = 0;
+    for (const auto& text : texts) {
+        auto f = place(text, n, n, text);
+        f->cloudId = text;
+        ASSERT_TRUE(manager->addFavourite(*f)) << n;
+        auto back = manager->favouriteWithDataId(text);
+        ASSERT_TRUE(back) << n;
+        EXPECT_EQ(back->caption, text);
+        EXPECT_EQ(back->cloudId, std::optional<std::string>(text));
+        EXPECT_TRUE(manager->deleteFavouriteWithCloudId(text));
+        EXPECT_EQ(manager->favouriteWithDataId(text), nullptr);
+        ++n;
+    }
+    EXPECT_TRUE(manager->favourites().empty());
+
+    // An account id that is no plain identifier still names its own table.
+    login("we'ird\"id@x.y");
+    auto f = place("q", 1, 1);
+    ASSERT_TRUE(manager->addFavourite(*f));
+    EXPECT_EQ(ids(rows("FAVOURITEwe'ird\"\"idxy")), (Ids{"q"}));
+    logout();
+}
+
+TEST_F(FavouritesDatabase, ADamagedFileIsSetAsideAndANewOneStarted) {
+    ns::paths::ensureSandbox();
+    {
+        std::ofstream junk(path(), std::ios::binary);
+        junk << std::string(4096, '\x5a');
+    }
+    ns::test::LogCapture log;
+    auto manager = open();
+    EXPECT_TRUE(log.contains("set aside"));
+    EXPECT_TRUE(ns::files::exists(path() + ".corrupt"));
+    auto f = place("p", 1, 1);
+    EXPECT_TRUE(manager->addFavourite(*f));
+    EXPECT_EQ(manager->favourites().size(), 1u);
+}
+
+struct Observer : ZVFavouritesManagerDelegate {
+    void collectFavourite(const ZVFavourite& f, bool success) override {
+        heard.push_back(f.dataId);
+        onMain = onMain && ns::isMainThread() && success;
+    }
+    void cancelCollectFavourite(const ZVFavourite& f, bool) override {
+        heard.push_back("-" + f.dataId);
+    }
+    std::vector<std::string> heard;
+    bool onMain = true;
+};
+
+TEST_F(FavouritesDatabase, ObserversHearOfChangesOnTheMainThread) {
+    auto manager = open();
+    auto observer = std::make_shared<Observer>();
+    manager->addObserver(observer);
+    manager->addObserver(observer);
+    std::thread worker([&] {
+        auto f = place("bg", 1, 1);
+        manager->addFavourite(*f);
+        manager->cancelFavourite(*f);
+    });
+    worker.join();
+    EXPECT_TRUE(observer->heard.empty());
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return observer->heard.size() >= 2; }, 5));
+    EXPECT_EQ(observer->heard, (std::vector<std::string>{"bg", "-bg"}));
+    EXPECT_TRUE(observer->onMain);
+    manager->removeObserver(observer);
+    auto f = place("later", 1, 1);
+    manager->addFavourite(*f);
+    ns::RunLoop::main().runOnce();
+    EXPECT_EQ(observer->heard.size(), 2u);
+}
+
+}  // namespace
