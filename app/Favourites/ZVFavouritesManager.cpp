@@ -225,9 +225,11 @@ void ZVFavouritesManager::refreshCoordinates() {
     const std::string table = ZVFavouritesDataBase::currentOperateTableName();
     const uint64_t generation = generation_.load();
     if (generation == coordinatesGeneration_ && table == coordinatesTable_) return;
+    listedIds_.clear();
     coordinates_.clear();
-    for (const auto& f : addressFavourites()) {
-        if (f->type == ZVFavourite::kHomeOrCompany) continue;
+    for (const auto& f : favourites()) {
+        if (f->flag == ZVFavourite::kDeleted || f->type == ZVFavourite::kHomeOrCompany) continue;
+        listedIds_.insert(f->dataId);
         if (auto at = favourite::coordinate(*f)) coordinates_.emplace_back(at->x(), at->y());
     }
     coordinatesGeneration_ = generation;
@@ -235,15 +237,11 @@ void ZVFavouritesManager::refreshCoordinates() {
 }
 
 bool ZVFavouritesManager::isFavourite(const ZVFavourite& f) {
-    if (!f.dataId.empty() &&
-        !select("SELECT * FROM %@ WHERE DATAID = ? AND FLAG != ? AND TYPE != ?;",
-                {f.dataId, kDeleted, int64_t(ZVFavourite::kHomeOrCompany)})
-             .empty())
-        return true;
-    const auto at = favourite::coordinate(f);
-    if (!at) return false;
     std::lock_guard lock(coordinatesMutex_);
     refreshCoordinates();
+    if (!f.dataId.empty() && listedIds_.count(f.dataId)) return true;
+    const auto at = favourite::coordinate(f);
+    if (!at) return false;
     for (const auto& [x, y] : coordinates_)
         if (std::fabs(x - at->x()) < kCoordinateTolerance &&
             std::fabs(y - at->y()) < kCoordinateTolerance)

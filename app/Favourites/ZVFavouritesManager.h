@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,12 +113,13 @@ class ZVFavouritesManager {
     std::recursive_mutex monitor_;
     ZVFavouriteMyPlacePtr home_, company_;
 
-    // Positions of the listed favourites, for look-ups by coordinate without decoding every
-    // payload; rebuilt after any change or a switch of table.
+    // Ids and positions of the listed favourites, so a look-up neither queries the file nor
+    // decodes every payload; rebuilt after any change or a switch of table.
     std::mutex coordinatesMutex_;
     std::atomic<uint64_t> generation_{1};
     uint64_t coordinatesGeneration_ = 0;
     std::string coordinatesTable_;
+    std::unordered_set<std::string> listedIds_;
     std::vector<std::pair<double, double>> coordinates_;
 };
 
