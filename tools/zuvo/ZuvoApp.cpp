@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -143,6 +144,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
         return false;
     }
     const CityOutline* outline = city_.get();
+    // The street network takes a while to build; it is first needed once the services run.
+    auto cityNet =
+        std::async(std::launch::async, [outline] { return std::make_unique<CityNet>(*outline); });
     tiles_ = std::make_unique<FakeTileService>(
         cityFolder() / "tiles",
         [outline](const std::string& code) { return outline->styleEntry(code); });
@@ -154,8 +158,12 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     }
     api_->installCannedReplies();
     // Routes, places, suggestions, geocoding and weather come from the city itself.
-    net_ = std::make_unique<CityNet>(*city_);
+    net_ = std::move(cityNet).get();
     places_ = std::make_unique<CityPlaces>(*city_, *net_);
+    // Only the anchors and the style entries are asked for later.
+    city_->streets = {};
+    city_->ramps = {};
+    city_->points = {};
     cityRoutes_ = std::make_unique<CityRouteService>(*net_, *places_);
     cityRoutes_->attach(*route_);
     cityApi_ = std::make_unique<CityApi>(*net_, *places_, ZuvoAppDelegate::serviceKeys().apiKey);

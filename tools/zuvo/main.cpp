@@ -10,12 +10,16 @@
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
 //   --drive         standing there, then driving each route the route service plans
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/Kit/ZVInstructionManager.h"
 #include "platform/gfx/Image.h"
+#include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tools/zuvo/LaunchReport.h"
@@ -67,6 +71,9 @@ int windowed(const std::string& screenshot, bool reportLaunch,
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
+    // Loading and setting up the GL driver is the longest single step of a launch; it runs
+    // beside the services' start and the application's launch instead of at the first frame.
+    std::jthread warmUp([] { gl::Context::create(1, 1); });
     tools::ZuvoApp app;
     app.setPosition(position);
     std::string error;
@@ -76,6 +83,9 @@ int windowed(const std::string& screenshot, bool reportLaunch,
     }
     app.launch();
     auto host = ui::WindowHost::open(nullptr, &error);
+    // What the set-up left free in the warm-up thread's own malloc arena goes back.
+    warmUp.join();
+    ::malloc_trim(0);
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;
