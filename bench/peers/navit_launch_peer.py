@@ -10,8 +10,9 @@ Navit draws the sample city: the streets, ramps, railway and metro, and the labe
 the outline the build writes (build/samplecity/storage/samplecity.outline), converted here to
 OSM XML and by Navit's maptool to its binfile. zuvo launches on a home that has seen the first
 launch's slides (primed once headless), serving the city the build wrote; its own report of the
-complete home page (--report-launch, on the same monotonic clock) is printed beside the
-screen's figure.
+complete home page (--report-launch, on the same monotonic clock: the map and the cards drawn and
+the map still) is printed beside the screen's figure, which also waits for the weather card's
+text (the page asks for the weather once the first position fix is there, retrying each second).
 
     bench/peers/navit_launch_peer.py [--build build] [--runs 5] [--out out/bench]
 """
@@ -233,18 +234,21 @@ def watch(command, env, screen, until):
     while not until(process, lines, time.monotonic() - start):
         frames.append((time.monotonic(), screen.sample()))
         time.sleep(0.005)
+    last = screen.grab() if process.poll() is None else None
     if process.poll() is None:
         process.terminate()
     process.wait(timeout=10)
     reader.join(timeout=5)
-    return start, frames, [l for l in lines]
+    return start, frames, list(lines), last
 
 
-def navit_run(config, home, screen, seconds):
+def navit_run(config, home, screen, seconds, picture=None):
     env = dict(os.environ, DISPLAY=DISPLAY, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
     shutil.rmtree(os.path.join(home, ".navit"), ignore_errors=True)
-    start, frames, _ = watch(["navit", "-c", config], env, screen,
-                             lambda p, lines, t: t > seconds or p.poll() is not None)
+    start, frames, _, last = watch(["navit", "-c", config], env, screen,
+                                   lambda p, lines, t: t > seconds or p.poll() is not None)
+    if picture and last:
+        write_png(picture, last)
     # The last captures, while Navit still ran, are its finished map.
     done = complete_time(frames, frames[-1][1]) if frames else None
     return None if done is None else done - start
@@ -252,7 +256,7 @@ def navit_run(config, home, screen, seconds):
 
 def zuvo_run(zuvo, home, screen, seconds):
     env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
-    start, frames, lines = watch(
+    start, frames, lines, _ = watch(
         [zuvo, "--report-launch"], env, screen,
         lambda p, lines, t: any(l.startswith("launch:") for l in lines) or p.poll() is not None
         or t > seconds)
@@ -304,7 +308,8 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         navit_times, zuvo_times, zuvo_own = [], [], []
         for run in range(args.runs):
-            t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds)
+            t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds,
+                          os.path.join(args.out, "navit-map.png") if run == 0 else None)
             if t is not None:
                 navit_times.append(t)
             screen_t, own, report = zuvo_run(zuvo, home, screen, args.seconds)
