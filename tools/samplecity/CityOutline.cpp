@@ -174,4 +174,8 @@ std::optional<CityOutline> CityOutline::parse(const std::string& input, std::str
     return o;
 }
 
+std::filesystem::path builtCityFolder() {
+    return ZUVO_CITY_DATA;
+}
+
 }  // namespace tools

@@ -6,6 +6,7 @@
 // A small fraction of the whole city, written once next to its tiles and read back at launch,
 // so that a program serving the city never has to generate it.
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,5 +51,8 @@ struct CityOutline {
 
     static constexpr const char* kFileName = "samplecity.outline";
 };
+
+// Where the build wrote the city (storage/ and tiles/), once; programs serve it from there.
+std::filesystem::path builtCityFolder();
 
 }  // namespace tools

@@ -258,7 +258,7 @@ std::filesystem::path cityFolder() {
     const auto beside =
         std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "samplecity";
     if (!ec && std::filesystem::is_directory(beside / "tiles", ec)) return beside;
-    return ZUVO_CITY_DATA;
+    return builtCityFolder();
 }
 
 std::optional<CityOutline> loadCity(std::string* error) {
