@@ -143,7 +143,7 @@ void ZVNewHomePageViewController::shareTrafficWithTrafficView(ZVCompositeTraffic
         // A fresh lookup, so that a reply surely comes to close the loading view; without a
         // place or a position none can start, and the loading view goes at once.
         updateRouteWithAnimation(false);
-        if (searcher_ && !searcher_->requests().empty())
+        if (searcher_ && ZVRouteSearcher::getCurRouteSearcher() == searcher_)
             setState(ZVHomePageState::kLoadingShare);
         else
             hideActivityLoading();

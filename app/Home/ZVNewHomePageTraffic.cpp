@@ -213,9 +213,10 @@ void ZVNewHomePageViewController::updateRouteAndTimer() {
     });
 }
 
-void ZVNewHomePageViewController::successWithRouteSearcher(
-    ZVRouteSearcher&, const DriveNavigationInfoPtr& route, const TrafficSegments& traffic,
-    const std::vector<Json::Value>& summaries) {
+void ZVNewHomePageViewController::successWithRouteSearcher(ZVRouteSearcher&,
+                                                           const DriveNavigationInfoPtr& route,
+                                                           const TrafficSegments& traffic,
+                                                           const ZVRouteSummaries& summaries) {
     using S = ZVHomePageState;
     const S was = state_;
     logEvent(cardOrigin_ == CardOrigin::kCommutePush ? home_event::kAutomaticRouteReply

@@ -235,7 +235,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     }
     void successWithRouteSearcher(ZVRouteSearcher& searcher, const DriveNavigationInfoPtr& route,
                                   const TrafficSegments& traffic,
-                                  const std::vector<Json::Value>& summaries) override;
+                                  const ZVRouteSummaries& summaries) override;
     void failWithRouteSearcher(ZVRouteSearcher& searcher) override;
     // A touch ended on the page outside every control.
     void touchesEnded(const ui::Touches& touches) override;
@@ -307,7 +307,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVPoi> poi_;
     DriveNavigationInfoPtr routeInfo_;
     std::optional<TrafficSegments> trafficInfo_;
-    std::vector<Json::Value> routeSummaries_;
+    ZVRouteSummaries routeSummaries_;
     std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
     std::shared_ptr<ns::Timer> routeQueryTimer_, locatingTimer_;
     int locatingTryCount_ = 0;

@@ -4,7 +4,7 @@ ZVRouteViewController::ZVRouteViewController(const std::string& url, const ui::U
     : ZVPlaceholderViewController("ZVRouteViewController", "路线"), url_(url), query_(query) {}
 
 void ZVRouteViewController::setFirstRoute(const DriveNavigationInfoPtr& route,
-                                          const std::vector<Json::Value>& summaries,
+                                          const ZVRouteSummaries& summaries,
                                           const ui::URLQuery& routeParams) {
     firstRoute_ = route;
     summaries_ = summaries;

@@ -8,6 +8,7 @@
 #include "Common/Model/Poi.h"
 #include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Queries/DriveNavigationInfo.h"
+#include "app/Route/ZVRouteSearcher.h"
 #include "platform/ui/Navigator.h"
 
 inline constexpr const char* kNavMapRouteParamStartName = "navmaproutestartname";
@@ -22,8 +23,8 @@ class ZVRouteViewController : public ZVPlaceholderViewController {
   public:
     ZVRouteViewController(const std::string& url, const ui::URLQuery& query);
 
-    void setFirstRoute(const DriveNavigationInfoPtr& route,
-                       const std::vector<Json::Value>& summaries, const ui::URLQuery& routeParams);
+    void setFirstRoute(const DriveNavigationInfoPtr& route, const ZVRouteSummaries& summaries,
+                       const ui::URLQuery& routeParams);
     // Plans from the current position to one of the candidate places.
     void ShowRouteFromCurrentPostoDest(const std::vector<std::shared_ptr<Poi>>& candidates,
                                        const std::string& destName,
@@ -42,7 +43,7 @@ class ZVRouteViewController : public ZVPlaceholderViewController {
     std::string url_;
     ui::URLQuery query_;
     DriveNavigationInfoPtr firstRoute_;
-    std::vector<Json::Value> summaries_;
+    ZVRouteSummaries summaries_;
     ui::URLQuery routeParams_;
     std::vector<std::shared_ptr<Poi>> candidates_;
     std::string destName_;

@@ -275,6 +275,7 @@ void ZuvoAppDelegate::launchAppRoutines() {
     std::string version;
     naviEngine_->getNaviEngineVersion(version);
     navEngineVersion_ = version;
+    installRouteSearcherEnvironment();
     observeLoginAndReachability();
     trace("launchAppRoutines");
 }

@@ -67,6 +67,8 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     // ---- launch ----
     bool didFinishLaunching(ui::Application& app, const Json::Value& options) override;
     void launchAppRoutines();
+    // The route searchers' view of this delegate, and where their route error reports go.
+    void installRouteSearcherEnvironment();
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();
     Json::Value apiServiceCommonParams() const;

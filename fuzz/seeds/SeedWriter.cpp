@@ -219,6 +219,9 @@ void routeSeeds(std::vector<Seed>& out) {
                    Bytes(1, '\1') + routefixtures::Bytes(routefixtures::MakeTrafficResult(true))});
     out.push_back({"naviengine", reply, "matched-links",
                    Bytes(1, '\2') + routefixtures::Bytes(routefixtures::MakeMatchedLinks())});
+    // The route reply alone, turned into the application's route model.
+    out.push_back({"app", "app_route_reply_fuzz", "route",
+                   routefixtures::Bytes(routefixtures::MakePathResult(small))});
     pb::StatusResponse status;
     status.set_status(1);
     out.push_back({"naviengine", reply, "status", Bytes(1, '\3') + routefixtures::Bytes(status)});

@@ -23,6 +23,7 @@
 #include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
@@ -34,6 +35,8 @@
 #include "platform/ui/Window.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace {
 
@@ -79,6 +82,8 @@ class HomePageEndToEnd : public kit::testing::KitTest {
         ASSERT_TRUE(fake_.start());
         ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
         fake_.installCannedReplies();
+        routes_.setReply("route/", routefixtures::Bytes(routefixtures::MakePathResult()));
+        NAVSERVER() = routes_.baseUrl();
         WebLogger::sharedInstance().reset();
         ZVFavouritesManager::sharedInstance().reset();
         ZVFavouritesManager::sharedInstance().setHome(place("我的家", kHomeX, kHomeY, 0));
@@ -93,6 +98,14 @@ class HomePageEndToEnd : public kit::testing::KitTest {
                 EXPECT_EQ(page->strayMoves(), 0);
             }
         ZVScreenMap::clearScreenFactories();
+    }
+
+    // The page's route lookups are answered on the route service's thread: their answers are
+    // run too, and given a second to show.
+    static void runFor(double seconds) {
+        KitTest::runFor(seconds);
+        ASSERT_TRUE(dispatch::test::waitIdle(30));
+        if (ns::RunLoop::main().runOnce() > 0) KitTest::runFor(1);
     }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
@@ -114,6 +127,7 @@ class HomePageEndToEnd : public kit::testing::KitTest {
     }
 
     tools::FakeApi fake_;
+    routefixtures::FakeRouteService routes_;
     std::vector<std::weak_ptr<ZVNewHomePageViewController>> pages_;
     CoordPtr position_;
     ui::NavigationController* nav_ = nullptr;
@@ -181,7 +195,7 @@ TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
     auto page = openHome(at(11, 10, 0));
     ASSERT_EQ(selectedTag(*page), 10001);
     ASSERT_TRUE(page->searcher());
-    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+    EXPECT_EQ(ZVRouteSearcher::getCurRouteSearcher(), page->searcher());
     EXPECT_TRUE(logged(67));  // the stand-in's reply to the automatic lookup
 
     auto route = std::make_shared<DriveNavigationInfo>();
@@ -202,7 +216,7 @@ TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
     EXPECT_TRUE(logged(31));
     ASSERT_TRUE(page->searcher());
     EXPECT_NE(page->searcher(), before);
-    EXPECT_EQ(page->searcher()->requests().size(), 1u);
+    EXPECT_EQ(ZVRouteSearcher::getCurRouteSearcher(), page->searcher());
 
     // A touch outside the card pulls it in; the timer still reports but searches nothing.
     page->touchEndedAt({300, 20});
@@ -368,8 +382,8 @@ TEST_F(HomeHandOver, NearbyCardStillPlansTheRouteAndHandsItToTheRouteScreen) {
     const auto& params = route->routeParams();
     EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamEndName)), "家");
     EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamStartName)), "未知道路");
-    // The stand-in's route has no traffic: the route screen still gets the key.
-    EXPECT_TRUE(std::any_cast<TrafficSegments>(params.at(kNavTrafficInfo)).empty());
+    // The route's traffic goes with it.
+    EXPECT_FALSE(std::any_cast<TrafficSegments>(params.at(kNavTrafficInfo)).empty());
     EXPECT_TRUE(logged(23));
 }
 

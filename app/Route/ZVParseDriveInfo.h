@@ -1,0 +1,70 @@
+#pragma once
+
+// Turns what the guidance engine hands back into the application's route model: the engine's
+// route summary, the route service's reply message and the route's traffic. Main thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Queries/DriveNavigationInfo.h"
+#include "naviengine/src/model/RouteServiceInfo.h"
+
+namespace com::norvi::proto {
+class PathResult;
+class Step;
+class Segment;
+}  // namespace com::norvi::proto
+
+namespace google::protobuf {
+template <typename T>
+class RepeatedPtrField;
+}
+
+using DriveNavigationTrafficSegments = std::vector<std::shared_ptr<DriveNavigationTrafficSegment>>;
+
+class ZVParseDriveInfo {
+  public:
+    using RouteServiceInfo = norvi::map::naviengine::_RouteService_info_t;
+    using TrafficInfo = norvi::map::naviengine::_Traffic_info_t;
+    using Segment = norvi::map::naviengine::_Segment_t;
+
+    // Null for a null record and for one that cannot describe a route (a coordinate or a
+    // length that is not a finite number, a toll without a usable amount).
+    static DriveNavigationInfoPtr setDriveResultFromEngine(const RouteServiceInfo* info);
+    // Null for a null message, one without a path or whose first path has no route, and one
+    // whose figures are not finite.
+    static DriveNavigationInfoPtr setDriveResultFromPBEngine(
+        const com::norvi::proto::PathResult* result);
+
+    // Neighbouring spans of one jam level merged, in route order; empty when the record has
+    // none. Records the traffic's timestamp and refresh interval whatever it holds.
+    static DriveNavigationTrafficSegments getTraffic(const TrafficInfo& traffic);
+    // Whether every span starts on the route line (`pointCount` points) and the spans add up to
+    // no more than the route (`routeMetres`, with a metre per span to spare for rounding).
+    static bool trafficFitsRoute(const DriveNavigationTrafficSegments& traffic, size_t pointCount,
+                                 double routeMetres);
+
+    static std::vector<DriveNavigationSegmentPtr> parseSegments(const std::vector<Segment>& list);
+    static DriveNavigationSegmentPtr parseSegment(const Segment* segment);
+    static std::vector<DriveNavigationStepPtr> parseSteps(
+        const google::protobuf::RepeatedPtrField<com::norvi::proto::Step>& steps);
+    static std::vector<DriveNavigationSegmentPtr> parseSegements(
+        const google::protobuf::RepeatedPtrField<com::norvi::proto::Segment>& segments);
+    // Nothing but brackets and blanks (or nothing at all).
+    static bool isEmptyStep(const std::string& desc);
+
+    static int64_t getTrafficTimestamp();
+    static int getTrafficUpdateIntervalSec();
+};
+
+// Where empty-step reports go (the shell installs the route log uploader); any thread.
+class ZVRouteLogSink {
+  public:
+    using Upload = void (*)(const std::string& log, const std::string& logID,
+                            const std::string& routeID);
+    static void install(Upload upload);
+    static void uploadLog(const std::string& log, const std::string& logID,
+                          const std::string& routeID);
+};
