@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tts/Engine.h"
@@ -18,6 +19,27 @@ struct Mark {
     int period;  // grain half-width
     bool voiced;
 };
+
+// Four lanes of a dot product: the correlation at every lag is the whole cost of finding the
+// periods, and the processor's vector unit takes four products at once.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Sum of a[i] * b[i] for i < n (n a multiple of 8).
+inline float dot(const float* a, const float* b, int n) {
+    Lanes s = {0, 0, 0, 0}, t = {0, 0, 0, 0};
+    for (int i = 0; i < n; i += 8) {
+        s += load(a + i) * load(b + i);
+        t += load(a + i + 4) * load(b + i + 4);
+    }
+    s += t;
+    return (s[0] + s[2]) + (s[1] + s[3]);
+}
 
 // Period (samples) of every hop-long frame, 0 where unvoiced.
 std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
@@ -33,23 +55,36 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
         energy.push_back(e);
     }
     const float loudest = energy.empty() ? 0 : *std::max_element(energy.begin(), energy.end());
+    // Every other sample, split by parity so that each lag's products run over consecutive
+    // values (padded with silence to whole lanes), and the running energies of each parity:
+    // a lag's energy is a difference of two of them instead of a sum over the window.
+    const int taken = (win + 1) / 2, padded = (taken + 7) / 8 * 8;
+    std::vector<float> even(static_cast<size_t>(n / 2 + padded + 1), 0.f),
+        odd(static_cast<size_t>(n / 2 + padded + 1), 0.f);
+    std::vector<double> run(static_cast<size_t>(n + 2), 0.0);  // run[i + 2]: x[i]^2 + x[i-2]^2...
+    for (int i = 0; i < n; ++i) {
+        (i % 2 ? odd : even)[static_cast<size_t>(i / 2)] = x[i];
+        run[static_cast<size_t>(i + 2)] = run[static_cast<size_t>(i)] + double(x[i]) * x[i];
+    }
+    // energy of x[from], x[from + 2], ... taken values
+    auto energyFrom = [&](int from) {
+        return static_cast<float>(run[static_cast<size_t>(from + 2 * (taken - 1) + 2)] -
+                                  run[static_cast<size_t>(from)]);
+    };
+    std::vector<float> head(static_cast<size_t>(padded), 0.f);
     std::vector<float> r(static_cast<size_t>(maxLag + 1));
     for (size_t f = 0; f < energy.size(); ++f) {
         const int at = static_cast<int>(f) * hop;
         int period = 0;
         if (at + win + maxLag <= n && energy[f] > loudest * 0.01f) {
-            const int16_t* s = x + at;
+            for (int i = 0; i < taken; ++i) head[static_cast<size_t>(i)] = x[at + 2 * i];
             float best = 0;
             int bestLag = 0;
-            float e0 = 0;
-            for (int i = 0; i < win; i += 2) e0 += float(s[i]) * s[i];
+            const float e0 = energyFrom(at);
             for (int lag = minLag; lag <= maxLag; ++lag) {
-                float c = 0, e1 = 0;
-                for (int i = 0; i < win; i += 2) {
-                    c += float(s[i]) * s[i + lag];
-                    e1 += float(s[i + lag]) * s[i + lag];
-                }
-                float v = c / std::sqrt(e0 * e1 + 1.f);
+                const int from = at + lag;
+                const float* s = &(from % 2 ? odd : even)[static_cast<size_t>(from / 2)];
+                float v = dot(head.data(), s, padded) / std::sqrt(e0 * energyFrom(from) + 1.f);
                 r[static_cast<size_t>(lag)] = v;
                 if (v > best) {
                     best = v;

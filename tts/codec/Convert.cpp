@@ -27,8 +27,20 @@ const int voxindsft[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 struct Polyphase {
     int R = 0, O = 0;
     int L = 1, M = 1, K = 16;
-    std::vector<float> taps;  // L rows of K: row p weighs x[n - k] for the position n - K/2 + p/L
+    // L rows of K, each in the order of the input: row p weighs x[n - K + 1 + k] for the
+    // position n - K/2 + p/L
+    std::vector<float> taps;
 };
+
+// Four lanes of a dot product: the filter is the whole cost of a rate change, and the
+// processor's vector unit takes four taps at once.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 const Polyphase& polyphaseFor(int R, int O) {
     static std::mutex lock;
@@ -47,18 +59,33 @@ const Polyphase& polyphaseFor(int R, int O) {
     const double cutoff = 0.46 * std::min(1.0, static_cast<double>(f->L) / f->M);
     const int K = f->K;
     f->taps.resize(static_cast<size_t>(f->L) * static_cast<size_t>(K));
+    // along a row the sinc's and the window's angles grow by fixed steps: two rotations per tap
+    // instead of a sine and a cosine
+    const double sincStep = M_PI * 2 * cutoff, windowStep = M_PI / (K / 2 + 1);
+    const double cs = std::cos(sincStep), ss = std::sin(sincStep);
+    const double cw = std::cos(windowStep), sw = std::sin(windowStep);
+    std::vector<double> row(static_cast<size_t>(K));
     for (int p = 0; p < f->L; ++p) {
+        const double d0 = static_cast<double>(p) / f->L - K / 2;  // distance in input samples
+        double sinA = std::sin(sincStep * d0), cosA = std::cos(sincStep * d0);
+        double sinW = std::sin(windowStep * d0), cosW = std::cos(windowStep * d0);
         double sum = 0;
-        float* row = &f->taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
         for (int k = 0; k < K; ++k) {
-            double d = static_cast<double>(p) / f->L + k - K / 2;  // distance in input samples
-            double x = 2 * cutoff * d;
-            double sinc = d == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
-            double w = 0.5 + 0.5 * std::cos(M_PI * d / (K / 2 + 1));
-            row[k] = static_cast<float>(sinc * w);
-            sum += row[k];
+            const double d = d0 + k;
+            const double x = M_PI * 2 * cutoff * d;
+            const double sinc = d == 0 ? 1 : sinA / x;
+            row[static_cast<size_t>(k)] = static_cast<float>(sinc * (0.5 + 0.5 * cosW));
+            sum += row[static_cast<size_t>(k)];
+            const double sa = sinA * cs + cosA * ss, sw2 = sinW * cw + cosW * sw;
+            cosA = cosA * cs - sinA * ss;
+            sinA = sa;
+            cosW = cosW * cw - sinW * sw;
+            sinW = sw2;
         }
-        for (int k = 0; k < K; ++k) row[k] = static_cast<float>(row[k] / sum);
+        float* out = &f->taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
+        for (int k = 0; k < K; ++k)
+            out[K - 1 - k] =
+                static_cast<float>(static_cast<float>(row[static_cast<size_t>(k)]) / sum);
     }
     made.push_back(std::move(f));
     return *made.back();
@@ -72,23 +99,30 @@ std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVST
     std::vector<float> buf(static_cast<size_t>(kConvHistory + count));
     std::copy(st->history, st->history + kConvHistory, buf.begin());
     std::copy(in, in + count, buf.begin() + kConvHistory);
-    std::vector<int16_t> out;
-    out.reserve(static_cast<size_t>(int64_t(count) * f.L / f.M + 2));
     const int size = kConvHistory + count;
     int n = kConvHistory - 1 + st->skip, p = st->phase;
+    std::vector<int16_t> out;
+    if (n < size) out.resize(static_cast<size_t>((int64_t(size - n) * f.L - p + f.M - 1) / f.M));
+    size_t j = 0;
     while (n < size) {
         const float* row = &f.taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
-        const float* x = &buf[static_cast<size_t>(n)];
-        float acc = 0;
-        for (int k = 0; k < K; ++k) acc += row[k] * x[-k];
+        const float* x = &buf[static_cast<size_t>(n - K + 1)];
+        Lanes a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
+        for (int k = 0; k < K; k += 8) {
+            a += load(row + k) * load(x + k);
+            b += load(row + k + 4) * load(x + k + 4);
+        }
+        a += b;
+        float acc = (a[0] + a[2]) + (a[1] + a[3]);
         acc = std::clamp(acc, -32768.f, 32767.f);
-        out.push_back(static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f)));
+        out[j++] = static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f));
         p += f.M;
         while (p >= f.L) {
             p -= f.L;
             ++n;
         }
     }
+    out.resize(j);
     st->skip = n - size + 1;
     st->phase = p;
     for (int i = 0; i < kConvHistory; ++i)
