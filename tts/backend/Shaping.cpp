@@ -30,20 +30,45 @@ inline Lanes load(const float* p) {
     return v;
 }
 
-// Sum of a[i] * b[i] for i < n (n a multiple of 8).
+// Sum of a[i] * b[i] for i < n.
 inline float dot(const float* a, const float* b, int n) {
     Lanes s = {0, 0, 0, 0}, t = {0, 0, 0, 0};
-    for (int i = 0; i < n; i += 8) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
         s += load(a + i) * load(b + i);
         t += load(a + i + 4) * load(b + i + 4);
     }
     s += t;
-    return (s[0] + s[2]) + (s[1] + s[3]);
+    float sum = (s[0] + s[2]) + (s[1] + s[3]);
+    for (; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+// The recording's samples split by parity, so that every other sample from any point on lies
+// in consecutive memory (followed by `pad` zeros).
+struct Halves {
+    std::vector<float> even, odd;
+    Halves(const int16_t* x, int n, int pad)
+        : even(static_cast<size_t>(n / 2 + pad + 1), 0.f),
+          odd(static_cast<size_t>(n / 2 + pad + 1), 0.f) {
+        for (int i = 0; i < n; ++i) (i % 2 ? odd : even)[static_cast<size_t>(i / 2)] = x[i];
+    }
+    // x[i], x[i + 2], ...
+    const float* from(int i) const { return &(i % 2 ? odd : even)[static_cast<size_t>(i / 2)]; }
+};
+
+// The period measure's window (25 ms) and the values of it that are taken (every other sample),
+// rounded up to whole lanes.
+int windowOf(int rate) {
+    return rate / 40;
+}
+int paddedTaken(int rate) {
+    return ((windowOf(rate) + 1) / 2 + 7) / 8 * 8;
 }
 
 // Period (samples) of every hop-long frame, 0 where unvoiced.
-std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
-    const int win = rate / 40;  // 25 ms
+std::vector<int> framePeriods(const int16_t* x, const Halves& halves, int n, int rate, int hop) {
+    const int win = windowOf(rate);
     // the recordings' voice lies between about 70 and 220 Hz; every other sample is enough to
     // tell its period
     const int minLag = rate / 220, maxLag = rate / 65;
@@ -55,17 +80,13 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
         energy.push_back(e);
     }
     const float loudest = energy.empty() ? 0 : *std::max_element(energy.begin(), energy.end());
-    // Every other sample, split by parity so that each lag's products run over consecutive
-    // values (padded with silence to whole lanes), and the running energies of each parity:
-    // a lag's energy is a difference of two of them instead of a sum over the window.
-    const int taken = (win + 1) / 2, padded = (taken + 7) / 8 * 8;
-    std::vector<float> even(static_cast<size_t>(n / 2 + padded + 1), 0.f),
-        odd(static_cast<size_t>(n / 2 + padded + 1), 0.f);
+    // Each lag's products run over every other sample (the window padded with silence to whole
+    // lanes), and a lag's energy is a difference of two running energies of one parity instead
+    // of a sum over the window.
+    const int taken = (win + 1) / 2, padded = paddedTaken(rate);
     std::vector<double> run(static_cast<size_t>(n + 2), 0.0);  // run[i + 2]: x[i]^2 + x[i-2]^2...
-    for (int i = 0; i < n; ++i) {
-        (i % 2 ? odd : even)[static_cast<size_t>(i / 2)] = x[i];
+    for (int i = 0; i < n; ++i)
         run[static_cast<size_t>(i + 2)] = run[static_cast<size_t>(i)] + double(x[i]) * x[i];
-    }
     // energy of x[from], x[from + 2], ... taken values
     auto energyFrom = [&](int from) {
         return static_cast<float>(run[static_cast<size_t>(from + 2 * (taken - 1) + 2)] -
@@ -83,8 +104,8 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
             const float e0 = energyFrom(at);
             for (int lag = minLag; lag <= maxLag; ++lag) {
                 const int from = at + lag;
-                const float* s = &(from % 2 ? odd : even)[static_cast<size_t>(from / 2)];
-                float v = dot(head.data(), s, padded) / std::sqrt(e0 * energyFrom(from) + 1.f);
+                float v = dot(head.data(), halves.from(from), padded) /
+                          std::sqrt(e0 * energyFrom(from) + 1.f);
                 r[static_cast<size_t>(lag)] = v;
                 if (v > best) {
                     best = v;
@@ -117,7 +138,8 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
 
 std::vector<Mark> markPeriods(const int16_t* x, int n, int rate) {
     const int hop = rate / 100;
-    const std::vector<int> periods = framePeriods(x, n, rate, hop);
+    const Halves halves(x, n, paddedTaken(rate));
+    const std::vector<int> periods = framePeriods(x, halves, n, rate, hop);
     const int noiseStep = rate / 200;  // 5 ms grains where there is no period
     std::vector<Mark> marks;
     int t = 0;
@@ -146,8 +168,7 @@ std::vector<Mark> markPeriods(const int16_t* x, int n, int rate) {
             for (int d = -p / 5; d <= p / 5; ++d) {
                 const int c = t + d;
                 if (c - p < 0 || c + p >= n || last - p < 0) continue;
-                float score = 0;
-                for (int j = -p; j < p; j += 2) score += float(x[last + j]) * x[c + j];
+                const float score = dot(halves.from(last - p), halves.from(c - p), p);
                 if (score > bestScore) {
                     bestScore = score;
                     best = c;

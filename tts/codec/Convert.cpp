@@ -91,22 +91,16 @@ const Polyphase& polyphaseFor(int R, int O) {
     return *made.back();
 }
 
-// Converts one chunk; the state carries the last input samples and the position, so chunks
-// join as one conversion (the signal comes out K/2 input samples late).
-std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVSTATE* st) {
-    const Polyphase& f = polyphaseFor(R, O);
-    const int K = f.K;
-    std::vector<float> buf(static_cast<size_t>(kConvHistory + count));
-    std::copy(st->history, st->history + kConvHistory, buf.begin());
-    std::copy(in, in + count, buf.begin() + kConvHistory);
-    const int size = kConvHistory + count;
-    int n = kConvHistory - 1 + st->skip, p = st->phase;
-    std::vector<int16_t> out;
-    if (n < size) out.resize(static_cast<size_t>((int64_t(size - n) * f.L - p + f.M - 1) / f.M));
+// The outputs of one chunk from buf (history, then the chunk), starting at input n and phase p,
+// into out; returns how many. K is the filter's length, fixed for the compiler where it can be.
+template <int FixedK>
+size_t filterChunk(const Polyphase& f, const float* buf, int size, int& n, int& p, int16_t* out) {
+    const int K = FixedK ? FixedK : f.K;
+    const int L = f.L, M = f.M;
     size_t j = 0;
     while (n < size) {
         const float* row = &f.taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
-        const float* x = &buf[static_cast<size_t>(n - K + 1)];
+        const float* x = buf + (n - K + 1);
         Lanes a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
         for (int k = 0; k < K; k += 8) {
             a += load(row + k) * load(x + k);
@@ -116,13 +110,29 @@ std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVST
         float acc = (a[0] + a[2]) + (a[1] + a[3]);
         acc = std::clamp(acc, -32768.f, 32767.f);
         out[j++] = static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f));
-        p += f.M;
-        while (p >= f.L) {
-            p -= f.L;
+        p += M;
+        while (p >= L) {
+            p -= L;
             ++n;
         }
     }
-    out.resize(j);
+    return j;
+}
+
+// Converts one chunk; the state carries the last input samples and the position, so chunks
+// join as one conversion (the signal comes out K/2 input samples late).
+std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVSTATE* st) {
+    const Polyphase& f = polyphaseFor(R, O);
+    std::vector<float> buf(static_cast<size_t>(kConvHistory + count));
+    std::copy(st->history, st->history + kConvHistory, buf.begin());
+    std::copy(in, in + count, buf.begin() + kConvHistory);
+    const int size = kConvHistory + count;
+    int n = kConvHistory - 1 + st->skip, p = st->phase;
+    std::vector<int16_t> out;
+    if (n < size) out.resize(static_cast<size_t>((int64_t(size - n) * f.L - p + f.M - 1) / f.M));
+    const size_t made = f.K == 16 ? filterChunk<16>(f, buf.data(), size, n, p, out.data())
+                                  : filterChunk<0>(f, buf.data(), size, n, p, out.data());
+    out.resize(made);
     st->skip = n - size + 1;
     st->phase = p;
     for (int i = 0; i < kConvHistory; ++i)

@@ -365,15 +365,33 @@ void jtTTS_Pred_lt_3(const G729_TABLES* t, int16_t* exc, int16_t T0, int16_t fra
         frac = add(frac, UP_SAMP);
         --x0;
     }
+    const int16_t* c1 = &t->inter_3l[frac];
+    const int16_t* c2 = &t->inter_3l[UP_SAMP - frac];
+    // A delay longer than the subframe reads only the past excitation; when the filter's size
+    // times the largest value read cannot reach the 32-bit range, every output is a plain sum.
+    bool plain = false;
+    if (T0 > L_subfr + L_INTER10) {
+        int64_t coef = 0;
+        int32_t largest = 0;
+        for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP)
+            coef += std::abs(int32_t(c1[k])) + std::abs(int32_t(c2[k]));
+        for (int i = -L_INTER10; i < L_subfr + L_INTER10; ++i)
+            largest = std::max(largest, std::abs(int32_t(x0[i])));
+        plain = 2 * coef * largest <= MAX_32;
+    }
     for (int j = 0; j < L_subfr; ++j) {
         int16_t* x1 = x0++;
         int16_t* x2 = x0;
-        const int16_t* c1 = &t->inter_3l[frac];
-        const int16_t* c2 = &t->inter_3l[UP_SAMP - frac];
         int32_t s = 0;
-        for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP) {
-            s = L_mac(s, x1[-i], c1[k]);
-            s = L_mac(s, x2[i], c2[k]);
+        if (plain) {
+            for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP)
+                s += int32_t(x1[-i]) * c1[k] + int32_t(x2[i]) * c2[k];
+            s *= 2;
+        } else {
+            for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP) {
+                s = L_mac(s, x1[-i], c1[k]);
+                s = L_mac(s, x2[i], c2[k]);
+            }
         }
         exc[j] = round16(s);
     }
