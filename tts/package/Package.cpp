@@ -1,6 +1,9 @@
 // Resource package libraries: the loaders remember where each inner file lies and check that
 // its tables fit; the lookups seek in the open package file and read only what they need.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,9 +14,29 @@ namespace tts {
 using pkg::rd16;
 using pkg::rd32;
 
+namespace {
+
+// Up to n bytes at offset, however many the file has there. A prompt makes some hundreds of
+// small reads at scattered offsets: each is one positioned read of the operating system's,
+// where a seek of the stream cost a seek and a refill of its whole buffer.
+uint32_t readUpTo(FILE* file, uint32_t offset, void* buf, uint32_t n) {
+    if (!file) return 0;
+    const int fd = fileno(file);
+    uint32_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            pread(fd, static_cast<uint8_t*>(buf) + got, n - got, static_cast<off_t>(offset) + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<uint32_t>(r);
+    }
+    return got;
+}
+
+}  // namespace
+
 bool jtReadAt(FILE* file, uint32_t offset, void* buf, uint32_t n) {
-    if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return std::fread(buf, 1, n, file) == n;
+    return readUpTo(file, offset, buf, n) == n;
 }
 
 namespace {
@@ -340,10 +363,9 @@ class ItemReader {
     bool read(uint32_t at, void* out, uint32_t n) {
         if (at < base_ || uint64_t(at) + n > uint64_t(base_) + len_) {
             if (n > sizeof window_) return jtReadAt(d_->file, at, out, n);
-            if (!d_->file || std::fseek(d_->file, static_cast<long>(at), SEEK_SET) != 0)
-                return false;
+            if (!d_->file) return false;
             base_ = at;
-            len_ = static_cast<uint32_t>(std::fread(window_, 1, fill_, d_->file));
+            len_ = readUpTo(d_->file, at, window_, fill_);
             fill_ = std::min<uint32_t>(fill_ * 2, sizeof window_);
             if (n > len_) return false;
         }
