@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "tts/Engine.h"
@@ -184,11 +187,38 @@ int LoadTagTransitions(GENERICLIB* g, FILE* file, uint32_t offset, uint32_t size
     return 0;
 }
 
+// The model's tables are records of little-endian 16- and 32-bit fields, laid out as the
+// structures that hold them: on a little-endian machine they are read in place, with no copy in
+// between (the model is the largest part of a start).
+static_assert(sizeof(TIMEINFO) == 30 && sizeof(std::array<int32_t, 6>) == 24);
+
+namespace {
+
+template <class T>
+bool readRecords(FILE* file, uint32_t at, std::vector<T>* out, size_t count) {
+    out->resize(count);
+    const uint32_t bytes = static_cast<uint32_t>(count * sizeof(T));
+    if (bytes == 0) return true;
+    if constexpr (std::endian::native == std::endian::little) {
+        return jtReadAt(file, at, out->data(), bytes);
+    } else {
+        std::vector<uint8_t> b(bytes);
+        if (!jtReadAt(file, at, b.data(), bytes)) return false;
+        auto* fields = reinterpret_cast<uint8_t*>(out->data());
+        constexpr size_t width = std::is_same_v<T, TIMEINFO> ? 2 : 4;
+        for (size_t i = 0; i < bytes; i += width)
+            for (size_t k = 0; k < width; ++k) fields[i + k] = b[i + width - 1 - k];
+        return true;
+    }
+}
+
+}  // namespace
+
 int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
     if (size < 100 || !inside(file, offset, size)) return 6;
-    std::vector<uint8_t> b(size);
-    if (!jtReadAt(file, offset, b.data(), size)) return 6;
-    uint32_t shengCount = rd32(&b[0]), yunCount = rd32(&b[4]);
+    uint8_t head[100];
+    if (!jtReadAt(file, offset, head, sizeof head)) return 6;
+    uint32_t shengCount = rd32(&head[0]), yunCount = rd32(&head[4]);
     const uint64_t need =
         8 + 92 + 30ull * (uint64_t(shengCount) + yunCount) + 24ull * pkg::kPitchRows;
     if (need != size || shengCount > 0x7FFF || yunCount > 0x7FFF) return 6;
@@ -196,7 +226,7 @@ int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
     auto idx = [&](std::vector<int16_t>* out, uint32_t count) {
         out->resize(23);
         for (auto& v : *out) {
-            v = static_cast<int16_t>(rd16(&b[at]));
+            v = static_cast<int16_t>(rd16(&head[at]));
             at += 2;
         }
         // group starts must rise within the table, or a lookup would read past it
@@ -207,28 +237,12 @@ int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
         return true;
     };
     if (!idx(&lib->planShengIdx, shengCount) || !idx(&lib->planYunIdx, yunCount)) return 6;
-    auto table = [&](std::vector<TIMEINFO>* out, uint32_t count) {
-        out->resize(count);
-        for (TIMEINFO& t : *out) {
-            int16_t v[15];
-            for (auto& x : v) {
-                x = static_cast<int16_t>(rd16(&b[at]));
-                at += 2;
-            }
-            t.key = v[0];
-            t.finalClass = v[1];
-            t.tone = v[2];
-            std::memcpy(t.dur, v + 3, sizeof t.dur);
-        }
-    };
-    table(&lib->planSheng, shengCount);
-    table(&lib->planYun, yunCount);
-    lib->planPitch.resize(pkg::kPitchRows);
-    for (auto& row : lib->planPitch)
-        for (auto& c : row) {
-            c = static_cast<int32_t>(rd32(&b[at]));
-            at += 4;
-        }
+    const uint32_t shengAt = offset + 100, yunAt = shengAt + 30 * shengCount,
+                   pitchAt = yunAt + 30 * yunCount;
+    if (!readRecords(file, shengAt, &lib->planSheng, shengCount) ||
+        !readRecords(file, yunAt, &lib->planYun, yunCount) ||
+        !readRecords(file, pitchAt, &lib->planPitch, pkg::kPitchRows))
+        return 6;
     lib->plan = PLANMODEL{lib->planSheng.data(),
                           static_cast<int>(shengCount),
                           lib->planShengIdx.data(),
