@@ -2,7 +2,9 @@
 // (one a line on standard input), the pace in syllables a second with the pauses left out, the
 // pitch range in semitones (2nd to 98th percentile of the voiced frames), and the wall time of
 // zuvo-say writing the WAV as a whole process against espeak-ng doing the same, taken in
-// alternating rounds (median of each).
+// alternating rounds (median of each). Both are started directly, without a shell, so that the
+// times are the programs' own.
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,23 +19,26 @@
 
 namespace {
 
-double runMs(const std::string& cmd) {
+extern "C" char** environ;
+
+// Wall time of one run of the program with its arguments, or -1 when it fails.
+double runMs(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
-    int rc = std::system(cmd.c_str());
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return rc == 0 ? ms : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // Syllables the voice says: Chinese characters, and digits and letters as a rough one each.
@@ -78,10 +83,9 @@ int main(int argc, char** argv) {
         const double range = ttstest::pitchSpan(ttstest::trackPitch(s, 8000));
         std::vector<double> ours, theirs;
         for (int r = 0; r < rounds; ++r) {
-            ours.push_back(runMs(std::string(ZUVO_SAY_BIN) + " " + quoted(text) +
-                                 " /tmp/zuvo-figures-say.wav"));
+            ours.push_back(runMs({ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"}));
             theirs.push_back(
-                runMs("espeak-ng -v cmn -w /tmp/zuvo-figures-espeak.wav " + quoted(text)));
+                runMs({"espeak-ng", "-v", "cmn", "-w", "/tmp/zuvo-figures-espeak.wav", text}));
         }
         const double a = median(ours), b = median(theirs);
         std::printf("%-40s %8.2f %8.1f %9.1f %9.1f %6.2f\n", text.c_str(), pace, range, a, b,

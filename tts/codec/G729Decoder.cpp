@@ -358,6 +358,15 @@ void jtTTS_Dec_lag3(int16_t index, int16_t i_subfr, int16_t* T0, int16_t* T0_fra
     }
 }
 
+// Sum of a[k] * b[k] for k < N without saturation (the callers know it cannot reach it): the
+// widening multiply-add the vector unit does in one step for eight pairs.
+template <int N>
+inline int32_t plainDot(const int16_t* a, const int16_t* b) {
+    int32_t s = 0;
+    for (int k = 0; k < N; ++k) s += int32_t(a[k]) * b[k];
+    return s;
+}
+
 void jtTTS_Pred_lt_3(const G729_TABLES* t, int16_t* exc, int16_t T0, int16_t frac, int L_subfr) {
     int16_t* x0 = &exc[-T0];
     frac = negate(frac);
@@ -379,14 +388,18 @@ void jtTTS_Pred_lt_3(const G729_TABLES* t, int16_t* exc, int16_t T0, int16_t fra
             largest = std::max(largest, std::abs(int32_t(x0[i])));
         plain = 2 * coef * largest <= MAX_32;
     }
+    // both halves of the interpolation as one filter over x1[-9] ... x2[9], in that order
+    int16_t taps[2 * L_INTER10];
+    for (int i = 0; i < L_INTER10; ++i) {
+        taps[L_INTER10 - 1 - i] = c1[i * UP_SAMP];
+        taps[L_INTER10 + i] = c2[i * UP_SAMP];
+    }
     for (int j = 0; j < L_subfr; ++j) {
         int16_t* x1 = x0++;
         int16_t* x2 = x0;
         int32_t s = 0;
         if (plain) {
-            for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP)
-                s += int32_t(x1[-i]) * c1[k] + int32_t(x2[i]) * c2[k];
-            s *= 2;
+            s = 2 * plainDot<2 * L_INTER10>(taps, x1 - (L_INTER10 - 1));
         } else {
             for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP) {
                 s = L_mac(s, x1[-i], c1[k]);
@@ -481,9 +494,10 @@ void jtTTS_Syn_filt(const int16_t* a, const int16_t* x, int16_t* y, int lg, int1
     int16_t* yy = tmp;
     for (int i = 0; i < M; ++i) *yy++ = mem[i];
     if (coefficientSize(a) <= kPlainSumLimit) {
+        int16_t reversed[M];  // a[M] ... a[1], in the order of yy[-M] ... yy[-1]
+        for (int j = 1; j <= M; ++j) reversed[M - j] = a[j];
         for (int i = 0; i < lg; ++i) {
-            int32_t s = int32_t(x[i]) * a[0];
-            for (int j = 1; j <= M; ++j) s -= int32_t(a[j]) * yy[-j];
+            int32_t s = int32_t(x[i]) * a[0] - plainDot<M>(reversed, yy - M);
             *yy++ = round16(L_shl(2 * s, 3));
         }
     } else {
@@ -501,12 +515,12 @@ void jtTTS_Syn_filt(const int16_t* a, const int16_t* x, int16_t* y, int lg, int1
 
 void jtTTS_Residu(const int16_t* a, const int16_t* x, int16_t* y, int lg) {
     const bool plain = coefficientSize(a) <= kPlainSumLimit;
+    int16_t reversed[M];  // a[M] ... a[1], in the order of x[i - M] ... x[i - 1]
+    for (int j = 1; j <= M; ++j) reversed[M - j] = a[j];
     for (int i = 0; i < lg; ++i) {
         int32_t s;
         if (plain) {
-            s = int32_t(x[i]) * a[0];
-            for (int j = 1; j <= M; ++j) s += int32_t(a[j]) * x[i - j];
-            s *= 2;
+            s = 2 * (int32_t(x[i]) * a[0] + plainDot<M>(reversed, x + i - M));
         } else {
             s = L_mult(x[i], a[0]);
             for (int j = 1; j <= M; ++j) s = L_mac(s, a[j], x[i - j]);
