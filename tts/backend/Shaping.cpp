@@ -30,6 +30,12 @@ inline Lanes load(const float* p) {
     return v;
 }
 
+// (v[0] + v[2]) + (v[1] + v[3]), in two vector additions
+inline float across(Lanes v) {
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    return v[0] + v[1];
+}
+
 // Sum of a[i] * b[i] for i < n.
 inline float dot(const float* a, const float* b, int n) {
     Lanes s = {0, 0, 0, 0}, t = {0, 0, 0, 0};
@@ -39,7 +45,7 @@ inline float dot(const float* a, const float* b, int n) {
         t += load(a + i + 4) * load(b + i + 4);
     }
     s += t;
-    float sum = (s[0] + s[2]) + (s[1] + s[3]);
+    float sum = across(s);
     for (; i < n; ++i) sum += a[i] * b[i];
     return sum;
 }

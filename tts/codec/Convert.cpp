@@ -42,6 +42,12 @@ inline Lanes load(const float* p) {
     return v;
 }
 
+// (v[0] + v[2]) + (v[1] + v[3]), in two vector additions
+inline float across(Lanes v) {
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    return v[0] + v[1];
+}
+
 const Polyphase& polyphaseFor(int R, int O) {
     static std::mutex lock;
     static std::vector<std::unique_ptr<Polyphase>> made;
@@ -107,7 +113,7 @@ size_t filterChunk(const Polyphase& f, const float* buf, int size, int& n, int& 
             b += load(row + k + 4) * load(x + k + 4);
         }
         a += b;
-        float acc = (a[0] + a[2]) + (a[1] + a[3]);
+        float acc = across(a);
         acc = std::clamp(acc, -32768.f, 32767.f);
         out[j++] = static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f));
         p += M;

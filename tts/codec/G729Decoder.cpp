@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tts {
 
 namespace {
@@ -363,7 +367,19 @@ void jtTTS_Dec_lag3(int16_t index, int16_t i_subfr, int16_t* T0, int16_t* T0_fra
 template <int N>
 inline int32_t plainDot(const int16_t* a, const int16_t* b) {
     int32_t s = 0;
-    for (int k = 0; k < N; ++k) s += int32_t(a[k]) * b[k];
+    int k = 0;
+#ifdef __SSE2__
+    // (no pair of products reaches 2^31: the callers' bound keeps their sum below 2^30)
+    __m128i lanes = _mm_setzero_si128();
+    for (; k + 8 <= N; k += 8)
+        lanes = _mm_add_epi32(
+            lanes, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0xB1));
+    s = _mm_cvtsi128_si32(lanes);
+#endif
+    for (; k < N; ++k) s += int32_t(a[k]) * b[k];
     return s;
 }
 
