@@ -240,8 +240,9 @@ std::vector<int16_t> ShapeSyllable(const int16_t* x, int n, const SYLINFO& r, in
         std::vector<float>& window = windows[static_cast<size_t>(half)];
         if (window.empty()) {
             window.resize(static_cast<size_t>(2 * half + 1));
-            for (int j = -half; j <= half; ++j)
-                window[static_cast<size_t>(j + half)] =
+            // the window is even: each cosine serves both sides
+            for (int j = 0; j <= half; ++j)
+                window[static_cast<size_t>(half + j)] = window[static_cast<size_t>(half - j)] =
                     0.5f + 0.5f * static_cast<float>(std::cos(M_PI * j / (half + 1)));
         }
         const int centre = static_cast<int>(std::lround(ts));
