@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/codec/Lanes.h"
 
 namespace tts {
 
@@ -20,32 +20,16 @@ struct Mark {
     bool voiced;
 };
 
-// Four lanes of a dot product: the correlation at every lag is the whole cost of finding the
-// periods, and the processor's vector unit takes four products at once.
-typedef float Lanes __attribute__((vector_size(16)));
-
-inline Lanes load(const float* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// (v[0] + v[2]) + (v[1] + v[3]), in two vector additions
-inline float across(Lanes v) {
-    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
-    return v[0] + v[1];
-}
-
 // Sum of a[i] * b[i] for i < n.
 inline float dot(const float* a, const float* b, int n) {
     Lanes s = {0, 0, 0, 0}, t = {0, 0, 0, 0};
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        s += load(a + i) * load(b + i);
-        t += load(a + i + 4) * load(b + i + 4);
+        s += loadLanes(a + i) * loadLanes(b + i);
+        t += loadLanes(a + i + 4) * loadLanes(b + i + 4);
     }
     s += t;
-    float sum = across(s);
+    float sum = acrossLanes(s);
     for (; i < n; ++i) sum += a[i] * b[i];
     return sum;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/codec/Lanes.h"
 
 namespace tts {
 
@@ -31,22 +32,6 @@ struct Polyphase {
     // position n - K/2 + p/L
     std::vector<float> taps;
 };
-
-// Four lanes of a dot product: the filter is the whole cost of a rate change, and the
-// processor's vector unit takes four taps at once.
-typedef float Lanes __attribute__((vector_size(16)));
-
-inline Lanes load(const float* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// (v[0] + v[2]) + (v[1] + v[3]), in two vector additions
-inline float across(Lanes v) {
-    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
-    return v[0] + v[1];
-}
 
 const Polyphase& polyphaseFor(int R, int O) {
     static std::mutex lock;
@@ -109,11 +94,11 @@ size_t filterChunk(const Polyphase& f, const float* buf, int size, int& n, int& 
         const float* x = buf + (n - K + 1);
         Lanes a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
         for (int k = 0; k < K; k += 8) {
-            a += load(row + k) * load(x + k);
-            b += load(row + k + 4) * load(x + k + 4);
+            a += loadLanes(row + k) * loadLanes(x + k);
+            b += loadLanes(row + k + 4) * loadLanes(x + k + 4);
         }
         a += b;
-        float acc = across(a);
+        float acc = acrossLanes(a);
         acc = std::clamp(acc, -32768.f, 32767.f);
         out[j++] = static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f));
         p += M;
