@@ -12,19 +12,16 @@ namespace {
 
 // Below this level a route is drawn in one colour: traffic needs a closer look.
 constexpr int kTrafficMinLevel = 7;
+constexpr int kGlossStrips = 2;
+constexpr double kGlossEdgeAlpha = 0.35;
+constexpr double kGlossMiddleAlpha = 0.01;
 constexpr uint32_t kDefaultJamColors[4] = {0xA4B4BC, 0x63DE42, 0xFCD627, 0xFD2D2D};
 const char* const kJamColorKeys[4] = {DRIVE_TRAFFIC_JAM_NO_CONDITION_COLOR,
                                       DRIVE_TRAFFIC_JAM_GOOD_COLOR, DRIVE_TRAFFIC_JAM_OKAY_COLOR,
                                       DRIVE_TRAFFIC_JAM_BAD_COLOR};
 
-ui::Point unit(double angle) {
-    return {std::cos(angle), std::sin(angle)};
-}
 ui::Point plus(ui::Point p, double k, ui::Point v) {
     return {p.x + k * v.x, p.y + k * v.y};
-}
-ui::Point mid(ui::Point a, ui::Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 bool finite(ui::Point p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
@@ -209,24 +206,14 @@ std::optional<unsigned> QMRouteOverlayView::jamLevelAt(uint32_t index, int level
     return std::nullopt;
 }
 
-std::vector<QMRoutePiece> QMRouteOverlayView::createRoutePathForPoints(
+std::vector<std::vector<uint32_t>> QMRouteOverlayView::createRouteLinesForPoints(
     const std::vector<uint32_t>& indexes, const std::vector<Range>& ranges,
     NVMZoomScale zoomScale) {
-    std::vector<QMRoutePiece> pieces;
-    const double scale = zoomScale.scale;
     const double w = lineWidthForLevel(zoomScale.level);
-    const double fw = w - borderWidth_;
-    fillPathLineWidth_ = fw / scale;
-    borderPathLineWidth_ = borderWidth_ / scale;
-    const double g = w / scale / 2, h = fw / scale / 2;
-    const uint32_t last = uint32_t(points_.size()) - 1;
-
+    fillPathLineWidth_ = (w - borderWidth_) / zoomScale.scale;
+    borderPathLineWidth_ = borderWidth_ / zoomScale.scale;
     // Points that cannot be placed are left out, and so is a stretch over route segments that
     // were not drawn: joining across them would cut a chord over the map.
-    std::vector<uint32_t> kept;
-    kept.reserve(indexes.size());
-    for (uint32_t i : indexes)
-        if (finiteAt(i) && finite(pointAt(i))) kept.push_back(i);
     auto rangeOf = [&](uint32_t i) {
         auto it = std::upper_bound(ranges.begin(), ranges.end(), i,
                                    [](uint32_t v, const Range& r) { return v < r.a; });
@@ -237,116 +224,187 @@ std::vector<QMRoutePiece> QMRouteOverlayView::createRoutePathForPoints(
             if (!ranges[r].kept) return false;
         return true;
     };
-
-    for (size_t k = 0; k + 1 < kept.size(); ++k) {
-        const uint32_t p = kept[k], q = kept[k + 1];
-        if (!connected(p, q)) continue;
-        const ui::Point P = pointAt(p), Q = pointAt(q);
-        const double theta = std::atan2(Q.y - P.y, Q.x - P.x);
-        const ui::Point nPlus = unit(theta + M_PI / 2), nMinus = unit(theta - M_PI / 2);
-        QMRoutePiece piece;
-        piece.firstPoint = P;
-        piece.secondPoint = Q;
-        if (p == 0) {
-            piece.borderPath.addArc(P, g, theta - M_PI / 2, theta - 3 * M_PI / 2, true);
-            piece.fillPath.addArc(P, h, theta - M_PI / 2, theta - 3 * M_PI / 2, true);
-        }
-        piece.borderPath.moveTo(plus(P, g, nMinus));
-        piece.borderPath.lineTo(plus(Q, g, nMinus));
-        piece.borderPath.moveTo(plus(P, g, nPlus));
-        piece.borderPath.lineTo(plus(Q, g, nPlus));
-        if (q == last) {
-            piece.borderPath.addArc(Q, g, theta + M_PI / 2, theta - M_PI / 2, true);
-            piece.fillPath.addArc(Q, h, theta + M_PI / 2, theta - M_PI / 2, true);
-        }
-        piece.fillPath.moveTo(plus(P, h, nMinus));
-        piece.fillPath.lineTo(plus(Q, h, nMinus));
-        piece.fillPath.lineTo(plus(Q, h, nPlus));
-        piece.fillPath.lineTo(plus(P, h, nPlus));
-        piece.fillPath.closePath();
-        piece.gradientStart = mid(plus(P, h, nMinus), plus(Q, h, nMinus));
-        piece.gradientEnd = mid(plus(P, h, nPlus), plus(Q, h, nPlus));
-        piece.jamLevel = jamLevelAt(p, zoomScale.level);
-        pieces.push_back(std::move(piece));
-
-        if (k + 2 >= kept.size() || !connected(q, kept[k + 2])) continue;
-        const ui::Point R = pointAt(kept[k + 2]);
-        const ui::Point v1{Q.x - P.x, Q.y - P.y}, v2{R.x - Q.x, R.y - Q.y};
-        if (std::isnan(radianInTwoDimentionVectors(v1, v2))) continue;
-        const double t1 = std::atan2(v1.y, v1.x), t2 = std::atan2(v2.y, v2.x);
-        const ui::Point c1 = plus(Q, g, unit(t1 + M_PI / 2)), d1 = plus(Q, g, unit(t1 - M_PI / 2));
-        const ui::Point a2 = plus(Q, g, unit(t2 + M_PI / 2)), b2 = plus(Q, g, unit(t2 - M_PI / 2));
-        QMRoutePiece joint;
-        joint.firstPoint = joint.secondPoint = Q;
-        joint.borderPath.moveTo(d1);
-        joint.borderPath.lineTo(b2);
-        joint.borderPath.moveTo(c1);
-        joint.borderPath.lineTo(a2);
-        const bool turnsUp = t2 - t1 >= 0;
-        joint.fillPath.moveTo(turnsUp ? b2 : d1);
-        joint.fillPath.lineTo(turnsUp ? d1 : b2);
-        joint.fillPath.lineTo(turnsUp ? a2 : c1);
-        joint.fillPath.lineTo(turnsUp ? c1 : a2);
-        joint.fillPath.closePath();
-        joint.gradientStart = mid(d1, b2);
-        joint.gradientEnd = mid(c1, a2);
-        joint.jamLevel = jamLevelAt(q, zoomScale.level);
-        pieces.push_back(std::move(joint));
+    std::vector<std::vector<uint32_t>> lines;
+    for (uint32_t i : indexes) {
+        if (!finiteAt(i) || !finite(pointAt(i))) continue;
+        if (lines.empty() || !connected(lines.back().back(), i)) lines.emplace_back();
+        lines.back().push_back(i);
     }
-    return pieces;
+    return lines;
 }
 
-void QMRouteOverlayView::drawGlossyPath(const std::vector<QMRoutePiece>& pieces,
-                                        NVMZoomScale zoomScale, gfx::Context& context,
-                                        bool highlight) {
-    if (pieces.empty()) return;
+void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>>& lines,
+                                         NVMZoomScale zoomScale, gfx::Context& context,
+                                         bool highlight) {
     const double scale = zoomScale.scale;
-    context.setLineWidth(borderWidth_ / scale);
-    context.setLineJoin(gfx::LineJoin::kRound);
-    context.setAntialias(true);
-    context.setStrokeColor(strokeColor_.withAlpha(1.0));
+    const double w = lineWidthForLevel(zoomScale.level) / scale;
+    const double g = w / 2, h = (w - borderWidth_ / scale) / 2;
     const double alpha = !highlight && highlightRange_.length > 0 ? 0.5 : fillAlpha_;
-    static const std::vector<gfx::Color> kGloss = {gfx::Color::white(1, 0.35),
-                                                   gfx::Color::white(1, 0.01)};
-    static const std::vector<double> kGlossStops = {0, 1};
+    const uint32_t last = uint32_t(points_.size()) - 1;
     // Whatever lies outside the tile is cut off by it anyway: not drawing it saves the time.
     const ns::Rect clip = context.clipBounds();
-    const double margin = lineWidthForLevel(zoomScale.level) / scale;
-    for (const QMRoutePiece& piece : pieces) {
-        const ui::Rect box = piece.borderPath.bounds(margin);
-        if (box.x > clip.x + clip.width || box.y > clip.y + clip.height ||
-            box.x + box.width < clip.x || box.y + box.height < clip.y)
-            continue;
-        piece.borderPath.addTo(context);
-        context.stroke();
-        context.setFillColor(lightColorFromJamLevel(piece.jamLevel.value_or(0)).withAlpha(alpha));
-        piece.fillPath.addTo(context);
-        context.fill();
-        const ui::Point end = mid(piece.gradientStart, piece.gradientEnd);
-        if (end.x == piece.gradientStart.x && end.y == piece.gradientStart.y) continue;
-        context.save();
-        piece.fillPath.addTo(context);
-        context.clip();
-        context.drawLinearGradient(kGloss, kGlossStops, piece.gradientStart, end, true, true);
-        context.restore();
+    auto shown = [&](ui::Point a, ui::Point b) {
+        return std::min(a.x, b.x) - w <= clip.x + clip.width && std::max(a.x, b.x) + w >= clip.x &&
+               std::min(a.y, b.y) - w <= clip.y + clip.height && std::max(a.y, b.y) + w >= clip.y;
+    };
+    // The visible parts of the lines: their points, the jam level of each stretch (that of its
+    // first point) and at each point the direction in which the line's sides lie (the right-hand
+    // normal, mitred between two stretches and kept short at sharp turns).
+    struct Run {
+        std::vector<uint32_t> index;
+        std::vector<ui::Point> at;
+        std::vector<unsigned> jam;
+        std::vector<ui::Point> side;
+    };
+    std::vector<Run> runs;
+    for (const std::vector<uint32_t>& line : lines) {
+        bool open = false;
+        for (size_t k = 0; k + 1 < line.size(); ++k) {
+            const ui::Point a = pointAt(line[k]), b = pointAt(line[k + 1]);
+            if (!shown(a, b)) {
+                open = false;
+                continue;
+            }
+            if (!open) runs.push_back({{line[k]}, {a}, {}, {}});
+            open = true;
+            runs.back().index.push_back(line[k + 1]);
+            runs.back().at.push_back(b);
+            runs.back().jam.push_back(jamLevelAt(line[k], zoomScale.level).value_or(0));
+        }
+    }
+    if (runs.empty()) return;
+    for (Run& run : runs) {
+        const size_t n = run.at.size();
+        std::vector<ui::Point> normals(n - 1);
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const double dx = run.at[k + 1].x - run.at[k].x, dy = run.at[k + 1].y - run.at[k].y;
+            const double len = std::hypot(dx, dy);
+            normals[k] = len > 0 ? ui::Point{dy / len, -dx / len} : ui::Point{0, 0};
+        }
+        run.side.resize(n);
+        run.side[0] = normals[0];
+        run.side[n - 1] = normals[n - 2];
+        for (size_t k = 1; k + 1 < n; ++k) {
+            const ui::Point n1 = normals[k - 1], n2 = normals[k];
+            const ui::Point m{n1.x + n2.x, n1.y + n2.y};
+            const double len = std::hypot(m.x, m.y);
+            if (len < 1e-6) {
+                run.side[k] = n2;
+                continue;
+            }
+            const double cosHalf = std::max(0.5, (m.x * n1.x + m.y * n1.y) / len);
+            run.side[k] = {m.x / len / cosHalf, m.y / len / cosHalf};
+        }
+    }
+
+    // The band is painted as strokes along the line rather than piece by piece: a stroke is
+    // one union, so a pale band stays evenly pale at its bends, and a tile costs a few strokes
+    // instead of several paintings per piece. The outline is a line on each side of the band
+    // and a half circle at each of the route's two ends.
+    auto path = [&](const Run& run, size_t from, size_t to, double offset) {
+        context.beginPath();
+        for (size_t k = from; k <= to; ++k) {
+            const ui::Point o = plus(run.at[k], offset, run.side[k]);
+            if (k == from)
+                context.moveTo(o.x, o.y);
+            else
+                context.lineTo(o.x, o.y);
+        }
+    };
+    auto endCap = [&](ui::Point e, ui::Point towards, double radius, bool fill) {
+        const double away = std::atan2(e.y - towards.y, e.x - towards.x);
+        context.beginPath();
+        if (fill) context.moveTo(e.x, e.y);
+        context.arc(e.x, e.y, radius, away - M_PI / 2, away + M_PI / 2, false);
+        if (fill) {
+            context.closePath();
+            context.fill();
+        } else {
+            context.stroke();
+        }
+    };
+    auto caps = [&](const Run& run, double radius, bool fill) {
+        const size_t n = run.at.size();
+        if (run.index.front() == 0) endCap(run.at[0], run.at[1], radius, fill);
+        if (run.index.back() == last) endCap(run.at[n - 1], run.at[n - 2], radius, fill);
+    };
+    context.setAntialias(true);
+    context.setLineJoin(gfx::LineJoin::kMiter);
+    context.setMiterLimit(4);
+    context.setLineCap(gfx::LineCap::kButt);
+    context.setStrokeColor(strokeColor_.withAlpha(1.0));
+    context.setLineWidth(borderWidth_ / scale);
+    for (const Run& run : runs) {
+        if (alpha >= 1) {
+            // Under an opaque band one stroke of the full width leaves just the two sides.
+            context.setLineWidth(2 * g + borderWidth_ / scale);
+            path(run, 0, run.at.size() - 1, 0);
+            context.stroke();
+        } else {
+            context.setLineWidth(borderWidth_ / scale);
+            for (double side : {-g, g}) {
+                path(run, 0, run.at.size() - 1, side);
+                context.stroke();
+            }
+        }
+        context.setLineWidth(borderWidth_ / scale);
+        caps(run, g, false);
+    }
+
+    // One stroke per stretch of one traffic colour. An opaque one runs on over the first stretch
+    // of the next, which paints over it, so that the two meet in a join; a pale one stops where
+    // it ends, so that nothing is painted twice.
+    context.setLineJoin(gfx::LineJoin::kBevel);
+    context.setLineWidth(2 * h);
+    for (const Run& run : runs) {
+        const size_t stretches = run.jam.size();
+        for (size_t k = 0; k < stretches;) {
+            size_t e = k;
+            while (e < stretches && run.jam[e] == run.jam[k]) ++e;
+            const gfx::Color c = lightColorFromJamLevel(run.jam[k]).withAlpha(alpha);
+            context.setStrokeColor(c);
+            path(run, k, alpha >= 1 ? std::min(e + 1, stretches) : e, 0);
+            context.stroke();
+            k = e;
+        }
+        const size_t n = run.at.size();
+        if (run.index.front() == 0) {
+            context.setFillColor(lightColorFromJamLevel(run.jam.front()).withAlpha(alpha));
+            endCap(run.at[0], run.at[1], h, true);
+        }
+        if (run.index.back() == last) {
+            context.setFillColor(lightColorFromJamLevel(run.jam.back()).withAlpha(alpha));
+            endCap(run.at[n - 1], run.at[n - 2], h, true);
+        }
+    }
+
+    // The gloss: white fading from the band's edge on one side (0.35) to its middle (0.01), in
+    // strips along the line.
+    context.setLineJoin(gfx::LineJoin::kMiter);
+    context.setLineWidth(h / kGlossStrips);
+    for (int strip = 0; strip < kGlossStrips; ++strip) {
+        const double t = (strip + 0.5) / kGlossStrips;
+        context.setStrokeColor(
+            gfx::Color::white(1, kGlossEdgeAlpha * t + kGlossMiddleAlpha * (1 - t)));
+        for (const Run& run : runs) {
+            path(run, 0, run.at.size() - 1, h * t);
+            context.stroke();
+        }
     }
 }
 
 void QMRouteOverlayView::drawGlossyRouteOnMapRect(const NVMMapRect& drawRect,
                                                   NVMZoomScale zoomScale, gfx::Context& context) {
     const std::vector<Range> ranges = segmentRanges(drawRect);
-    std::vector<uint32_t> kept = createNeedDrawRouteForLevel(zoomScale.level, ranges);
-    std::vector<QMRoutePiece> pieces = createRoutePathForPoints(kept, ranges, zoomScale);
-    drawGlossyPath(pieces, zoomScale, context, false);
-    savedPathes_ = std::move(pieces);
+    const std::vector<uint32_t> kept = createNeedDrawRouteForLevel(zoomScale.level, ranges);
+    drawGlossyLines(createRouteLinesForPoints(kept, ranges, zoomScale), zoomScale, context, false);
 }
 
 void QMRouteOverlayView::drawHighlightGlossyRouteOnMapRect(NVMZoomScale zoomScale,
                                                            gfx::Context& context) {
     const std::vector<uint32_t> kept = createHighlightNeedDrawRouteForLevel(zoomScale.level);
     const std::vector<Range> whole{{0, uint32_t(points_.size()) - 1, true}};
-    const std::vector<QMRoutePiece> pieces = createRoutePathForPoints(kept, whole, zoomScale);
-    drawGlossyPath(pieces, zoomScale, context, true);
+    drawGlossyLines(createRouteLinesForPoints(kept, whole, zoomScale), zoomScale, context, true);
 }
 
 void QMRouteOverlayView::addEndPointImageToPoint(uint32_t index, NVMZoomScale zoomScale,
@@ -368,7 +426,6 @@ void QMRouteOverlayView::drawMapRect(const NVMMapRect& mapRect, NVMZoomScale zoo
     converted_.assign(points_.size(), ui::Point{});
     convertedValid_.assign(points_.size(), 0);
     lastZoomScale_ = zoomScale;
-    savedPathes_.clear();
     // A single point makes no line, and no chevron or arrow can be pointed along it.
     if (points_.size() < 2 || !(zoomScale.scale > 0)) return;
     const NVMMapRect drawRect{

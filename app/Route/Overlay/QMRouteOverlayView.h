@@ -42,18 +42,6 @@ class QMRouteOverlayViewDelegate {
     virtual std::optional<NVMMapRect> overlayVisibleMapRect(ZVRouteOverlayView* overlay) = 0;
 };
 
-// The drawing record of one stretch of the line (a segment between two kept points, or the
-// joint at a bend), kept after a drawing.
-struct QMRoutePiece {
-    ui::Point firstPoint;
-    ui::Point secondPoint;   // the first again for a joint
-    QMRoutePath borderPath;  // stroked
-    QMRoutePath fillPath;    // filled
-    ui::Point gradientStart;
-    ui::Point gradientEnd;             // the gloss ends halfway to this point
-    std::optional<unsigned> jamLevel;  // none: drawn as level 0
-};
-
 // Draws one driving route into the map's tiles: a band of constant screen width filled by the
 // traffic of each stretch, with a thin outline, round caps at the route's ends and a gloss;
 // over it an optional highlighted stretch with end markers, white direction chevrons and, while
@@ -100,8 +88,7 @@ class QMRouteOverlayView {
     // Drawing, render thread: the tile's map rectangle, its zoom scale and its context.
     void drawMapRect(const NVMMapRect& mapRect, NVMZoomScale zoomScale, gfx::Context& context);
 
-    // Results of the latest base drawing.
-    const std::vector<QMRoutePiece>& savedPathes() const { return savedPathes_; }
+    // The band's and the outline's widths in the drawing space at the latest drawing.
     double fillPathLineWidth() const { return fillPathLineWidth_; }
     double borderPathLineWidth() const { return borderPathLineWidth_; }
 
@@ -148,12 +135,13 @@ class QMRouteOverlayView {
     std::vector<Range> segmentRanges(const std::optional<NVMMapRect>& drawRect) const;
     std::vector<uint32_t> createNeedDrawRouteForLevel(int level, const std::vector<Range>& ranges);
     std::vector<uint32_t> createHighlightNeedDrawRouteForLevel(int level);
-    std::vector<QMRoutePiece> createRoutePathForPoints(const std::vector<uint32_t>& indexes,
-                                                       const std::vector<Range>& ranges,
-                                                       NVMZoomScale zoomScale);
+    // The kept points as lines of points that join up.
+    std::vector<std::vector<uint32_t>> createRouteLinesForPoints(
+        const std::vector<uint32_t>& indexes, const std::vector<Range>& ranges,
+        NVMZoomScale zoomScale);
     std::optional<unsigned> jamLevelAt(uint32_t index, int level) const;
-    void drawGlossyPath(const std::vector<QMRoutePiece>& pieces, NVMZoomScale zoomScale,
-                        gfx::Context& context, bool highlight);
+    void drawGlossyLines(const std::vector<std::vector<uint32_t>>& lines, NVMZoomScale zoomScale,
+                         gfx::Context& context, bool highlight);
     void drawGlossyRouteOnMapRect(const NVMMapRect& drawRect, NVMZoomScale zoomScale,
                                   gfx::Context& context);
     void drawHighlightGlossyRouteOnMapRect(NVMZoomScale zoomScale, gfx::Context& context);
@@ -181,7 +169,6 @@ class QMRouteOverlayView {
     QMRouteOverlayViewDelegate* delegate_ = nullptr;
     ZVRouteOverlayView* overlayView_ = nullptr;
 
-    std::vector<QMRoutePiece> savedPathes_;
     double fillPathLineWidth_ = 0, borderPathLineWidth_ = 0;
     std::optional<NVMZoomScale> lastZoomScale_;
     // Drawing-space points of the current tile, by index.

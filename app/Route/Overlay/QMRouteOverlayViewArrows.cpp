@@ -30,8 +30,8 @@ bool finite(ui::Point p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 NVMMapPoint mapAlong(NVMMapPoint from, NVMMapPoint to, double distance) {
-    const double a = std::atan2(to.y - from.y, to.x - from.x);
-    return {from.x + distance * std::cos(a), from.y + distance * std::sin(a)};
+    const ui::Point p = _pointForPointsWithLength({from.x, from.y}, {to.x, to.y}, distance);
+    return {p.x, p.y};
 }
 double mapLength(NVMMapPoint a, NVMMapPoint b) {
     return std::hypot(b.x - a.x, b.y - a.y);

@@ -6,18 +6,6 @@
 
 #include "platform/gfx/Context.h"
 
-namespace {
-
-// Straight stretches per quarter turn when an arc or curve is measured for a tap.
-constexpr int kStretchesPerQuarter = 4;
-constexpr int kCurveStretches = 8;
-
-ui::Point onCircle(ui::Point c, double r, double a) {
-    return {c.x + r * std::cos(a), c.y + r * std::sin(a)};
-}
-
-}  // namespace
-
 void QMRoutePath::moveTo(ui::Point p) {
     elements_.push_back({Op::kMove, p, {}});
 }
@@ -28,12 +16,6 @@ void QMRoutePath::lineTo(ui::Point p) {
 
 void QMRoutePath::quadTo(ui::Point control, ui::Point end) {
     elements_.push_back({Op::kQuad, control, end});
-}
-
-void QMRoutePath::addArc(ui::Point centre, double radius, double start, double end,
-                         bool decreasing) {
-    moveTo(onCircle(centre, radius, start));
-    elements_.push_back({Op::kArc, centre, {}, radius, start, end, decreasing});
 }
 
 void QMRoutePath::closePath() {
@@ -53,9 +35,6 @@ void QMRoutePath::addTo(gfx::Context& context) const {
             case Op::kQuad:
                 context.quadTo(e.a.x, e.a.y, e.b.x, e.b.y);
                 break;
-            case Op::kArc:
-                context.arc(e.a.x, e.a.y, e.radius, e.start, e.end, e.decreasing);
-                break;
             case Op::kClose:
                 context.closePath();
                 break;
@@ -63,79 +42,22 @@ void QMRoutePath::addTo(gfx::Context& context) const {
     }
 }
 
-template <typename Visit>
-void QMRoutePath::forEachStretch(Visit&& visit) const {
-    ui::Point current{}, subpathStart{};
-    bool hasCurrent = false;
-    auto to = [&](ui::Point p) {
-        if (hasCurrent) visit(current, p);
-        current = p;
-        hasCurrent = true;
-    };
-    for (const Element& e : elements_) {
-        switch (e.op) {
-            case Op::kMove:
-                current = subpathStart = e.a;
-                hasCurrent = true;
-                break;
-            case Op::kLine:
-                to(e.a);
-                break;
-            case Op::kQuad: {
-                const ui::Point from = current;
-                for (int i = 1; i <= kCurveStretches; ++i) {
-                    const double t = double(i) / kCurveStretches, u = 1 - t;
-                    to({u * u * from.x + 2 * u * t * e.a.x + t * t * e.b.x,
-                        u * u * from.y + 2 * u * t * e.a.y + t * t * e.b.y});
-                }
-                break;
-            }
-            case Op::kArc: {
-                double sweep = e.end - e.start;
-                if (e.decreasing && sweep > 0) sweep -= 2 * M_PI * std::ceil(sweep / (2 * M_PI));
-                if (!e.decreasing && sweep < 0) sweep += 2 * M_PI * std::ceil(-sweep / (2 * M_PI));
-                const int n = std::clamp(
-                    int(std::ceil(std::fabs(sweep) / (M_PI / 2) * kStretchesPerQuarter)), 1, 64);
-                for (int i = 1; i <= n; ++i) to(onCircle(e.a, e.radius, e.start + sweep * i / n));
-                break;
-            }
-            case Op::kClose:
-                to(subpathStart);
-                break;
-        }
-    }
-}
-
-bool QMRoutePath::strokeContains(ui::Point p, double width) const {
-    const double reach = width / 2;
-    bool hit = false;
-    forEachStretch([&](ui::Point a, ui::Point b) {
-        if (!hit && QMDistanceToStretch(p, a, b) <= reach) hit = true;
-    });
-    return hit;
-}
-
 ui::Rect QMRoutePath::bounds(double margin) const {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
-    auto add = [&](ui::Point p, double r) {
-        minX = std::min(minX, p.x - r);
-        minY = std::min(minY, p.y - r);
-        maxX = std::max(maxX, p.x + r);
-        maxY = std::max(maxY, p.y + r);
+    auto add = [&](ui::Point p) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
     };
     for (const Element& e : elements_) {
         if (e.op == Op::kClose) continue;
-        add(e.a, e.op == Op::kArc ? e.radius : 0);
-        if (e.op == Op::kQuad) add(e.b, 0);
+        add(e.a);
+        if (e.op == Op::kQuad) add(e.b);
     }
     if (minX > maxX) return {};
     return {minX - margin, minY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin};
-}
-
-double radianInTwoDimentionVectors(ui::Point v1, ui::Point v2) {
-    return std::acos((v1.x * v2.x + v1.y * v2.y) /
-                     (std::hypot(v1.x, v1.y) * std::hypot(v2.x, v2.y)));
 }
 
 ui::Point _pointForPointsWithLength(ui::Point first, ui::Point second, double length) {
