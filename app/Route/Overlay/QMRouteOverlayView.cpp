@@ -13,6 +13,7 @@ namespace {
 // Below this level a route is drawn in one colour: traffic needs a closer look.
 constexpr int kTrafficMinLevel = 7;
 constexpr int kGlossStrips = 2;
+constexpr double kMiterLimit = 2;
 constexpr double kGlossEdgeAlpha = 0.35;
 constexpr double kGlossMiddleAlpha = 0.01;
 constexpr uint32_t kDefaultJamColors[4] = {0xA4B4BC, 0x63DE42, 0xFCD627, 0xFD2D2D};
@@ -292,7 +293,7 @@ void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>
                 run.side[k] = n2;
                 continue;
             }
-            const double cosHalf = std::max(0.5, (m.x * n1.x + m.y * n1.y) / len);
+            const double cosHalf = std::max(1 / kMiterLimit, (m.x * n1.x + m.y * n1.y) / len);
             run.side[k] = {m.x / len / cosHalf, m.y / len / cosHalf};
         }
     }
@@ -329,8 +330,11 @@ void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>
         if (run.index.back() == last) endCap(run.at[n - 1], run.at[n - 2], radius, fill);
     };
     context.setAntialias(true);
+    // Every stroke turns its corners alike, mitred as far as the sides' offsets are (twice the
+    // half width, a turn of 120 degrees) and cut off beyond, so that outline, band and gloss keep
+    // their widths round a corner.
     context.setLineJoin(gfx::LineJoin::kMiter);
-    context.setMiterLimit(4);
+    context.setMiterLimit(kMiterLimit);
     context.setLineCap(gfx::LineCap::kButt);
     context.setStrokeColor(strokeColor_.withAlpha(1.0));
     context.setLineWidth(borderWidth_ / scale);
@@ -354,7 +358,6 @@ void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>
     // One stroke per stretch of one traffic colour. An opaque one runs on over the first stretch
     // of the next, which paints over it, so that the two meet in a join; a pale one stops where
     // it ends, so that nothing is painted twice.
-    context.setLineJoin(gfx::LineJoin::kBevel);
     context.setLineWidth(2 * h);
     for (const Run& run : runs) {
         const size_t stretches = run.jam.size();
@@ -380,7 +383,6 @@ void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>
 
     // The gloss: white fading from the band's edge on one side (0.35) to its middle (0.01), in
     // strips along the line.
-    context.setLineJoin(gfx::LineJoin::kMiter);
     context.setLineWidth(h / kGlossStrips);
     for (int strip = 0; strip < kGlossStrips; ++strip) {
         const double t = (strip + 0.5) / kGlossStrips;
