@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -110,10 +111,12 @@ class QMRouteOverlayView {
         std::vector<double> radians;
         double routeLine = 0;
     };
-    const std::vector<uint32_t>& getFilterPointsForZoomScale(NVMZoomScale zoomScale);
-    const ArrowInfo& getRouteArrowsInfoForZoomScale(NVMZoomScale zoomScale,
-                                                    const std::vector<uint32_t>& filtered,
-                                                    double arrowGap);
+    // Both are computed without the direction lock (they ask the delegate, which may take the
+    // overlay's route lock) and kept under it; a later change drops them.
+    std::shared_ptr<const std::vector<uint32_t>> getFilterPointsForZoomScale(
+        NVMZoomScale zoomScale);
+    std::shared_ptr<const ArrowInfo> getRouteArrowsInfoForZoomScale(
+        NVMZoomScale zoomScale, const std::vector<uint32_t>& filtered, double arrowGap);
     // The turn arrow's outline at a level, or an empty path.
     QMRoutePath arrowPathsForLevel(NVMZoomScale zoomScale, double lineWidth, double arcRadius);
     static QMRoutePath createArrowPathWithPoints(const std::vector<ui::Point>& points,
@@ -177,8 +180,8 @@ class QMRouteOverlayView {
 
     // Per-level chevron caches; guarded by the direction lock as well, so that a route or
     // traffic change on the main thread may drop them.
-    std::map<int, std::vector<uint32_t>> filteredPointsPerLevel_;
-    std::map<int, ArrowInfo> arrowInfoes_;
+    std::map<int, std::shared_ptr<const std::vector<uint32_t>>> filteredPointsPerLevel_;
+    std::map<int, std::shared_ptr<const ArrowInfo>> arrowInfoes_;
     std::optional<std::vector<uint32_t>> directionCornerIndexes_;
     mutable std::recursive_mutex directionPathsLock_;
 };

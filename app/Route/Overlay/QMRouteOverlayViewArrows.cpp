@@ -39,63 +39,77 @@ double mapLength(NVMMapPoint a, NVMMapPoint b) {
 
 }  // namespace
 
-const std::vector<uint32_t>& QMRouteOverlayView::getFilterPointsForZoomScale(
+std::shared_ptr<const std::vector<uint32_t>> QMRouteOverlayView::getFilterPointsForZoomScale(
     NVMZoomScale zoomScale) {
-    std::lock_guard lock(directionPathsLock_);
-    auto found = filteredPointsPerLevel_.find(zoomScale.level);
-    if (found != filteredPointsPerLevel_.end()) return found->second;
-    std::vector<uint32_t>& list = filteredPointsPerLevel_[zoomScale.level];
-    const uint32_t count = uint32_t(points_.size());
-    if (delegate_ == nullptr || count == 0) return list;
-    delegate_->overlayEnumeratePoints(
-        overlayView_, points_.data(), levels_ ? &*levels_ : nullptr, zoomScale.level, {0, count},
-        [&](NVMMapPoint, size_t index, bool&) {
-            // An unplaceable point would carry its not-a-number into every chevron after it.
-            if (finiteAt(uint32_t(index)) && (list.empty() || list.back() != index))
-                list.push_back(uint32_t(index));
-        });
-    if (zoomScale.level < kTrafficMinLevel) return list;
-    for (const DriveNavigationTrafficSegment& t : traffic_) {
-        const uint32_t f = t.pointIndexRange.location;
-        if (f >= count) break;
-        if (!finiteAt(f)) continue;
-        auto at = std::lower_bound(list.begin(), list.end(), f);
-        if (at == list.end() || *at != f) list.insert(at, f);
+    {
+        std::lock_guard lock(directionPathsLock_);
+        auto found = filteredPointsPerLevel_.find(zoomScale.level);
+        if (found != filteredPointsPerLevel_.end()) return found->second;
     }
+    auto list = std::make_shared<std::vector<uint32_t>>();
+    const uint32_t count = uint32_t(points_.size());
+    if (delegate_ != nullptr && count > 0) {
+        delegate_->overlayEnumeratePoints(
+            overlayView_, points_.data(), levels_ ? &*levels_ : nullptr, zoomScale.level,
+            {0, count}, [&](NVMMapPoint, size_t index, bool&) {
+                // An unplaceable point would carry its not-a-number into every chevron after it.
+                if (finiteAt(uint32_t(index)) && (list->empty() || list->back() != index))
+                    list->push_back(uint32_t(index));
+            });
+    }
+    if (zoomScale.level >= kTrafficMinLevel) {
+        for (const DriveNavigationTrafficSegment& t : traffic_) {
+            const uint32_t f = t.pointIndexRange.location;
+            if (f >= count) break;
+            if (!finiteAt(f)) continue;
+            auto at = std::lower_bound(list->begin(), list->end(), f);
+            if (at == list->end() || *at != f) list->insert(at, f);
+        }
+    }
+    std::lock_guard lock(directionPathsLock_);
+    filteredPointsPerLevel_[zoomScale.level] = list;
     return list;
 }
 
-const QMRouteOverlayView::ArrowInfo& QMRouteOverlayView::getRouteArrowsInfoForZoomScale(
-    NVMZoomScale zoomScale, const std::vector<uint32_t>& filtered, double arrowGap) {
-    std::lock_guard lock(directionPathsLock_);
-    auto found = arrowInfoes_.find(zoomScale.level);
-    if (found != arrowInfoes_.end()) return found->second;
-    ArrowInfo& info = arrowInfoes_[zoomScale.level];
-    if (filtered.empty() || !(arrowGap > 0)) return info;
-    ui::Point s = pointAt(filtered[0]);
-    double c = 0;
-    size_t k = 1;
-    bool firstVisit = true;
-    while (k < filtered.size()) {
-        if (filtered[k] >= points_.size()) break;
-        const ui::Point e = pointAt(filtered[k]);
-        const double d = length(s, e);
-        if (firstVisit) info.routeLine += d;
-        if (c + d > arrowGap) {
-            const double a = std::atan2(e.y - s.y, e.x - s.x);
-            s = plus(s, arrowGap - c, unit(a));
-            info.positions.push_back(s);
-            info.radians.push_back(a);
-            c = 0;
-            firstVisit = false;
-            continue;
-        }
-        s = e;
-        c += d;
-        ++k;
-        firstVisit = true;
+std::shared_ptr<const QMRouteOverlayView::ArrowInfo>
+QMRouteOverlayView::getRouteArrowsInfoForZoomScale(NVMZoomScale zoomScale,
+                                                   const std::vector<uint32_t>& filtered,
+                                                   double arrowGap) {
+    {
+        std::lock_guard lock(directionPathsLock_);
+        auto found = arrowInfoes_.find(zoomScale.level);
+        if (found != arrowInfoes_.end()) return found->second;
     }
-    return info;
+    auto computed = std::make_shared<ArrowInfo>();
+    ArrowInfo& info = *computed;
+    if (!filtered.empty() && arrowGap > 0) {
+        ui::Point s = pointAt(filtered[0]);
+        double c = 0;
+        size_t k = 1;
+        bool firstVisit = true;
+        while (k < filtered.size()) {
+            if (filtered[k] >= points_.size()) break;
+            const ui::Point e = pointAt(filtered[k]);
+            const double d = length(s, e);
+            if (firstVisit) info.routeLine += d;
+            if (c + d > arrowGap) {
+                const double a = std::atan2(e.y - s.y, e.x - s.x);
+                s = plus(s, arrowGap - c, unit(a));
+                info.positions.push_back(s);
+                info.radians.push_back(a);
+                c = 0;
+                firstVisit = false;
+                continue;
+            }
+            s = e;
+            c += d;
+            ++k;
+            firstVisit = true;
+        }
+    }
+    std::lock_guard lock(directionPathsLock_);
+    arrowInfoes_[zoomScale.level] = computed;
+    return computed;
 }
 
 bool QMRouteOverlayView::wholeRouteVisible() {
@@ -112,11 +126,12 @@ bool QMRouteOverlayView::wholeRouteVisible() {
 
 void QMRouteOverlayView::drawnRouteArrow(const NVMMapRect& drawRect, NVMZoomScale zoomScale,
                                          gfx::Context& context) {
-    std::lock_guard lock(directionPathsLock_);
-    const std::vector<uint32_t>& filtered = getFilterPointsForZoomScale(zoomScale);
+    const auto filteredList = getFilterPointsForZoomScale(zoomScale);
+    const std::vector<uint32_t>& filtered = *filteredList;
     if (filtered.empty() || delegate_ == nullptr) return;
-    const ArrowInfo& info =
+    const auto arrows =
         getRouteArrowsInfoForZoomScale(zoomScale, filtered, kArrowGapPoints / zoomScale.scale);
+    const ArrowInfo& info = *arrows;
     auto drawInRect = [&] {
         const ui::Point nw = delegate_->overlayPointForMapPoint(
             overlayView_, {drawRect.origin.x, drawRect.origin.y + drawRect.size.height});
@@ -175,11 +190,10 @@ void QMRouteOverlayView::drawArrowOnPoint(ui::Point p, double radian, NVMZoomSca
 
 void QMRouteOverlayView::drawDirectionCornerInContext(gfx::Context& context,
                                                       NVMZoomScale zoomScale) {
-    std::lock_guard lock(directionPathsLock_);
-    if (!directionCornerIndexes_ || directionCornerIndexes_->empty() || delegate_ == nullptr)
-        return;
+    const std::optional<std::vector<uint32_t>> corners = directionCornerIndexes();
+    if (!corners || corners->empty() || delegate_ == nullptr) return;
     if (unsigned(zoomScale.level - int(cornerLevels_.location)) >= cornerLevels_.length) return;
-    if ((*directionCornerIndexes_)[0] >= points_.size()) return;
+    if ((*corners)[0] >= points_.size()) return;
     const double scale = zoomScale.scale;
     const QMRoutePath path =
         arrowPathsForLevel(zoomScale, lineWidthForLevel(zoomScale.level) / scale, 2.5 / scale);
@@ -196,9 +210,10 @@ void QMRouteOverlayView::drawDirectionCornerInContext(gfx::Context& context,
 
 QMRoutePath QMRouteOverlayView::arrowPathsForLevel(NVMZoomScale zoomScale, double lineWidth,
                                                    double arcRadius) {
-    std::lock_guard lock(directionPathsLock_);
-    if (!directionCornerIndexes_ || directionCornerIndexes_->size() != 1) return {};
-    const uint32_t corner = (*directionCornerIndexes_)[0];
+    // The corner is read under the direction lock, the walks are made without it.
+    const std::optional<std::vector<uint32_t>> corners = directionCornerIndexes();
+    if (!corners || corners->size() != 1) return {};
+    const uint32_t corner = (*corners)[0];
     if (corner >= points_.size() || delegate_ == nullptr) return {};
     const double f = std::exp2(zoomScale.level - int(cornerLevels_.location));
     const double maxDistance = kTurnArrowReachMapUnits / f;

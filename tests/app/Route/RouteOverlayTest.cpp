@@ -186,7 +186,7 @@ TEST(RouteOverlay, ChevronsEvery96PointsAlongTheLine) {
     drawTile(*view, 16);
     const NVMZoomScale z{16, 0.25f};
     QMRouteOverlayView& s = *view->routeOverlay("S");
-    const auto& info = s.getRouteArrowsInfoForZoomScale(z, s.getFilterPointsForZoomScale(z), 0);
+    const auto& info = *s.getRouteArrowsInfoForZoomScale(z, *s.getFilterPointsForZoomScale(z), 0);
     ASSERT_EQ(info.positions.size(), 10u);
     for (size_t i = 0; i < info.positions.size(); ++i) {
         EXPECT_NEAR(info.positions[i].x, 96 * pt * double(i + 1), 1e-6);
@@ -194,8 +194,8 @@ TEST(RouteOverlay, ChevronsEvery96PointsAlongTheLine) {
     }
     EXPECT_NEAR(info.routeLine, 1000 * pt, 1e-6);
     QMRouteOverlayView& e = *view->routeOverlay("E");
-    EXPECT_TRUE(
-        e.getRouteArrowsInfoForZoomScale(z, e.getFilterPointsForZoomScale(z), 0).positions.empty());
+    EXPECT_TRUE(e.getRouteArrowsInfoForZoomScale(z, *e.getFilterPointsForZoomScale(z), 0)
+                    ->positions.empty());
 }
 
 TEST(RouteOverlay, WholeRouteOnScreenGetsOneMiddleChevronFromLevel12) {
@@ -333,10 +333,10 @@ TEST(RouteOverlay, ChevronCachesFollowNewTraffic) {
     const NVMZoomScale z{16, 0.25f};
     drawTile(*view, 16);
     QMRouteOverlayView& a = *view->routeOverlay("A");
-    EXPECT_EQ(a.getFilterPointsForZoomScale(z), (std::vector<uint32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(*a.getFilterPointsForZoomScale(z), (std::vector<uint32_t>{0, 1, 3, 4}));
     view->setTraffic({jam(1, 0, 3), jam(3, 2, 3)}, "A");
     drawTile(*view, 16);
-    EXPECT_EQ(a.getFilterPointsForZoomScale(z), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(*a.getFilterPointsForZoomScale(z), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(RouteOverlay, BadGeometryDrawsWhatItCanAndNeverBreaksTheTile) {
