@@ -10,11 +10,8 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/engine/EAGLView.h"
-#include "mapsdk/engine/NQEListeners.h"
 #include "mapsdk/engine/NQEMapView.h"
-#include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/facade/NaviEngine.h"
-#include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/model/Model.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -25,7 +22,9 @@
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
+#include "tools/demo/DemoCityRoute.h"
 #include "tools/demo/DemoMap.h"
+#include "tools/demo/DemoSdk.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -101,25 +100,10 @@ std::vector<PlannedRoute> planAcrossTheCity(const std::filesystem::path& work, s
         }
         return routes.answer(rewritten);
     });
-    ne::DataFetcher::SetCurlCancelFlag(false);
-    std::filesystem::create_directories(work);
-    const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(work);
     constexpr double x0 = tools::SampleCity::kOriginX, y0 = tools::SampleCity::kOriginY;
-    auto control = std::make_unique<ne::NaviControl_t>();
     int result = -1;
-    control->context = &result;
-    control->routeCallback = [](void* ctx, int* r) {
-        *static_cast<int*>(ctx) = *r;
-        return 0;
-    };
-    control->dataPath = work.string() + "/";
-    control->options = 63;
-    auto clock = std::make_shared<ne::ManualNaviClock>();
-    auto engine = ne::NaviEngine::initWithRouteFromRangeTo(
-        {x0 + 900, y0 + 700}, 0, {x0 + 5300, y0 + 5200}, 0, 0, 1, service.baseUrl(),
-        std::move(control), true, false, "", clock);
-    std::filesystem::current_path(home);
+    auto engine =
+        planCityRoute(service, work, {x0 + 900, y0 + 700}, {x0 + 5300, y0 + 5200}, result);
     ne::NaviControl_t* block = engine->manager().engineBlock();
     const ne::Model* model = block != nullptr ? block->model.get() : nullptr;
     if (result != 0 || model == nullptr) {
@@ -127,31 +111,6 @@ std::vector<PlannedRoute> planAcrossTheCity(const std::filesystem::path& work, s
         return {};
     }
     return plannedRoutes(*model);
-}
-
-// Counts the engine's "tiles of the screen rendered" notices on the way to the map view.
-struct RenderCounter : NQEMapViewListener {
-    explicit RenderCounter(std::weak_ptr<NQEMapViewListener> to) : next(std::move(to)) {}
-    void tileInScreenDidRendered(int64_t v) override {
-        ++count;
-        if (auto n = next.lock()) n->tileInScreenDidRendered(v);
-    }
-    std::weak_ptr<NQEMapViewListener> next;
-    int count = 0;
-};
-
-std::shared_ptr<gfx::Image> pinImage(gfx::Color colour) {
-    constexpr double side = 22;
-    auto ctx = gfx::Context::imageContext({side, side}, false, kScale);
-    ctx->setFillColor(gfx::Color{1, 1, 1, 1});
-    ctx->beginPath();
-    ctx->addEllipse({0, 0, side, side});
-    ctx->fill();
-    ctx->setFillColor(colour);
-    ctx->beginPath();
-    ctx->addEllipse({3, 3, side - 6, side - 6});
-    ctx->fill();
-    return ctx->image();
 }
 
 }  // namespace
@@ -201,29 +160,39 @@ void demoRouteOverlay(const std::filesystem::path& outDir, std::ostream& log) {
         for (auto [at, colour] : {std::pair{chosen.points.front(), gfx::Color{0.15, 0.7, 0.3, 1}},
                                   {chosen.points.back(), gfx::Color{0.9, 0.2, 0.15, 1}}}) {
             auto pin = std::make_shared<QMAnnotationView>(NQEMapPoint{at.x, at.y}, "route");
-            pin->setImage(pinImage(colour));
+            pin->setImage(demo::markerImage(colour, 22));
             map->addAnnotationView(pin);
         }
 
         // A frame's worth of the clock per turn until the frame driver pauses by itself; the
         // engine's threads work on real time, so the wait is bounded by it.
         NQEMapView* host = map->rizozuVovView();
-        auto rendered = std::make_shared<RenderCounter>(map);
+        auto rendered = std::make_shared<demo::RenderCounter>(map);
         host->setMapViewListener(rendered);
         EAGLView* gl = host->innerView();
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::seconds(60);
-        int frames = 0;
+        // Tiles keep arriving from the loopback service for a while on a busy machine: the
+        // picture is taken once the screen has been rendered and nothing new came for a second.
+        int seen = 0;
+        auto quietSince = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
             ns::ManualClock::advance(1.0 / 60);
             ns::RunLoop::main().runOnce();
-            ++frames;
-            if (rendered->count > 0 && !gl->isAnimating()) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (rendered->count != seen || gl->isAnimating()) {
+                seen = rendered->count;
+                quietSince = now;
+            } else if (seen > 0 && now - quietSince > std::chrono::seconds(1)) {
+                break;
+            }
         }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
         host->setMapViewListener(map);
         log << "route overlay: level " << map->level() << ", "
-            << (gl->isAnimating() ? "still drawing" : "settled") << " after " << frames
-            << " frames\n";
+            << (gl->isAnimating() ? "still drawing" : "settled") << " after " << ms << " ms\n";
         const auto file = outDir / "route-overlay.png";
         log << (window->writeSnapshot(file.string(), kScale) ? "wrote " : "could not write ")
             << file.filename().string() << "\n";
