@@ -114,6 +114,7 @@ int RenderTask::do_render() {
                 render.renderImg(&canvas, image->imageBytes, topLeft, bottomRight, info.tile);
         }
     }
+    result->texture->trimToContent();
     result->state = TileResult::STATE_DONE;
     info.renderNotify->notifyRenderRecived();
     return 1;
