@@ -37,6 +37,14 @@ T& makeStore() {
 
 }  // namespace
 
+void setAsideDamagedStore(const std::string& path, const std::string& what) {
+    const std::string aside = path + ".corrupt";
+    ns::files::removeAll(aside);
+    ns::files::move(path, aside);
+    for (const char* journal : {"-wal", "-shm", "-journal"}) ns::files::removeAll(path + journal);
+    ns::Log::error(what + " is damaged; set aside as " + aside + " and started anew");
+}
+
 struct CachedWebLogDAO : WebLogDAO {
     CachedWebLogDAO()
         : WebLogDAO("zVxmt_y.db", kWLWebLogCountChangedNotification, kWLUserInfoLogCountKey) {}
@@ -114,13 +122,7 @@ sqlite::Database* WebLogDAO::usable() {
         // A damaged file would refuse every record for good: keep it for inspection and
         // start an empty store beside it.
         db_.reset();
-        const std::string aside = path + ".corrupt";
-        ns::files::removeAll(aside);
-        ns::files::move(path, aside);
-        ns::files::removeAll(path + "-wal");
-        ns::files::removeAll(path + "-shm");
-        ns::Log::error("usage log store " + fileName_ + " is damaged; set aside as " + aside +
-                       " and started anew");
+        setAsideDamagedStore(path, "usage log store " + fileName_);
     }
     return nullptr;
 }

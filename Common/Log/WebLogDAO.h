@@ -35,6 +35,10 @@ inline constexpr const char* kWLUserInfoLogCountKey = "LogCountKey";
 inline constexpr const char* kWLInstantWebLogCountChangedNotification = "InstantWebLogCountChanged";
 inline constexpr const char* kWLUserInfoInstantLogCountKey = "InstantLogCountKey";
 
+// Moves a damaged store file aside as "<path>.corrupt" (for inspection), drops its journals so
+// that a new store starts empty in its place, and says so naming `what`.
+void setAsideDamagedStore(const std::string& path, const std::string& what);
+
 class WebLogDAO {
   public:
     static WebLogDAO& sharedInstance();

@@ -13,6 +13,7 @@
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVStyleSheet.h"
+#include "app/Route/ZVNaviClock.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVCalloutApperance.h"
@@ -262,7 +263,7 @@ void ZuvoAppDelegate::launchAppRoutines() {
         preference().setTurnonNorviKb(true);
         preference().setShowCamera(true);
     }
-    naviEngine_ = NaviEngine::init();
+    naviEngine_ = NaviEngine::init(ZVNaviClock::shared());
     auto control = std::make_unique<NaviControl_t>();
     const std::string cacheData = documentsPath(kEngineCacheFolder);
     if (!ns::files::isDirectory(cacheData) && !ns::files::makeDirectories(cacheData))

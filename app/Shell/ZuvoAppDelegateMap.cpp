@@ -1,6 +1,7 @@
 // The one shared map view: how it is made, and the delegate that handles a few of its events
 // itself and relays every message to the screen that shows the map.
 #include "Common/Log/WebLogger.h"
+#include "Common/Query/ServerHosts.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/CAAnimationZuvo.h"
@@ -11,6 +12,7 @@
 #include "mapengine/annot/AnnotResolverZ.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMCalloutAnnotationView.h"
+#include "mapsdk/engine/NQEEnvironment.h"
 #include "mapsdk/engine/NQEGpsView.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/net/Reachability.h"
@@ -45,6 +47,10 @@ void ZuvoAppDelegate::makeMapView() {
     // Street names and the names of points of interest come from the label engine, which the
     // map engine reaches only once it is installed.
     mapengine::AnnotResolverZ::install();
+    // The engine's own requests (the map data service's versions and tiles) go to the
+    // configured host, through the platform's network and on its clock.
+    if (auto env = NQEEnvironment::installIfAbsent())
+        env->setServiceAddress(VodizIva::kServiceMapData, ServerHosts::mapDataHost());
     const ns::Rect app = ns::Device::current().applicationFrame();
     mapView_ =
         NVMMapViewInternal::initWithFrame({0, 0, kMapViewWidth, app.height - kMapViewChromeHeight});

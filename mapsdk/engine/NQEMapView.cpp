@@ -10,6 +10,7 @@
 #include "mapsdk/engine/EAGLView.h"
 #include "mapsdk/engine/EngineBridges.h"
 #include "mapsdk/engine/NQECamera.h"
+#include "mapsdk/engine/NQEEnvironment.h"
 #include "mapsdk/engine/NQEGpsView.h"
 #include "mapsdk/engine/NQEOverlay.h"
 #include "platform/ns/Bundle.h"
@@ -37,6 +38,8 @@ std::once_flag engineSetUp;
 }  // namespace
 
 void NQEMapView::setUpEngine() {
+    // Outside the once: a host (or a test) that took its own environment away gets ours back.
+    NQEEnvironment::installIfAbsent();
     std::call_once(engineSetUp, [] {
         // The map data host the environment names (none unless the host installed one); the
         // application replaces it with the configured one.

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -392,6 +393,10 @@ void Request::start() {
 }
 
 bool Request::startSynchronous() {
+    return startSynchronous(nullptr);
+}
+
+bool Request::startSynchronous(const std::function<bool()>& cancelled) {
     synchronous_ = true;
     if (serveFromCache()) {
         finishedFlag_ = true;
@@ -405,9 +410,18 @@ bool Request::startSynchronous() {
     }
     detail::NetworkThread::shared().add(run_->transfer);
     {
-        // Bounded by the transfer's own time-out, which curl keeps.
+        // Bounded by the transfer's own time-out, which curl keeps. The poll is of the caller's
+        // flag, not a wait for time to pass, so it runs on real time even under a manual clock.
         std::unique_lock lock(run_->mutex);
-        run_->cv.wait(lock, [this] { return run_->done; });
+        while (!run_->done) {
+            if (cancelled && cancelled()) {
+                lock.unlock();
+                cancel();
+                lock.lock();
+                break;
+            }
+            run_->cv.wait_for(lock, std::chrono::milliseconds(cancelled ? 20 : 1000));
+        }
     }
     if (cancelled_ || !run_->transferEnded) error_ = makeError(kCancelled, "cancelled");
     finishedFlag_ = true;

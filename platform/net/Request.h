@@ -91,6 +91,10 @@ class Request : public std::enable_shared_from_this<Request> {
     // Runs the request on the network thread and waits for it; calls no callback. Returns
     // whether it finished (no error).
     bool startSynchronous();
+    // The same, ended early (as a cancel) once `cancelled` turns true; it is polled from the
+    // waiting thread a few times a second, so a caller that may have to give up on a stalled
+    // server is not held until the time-out.
+    bool startSynchronous(const std::function<bool()>& cancelled);
     void cancel();
     bool isCancelled() const;
     bool isFinished() const;

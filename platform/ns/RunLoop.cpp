@@ -306,7 +306,12 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
         }
         std::unique_lock<std::mutex> lock(mutex_);
         if (!posted_.empty() || askSteppers_) continue;
-        if (std::chrono::steady_clock::now() >= realEnd) return pred();
+        if (std::chrono::steady_clock::now() >= realEnd) {
+            // The predicate is the caller's code: it may take locks that are held while they
+            // wake this loop.
+            lock.unlock();
+            return pred();
+        }
         if (Clock::isManual()) {
             wake_.wait_until(lock, realEnd);
         } else {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/WebLogger.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -33,6 +35,16 @@ std::vector<QMLocationInfo> readTrip(const std::filesystem::path& file) {
     }
     return fixes;
 }
+
+// The host's side of the location logger: it owns the location service the logger tunes.
+struct LocationOwner : QMLocationLoggerProtocal {
+    loc::LocationManager manager;
+    double currentDistanceFilter() override { return manager.distanceFilter(); }
+    void setNewDistanceFilter(double metres) override { manager.setDistanceFilter(metres); }
+    void setNewDesiredAccuracy(double metres) override { manager.setDesiredAccuracy(metres); }
+    void locationLoggerDidStart() override { manager.startUpdatingLocation(); }
+    void locationLoggerDidStop() override { manager.stopUpdatingLocation(); }
+};
 
 }  // namespace
 
@@ -65,6 +77,10 @@ void demoLogging(const std::filesystem::path& outDir, std::ostream& log) {
     navigation->setPd("4");
     provider.addListener(traffic);
     provider.addListener(navigation);
+    // Made before the launch notification, which starts its first collection.
+    auto location = QMLocationLogger::sharedInstance();
+    auto owner = std::make_shared<LocationOwner>();
+    location->setDelegate(owner);
     WebLoggerConfig::sharedInstance().setAppID("4");
     auto& logger = WebLogger::ZuvoLogger();
     logger.setUvid("demo-install");
@@ -82,15 +98,18 @@ void demoLogging(const std::filesystem::path& outDir, std::ostream& log) {
     for (const auto& fix : trip) {
         traffic->addLog(QMStoringLog(fix));
         navigation->addLog(QMStoringLog(fix));
+        location->addLocation(fix);
     }
     traffic->stop();
     navigation->stop();
+    location->stop();  // the fine phase would otherwise run its 30 s
 
     auto done = [&] {
         const auto up = tools::readCollectorUploads(collector.seen());
         return WebLogDAO::sharedInstance().rowCount() < 500 &&
                InstantWebLogDAO::sharedInstance().rowCount() == 0 && !traffic->uploading() &&
-               !navigation->uploading() && (trip.empty() || !up.tracks.empty());
+               !navigation->uploading() && !location->uploading() &&
+               (trip.empty() || (!up.tracks.empty() && !up.locations.empty()));
     };
     for (int round = 0; round < 60 && !done(); ++round) {
         ns::RunLoop::main().runUntil(done, 0.5);
@@ -105,6 +124,13 @@ void demoLogging(const std::filesystem::path& outDir, std::ostream& log) {
     log << "logging: " << trip.size() << " trip fixes -> " << up.traffic.size()
         << " traffic messages and " << up.tracks.size() << " navigation tracks (" << trackPoints
         << " points) uploaded to the collector fake\n";
+    size_t coarse = 0, fine = 0;
+    for (const auto& c : up.locations) {
+        coarse += c["km"]["kmLocation"].size();
+        fine += c["tm"]["tmLocation"].size();
+    }
+    log << "logging: " << up.locations.size() << " location collections (" << coarse
+        << " coarse and " << fine << " fine fixes) uploaded to the collector fake\n";
 
     collector.stop();
     if (previous)

@@ -32,6 +32,10 @@ CollectorUploads readCollectorUploads(const std::vector<FakeApi::Seen>& seen) {
             if (auto e = unpackInfo(s.param("info"))) out.usage.push_back(std::move(*e));
         } else if (product == "quilba_navigation_tracker") {
             if (auto e = unpackInfo(s.param("info"))) out.tracks.push_back(std::move(*e));
+        } else if (product == "quilba_mobileloc_collector") {
+            for (int k = 0; s.params.count("collection" + std::to_string(k)); ++k)
+                if (auto c = unpackInfo(s.param("collection" + std::to_string(k))))
+                    out.locations.push_back(std::move(*c));
         } else if (product == "quilba_traffic_collector") {
             if (auto m = trafficMessageOf(s.body)) out.traffic.push_back(std::move(*m));
         }

@@ -76,6 +76,7 @@ void DownLoadTask::run(zedor::core::Thread* thread) {
             client->cancelCheck = false;
         }
     };
+    const UrlBuilder::TaskClientScope versionRequests(client);
     if (before_run() == 0) {
         disarm();
         finish(mapengine::TileResult::STATE_CANCELLED);

@@ -88,9 +88,27 @@ std::string UrlBuilder::buildStyleURL(const NetLayerInfoEx& info, const Codes& c
 
 // The client appends to what `out` holds: a body reused for the style version would otherwise
 // still start with the data version.
+namespace {
+thread_local CHttpClient* taskClient = nullptr;
+}  // namespace
+
+UrlBuilder::TaskClientScope::TaskClientScope(CHttpClient* client) : previous_(taskClient) {
+    taskClient = client;
+}
+
+UrlBuilder::TaskClientScope::~TaskClientScope() {
+    taskClient = previous_;
+}
+
 bool UrlBuilder::doHttpGet(const std::string& url, std::string& out) {
     out.clear();
-    return client_->Get(url, out) == 0;
+    CHttpClient* client = taskClient != nullptr ? taskClient : client_.get();
+    if (client == taskClient) {
+        // The task's conditions belong to its tiles, not to a version request.
+        client->setRequestEtag("");
+        client->setRequestLastModified("");
+    }
+    return client->Get(url, out) == 0;
 }
 
 std::string UrlBuilder::md5Hex(const std::string& text) {

@@ -63,6 +63,20 @@ class UrlBuilder {
     virtual std::string getNvMapIndex(const std::string& base, const std::string& ext, int x, int y,
                                       int level);
 
+    // While alive, version requests made on this thread go through `client`, the client of the
+    // download task running here: cancelling the task (a map view going away) then ends such a
+    // request too, instead of holding the task's thread until the service answers.
+    class TaskClientScope {
+      public:
+        explicit TaskClientScope(CHttpClient* client);
+        ~TaskClientScope();
+        TaskClientScope(const TaskClientScope&) = delete;
+        TaskClientScope& operator=(const TaskClientScope&) = delete;
+
+      private:
+        CHttpClient* previous_;
+    };
+
   protected:
     bool doHttpGet(const std::string& url, std::string& out);
     static std::string md5Hex(const std::string& text);

@@ -150,7 +150,8 @@ int CHttpClient::doHttpRequest() {
         if (code == CURLE_OK && statusCode == 200 && !cancelled()) result = kResultOk;
     }
     if (result != kResultOk && body != nullptr) body->clear();
-    cancelCheck = false;
+    // Stays armed: a task makes several requests (versions, then its tile) and a cancel must
+    // end whichever is running; the task disarms the client when it ends.
     return result;
 }
 
@@ -174,7 +175,6 @@ int CHttpClient::fetchThrough(Env& env) {
         else
             body->clear();
     }
-    cancelCheck = false;
     return ok ? kResultOk : kResultFailed;
 }
 

@@ -352,8 +352,11 @@ class HomeHandOver : public HomePageEndToEnd {
 TEST_F(HomeHandOver, NearbyCardStillPlansTheRouteAndHandsItToTheRouteScreen) {
     position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 100), kHomeY);
     auto page = openHome(at(12, 12, 0));
-    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    auto home = page->buttonWithTag(ZVNewHomePageViewController::kHomeTag);
+    ASSERT_TRUE(home);
+    home->tap();
     runFor(1);
+    ASSERT_TRUE(page->trafficView());
     ASSERT_EQ(page->trafficView()->text(), "你就在附近哦~");
     page->touchUpInside(*page->trafficView());
     EXPECT_TRUE(page->isLoading());

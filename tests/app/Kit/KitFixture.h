@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gfx/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
@@ -32,8 +33,12 @@ class KitTest : public ::testing::Test {
         window_ = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
         window_->makeKeyAndVisible();
         ui::Navigator::shared().setWindow(window_);
+        // The phone is on Wi-Fi unless a test says otherwise: the machine's own interfaces
+        // (none but loopback in CI) must not decide what a screen shows.
+        net::test::set(net::kReachableViaWiFi);
     }
     ~KitTest() override {
+        net::test::reset();
         ui::Navigator::shared().reset();
         ns::RunLoop::main().reset();
     }

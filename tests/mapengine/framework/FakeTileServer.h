@@ -61,6 +61,9 @@ class FakeTileServer {
                     return true;
                 });
         });
+        // One request a connection: a client that pools connections (the platform's network
+        // thread does) would otherwise hold the server's stop for its keep-alive time.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = fixtures::listenOnLoopback(server_);
         // stop() before the accept loop runs would be lost and leave the thread listening.

@@ -107,9 +107,10 @@ TEST(HttpClient, CancelAbortsARunningTransfer) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(result, 52);
     EXPECT_LT(seconds, 2.0);  // well before the low-speed limit
-    EXPECT_FALSE(client.cancelCheck);
+    // The cancelled task's next request (a task makes several) fails too.
+    EXPECT_EQ(client.Get(server.url("/tile/1"), body), 52);
 
-    // Another task's id does not cancel, and the check is disarmed after each request.
+    // Another task's id does not cancel.
     client.setRunningTaskId(8);
     EXPECT_EQ(client.Get(server.url("/tile/1"), body), 0);
     EXPECT_EQ(client.Get(server.url("/tile/1"), body), 0);

@@ -1,0 +1,58 @@
+#include "mapsdk/engine/NQEEnvironment.h"
+
+#include <mutex>
+
+#include "platform/net/Request.h"
+#include "platform/ns/Clock.h"
+
+VodizIva::FetchReply NQEEnvironment::fetch(const VodizIva::FetchRequest& request) {
+    VodizIva::FetchReply reply;
+    auto r = net::Request::create(request.url);
+    r->setTimeout(request.timeoutSeconds);
+    // An empty value means "no such header", as it does to the engine's own client.
+    for (const auto& [name, value] : request.headers)
+        if (!value.empty()) r->addRequestHeader(name, value);
+    if (request.post) {
+        r->setMethod("POST");
+        r->setBody(net::Bytes(request.fields.begin(), request.fields.end()));
+        r->setContentType("application/x-www-form-urlencoded");
+    }
+    if (!r->startSynchronous(request.cancelled) && r->status() == 0) return reply;
+    if (request.cancelled && request.cancelled()) return reply;
+    reply.status = r->status();
+    const net::Bytes& data = r->responseData();
+    reply.body.assign(data.begin(), data.end());
+    for (const auto& [name, value] : r->responseHeaders()) reply.headers.emplace(name, value);
+    return reply;
+}
+
+long long NQEEnvironment::currentTimeMillis() {
+    return ns::Clock::nowMs();
+}
+
+std::string NQEEnvironment::serviceAddress(const std::string& name) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = addresses_.find(name);
+    return it == addresses_.end() ? std::string() : it->second;
+}
+
+void NQEEnvironment::setServiceAddress(const std::string& name, std::string address) {
+    while (!address.empty() && address.back() == '/') address.pop_back();
+    std::lock_guard<std::mutex> g(mutex_);
+    if (address.empty())
+        addresses_.erase(name);
+    else
+        addresses_[name] = std::move(address);
+}
+
+std::shared_ptr<NQEEnvironment> NQEEnvironment::installIfAbsent() {
+    static std::mutex m;
+    std::lock_guard<std::mutex> g(m);
+    std::shared_ptr<VodizIva::Env> current = VodizIva::Env::installed();
+    if (!current) {
+        auto mine = std::make_shared<NQEEnvironment>();
+        VodizIva::Env::install(mine);
+        return mine;
+    }
+    return std::dynamic_pointer_cast<NQEEnvironment>(current);
+}

@@ -1,0 +1,156 @@
+#include "mapsdk/engine/NQEEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/framework/http/CHttpClient.h"
+#include "mapengine/map/view/MapClock.h"
+#include "mapsdk/engine/NQEMapView.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/RunLoop.h"
+#include "tests/mapengine/framework/FakeTileServer.h"
+#include "tests/mapsdk/SdkFixture.h"
+#include "tools/fakes/ListenOnLoopback.h"
+
+using framework_test::FakeTileServer;
+
+namespace {
+
+class SdkEnvironment : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VodizIva::Env::install(nullptr);
+        env_ = NQEEnvironment::installIfAbsent();
+        ASSERT_TRUE(env_);
+    }
+    void TearDown() override { VodizIva::Env::install(nullptr); }
+
+    std::shared_ptr<NQEEnvironment> env_;
+};
+
+TEST_F(SdkEnvironment, EngineTransfersGoThroughThePlatformNetwork) {
+    FakeTileServer server;
+    VodizIva::CHttpClient client;
+    std::string body;
+    ASSERT_EQ(client.Get(server.url("/tile/4"), body), 0);
+    EXPECT_EQ(body, FakeTileServer::tileBody(4));
+    EXPECT_EQ(client.getResponseEtag(), "\"tile-4\"");
+    EXPECT_EQ(client.getResponseMaxAge(), 300);
+
+    body.clear();
+    ASSERT_EQ(client.Post(server.url("/echo"), "a=1&b=2", body), 0);
+    EXPECT_EQ(body.substr(0, 12), "POST|a=1&b=2");
+
+    // A missing tile and a refused connection both fail, with nothing appended.
+    body.clear();
+    EXPECT_NE(client.Get(server.url("/missing"), body), 0);
+    EXPECT_EQ(client.statusCode, 404);
+    EXPECT_NE(client.Get("http://127.0.0.1:1/tile/1", body), 0);
+    EXPECT_EQ(client.statusCode, 0);
+    EXPECT_EQ(body, "");
+}
+
+TEST_F(SdkEnvironment, ACancelEndsAStalledTransferAtOnce) {
+    FakeTileServer server;
+    VodizIva::CHttpClient client;
+    client.setRunningTaskId(3);
+    std::string body;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = client.Get(server.url("/stall"), body); });
+    while (server.stalled == 0) std::this_thread::yield();
+    const double start = ns::Clock::monotonic();
+    client.cancel(3);
+    worker.join();
+    // Well inside the server's 20 s hold and the request's own time-out.
+    EXPECT_LT(ns::Clock::monotonic() - start, 2.0);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(body, "");
+}
+
+TEST_F(SdkEnvironment, TheMapKeepsThePlatformsTimeAndTheHostsAddresses) {
+    ns::ManualClock::install();
+    const long long before = mapengine::MapClock::currentTimeMillis();
+    EXPECT_EQ(before, ns::Clock::nowMs());
+    ns::ManualClock::advance(5);
+    EXPECT_EQ(mapengine::MapClock::currentTimeMillis() - before, 5000);
+    ns::ManualClock::uninstall();
+
+    EXPECT_EQ(VodizIva::ServiceBases().mapData, "");
+    env_->setServiceAddress(VodizIva::kServiceMapData, "http://127.0.0.1:8/data/");
+    EXPECT_EQ(VodizIva::ServiceBases().mapData, "http://127.0.0.1:8/data");
+    env_->setServiceAddress(VodizIva::kServiceMapData, "");
+    EXPECT_EQ(VodizIva::ServiceBases().traffic, "");
+
+    // A host's own environment is left in place.
+    auto other = std::make_shared<VodizIva::Env>();
+    VodizIva::Env::install(other);
+    EXPECT_FALSE(NQEEnvironment::installIfAbsent());
+    EXPECT_EQ(VodizIva::Env::installed(), other);
+}
+
+// A map data service that takes every request and never answers it.
+class SilentService {
+  public:
+    SilentService() {
+        server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink&) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++held;
+                cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; });
+                return false;
+            });
+        });
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = fixtures::listenOnLoopback(server_);
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~SilentService() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            done_ = true;
+            cv_.notify_all();
+        }
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::atomic<int> held{0};
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+class SdkMapGoes : public sdk_test::SdkTest {};
+
+TEST_F(SdkMapGoes, WithoutWaitingForATransferInFlight) {
+    SilentService service;
+    VodizIva::Env::install(nullptr);
+    NQEMapView::setUpEngine();
+    NQEMapView::setDefaultLayerWithGeoHost((service.base() + "/geometry").c_str(),
+                                           (service.base() + "/style").c_str(), "vector");
+    makeHost();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (service.held == 0 && std::chrono::steady_clock::now() < until) {
+        ns::ManualClock::advance(1.0 / 60);
+        ns::RunLoop::main().runOnce();
+    }
+    ASSERT_GT(service.held, 0);
+    const auto start = std::chrono::steady_clock::now();
+    window.reset();
+    host.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    VodizIva::Env::install(nullptr);
+}
+
+}  // namespace
