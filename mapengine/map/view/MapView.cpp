@@ -130,6 +130,18 @@ std::vector<bool> hiddenTilePictures(const std::vector<RenderNode*>& list, doubl
     return hidden;
 }
 
+void loadCameraMatrices(Camera& frame) {
+    frame.switchMode(1);
+    float m[16];
+    glViewport(0, 0, frame.getWidthByPixel(), frame.getHeightByPixel());
+    glMatrixMode(GL_PROJECTION);
+    frame.getGLProjection(m);
+    glLoadMatrixf(m);
+    glMatrixMode(GL_MODELVIEW);
+    frame.getGLModelView(m);
+    glLoadMatrixf(m);
+}
+
 int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera,
                     const std::vector<bool>* skip) {
     int more = 0;
@@ -465,15 +477,7 @@ int MapView::draw() {
     int more = 0;
     if (list != nullptr) {
         controller.update(now);
-        frame.switchMode(1);
-        float m[16];
-        glViewport(0, 0, frame.getWidthByPixel(), frame.getHeightByPixel());
-        glMatrixMode(GL_PROJECTION);
-        frame.getGLProjection(m);
-        glLoadMatrixf(m);
-        glMatrixMode(GL_MODELVIEW);
-        frame.getGLModelView(m);
-        glLoadMatrixf(m);
+        loadCameraMatrices(frame);
         textureBinder.bindGLTextures(list);
         // Tile pictures of other levels kept under the current ones cost a full quad of fill
         // each; looking straight down, the view's ground is a rectangle and those wholly under

@@ -215,6 +215,8 @@ extern thread_local framework::Point3D<double> screenCoord;
 extern thread_local int lastRefreshLevel;
 
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b);
+// The frame's viewport and matrices for the map's draw, looking through `frame` in 3-D.
+void loadCameraMatrices(Camera& frame);
 // Draws the visible nodes of a draw list in order, less those `skip` marks; 1 when one of them
 // asked for another frame.
 int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera,

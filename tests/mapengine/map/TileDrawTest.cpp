@@ -24,17 +24,9 @@ constexpr int kSide = 96;
 gfx::Bitmap drawFrame(gl::Context& gl, MapView& view, const std::vector<RenderNode*>& nodes,
                       const std::vector<bool>* skip = nullptr) {
     Camera frame(*view.getCamera());
-    frame.switchMode(1);
     glClearColor(0.25f, 0.5f, 0.75f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, kSide, kSide);
-    float m[16];
-    glMatrixMode(GL_PROJECTION);
-    frame.getGLProjection(m);
-    glLoadMatrixf(m);
-    glMatrixMode(GL_MODELVIEW);
-    frame.getGLModelView(m);
-    glLoadMatrixf(m);
+    loadCameraMatrices(frame);
     TextureBinder binder;
     std::vector<RenderNode*> list = nodes;
     binder.bindGLTextures(&list);
