@@ -170,24 +170,22 @@ bool ZVFavouritesDataBase::updateFavourite(const ZVFavourite& f, const std::stri
     return usable() && _database->executeUpdate(withTable(kReplace, table), rowValues(f));
 }
 
-int ZVFavouritesDataBase::insert(const ZVFavourite& f) {
+int ZVFavouritesDataBase::writeOne(const ZVFavourite& f, Writer write) {
     if (!usable()) return -1;
     std::lock_guard lock(_database->mutex());
     if (!beginTransaction()) return -1;
-    if (insertFavourite(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
+    if ((this->*write)(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
     report("Error inserting table: ");
     cancelTransaction();
     return -1;
 }
 
+int ZVFavouritesDataBase::insert(const ZVFavourite& f) {
+    return writeOne(f, &ZVFavouritesDataBase::insertFavourite);
+}
+
 int ZVFavouritesDataBase::update(const ZVFavourite& f) {
-    if (!usable()) return -1;
-    std::lock_guard lock(_database->mutex());
-    if (!beginTransaction()) return -1;
-    if (updateFavourite(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
-    report("Error inserting table: ");
-    cancelTransaction();
-    return -1;
+    return writeOne(f, &ZVFavouritesDataBase::updateFavourite);
 }
 
 int ZVFavouritesDataBase::insertAll(const Favourites& list) {

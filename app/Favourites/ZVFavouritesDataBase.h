@@ -81,6 +81,8 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     void accountLogout();
 
   private:
+    using Writer = bool (ZVFavouritesDataBase::*)(const ZVFavourite&, const std::string&);
+    int writeOne(const ZVFavourite& f, Writer write);
     Favourites query(const std::string& table, const std::string& sql,
                      const std::vector<sqlite::Value>& args);
 };

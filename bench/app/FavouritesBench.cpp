@@ -35,6 +35,13 @@ std::unique_ptr<ZVFavouritesManager> freshStore() {
     return std::make_unique<ZVFavouritesManager>(path);
 }
 
+struct Filled {
+    platform::test::Sandbox sandbox;
+    std::unique_ptr<ZVFavouritesManager> manager = freshStore();
+    ZVFavouritesManager::Favourites list = places(kFavourites);
+    Filled() { manager->addFavourites(list); }
+};
+
 void BM_AddThousandInOneTransaction(benchmark::State& state) {
     platform::test::Sandbox sandbox;
     for (auto _ : state) {
@@ -48,34 +55,27 @@ void BM_AddThousandInOneTransaction(benchmark::State& state) {
 BENCHMARK(BM_AddThousandInOneTransaction)->Unit(benchmark::kMillisecond);
 
 void BM_ListThousand(benchmark::State& state) {
-    platform::test::Sandbox sandbox;
-    auto manager = freshStore();
-    auto list = places(kFavourites);
-    manager->addFavourites(list);
-    for (auto _ : state) benchmark::DoNotOptimize(manager->favourites());
+    Filled store;
+    for (auto _ : state) benchmark::DoNotOptimize(store.manager->favourites());
 }
 BENCHMARK(BM_ListThousand)->Unit(benchmark::kMillisecond);
 
 void BM_IsFavouriteByDataId(benchmark::State& state) {
-    platform::test::Sandbox sandbox;
-    auto manager = freshStore();
-    auto list = places(kFavourites);
-    manager->addFavourites(list);
+    Filled store;
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(manager->isFavourite(*list[i++ % kFavourites]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.manager->isFavourite(*store.list[i++ % kFavourites]));
 }
 BENCHMARK(BM_IsFavouriteByDataId)->Unit(benchmark::kMicrosecond);
 
 void BM_IsFavouriteByPosition(benchmark::State& state) {
-    platform::test::Sandbox sandbox;
-    auto manager = freshStore();
-    auto list = places(kFavourites);
-    manager->addFavourites(list);
+    Filled store;
     // Same positions, other ids: every look-up misses the id and finds the position.
     auto others = places(kFavourites);
     for (auto& f : others) f->dataId = "other-" + f->dataId;
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(manager->isFavourite(*others[i++ % kFavourites]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.manager->isFavourite(*others[i++ % kFavourites]));
 }
 BENCHMARK(BM_IsFavouriteByPosition)->Unit(benchmark::kMicrosecond);
 
