@@ -2,7 +2,67 @@
 
 #include "app/Favourites/ZVFavouritePayloads.h"
 
+namespace {
+
+class RecordArchive : public ns::Archivable {
+  public:
+    ZVFavourite record;
+
+    std::string archiveClassName() const override { return "ZVFavourite"; }
+    void encode(ns::KeyedArchiver& c) const override {
+        const auto text = [&c](const std::string& key, const std::string& value) {
+            if (!value.empty()) c.encodeString(key, value);
+        };
+        text("Favor.dataId", record.dataId);
+        if (record.cloudId) c.encodeString("Favor.cloudId", *record.cloudId);
+        text("Favor.rId", record.rId);
+        text("Favor.version", record.version);
+        text("Favor.createTime", record.createTime);
+        text("Favor.name", record.caption);
+        c.encodeInt32("Favor.type", record.type);
+        c.encodeInt32("Favor.flag", record.flag);
+        c.encodeInt32("Favor.status", record.status);
+        if (!record.data.empty()) c.encodeBytes("Favor.data", record.data);
+    }
+    bool init(ns::KeyedUnarchiver& d) override {
+        record.dataId = d.decodeString("Favor.dataId");
+        if (d.contains("Favor.cloudId")) record.cloudId = d.decodeString("Favor.cloudId");
+        record.rId = d.decodeString("Favor.rId");
+        record.version = d.decodeString("Favor.version");
+        record.createTime = d.decodeString("Favor.createTime");
+        record.caption = d.decodeString("Favor.name");
+        record.type = d.decodeInt32("Favor.type");
+        record.flag = d.decodeInt32("Favor.flag");
+        record.status = d.decodeInt32("Favor.status");
+        record.data = d.decodeBytes("Favor.data");
+        return true;
+    }
+};
+
+[[maybe_unused]] const bool kRegistered =
+    (ns::ArchiveClasses::add<RecordArchive>("ZVFavourite"), true);
+
+}  // namespace
+
 namespace favourite {
+
+std::string archive(const ZVFavourite& f) {
+    RecordArchive a;
+    a.record = f;
+    a.record.originCache.reset();
+    a.record.originDecoded = false;
+    return ns::KeyedArchiver::archivedData(a);
+}
+
+std::shared_ptr<ZVFavourite> unarchive(std::string_view data) {
+    auto a = ns::KeyedUnarchiver::unarchive<RecordArchive>(data);
+    if (!a) return nullptr;
+    auto record = std::make_shared<ZVFavourite>(a->record);
+    // What the row answers from its payload comes from the copy's own data.
+    record->address = address(*record);
+    record->placeType = placeType(*record);
+    return record;
+}
 
 std::shared_ptr<ns::Archivable> origin(const ZVFavourite& f) {
     if (!f.originDecoded) {

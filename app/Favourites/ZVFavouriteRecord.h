@@ -3,6 +3,7 @@
 // What a favourite record answers from its payload, decoded from its data on first use.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Common/Model/Coord.h"
 #include "Common/Model/ZVFavourite.h"
@@ -27,5 +28,10 @@ CoordPtr coordinate(const ZVFavourite& f);
 int placeType(const ZVFavourite& f);
 // The status number of a synchronisation reply word.
 int status(const std::string& word);
+
+// A record archived whole under its "Favor." keys; the payload is decoded anew from the copy's
+// data. None when the bytes are not such an archive.
+std::string archive(const ZVFavourite& f);
+std::shared_ptr<ZVFavourite> unarchive(std::string_view data);
 
 }  // namespace favourite

@@ -130,4 +130,32 @@ TEST(FavouritePayloads, RecordsAnswerFromTheirPayload) {
     EXPECT_EQ(favourite::status(""), 6);
 }
 
+TEST(FavouritePayloads, ARecordArchivesWholeAndDecodesItsPayloadAnew) {
+    ZVFavouritePoi poi;
+    poi.dataId = "p";
+    poi.caption = "鼓楼";
+    poi.address = "地安门外";
+    auto record = poi.favourite();
+    record->cloudId = "";
+    record->rId = "r";
+    record->version = "v2";
+    record->createTime = "1370044800000";
+    record->flag = ZVFavourite::kChanged;
+    record->status = 5;
+    const std::string data = favourite::archive(*record);
+    for (const char* key :
+         {"Favor.dataId", "Favor.cloudId", "Favor.rId", "Favor.version", "Favor.createTime",
+          "Favor.name", "Favor.type", "Favor.flag", "Favor.status", "Favor.data"})
+        EXPECT_NE(data.find(std::string("\"") + key + "\""), std::string::npos) << key;
+    auto copy = favourite::unarchive(data);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->cloudId, std::optional<std::string>(""));
+    EXPECT_EQ(copy->createTime, "1370044800000");
+    EXPECT_EQ(copy->flag, ZVFavourite::kChanged);
+    EXPECT_EQ(copy->status, 5);
+    EXPECT_EQ(copy->data, record->data);
+    EXPECT_EQ(favourite::address(*copy), "地安门外");
+    EXPECT_EQ(favourite::unarchive("not an archive"), nullptr);
+}
+
 }  // namespace
