@@ -6,13 +6,12 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Model/Poi.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "Common/Query/ServerHosts.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Queries/PoiFeature.h"
 
 namespace {
-
-constexpr const char* kRoutePageHost = "http://map.zuvo.cn/";
 
 std::string format(const char* pattern, auto... values) {
     const int n = std::snprintf(nullptr, 0, pattern, values...);
@@ -78,7 +77,8 @@ std::string ZVRouteSummaryUrl(const DriveNavigationInfo& route, const ZVRoutePag
     };
     const auto [fromType, from] = end(route.startUID, route.startCoord);
     const auto [toType, to] = end(route.endUID, route.endCoord);
-    return kRoutePageHost +
+    // The web map site the application's other links go to.
+    return ServerHosts::mapSiteHost() + "/" +
            format(
                "#c=%f,%f,%d&hb=%d,%d&s=m==nav!!fromtype==%s!!totype==%s!!start==%s!!end==%s!!"
                "from==%s!!to==%s!!fromidx==%d!!toidx==%d!!tactic==%d!!mode==%d!!"
