@@ -139,6 +139,10 @@ int TTSPrepareAudioFile() {
         _g_audio_file_path.clear();
         return 0;
     }
+    // a prompt is some hundreds of kilobytes: written in large pieces, not in the stream's
+    // default few kilobytes (one file is open at a time, so one buffer serves them all)
+    static char buffer[1 << 16];
+    std::setvbuf(_g_audio_file, buffer, _IOFBF, sizeof buffer);
     return 1;
 }
 

@@ -1,8 +1,8 @@
 // From the launch to the first complete frame of the home page, headless, on a warm cache: the
-// sample city already written, its tiles already in the map's cache and the first-launch
-// slides already seen. Each iteration is a fresh process state over the same home. The peak
-// RSS counter (kB) covers the whole process, the cold first launch that writes the city
-// included; one warm launch alone is `/usr/bin/time -f %M zuvo --headless ...` on a used home.
+// city's tiles already in the map's cache and the first-launch slides already seen (the city
+// itself is written by the build). Each iteration is a fresh process state over the same home.
+// The peak RSS counter (kB) covers the whole process, the cold first launch included; one launch
+// in a window, with its private memory, is `zuvo --report-launch` on a used home.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -50,7 +50,7 @@ double launchToHomePage() {
 void BM_LaunchToFirstHomePageFrame(benchmark::State& state) {
     ns::Log::setSink([](ns::Log::Level, std::string_view) {});
     platform::test::Sandbox sandbox;
-    // The first launch writes the city, fills the tile cache and shows the slides once.
+    // The first launch fills the tile cache and shows the slides once.
     if (launchToHomePage() < 0) state.SkipWithError("the first launch never settled");
     for (auto _ : state) {
         const double took = launchToHomePage();

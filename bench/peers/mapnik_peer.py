@@ -1,13 +1,22 @@
 #!/usr/bin/python3
-"""Times our tile rasteriser against Mapnik's AGG renderer on the same styled features.
+"""Times our tile rasteriser against Mapnik's AGG and Cairo renderers on the same styled features.
 
-map_bench writes the sample city's densest level-16 tile as GeoJSON (pixel positions, draw order
-and style of every feature) while it times BM_RasteriseDensestTile; this script builds a Mapnik
-map with the matching look (fills, outlines, casings, dashes, caps and joins, one layer per draw
-step), times mapnik.render into a 512 x 512 image in this process, and prints both medians and
-their ratio. Mapnik's picture is kept as mapnik-tile.png in the output folder for comparison.
+map_bench's flat benchmarks (BM_Draw{Densest,Sparse}Tile{Footprints,NoBuildings}) write the
+sample city's densest level-16 tile and its sparsest non-empty one as GeoJSON (pixel positions,
+draw order and style of every feature); this script builds Mapnik maps with the matching look
+(fills, outlines, casings, dashes, caps and joins, one layer per draw step) and compares like
+with like: our tile with its buildings drawn as flat footprints against Mapnik's flat
+footprints, and our tile without buildings against Mapnik without buildings, each against
+Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo image surface),
+all 512 x 512.
 
-    bench/peers/mapnik_peer.py [--bench build/bench/map_bench] [--runs 15] [--out out/bench]
+The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
+round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
+eight (median of --runs renders each). Each ratio is printed as its median over the rounds with
+its spread (lowest - highest). Mapnik's pictures are kept in the output folder for comparison.
+
+    bench/peers/mapnik_peer.py [--bench build/bench/map_bench] [--rounds 5] [--runs 9]
+                               [--out out/bench]
 """
 import argparse
 import json
@@ -18,29 +27,41 @@ import sys
 import time
 from xml.sax.saxutils import quoteattr
 
+import cairo
 import mapnik
 
 SRS = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs"
 CAPS = {1: "butt", 2: "round", 3: "square"}
 JOINS = {1: "bevel", 2: "miter", 3: "round"}
+TILES = (("densest", "Densest"), ("sparse", "Sparse"))
+BUILDINGS = ((True, "Footprints", "buildings as flat footprints"),
+             (False, "NoBuildings", "without buildings"))
 
 
-def our_median_ms(bench, runs, export):
-    env = dict(os.environ, ZUVO_BENCH_PEER_EXPORT=export)
-    report = export + ".bench.json"
+def run_ours(bench, runs, export=None):
+    """Medians in ms of our four flat cases, keyed by benchmark name."""
+    env = dict(os.environ)
+    if export:
+        env["ZUVO_BENCH_PEER_EXPORT"] = export
+    report = os.path.join(export or os.environ.get("TMPDIR", "/tmp"),
+                          "map-bench-%d.json" % os.getpid())
     subprocess.run(
-        [bench, "--benchmark_filter=BM_RasteriseDensestTile$",
+        [bench, "--benchmark_filter=^BM_Draw(Densest|Sparse)Tile(Footprints|NoBuildings)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(report) as f:
         result = json.load(f)
-    times = [b["real_time"] for b in result["benchmarks"]
-             if b.get("run_type") == "iteration"]
-    unit = result["benchmarks"][0].get("time_unit", "ns")
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]
-    features = int(result["benchmarks"][0].get("features", 0))
-    return statistics.median(times) * scale, features
+    os.remove(report)
+    times, features = {}, {}
+    for b in result["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        name = b["run_name"]
+        times.setdefault(name, []).append(b["real_time"] * scale)
+        features[name] = int(b.get("features", 0))
+    return {k: statistics.median(v) for k, v in times.items()}, features
 
 
 def line_symbolizers(cascades):
@@ -60,7 +81,7 @@ def line_symbolizers(cascades):
     return out
 
 
-def build_map(tile_file, folder, buildings=True):
+def build_map(tile_file, folder, prefix, buildings):
     with open(tile_file) as f:
         tile = json.load(f)
     size = tile["size"]
@@ -78,7 +99,8 @@ def build_map(tile_file, folder, buildings=True):
         groups[keys[key]][1].append(feature)
     styles, layers = [], []
     for i, (p, features) in enumerate(groups):
-        path = os.path.join(folder, "layer-%s-%03d.geojson" % ("b" if buildings else "n", i))
+        path = os.path.join(folder, "layer-%s-%s-%03d.geojson" %
+                            (prefix, "b" if buildings else "n", i))
         with open(path, "w") as f:
             json.dump({"type": "FeatureCollection", "features": features}, f)
         symbolizers = []
@@ -90,45 +112,83 @@ def build_map(tile_file, folder, buildings=True):
                       '<Datasource><Parameter name="type">geojson</Parameter>'
                       '<Parameter name="file">%s</Parameter></Datasource></Layer>'
                       % (i, SRS, i, path))
-    xml = '<Map srs="%s">%s%s</Map>' % (SRS, "".join(styles), "".join(layers))
+    # The tile's own background, as our fresh texture holds it.
+    xml = '<Map srs="%s" background-color="#EFEFEF">%s%s</Map>' % (
+        SRS, "".join(styles), "".join(layers))
     m = mapnik.Map(size, size)
     mapnik.load_map_from_string(m, xml)
     m.zoom_to_box(mapnik.Box2d(0, 0, size, size))
     return m, size, len(tile["features"]), len(groups)
 
 
+def time_mapnik(m, size, renderer, runs):
+    times = []
+    for _ in range(runs):
+        if renderer == "AGG":
+            target = mapnik.Image(size, size)
+        else:
+            target = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+        start = time.perf_counter()
+        mapnik.render(m, target)
+        times.append((time.perf_counter() - start) * 1e3)
+    return statistics.median(times), target
+
+
+def spread(values):
+    return "%.2fx (%.2f - %.2f)" % (statistics.median(values), min(values), max(values))
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench", default=os.path.join(root, "build", "bench", "map_bench"))
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--out", default=os.path.join(root, "out", "bench"))
     args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    tile_file = os.path.join(args.out, "densest-tile.geojson")
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
 
-    ours, features = our_median_ms(args.bench, args.runs, tile_file)
-    print("densest level-16 tile: %d features" % features)
-    print("ours (TileRender into the 565 texture, buildings raised in 3-D): median %.2f ms over "
-          "%d runs, %.0f features/s" % (ours, args.runs, features / ours * 1e3))
-    # Our tiles leave buildings to the 3-D pass; Mapnik is timed drawing them flat, and without.
-    for buildings in (True, False):
-        m, size, exported, steps = build_map(tile_file, args.out, buildings)
-        image = mapnik.Image(size, size)
-        mapnik.render(m, image)  # warm up: datasources read and indexed
-        times = []
-        for _ in range(args.runs):
-            image = mapnik.Image(size, size)
-            start = time.perf_counter()
-            mapnik.render(m, image)
-            times.append((time.perf_counter() - start) * 1e3)
-        name = "mapnik-tile.png" if buildings else "mapnik-tile-no-buildings.png"
-        image.save(os.path.join(args.out, name), "png")
-        theirs = statistics.median(times)
-        print("Mapnik %s AGG, %s: %d features in %d draw steps, median %.2f ms over %d runs; "
-              "ratio ours / Mapnik AGG: %.2fx" %
-              (mapnik.mapnik_version(), "buildings as footprints" if buildings else
-               "without buildings", exported, steps, theirs, args.runs, ours / theirs))
+    # A first run writes the tiles' features (and warms the caches on both sides).
+    _, features = run_ours(args.bench, 1, export=out)
+    cases = []
+    for tile, bench_tile in TILES:
+        for buildings, bench_kind, words in BUILDINGS:
+            m, size, exported, steps = build_map(
+                os.path.join(out, "%s-tile.geojson" % tile), out, tile, buildings)
+            name = "BM_Draw%sTile%s" % (bench_tile, bench_kind)
+            cases.append({"name": name, "tile": tile, "words": words, "map": m, "size": size,
+                          "exported": exported, "steps": steps, "ours": [],
+                          "AGG": [], "Cairo": []})
+            for renderer in ("AGG", "Cairo"):
+                _, target = time_mapnik(m, size, renderer, 1)  # datasources read and indexed
+                picture = os.path.join(out, "mapnik-%s-%s-%s.png" % (tile, bench_kind.lower(),
+                                                                      renderer.lower()))
+                if renderer == "AGG":
+                    target.save(picture, "png")
+                else:
+                    target.write_to_png(picture)
+
+    for _ in range(args.rounds):
+        ours, _ = run_ours(args.bench, args.runs)
+        for c in cases:
+            c["ours"].append(ours[c["name"]])
+        for c in cases:
+            for renderer in ("AGG", "Cairo"):
+                c[renderer].append(time_mapnik(c["map"], c["size"], renderer, args.runs)[0])
+
+    print("Mapnik %s; %d rounds, each the median of %d runs a side; ratios ours / Mapnik as "
+          "median (lowest - highest) over the rounds" %
+          (mapnik.mapnik_version(), args.rounds, args.runs))
+    for c in cases:
+        print("%s tile (%d features), %s: %d features in %d draw steps" %
+              (c["tile"], features.get(c["name"], 0), c["words"], c["exported"], c["steps"]))
+        print("  ours  %7.3f ms   Mapnik AGG %7.3f ms   Mapnik Cairo %7.3f ms" %
+              (statistics.median(c["ours"]), statistics.median(c["AGG"]),
+               statistics.median(c["Cairo"])))
+        print("  ours / AGG %s   ours / Cairo %s" % (
+            spread([o / t for o, t in zip(c["ours"], c["AGG"])]),
+            spread([o / t for o, t in zip(c["ours"], c["Cairo"])])))
     return 0
 
 

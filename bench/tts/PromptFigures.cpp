@@ -2,12 +2,19 @@
 // (one a line on standard input), the pace in syllables a second with the pauses left out, the
 // pitch range in semitones (2nd to 98th percentile of the voiced frames), and the wall time of
 // zuvo-say writing the WAV as a whole process against espeak-ng doing the same, taken in
-// alternating rounds (median of each).
+// alternating rounds (median of each). Both are started directly, without a shell, so that the
+// times are the programs' own. The last column is zuvo-say's peak resident memory above that of
+// the same program doing nothing (its usage message): what speaking the prompt costs.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,23 +24,36 @@
 
 namespace {
 
-double runMs(const std::string& cmd) {
+struct Run {
+    double ms = -1;   // wall time, -1 when the program failed
+    long peakKb = 0;  // its largest resident set
+};
+
+// One run of the program with its arguments; `expect` is its exit status when all is well.
+Run run(std::vector<std::string> args, int expect = 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
-    int rc = std::system(cmd.c_str());
+    pid_t pid;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return rc == 0 ? ms : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expect) return {};
+    return {ms, usage.ru_maxrss};
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // Syllables the voice says: Chinese characters, and digits and letters as a rough one each.
@@ -69,24 +89,54 @@ int main(int argc, char** argv) {
     }
     jTTSSetParam(h, PARAM_CODEPAGE, 65001);
     jTTSSetParam(h, PARAM_WAVEFORMAT, 0);
-    std::printf("%-40s %8s %8s %9s %9s %6s\n", "prompt", "syl/s", "range", "ours ms", "espeak ms",
-                "ratio");
+    // A process started from this one counts this one's memory in its peak (the peak outlives
+    // the replacing of its image), so the peak is taken by time(1), whose own child starts small.
+    // The footprint of the program itself is that of its usage message, with no package loaded.
+    auto peakOf = [](std::vector<std::string> args, int expect) {
+        const std::string out = "/tmp/zuvo-figures-peak.txt";
+        args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", out});
+        long kb = 0;
+        for (int r = 0; r < 3; ++r) {
+            if (run(args, expect).ms < 0) return -1L;
+            // the figure is the last line (a failing status is told on a line before it)
+            std::ifstream in(out);
+            std::string line, last;
+            while (std::getline(in, line))
+                if (!line.empty()) last = line;
+            kb = std::max(kb, std::atol(last.c_str()));
+        }
+        return kb;
+    };
+    const long baseKb = peakOf({ZUVO_SAY_BIN}, 2);
+    std::printf("%7s %7s %9s %9s %6s %8s  %s\n", "syl/s", "range", "ours ms", "espeak ms", "ratio",
+                "+peak KB", "prompt");
+    int rc = 0;
     for (std::string text; std::getline(std::cin, text);) {
         if (text.empty()) continue;
         const std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
         const double pace = syllables(text) / (ttstest::speakingMs(s, 8000) / 1000);
         const double range = ttstest::pitchSpan(ttstest::trackPitch(s, 8000));
         std::vector<double> ours, theirs;
+        const long peakKb = peakOf({ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"}, 0);
+        bool failed = peakKb < 0;
         for (int r = 0; r < rounds; ++r) {
-            ours.push_back(runMs(std::string(ZUVO_SAY_BIN) + " " + quoted(text) +
-                                 " /tmp/zuvo-figures-say.wav"));
-            theirs.push_back(
-                runMs("espeak-ng -v cmn -w /tmp/zuvo-figures-espeak.wav " + quoted(text)));
+            const Run a = run({ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"});
+            const Run b =
+                run({"espeak-ng", "-v", "cmn", "-w", "/tmp/zuvo-figures-espeak.wav", text});
+            failed = failed || a.ms < 0 || b.ms < 0;
+            ours.push_back(a.ms);
+            theirs.push_back(b.ms);
+        }
+        if (failed) {
+            std::printf("a run failed: %s\n", text.c_str());
+            rc = 1;
+            continue;
         }
         const double a = median(ours), b = median(theirs);
-        std::printf("%-40s %8.2f %8.1f %9.1f %9.1f %6.2f\n", text.c_str(), pace, range, a, b,
-                    b > 0 ? a / b : 0);
+        std::printf("%7.2f %7.1f %9.1f %9.1f %6.2f %8ld  %s\n", pace, range, a, b, a / b,
+                    peakKb - baseKb, text.c_str());
     }
+    std::printf("(peak above zuvo-say's own %ld KB)\n", baseKb);
     jTTSEnd(h);
-    return 0;
+    return rc;
 }

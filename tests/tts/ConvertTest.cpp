@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/tts/TtsTestSupport.h"
@@ -70,6 +71,30 @@ TEST(Convert, ChunkedUpsamplingStaysWithinTheSignal) {
     }
     EXPECT_LT(peak, 11000);
     EXPECT_GT(peak, 9000);
+}
+
+// A conversion taken in chunks of any size is the same conversion, sample for sample, whether
+// its filter is the short one of upsampling or a longer one of downsampling.
+TEST(Convert, ChunksOfAnySizeGiveTheSamplesOfOneConversion) {
+    struct Case {
+        int rate, format;
+    } cases[] = {{8000, 14}, {8000, 9}, {16000, 6}, {22050, 6}, {44100, 3}};
+    for (const Case& c : cases) {
+        auto in = sine(c.rate / 5, 300, c.rate, 12000);
+        auto whole = convert(c.rate, c.format, in);
+        CONVSTATE st{};
+        std::vector<uint8_t> pieces;
+        for (size_t at = 0, k = 0; at < in.size(); ++k) {
+            size_t n = std::min(in.size() - at, size_t{1 + (k * 37) % 211});
+            auto part = convert(c.rate, c.format,
+                                std::vector<int16_t>(in.begin() + static_cast<long>(at),
+                                                     in.begin() + static_cast<long>(at + n)),
+                                &st);
+            pieces.insert(pieces.end(), part.begin(), part.end());
+            at += n;
+        }
+        EXPECT_EQ(pieces, whole) << c.rate << " Hz to format " << c.format;
+    }
 }
 
 TEST(Convert, WaveFormatTable) {

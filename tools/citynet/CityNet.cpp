@@ -101,19 +101,22 @@ std::vector<NetPoint> EdgeShapePart(const NetEdge& edge, double a, double b) {
     return out;
 }
 
-CityNet::CityNet(const SampleCity& city, uint64_t trafficSeed) : seed_(trafficSeed) {
+CityNet::CityNet(const CityOutline& city, uint64_t trafficSeed) : seed_(trafficSeed) {
     build(city);
     index();
 }
 
-void CityNet::build(const SampleCity& city) {
+CityNet::CityNet(const SampleCity& city, uint64_t trafficSeed)
+    : CityNet(city.outline(), trafficSeed) {}
+
+void CityNet::build(const CityOutline& city) {
     std::vector<RawWay> raw;
     const std::map<std::string, std::pair<RoadKind, double>> kinds = {
         {"elevated", {RoadKind::kExpressway, 80}}, {"highway", {RoadKind::kRing, 60}},
         {"road", {RoadKind::kMain, 50}},           {"road_minor", {RoadKind::kMinor, 30}},
         {"road_oneway", {RoadKind::kOneWay, 30}},  {"lane", {RoadKind::kLane, 15}}};
     const std::vector<NetPoint>* expressway = nullptr;
-    for (const CityStreet& s : city.streets()) {
+    for (const CityStreet& s : city.streets) {
         const auto k = kinds.find(s.code);
         if (k == kinds.end() || s.points.size() < 2) continue;
         ways_.push_back({s.name, k->second.first, k->second.second});
@@ -125,7 +128,7 @@ void CityNet::build(const SampleCity& city) {
     const size_t groundWays = raw.size();
     // Ramps: the end nearer the expressway stays on it; the other is carried on to the road
     // below, where the driver joins the streets.
-    for (const auto& drawn : city.ramps()) {
+    for (const auto& drawn : city.ramps) {
         if (expressway == nullptr || drawn.size() < 2) break;
         std::vector<NetPoint> ramp = drawn;
         const auto gap = [&](NetPoint p) {

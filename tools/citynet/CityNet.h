@@ -15,6 +15,7 @@
 namespace tools {
 
 class SampleCity;
+struct CityOutline;
 
 using NetPoint = std::pair<double, double>;
 
@@ -76,6 +77,7 @@ class CityNet {
     // An alternative shares at most this part of its length with any better route.
     static constexpr double kMaxSharedShare = 0.7;
 
+    explicit CityNet(const CityOutline& city, uint64_t trafficSeed = 7);
     explicit CityNet(const SampleCity& city, uint64_t trafficSeed = 7);
 
     const std::vector<NetEdge>& edges() const { return edges_; }
@@ -114,7 +116,7 @@ class CityNet {
     std::optional<NetRoute> search(const NetSnap& from, const NetSnap& to, int tactic,
                                    double secondsOfDay, const std::vector<double>& penalty,
                                    std::optional<double> bearing) const;
-    void build(const SampleCity& city);
+    void build(const CityOutline& city);
     void index();
 
     std::vector<NetPoint> nodes_;

@@ -25,13 +25,13 @@ const std::vector<std::string>& CityPlaces::petrolBrands() {
     return brands;
 }
 
-CityPlaces::CityPlaces(const SampleCity& city, const CityNet& net) {
+CityPlaces::CityPlaces(const SampleCity& city, const CityNet& net)
+    : CityPlaces(city.outline(), net) {}
+
+CityPlaces::CityPlaces(const CityOutline& city, const CityNet& net) {
     int atms = 0, shops = 0;
-    for (const CityFeature& f : city.features()) {
-        // Points carry a label and a zero-size bound.
-        if (!f.spec.withText || f.spec.label.empty() || f.minx != f.maxx || f.miny != f.maxy)
-            continue;
-        CityPlace p{f.spec.uid, f.spec.label, f.code, {f.minx, f.miny}, ""};
+    for (const CityLabelPoint& f : city.points) {
+        CityPlace p{f.uid, f.name, f.code, f.at, ""};
         if (f.code == "fuel")
             for (const std::string& b : petrolBrands())
                 if (p.name.rfind(b, 0) == 0) p.brand = b;
@@ -54,7 +54,7 @@ CityPlaces::CityPlaces(const SampleCity& city, const CityNet& net) {
     }
     // Streets by name, at the middle of their longest drawn part.
     std::map<std::string, std::pair<double, NetPoint>> streets;
-    for (const CityStreet& s : city.streets()) {
+    for (const CityStreet& s : city.streets) {
         if (s.code == "rail" || s.code == "metro" || s.points.size() < 2) continue;
         double len = 0;
         for (size_t i = 0; i + 1 < s.points.size(); ++i) len += dist(s.points[i], s.points[i + 1]);

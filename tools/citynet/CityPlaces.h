@@ -24,6 +24,7 @@ struct CityPlace {
 
 class CityPlaces {
   public:
+    CityPlaces(const CityOutline& city, const CityNet& net);
     CityPlaces(const SampleCity& city, const CityNet& net);
 
     const std::vector<CityPlace>& all() const { return places_; }

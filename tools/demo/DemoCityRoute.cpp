@@ -97,26 +97,16 @@ void marker(gfx::Context& c, const View& v, tools::NetPoint p, uint32_t colour,
 
 }  // namespace
 
-void demoCityRoute(const std::filesystem::path& outDir, std::ostream& log) {
-    std::filesystem::create_directories(outDir);
-    const std::filesystem::path work = outDir / "city-route-engine";
+std::shared_ptr<ne::NaviEngine> planCityRoute(routefixtures::FakeRouteService& service,
+                                              const std::filesystem::path& work,
+                                              std::pair<double, double> from,
+                                              std::pair<double, double> to, int& result) {
     std::filesystem::create_directories(work);
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(work);
-
-    const tools::SampleCity city;
-    const tools::CityNet net(city);
-    const tools::CityPlaces places(city, net);
-    tools::CityRouteService routes(net, places);
-    routefixtures::FakeRouteService service;
-    routes.attach(service);
     ne::DataFetcher::SetCurlCancelFlag(false);
-
-    // From the station square's south-west across the river to the east of the lake.
-    constexpr double x0 = tools::SampleCity::kOriginX, y0 = tools::SampleCity::kOriginY;
-    const tools::NetPoint from{x0 + 900, y0 + 700}, to{x0 + 5300, y0 + 5200};
     auto control = std::make_unique<ne::NaviControl_t>();
-    int result = -1;
+    result = -1;
     control->context = &result;
     control->routeCallback = [](void* ctx, int* r) {
         *static_cast<int*>(ctx) = *r;
@@ -129,6 +119,23 @@ void demoCityRoute(const std::filesystem::path& outDir, std::ostream& log) {
         {from.first, from.second}, 0, {to.first, to.second}, 0, 0, 1, service.baseUrl(),
         std::move(control), true, false, "", clock);
     std::filesystem::current_path(home);
+    return engine;
+}
+
+void demoCityRoute(const std::filesystem::path& outDir, std::ostream& log) {
+    std::filesystem::create_directories(outDir);
+    const tools::SampleCity city;
+    const tools::CityNet net(city);
+    const tools::CityPlaces places(city, net);
+    tools::CityRouteService routes(net, places);
+    routefixtures::FakeRouteService service;
+    routes.attach(service);
+
+    // From the station square's south-west across the river to the east of the lake.
+    constexpr double x0 = tools::SampleCity::kOriginX, y0 = tools::SampleCity::kOriginY;
+    const tools::NetPoint from{x0 + 900, y0 + 700}, to{x0 + 5300, y0 + 5200};
+    int result = -1;
+    auto engine = planCityRoute(service, outDir / "city-route-engine", from, to, result);
     ne::NaviControl_t* block = engine->manager().engineBlock();
     const ne::Model* model = block != nullptr ? block->model.get() : nullptr;
     if (result != 0 || model == nullptr || model->routePoints.size() < 2) {

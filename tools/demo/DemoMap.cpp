@@ -151,8 +151,16 @@ CityMapData::CityMapData(const tools::SampleCity& city, const std::filesystem::p
     : city_(city), folder_(folder) {
     mapengine::AnnotResolverZ::install();
     std::filesystem::remove_all(folder_);
-    city_.writeStorage(folder_ / "storage");
-    tiles_ = city_.writeTiles(folder_ / "tiles");
+    // The build wrote the city once; only the storage the engine writes into is copied here.
+    const std::filesystem::path built = tools::builtCityFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_ / "storage", ec);
+    std::filesystem::copy_file(built / "storage/libDataPkg.so", folder_ / "storage/libDataPkg.so",
+                               ec);
+    tilesFolder_ = built / "tiles";
+    for (auto it = std::filesystem::recursive_directory_iterator(tilesFolder_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".dat") ++tiles_;
 }
 
 CityMapData::~CityMapData() {
@@ -162,7 +170,7 @@ CityMapData::~CityMapData() {
 bool CityMapData::online() {
     if (!service_) {
         service_ = std::make_unique<tools::FakeTileService>(
-            folder_ / "tiles", [this](const std::string& code) { return city_.styleEntry(code); });
+            tilesFolder_, [this](const std::string& code) { return city_.styleEntry(code); });
         if (!service_->start()) return false;
     }
     mapengine::MapView::setStoragePath((folder_ / "storage").string());
@@ -174,7 +182,12 @@ bool CityMapData::offline() {
     if (service_) service_->stop();
     service_.reset();
     const std::filesystem::path storage = folder_ / "offline-storage";
-    if (!city_.writeStorage(storage) || !city_.writePackage(storage)) return false;
+    const std::filesystem::path built = tools::builtCityFolder() / "storage";
+    std::error_code ec;
+    std::filesystem::create_directories(storage, ec);
+    for (const char* file : {"libDataPkg.so", "samplecity.vec"})
+        if (!ec) std::filesystem::copy_file(built / file, storage / file, ec);
+    if (ec) return false;
     mapengine::MapView::setStoragePath(storage.string());
     // Tile services nobody answers.
     mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");

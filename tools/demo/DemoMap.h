@@ -41,8 +41,9 @@ struct MapViewSpec {
 // close up and turned, the offline view, and street names at headings 0 and 90.
 std::vector<MapViewSpec> mapViews(const tools::SampleCity& city);
 
-// The city's storage and tiles under `folder`, served online by a loopback tile service or
-// offline from the package alone; makes the engine's storage and vector layer point there.
+// The city as the build wrote it, its storage copied under `folder`, served online by a loopback
+// tile service or offline from the package alone; makes the engine's storage and vector layer point
+// there.
 class CityMapData {
   public:
     CityMapData(const tools::SampleCity& city, const std::filesystem::path& folder);
@@ -55,6 +56,7 @@ class CityMapData {
   private:
     const tools::SampleCity& city_;
     std::filesystem::path folder_;
+    std::filesystem::path tilesFolder_;
     std::unique_ptr<tools::FakeTileService> service_;
     int tiles_ = 0;
 };

@@ -26,30 +26,8 @@ namespace {
 
 constexpr double kWidth = 320, kHeight = 568, kScale = 2;
 
-// A round marker of `colour` with a white rim, `side` points across.
-std::shared_ptr<gfx::Image> markerImage(gfx::Color colour, double side) {
-    auto ctx = gfx::Context::imageContext({side, side}, false, kScale);
-    ctx->setFillColor(gfx::Color{1, 1, 1, 1});
-    ctx->beginPath();
-    ctx->addEllipse({0, 0, side, side});
-    ctx->fill();
-    ctx->setFillColor(colour);
-    ctx->beginPath();
-    ctx->addEllipse({2.5, 2.5, side - 5, side - 5});
-    ctx->fill();
-    return ctx->image();
-}
-
-// Counts the engine's "tiles of the screen rendered" notices on the way to the map view.
-struct RenderCounter : NQEMapViewListener {
-    explicit RenderCounter(std::weak_ptr<NQEMapViewListener> to) : next(std::move(to)) {}
-    void tileInScreenDidRendered(int64_t v) override {
-        ++count;
-        if (auto n = next.lock()) n->tileInScreenDidRendered(v);
-    }
-    std::weak_ptr<NQEMapViewListener> next;
-    int count = 0;
-};
+using demo::markerImage;
+using demo::RenderCounter;
 
 // The map view with its line and markers, in a key window of the tall screen.
 struct SdkScene {
@@ -112,6 +90,19 @@ struct SdkScene {
 };
 
 }  // namespace
+
+std::shared_ptr<gfx::Image> demo::markerImage(gfx::Color colour, double side) {
+    auto ctx = gfx::Context::imageContext({side, side}, false, kScale);
+    ctx->setFillColor(gfx::Color{1, 1, 1, 1});
+    ctx->beginPath();
+    ctx->addEllipse({0, 0, side, side});
+    ctx->fill();
+    ctx->setFillColor(colour);
+    ctx->beginPath();
+    ctx->addEllipse({2.5, 2.5, side - 5, side - 5});
+    ctx->fill();
+    return ctx->image();
+}
 
 void demoSdkMap(const std::filesystem::path& outDir, std::ostream& log) {
     platform::test::Sandbox sandbox;

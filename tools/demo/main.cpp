@@ -31,6 +31,9 @@
 #ifdef ZUVO_DEMO_QUERIES
 #include "tools/demo/DemoQueries.h"
 #endif
+#ifdef ZUVO_DEMO_ROUTE_OVERLAY
+#include "tools/demo/DemoRouteOverlay.h"
+#endif
 #ifdef ZUVO_DEMO_KIT
 #include "tools/demo/DemoKit.h"
 #endif
@@ -121,6 +124,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_CITY_ROUTE
     steps.emplace_back("city route", demoCityRoute);
+#endif
+#ifdef ZUVO_DEMO_ROUTE_OVERLAY
+    steps.emplace_back("route overlay", demoRouteOverlay);
 #endif
 #ifdef ZUVO_DEMO_SPEECH
     steps.emplace_back("speech", demoSpeech);

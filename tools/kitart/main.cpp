@@ -350,6 +350,20 @@ std::vector<Picture> homePictures() {
           circle(45, 45, 8, white),
           circle(66, 45, 8, white)}},
         {"red_circle", 10, 10, {{Shape::kCircle, {5, 5, 4.25}, hex(0xE0362C), white, 1, {}}}},
+        // The ends of a highlighted stretch of route: a white dot ringed in the route's dark
+        // outline, one size per band of levels.
+        {"highlightlineendpoint11",
+         11,
+         11,
+         {{Shape::kCircle, {5.5, 5.5, 4.5}, white, hex(0x1F4E8C), 1.5, {}}}},
+        {"highlightlineendpoint12",
+         12,
+         12,
+         {{Shape::kCircle, {6, 6, 5}, white, hex(0x1F4E8C), 1.5, {}}}},
+        {"highlightlineendpoint15",
+         15,
+         15,
+         {{Shape::kCircle, {7.5, 7.5, 6.25}, white, hex(0x1F4E8C), 2, {}}}},
         // A road running into the distance under a location pin.
         {"logo",
          80,

@@ -755,4 +755,27 @@ int SampleCity::writePackage(const std::filesystem::path& storage) const {
     return fixtures::writeFile((storage / "samplecity.vec").string(), offlinePackage()) ? 1 : 0;
 }
 
+CityOutline SampleCity::outline() const {
+    CityOutline o;
+    o.streets = streets_;
+    o.ramps = ramps_;
+    for (const CityFeature& f : features_) {
+        // Points carry a label and a zero-size bound.
+        if (!f.spec.withText || f.spec.label.empty() || f.minx != f.maxx || f.miny != f.maxy)
+            continue;
+        o.points.push_back({f.spec.uid, f.spec.label, f.code, {f.minx, f.miny}});
+    }
+    o.anchors = {{"park", park_},           {"mainRoad", mainRoad_}, {"minorRoad", minorRoad_},
+                 {"buildings", buildings_}, {"metro", metro_},       {"centre", centre()}};
+    for (const char* code : {"metro"}) o.styleEntries[code] = styleEntry(code);
+    return o;
+}
+
+int SampleCity::writeOutline(const std::filesystem::path& storage) const {
+    std::filesystem::create_directories(storage);
+    return fixtures::writeFile((storage / CityOutline::kFileName).string(), outline().serialise())
+               ? 1
+               : 0;
+}
+
 }  // namespace tools

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/mapwriter/MapDataWriters.h"
+#include "tools/samplecity/CityOutline.h"
 
 namespace tools {
 
@@ -22,13 +23,6 @@ struct CityFeature {
     fixtures::FeatureSpec spec;
     double minx, miny, maxx, maxy;  // bound in map units
     int minDataLevel = 0;
-};
-
-// A named street as drawn: its class and its points.
-struct CityStreet {
-    std::string code;
-    std::string name;
-    std::vector<fixtures::XY> points;
 };
 
 class SampleCity {
@@ -74,6 +68,9 @@ class SampleCity {
     // without the tile service. writePackage puts it into `storage`.
     std::string offlinePackage() const;
     int writePackage(const std::filesystem::path& storage) const;
+    // What the loopback services need besides the tiles; writeOutline puts it into `storage`.
+    CityOutline outline() const;
+    int writeOutline(const std::filesystem::path& storage) const;
 
     static constexpr int kMinDataLevel = 11;
     static constexpr int kMaxDataLevel = 19;

@@ -1,5 +1,6 @@
-// Writes the sample city: the storage folder with "libDataPkg.so" and the city's offline
-// package, and the tile payloads the fake tile service answers with.
+// Writes the sample city: the storage folder with "libDataPkg.so", the city's offline package
+// and its outline for the loopback services, and the tile payloads the fake tile service
+// answers with. The build runs it once into the build tree, where zuvo serves the city from.
 //
 // The city is written whole into a staging folder beside each target folder and moved into
 // place only when every file was written, so a run that fails (a folder it cannot make, a full
@@ -103,7 +104,8 @@ int run(const fs::path& storage, const fs::path& tiles) {
                     std::strerror(errno));
     }
     tools::SampleCity city;
-    if (!city.writeStorage(storageStage.path()) || !city.writePackage(storageStage.path())) {
+    if (!city.writeStorage(storageStage.path()) || !city.writePackage(storageStage.path()) ||
+        !city.writeOutline(storageStage.path())) {
         return fail("cannot write " +
                     targetName(fixtures::lastWriteFailure(), storageStage, storage));
     }

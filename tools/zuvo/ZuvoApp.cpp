@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,7 +42,7 @@
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
-#include "tools/samplecity/SampleCity.h"
+#include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/MapHomeStandIn.h"
 
 namespace tools {
@@ -54,7 +56,6 @@ constexpr double kGestureSeconds = 0.3;
 constexpr int kQuietFrames = 30;
 constexpr double kQuietRealSeconds = 1.0;
 constexpr int kBlinkFrames = 3;
-constexpr const char* kCityStamp = "samplecity.written";
 
 ui::Window* keyWindow() {
     return ui::Application::shared().keyWindow();
@@ -129,25 +130,26 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
             return false;
         }
     const std::string documents = ns::paths::documents();
-    const std::string tilesFolder = ns::paths::caches() + "/samplecity-tiles";
-    city_ = std::make_unique<SampleCity>();
-    // The city is written once per home: later runs start from a warm cache.
-    if (!ns::files::exists(tilesFolder + "/" + kCityStamp)) {
-        bool written = false;
-        try {
-            written = city_->writeStorage(documents) >= 0 && city_->writeTiles(tilesFolder) > 0;
-        } catch (const std::filesystem::filesystem_error& e) {
-            ns::Log::error(e.what());
-        }
-        if (!written) {
-            if (error) *error = "cannot write the sample city under " + ns::paths::home();
-            return false;
-        }
-        ns::files::writeAtomically(tilesFolder + "/" + kCityStamp, "1\n");
+    std::optional<CityOutline> city = loadCity(error);
+    if (!city) return false;
+    city_ = std::make_unique<CityOutline>(std::move(*city));
+    // The engine reads the city list and the styles from its storage folder, the home's
+    // documents, where it keeps its own files too: the built ones are copied in when newer.
+    try {
+        std::filesystem::copy_file(cityFolder() / "storage/libDataPkg.so",
+                                   documents + "/libDataPkg.so",
+                                   std::filesystem::copy_options::update_existing);
+    } catch (const std::filesystem::filesystem_error& e) {
+        if (error) *error = "cannot copy the sample city into " + documents + ": " + e.what();
+        return false;
     }
-    const SampleCity* city = city_.get();
+    const CityOutline* outline = city_.get();
+    // The street network takes a while to build; it is first needed once the services run.
+    auto cityNet =
+        std::async(std::launch::async, [outline] { return std::make_unique<CityNet>(*outline); });
     tiles_ = std::make_unique<FakeTileService>(
-        tilesFolder, [city](const std::string& code) { return city->styleEntry(code); });
+        cityFolder() / "tiles",
+        [outline](const std::string& code) { return outline->styleEntry(code); });
     api_ = std::make_unique<FakeApi>();
     route_ = std::make_unique<routefixtures::FakeRouteService>();
     if (!tiles_->start() || !api_->start()) {
@@ -156,8 +158,12 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
     }
     api_->installCannedReplies();
     // Routes, places, suggestions, geocoding and weather come from the city itself.
-    net_ = std::make_unique<CityNet>(*city_);
+    net_ = std::move(cityNet).get();
     places_ = std::make_unique<CityPlaces>(*city_, *net_);
+    // Only the anchors and the style entries are asked for later.
+    city_->streets = {};
+    city_->ramps = {};
+    city_->points = {};
     cityRoutes_ = std::make_unique<CityRouteService>(*net_, *places_);
     cityRoutes_->attach(*route_);
     cityApi_ = std::make_unique<CityApi>(*net_, *places_, ZuvoAppDelegate::serviceKeys().apiKey);
@@ -232,15 +238,46 @@ void ZuvoApp::launch() {
     ui::web::test::setPage(ZVRecommendViewController::recommendAppsPageURL(),
                            {FakeApi::recommendPageText(), "", std::nullopt});
     if (auto& map = delegate_->mapView(); map && !saved) {
-        const auto centre = city_->centre();
+        const auto centre = city_->anchor("centre").value_or(ZuvoPosition::defaultFix());
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
     startPosition();
 }
 
 std::pair<double, double> ZuvoPosition::defaultFix() {
-    static const std::pair<double, double> fix = SampleCity().minorRoadPoint();
+    static const std::pair<double, double> fix = [] {
+        std::optional<CityOutline> city = loadCity(nullptr);
+        return city ? city->anchor("minorRoad").value_or(CityXY{}) : CityXY{};
+    }();
     return fix;
+}
+
+std::filesystem::path cityFolder() {
+    // Beside the program when it was installed with its city; else where the build wrote it.
+    std::error_code ec;
+    const auto beside =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "samplecity";
+    if (!ec && std::filesystem::is_directory(beside / "tiles", ec)) return beside;
+    return builtCityFolder();
+}
+
+std::optional<CityOutline> loadCity(std::string* error) {
+    const std::filesystem::path folder = cityFolder();
+    const std::filesystem::path outline = folder / "storage" / CityOutline::kFileName;
+    std::error_code ec;
+    const auto text = ns::files::readAll(outline.string());
+    if (!text || !std::filesystem::is_directory(folder / "tiles", ec) ||
+        !std::filesystem::is_regular_file(folder / "storage/libDataPkg.so", ec)) {
+        if (error)
+            *error = "the sample city is not built: " + folder.string() +
+                     " lacks storage/libDataPkg.so, storage/" + CityOutline::kFileName +
+                     " or tiles/ (build the samplecity_data target)";
+        return std::nullopt;
+    }
+    std::string why;
+    auto city = CityOutline::parse(*text, &why);
+    if (!city && error) *error = "the sample city's " + outline.string() + " is damaged: " + why;
+    return city;
 }
 
 namespace {

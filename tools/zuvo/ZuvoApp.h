@@ -1,17 +1,20 @@
 #pragma once
 
-// The whole application on the sample city: the fake tile, route and API services on loopback,
-// the city written where the map engine reads it, the endpoint override file naming the
+// The whole application on the sample city: the fake tile, route and API services on loopback
+// serving the city the build wrote, the endpoint override file naming the
 // fakes, then the application delegate's launch. Headless, the manual clock drives it and a
 // script of steps acts on the screen; on a desktop the window host shows it.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/Script.h"
 
 class ZuvoAppDelegate;
@@ -25,7 +28,6 @@ namespace tools {
 
 class FakeApi;
 class FakeTileService;
-class SampleCity;
 class CityNet;
 class CityPlaces;
 class CityRouteService;
@@ -45,6 +47,12 @@ struct ZuvoPosition {
     // On the minor street just south of the people's park (map units).
     static std::pair<double, double> defaultFix();
 };
+
+// The sample city as the build wrote it (storage/ and tiles/): beside the program, or else in
+// the build tree.
+std::filesystem::path cityFolder();
+// Its outline; null with the reason when the city is missing or damaged.
+std::optional<CityOutline> loadCity(std::string* error);
 
 class ZuvoApp {
   public:
@@ -96,7 +104,7 @@ class ZuvoApp {
     void fingers(const std::vector<std::pair<double, double>>& from,
                  const std::vector<std::pair<double, double>>& to, bool lifted = true);
 
-    std::unique_ptr<SampleCity> city_;
+    std::unique_ptr<CityOutline> city_;
     std::unique_ptr<FakeTileService> tiles_;
     std::unique_ptr<routefixtures::FakeRouteService> route_;
     std::unique_ptr<FakeApi> api_;

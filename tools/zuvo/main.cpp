@@ -2,19 +2,27 @@
 // loopback and the home folder under $ZUVO_HOME.
 //   zuvo                                  in a desktop window until it is closed
 //   zuvo --screenshot FILE                in a window until the map settles, its picture to FILE
+//   zuvo --report-launch                  in a window until the home page is complete, then
+//                                         prints when that was and the private memory, and ends
 //   zuvo --headless --script FILE --out DIR
 //                                         no window: the script's steps, snapshots into DIR
 // The position: a fix standing on the street south of the people's park by default;
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
 //   --drive         standing there, then driving each route the route service plans
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "app/Kit/ZVInstructionManager.h"
 #include "platform/gfx/Image.h"
+#include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/host/WindowHost.h"
+#include "tools/zuvo/LaunchReport.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 
@@ -22,7 +30,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | --drive] [--screenshot FILE]\n"
+                 "usage: zuvo [--track FILE | --drive] [--screenshot FILE | --report-launch]\n"
                  "       zuvo [--track FILE | --drive] --headless --script FILE --out DIR\n");
     return 2;
 }
@@ -57,11 +65,15 @@ int headless(const std::string& scriptPath, const std::string& out,
     return 0;
 }
 
-int windowed(const std::string& screenshot, const tools::ZuvoPosition& position) {
+int windowed(const std::string& screenshot, bool reportLaunch,
+             const tools::ZuvoPosition& position) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
+    // Loading and setting up the GL driver is the longest single step of a launch; it runs
+    // beside the services' start and the application's launch instead of at the first frame.
+    std::jthread warmUp([] { gl::Context::create(1, 1); });
     tools::ZuvoApp app;
     app.setPosition(position);
     std::string error;
@@ -71,14 +83,31 @@ int windowed(const std::string& screenshot, const tools::ZuvoPosition& position)
     }
     app.launch();
     auto host = ui::WindowHost::open(nullptr, &error);
+    // What the set-up left free in the warm-up thread's own malloc arena goes back.
+    warmUp.join();
+    ::malloc_trim(0);
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;
     }
-    if (screenshot.empty()) return host->run();
+    if (screenshot.empty() && !reportLaunch) return host->run();
     bool open = true;
     app.setFrameHook([&] { open = open && host->pump(); });
-    app.settle();
+    const bool settled = app.settle();
+    if (reportLaunch) {
+        app.setFrameHook({});
+        // The first launch's slides cover the home page: its launch is not the one measured.
+        if (!open || !settled || host->framesShown() == 0 ||
+            ZVInstructionManager::sharedInstance().isShowingInstrunction()) {
+            std::fprintf(stderr, "zuvo: the home page was not shown complete%s\n",
+                         ZVInstructionManager::sharedInstance().isShowingInstrunction()
+                             ? " (the first launch's slides cover it)"
+                             : "");
+            return 1;
+        }
+        std::printf("%s\n", tools::launchReport(app.lastChange()).c_str());
+        return 0;
+    }
     host->pump();
     const auto shot = host->readBack();
     if (!open || !shot || host->framesShown() == 0 || !shot->writePng(screenshot)) {
@@ -92,7 +121,7 @@ int windowed(const std::string& screenshot, const tools::ZuvoPosition& position)
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool isHeadless = false;
+    bool isHeadless = false, reportLaunch = false;
     std::string script, out, screenshot;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
@@ -104,6 +133,8 @@ int main(int argc, char** argv) {
             script = argv[++i];
         else if (arg == "--out" && hasValue)
             out = argv[++i];
+        else if (arg == "--report-launch")
+            reportLaunch = true;
         else if (arg == "--screenshot" && hasValue)
             screenshot = argv[++i];
         else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed)
@@ -114,9 +145,10 @@ int main(int argc, char** argv) {
             return usage();
     }
     if (isHeadless) {
+        if (reportLaunch) return usage();
         if (script.empty() || out.empty()) return usage();
         return headless(script, out, position);
     }
-    if (!script.empty() || !out.empty()) return usage();
-    return windowed(screenshot, position);
+    if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
+    return windowed(screenshot, reportLaunch, position);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/codec/Lanes.h"
 
 namespace tts {
 
@@ -19,9 +20,45 @@ struct Mark {
     bool voiced;
 };
 
+// Sum of a[i] * b[i] for i < n.
+inline float dot(const float* a, const float* b, int n) {
+    Lanes s = {0, 0, 0, 0}, t = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        s += loadLanes(a + i) * loadLanes(b + i);
+        t += loadLanes(a + i + 4) * loadLanes(b + i + 4);
+    }
+    s += t;
+    float sum = acrossLanes(s);
+    for (; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+// The recording's samples split by parity, so that every other sample from any point on lies
+// in consecutive memory (followed by `pad` zeros).
+struct Halves {
+    std::vector<float> even, odd;
+    Halves(const int16_t* x, int n, int pad)
+        : even(static_cast<size_t>(n / 2 + pad + 1), 0.f),
+          odd(static_cast<size_t>(n / 2 + pad + 1), 0.f) {
+        for (int i = 0; i < n; ++i) (i % 2 ? odd : even)[static_cast<size_t>(i / 2)] = x[i];
+    }
+    // x[i], x[i + 2], ...
+    const float* from(int i) const { return &(i % 2 ? odd : even)[static_cast<size_t>(i / 2)]; }
+};
+
+// The period measure's window (25 ms) and the values of it that are taken (every other sample),
+// rounded up to whole lanes.
+int windowOf(int rate) {
+    return rate / 40;
+}
+int paddedTaken(int rate) {
+    return ((windowOf(rate) + 1) / 2 + 7) / 8 * 8;
+}
+
 // Period (samples) of every hop-long frame, 0 where unvoiced.
-std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
-    const int win = rate / 40;  // 25 ms
+std::vector<int> framePeriods(const int16_t* x, const Halves& halves, int n, int rate, int hop) {
+    const int win = windowOf(rate);
     // the recordings' voice lies between about 70 and 220 Hz; every other sample is enough to
     // tell its period
     const int minLag = rate / 220, maxLag = rate / 65;
@@ -33,23 +70,32 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
         energy.push_back(e);
     }
     const float loudest = energy.empty() ? 0 : *std::max_element(energy.begin(), energy.end());
+    // Each lag's products run over every other sample (the window padded with silence to whole
+    // lanes), and a lag's energy is a difference of two running energies of one parity instead
+    // of a sum over the window.
+    const int taken = (win + 1) / 2, padded = paddedTaken(rate);
+    std::vector<double> run(static_cast<size_t>(n + 2), 0.0);  // run[i + 2]: x[i]^2 + x[i-2]^2...
+    for (int i = 0; i < n; ++i)
+        run[static_cast<size_t>(i + 2)] = run[static_cast<size_t>(i)] + double(x[i]) * x[i];
+    // energy of x[from], x[from + 2], ... taken values
+    auto energyFrom = [&](int from) {
+        return static_cast<float>(run[static_cast<size_t>(from + 2 * (taken - 1) + 2)] -
+                                  run[static_cast<size_t>(from)]);
+    };
+    std::vector<float> head(static_cast<size_t>(padded), 0.f);
     std::vector<float> r(static_cast<size_t>(maxLag + 1));
     for (size_t f = 0; f < energy.size(); ++f) {
         const int at = static_cast<int>(f) * hop;
         int period = 0;
         if (at + win + maxLag <= n && energy[f] > loudest * 0.01f) {
-            const int16_t* s = x + at;
+            for (int i = 0; i < taken; ++i) head[static_cast<size_t>(i)] = x[at + 2 * i];
             float best = 0;
             int bestLag = 0;
-            float e0 = 0;
-            for (int i = 0; i < win; i += 2) e0 += float(s[i]) * s[i];
+            const float e0 = energyFrom(at);
             for (int lag = minLag; lag <= maxLag; ++lag) {
-                float c = 0, e1 = 0;
-                for (int i = 0; i < win; i += 2) {
-                    c += float(s[i]) * s[i + lag];
-                    e1 += float(s[i + lag]) * s[i + lag];
-                }
-                float v = c / std::sqrt(e0 * e1 + 1.f);
+                const int from = at + lag;
+                float v = dot(head.data(), halves.from(from), padded) /
+                          std::sqrt(e0 * energyFrom(from) + 1.f);
                 r[static_cast<size_t>(lag)] = v;
                 if (v > best) {
                     best = v;
@@ -82,7 +128,8 @@ std::vector<int> framePeriods(const int16_t* x, int n, int rate, int hop) {
 
 std::vector<Mark> markPeriods(const int16_t* x, int n, int rate) {
     const int hop = rate / 100;
-    const std::vector<int> periods = framePeriods(x, n, rate, hop);
+    const Halves halves(x, n, paddedTaken(rate));
+    const std::vector<int> periods = framePeriods(x, halves, n, rate, hop);
     const int noiseStep = rate / 200;  // 5 ms grains where there is no period
     std::vector<Mark> marks;
     int t = 0;
@@ -111,8 +158,7 @@ std::vector<Mark> markPeriods(const int16_t* x, int n, int rate) {
             for (int d = -p / 5; d <= p / 5; ++d) {
                 const int c = t + d;
                 if (c - p < 0 || c + p >= n || last - p < 0) continue;
-                float score = 0;
-                for (int j = -p; j < p; j += 2) score += float(x[last + j]) * x[c + j];
+                const float score = dot(halves.from(last - p), halves.from(c - p), p);
                 if (score > bestScore) {
                     bestScore = score;
                     best = c;
@@ -178,8 +224,9 @@ std::vector<int16_t> ShapeSyllable(const int16_t* x, int n, const SYLINFO& r, in
         std::vector<float>& window = windows[static_cast<size_t>(half)];
         if (window.empty()) {
             window.resize(static_cast<size_t>(2 * half + 1));
-            for (int j = -half; j <= half; ++j)
-                window[static_cast<size_t>(j + half)] =
+            // the window is even: each cosine serves both sides
+            for (int j = 0; j <= half; ++j)
+                window[static_cast<size_t>(half + j)] = window[static_cast<size_t>(half - j)] =
                     0.5f + 0.5f * static_cast<float>(std::cos(M_PI * j / (half + 1)));
         }
         const int centre = static_cast<int>(std::lround(ts));

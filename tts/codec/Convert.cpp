@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tts/Engine.h"
+#include "tts/codec/Lanes.h"
 
 namespace tts {
 
@@ -27,7 +28,9 @@ const int voxindsft[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 struct Polyphase {
     int R = 0, O = 0;
     int L = 1, M = 1, K = 16;
-    std::vector<float> taps;  // L rows of K: row p weighs x[n - k] for the position n - K/2 + p/L
+    // L rows of K, each in the order of the input: row p weighs x[n - K + 1 + k] for the
+    // position n - K/2 + p/L
+    std::vector<float> taps;
 };
 
 const Polyphase& polyphaseFor(int R, int O) {
@@ -47,48 +50,80 @@ const Polyphase& polyphaseFor(int R, int O) {
     const double cutoff = 0.46 * std::min(1.0, static_cast<double>(f->L) / f->M);
     const int K = f->K;
     f->taps.resize(static_cast<size_t>(f->L) * static_cast<size_t>(K));
+    // along a row the sinc's and the window's angles grow by fixed steps: two rotations per tap
+    // instead of a sine and a cosine
+    const double sincStep = M_PI * 2 * cutoff, windowStep = M_PI / (K / 2 + 1);
+    const double cs = std::cos(sincStep), ss = std::sin(sincStep);
+    const double cw = std::cos(windowStep), sw = std::sin(windowStep);
+    std::vector<double> row(static_cast<size_t>(K));
     for (int p = 0; p < f->L; ++p) {
+        const double d0 = static_cast<double>(p) / f->L - K / 2;  // distance in input samples
+        double sinA = std::sin(sincStep * d0), cosA = std::cos(sincStep * d0);
+        double sinW = std::sin(windowStep * d0), cosW = std::cos(windowStep * d0);
         double sum = 0;
-        float* row = &f->taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
         for (int k = 0; k < K; ++k) {
-            double d = static_cast<double>(p) / f->L + k - K / 2;  // distance in input samples
-            double x = 2 * cutoff * d;
-            double sinc = d == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
-            double w = 0.5 + 0.5 * std::cos(M_PI * d / (K / 2 + 1));
-            row[k] = static_cast<float>(sinc * w);
-            sum += row[k];
+            const double d = d0 + k;
+            const double x = M_PI * 2 * cutoff * d;
+            const double sinc = d == 0 ? 1 : sinA / x;
+            row[static_cast<size_t>(k)] = static_cast<float>(sinc * (0.5 + 0.5 * cosW));
+            sum += row[static_cast<size_t>(k)];
+            const double sa = sinA * cs + cosA * ss, sw2 = sinW * cw + cosW * sw;
+            cosA = cosA * cs - sinA * ss;
+            sinA = sa;
+            cosW = cosW * cw - sinW * sw;
+            sinW = sw2;
         }
-        for (int k = 0; k < K; ++k) row[k] = static_cast<float>(row[k] / sum);
+        float* out = &f->taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
+        for (int k = 0; k < K; ++k)
+            out[K - 1 - k] =
+                static_cast<float>(static_cast<float>(row[static_cast<size_t>(k)]) / sum);
     }
     made.push_back(std::move(f));
     return *made.back();
+}
+
+// The outputs of one chunk from buf (history, then the chunk), starting at input n and phase p,
+// into out; returns how many. K is the filter's length, fixed for the compiler where it can be.
+template <int FixedK>
+size_t filterChunk(const Polyphase& f, const float* buf, int size, int& n, int& p, int16_t* out) {
+    const int K = FixedK ? FixedK : f.K;
+    const int L = f.L, M = f.M;
+    size_t j = 0;
+    while (n < size) {
+        const float* row = &f.taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
+        const float* x = buf + (n - K + 1);
+        Lanes a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
+        for (int k = 0; k < K; k += 8) {
+            a += loadLanes(row + k) * loadLanes(x + k);
+            b += loadLanes(row + k + 4) * loadLanes(x + k + 4);
+        }
+        a += b;
+        float acc = acrossLanes(a);
+        acc = std::clamp(acc, -32768.f, 32767.f);
+        out[j++] = static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f));
+        p += M;
+        while (p >= L) {
+            p -= L;
+            ++n;
+        }
+    }
+    return j;
 }
 
 // Converts one chunk; the state carries the last input samples and the position, so chunks
 // join as one conversion (the signal comes out K/2 input samples late).
 std::vector<int16_t> Resample(int R, int O, const int16_t* in, int count, CONVSTATE* st) {
     const Polyphase& f = polyphaseFor(R, O);
-    const int K = f.K;
     std::vector<float> buf(static_cast<size_t>(kConvHistory + count));
     std::copy(st->history, st->history + kConvHistory, buf.begin());
     std::copy(in, in + count, buf.begin() + kConvHistory);
-    std::vector<int16_t> out;
-    out.reserve(static_cast<size_t>(int64_t(count) * f.L / f.M + 2));
     const int size = kConvHistory + count;
     int n = kConvHistory - 1 + st->skip, p = st->phase;
-    while (n < size) {
-        const float* row = &f.taps[static_cast<size_t>(p) * static_cast<size_t>(K)];
-        const float* x = &buf[static_cast<size_t>(n)];
-        float acc = 0;
-        for (int k = 0; k < K; ++k) acc += row[k] * x[-k];
-        acc = std::clamp(acc, -32768.f, 32767.f);
-        out.push_back(static_cast<int16_t>(acc + (acc >= 0 ? 0.5f : -0.5f)));
-        p += f.M;
-        while (p >= f.L) {
-            p -= f.L;
-            ++n;
-        }
-    }
+    std::vector<int16_t> out;
+    if (n < size) out.resize(static_cast<size_t>((int64_t(size - n) * f.L - p + f.M - 1) / f.M));
+    const size_t made = f.K == 16 ? filterChunk<16>(f, buf.data(), size, n, p, out.data())
+                                  : filterChunk<0>(f, buf.data(), size, n, p, out.data());
+    out.resize(made);
     st->skip = n - size + 1;
     st->phase = p;
     for (int i = 0; i < kConvHistory; ++i)

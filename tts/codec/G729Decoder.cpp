@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tts {
 
 namespace {
@@ -57,36 +61,42 @@ inline int16_t mult(int16_t a, int16_t b) {
     int32_t p = (int32_t(a) * b) >> 15;
     return sat16(p);
 }
-inline int32_t sat32(int64_t s) {
-    if (s > MAX_32) {
-        setOverflow();
-        return MAX_32;
-    }
-    if (s < MIN_32) {
-        setOverflow();
-        return MIN_32;
-    }
-    return static_cast<int32_t>(s);
+inline int32_t saturated(bool negative) {
+    setOverflow();
+    return negative ? MIN_32 : MAX_32;
 }
+// The 32-bit operators are on every sample's path: the processor's overflow flag decides
+// saturation, and only a saturating operation leaves the straight line.
 inline int32_t L_add(int32_t a, int32_t b) {
-    return sat32(int64_t(a) + b);
+    int32_t r;
+    if (__builtin_expect(__builtin_add_overflow(a, b, &r), 0)) return saturated(a < 0);
+    return r;
 }
 inline int32_t L_sub(int32_t a, int32_t b) {
-    return sat32(int64_t(a) - b);
+    int32_t r;
+    if (__builtin_expect(__builtin_sub_overflow(a, b, &r), 0)) return saturated(a < 0);
+    return r;
 }
+// Only -32768 * -32768 leaves the range, and saturates to the largest value.
 inline int32_t L_mult(int16_t a, int16_t b) {
-    int32_t p = int32_t(a) * b;
-    if (p == 0x40000000) {
-        setOverflow();
-        return MAX_32;
-    }
-    return p * 2;
+    int32_t r;
+    if (__builtin_expect(__builtin_mul_overflow(int32_t(a) * 2, int32_t(b), &r), 0))
+        return saturated(false);
+    return r;
 }
 inline int32_t L_mac(int32_t acc, int16_t a, int16_t b) {
     return L_add(acc, L_mult(a, b));
 }
 inline int32_t L_msu(int32_t acc, int16_t a, int16_t b) {
     return L_sub(acc, L_mult(a, b));
+}
+// A left shift that loses no bit needs none of the saturation rule.
+inline int32_t L_shl(int32_t v, int16_t b) {
+    if (b > 0 && b < 31) {
+        int32_t back = static_cast<int32_t>(static_cast<uint32_t>(v) << b) >> b;
+        if (back == v) return static_cast<int32_t>(static_cast<uint32_t>(v) << b);
+    }
+    return jTTS_L_shl(v, b);
 }
 inline int32_t L_shr(int32_t v, int16_t b) {
     if (b < 0) return jTTS_L_shl(v, static_cast<int16_t>(-b));
@@ -170,7 +180,7 @@ void jtTTS_Log2_Codec(const G729_TABLES* t, int32_t L_x, int16_t* exponent, int1
         return;
     }
     int16_t exp = jTTS_norm_l(L_x);
-    L_x = jTTS_L_shl(L_x, exp);
+    L_x = L_shl(L_x, exp);
     *exponent = sub(30, exp);
     L_x = L_shr(L_x, 9);
     int16_t i = extract_h(L_x);
@@ -191,7 +201,7 @@ int32_t jtTTS_Pow2(const G729_TABLES* t, int16_t exponent, int16_t fraction) {
 int32_t Inv_sqrt(const G729_TABLES* t, int32_t L_x) {
     if (L_x <= 0) return 0x3fffffff;
     int16_t exp = jTTS_norm_l(L_x);
-    L_x = jTTS_L_shl(L_x, exp);
+    L_x = L_shl(L_x, exp);
     exp = sub(30, exp);
     if ((exp & 1) == 0) L_x = L_shr(L_x, 1);
     exp = add(shr(exp, 1), 1);
@@ -293,7 +303,7 @@ void Get_lsp_pol(const int16_t* lsp, int32_t* f) {
             int16_t hi, lo;
             L_Extract(fp[-1], &hi, &lo);
             int32_t t0 = Mpy_32_16(hi, lo, *lp);
-            t0 = jTTS_L_shl(t0, 1);
+            t0 = L_shl(t0, 1);
             *fp = L_add(*fp, fp[-2]);
             *fp = L_sub(*fp, t0);
         }
@@ -352,6 +362,27 @@ void jtTTS_Dec_lag3(int16_t index, int16_t i_subfr, int16_t* T0, int16_t* T0_fra
     }
 }
 
+// Sum of a[k] * b[k] for k < N without saturation (the callers know it cannot reach it): the
+// widening multiply-add the vector unit does in one step for eight pairs.
+template <int N>
+inline int32_t plainDot(const int16_t* a, const int16_t* b) {
+    int32_t s = 0;
+    int k = 0;
+#ifdef __SSE2__
+    // (no pair of products reaches 2^31: the callers' bound keeps their sum below 2^30)
+    __m128i lanes = _mm_setzero_si128();
+    for (; k + 8 <= N; k += 8)
+        lanes = _mm_add_epi32(
+            lanes, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0xB1));
+    s = _mm_cvtsi128_si32(lanes);
+#endif
+    for (; k < N; ++k) s += int32_t(a[k]) * b[k];
+    return s;
+}
+
 void jtTTS_Pred_lt_3(const G729_TABLES* t, int16_t* exc, int16_t T0, int16_t frac, int L_subfr) {
     int16_t* x0 = &exc[-T0];
     frac = negate(frac);
@@ -359,15 +390,37 @@ void jtTTS_Pred_lt_3(const G729_TABLES* t, int16_t* exc, int16_t T0, int16_t fra
         frac = add(frac, UP_SAMP);
         --x0;
     }
+    const int16_t* c1 = &t->inter_3l[frac];
+    const int16_t* c2 = &t->inter_3l[UP_SAMP - frac];
+    // A delay longer than the subframe reads only the past excitation; when the filter's size
+    // times the largest value read cannot reach the 32-bit range, every output is a plain sum.
+    bool plain = false;
+    if (T0 > L_subfr + L_INTER10) {
+        int64_t coef = 0;
+        int32_t largest = 0;
+        for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP)
+            coef += std::abs(int32_t(c1[k])) + std::abs(int32_t(c2[k]));
+        for (int i = -L_INTER10; i < L_subfr + L_INTER10; ++i)
+            largest = std::max(largest, std::abs(int32_t(x0[i])));
+        plain = 2 * coef * largest <= MAX_32;
+    }
+    // both halves of the interpolation as one filter over x1[-9] ... x2[9], in that order
+    int16_t taps[2 * L_INTER10];
+    for (int i = 0; i < L_INTER10; ++i) {
+        taps[L_INTER10 - 1 - i] = c1[i * UP_SAMP];
+        taps[L_INTER10 + i] = c2[i * UP_SAMP];
+    }
     for (int j = 0; j < L_subfr; ++j) {
         int16_t* x1 = x0++;
         int16_t* x2 = x0;
-        const int16_t* c1 = &t->inter_3l[frac];
-        const int16_t* c2 = &t->inter_3l[UP_SAMP - frac];
         int32_t s = 0;
-        for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP) {
-            s = L_mac(s, x1[-i], c1[k]);
-            s = L_mac(s, x2[i], c2[k]);
+        if (plain) {
+            s = 2 * plainDot<2 * L_INTER10>(taps, x1 - (L_INTER10 - 1));
+        } else {
+            for (int i = 0, k = 0; i < L_INTER10; ++i, k += UP_SAMP) {
+                s = L_mac(s, x1[-i], c1[k]);
+                s = L_mac(s, x2[i], c2[k]);
+            }
         }
         exc[j] = round16(s);
     }
@@ -403,7 +456,7 @@ void jtTTS_Gain_predict(const G729_TABLES* t, const int16_t* past_qua_en, const 
     jtTTS_Log2_Codec(t, L_tmp, &exp, &frac);
     L_tmp = Mpy_32_16(exp, frac, -24660);
     L_tmp = L_mac(L_tmp, 32588, 32);
-    L_tmp = jTTS_L_shl(L_tmp, 10);
+    L_tmp = L_shl(L_tmp, 10);
     // the prediction coefficients are Q14: sum the products at Q25 and bring them to Q24
     int32_t L_pred = 0;
     for (int i = 0; i < 4; ++i) L_pred = L_mac(L_pred, t->pred[i], past_qua_en[i]);
@@ -421,7 +474,7 @@ void jtTTS_Gain_update(const G729_TABLES* t, int16_t* past_qua_en, int32_t L_gbk
     int16_t exp, frac;
     jtTTS_Log2_Codec(t, L_gbk12, &exp, &frac);
     int32_t L_acc = L_Comp(sub(exp, 13), frac);
-    int16_t tmp = extract_h(jTTS_L_shl(L_acc, 13));
+    int16_t tmp = extract_h(L_shl(L_acc, 13));
     past_qua_en[0] = mult(tmp, 24660);
 }
 
@@ -436,21 +489,40 @@ void Dec_gain(G729_HANDLEDATA* s, int16_t index, const int16_t* code, int16_t* g
     int16_t tmp = add(t->gbk1[index1][1], t->gbk2[index2][1]);  // Q12
     int32_t L_gbk12 = L_shr(L_mult(tmp, 1), 0);                 // Q13
     int32_t L_acc = L_mult(tmp, gcode0);
-    L_acc = jTTS_L_shl(L_acc, add(negate(exp_gcode0), -12 - 1 + 1 + 16));
+    L_acc = L_shl(L_acc, add(negate(exp_gcode0), -12 - 1 + 1 + 16));
     *gain_cod = extract_h(L_acc);
     jtTTS_Gain_update(t, s->past_qua_en, L_gbk12);
 }
+
+// The sum of the sizes of a filter's coefficients; a filter whose sum is below 2^15 cannot
+// saturate on 16-bit samples (each step's partial sum stays within 2 * 32768 * sum < 2^31), so
+// its samples are plain sums, and only the others take every step by the saturation rule.
+int32_t coefficientSize(const int16_t* a) {
+    int32_t size = 0;
+    for (int j = 0; j <= M; ++j) size += a[j] < 0 ? -int32_t(a[j]) : a[j];
+    return size;
+}
+constexpr int32_t kPlainSumLimit = 32767;
 
 void jtTTS_Syn_filt(const int16_t* a, const int16_t* x, int16_t* y, int lg, int16_t* mem,
                     int update) {
     int16_t tmp[100];
     int16_t* yy = tmp;
     for (int i = 0; i < M; ++i) *yy++ = mem[i];
-    for (int i = 0; i < lg; ++i) {
-        int32_t s = L_mult(x[i], a[0]);
-        for (int j = 1; j <= M; ++j) s = L_msu(s, a[j], yy[-j]);
-        s = jTTS_L_shl(s, 3);
-        *yy++ = round16(s);
+    if (coefficientSize(a) <= kPlainSumLimit) {
+        int16_t reversed[M];  // a[M] ... a[1], in the order of yy[-M] ... yy[-1]
+        for (int j = 1; j <= M; ++j) reversed[M - j] = a[j];
+        for (int i = 0; i < lg; ++i) {
+            int32_t s = int32_t(x[i]) * a[0] - plainDot<M>(reversed, yy - M);
+            *yy++ = round16(L_shl(2 * s, 3));
+        }
+    } else {
+        for (int i = 0; i < lg; ++i) {
+            int32_t s = L_mult(x[i], a[0]);
+            for (int j = 1; j <= M; ++j) s = L_msu(s, a[j], yy[-j]);
+            s = L_shl(s, 3);
+            *yy++ = round16(s);
+        }
     }
     for (int i = 0; i < lg; ++i) y[i] = tmp[i + M];
     if (update)
@@ -458,10 +530,18 @@ void jtTTS_Syn_filt(const int16_t* a, const int16_t* x, int16_t* y, int lg, int1
 }
 
 void jtTTS_Residu(const int16_t* a, const int16_t* x, int16_t* y, int lg) {
+    const bool plain = coefficientSize(a) <= kPlainSumLimit;
+    int16_t reversed[M];  // a[M] ... a[1], in the order of x[i - M] ... x[i - 1]
+    for (int j = 1; j <= M; ++j) reversed[M - j] = a[j];
     for (int i = 0; i < lg; ++i) {
-        int32_t s = L_mult(x[i], a[0]);
-        for (int j = 1; j <= M; ++j) s = L_mac(s, a[j], x[i - j]);
-        s = jTTS_L_shl(s, 3);
+        int32_t s;
+        if (plain) {
+            s = 2 * (int32_t(x[i]) * a[0] + plainDot<M>(reversed, x + i - M));
+        } else {
+            s = L_mult(x[i], a[0]);
+            for (int j = 1; j <= M; ++j) s = L_mac(s, a[j], x[i - j]);
+        }
+        s = L_shl(s, 3);
         y[i] = round16(s);
     }
 }
@@ -520,7 +600,7 @@ void jtTTS_Decod_ld8k(G729_HANDLEDATA* s, const int16_t* prm, int16_t* Az, int16
         for (int i = 0; i < L_SUBFR; ++i) {
             int32_t L_temp = L_mult(exc[i + i_subfr], s->gain_pitch);
             L_temp = L_mac(L_temp, code[i], s->gain_code);
-            L_temp = jTTS_L_shl(L_temp, 1);
+            L_temp = L_shl(L_temp, 1);
             exc[i + i_subfr] = round16(L_temp);
         }
         s->overflow = false;
@@ -543,9 +623,20 @@ int16_t pit_pst_filt(const int16_t* signal, const int16_t* scal_sig, int16_t t0_
                      int16_t* signal_pst) {
     int32_t cor_max = MIN_32;
     int16_t t0 = t0_min;
+    // samples no larger than 5181 cannot saturate a correlation of a subframe (40 * 2 * 5181^2
+    // < 2^31): those are plain sums
+    int32_t largest = 0;
+    for (int j = -t0_max; j < L_SUBFR; ++j)
+        largest = std::max(largest, scal_sig[j] < 0 ? -int32_t(scal_sig[j]) : scal_sig[j]);
+    const bool plain = largest <= 5181;
     for (int16_t i = t0_min; i <= t0_max; ++i) {
         int32_t L_temp = 0;
-        for (int j = 0; j < L_SUBFR; ++j) L_temp = L_mac(L_temp, scal_sig[j], scal_sig[j - i]);
+        if (plain) {
+            for (int j = 0; j < L_SUBFR; ++j) L_temp += int32_t(scal_sig[j]) * scal_sig[j - i];
+            L_temp *= 2;
+        } else {
+            for (int j = 0; j < L_SUBFR; ++j) L_temp = L_mac(L_temp, scal_sig[j], scal_sig[j - i]);
+        }
         if (L_sub(L_temp, cor_max) >= 0) {
             cor_max = L_temp;
             t0 = i;
@@ -559,9 +650,9 @@ int16_t pit_pst_filt(const int16_t* signal, const int16_t* scal_sig, int16_t t0_
     if (ener > temp) temp = ener;
     if (ener0 > temp) temp = ener0;
     int16_t j = jTTS_norm_l(temp);
-    int16_t cmax = round16(jTTS_L_shl(cor_max, j));
-    int16_t en = round16(jTTS_L_shl(ener, j));
-    int16_t en0 = round16(jTTS_L_shl(ener0, j));
+    int16_t cmax = round16(L_shl(cor_max, j));
+    int16_t en = round16(L_shl(ener, j));
+    int16_t en0 = round16(L_shl(ener0, j));
     int32_t L_temp = L_mult(cmax, cmax);
     L_temp = L_sub(L_temp, L_shr(L_mult(en, en0), 1));
     if (L_temp < 0) {
@@ -609,7 +700,7 @@ void agc(G729_HANDLEDATA* s, const int16_t* sig_in, int16_t* sig_out) {
         return;
     }
     int16_t exp = sub(jTTS_norm_l(sum), 1);
-    int16_t gain_out = round16(jTTS_L_shl(sum, exp));
+    int16_t gain_out = round16(L_shl(sum, exp));
     temp = shr(sig_in[0], 2);
     sum = L_mult(temp, temp);
     for (int i = 1; i < L_SUBFR; ++i) {
@@ -621,20 +712,20 @@ void agc(G729_HANDLEDATA* s, const int16_t* sig_in, int16_t* sig_out) {
         g0 = 0;
     } else {
         int16_t i = jTTS_norm_l(sum);
-        int16_t gain_in = round16(jTTS_L_shl(sum, i));
+        int16_t gain_in = round16(L_shl(sum, i));
         exp = sub(exp, i);
         int32_t q = L_deposit_l(jTTS_div_s(gain_out, gain_in));
-        q = jTTS_L_shl(q, 7);
+        q = L_shl(q, 7);
         q = L_shr(q, exp);
         q = Inv_sqrt(s->tables, q);
-        i = round16(jTTS_L_shl(q, 9));
+        i = round16(L_shl(q, 9));
         g0 = mult(i, AGC_FAC1);
     }
     int16_t gain = s->past_gain;
     for (int i = 0; i < L_SUBFR; ++i) {
         gain = mult(gain, AGC_FAC);
         gain = add(gain, g0);
-        sig_out[i] = extract_h(jTTS_L_shl(L_mult(sig_out[i], gain), 3));
+        sig_out[i] = extract_h(L_shl(L_mult(sig_out[i], gain), 3));
     }
     s->past_gain = gain;
 }
@@ -694,8 +785,8 @@ void jTTS_Post_Process(G729_HANDLEDATA* s, int16_t* signal, int lg) {
         L_tmp = L_mac(L_tmp, s->x0, b100[0]);
         L_tmp = L_mac(L_tmp, s->x1, b100[1]);
         L_tmp = L_mac(L_tmp, x2, b100[2]);
-        L_tmp = jTTS_L_shl(L_tmp, 2);
-        signal[i] = round16(jTTS_L_shl(L_tmp, 1));
+        L_tmp = L_shl(L_tmp, 2);
+        signal[i] = round16(L_shl(L_tmp, 1));
         s->y2_hi = s->y1_hi;
         s->y2_lo = s->y1_lo;
         L_Extract(L_tmp, &s->y1_hi, &s->y1_lo);

@@ -1,7 +1,13 @@
 // Resource package libraries: the loaders remember where each inner file lies and check that
 // its tables fit; the lookups seek in the open package file and read only what they need.
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "tts/Engine.h"
@@ -11,9 +17,29 @@ namespace tts {
 using pkg::rd16;
 using pkg::rd32;
 
+namespace {
+
+// Up to n bytes at offset, however many the file has there. A prompt makes some hundreds of
+// small reads at scattered offsets: each is one positioned read of the operating system's,
+// where a seek of the stream cost a seek and a refill of its whole buffer.
+uint32_t readUpTo(FILE* file, uint32_t offset, void* buf, uint32_t n) {
+    if (!file) return 0;
+    const int fd = fileno(file);
+    uint32_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            pread(fd, static_cast<uint8_t*>(buf) + got, n - got, static_cast<off_t>(offset) + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<uint32_t>(r);
+    }
+    return got;
+}
+
+}  // namespace
+
 bool jtReadAt(FILE* file, uint32_t offset, void* buf, uint32_t n) {
-    if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return std::fread(buf, 1, n, file) == n;
+    return readUpTo(file, offset, buf, n) == n;
 }
 
 namespace {
@@ -161,11 +187,38 @@ int LoadTagTransitions(GENERICLIB* g, FILE* file, uint32_t offset, uint32_t size
     return 0;
 }
 
+// The model's tables are records of little-endian 16- and 32-bit fields, laid out as the
+// structures that hold them: on a little-endian machine they are read in place, with no copy in
+// between (the model is the largest part of a start).
+static_assert(sizeof(TIMEINFO) == 30 && sizeof(std::array<int32_t, 6>) == 24);
+
+namespace {
+
+template <class T>
+bool readRecords(FILE* file, uint32_t at, std::vector<T>* out, size_t count) {
+    out->resize(count);
+    const uint32_t bytes = static_cast<uint32_t>(count * sizeof(T));
+    if (bytes == 0) return true;
+    if constexpr (std::endian::native == std::endian::little) {
+        return jtReadAt(file, at, out->data(), bytes);
+    } else {
+        std::vector<uint8_t> b(bytes);
+        if (!jtReadAt(file, at, b.data(), bytes)) return false;
+        auto* fields = reinterpret_cast<uint8_t*>(out->data());
+        constexpr size_t width = std::is_same_v<T, TIMEINFO> ? 2 : 4;
+        for (size_t i = 0; i < bytes; i += width)
+            for (size_t k = 0; k < width; ++k) fields[i + k] = b[i + width - 1 - k];
+        return true;
+    }
+}
+
+}  // namespace
+
 int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
     if (size < 100 || !inside(file, offset, size)) return 6;
-    std::vector<uint8_t> b(size);
-    if (!jtReadAt(file, offset, b.data(), size)) return 6;
-    uint32_t shengCount = rd32(&b[0]), yunCount = rd32(&b[4]);
+    uint8_t head[100];
+    if (!jtReadAt(file, offset, head, sizeof head)) return 6;
+    uint32_t shengCount = rd32(&head[0]), yunCount = rd32(&head[4]);
     const uint64_t need =
         8 + 92 + 30ull * (uint64_t(shengCount) + yunCount) + 24ull * pkg::kPitchRows;
     if (need != size || shengCount > 0x7FFF || yunCount > 0x7FFF) return 6;
@@ -173,7 +226,7 @@ int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
     auto idx = [&](std::vector<int16_t>* out, uint32_t count) {
         out->resize(23);
         for (auto& v : *out) {
-            v = static_cast<int16_t>(rd16(&b[at]));
+            v = static_cast<int16_t>(rd16(&head[at]));
             at += 2;
         }
         // group starts must rise within the table, or a lookup would read past it
@@ -184,28 +237,12 @@ int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
         return true;
     };
     if (!idx(&lib->planShengIdx, shengCount) || !idx(&lib->planYunIdx, yunCount)) return 6;
-    auto table = [&](std::vector<TIMEINFO>* out, uint32_t count) {
-        out->resize(count);
-        for (TIMEINFO& t : *out) {
-            int16_t v[15];
-            for (auto& x : v) {
-                x = static_cast<int16_t>(rd16(&b[at]));
-                at += 2;
-            }
-            t.key = v[0];
-            t.finalClass = v[1];
-            t.tone = v[2];
-            std::memcpy(t.dur, v + 3, sizeof t.dur);
-        }
-    };
-    table(&lib->planSheng, shengCount);
-    table(&lib->planYun, yunCount);
-    lib->planPitch.resize(pkg::kPitchRows);
-    for (auto& row : lib->planPitch)
-        for (auto& c : row) {
-            c = static_cast<int32_t>(rd32(&b[at]));
-            at += 4;
-        }
+    const uint32_t shengAt = offset + 100, yunAt = shengAt + 30 * shengCount,
+                   pitchAt = yunAt + 30 * yunCount;
+    if (!readRecords(file, shengAt, &lib->planSheng, shengCount) ||
+        !readRecords(file, yunAt, &lib->planYun, yunCount) ||
+        !readRecords(file, pitchAt, &lib->planPitch, pkg::kPitchRows))
+        return 6;
     lib->plan = PLANMODEL{lib->planSheng.data(),
                           static_cast<int>(shengCount),
                           lib->planShengIdx.data(),
@@ -340,10 +377,9 @@ class ItemReader {
     bool read(uint32_t at, void* out, uint32_t n) {
         if (at < base_ || uint64_t(at) + n > uint64_t(base_) + len_) {
             if (n > sizeof window_) return jtReadAt(d_->file, at, out, n);
-            if (!d_->file || std::fseek(d_->file, static_cast<long>(at), SEEK_SET) != 0)
-                return false;
+            if (!d_->file) return false;
             base_ = at;
-            len_ = static_cast<uint32_t>(std::fread(window_, 1, fill_, d_->file));
+            len_ = readUpTo(d_->file, at, window_, fill_);
             fill_ = std::min<uint32_t>(fill_ * 2, sizeof window_);
             if (n > len_) return false;
         }

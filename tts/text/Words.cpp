@@ -12,10 +12,13 @@ namespace tts {
 
 namespace {
 
+// Called with the cache's lock held: one conversion descriptor serves every word, since opening
+// one costs far more than a word's conversion.
 WText convert(const char* utf8) {
     WText out;
-    iconv_t cd = iconv_open("GBK", "UTF-8");
+    static iconv_t cd = iconv_open("GBK", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     std::string in(utf8);
     std::string buf(in.size() * 2 + 4, '\0');
     char* src = in.data();
@@ -23,7 +26,6 @@ WText convert(const char* utf8) {
     char* dst = buf.data();
     size_t dstLeft = buf.size();
     iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
     size_t n = buf.size() - dstLeft;
     for (size_t i = 0; i < n; ++i) {
         auto b = static_cast<uint8_t>(buf[i]);

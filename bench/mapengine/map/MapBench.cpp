@@ -4,9 +4,12 @@
 // lines and buildings. By default the sample city's densest tile at level 16; to compare with
 // another renderer on the same features, give a payload file and its tile:
 //   ZUVO_BENCH_TILE=<payload file> ZUVO_BENCH_TILE_AT=<display level>,<x>,<y> map_bench
-// The style is the sample city's. With ZUVO_BENCH_PEER_EXPORT=<file.geojson> the tile's styled
-// features are also written there, in draw order with their pixel positions and styles, for
-// the peer renderer comparison in bench/peers/.
+// BM_Draw{Densest,Sparse}Tile{Footprints,NoBuildings}: the tile drawn flat, as the peer
+// renderer draws it, for the densest tile and the sparsest one with anything on it.
+// The style is the sample city's. With ZUVO_BENCH_PEER_EXPORT=<folder> the flat benchmarks
+// also write their tile's styled features there (densest-tile.geojson, sparse-tile.geojson),
+// in draw order with their pixel positions and styles, for the peer renderer comparison in
+// bench/peers/.
 //
 // BM_CompleteFrameFromWarmCache: a 640 x 960 view over the city centre at level 16 whose tiles
 // are all in the key/value cache, labels included: time from setZoom to onTilesInScreenRenderd.
@@ -115,7 +118,10 @@ void openCityStyle() {
     (void)opened;
 }
 
-bool loadBenchTile(StyledTile& t) {
+// The densest display tile of level 16 in the city, or the sparsest one with anything on it.
+enum class Pick { kDensest, kSparsest };
+
+bool loadBenchTile(StyledTile& t, Pick pick = Pick::kDensest) {
     openCityStyle();
     const char* file = std::getenv("ZUVO_BENCH_TILE");
     const char* at = std::getenv("ZUVO_BENCH_TILE_AT");
@@ -124,7 +130,6 @@ bool loadBenchTile(StyledTile& t) {
         if (std::sscanf(at, "%d,%d,%d", &level, &x, &y) != 3) return false;
         return t.load(readFile(file), level, x, y);
     }
-    // The densest display tile of level 16 in the city.
     const double size = VodizIva::BoundUtil::tileSize(17);
     size_t best = 0;
     int bx = 0, by = 0;
@@ -138,8 +143,10 @@ bool loadBenchTile(StyledTile& t) {
     };
     for (int x = x0; x < x0 + n; ++x)
         for (int y = y0; y < y0 + n; ++y) {
-            if (!t.load(payloadOf(x, y), 16, x, y)) continue;
-            if (t.features > best) best = t.features, bx = x, by = y;
+            if (!t.load(payloadOf(x, y), 16, x, y) || t.features == 0) continue;
+            const bool better =
+                best == 0 || (pick == Pick::kDensest ? t.features > best : t.features < best);
+            if (better) best = t.features, bx = x, by = y;
         }
     return best > 0 && t.load(payloadOf(bx, by), 16, bx, by);
 }
@@ -235,18 +242,15 @@ void BM_RasteriseDensestTile(benchmark::State& state) {
         state.SkipWithError("no tile to rasterise");
         return;
     }
-    if (const char* peerFile = std::getenv("ZUVO_BENCH_PEER_EXPORT")) exportForPeers(t, peerFile);
     mapengine::MemoryManager memory;
     for (auto _ : state) {
         mapengine::GLBitmapLoc bitmap(&memory);
         bitmap.allocPixels(1, 512, 512);
-        gfx::Bitmap pixels;
-        pixels.wrapPixels(gfx::PixelFormat::kRGB565, 512, 512, bitmap.pixels);
         std::vector<mapengine::RenderNode*> buildings;
         {
-            gfx::Canvas canvas(pixels);
+            mapengine::TileCanvas canvas(bitmap);
             mapengine::TileRender render;
-            render.renderGeo(&canvas, t.layers, t.tile);
+            render.renderGeo(&canvas.canvas(), t.layers, t.tile);
             render.renderBuildings(t.layers, t.tile, buildings);
         }
         for (auto* b : buildings) delete b;
@@ -257,26 +261,73 @@ void BM_RasteriseDensestTile(benchmark::State& state) {
 }
 BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
 
-// Where the time of the tile goes: the flat drawing alone, and the buildings' blocks alone.
-void BM_DrawDensestTileFlat(benchmark::State& state) {
-    StyledTile t;
-    if (!loadBenchTile(t)) {
-        state.SkipWithError("no tile to rasterise");
+// The flat tile as the peer renderer draws it, whole: its texture taken from the pool, the
+// canvas over it, polygons, then (with footprints) the buildings as plain fills with an
+// outline in the exported style, then lines, packed into the 565 texture. Both the densest
+// tile and the sparsest one with anything on it, whose time is mostly the fixed cost of a tile.
+enum class Buildings { kFootprints, kNone };
+
+void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
+    static StyledTile tiles[2];
+    StyledTile& t = tiles[pick == Pick::kDensest ? 0 : 1];
+    if (t.features == 0 && !loadBenchTile(t, pick)) {
+        state.SkipWithError("no tile to draw");
         return;
     }
-    mapengine::MemoryManager memory;
-    mapengine::GLBitmapLoc bitmap(&memory);
-    bitmap.allocPixels(1, 512, 512);
-    gfx::Bitmap pixels;
-    pixels.wrapPixels(gfx::PixelFormat::kRGB565, 512, 512, bitmap.pixels);
-    for (auto _ : state) {
-        gfx::Canvas canvas(pixels);
-        mapengine::TileRender render;
-        render.renderGeo(&canvas, t.layers, t.tile);
+    if (const char* folder = std::getenv("ZUVO_BENCH_PEER_EXPORT"))
+        exportForPeers(t, std::string(folder) + (pick == Pick::kDensest ? "/densest-tile.geojson"
+                                                                        : "/sparse-tile.geojson"));
+    VodizIva::LineCascade outline;
+    outline.color = 0xFFD3C9BD;
+    outline.width = 1;
+    outline.cap = 2;
+    outline.join = 3;
+    VodizIva::RegionSymbolizer footprint;
+    footprint.fillColor = 0xFFE6DFD6;
+    footprint.cascades = {&outline};
+    std::vector<mapengine::StyledFeature> blocks;
+    if (buildings == Buildings::kFootprints) {
+        std::vector<mapengine::StyledFeature> polygons;
+        mapengine::TileRender::filter(t.layers, 3, polygons);
+        for (mapengine::StyledFeature f : polygons)
+            if (f.symbolizer == nullptr && f.feature->isBuilding()) {
+                f.symbolizer = &footprint;
+                blocks.push_back(f);
+            }
     }
+    mapengine::MemoryManager memory;
+    for (auto _ : state) {
+        mapengine::GLBitmapLoc bitmap(&memory);
+        bitmap.allocPixels(1, 512, 512);
+        mapengine::TileCanvas canvas(bitmap);
+        mapengine::TileRender render;
+        render.renderPolygons(&canvas.canvas(), t.layers, t.tile);
+        for (const mapengine::StyledFeature& f : blocks)
+            render.renderPolygon(&canvas.canvas(), f, t.tile);
+        render.renderLines(&canvas.canvas(), t.layers, t.tile);
+    }
+    footprint.cascades.clear();  // the outline is on the stack
+    state.counters["features"] = double(t.features);
 }
-BENCHMARK(BM_DrawDensestTileFlat)->Unit(benchmark::kMillisecond);
 
+void BM_DrawDensestTileFootprints(benchmark::State& state) {
+    drawFlat(state, Pick::kDensest, Buildings::kFootprints);
+}
+void BM_DrawDensestTileNoBuildings(benchmark::State& state) {
+    drawFlat(state, Pick::kDensest, Buildings::kNone);
+}
+void BM_DrawSparseTileFootprints(benchmark::State& state) {
+    drawFlat(state, Pick::kSparsest, Buildings::kFootprints);
+}
+void BM_DrawSparseTileNoBuildings(benchmark::State& state) {
+    drawFlat(state, Pick::kSparsest, Buildings::kNone);
+}
+BENCHMARK(BM_DrawDensestTileFootprints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDensestTileNoBuildings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSparseTileFootprints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSparseTileNoBuildings)->Unit(benchmark::kMillisecond);
+
+// The buildings' blocks alone, the part of the tile the peer renderer has no match for.
 void BM_RaiseDensestTileBuildings(benchmark::State& state) {
     StyledTile t;
     if (!loadBenchTile(t)) {

@@ -117,9 +117,13 @@ bool GLBitmapLoc::allocPixels(int t, int w, int h) {
     type = t;
     pixels = p;
     if (t == 1) {
-        gfx::Bitmap b;
-        b.wrapPixels(gfx::PixelFormat::kRGB565, w, h, p);
-        b.eraseColor(0xFFEFEFEF);
+        // One row converted, the others copied from it.
+        gfx::Bitmap first;
+        first.wrapPixels(gfx::PixelFormat::kRGB565, w, 1, p);
+        first.eraseColor(0xFFEFEFEF);
+        const size_t rowBytes = size_t(w) * 2;
+        for (int y = 1; y < h; ++y)
+            std::memcpy(static_cast<char*>(p) + size_t(y) * rowBytes, p, rowBytes);
     } else {
         std::memset(p, 0, size_t(size));
     }

@@ -2,6 +2,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,8 +10,47 @@
 
 namespace mapengine {
 
+void Texture::trimToContent() {
+    const int w = bitmap.contentWidth, h = bitmap.contentHeight;
+    if (!bitmap.hasPixels() || w <= 0 || h <= 0 || (bitmap.type != 2 && bitmap.type != 3)) return;
+    const size_t bytes = size_t(glBitmapBytesPerPixel(bitmap.type));
+    const size_t stride = size_t(bitmap.width) * bytes;
+    const auto* base = static_cast<const unsigned char*>(bitmap.pixels);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        // Premultiplied: a texel that adds nothing when blended is all zero bytes.
+        const unsigned char* row = base + size_t(y) * stride;
+        const unsigned char* end = row + size_t(w) * bytes;
+        const unsigned char* first = std::find_if(row, end, [](unsigned char b) { return b != 0; });
+        if (first == end) continue;
+        const unsigned char* last = end - 1;
+        while (*last == 0) --last;
+        left = std::min(left, int(size_t(first - row) / bytes));
+        right = std::max(right, int(size_t(last - row) / bytes) + 1);
+        if (top == h) top = y;
+        bottom = y + 1;
+    }
+    if (right < 0) {
+        drawLeft = drawTop = 0;
+        drawRight = drawBottom = 0;
+        return;
+    }
+    // Two texels round the content: the linear filter reads one texel beyond where a
+    // fragment's centre falls, so fragments outside sample only zero texels, which leave the
+    // picture under them as it was.
+    constexpr int kMargin = 2;
+    drawLeft = std::max(0, left - kMargin);
+    drawTop = std::max(0, top - kMargin);
+    drawRight = std::min(w, right + kMargin);
+    drawBottom = std::min(h, bottom + kMargin);
+}
+
 int Texture::draw_real(framework::Projection& camera) {
     if (!bitmap.hasPixels()) return 0;
+    const int x0 = drawLeft, y0 = drawTop;
+    const int x1 = drawRight < 0 ? bitmap.contentWidth : drawRight;
+    const int y1 = drawBottom < 0 ? bitmap.contentHeight : drawBottom;
+    if (x1 <= x0 || y1 <= y0) return 0;
     bitmap.bindToGL();
     const bool blend = bitmap.type == 2 || bitmap.type == 3;
     if (blend) {
@@ -21,22 +61,22 @@ int Texture::draw_real(framework::Projection& camera) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    // No depth test: every draw of the map passes it (GL_ALWAYS), so depth writes would only
+    // cost fill.
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     Point3D o = origin;
     camera.engineToGl(o);
     glTranslatef(float(o.x), float(o.y), float(o.z));
     glRotatef(rotation, 0, 0, 1);
-    const float u = float(bitmap.contentWidth) / float(bitmap.width);
-    const float v = float(bitmap.contentHeight) / float(bitmap.height);
-    texCoords = {u, 0, 0, 0, 0, v, u, 0, 0, v, u, v};
+    const float u0 = float(x0) / float(bitmap.width), u1 = float(x1) / float(bitmap.width);
+    const float v0 = float(y0) / float(bitmap.height), v1 = float(y1) / float(bitmap.height);
+    texCoords = {u1, v0, u0, v0, u0, v1, u1, v0, u0, v1, u1, v1};
     if (pixelGeoLength == 0) pixelGeoLength = float(camera.getPixelGeoLength());
     const float k = float(pixelGeoLength * camera.engineToGlScale());
-    const float right = k * float(bitmap.contentWidth - anchor.x);
-    const float left = -float(anchor.x) * k;
-    const float top = float(anchor.y) * k;
-    const float bottom = -(k * float(bitmap.contentHeight - anchor.y));
+    const float right = k * float(x1 - anchor.x);
+    const float left = float(x0 - anchor.x) * k;
+    const float top = float(anchor.y - y0) * k;
+    const float bottom = -(k * float(y1 - anchor.y));
     vertices = {right, top, left, top, left, bottom, right, top, left, bottom, right, bottom};
     glVertexPointer(2, GL_FLOAT, 0, vertices.data());
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
@@ -45,7 +85,6 @@ int Texture::draw_real(framework::Projection& camera) {
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_DEPTH_TEST);
     return 0;
 }
 

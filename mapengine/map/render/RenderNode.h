@@ -52,12 +52,18 @@ class Texture : public TextureNode {
     int getNodeType() const override { return 1; }
     GLBitmapLoc* getGLBitmap() override { return &bitmap; }
     void dumpTo(const char* dir) override;
+    // Narrows the drawn quad to the texels that are not fully transparent, with a margin for
+    // the linear filter, on a picture drawn over others (the traffic and overlay layers);
+    // a picture with nothing on it is not drawn at all. Run where the picture was drawn.
+    void trimToContent();
 
     Point3D origin;
     Point3D anchor;
     float rotation = 0;
     float pixelGeoLength = 1.0f;
     GLBitmapLoc bitmap;
+    // The part of the picture drawn, in texels: all of it unless trimmed; empty draws nothing.
+    int drawLeft = 0, drawTop = 0, drawRight = -1, drawBottom = -1;
     std::vector<float> vertices;
     std::vector<float> texCoords;
 };

@@ -84,10 +84,9 @@ int RenderTask::do_render() {
     framework::TimeCheck check("RenderTile");
     RenderResult* result = info.renderResult;
     GLBitmapLoc* bitmap = result->texture->getGLBitmap();
-    gfx::Bitmap pixels;
-    bitmap->wrapInto(pixels);
     {
-        gfx::Canvas canvas(pixels);
+        TileCanvas tileCanvas(*bitmap);
+        gfx::Canvas& canvas = tileCanvas.canvas();
         const int type = info.tile.getType();
         if (type == 1) canvas.setDrawFilter(getColorMatrix(1.0f, 1.0f, info.scale));
         TileRender render;
@@ -114,6 +113,7 @@ int RenderTask::do_render() {
                 render.renderImg(&canvas, image->imageBytes, topLeft, bottomRight, info.tile);
         }
     }
+    result->texture->trimToContent();
     result->state = TileResult::STATE_DONE;
     info.renderNotify->notifyRenderRecived();
     return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
@@ -10,12 +11,14 @@
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/PointSequence.h"
 #include "mapengine/map/render/GLBitmap.h"
+#include "mapengine/map/render/GLBitmapLoc.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "mapengine/utility/utils/Logger.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Paint.h"
+#include "platform/gfx/PixelPack.h"
 
 namespace mapengine {
 
@@ -52,6 +55,106 @@ bool isBuildingFeature(const Feature* f) {
 }
 
 }  // namespace
+
+namespace {
+
+// True when every pixel of `b` has the bytes of its first one.
+bool oneColour(const gfx::Bitmap& b) {
+    const size_t bpp = size_t(gfx::bytesPerPixel(b.format())), rowBytes = size_t(b.width()) * bpp;
+    const uint8_t* first = b.row(0);
+    for (size_t x = bpp; x < rowBytes; x += bpp)
+        if (std::memcmp(first, first + x, bpp) != 0) return false;
+    for (int y = 1; y < b.height(); ++y)
+        if (std::memcmp(first, b.row(y), rowBytes) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// The same rounding as gfx::detail::packRow's tables, (v * top + 127) / 255, without them: the
+// division is exact in shifts below 65535, and a loop of plain arithmetic vectorises.
+__attribute__((optimize("tree-vectorize"))) void packRow565(const uint32_t* src, uint8_t* dst,
+                                                            int width) {
+    uint16_t* out = reinterpret_cast<uint16_t*>(dst);
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        const uint32_t r = (p & 0xFF) * 31 + 127, g = ((p >> 8) & 0xFF) * 63 + 127,
+                       b = ((p >> 16) & 0xFF) * 31 + 127;
+        out[x] = uint16_t((((r + 1 + (r >> 8)) >> 8) << 11) | (((g + 1 + (g >> 8)) >> 8) << 5) |
+                          ((b + 1 + (b >> 8)) >> 8));
+    }
+}
+
+// This thread's working pixels, and what the last tile left in them: on the background it
+// started from, the span of each row it changed.
+struct TileCanvas::Working {
+    gfx::Bitmap pixels;
+    bool spansKnown = false;
+    uint32_t background = 0;
+    std::vector<std::pair<int, int>> spans;
+};
+
+TileCanvas::TileCanvas(GLBitmapLoc& texture) {
+    static thread_local Working working;
+    work_ = &working;
+    if (!texture.wrapInto(target_)) {
+        canvas_ = std::make_unique<gfx::Canvas>(target_);
+        return;
+    }
+    gfx::Bitmap& pixels = working.pixels;
+    if (pixels.width() != target_.width() || pixels.height() != target_.height()) {
+        pixels.allocPixels(gfx::PixelFormat::kARGB8888, target_.width(), target_.height());
+        working.spansKnown = false;
+    }
+    uniform_ = oneColour(target_);
+    if (uniform_) {
+        gfx::detail::unpackRow(target_.format(), target_.row(0), &background_, 1);
+        // A colour the texture format cannot give back is written back whole.
+        uint8_t packed[4] = {};
+        gfx::detail::packRow(target_.format(), &background_, packed, 1);
+        uniform_ =
+            std::memcmp(packed, target_.row(0), size_t(gfx::bytesPerPixel(target_.format()))) == 0;
+    }
+    const bool onlySpans = uniform_ && working.spansKnown && working.background == background_;
+    for (int y = 0; y < target_.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels.row(y));
+        if (onlySpans) {
+            const auto [from, to] = working.spans[size_t(y)];
+            std::fill(row + from, row + to, background_);
+        } else if (uniform_) {
+            std::fill_n(row, target_.width(), background_);
+        } else {
+            gfx::detail::unpackRow(target_.format(), target_.row(y), row, target_.width());
+        }
+    }
+    working.spansKnown = false;  // until this tile's are known
+    canvas_ = std::make_unique<gfx::Canvas>(pixels);
+}
+
+TileCanvas::~TileCanvas() {
+    canvas_.reset();  // flushed
+    if (target_.empty()) return;
+    const int w = target_.width();
+    const size_t bpp = size_t(gfx::bytesPerPixel(target_.format()));
+    work_->spans.assign(size_t(target_.height()), {0, 0});
+    for (int y = 0; y < target_.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(work_->pixels.row(y));
+        int from = 0, to = w;
+        if (uniform_) {
+            while (from < w && row[from] == background_) ++from;
+            if (from == w) continue;  // still the background the texture holds
+            while (row[to - 1] == background_) --to;
+            work_->spans[size_t(y)] = {from, to};
+        }
+        uint8_t* out = target_.row(y) + size_t(from) * bpp;
+        if (target_.format() == gfx::PixelFormat::kRGB565)
+            packRow565(row + from, out, to - from);
+        else
+            gfx::detail::packRow(target_.format(), row + from, out, to - from);
+    }
+    work_->spansKnown = uniform_;
+    work_->background = background_;
+}
 
 void TileRender::filterTo(GeometryLayer* layer, Feature* feature, Geometry* geometry, int type,
                           std::vector<StyledFeature>& out) {

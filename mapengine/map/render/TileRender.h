@@ -1,11 +1,14 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/geometry/Geometry.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Path.h"
 
 namespace gfx {
@@ -25,7 +28,29 @@ class Symbolizer;
 namespace mapengine {
 
 class BuildingNode;
+class GLBitmapLoc;
 class RenderNode;
+
+// A canvas over a tile texture's pixels; what was drawn is in the texture once it goes. It
+// draws into this thread's working pixels, kept from tile to tile, and a texture of one colour
+// (a fresh one) is neither converted in nor written back where nothing was drawn: a tile with
+// little on it costs little more than what is on it.
+class TileCanvas {
+  public:
+    explicit TileCanvas(GLBitmapLoc& texture);
+    ~TileCanvas();
+    TileCanvas(const TileCanvas&) = delete;
+    TileCanvas& operator=(const TileCanvas&) = delete;
+    gfx::Canvas& canvas() { return *canvas_; }
+
+  private:
+    struct Working;
+    gfx::Bitmap target_;  // the texture's pixels
+    Working* work_;
+    bool uniform_ = false;
+    uint32_t background_ = 0;  // the working pixel of a one-colour texture
+    std::unique_ptr<gfx::Canvas> canvas_;
+};
 
 // One simple geometry paired with the style that draws it, for one draw pass.
 struct StyledFeature {
@@ -63,6 +88,9 @@ class TileRender {
   private:
     gfx::Path path;
 };
+
+// Working pixels to RGB 565, as gfx::detail::packRow converts them.
+void packRow565(const uint32_t* src, uint8_t* dst, int width);
 
 void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
                             const std::vector<VodizIva::LineCascade*>& cascades);

@@ -52,9 +52,102 @@ int compareTile(const Tile& a, const Tile& b) {
     return da < db ? -1 : (da > db ? 1 : 0);
 }
 
-int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera) {
+namespace {
+
+// A rectangle on the ground, in engine units, y upwards.
+struct GroundRect {
+    double left, bottom, right, top;
+};
+
+// Where an opaque, unturned, untrimmed tile picture lies on the ground; false for anything else.
+bool opaqueTileRect(RenderNode* node, GroundRect& out) {
+    if (node == nullptr || !node->visible || node->getNodeType() != 1) return false;
+    auto* t = static_cast<Texture*>(node);
+    const GLBitmapLoc& b = t->bitmap;
+    if (!b.hasPixels() || b.type != 1 || t->rotation != 0 || t->drawRight >= 0 ||
+        t->drawBottom >= 0 || t->drawLeft != 0 || t->drawTop != 0 || !(t->pixelGeoLength > 0))
+        return false;
+    const double g = t->pixelGeoLength;
+    out = {t->origin.x - t->anchor.x * g, t->origin.y - (b.contentHeight - t->anchor.y) * g,
+           t->origin.x + (b.contentWidth - t->anchor.x) * g, t->origin.y + t->anchor.y * g};
+    return out.right > out.left && out.top > out.bottom;
+}
+
+}  // namespace
+
+std::vector<bool> hiddenTilePictures(const std::vector<RenderNode*>& list, double viewLeft,
+                                     double viewBottom, double viewRight, double viewTop) {
+    std::vector<bool> hidden(list.size(), false);
+    std::vector<GroundRect> rects(list.size());
+    std::vector<bool> opaque(list.size());
+    for (size_t i = 0; i < list.size(); ++i) opaque[i] = opaqueTileRect(list[i], rects[i]);
+    std::vector<double> xs, ys;
+    std::vector<const GroundRect*> over;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!opaque[i]) continue;
+        const GroundRect& r = rects[i];
+        const GroundRect in{std::max(r.left, viewLeft), std::max(r.bottom, viewBottom),
+                            std::min(r.right, viewRight), std::min(r.top, viewTop)};
+        if (in.left >= in.right || in.bottom >= in.top) {
+            hidden[i] = true;  // wholly off the view
+            continue;
+        }
+        over.clear();
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            const GroundRect& o = rects[j];
+            if (opaque[j] && o.left < in.right && o.right > in.left && o.bottom < in.top &&
+                o.top > in.bottom)
+                over.push_back(&o);
+        }
+        if (over.empty()) continue;
+        // Edges that differ by a thousandth of a texel are one edge: neighbouring tiles meet
+        // where their sums of doubles round.
+        const double eps = 1e-3 * static_cast<Texture*>(list[i])->pixelGeoLength;
+        xs = {in.left, in.right};
+        ys = {in.bottom, in.top};
+        for (const GroundRect* o : over) {
+            for (double e : {o->left, o->right})
+                if (e > in.left + eps && e < in.right - eps) xs.push_back(e);
+            for (double e : {o->bottom, o->top})
+                if (e > in.bottom + eps && e < in.top - eps) ys.push_back(e);
+        }
+        std::sort(xs.begin(), xs.end());
+        std::sort(ys.begin(), ys.end());
+        bool covered = true;
+        for (size_t a = 0; covered && a + 1 < xs.size(); ++a) {
+            if (xs[a + 1] - xs[a] <= eps) continue;
+            for (size_t c = 0; covered && c + 1 < ys.size(); ++c) {
+                if (ys[c + 1] - ys[c] <= eps) continue;
+                const double x = (xs[a] + xs[a + 1]) / 2, y = (ys[c] + ys[c + 1]) / 2;
+                covered = std::any_of(over.begin(), over.end(), [&](const GroundRect* o) {
+                    return x > o->left - eps && x < o->right + eps && y > o->bottom - eps &&
+                           y < o->top + eps;
+                });
+            }
+        }
+        hidden[i] = covered;
+    }
+    return hidden;
+}
+
+void loadCameraMatrices(Camera& frame) {
+    frame.switchMode(1);
+    float m[16];
+    glViewport(0, 0, frame.getWidthByPixel(), frame.getHeightByPixel());
+    glMatrixMode(GL_PROJECTION);
+    frame.getGLProjection(m);
+    glLoadMatrixf(m);
+    glMatrixMode(GL_MODELVIEW);
+    frame.getGLModelView(m);
+    glLoadMatrixf(m);
+}
+
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera,
+                    const std::vector<bool>* skip) {
     int more = 0;
-    for (RenderNode* node : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        RenderNode* node = list[i];
+        if (skip != nullptr && i < skip->size() && (*skip)[i]) continue;
         glPushMatrix();
         const int r = node->visible ? node->draw_real(camera) : 0;
         glPopMatrix();
@@ -384,17 +477,22 @@ int MapView::draw() {
     int more = 0;
     if (list != nullptr) {
         controller.update(now);
-        frame.switchMode(1);
-        float m[16];
-        glViewport(0, 0, frame.getWidthByPixel(), frame.getHeightByPixel());
-        glMatrixMode(GL_PROJECTION);
-        frame.getGLProjection(m);
-        glLoadMatrixf(m);
-        glMatrixMode(GL_MODELVIEW);
-        frame.getGLModelView(m);
-        glLoadMatrixf(m);
+        loadCameraMatrices(frame);
         textureBinder.bindGLTextures(list);
-        more = drawRenderNodes(*list, frame);
+        // Tile pictures of other levels kept under the current ones cost a full quad of fill
+        // each; looking straight down, the view's ground is a rectangle and those wholly under
+        // later opaque pictures can be left out. Tilted, the ground seen is not, and all draw.
+        std::vector<bool> hidden;
+        if (frame.getRotateX() == 0) {
+            const VodizIva::GeoQuad& q = frame.rayGroundBoundInternal();
+            double l = q.getPointX(0), r = l, b = q.getPointY(0), t = b;
+            for (int i = 1; i < 4; ++i) {
+                l = std::min(l, q.getPointX(i)), r = std::max(r, q.getPointX(i));
+                b = std::min(b, q.getPointY(i)), t = std::max(t, q.getPointY(i));
+            }
+            hidden = hiddenTilePictures(*list, l, b, r, t);
+        }
+        more = drawRenderNodes(*list, frame, hidden.empty() ? nullptr : &hidden);
     }
     overlayLayer.draw(frame);
     gpsView.draw(frame);

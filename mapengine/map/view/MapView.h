@@ -215,7 +215,16 @@ extern thread_local framework::Point3D<double> screenCoord;
 extern thread_local int lastRefreshLevel;
 
 int renderNodeLessThan(RenderNode* const& a, RenderNode* const& b);
-// Draws the visible nodes of a draw list in order; 1 when one of them asked for another frame.
-int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera);
+// The frame's viewport and matrices for the map's draw, looking through `frame` in 3-D.
+void loadCameraMatrices(Camera& frame);
+// Draws the visible nodes of a draw list in order, less those `skip` marks; 1 when one of them
+// asked for another frame.
+int drawRenderNodes(const std::vector<RenderNode*>& list, framework::Projection& camera,
+                    const std::vector<bool>* skip = nullptr);
+// Which opaque tile pictures of a draw list draw nothing that stays on screen: wholly outside
+// the view's ground rectangle (engine units), or wholly covered there by opaque tile pictures
+// drawn after them.
+std::vector<bool> hiddenTilePictures(const std::vector<RenderNode*>& list, double viewLeft,
+                                     double viewBottom, double viewRight, double viewTop);
 
 }  // namespace mapengine

@@ -3,7 +3,9 @@
 #include <webp/encode.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/Symbolizer.h"
@@ -17,6 +19,8 @@
 #include "mapengine/map/render/TileRender.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/PixelPack.h"
 
 using namespace mapengine;
 using VodizIva::Bound;
@@ -198,6 +202,70 @@ TEST(TileRender, HalfTransparentWebpPicturesArePremultiplied) {
     }
     // 100 * 0.5 + 255 * 0.5 = 177; an unpremultiplied picture would give 227.
     EXPECT_NEAR(int((pixels.getColor(32, 32) >> 8) & 0xFF), 177, 3);
+}
+
+// Drawing through a tile canvas leaves the texture as a canvas straight over its pixels does,
+// whatever the texture held and whatever the thread's last tile left behind.
+TEST(TileCanvas, LeavesTheSameTextureAsACanvasOverItsPixels) {
+    const auto scene = [](gfx::Canvas& c, float shift) {
+        gfx::Paint fill;
+        fill.color = 0xFF3080C0;
+        fill.antiAlias = true;
+        c.drawCircle(20 + shift, 24, 9.5f, fill);
+        gfx::Paint half;
+        half.color = 0x80F04020;
+        c.drawRect({shift, 40, 50 + shift, 47}, half);
+    };
+    struct Case {
+        const char* name;
+        int type;
+        bool oldContent;  // drawn over an earlier picture, not a fresh texture
+        float shift;
+    };
+    const Case cases[] = {
+        {"fresh 565", 1, false, 0},
+        {"fresh 565 after a tile that drew elsewhere", 1, false, 13},
+        {"565 over an earlier picture", 1, true, 5},
+        {"fresh 4444", 2, false, 3},
+        {"4444 over an earlier picture", 2, true, 7},
+        {"fresh 565 again", 1, false, 0},
+    };
+    MemoryManager memory;
+    for (const Case& c : cases) {
+        GLBitmapLoc ours(&memory), straight(&memory);
+        ASSERT_TRUE(ours.allocPixels(c.type, 64, 64));
+        ASSERT_TRUE(straight.allocPixels(c.type, 64, 64));
+        gfx::Bitmap a, b;
+        ours.wrapInto(a);
+        straight.wrapInto(b);
+        if (c.oldContent)
+            for (gfx::Bitmap* bm : {&a, &b}) {
+                gfx::Canvas old(*bm);
+                scene(old, 30);
+            }
+        {
+            TileCanvas canvas(ours);
+            scene(canvas.canvas(), c.shift);
+        }
+        {
+            gfx::Canvas canvas(b);
+            scene(canvas, c.shift);
+        }
+        EXPECT_EQ(std::memcmp(ours.pixels, straight.pixels, 64 * 64 * 2), 0) << c.name;
+    }
+}
+
+TEST(TileCanvas, Packs565AsTheCanvasDoes) {
+    std::vector<uint32_t> in;
+    for (uint32_t v = 0; v < 256; ++v)
+        for (uint32_t shift : {0u, 8u, 16u}) in.push_back(0xFF000000u | (v << shift));
+    for (uint32_t v = 0; v < 256; v += 3)
+        in.push_back(0xFF000000u | v | ((255 - v) << 8) | (v << 16));
+    std::vector<uint16_t> ours(in.size()), theirs(in.size());
+    packRow565(in.data(), reinterpret_cast<uint8_t*>(ours.data()), int(in.size()));
+    gfx::detail::packRow(gfx::PixelFormat::kRGB565, in.data(),
+                         reinterpret_cast<uint8_t*>(theirs.data()), int(in.size()));
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(GLBitmapLoc, FreshContentAndPooling) {

@@ -98,4 +98,48 @@ TEST(SampleCity, TheDemoDriveTurnsFromNamedStreetToNamedStreet) {
     }
 }
 
+// The services read the outline instead of the city: it must carry every street, ramp and
+// labelled point to the last bit, and refuse a damaged file instead of serving half a city.
+TEST(SampleCity, TheOutlineCarriesTheServicesPartExactly) {
+    const tools::CityOutline outline = city().outline();
+    ASSERT_EQ(outline.streets.size(), city().streets().size());
+    ASSERT_GT(outline.points.size(), 100u);
+    ASSERT_FALSE(outline.ramps.empty());
+    EXPECT_EQ(outline.anchor("minorRoad"), city().minorRoadPoint());
+    EXPECT_EQ(outline.styleEntry("metro"), city().styleEntry("metro"));
+    EXPECT_EQ(outline.styleEntry("road"), "");
+
+    std::string error;
+    const auto back = tools::CityOutline::parse(outline.serialise(), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->serialise(), outline.serialise());
+    for (size_t i = 0; i < outline.streets.size(); ++i) {
+        EXPECT_EQ(back->streets[i].name, outline.streets[i].name);
+        EXPECT_EQ(back->streets[i].points, outline.streets[i].points);
+    }
+    EXPECT_EQ(back->ramps, outline.ramps);
+    EXPECT_EQ(back->anchors, outline.anchors);
+    EXPECT_EQ(back->styleEntries, outline.styleEntries);
+
+    const std::string good = outline.serialise();
+    const struct {
+        std::string text, reason;
+    } damaged[] = {
+        {"", "line 0: not a city outline"},
+        {"zuvo city outline 2\n", "line 1: not a city outline"},
+        {"zuvo city outline 1\nstreet\troad\tA\t1\t2\t3\n", "line 2: bad street points"},
+        {"zuvo city outline 1\nramp\t1\tx\n", "line 2: bad ramp points"},
+        {"zuvo city outline 1\npoint\tu\tn\tshop\t1\n", "line 2: unknown line \"point\""},
+        {"zuvo city outline 1\nstyle\tmetro\t0g\n", "line 2: bad style entry"},
+        {"zuvo city outline 1\nbuilding\t1\t2\nend\n", "line 2: unknown line \"building\""},
+        {good.substr(0, good.find("\nramp") + 1), "the outline ends early"},
+        {good + "ramp\t1\t2\n", "a line after the end"},
+    };
+    for (const auto& d : damaged) {
+        error.clear();
+        EXPECT_FALSE(tools::CityOutline::parse(d.text, &error)) << d.reason;
+        EXPECT_NE(error.find(d.reason), std::string::npos) << error;
+    }
+}
+
 }  // namespace

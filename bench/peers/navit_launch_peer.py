@@ -1,0 +1,335 @@
+#!/usr/bin/python3
+"""Times zuvo's launch to its complete home page against Navit showing its map, side by side.
+
+Both programs start in the same Xvfb screen with software GL, one after the other, each run in
+a fresh process. The script watches the screen from its own process (XGetImage of the root
+window every few milliseconds) and counts a program's launch as the time from its start to the
+first picture that stays what the finished screen shows (a blinking location marker aside).
+
+Navit draws the sample city: the streets, ramps, railway and metro, and the labelled places of
+the outline the build writes (build/samplecity/storage/samplecity.outline), converted here to
+OSM XML and by Navit's maptool to its binfile. zuvo launches on a home that has seen the first
+launch's slides (primed once headless), serving the city the build wrote; its own report of the
+complete home page (--report-launch, on the same monotonic clock: the map and the cards drawn and
+the map still) is printed beside the screen's figure, which also waits for the weather card's
+text (the page asks for the weather once the first position fix is there, retrying each second).
+
+    bench/peers/navit_launch_peer.py [--build build] [--runs 5] [--out out/bench]
+"""
+import argparse
+import ctypes
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+from xml.sax.saxutils import quoteattr
+
+SCREEN_W, SCREEN_H = 1024, 1024
+DISPLAY = ":71"
+# Where the application's projection puts the city's south-west corner, and the degrees per
+# map metre there (from its corners 6400 m apart); linear is exact enough over 6.4 km.
+ORIGIN_X, ORIGIN_Y = 400000.0, 300000.0
+LON0, LAT0 = 3.59322204, 2.71225455
+DLON, DLAT = 0.05749155 / 6400, 0.05781622 / 6400
+# Share of sampled pixels that may differ from the finished screen (a blinking marker).
+TOLERANCE = 0.003
+SAMPLE_STRIDE = 4 * 29  # every 29th pixel's blue byte
+
+HIGHWAY = {"elevated": "motorway", "highway": "trunk", "road": "primary",
+           "road_minor": "residential", "road_oneway": "residential", "lane": "service",
+           "ramp": "motorway_link"}
+AMENITY = {"fuel": ("amenity", "fuel"), "parking": ("amenity", "parking"),
+           "hospital": ("amenity", "hospital"), "school": ("amenity", "school"),
+           "restaurant": ("amenity", "restaurant"), "hotel": ("tourism", "hotel"),
+           "shop": ("shop", "convenience"), "bus_stop": ("highway", "bus_stop"),
+           "metro_station": ("railway", "station"), "railway_station": ("railway", "station"),
+           "landmark": ("tourism", "attraction"), "district": ("place", "suburb"),
+           "park_name": ("leisure", "park"), "water_name": ("natural", "water")}
+
+
+# ---- the city for Navit ----
+
+def lonlat(x, y):
+    return LON0 + (float(x) - ORIGIN_X) * DLON, LAT0 + (float(y) - ORIGIN_Y) * DLAT
+
+
+def outline_to_osm(outline, osm):
+    nodes, ways = [], []
+
+    def node(x, y, tags=()):
+        lon, lat = lonlat(x, y)
+        nodes.append((len(nodes) + 1, lon, lat, tags))
+        return len(nodes)
+
+    with open(outline, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            kind = fields[0]
+            if kind == "street":
+                code, name, xy = fields[1], fields[2], fields[3:]
+                tags = [("name", name)]
+                if code in HIGHWAY:
+                    tags.append(("highway", HIGHWAY[code]))
+                    if code == "road_oneway":
+                        tags.append(("oneway", "yes"))
+                    if code == "elevated":
+                        tags.append(("layer", "1"))
+                elif code in ("rail", "metro"):
+                    tags.append(("railway", "rail" if code == "rail" else "subway"))
+                else:
+                    continue
+                ways.append(([node(xy[i], xy[i + 1]) for i in range(0, len(xy), 2)], tags))
+            elif kind == "ramp":
+                xy = fields[1:]
+                ways.append(([node(xy[i], xy[i + 1]) for i in range(0, len(xy), 2)],
+                             [("highway", "motorway_link")]))
+            elif kind == "point" and fields[3] in AMENITY:
+                node(fields[4], fields[5], [AMENITY[fields[3]], ("name", fields[2])])
+    with open(osm, "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\n<osm version="0.6">\n')
+        # maptool reads one element a line.
+        for i, lon, lat, tags in nodes:
+            out.write('<node id="%d" lat="%.8f" lon="%.8f" version="1">\n' % (i, lat, lon))
+            for k, v in tags:
+                out.write("<tag k=%s v=%s/>\n" % (quoteattr(k), quoteattr(v)))
+            out.write("</node>\n")
+        for n, (refs, tags) in enumerate(ways, start=1):
+            out.write('<way id="%d" version="1">\n' % n)
+            out.write("".join('<nd ref="%d"/>\n' % r for r in refs))
+            for k, v in tags:
+                out.write("<tag k=%s v=%s/>\n" % (quoteattr(k), quoteattr(v)))
+            out.write("</way>\n")
+        out.write("</osm>\n")
+    return len(nodes), len(ways)
+
+
+def navit_config(folder, binfile, zoom):
+    """Navit's shipped configuration with the city as its one map, the city's middle in view,
+    the window as large as zuvo's, and the demo vehicle instead of gpsd (no network)."""
+    lon, lat = lonlat(ORIGIN_X + 3200, ORIGIN_Y + 3200)
+    with open("/etc/navit/navit.xml") as f:
+        text = f.read()
+    for old, new in (
+            ('center="11.5666 48.1333" zoom="256" tracking="1" orientation="-1"',
+             'center="%.6f %.6f" zoom="%g" tracking="0" orientation="0"' % (lon, lat, zoom)),
+            ('<xi:include href="$NAVIT_SHAREDIR/maps/*.xml"/>',
+             '<map type="binfile" enabled="yes" data=%s/>' % quoteattr(binfile)),
+            ('source="gpsd://localhost"', 'source="demo://"'),
+            ('<graphics type="gtk_drawing_area"/>',
+             '<graphics type="gtk_drawing_area" w="640" h="960"/>')):
+        if old not in text:
+            sys.exit("/etc/navit/navit.xml has no %s" % old)
+        text = text.replace(old, new)
+    config = os.path.join(folder, "navit.xml")
+    with open(config, "w") as f:
+        f.write(text)
+    return config
+
+
+# ---- the screen ----
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.c_void_p)]
+
+
+class Screen:
+    """Samples of the root window's pixels, taken on demand."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.display = None
+        for _ in range(200):
+            self.display = self.x.XOpenDisplay(display.encode())
+            if self.display:
+                break
+            time.sleep(0.02)
+        if not self.display:
+            sys.exit("no X display %s" % display)
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """The whole screen, 4 bytes a pixel (blue, green, red, unused)."""
+        image = self.x.XGetImage(self.display, self.root, 0, 0, SCREEN_W, SCREEN_H,
+                                 0xFFFFFFFF, 2)
+        data = ctypes.string_at(image.contents.data, SCREEN_W * SCREEN_H * 4)
+        destroy = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)(image.contents.destroy_image)
+        destroy(ctypes.cast(image, ctypes.c_void_p))
+        return data
+
+    def sample(self):
+        return self.grab()[::SAMPLE_STRIDE]
+
+
+def write_png(path, bgrx, width=640, height=960):
+    """The top-left width x height of a screen grab, as a PNG to look at."""
+    rows = []
+    for y in range(height):
+        line = bgrx[y * SCREEN_W * 4:(y * SCREEN_W + width) * 4]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+        rows.append(b"\0" + bytes(rgb))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+def differs(a, b):
+    limit = int(len(a) * TOLERANCE)
+    count = 0
+    for p, q in zip(a, b):
+        if p != q:
+            count += 1
+            if count > limit:
+                return True
+    return False
+
+
+def complete_time(frames, final):
+    """The first capture time from which every capture looks like `final`."""
+    when = None
+    for t, sample in reversed(frames):
+        if differs(sample, final):
+            break
+        when = t
+    return when
+
+
+def watch(command, env, screen, until):
+    """Starts `command`, captures the screen until until(process, lines) says so; returns
+    (start, captures, output lines, index of the capture at the end condition)."""
+    lines = []
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)
+    reader.start()
+    frames = []
+    while not until(process, lines, time.monotonic() - start):
+        frames.append((time.monotonic(), screen.sample()))
+        time.sleep(0.005)
+    last = screen.grab() if process.poll() is None else None
+    if process.poll() is None:
+        process.terminate()
+    process.wait(timeout=10)
+    reader.join(timeout=5)
+    return start, frames, list(lines), last
+
+
+def navit_run(config, home, screen, seconds, picture=None):
+    env = dict(os.environ, DISPLAY=DISPLAY, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
+    shutil.rmtree(os.path.join(home, ".navit"), ignore_errors=True)
+    start, frames, _, last = watch(["navit", "-c", config], env, screen,
+                                   lambda p, lines, t: t > seconds or p.poll() is not None)
+    if picture and last:
+        write_png(picture, last)
+    # The last captures, while Navit still ran, are its finished map.
+    done = complete_time(frames, frames[-1][1]) if frames else None
+    return None if done is None else done - start
+
+
+def zuvo_run(zuvo, home, screen, seconds):
+    env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
+    start, frames, lines, _ = watch(
+        [zuvo, "--report-launch"], env, screen,
+        lambda p, lines, t: any(l.startswith("launch:") for l in lines) or p.poll() is not None
+        or t > seconds)
+    report = next((l.strip() for l in lines if l.startswith("launch:")), None)
+    if report is None:
+        return None, None, "no report"
+    own = float(report.split("monotonic ")[1].split(" ")[0]) - start
+    # The home page stands still for a second before the report: the captures just before it
+    # are the finished screen (the very last ones may already see the window close).
+    frames = frames[:-3]
+    done = complete_time(frames, frames[-1][1]) if frames else None
+    return (None if done is None else done - start), own, report
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--out", default="out/bench")
+    parser.add_argument("--seconds", type=float, default=12)
+    args = parser.parse_args()
+    zuvo = os.path.abspath(os.path.join(args.build, "tools/zuvo/zuvo"))
+    outline = os.path.join(args.build, "samplecity/storage/samplecity.outline")
+    for need in (zuvo, outline, shutil.which("navit"), shutil.which("maptool")):
+        if not need or not os.path.exists(need):
+            sys.exit("missing %s (build zuvo and samplecity_data; apt-get install navit maptool)"
+                     % need)
+    os.makedirs(args.out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="navit-peer-")
+    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        osm, binfile = os.path.join(work, "samplecity.osm"), os.path.join(work, "samplecity.bin")
+        n, w = outline_to_osm(outline, osm)
+        with open(osm, "rb") as f:
+            subprocess.run(["maptool", binfile], stdin=f, check=True, cwd=work,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        print("the sample city for Navit: %d nodes, %d ways, %d bytes of binfile"
+              % (n, w, os.path.getsize(binfile)))
+        config = navit_config(work, binfile, 16)
+        screen = Screen(DISPLAY)
+        home = os.path.join(work, "zuvo-home")
+        prime = os.path.join(work, "prime.txt")
+        with open(prime, "w") as f:
+            f.write("wait 1\n" + "drag 300 240 20 240\nwait 1\n" * 3 + "wait 2\n")
+        subprocess.run([zuvo, "--headless", "--script", prime, "--out", work],
+                       env=dict(os.environ, ZUVO_HOME=home), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        navit_times, zuvo_times, zuvo_own = [], [], []
+        for run in range(args.runs):
+            t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds,
+                          os.path.join(args.out, "navit-map.png") if run == 0 else None)
+            if t is not None:
+                navit_times.append(t)
+            screen_t, own, report = zuvo_run(zuvo, home, screen, args.seconds)
+            if screen_t is not None:
+                zuvo_times.append(screen_t)
+            if own is not None:
+                zuvo_own.append(own)
+            print("run %d: navit %s s, zuvo %s s on the screen (%s)"
+                  % (run + 1, "%.3f" % t if t is not None else "-",
+                     "%.3f" % screen_t if screen_t is not None else "-", report))
+        if not navit_times or not zuvo_times:
+            sys.exit("no complete launch measured")
+        nm, zm = statistics.median(navit_times), statistics.median(zuvo_times)
+        print("median launch to a complete map: navit %.3f s, zuvo %.3f s (its own report "
+              "%.3f s); zuvo / navit = %.2f" % (nm, zm, statistics.median(zuvo_own), zm / nm))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
