@@ -237,14 +237,8 @@ ZVChargeDetailView::ZVChargeDetailView(const ui::Rect& frame, const std::string&
         addSubview(bottom_);
     }
     close_ = std::make_shared<ui::Button>(ui::Rect{216, 0, 40, 40});
-    if (auto image = UIImageCommonExtension::imageWithName("close")) {
-        close_->setImage(image, ui::control::kNormal);
-        close_->imageEdgeInsets = {12, 12, 12, 12};
-    } else {
-        close_->setTitle("×", ui::control::kNormal);
-        close_->setTitleColor(ui::Color::hex(0x7b7b7b, 1), ui::control::kNormal);
-        close_->titleLabel().setFont(gfx::Font::system(22));
-    }
+    close_->setImage(UIImageCommonExtension::imageWithName("close"), ui::control::kNormal);
+    // The 16-point cross sits centred in the 40-point target, 12 points from every side.
     close_->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) { closeClicked(); });
     addSubview(close_);
 }

@@ -21,29 +21,6 @@ constexpr double kPointerWidth = 13;
 constexpr double kPointerHeight = 10;
 constexpr uint32_t kWordColor = 0x363533;
 
-// A microphone drawn in white, for a build without the button's pictures.
-class MicGlyph : public ui::View {
-  public:
-    using ui::View::View;
-    void draw(gfx::Context& ctx) override {
-        const ui::Rect b = bounds();
-        const double cx = b.width / 2, cy = b.height / 2;
-        ctx.setFillColor(ui::Color::white(1));
-        ctx.beginPath();
-        ctx.addRoundedRect({cx - 4, cy - 11, 8, 14}, 4);
-        ctx.fill();
-        ctx.setStrokeColor(ui::Color::white(1));
-        ctx.setLineWidth(2);
-        ctx.beginPath();
-        ctx.arc(cx, cy - 3, 8, 0, M_PI, false);
-        ctx.moveTo(cx, cy + 5);
-        ctx.lineTo(cx, cy + 10);
-        ctx.moveTo(cx - 5, cy + 10);
-        ctx.lineTo(cx + 5, cy + 10);
-        ctx.stroke();
-    }
-};
-
 }  // namespace
 
 ZVFuzzyWordsPopView::ZVFuzzyWordsPopView(std::vector<std::string> words,
@@ -82,18 +59,11 @@ void ZVFuzzyWordsPopView::build() {
     auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, size.width, kFooterHeight});
     footer->setBackgroundColor(ui::Color::clear());
     micButton_ = std::make_shared<ui::Button>(ui::Rect{10, 9, size.width - 20, 35});
-    auto normal = UIImageCommonExtension::imageWithName("voicebuttonimage");
-    if (normal) {
-        micButton_->setImage(normal, ui::control::kNormal);
-        micButton_->setImage(UIImageCommonExtension::imageWithName("voicebuttonimagehighlight"),
-                             ui::control::kHighlighted);
-    } else {
-        micButton_->setBackgroundColor(ui::Color::hex(kWordColor, 0.85));
-        micButton_->layer().setCornerRadius(17.5);
-        auto glyph = std::make_shared<MicGlyph>(ui::Rect{0, 0, size.width - 20, 35});
-        glyph->setUserInteractionEnabled(false);
-        micButton_->addSubview(glyph);
-    }
+    // The button centres its picture itself.
+    micButton_->setImage(UIImageCommonExtension::imageWithName("voicebuttonimage"),
+                         ui::control::kNormal);
+    micButton_->setImage(UIImageCommonExtension::imageWithName("voicebuttonimagehighlight"),
+                         ui::control::kHighlighted);
     micButton_->addTarget(ui::control::kTouchUpInside, [this](ui::Control& c) {
         onRootButtonTouched(static_cast<ui::Button&>(c));
     });

@@ -4,7 +4,6 @@
 
 #include "Common/UI/UIKitExtensions.h"
 #include "platform/gfx/Font.h"
-#include "platform/ui/Layer.h"
 
 ZVNavTitleView::ZVNavTitleView(const ui::Rect& frame)
     : ui::View(frame),
@@ -22,14 +21,6 @@ ZVNavTitleView::ZVNavTitleView(const ui::Rect& frame)
     // Never laid out: a label without size would still draw its text here.
     fromlabel_->setHidden(true);
     destImageView_->setImage(UIImageCommonExtension::imageWithName("title_dest.png"));
-    if (!destImageView_->image()) {
-        // A build without the picture still marks the destination.
-        destImageView_->setBackgroundColor(ui::Color::hex(0xff9000));
-        destImageView_->layer().setCornerRadius(kIconSize / 2);
-        destImageView_->layer().setBorderWidth(3);
-        destImageView_->layer().setBorderColor(ui::Color::white(1));
-    }
-    destImageView_->setContentMode(ui::ContentMode::kScaleAspectFit);
     addSubview(startLabel_);
     addSubview(endLabel_);
     addSubview(fromlabel_);

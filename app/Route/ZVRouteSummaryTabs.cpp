@@ -68,13 +68,6 @@ std::shared_ptr<ui::View> separator(double y) {
     return line;
 }
 
-// The tab and start pictures ship with the application; a build without them still shows
-// a selected tab apart from the others and a visible start button.
-void fillMissingPicture(ui::View& view, uint32_t rgb) {
-    view.setBackgroundColor(colorWithHexValue(rgb, 1));
-    view.layer().setCornerRadius(4);
-}
-
 long long secondsOf(const ZVRouteSummaryInfo& r) {
     return static_cast<long long>(std::min<unsigned long>(r.time / 1000, INT_MAX));
 }
@@ -198,14 +191,8 @@ std::shared_ptr<ui::Button> ZVRouteSummaryTabs::naviButton() {
     auto button = ui::Button::make();
     button->setTitle("开始导航", ui::control::kNormal);
     button->setTitleColor(ui::Color::white(1), ui::control::kNormal);
-    auto normal = imageWithName("startnav.png");
-    if (normal) {
-        button->setBackgroundImage(normal, ui::control::kNormal);
-        button->setBackgroundImage(imageWithName("startnav_hightlight.png"),
-                                   ui::control::kHighlighted);
-    } else {
-        fillMissingPicture(*button, 0x3aa54a);
-    }
+    button->setBackgroundImage(imageWithName("startnav.png"), ui::control::kNormal);
+    button->setBackgroundImage(imageWithName("startnav_hightlight.png"), ui::control::kHighlighted);
     button->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) {
         if (delegate_) delegate_->startNav();
     });
@@ -270,13 +257,7 @@ std::shared_ptr<ui::View> ZVRouteSummaryTabs::headerViewWithRoutes(const ZVRoute
             picture = "routeSummary_normal_two.png";
         else if (n == 3)
             picture = "routeSummary_normal_three.png";
-        auto image = picture.empty() ? nullptr : imageWithName(picture);
-        back->setImage(image);
-        if (!image && !picture.empty()) {
-            fillMissingPicture(*back, selected ? 0xeef7e6 : 0xf6f5f2);
-            back->layer().setBorderWidth(1);
-            back->layer().setBorderColor(colorWithHexValue(selected ? 0x3aa54a : 0xdddad4, 1));
-        }
+        if (!picture.empty()) back->setImage(imageWithName(picture));
         tab->addSubview(back);
 
         const long long t = secondsOf(r);
@@ -321,7 +302,7 @@ std::shared_ptr<ui::View> ZVRouteSummaryTabs::headerViewWithRoutes(const ZVRoute
             addCharge();
             auto start = std::make_shared<ui::Button>(
                 ui::Rect{0, kTabHeight - kStartHeight, W, kStartHeight});
-            start->setBackgroundColor(colorWithHexValue(0x3aa54a, 1));
+            start->setBackgroundColor(ui::Color::clear());
             start->addTarget(ui::control::kTouchUpInside, [this](ui::Control&) {
                 if (delegate_) delegate_->startNav();
             });
