@@ -278,6 +278,66 @@ std::vector<Picture> mapChromePictures() {
     };
 }
 
+// The route panel's pictures: summary tabs, the start button, toll and title marks, the
+// microphone of the words bubble and the toll card's close cross and shades.
+Picture routeTab(const char* name, double w, bool selected) {
+    const Color green = hex(0x3AA54A);
+    if (!selected)
+        return {
+            name, w, 103, {roundRect(0.5, 0.5, w - 1, 102, 4, hex(0xF6F5F2), hex(0xDDDAD4), 1)}};
+    return {name,
+            w,
+            103,
+            {roundRect(0.5, 0.5, w - 1, 102, 4, hex(0xEEF7E6), green, 1),
+             roundRect(0.5, 69, w - 1, 33.5, 4, green),
+             polygon({0.5, 69, w - 0.5, 69, w - 0.5, 75, 0.5, 75}, green)}};
+}
+
+std::vector<Picture> routePanelPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color grey = hex(0x7B7B7B);
+    auto mic = [&](const char* name, uint32_t back) {
+        return Picture{
+            name,
+            28,
+            28,
+            {circle(14, 14, 13.5, hex(back)), roundRect(11, 5, 6, 11, 3, white),
+             line({8.5, 12, 8.5, 14, 11, 18.5, 14, 19, 17, 18.5, 19.5, 14, 19.5, 12}, white, 1.5),
+             line({14, 19, 14, 23}, white, 1.5), line({10.5, 23, 17.5, 23}, white, 1.5)}};
+    };
+    return {
+        routeTab("routeSummary_normal_two", 131, false),
+        routeTab("routeSummary_highlight_two", 131, true),
+        routeTab("routeSummary_normal_three", 100, false),
+        routeTab("routeSummary_highlight_three", 100, true),
+        {"firstroute_flag",
+         25,
+         21,
+         {line({4, 1, 4, 20}, hex(0x8A6D4B), 1.5), polygon({5, 2, 23, 6.5, 5, 11}, hex(0xE8532F))}},
+        {"money_icon",
+         11,
+         14,
+         {circle(5.5, 7, 5, hex(0xF5A623)), line({3.5, 4.5, 5.5, 7, 7.5, 4.5}, white, 1),
+          line({5.5, 7, 5.5, 10.5}, white, 1)}},
+        {"money_icon_highlight",
+         11,
+         14,
+         {circle(5.5, 7, 5, hex(0xC77C0E)), line({3.5, 4.5, 5.5, 7, 7.5, 4.5}, white, 1),
+          line({5.5, 7, 5.5, 10.5}, white, 1)}},
+        {"startnav", 93, 35, {roundRect(0.5, 0.5, 92, 34, 6, hex(0x3AA54A), hex(0x2E8A3C), 1)}},
+        {"startnav_hightlight",
+         93,
+         35,
+         {roundRect(0.5, 0.5, 92, 34, 6, hex(0x2E8A3C), hex(0x256F30), 1)}},
+        {"title_dest", 18, 18, {circle(9, 9, 8.5, white), circle(9, 9, 6, hex(0xFF9000))}},
+        mic("voicebuttonimage", 0x363533),
+        mic("voicebuttonimagehighlight", 0x1F1E1D),
+        {"close", 16, 16, {line({2, 2, 14, 14}, grey, 2), line({14, 2, 2, 14}, grey, 2)}},
+        {"14pix_shade_top", 243, 7, {gradient(243, 7, 0xE6E6E6, 0xFFFFFF)}},
+        {"36pix_shade_bottom", 243, 18, {gradient(243, 18, 0xFFFFFF, 0xE6E6E6)}},
+    };
+}
+
 // A five-pointed star around (cx, cy).
 std::vector<double> star(double cx, double cy, double outer, double inner) {
     std::vector<double> pts;
@@ -588,6 +648,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
+    for (auto& p : routePanelPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
