@@ -99,9 +99,16 @@ inline framework::Point3D<double> inPark(const tools::SampleCity& city) {
 inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int seen = listener.renderedCount();
+    auto nudged = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
         view.draw();
         if (listener.waitRendered(seen, 10)) break;
+        // A pass that ended before the listener began watching is not counted, and a view with
+        // nothing left to load runs no further pass by itself: ask for one now and then.
+        if (std::chrono::steady_clock::now() - nudged > std::chrono::milliseconds(500)) {
+            view.notifyRenderRecived();
+            nudged = std::chrono::steady_clock::now();
+        }
     }
     if (listener.renderedCount() == seen) return false;
     // The list built in the pass that reported is handed over right after the report.
