@@ -34,6 +34,10 @@ function(zuvo_test target)
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Test programs are half of the build's compile time, and full debug information is about a
+  # third of theirs: optimised builds keep line tables for their backtraces, and a test that needs
+  # its variables is debugged in a Debug build.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   zuvo_warnings(${target})
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
