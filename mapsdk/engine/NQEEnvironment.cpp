@@ -17,7 +17,10 @@ VodizIva::FetchReply NQEEnvironment::fetch(const VodizIva::FetchRequest& request
         r->setBody(net::Bytes(request.fields.begin(), request.fields.end()));
         r->setContentType("application/x-www-form-urlencoded");
     }
-    if (!r->startSynchronous(request.cancelled) && r->status() == 0) return reply;
+    // A status alone does not make a reply: a transfer cut or capped after its headers has one,
+    // and its body is only part of the resource. Statuses the server did answer (404 and the
+    // like) finish without an error and pass through.
+    if (!r->startSynchronous(request.cancelled)) return reply;
     if (request.cancelled && request.cancelled()) return reply;
     reply.status = r->status();
     const net::Bytes& data = r->responseData();

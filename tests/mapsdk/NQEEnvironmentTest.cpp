@@ -55,6 +55,26 @@ TEST_F(SdkEnvironment, EngineTransfersGoThroughThePlatformNetwork) {
     EXPECT_EQ(body, "");
 }
 
+TEST_F(SdkEnvironment, AReplyCutAfterItsHeadersIsAFailureNotAShortBody) {
+    httplib::Server server;
+    server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                     sink.write("0123456789", 10);
+                                     return false;
+                                 });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread = fixtures::listenOnLoopback(server);
+    VodizIva::FetchRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/cut";
+    const VodizIva::FetchReply reply = env_->fetch(request);
+    server.stop();
+    thread.join();
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.body, "");
+}
+
 TEST_F(SdkEnvironment, ACancelEndsAStalledTransferAtOnce) {
     FakeTileServer server;
     VodizIva::CHttpClient client;
