@@ -1,25 +1,421 @@
+// The guidance screen's session: creation, the view cycle, the start, the controls shown on a
+// tap, the notifications of the callback bridge and the teardown.
 #include "app/Guidance/ZVNavViewController.h"
 
+#include "Common/Log/QMNavigationLogger.h"
+#include "Common/Log/QMTrafficLogger.h"
+#include "Common/Log/WebLogger.h"
+#include "app/Guidance/ZVNavBridge.h"
+#include "app/Guidance/ZVNavWidgets.h"
+#include "app/Kit/ZVToastView.h"
+#include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "naviengine/src/facade/NaviEngine.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Timer.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace ne = norvi::map::naviengine;
+
 namespace {
-std::function<void(bool)>& navigationFlagHook() {
-    static auto* hook = new std::function<void(bool)>;
-    return *hook;
+
+ZVNavEnvironment& environment() {
+    static auto* env = new ZVNavEnvironment;
+    return *env;
 }
+
+// The guidance notifications, in the order the session observes them.
+constexpr const char* kGuidanceNotifications[] = {
+    kNotifyYawCallback,      kNotifyPlayTTS,           kNotifyStopTTS,
+    kNotifyNaviInfoCallback, kNotifyMapMatchCallback,  kNotifyArrivalCallback,
+    kNotifyStateCallback,    kNotifyJamSwitchCallback, kNotifyJamGuidenceCallback,
+    kNotifyTTSBgCallback,
+};
+
+constexpr const char* kUserLocationNotification = "VodizIvaNotificationDidReceiveUserLocation";
+constexpr const char* kMapTrafficWillRefresh = "QMMapViewWillRefreshTraffic";
+
+constexpr double kExitButtonWidth = 93, kExitButtonHeight = 35;
+constexpr double kExitButtonRight = 108, kExitButtonBottom = 63;
+
 }  // namespace
 
-void ZVNavViewController::setNavigationFlagHook(std::function<void(bool)> hook) {
-    navigationFlagHook() = std::move(hook);
+void ZVNavEnvironment::install(ZVNavEnvironment e) {
+    environment() = std::move(e);
+}
+const ZVNavEnvironment& ZVNavEnvironment::current() {
+    return environment();
 }
 
-ZVNavViewController::ZVNavViewController(const std::string& url, const ui::URLQuery& query)
-    : ZVPlaceholderViewController("ZVNavViewController", "导航"), url_(url), query_(query) {}
+ZVNavViewController::ZVNavViewController(const std::string&, const ui::URLQuery&) {
+    const ZVNavEnvironment& env = environment();
+    auto engine = env.naviEngine ? env.naviEngine() : nullptr;
+    naviEngine_ = engine;
+    naviCtrl_ = engine ? engine->naviCtrl() : nullptr;
+    if (naviCtrl_ != nullptr) {
+        ne::NaviControl_t& c = *naviCtrl_;
+        c.options = ns::UserDefaults::standard().boolean(kAvoidTrafficJamKey)
+                        ? kOptionsAvoidingJams
+                        : kOptionsNotAvoidingJams;
+        c.context = this;
+        c.mapMatchCallback = navbridge::driveMapMatchCallback;
+        c.naviInfoCallback = navbridge::driveNaviInfoCallback;
+        c.yawCallback = navbridge::driveYawCallback;
+        c.ttsCallback = navbridge::driveTTSCallback;
+        c.arrivalCallback = navbridge::driveArrivalCallback;
+        c.stateCallback = navbridge::driveStateCallBack;
+        c.trafficGuidanceCallback = navbridge::driveTrafficGuidanceCallback;
+        c.trafficJamSwitchCallback = navbridge::driveTrafficJamSwitchCallback;
+        c.ttsBckgCallback = navbridge::driveTTSBckgCallback;
+        c.routeInfoPBCallback = navbridge::routeInfoPBCallback;
+        // Handing the block back: the engine copies the settings into its own block.
+        engine->manager().init(c);
+        engine->setSearchType(-1);
+    }
+    mapNavType_ = 0;
+    trafLogger_ = QMTrafficLogger::sharedInstance();
+    naviLogger_ = QMNavigationLogger::sharedInstance();
+    logOrientation_ = "2";
+}
+
+ZVNavViewController::~ZVNavViewController() {
+    for (uint64_t token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
+    for (auto* t : {&queryTrafficTimer_, &arriveTimeTimer_, &locationTimer_, &hideControlViewTimer_,
+                    &checkMapStateTimer_})
+        if (*t) (*t)->invalidate();
+    // The engine outlives the screen: it must not call into a screen that is gone.
+    if (naviCtrl_ != nullptr && naviCtrl_->context == this) naviCtrl_->context = nullptr;
+}
+
+std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
+    if (mapView_) return mapView_;
+    const ZVNavEnvironment& env = environment();
+    mapView_ = env.mapView ? env.mapView() : nullptr;
+    if (!mapView_) return nullptr;
+    if (env.setProcessMapViewDelegate)
+        env.setProcessMapViewDelegate(
+            std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
+    const ui::Rect screen = ui::Screen::main().bounds();
+    mapView_->setFrame({0, 0, screen.width, screen.height - 20});
+    mapView_->setShowsTraffic(ns::UserDefaults::standard().boolean(kShowTrafficStateKey));
+    mapView_->setUserLocationCenterPoint({0.5, 0.8});
+    mapView_->setUseLocationCourseAsDirection(true);
+    mapView_->setScaleViewLeftBottomOffset({10, 10});
+    return mapView_;
+}
+
+void ZVNavViewController::loadView() {
+    ZVBaseViewController::loadView();
+    if (auto map = mapView()) view()->addSubview(map);
+    const ui::Rect b = view()->bounds();
+    progressView_ = std::make_shared<ZVNavProgressView>(
+        ui::Rect{0, b.height - ZVNavProgressView::kHeight, b.width, ZVNavProgressView::kHeight});
+    progressView_->setHidden(true);
+    std::weak_ptr<ZVNavViewController> weak =
+        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+    progressView_->onTapTime = [weak] {
+        if (auto self = weak.lock()) self->changeArriveState();
+    };
+    progressView_->onTapTurn = [weak] {
+        if (auto self = weak.lock()) self->tapTurnType();
+    };
+    view()->addSubview(progressView_);
+    loadingBar_ = std::make_shared<ZVNavLoadingBar>(ui::Rect{0, b.height - 40, b.width, 40});
+    loadingBar_->setHidden(true);
+    view()->addSubview(loadingBar_);
+    roadGuideView_ = std::make_shared<ZVNavRoadGuideView>(ui::Rect{0, 0, b.width, b.width * 0.8});
+    roadGuideView_->setHidden(true);
+    roadGuideView_->onTouchEnd = [weak] {
+        if (auto self = weak.lock()) self->touchViewEnd();
+    };
+    view()->addSubview(roadGuideView_);
+}
+
+void ZVNavViewController::viewDidLoad() {
+    ZVBaseViewController::viewDidLoad();
+    if (auto map = mapView()) {
+        map->setGpsNormalImage(gfx::Image::named("loc_heading.png"));
+        map->setGpsHighlightImage(gfx::Image::named("loc_heading_shine.png"));
+    }
+}
 
 void ZVNavViewController::viewWillAppear(bool animated) {
-    ZVPlaceholderViewController::viewWillAppear(animated);
-    if (navigationFlagHook()) navigationFlagHook()(true);
+    ZVBaseViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 
-void ZVNavViewController::viewWillDisappear(bool animated) {
-    ZVPlaceholderViewController::viewWillDisappear(animated);
-    if (navigationFlagHook()) navigationFlagHook()(false);
+void ZVNavViewController::viewDidAppear(bool animated) {
+    ZVBaseViewController::viewDidAppear(animated);
+    if (!btnExitNav_) {
+        const ui::Rect screen = ui::Screen::main().bounds();
+        btnExitNav_ = ui::Button::make();
+        btnExitNav_->setTitle(kExitTitle, ui::control::kNormal);
+        btnExitNav_->setBackgroundImage(gfx::Image::named("stopnav.png"), ui::control::kNormal);
+        btnExitNav_->setBackgroundImage(gfx::Image::named("stopnav_highlight.png"),
+                                        ui::control::kHighlighted);
+        btnExitNav_->setBackgroundColor(gfx::Color::hex(0xC0392B, 0.9));
+        btnExitNav_->setFrame({screen.width - kExitButtonRight,
+                               screen.height - kExitButtonBottom - ZVNavProgressView::kHeight,
+                               kExitButtonWidth, kExitButtonHeight});
+        std::weak_ptr<ZVNavViewController> weak =
+            std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+        btnExitNav_->addTarget(ui::control::kTouchUpInside, [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->stopNavigation();
+        });
+        view()->addSubview(btnExitNav_);
+    }
+    const ZVNavEnvironment& env = environment();
+    if (env.setProcessMapViewDelegate)
+        env.setProcessMapViewDelegate(
+            std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
+    if (routeInfo) destName_ = routeInfo->end;
+    startNavigation();
+}
+
+void ZVNavViewController::viewDidDisappear(bool animated) {
+    ZVBaseViewController::viewDidDisappear(animated);
+    const ZVNavEnvironment& env = environment();
+    if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(nullptr);
+}
+
+unsigned ZVNavViewController::supportedInterfaceOrientations() const {
+    return ui::orientation::kMaskAllButUpsideDown;
+}
+
+void ZVNavViewController::didRotateFromInterfaceOrientation(int) {
+    const int o = ui::Application::shared().statusBarOrientation();
+    logOrientation_ = (o == 3 || o == 4) ? "1" : "2";
+}
+
+void ZVNavViewController::sendLog(int event) {
+    WebLogger& logger = WebLogger::ZuvoLogger();
+    logger.addParam(logOrientation_, "ort");
+    logger.sendEvenLogWithParam(event);
+}
+
+void ZVNavViewController::startNavigation() {
+    needPlayTTS_ = true;
+    navAudioPlayer_ = ZVNavAudioPlayer::init();
+    navAudioPlayer_->setDelegate(
+        std::dynamic_pointer_cast<ZVNavAudioPlayerDelegate>(shared_from_this()));
+    endSpeech();
+    beginSpeech();
+    const ZVNavEnvironment& env = environment();
+    if (env.setIsNavigation) env.setIsNavigation(true);
+
+    auto engine = naviEngine_.lock();
+    const int status = engine ? engine->getNaviStatus() : ne::kSessionStopped;
+    if (status == ne::kSessionPaused) {
+        engine->resumeNavi();
+    } else if (status == ne::kSessionStopped) {
+        const int result = engine ? engine->startNavi() : -1;
+        if (result != 0) {
+            auto toast = ZVToastView::showToast(kStartFailedText, kStartToastSeconds, {0, 0});
+            if (toast) toast->setTag(kStartToastTag);
+            if (env.setIsNavigation) env.setIsNavigation(false);
+            releaseSpeechAfterFailedStart();
+            popScreen();
+            return;
+        }
+    }
+    sessionRunning_ = true;
+    setIsFirstNavInfo(true);
+    exitNavShowing_ = true;
+    startTrafficRefresh();
+    ui::Application::shared().setIdleTimerDisabled(true);
+    setIsTTSPlaying(false);
+    phoneCallEvent_ = std::make_shared<QMCallEventCenter>();
+    phoneCallEvent_->setDelegate(
+        std::dynamic_pointer_cast<QMCallEventCenterDelegate>(shared_from_this()));
+    phoneCallEvent_->prepare();
+    startTimer();
+    trafLogger_->start();
+    naviLogger_->start();
+    if (auto map = mapView()) {
+        naviLocation_ = map->userLocation() ? map->userLocation()->copy() : nullptr;
+    }
+    updateLocationToNaviEngine();
+    if (auto map = mapView()) {
+        std::weak_ptr<NVMMapViewInternal> weakMap = map;
+        map->zoomToUserLocationAtLevel(kStartZoomLevel, false, [weakMap](bool) {
+            if (auto m = weakMap.lock()) m->setUserTrackingMode(2, m->userTrackingMode() != 2);
+        });
+        map->dismissCallout();
+        for (const auto& pin : {originPointView, destPointView}) {
+            if (!pin) continue;
+            pin->setLeftCalloutAccessoryView(nullptr);
+            pin->setRightCalloutAccessoryView(nullptr);
+            pin->setDelegate(nullptr);
+        }
+    }
+    observeNotifications();
+    const bool replay = env.simunavLog && env.simunavLog().has_value();
+    if (replay && !locationTimer_) {
+        std::weak_ptr<ZVNavViewController> weak =
+            std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+        locationTimer_ = ns::Timer::scheduled(kReplaySeconds, true, [weak] {
+            if (auto self = weak.lock()) self->updateLocationToNaviEngine();
+        });
+    }
+    if (arriveTimeTimer_) arriveTimeTimer_->invalidate();
+    std::weak_ptr<ZVNavViewController> weak =
+        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+    arriveTimeTimer_ = ns::Timer::scheduled(kArriveTimeSeconds, true, [weak] {
+        if (auto self = weak.lock()) self->setArriveTime();
+    });
+}
+
+void ZVNavViewController::startTrafficRefresh() {
+    // The route's traffic refresh belongs to its own class; due or not, nothing is asked here
+    // until it is wired in.
+}
+
+void ZVNavViewController::observeNotifications() {
+    auto& center = ns::NotificationCenter::defaultCenter();
+    std::weak_ptr<ZVNavViewController> weak =
+        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+    auto handler = [weak](const ns::Notification& n) {
+        if (auto self = weak.lock()) self->handleNotification(n);
+    };
+    observers_.push_back(center.addObserver(kUserLocationNotification, nullptr, handler, this));
+    observers_.push_back(
+        center.addObserver(ns::notify::kDidEnterBackground, nullptr, handler, this));
+    observers_.push_back(
+        center.addObserver(ns::notify::kWillEnterForeground, nullptr, handler, this));
+    observers_.push_back(center.addObserver(kMapTrafficWillRefresh, nullptr, handler, this));
+    for (const char* name : kGuidanceNotifications)
+        observers_.push_back(center.addObserver(name, nullptr, handler, this));
+}
+
+void ZVNavViewController::handleNotification(const ns::Notification& n) {
+    const std::string& name = n.name;
+    const Json::Value& info = n.userInfo;
+    if (name == kUserLocationNotification) {
+        didReceiveUserLocation(static_cast<const NVMUserLocation*>(n.object));
+    } else if (name == kNotifyNaviInfoCallback) {
+        handleNavInfo(ZVNaviInfo::fromUserInfo(info[kNavCallBackNavinfo]));
+    } else if (name == kNotifyPlayTTS) {
+        const Json::Value& t = info[kNavCallBackTTSText];
+        playText(t.isString() ? std::optional<std::string>(t.asString()) : std::nullopt);
+    } else if (name == kNotifyStopTTS) {
+        stopPlayText();
+    } else if (name == kNotifyMapMatchCallback) {
+        driveMapMatchCallback(navbridge::unboxLocation(info[kNavCallBackLocation]));
+    } else if (name == kNotifyStateCallback) {
+        const Json::Value& m = info[kNavCallBackStateMsg];
+        driveStateCallBack(info[kNavCallBackState].asInt(), m.isString() ? m.asString() : "");
+    } else if (name == kNotifyYawCallback) {
+        sendLog(1405);
+        handleYawRoute(false);
+    } else if (name == kNotifyJamSwitchCallback) {
+        sendLog(1406);
+        handleYawRoute(true);
+    } else if (name == kNotifyArrivalCallback) {
+        exitNavigation();
+    }
+    // Background guidance, the jam notice and the map's traffic refresh have their own
+    // handlers, outside this class.
+}
+
+void ZVNavViewController::showControlView() {
+    WebLogger::ZuvoLogger().addParam(logOrientation_, "ort");
+    WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 14);
+    if (btnExitNav_ && btnExitNav_->isHidden()) {
+        btnExitNav_->setHidden(false);
+        exitNavShowing_ = true;
+    }
+    startTimer();
+}
+
+void ZVNavViewController::startTimer() {
+    if (hideControlViewTimer_) hideControlViewTimer_->invalidate();
+    std::weak_ptr<ZVNavViewController> weak =
+        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+    hideControlViewTimer_ = ns::Timer::scheduled(kHideControlsSeconds, false, [weak] {
+        if (auto self = weak.lock()) self->hideControlButtonsView();
+    });
+}
+
+void ZVNavViewController::stopTimer() {
+    if (hideControlViewTimer_) hideControlViewTimer_->invalidate();
+    hideControlViewTimer_.reset();
+}
+
+void ZVNavViewController::hideControlButtonsView() {
+    stopTimer();
+    hideControlView();
+}
+
+void ZVNavViewController::hideControlView() {
+    WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 15);
+    if (exitNavShowing_ && btnExitNav_) btnExitNav_->setHidden(true);
+    exitNavShowing_ = false;
+}
+
+void ZVNavViewController::checkMapState() {
+    auto map = mapView();
+    if (!map || map->userTrackingMode() != 0 || mapNavType_ != 0) return;
+    map->setUserLocationCenterPoint({0.5, 0.8});
+    map->setUserTrackingMode(2, true);
+}
+
+void ZVNavViewController::popScreen() {
+    if (auto* nav = navigationController()) nav->popViewController(false);
+}
+
+void ZVNavViewController::entryExitNavigation() {
+    for (auto* t : {&queryTrafficTimer_, &checkMapStateTimer_, &arriveTimeTimer_}) {
+        if (*t) (*t)->invalidate();
+        t->reset();
+    }
+    stopTimer();
+    endSpeech();
+    for (uint64_t token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
+    observers_.clear();
+    if (locationTimer_) locationTimer_->invalidate();
+    locationTimer_.reset();
+    clearCameraOnMap();
+    clearDirectOnMap();
+    trafLogger_->stop();
+    naviLogger_->stop();
+    if (phoneCallEvent_) phoneCallEvent_->clean();
+    phoneCallEvent_.reset();
+    sessionRunning_ = false;
+}
+
+void ZVNavViewController::stopNavigation() {
+    if (!sessionRunning_) return;
+    const ZVNavEnvironment& env = environment();
+    if (env.setIsNavigation) env.setIsNavigation(false);
+    if (auto engine = naviEngine_.lock()) engine->pauseNavi();
+    entryExitNavigation();
+    sendLog(1409);
+    if (auto d = delegate())
+        d->exitNavigationWithRouteInfo(routeInfo, trafficInfo, allDistance_, savedTime_, startPoi,
+                                       false, driveRouteOverlayView, originPointView,
+                                       destPointView);
+    popScreen();
+}
+
+void ZVNavViewController::exitNavigation() {
+    if (!sessionRunning_) return;
+    const ZVNavEnvironment& env = environment();
+    if (env.setIsNavigation) env.setIsNavigation(false);
+    entryExitNavigation();
+    sendLog(1410);
+    if (mapNavType_ == 1 || mapNavType_ == 2) {
+        if (auto map = mapView()) map->stopUpdateLocation();
+    }
+    if (auto d = delegate())
+        d->exitNavigationWithRouteInfo(routeInfo, trafficInfo, allDistance_, savedTime_, startPoi,
+                                       true, driveRouteOverlayView, originPointView, destPointView);
+    popScreen();
 }

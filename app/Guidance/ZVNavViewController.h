@@ -1,32 +1,296 @@
 #pragma once
 
-#include <functional>
-#include <string>
+// The turn-by-turn guidance screen ("Zuvo://nav"). It borrows the application delegate's
+// guidance engine and that engine's control block, installs the callback bridge, starts or
+// resumes the session once shown, feeds the engine every fix, speaks its prompts, shows its
+// guidance updates, follows its reroutes and ends the session on the exit button or arrival.
+//
+// Threads: everything here runs on the main thread; the engine's threads reach the screen only
+// through the notifications of the callback bridge (ZVNavBridge.h); prompts are synthesised on
+// the serial queue "Zuvo.nav.tts" and played back on the main thread.
 
-#include "app/Kit/ZVPlaceholderViewController.h"
+#include <json/value.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/UI/SystemEvents.h"
+#include "app/Guidance/ZVNavAudioPlayer.h"
+#include "app/Guidance/ZVNaviInfo.h"
+#include "app/Kit/ZVBaseViewController.h"
+#include "app/Queries/DriveNavigationInfo.h"
+#include "app/Route/ZVParseDriveInfo.h"
+#include "mapsdk/QMMapViewDelegate.h"
+#include "platform/ns/KeyedArchive.h"
 #include "platform/ui/Navigator.h"
 
 // The not yet posted driving record that guidance adds to and the shell uploads.
 inline constexpr const char* kUnpostNavRecordDistanceKey = "user.unpostNavRecord.distance";
 inline constexpr const char* kUnpostNavRecordSaveTimeKey = "user.unpostNavRecord.saveTime";
+// The preferences guidance reads when it starts.
+inline constexpr const char* kAvoidTrafficJamKey = "app.avoidtrafficjam";
+inline constexpr const char* kShowTrafficStateKey = "state.traffic.show";
 
-// The guidance screen ("Zuvo://nav"). Turn-by-turn guidance comes with its own subsystem; this
-// screen keeps the URL it was opened with, marks guidance as running while it is shown (through
-// the hook the shell installs) and says that the screen comes later.
-class ZVNavViewController : public ZVPlaceholderViewController {
+class NVMMapViewInternal;
+class NVMUserLocation;
+class QMAnnotationView;
+class ZVRouteOverlayView;
+class ZVNavProgressView;
+class ZVNavLoadingBar;
+class ZVNavRoadGuideView;
+class QMTrafficLogger;
+class QMNavigationLogger;
+namespace ns {
+class Timer;
+struct Notification;
+}  // namespace ns
+namespace ui {
+class Button;
+}
+namespace dispatch {
+class SerialQueue;
+}
+namespace norvi::map::naviengine {
+class NaviEngine;
+struct NaviControl_t;
+struct Location_info_t;
+}  // namespace norvi::map::naviengine
+
+// What guidance takes from the application delegate; the shell installs it at launch.
+struct ZVNavEnvironment {
+    using Engine = std::shared_ptr<norvi::map::naviengine::NaviEngine>;
+    std::function<Engine()> naviEngine;
+    std::function<std::shared_ptr<NVMMapViewInternal>()> mapView;
+    std::function<void(const std::shared_ptr<QMMapViewDelegate>&)> setProcessMapViewDelegate;
+    std::function<void(bool)> setIsNavigation;
+    // The replay track the route searchers give the engine, when one is configured.
+    std::function<std::optional<std::string>()> simunavLog;
+    // Where the speech packages are; the bundle's folder when unset.
+    std::function<std::string()> speechResources;
+
+    static void install(ZVNavEnvironment environment);
+    static const ZVNavEnvironment& current();
+};
+
+using ZVPlace = std::shared_ptr<ns::Archivable>;
+
+// The route screen's side of guidance.
+class ZVNavViewControllerDelegate {
   public:
-    // Set by the application delegate: tells it whether guidance runs.
-    static void setNavigationFlagHook(std::function<void(bool)> hook);
+    virtual ~ZVNavViewControllerDelegate() = default;
+    virtual void navYawRoute() {}
+    virtual void navMoreThan100m() {}
+    virtual void exitNavigationWithRouteInfo(
+        const DriveNavigationInfoPtr& /*routeInfo*/,
+        const DriveNavigationTrafficSegments& /*trafficInfo*/, int /*distance*/,
+        int32_t /*saveTime*/, const ZVPlace& /*startPoi*/, bool /*isArrival*/,
+        const std::shared_ptr<ZVRouteOverlayView>& /*routeOverlay*/,
+        const std::shared_ptr<QMAnnotationView>& /*originView*/,
+        const std::shared_ptr<QMAnnotationView>& /*destView*/) {}
+};
+
+class ZVNavViewController : public ZVBaseViewController,
+                            public QMMapViewDelegate,
+                            public ZVNavAudioPlayerDelegate,
+                            public QMCallEventCenterDelegate {
+  public:
+    static constexpr int kOptionsAvoidingJams = 63;
+    static constexpr int kOptionsNotAvoidingJams = 55;  // without the traffic prompts
+    static constexpr double kHideControlsSeconds = 5;
+    static constexpr double kArriveTimeSeconds = 3;
+    static constexpr double kReplaySeconds = 1;
+    static constexpr double kStartToastSeconds = 3;
+    static constexpr int kStartToastTag = 200100;
+    static constexpr int kUnpostStepMetres = 500;
+    static constexpr int kMoreThanMetres = 100;
+    static constexpr int kStartZoomLevel = 14;
+    static constexpr int kNaviPointZoomLevel = 16;
+    // Prompts are cut to this many characters: a longer one would hold the speech engine, and
+    // with it the next prompt, for minutes.
+    static constexpr size_t kMaxPromptCharacters = 200;
+    static constexpr const char* kChimePrefix = "叮~";
+    static constexpr const char* kChimeSound = "ding";
+    static constexpr const char* kContinueText = "导航将继续";
+    static constexpr const char* kUnnamedRoad = "无名道路";
+    static constexpr const char* kStartFailedText = "启动导航失败";
+    static constexpr const char* kExitTitle = "结束导航";
 
     ZVNavViewController(const std::string& url, const ui::URLQuery& query);
+    ~ZVNavViewController() override;
 
+    // ---- set by the route screen before the screen is shown ----
+    void setDelegate(std::weak_ptr<ZVNavViewControllerDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ZVNavViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    DriveNavigationInfoPtr routeInfo;
+    DriveNavigationTrafficSegments trafficInfo;
+    std::shared_ptr<ZVRouteOverlayView> driveRouteOverlayView;
+    ZVPlace startPoi, destPoi;
+    std::shared_ptr<QMAnnotationView> originPointView, destPointView;
+    bool isFavRoute = false;
+    std::string favRouteId;
+    std::optional<double> nextUpdateRouteTrafficTime;  // wall seconds
+
+    // ---- the view cycle ----
+    void loadView() override;
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    unsigned supportedInterfaceOrientations() const override;
+    void didRotateFromInterfaceOrientation(int from) override;
+    std::shared_ptr<NVMMapViewInternal> mapView();
 
-    const std::string& url() const { return url_; }
-    const ui::URLQuery& query() const { return query_; }
+    // ---- session ----
+    void startNavigation();
+    void stopNavigation();
+    void exitNavigation();
+    void entryExitNavigation();
+    void showControlView();
+    void hideControlView();
+    void hideControlButtonsView();
+    void startTimer();
+    void stopTimer();
+    void checkMapState();
+
+    // ---- location feed ----
+    void didReceiveUserLocation(const NVMUserLocation* location);
+    void updateLocationToNaviEngine();
+    void logLocation(const NVMUserLocation* location);
+
+    // ---- prompts ----
+    void playText(const std::optional<std::string>& text);
+    void stopPlayText();
+    void playFile(const std::string& name);
+    void audioPlayerDidFinishPlaying() override;
+    void audioPlayerStopPlay() override;
+    void beginInterruption() override;
+    void endInterruption() override;
+    void callEventCenterDidReceivedCallStateDialingEvent() override;
+    void callEventCenterDidReceivedCallStateIncomingEvent() override;
+    void callEventCenterDidReceivedCallStateConnectedEvent() override;
+    void callEventCenterDidReceivedCallStateDisconnectedEvent() override;
+
+    // ---- guidance updates ----
+    void handleNavInfo(const ZVNaviInfo& info);
+    static std::string roadNameTextToShowText(const std::string& name);
+    // The turn icon's image name for a record; none leaves the icon as it is.
+    static std::optional<std::string> turnIconName(int type, int nFork, int idxFork, int turnTo);
+    void setArriveTime();
+    void changeArriveState();
+    void tapTurnType();
+    void touchViewEnd();
+
+    // ---- reroutes, engine states, matched fixes ----
+    void handleYawRoute(bool jamSwitch);
+    void showRoutes();
+    void driveStateCallBack(int state, const std::string& message);
+    void driveMapMatchCallback(const norvi::map::naviengine::Location_info_t& fix);
+
+    // ---- what the driver sees (minimal widgets) ----
+    void showNavigationProgressBar();
+    void hideNavigationProgressBar();
+    void showNavigationLoadingBar(int type, const std::string& message);
+    void hideNavigationLoadingBar();
+    void showRoadGuide(const std::string& path, int picSource, int picType, int distance,
+                       const std::string& roadName);
+    void hideRoadGuide();
+    void mapZoomIn(int naviPointIndex);
+    void mapZoomOut();
+    void drawCameraOnMap(ZVNaviInfo::Point at, int speedLimit);
+    void clearCameraOnMap();
+    void drawNaviArrowOnMapWithIndexNaviPointInRoad(int index, bool isSinglePoint);
+    void clearDirectOnMap();
+
+    // ---- state, for the screen's owners and checks ----
+    int timeToEnd() const { return timeToEnd_; }
+    int distanceToEnd() const { return distanceToEnd_; }
+    int distanceToStrat() const { return distanceToStrat_; }
+    int allDistance() const { return allDistance_; }
+    int unPostNavdistance() const { return unPostNavdistance_; }
+    int32_t savedTime() const { return savedTime_; }
+    bool needPlayTTS() const { return needPlayTTS_; }
+    int mapNavType() const { return mapNavType_; }
+    void setMapNavType(int type) { mapNavType_ = type; }
+    const std::string& ttsText() const { return ttsText_; }
+    const std::string& logOrientation() const { return logOrientation_; }
+    const std::string& destName() const { return destName_; }
+    bool exitNavShowing() const { return exitNavShowing_; }
+    bool dragMapWhenGarmin() const { return dragMapWhenGarmin_; }
+    bool sessionRunning() const { return sessionRunning_; }
+    // The fraction of the trip driven, as the traffic bar would be told.
+    float trafficBarPosition() const { return trafficBarPosition_; }
+    // The camera mark and turn arrow the map would show (none when cleared).
+    const std::optional<ZVNaviInfo::Point>& cameraMark() const { return cameraMark_; }
+    const std::optional<int>& turnArrowIndex() const { return turnArrowIndex_; }
+    const std::shared_ptr<ZVNavProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<ZVNavLoadingBar>& loadingBar() const { return loadingBar_; }
+    const std::shared_ptr<ZVNavRoadGuideView>& roadGuideView() const { return roadGuideView_; }
+    const std::shared_ptr<ui::Button>& exitButton() const { return btnExitNav_; }
+    const std::shared_ptr<ZVNavAudioPlayer>& audioPlayer() const { return navAudioPlayer_; }
+    norvi::map::naviengine::NaviControl_t* naviCtrl() const { return naviCtrl_; }
+    const std::shared_ptr<norvi::map::naviengine::NaviEngine> naviEngine() const {
+        return naviEngine_.lock();
+    }
+    const std::shared_ptr<NVMUserLocation>& naviLocation() const { return naviLocation_; }
+    bool hasLocationTimer() const { return locationTimer_ != nullptr; }
+    bool hasHideControlTimer() const { return hideControlViewTimer_ != nullptr; }
+
+    // Called when a prompt's WAV is about to play (path, the text spoken): the demo keeps them.
+    static void setPromptHook(std::function<void(const std::string&, const std::string&)> hook);
 
   private:
-    std::string url_;
-    ui::URLQuery query_;
+    struct SpeechSession;
+
+    void observeNotifications();
+    void handleNotification(const ns::Notification& n);
+    void sendLog(int event);
+    void speakLater(const std::string& text);
+    void playSynthesised(const std::string& path, const std::string& text, uint64_t generation);
+    norvi::map::naviengine::Location_info_t fixFrom(const NVMUserLocation* location) const;
+    void startTrafficRefresh();
+    void popScreen();
+    void beginSpeech();
+    void endSpeech();
+    void releaseSpeechAfterFailedStart();
+
+    std::weak_ptr<norvi::map::naviengine::NaviEngine> naviEngine_;
+    norvi::map::naviengine::NaviControl_t* naviCtrl_ = nullptr;
+    std::weak_ptr<ZVNavViewControllerDelegate> delegate_;
+    std::shared_ptr<SpeechSession> speech_;
+    std::shared_ptr<ZVNavAudioPlayer> navAudioPlayer_;
+    std::shared_ptr<QMCallEventCenter> phoneCallEvent_;
+    std::shared_ptr<ns::Timer> queryTrafficTimer_, arriveTimeTimer_, locationTimer_,
+        hideControlViewTimer_, checkMapStateTimer_;
+    std::shared_ptr<QMTrafficLogger> trafLogger_;
+    std::shared_ptr<QMNavigationLogger> naviLogger_;
+    std::shared_ptr<NVMUserLocation> naviLocation_;
+    std::shared_ptr<NVMMapViewInternal> mapView_;
+    double circleRediosPixelMin_ = 0;
+    int timeToEnd_ = 0;
+    int distanceToEnd_ = 0;
+    int distanceToStrat_ = 0;
+    int allDistance_ = 0;
+    int unPostNavdistance_ = 0;
+    int32_t savedTime_ = 0;
+    std::string ttsText_;
+    bool needPlayTTS_ = true;
+    int mapNavType_ = 0;
+    std::string logOrientation_ = "2";
+    std::string destName_;
+    bool exitNavShowing_ = false;
+    bool dragMapWhenGarmin_ = false;
+    bool sessionRunning_ = false;
+    float trafficBarPosition_ = 0;
+    std::optional<ZVNaviInfo::Point> cameraMark_;
+    std::optional<int> turnArrowIndex_;
+    std::vector<uint64_t> observers_;
+    std::shared_ptr<ui::Button> btnExitNav_;
+    std::shared_ptr<ZVNavProgressView> progressView_;
+    std::shared_ptr<ZVNavLoadingBar> loadingBar_;
+    std::shared_ptr<ZVNavRoadGuideView> roadGuideView_;
 };

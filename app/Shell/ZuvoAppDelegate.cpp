@@ -157,9 +157,7 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     window_ = std::make_shared<ui::Window>(ui::Rect{0, 0, screen.width, screen.height});
     navigator.setWindow(window_);
     trace("window");
-    ZVNavViewController::setNavigationFlagHook([weak](bool on) {
-        if (auto self = weak.lock()) self->setIsNavigation(on);
-    });
+    installNavEnvironment();
     ZVScreenMap::registerScreens(navigator);
     for (const auto& p : ZVScreenMap::patterns()) trace(std::string("map ") + p.pattern);
     firstScreen_ = navigator.open(ZVScreenMap::kHomePageURL);

@@ -69,6 +69,8 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void launchAppRoutines();
     // The route searchers' view of this delegate, and where their route error reports go.
     void installRouteSearcherEnvironment();
+    // The guidance screen's view of this delegate.
+    void installNavEnvironment();
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();
     Json::Value apiServiceCommonParams() const;

@@ -1,6 +1,9 @@
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Shell/ZVRouteLogUploader.h"
 #include "app/Shell/ZuvoAppDelegate.h"
+
+#include "app/Guidance/ZVNavViewController.h"
+#include "app/Queries/ZVConfigURL.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 
@@ -37,4 +40,25 @@ void ZuvoAppDelegate::installRouteSearcherEnvironment() {
         [](const std::string& log, const std::string& logID, const std::string& routeID) {
             ZVRouteLogUploader::uploadLog(log, logID, routeID);
         });
+}
+
+void ZuvoAppDelegate::installNavEnvironment() {
+    std::weak_ptr<ZuvoAppDelegate> weak = weak_from_this();
+    ZVNavEnvironment e;
+    e.naviEngine = [weak]() -> ZVNavEnvironment::Engine {
+        auto d = weak.lock();
+        return d ? d->naviEngine() : nullptr;
+    };
+    e.mapView = [weak]() -> std::shared_ptr<NVMMapViewInternal> {
+        auto d = weak.lock();
+        return d ? d->mapView() : nullptr;
+    };
+    e.setProcessMapViewDelegate = [weak](const std::shared_ptr<QMMapViewDelegate>& delegate) {
+        if (auto d = weak.lock()) d->setProcessMapViewDelegate(delegate);
+    };
+    e.setIsNavigation = [weak](bool on) {
+        if (auto d = weak.lock()) d->setIsNavigation(on);
+    };
+    e.simunavLog = [] { return ZVConfigURL::sharedConfigUrl().simunavLog(); };
+    ZVNavEnvironment::install(std::move(e));
 }

@@ -640,6 +640,70 @@ bool render(const Picture& p, double scale, const std::string& file) {
 bool writeSlidePictures(const std::string& dir);
 bool writeGuidePictures(const std::string& dir);
 
+// The guidance screen's pictures: the turn icons (a white road bent into the turn, with its
+// arrowhead), the exit button's two faces and the heading marker.
+Picture turnIcon(const char* name, std::vector<double> path, std::vector<Shape> extra = {}) {
+    const Color white = hex(0xFFFFFF);
+    const size_t n = path.size();
+    const double x1 = path[n - 4], y1 = path[n - 3], x2 = path[n - 2], y2 = path[n - 1];
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
+    std::vector<Shape> shapes = std::move(extra);
+    shapes.push_back(line(path, white, 7));
+    shapes.push_back(polygon(
+        {x2 + ux * 9, y2 + uy * 9, x2 - uy * 9, y2 + ux * 9, x2 + uy * 9, y2 - ux * 9}, white));
+    return {name, 52, 52, std::move(shapes)};
+}
+
+std::vector<Picture> guidancePictures() {
+    const Color grey = hex(0xFFFFFF, 0.45);
+    const Color white = hex(0xFFFFFF);
+    return {
+        turnIcon("navi_left", {26, 48, 26, 22, 12, 22}),
+        turnIcon("navi_right", {26, 48, 26, 22, 40, 22}),
+        turnIcon("navi_slight_left", {28, 48, 28, 30, 16, 16}),
+        turnIcon("navi_slight_right", {24, 48, 24, 30, 36, 16}),
+        turnIcon("navi_turn_left_U-turn", {34, 48, 34, 18, 26, 12, 18, 18, 18, 34}),
+        turnIcon("navi_turn_right_U-turn", {18, 48, 18, 18, 26, 12, 34, 18, 34, 34}),
+        turnIcon("navi_fork_left", {26, 48, 26, 30, 14, 14}, {line({26, 30, 38, 14}, grey, 5)}),
+        turnIcon("navi_fork_right", {26, 48, 26, 30, 38, 14}, {line({26, 30, 14, 14}, grey, 5)}),
+        turnIcon("navi_fork_leftest", {26, 48, 26, 30, 10, 16},
+                 {line({26, 30, 26, 10}, grey, 5), line({26, 30, 42, 16}, grey, 5)}),
+        turnIcon("navi_fork_rightest", {26, 48, 26, 30, 42, 16},
+                 {line({26, 30, 26, 10}, grey, 5), line({26, 30, 10, 16}, grey, 5)}),
+        turnIcon("navi_divergence_middle", {26, 48, 26, 14},
+                 {line({26, 30, 10, 16}, grey, 5), line({26, 30, 42, 16}, grey, 5)}),
+        turnIcon("navi_fork_left_n", {26, 48, 26, 30, 10, 18},
+                 {line({26, 30, 20, 10}, grey, 5), line({26, 30, 32, 10}, grey, 5),
+                  line({26, 30, 42, 18}, grey, 5)}),
+        turnIcon("navi_gateway_to_left", {34, 48, 34, 14, 14, 14},
+                 {line({42, 48, 42, 6}, grey, 4)}),
+        turnIcon("navi_gateway_to_right", {18, 48, 18, 14, 38, 14},
+                 {line({10, 48, 10, 6}, grey, 4)}),
+        turnIcon("navi_island", {26, 48, 26, 36, 36, 26, 30, 14, 18, 14, 16, 26},
+                 {circle(26, 24, 9, grey)}),
+        turnIcon("navi_start", {26, 46, 26, 14}, {circle(26, 44, 6, hex(0x4CAF50))}),
+        {"navi_reach",
+         52,
+         52,
+         {line({16, 46, 16, 8}, white, 4), polygon({16, 8, 40, 15, 16, 24}, hex(0xE53935))}},
+        {"stopnav", 93, 35, {roundRect(1, 1, 91, 33, 8, hex(0xD9473B), hex(0x9E2A21), 1)}},
+        {"stopnav_highlight",
+         93,
+         35,
+         {roundRect(1, 1, 91, 33, 8, hex(0xA8352C), hex(0x7A1F18), 1)}},
+        {"loc_heading",
+         30,
+         30,
+         {circle(15, 15, 13, white), polygon({15, 4, 24, 24, 15, 19, 6, 24}, hex(0x1E88E5))}},
+        {"loc_heading_shine",
+         30,
+         30,
+         {circle(15, 15, 14, hex(0x90CAF9)), circle(15, 15, 12, white),
+          polygon({15, 4, 24, 24, 15, 19, 6, 24}, hex(0x1565C0))}},
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -652,6 +716,7 @@ int main(int argc, char** argv) {
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
+    for (auto& p : guidancePictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

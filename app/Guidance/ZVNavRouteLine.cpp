@@ -1,0 +1,28 @@
+#include "app/Guidance/ZVNavRouteLine.h"
+
+#include <vector>
+
+#include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "geo/MapGeometry.h"
+
+std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
+    const DriveNavigationInfo& route, const DriveNavigationTrafficSegments& traffic,
+    std::weak_ptr<NVMMapViewInternal> mapView) {
+    if (!route.route) return nullptr;
+    std::vector<NVMMapPoint> points;
+    std::vector<DriveNavigationSegmentPtr> segments;
+    for (const auto& segment : route.route->segments) {
+        if (!segment) continue;
+        const auto lines = segment->getMapPoints();
+        if (!lines || lines->empty() || lines->front().empty()) continue;
+        const auto& line = lines->front();
+        for (size_t i = points.empty() ? 0 : 1; i < line.size(); ++i)
+            points.push_back(line[i].mapPoint());
+        segments.push_back(segment);
+    }
+    if (points.size() < 2) return nullptr;
+    const NVMMapRect rect = NVMMapRectWithPoints(points.data(), points.size());
+    return ZVRouteOverlayView::initWithMapRect(rect, points.data(), nullptr, points.size(),
+                                               route.routeId, segments, traffic, 1,
+                                               std::move(mapView));
+}
