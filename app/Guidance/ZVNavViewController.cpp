@@ -13,6 +13,7 @@
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Notification.h"
@@ -176,8 +177,16 @@ void ZVNavViewController::viewDidAppear(bool animated) {
     if (env.setProcessMapViewDelegate)
         env.setProcessMapViewDelegate(
             std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
-    if (routeInfo) destName_ = routeInfo->end;
-    startNavigation();
+    // The opener sets the route and the places once the screen is open, which shows it at
+    // once: the session starts on the next turn of the main loop, with them in place.
+    std::weak_ptr<ZVNavViewController> weak =
+        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
+    dispatch::mainQueue().async([weak] {
+        auto self = weak.lock();
+        if (!self || self->sessionRunning_ || self->appearance() != Appearance::kAppeared) return;
+        if (self->routeInfo) self->destName_ = self->routeInfo->end;
+        self->startNavigation();
+    });
 }
 
 void ZVNavViewController::viewDidDisappear(bool animated) {
@@ -206,7 +215,6 @@ void ZVNavViewController::startNavigation() {
     navAudioPlayer_ = ZVNavAudioPlayer::init();
     navAudioPlayer_->setDelegate(
         std::dynamic_pointer_cast<ZVNavAudioPlayerDelegate>(shared_from_this()));
-    endSpeech();
     beginSpeech();
     const ZVNavEnvironment& env = environment();
     if (env.setIsNavigation) env.setIsNavigation(true);

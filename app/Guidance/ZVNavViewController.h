@@ -112,7 +112,7 @@ class ZVNavViewController : public ZVBaseViewController,
     static constexpr int kNaviPointZoomLevel = 16;
     // Prompts are cut to this many characters: a longer one would hold the speech engine, and
     // with it the next prompt, for minutes.
-    static constexpr size_t kMaxPromptCharacters = 200;
+    static constexpr size_t kMaxPromptCharacters = 100;
     static constexpr const char* kChimePrefix = "叮~";
     static constexpr const char* kChimeSound = "ding";
     static constexpr const char* kContinueText = "导航将继续";
@@ -240,6 +240,8 @@ class ZVNavViewController : public ZVBaseViewController,
     bool hasLocationTimer() const { return locationTimer_ != nullptr; }
     bool hasHideControlTimer() const { return hideControlViewTimer_ != nullptr; }
 
+    // The one queue speech is synthesised on, for the whole process.
+    static dispatch::SerialQueue& speechQueue();
     // Called when a prompt's WAV is about to play (path, the text spoken): the demo keeps them.
     static void setPromptHook(std::function<void(const std::string&, const std::string&)> hook);
 

@@ -25,8 +25,7 @@ struct ZVNavViewController::SpeechSession {
 namespace {
 
 dispatch::SerialQueue& ttsQueue() {
-    static auto* queue = new dispatch::SerialQueue("Zuvo.nav.tts");
-    return *queue;
+    return ZVNavViewController::speechQueue();
 }
 
 // Held while the prompt WAV is written, and while the main thread opens it for playing.
@@ -55,6 +54,11 @@ std::string cutCharacters(const std::string& s, size_t max) {
 }
 
 }  // namespace
+
+dispatch::SerialQueue& ZVNavViewController::speechQueue() {
+    static auto* queue = new dispatch::SerialQueue("Zuvo.nav.tts");
+    return *queue;
+}
 
 void ZVNavViewController::setPromptHook(
     std::function<void(const std::string&, const std::string&)> hook) {

@@ -186,10 +186,10 @@ class GuidanceTest : public ::testing::Test {
     }
     static void runFor(double seconds) { ns::RunLoop::main().runFor(seconds); }
     // Runs the main loop until `done`, letting the speech queue work in between.
-    static bool settle(const std::function<bool()>& done, int rounds = 400) {
+    static bool settle(const std::function<bool()>& done, int rounds = 400, double step = 0.05) {
         for (int i = 0; i < rounds && !done(); ++i) {
             dispatch::test::waitIdle(30);
-            ns::RunLoop::main().runFor(0.05);
+            ns::RunLoop::main().runFor(step);
         }
         return done();
     }

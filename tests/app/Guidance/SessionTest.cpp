@@ -1,0 +1,140 @@
+// The session frame: the option word, starting or resuming the engine, a failed start, the
+// controls on a tap, replay mode, the two ways guidance ends, the engine's states and reroutes.
+#include "app/Guidance/ZVNavWidgets.h"
+#include "app/Kit/ZVToastView.h"
+#include "platform/ui/Button.h"
+#include "tests/app/Guidance/GuidanceFixture.h"
+
+using guidance_test::GuidanceTest;
+namespace ne = norvi::map::naviengine;
+
+namespace {
+
+class Session : public GuidanceTest {
+  protected:
+    bool planShortTrip() { return plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}); }
+};
+
+}  // namespace
+
+TEST_F(Session, TheOptionWordFollowsCongestionAvoidance) {
+    ASSERT_TRUE(planShortTrip());
+    for (bool avoid : {false, true}) {
+        ns::UserDefaults::standard().setBool(kAvoidTrafficJamKey, avoid);
+        ZVNavViewController s("Zuvo://nav", {});
+        EXPECT_EQ(engine->naviCtrl()->options, avoid ? 63 : 55);
+        EXPECT_EQ(engine->naviCtrl()->ttsCallback, &navbridge::driveTTSCallback);
+        EXPECT_EQ(engine->naviCtrl()->context, &s);
+    }
+    EXPECT_EQ(engine->naviCtrl()->context, nullptr) << "a screen that is gone is no context";
+}
+
+TEST_F(Session, ARunningEngineIsKeptAndAPausedOneResumed) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_EQ(engine->startNavi(), 0);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(engine->getNaviStatus(), ne::kSessionRunning);
+    EXPECT_TRUE(isNavigation);
+    screen->stopNavigation();
+    EXPECT_EQ(engine->getNaviStatus(), ne::kSessionPaused);
+    EXPECT_FALSE(isNavigation);
+    EXPECT_EQ(routeScreen->exits, 1);
+    EXPECT_FALSE(routeScreen->arrival);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(engine->getNaviStatus(), ne::kSessionRunning);
+    EXPECT_TRUE(screen->sessionRunning());
+}
+
+TEST_F(Session, AFailedStartReleasesTheSpeechFileAndThePlayer) {
+    auto s = open();  // no engine to start
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->sessionRunning());
+    EXPECT_EQ(s->audioPlayer(), nullptr);
+    EXPECT_FALSE(isNavigation);
+    EXPECT_NE(ui::Navigator::shared().topViewController(), s.get());
+    EXPECT_TRUE(dispatch::test::waitIdle(30));
+    for (const auto& f : ns::files::list(ns::paths::caches()))
+        EXPECT_EQ(f.find(".wav"), std::string::npos) << "the speech file is left: " << f;
+    runFor(ZVNavViewController::kStartToastSeconds + 1);
+}
+
+TEST_F(Session, ATapShowsTheControlsForFiveSeconds) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    const auto exit = screen->exitButton();
+    ASSERT_NE(exit, nullptr);
+    runFor(5.1);
+    EXPECT_TRUE(exit->isHidden());
+    screen->showControlView();
+    EXPECT_FALSE(exit->isHidden());
+    runFor(4);
+    screen->showControlView();  // a second tap starts the five seconds again
+    runFor(4);
+    EXPECT_FALSE(exit->isHidden());
+    runFor(1.1);
+    EXPECT_TRUE(exit->isHidden());
+    EXPECT_FALSE(screen->hasHideControlTimer());
+}
+
+TEST_F(Session, ReplayFeedsTheEngineEverySecondOnlyInReplayMode) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    EXPECT_FALSE(screen->hasLocationTimer());
+    screen->stopNavigation();
+    simunavLog = "replay.txt";
+    ASSERT_NE(open(), nullptr);
+    EXPECT_TRUE(screen->hasLocationTimer());
+    screen->stopNavigation();
+    EXPECT_FALSE(screen->hasLocationTimer());
+}
+
+TEST_F(Session, ArrivalEndsWithoutPausingTheEngine) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    post(kNotifyArrivalCallback);
+    EXPECT_EQ(routeScreen->exits, 1);
+    EXPECT_TRUE(routeScreen->arrival);
+    EXPECT_EQ(engine->getNaviStatus(), ne::kSessionRunning);
+    EXPECT_FALSE(isNavigation);
+    EXPECT_FALSE(screen->sessionRunning());
+    // Later reports of the ended session reach nobody.
+    post(kNotifyArrivalCallback);
+    EXPECT_EQ(routeScreen->exits, 1);
+}
+
+TEST_F(Session, EngineStatesShowTheLoadingBarUntilTheNextUpdate) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    Json::Value info(Json::objectValue);
+    info[kNavCallBackState] = 4;
+    info[kNavCallBackStateMsg] = "已偏离路线，正在重新规划";
+    post(kNotifyStateCallback, info);
+    EXPECT_FALSE(screen->loadingBar()->isHidden());
+    EXPECT_EQ(screen->loadingBar()->message(), "已偏离路线，正在重新规划");
+    EXPECT_TRUE(screen->progressView()->isHidden());
+    Json::Value record(Json::objectValue);
+    record[kNavCallBackNavinfo] = ZVNaviInfo().toUserInfo();
+    post(kNotifyNaviInfoCallback, record);
+    EXPECT_TRUE(screen->loadingBar()->isHidden());
+    EXPECT_FALSE(screen->progressView()->isHidden());
+    // A state without a message changes nothing.
+    info[kNavCallBackStateMsg] = "";
+    post(kNotifyStateCallback, info);
+    EXPECT_TRUE(screen->loadingBar()->isHidden());
+}
+
+TEST_F(Session, AJamSwitchAddsTheSavedTimeAndAReroutedRouteKeepsTheDestinationName) {
+    ASSERT_TRUE(planShortTrip());
+    routeInfo->end = "人民公园";
+    ASSERT_NE(open(), nullptr);
+    screen->isFavRoute = true;
+    screen->handleYawRoute(false);
+    EXPECT_EQ(routeScreen->yaws, 1);
+    EXPECT_FALSE(screen->isFavRoute);
+    ASSERT_NE(screen->routeInfo, nullptr);
+    EXPECT_EQ(screen->routeInfo->end, "人民公园");
+    EXPECT_EQ(screen->routeInfo->start, "无名道路");
+    EXPECT_EQ(screen->routeInfo->tactic, 4);
+    EXPECT_EQ(screen->savedTime(), 0);
+    EXPECT_EQ(ns::UserDefaults::standard().integer(kUnpostNavRecordSaveTimeKey), 0);
+}

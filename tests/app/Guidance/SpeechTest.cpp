@@ -1,0 +1,156 @@
+// Spoken prompts on a running session: the chime and the synthesised remainder, every end of a
+// prompt clearing the busy flag, calls and interruptions, bad texts, and a main thread that
+// never waits for the speech engine.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/audio/Session.h"
+#include "tests/app/Guidance/GuidanceFixture.h"
+#include "tests/app/Guidance/SpeechSupport.h"
+
+using guidance_test::GuidanceTest;
+
+namespace {
+
+class Speech : public GuidanceTest {
+  protected:
+    Speech() {
+        EXPECT_TRUE(std::filesystem::exists(std::string(ZUVO_TTS_RESOURCES) + "/CNPackage.dat"))
+            << "the speech package is not built";
+        EXPECT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}));
+        EXPECT_NE(open(), nullptr);
+        EXPECT_TRUE(screen->sessionRunning());
+        // The engine's own first prompt, if any, is spoken and done with first.
+        settle([] { return !isTTSPlaying(); });
+        audio::test::clearPlayLog();
+    }
+    // A prompt as the engine hands it over: busy first, then the notification.
+    void speak(const std::string& text) {
+        setIsTTSPlaying(true);
+        Json::Value info(Json::objectValue);
+        info[kNavCallBackTTSText] = text;
+        post(kNotifyPlayTTS, info);
+    }
+    bool played(size_t count) {
+        return settle([&] { return plays().size() >= count && !isTTSPlaying(); }, 400, 0.5);
+    }
+    static bool endsWith(const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(Speech, AChimePromptPlaysTheChimeThenOurWavOfTheRest) {
+    speak("叮~前方路口右转");
+    ASSERT_TRUE(played(2));
+    const auto log = plays();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(endsWith(log[0].file, "/ding.wav")) << log[0].file;
+    EXPECT_EQ(log[0].ended, "finished");
+    EXPECT_EQ(log[1].ended, "finished");
+    EXPECT_LE(log[0].end, log[1].start);
+    EXPECT_EQ(screen->ttsText(), "前方路口右转");
+    EXPECT_FALSE(isTTSPlaying());
+    screen->stopNavigation();
+    EXPECT_EQ(log[1].hash, guidance_test::promptWavHash("前方路口右转"));
+}
+
+TEST_F(Speech, EveryEndOfAPromptClearsTheBusyFlag) {
+    // Stopped during playback.
+    speak("前方五百米进入长安街");
+    ASSERT_TRUE(settle([&] { return screen->audioPlayer()->isPlaying(); }));
+    EXPECT_TRUE(isTTSPlaying());
+    post(kNotifyStopTTS);
+    EXPECT_FALSE(isTTSPlaying());
+    EXPECT_EQ(plays().back().ended, "stopped");
+
+    // Interrupted.
+    speak("前方五百米进入长安街");
+    ASSERT_TRUE(settle([&] { return screen->audioPlayer()->isPlaying(); }));
+    audio::test::interrupt(true);
+    EXPECT_FALSE(isTTSPlaying());
+    EXPECT_EQ(plays().back().ended, "interrupted");
+    audio::test::interrupt(false, true);
+    EXPECT_TRUE(screen->needPlayTTS());
+
+    // Dropped during a call, spoken again after it.
+    screen->callEventCenterDidReceivedCallStateIncomingEvent();
+    const size_t before = plays().size();
+    speak("前方五百米进入长安街");
+    EXPECT_FALSE(isTTSPlaying());
+    screen->callEventCenterDidReceivedCallStateDisconnectedEvent();
+    speak("前方五百米进入长安街");
+    ASSERT_TRUE(played(before + 1));
+    EXPECT_EQ(plays().size(), before + 1);
+
+    // "导航将继续" is for background guidance only.
+    speak(ZVNavViewController::kContinueText);
+    EXPECT_FALSE(isTTSPlaying());
+    runFor(1);
+    EXPECT_EQ(plays().size(), before + 1);
+}
+
+TEST_F(Speech, BadTextsAreSkippedOrSpokenInPartWithoutStallingTheEngine) {
+    speak("");
+    EXPECT_FALSE(isTTSPlaying());
+    std::string longText;
+    for (int i = 0; i < 1000; ++i) longText += "前方路口";  // 4,000 characters, 12,000 bytes
+    longText += "右转";
+    speak(longText);
+    ASSERT_TRUE(played(1));
+    EXPECT_EQ(plays()[0].ended, "finished");
+    // Cut to the first characters: half a minute of speech at most.
+    EXPECT_LT(plays()[0].end - plays()[0].start, 30);
+    // Text that is not UTF-8 never reaches the screen: the bridge takes it silently.
+    EXPECT_EQ(navbridge::driveTTSCallback(nullptr, navbridge::kTTSSpeak, "\xE5\x89"), 1);
+    EXPECT_FALSE(isTTSPlaying());
+}
+
+TEST_F(Speech, NoSpeechFileOrAnUnplayableFileClearsTheBusyFlag) {
+    // The speech engine cannot start (no packages where it looks): nothing to play.
+    screen->stopNavigation();
+    ZVNavEnvironment e = ZVNavEnvironment::current();
+    e.speechResources = [] { return std::string("/nonexistent"); };
+    ZVNavEnvironment::install(e);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    speak("前方路口右转");
+    ASSERT_TRUE(settle([] { return !isTTSPlaying(); }));
+    EXPECT_TRUE(plays().empty());
+    // The chime missing from the bundle: the rest is still spoken (and fails the same way).
+    speak("叮~前方路口右转");
+    ASSERT_TRUE(settle([] { return !isTTSPlaying(); }));
+}
+
+TEST_F(Speech, TheMainThreadNeverWaitsForTheSpeechEngine) {
+    // The speech queue is held busy; everything the main thread does with prompts, up to the
+    // end of the session, returns meanwhile.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> holding{false};
+    ZVNavViewController::speechQueue().async([&] {
+        holding = true;
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+    });
+    while (!holding) std::this_thread::yield();
+    speak("前方路口右转");
+    speak("叮~前方路口左转");
+    runFor(1);
+    post(kNotifyStopTTS);
+    screen->stopNavigation();
+    EXPECT_FALSE(screen->sessionRunning());
+    EXPECT_FALSE(isTTSPlaying());
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE(dispatch::test::waitIdle(30));
+    runFor(1);
+    // What was queued for the ended session is dropped, not played.
+    for (const auto& p : plays()) EXPECT_TRUE(endsWith(p.file, "/ding.wav")) << p.file;
+}
