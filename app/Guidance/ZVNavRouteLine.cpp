@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Common/Model/FeaturePoints.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "geo/MapGeometry.h"
 
@@ -13,9 +14,13 @@ std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
     std::vector<DriveNavigationSegmentPtr> segments;
     for (const auto& segment : route.route->segments) {
         if (!segment) continue;
-        const auto lines = segment->getMapPoints();
-        if (!lines || lines->empty() || lines->front().empty()) continue;
-        const auto& line = lines->front();
+        std::vector<Coord> line;
+        if (const auto lines = segment->getMapPoints(); lines && !lines->empty())
+            line = lines->front();
+        // The engine's own replies carry the compact point text without its type.
+        if (line.empty() && segment->points && segment->points->rawPoints())
+            line = QMDecodeCoordinates(*segment->points->rawPoints());
+        if (line.empty()) continue;
         for (size_t i = points.empty() ? 0 : 1; i < line.size(); ++i)
             points.push_back(line[i].mapPoint());
         segments.push_back(segment);

@@ -7,6 +7,9 @@
 // the speech engine (which keeps process-wide state), so one session's end and the next one's
 // start cannot overlap; the WAV is guarded by a lock that the main thread only tries.
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "app/Guidance/ZVNavBridge.h"
@@ -41,6 +44,23 @@ std::function<void(const std::string&, const std::string&)>& promptHook() {
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The speech engine rewrites its one WAV from the start without shortening it: after a longer
+// prompt, the tail of that one would follow this one's samples. The file is cut to the length
+// its header states.
+void cutToHeader(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return;
+    unsigned char h[8] = {};
+    const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    if (!read || std::memcmp(h, "RIFF", 4) != 0) return;
+    const uint64_t stated =
+        8 + (uint64_t(h[4]) | uint64_t(h[5]) << 8 | uint64_t(h[6]) << 16 | uint64_t(h[7]) << 24);
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > stated && !ec)
+        std::filesystem::resize_file(path, stated, ec);
 }
 
 // The first `max` characters of UTF-8 text.
@@ -132,6 +152,7 @@ void ZVNavViewController::speakLater(const std::string& text) {
         {
             std::lock_guard lock(wavLock());
             path = TTSAudioFileForText(spoken);
+            if (!path.empty()) cutToHeader(path);
         }
         dispatch::mainQueue().async([weak, speech, path, spoken, generation] {
             auto self = weak.lock();

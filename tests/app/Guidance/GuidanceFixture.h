@@ -32,6 +32,7 @@
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
+#include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -98,6 +99,10 @@ class GuidanceTest : public ::testing::Test {
         ns::test::setDevice(d);
         ns::paths::ensureSandbox();
         forgetProcess();
+        // The track loggers the session starts upload to the collector fake.
+        EXPECT_TRUE(api.start());
+        api.installCannedReplies();
+        api.writeOverrideFile(ns::paths::documents());
         setIsTTSPlaying(false);
         auto& nav = ui::Navigator::shared();
         window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
@@ -126,6 +131,7 @@ class GuidanceTest : public ::testing::Test {
         ns::RunLoop::main().runFor(0.5);
         EXPECT_TRUE(dispatch::test::waitIdle(60));
         forgetProcess();
+        api.stop();
         ns::ManualClock::uninstall();
     }
 
@@ -196,6 +202,7 @@ class GuidanceTest : public ::testing::Test {
     static std::vector<audio::PlayEntry> plays() { return audio::test::playLog(); }
 
     platform::test::Sandbox sandbox;
+    tools::FakeApi api;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<norvi::map::naviengine::NaviEngine> engine;
     std::shared_ptr<RouteScreen> routeScreen = std::make_shared<RouteScreen>();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "naviengine/src/guidance/Player.h"
 #include "platform/audio/Session.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
 #include "tests/app/Guidance/SpeechSupport.h"
@@ -21,8 +22,19 @@ class Speech : public GuidanceTest {
         EXPECT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}));
         EXPECT_NE(open(), nullptr);
         EXPECT_TRUE(screen->sessionRunning());
-        // The engine's own first prompt, if any, is spoken and done with first.
-        settle([] { return !isTTSPlaying(); });
+        // The engine's own prompts at the start are spoken and done with first: nothing queued,
+        // nothing playing, for two seconds running. Paused, it makes no more.
+        engine->pauseNavi();
+        const auto quiet = [&] {
+            auto* block = engine->manager().engineBlock();
+            return block->player && block->player->queued() == 0 && !isTTSPlaying() &&
+                   !screen->audioPlayer()->isPlaying();
+        };
+        for (int round = 0; round < 20; ++round) {
+            EXPECT_TRUE(settle(quiet, 400, 0.5));
+            runFor(2);
+            if (quiet()) break;
+        }
         audio::test::clearPlayLog();
     }
     // A prompt as the engine hands it over: busy first, then the notification.
