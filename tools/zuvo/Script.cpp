@@ -32,6 +32,7 @@ const std::map<std::string, Form>& forms() {
         {"snapshot", {ScriptStep::kSnapshot, 0, true}},
         {"background", {ScriptStep::kBackground, 0, false}},
         {"foreground", {ScriptStep::kForeground, 0, false}},
+        {"guide", {ScriptStep::kGuide, 0, true}},
     };
     return table;
 }

@@ -11,6 +11,9 @@
 //   open URL             a screen URL opened as another application would open it
 //   snapshot NAME        the screen written as NAME.png in the output folder
 //   background           the application leaves the screen; `foreground` brings it back
+//   guide NAME           the guided trip across the city (run with --drive): planned from the
+//                        position, handed to guidance, driven to arrival; snapshots NAME-*.png
+//                        and each spoken prompt as a WAV in NAME-prompts/
 // Blank lines and lines starting with "#" are skipped.
 
 #include <optional>
@@ -31,7 +34,8 @@ struct ScriptStep {
         kOpen,
         kSnapshot,
         kBackground,
-        kForeground
+        kForeground,
+        kGuide
     };
     Kind kind = kWait;
     std::vector<double> numbers;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Common/Geo/CoordConvert.h"
+#include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/TestActions.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "tools/citynet/CityDrive.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakeapi/CityApi.h"
@@ -44,6 +46,7 @@
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/MapHomeStandIn.h"
+#include "tools/zuvo/ZuvoGuidedTrip.h"
 
 namespace tools {
 
@@ -241,7 +244,89 @@ void ZuvoApp::launch() {
         const auto centre = city_->anchor("centre").value_or(ZuvoPosition::defaultFix());
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
+    // The speech packages are built beside the program (or in the build tree), not kept with
+    // the bundle's pictures.
+    ZVNavEnvironment nav = ZVNavEnvironment::current();
+    nav.speechResources = [] { return speechResources().string(); };
+    ZVNavEnvironment::install(std::move(nav));
     startPosition();
+}
+
+std::filesystem::path speechResources() {
+    std::error_code ec;
+    const auto beside =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "resources";
+    if (!ec && std::filesystem::exists(beside / "CNPackage.dat", ec)) return beside;
+    return ZUVO_SPEECH_RESOURCES;
+}
+
+void ZuvoApp::startGuidedTrip() {
+    if (trip_ || !delegate_) return;
+    trip_ = std::make_shared<ZuvoGuidedTrip>();
+    if (!trip_->start(*delegate_)) trip_.reset();
+}
+
+bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::string* error) {
+    if (position_.kind != ZuvoPosition::kDrive) {
+        if (error) *error = "guide needs the drive (--drive)";
+        return false;
+    }
+    ZuvoGuidedTrip::keepPrompts(std::filesystem::path(outDir) / (name + "-prompts"));
+    // The position first: the trip starts where the user stands.
+    for (int i = 0; i < 30 && !trip_; ++i) {
+        startGuidedTrip();
+        if (!trip_) advance(1);
+    }
+    if (!trip_) {
+        if (error) *error = "no position to plan the trip from";
+        return false;
+    }
+    for (int i = 0; i < 120 && !trip_->guiding() && !trip_->failed(); ++i) advance(0.5);
+    if (!trip_->guiding()) {
+        if (error) *error = "the trip was not planned";
+        return false;
+    }
+    int shots = 0;
+    // The map follows the car and never settles while driving: a moment to draw, not a settle,
+    // which would run the clock on.
+    const auto shoot = [&](const std::string& what) {
+        advance(0.5);
+        char file[64];
+        std::snprintf(file, sizeof file, "-%d-", ++shots);
+        snapshot(outDir + "/" + name + file + what + ".png");
+    };
+    advance(3);
+    settle(10);
+    shoot("start");
+    constexpr double kLongestTripSeconds = 3600, kShotEverySeconds = 90;
+    double since = 0;
+    constexpr int kArrivingMetres = 150;
+    int reroutes = 0;
+    bool arriving = false;
+    for (double t = 0; t < kLongestTripSeconds && !trip_->ended(); t += 1, since += 1) {
+        advance(1);
+        if (trip_->ended()) break;
+        const auto& screen = trip_->screen();
+        if (!arriving && screen && screen->allDistance() > 0 &&
+            screen->distanceToEnd() < kArrivingMetres) {
+            arriving = true;
+            shoot("arriving");
+        } else if (trip_->reroutes() != reroutes) {
+            reroutes = trip_->reroutes();
+            shoot("reroute");
+        } else if (since >= kShotEverySeconds) {
+            since = 0;
+            shoot("driving");
+        }
+    }
+    advance(2);
+    shoot(trip_->arrived() ? "arrived" : "ended");
+    ZVNavViewController::setPromptHook({});
+    if (!trip_->arrived()) {
+        if (error) *error = "the trip did not reach its destination";
+        return false;
+    }
+    return true;
 }
 
 std::pair<double, double> ZuvoPosition::defaultFix() {
@@ -309,33 +394,9 @@ loc::Track standing(std::pair<double, double> at) {
 // off the road as a receiver puts it, then standing at the end.
 loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDay) {
     loc::Track track;
-    double t = 0, carried = 0;
-    for (const RoutePiece& piece : route.pieces) {
-        const double ms =
-            net.wayOf(piece.edge).kmh / 3.6 * net.jam(piece.edge, secondsOfDay).speedFactor;
-        const auto pts =
-            EdgeShapePart(net.edges()[size_t(piece.edge)], piece.fromOffset, piece.toOffset);
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            const double dx = pts[i + 1].first - pts[i].first,
-                         dy = pts[i + 1].second - pts[i].second;
-            const double len = std::hypot(dx, dy);
-            if (len <= 0) continue;
-            const double course =
-                std::fmod(90 - std::atan2(dy, dx) * 180 / 3.14159265358979323846 + 360, 360);
-            double at = carried;
-            for (; at < len; at += ms, t += 1) {
-                const double k = at / len;
-                const double noise = kDriveNoiseMetres * std::sin(t * 1.7);
-                track.fixes.push_back(fixAt(pts[i].first + dx * k + noise * dy / len,
-                                            pts[i].second + dy * k - noise * dx / len, t, course,
-                                            ms));
-            }
-            carried = at - len;
-        }
-    }
-    const NetPoint end = route.shape.back();
-    for (int i = 0; i < 60; ++i, t += 1)
-        track.fixes.push_back(fixAt(end.first, end.second, t, -1, 0));
+    double t = 0;
+    for (const DriveFix& f : DriveAlong(net, route, secondsOfDay, kDriveNoiseMetres))
+        track.fixes.push_back(fixAt(f.at.first, f.at.second, t++, f.course, f.speed));
     return track;
 }
 
@@ -545,6 +606,12 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 break;
             case ScriptStep::kForeground:
                 foreground();
+                break;
+            case ScriptStep::kGuide:
+                if (!guide(step.text, outDir, error)) {
+                    if (error) *error = ScriptError{step.line, *error}.message();
+                    return false;
+                }
                 break;
             case ScriptStep::kSnapshot: {
                 if (!settle()) ns::Log::warning("the map was still changing at " + step.text);

@@ -27,6 +27,7 @@ class FakeRouteService;
 namespace tools {
 
 class FakeApi;
+class ZuvoGuidedTrip;
 class FakeTileService;
 class CityNet;
 class CityPlaces;
@@ -53,6 +54,8 @@ struct ZuvoPosition {
 std::filesystem::path cityFolder();
 // Its outline; null with the reason when the city is missing or damaged.
 std::optional<CityOutline> loadCity(std::string* error);
+// Where the speech packages are: beside the program, or else in the build tree.
+std::filesystem::path speechResources();
 
 class ZuvoApp {
   public:
@@ -89,6 +92,11 @@ class ZuvoApp {
     bool snapshot(const std::string& path);
     void background();
     void foreground();
+    // The guided trip (see ZuvoGuidedTrip): snapshots `name`-*.png and the prompts' WAVs under
+    // `name`-prompts/ in `outDir`; false with the reason when it does not reach arrival.
+    bool guide(const std::string& name, const std::string& outDir, std::string* error);
+    // In a window: the trip starts once the application has a position.
+    void startGuidedTrip();
 
     // Runs every step; false with "script:LINE: reason" on the first one that fails.
     bool run(const ParsedScript& script, const std::string& outDir, std::string* error);
@@ -120,6 +128,7 @@ class ZuvoApp {
     std::function<void()> frameHook_;
     std::vector<ui::Point> held_;  // the finger a `hold` left down
     std::chrono::steady_clock::time_point lastChange_;
+    std::shared_ptr<ZuvoGuidedTrip> trip_;
 };
 
 }  // namespace tools

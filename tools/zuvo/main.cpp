@@ -8,7 +8,9 @@
 //                                         no window: the script's steps, snapshots into DIR
 // The position: a fix standing on the street south of the people's park by default;
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
-//   --drive         standing there, then driving each route the route service plans
+//   --drive         standing there, then driving each route the route service plans; the
+//                   guided trip across the city starts by itself (headless without a script:
+//                   the first launch's screens, then the trip, into --out)
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 #include <malloc.h>
 
@@ -21,6 +23,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Timer.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tools/zuvo/LaunchReport.h"
 #include "tools/zuvo/Script.h"
@@ -31,13 +34,20 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: zuvo [--track FILE | --drive] [--screenshot FILE | --report-launch]\n"
-                 "       zuvo [--track FILE | --drive] --headless --script FILE --out DIR\n");
+                 "       zuvo [--track FILE | --drive] --headless --script FILE --out DIR\n"
+                 "       zuvo --drive --headless --out DIR\n");
     return 2;
 }
 
+// What `--headless --drive` runs without a script of its own.
+constexpr const char* kDriveScript =
+    "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\nwait 1\n"
+    "drag 300 240 20 240\nwait 2\ntap 98 294\nwait 1\nguide app-nav\n";
+
 int headless(const std::string& scriptPath, const std::string& out,
              const tools::ZuvoPosition& position) {
-    const auto text = ns::files::readAll(scriptPath);
+    const auto text = scriptPath.empty() ? std::optional<std::string>(kDriveScript)
+                                         : ns::files::readAll(scriptPath);
     if (!text) {
         std::fprintf(stderr, "zuvo: cannot read %s\n", scriptPath.c_str());
         return 2;
@@ -90,6 +100,9 @@ int windowed(const std::string& screenshot, bool reportLaunch,
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;
     }
+    std::shared_ptr<ns::Timer> trip;
+    if (position.kind == tools::ZuvoPosition::kDrive)
+        trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
     if (screenshot.empty() && !reportLaunch) return host->run();
     bool open = true;
     app.setFrameHook([&] { open = open && host->pump(); });
@@ -146,7 +159,8 @@ int main(int argc, char** argv) {
     }
     if (isHeadless) {
         if (reportLaunch) return usage();
-        if (script.empty() || out.empty()) return usage();
+        if (out.empty()) return usage();
+        if (script.empty() && position.kind != tools::ZuvoPosition::kDrive) return usage();
         return headless(script, out, position);
     }
     if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
