@@ -85,6 +85,18 @@ TEST_F(ZuvoProgram, ABadScriptLineStopsBeforeAnythingRuns) {
     EXPECT_FALSE(ns::files::exists(home()));
 }
 
+TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
+    const std::string out = sandbox.root() + "/out";
+    ASSERT_EQ(run("--headless --drive --out " + out), 0) << log;
+    EXPECT_NE(log.find("guidance ended at the destination"), std::string::npos) << log;
+    EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-1-start.png", 1), nullptr);
+    const auto prompts = ns::files::readAll(out + "/app-nav-prompts/prompts.txt").value_or("");
+    EXPECT_NE(prompts.find("01.wav  出发"), std::string::npos) << prompts;
+    const auto wav = ns::files::readAll(out + "/app-nav-prompts/01.wav").value_or("");
+    EXPECT_GT(wav.size(), 16000u) << "half a second of 16-bit speech at least";
+    EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+}
+
 TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     const std::string shot = sandbox.root() + "/window.png";
     ASSERT_EQ(run("--screenshot " + shot, "xvfb-run -a -s '-screen 0 800x1200x24' "), 0) << log;
