@@ -2,6 +2,8 @@
 // tap, the notifications of the callback bridge and the teardown.
 #include "app/Guidance/ZVNavViewController.h"
 
+#include <pthread.h>
+
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
 #include "Common/Log/WebLogger.h"
@@ -77,8 +79,19 @@ ZVNavViewController::ZVNavViewController(const std::string&, const ui::URLQuery&
         c.trafficJamSwitchCallback = navbridge::driveTrafficJamSwitchCallback;
         c.ttsBckgCallback = navbridge::driveTTSBckgCallback;
         c.routeInfoPBCallback = navbridge::routeInfoPBCallback;
-        // Handing the block back: the engine copies the settings into its own block.
+        // Handing the block back: the engine copies the settings into its own block, which the
+        // core thread of an engine already guiding reads under its two locks.
+        ne::NaviControl_t* own = engine->manager().engineBlock();
+        const bool locked = own != nullptr && own->hasSync();
+        if (locked) {
+            pthread_mutex_lock(&own->ctrlMutex);
+            pthread_mutex_lock(&own->dataMutex);
+        }
         engine->manager().init(c);
+        if (locked) {
+            pthread_mutex_unlock(&own->dataMutex);
+            pthread_mutex_unlock(&own->ctrlMutex);
+        }
         engine->setSearchType(-1);
     }
     mapNavType_ = 0;
