@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Queries/ZVRouteServiceAddress.h"
+#include "app/Route/ZVNaviClock.h"
 #include "mapsdk/QMMapViewDelegate.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
@@ -56,13 +57,14 @@ ZVNavTrafficRefresh::Fetcher ZVNavTrafficRefresh::engineFetcher(
         control->options = settings->options;
         const ne::_Point_t start{q.start.x, q.start.y};
         if (q.isFavRoute) {
-            ne::NaviEngine::initWithRouteFromJamWithRef(
-                q.routeId, start, q.linkId, q.favRouteId, kJamTactic, 0, 0, q.url,
-                std::move(control), q.timeLeftSeconds, out, gotNewRouteAvoidJam, q.ts);
+            ne::NaviEngine::initWithRouteFromJamWithRef(q.routeId, start, q.linkId, q.favRouteId,
+                                                        kJamTactic, 0, 0, q.url, std::move(control),
+                                                        q.timeLeftSeconds, out, gotNewRouteAvoidJam,
+                                                        q.ts, ZVNaviClock::shared());
         } else {
             ne::NaviEngine::initWithRouteFromJam(q.routeId, start, kJamTactic, 0, 0, q.url,
                                                  std::move(control), q.timeLeftSeconds, out,
-                                                 gotNewRouteAvoidJam, q.ts);
+                                                 gotNewRouteAvoidJam, q.ts, ZVNaviClock::shared());
         }
         return out;
     };
