@@ -11,10 +11,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
-#include "tools/citynet/CityPlaces.h"
-#include "tools/citynet/CityRouteService.h"
-#include "tools/fakes/FakeRouteService.h"
-#include "tools/samplecity/SampleCity.h"
+#include "tools/citynet/CityRouteServer.h"
 
 namespace {
 
@@ -34,10 +31,9 @@ struct Session : ZVNavTrafficRefreshDelegate {
 
 class NavTrafficEngine : public ::testing::Test {
   protected:
-    NavTrafficEngine() : net_(city_), places_(city_, net_), routes_(net_, places_) {
+    NavTrafficEngine() {
         ns::ManualClock::install();
         ns::paths::ensureSandbox();
-        routes_.attach(service_);
         ne::DataFetcher::SetCurlCancelFlag(false);
         NAVSERVER() = service_.baseUrl();
     }
@@ -75,11 +71,8 @@ class NavTrafficEngine : public ::testing::Test {
     }
 
     platform::test::Sandbox sandbox_;
-    const tools::SampleCity city_;
-    const tools::CityNet net_;
-    const tools::CityPlaces places_;
-    tools::CityRouteService routes_;
-    routefixtures::FakeRouteService service_;
+    tools::CityRouteServer city_;
+    routefixtures::FakeRouteService& service_ = city_.service;
     std::shared_ptr<Session> session_ = std::make_shared<Session>();
     std::shared_ptr<ZVNavTrafficRefresh> refresh_;
 };

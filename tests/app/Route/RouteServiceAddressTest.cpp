@@ -10,10 +10,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
-#include "tools/citynet/CityPlaces.h"
-#include "tools/citynet/CityRouteService.h"
-#include "tools/fakes/FakeRouteService.h"
-#include "tools/samplecity/SampleCity.h"
+#include "tools/citynet/CityRouteServer.h"
 
 namespace {
 
@@ -39,10 +36,9 @@ void writeRouteEndpoint(const std::string& url) {
 
 class RouteServiceAddress : public ::testing::Test {
   protected:
-    RouteServiceAddress() : net_(city_), places_(city_, net_), routes_(net_, places_) {
+    RouteServiceAddress() {
         ns::ManualClock::install();
         ns::paths::ensureSandbox();
-        routes_.attach(service_);
         norvi::map::naviengine::DataFetcher::SetCurlCancelFlag(false);
         ZVRouteSearcher::setEnvironment({});
     }
@@ -61,11 +57,8 @@ class RouteServiceAddress : public ::testing::Test {
     }
 
     platform::test::Sandbox sandbox_;
-    const tools::SampleCity city_;
-    const tools::CityNet net_;
-    const tools::CityPlaces places_;
-    tools::CityRouteService routes_;
-    routefixtures::FakeRouteService service_;
+    tools::CityRouteServer city_;
+    routefixtures::FakeRouteService& service_ = city_.service;
 };
 
 TEST_F(RouteServiceAddress, TheOverrideReadAtLaunchHoldsForTheWholeRun) {
