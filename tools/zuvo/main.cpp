@@ -106,6 +106,8 @@ int windowed(const std::string& screenshot, bool reportLaunch,
             return 1;
         }
         std::printf("%s\n", tools::launchReport(app.lastChange()).c_str());
+        // Whoever reads the report through a pipe sees it while the window still shows.
+        std::fflush(stdout);
         return 0;
     }
     host->pump();
