@@ -279,14 +279,16 @@ bool Context::readImagePixels(uint8_t* out) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, impl_->scratch.data());
     if (glGetError() != GL_NO_ERROR) return false;
     // GL's row 0 is the bottom one; one pass flips the rows and swaps red and blue.
+    // Whole pixels at a time (bytes R, G, B, A read as one little-endian word), which the
+    // compiler turns into vector shuffles.
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = &impl_->scratch[size_t(h - 1 - y) * line];
         uint8_t* to = out + size_t(y) * line;
         for (size_t x = 0; x < line; x += 4) {
-            to[x] = from[x + 2];
-            to[x + 1] = from[x + 1];
-            to[x + 2] = from[x];
-            to[x + 3] = from[x + 3];
+            uint32_t p;
+            std::memcpy(&p, from + x, 4);
+            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            std::memcpy(to + x, &p, 4);
         }
     }
     return true;
