@@ -43,11 +43,11 @@ bool GLView::makeCurrent() {
 
 void GLView::layoutSubviews() {
     if (!context_) return;
-    // A resize loses the framebuffer's pixels.
-    readBack();
     const double s = contentScaleFactor();
     const int w = pixels(bounds().width, s), h = pixels(bounds().height, s);
     if (w != context_->width() || h != context_->height()) {
+        // A resize loses the framebuffer's pixels.
+        readBack();
         if (context_->makeCurrent()) context_->resize(w, h);
     }
 }
