@@ -90,8 +90,9 @@ struct Guidance {
         nav.map("Zuvo://nav", [](const ui::URLMatch& m) {
             return std::make_shared<ZVNavViewController>(m.url, m.query);
         });
+        // The window is not shown: the map's frames are drawn by their own display link, not
+        // by the work of a fix, and would only slow the set-up.
         nav.open("Zuvo://route");
-        window->makeKeyAndVisible();
         map = NVMMapViewInternal::initWithFrame({0, 0, 320, 460});
         map->startUpdateLocation();
         loc::Track standing;
