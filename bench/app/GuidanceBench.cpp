@@ -51,8 +51,8 @@ struct Planned : ZVRouteSearcherDelegate {
     void failWithRouteSearcher(ZVRouteSearcher&) override {}
 };
 
-// A guidance session on the sample city, set up once: the screen over a map view with a
-// position, its engine paused so that only the bench drives it.
+// A guidance session on the sample city, set up once, its engine paused so that only the bench
+// drives it. Without a map view: the location marker's move is not in the figures.
 struct Guidance {
     platform::test::Sandbox sandbox;
     tools::FakeApi api;
@@ -62,7 +62,6 @@ struct Guidance {
     tools::CityRouteService routes{net, places};
     routefixtures::FakeRouteService service;
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<NVMMapViewInternal> map;
     std::shared_ptr<ZVHomePageRouteSearcher> searcher;
     std::shared_ptr<ZVNavViewController> screen;
     bool ready = false;
@@ -93,20 +92,6 @@ struct Guidance {
         // The window is not shown: the map's frames are drawn by their own display link, not
         // by the work of a fix, and would only slow the set-up.
         nav.open("Zuvo://route");
-        map = NVMMapViewInternal::initWithFrame({0, 0, 320, 460});
-        map->startUpdateLocation();
-        loc::Track standing;
-        for (int i = 0; i < 3; ++i) {
-            const NVMCoordinate c = NVMCoordinateForMapPoint({x0 + 900, y0 + 700});
-            loc::Location l;
-            l.latitude = c.latitude;
-            l.longitude = c.longitude;
-            l.horizontalAccuracy = 10;
-            l.timestamp = i;
-            standing.fixes.push_back(l);
-        }
-        loc::Feed::shared().play(standing);
-        ns::RunLoop::main().runFor(3);
         auto answers = std::make_shared<Planned>();
         searcher = std::make_shared<ZVHomePageRouteSearcher>();
         searcher->setDelegate(answers);
@@ -120,7 +105,6 @@ struct Guidance {
         ZVNavEnvironment e;
         auto engine = searcher->naviEngine();
         e.naviEngine = [engine] { return engine; };
-        e.mapView = [this] { return map; };
         e.speechResources = [] { return std::string(ZUVO_TTS_RESOURCES); };
         ZVNavEnvironment::install(std::move(e));
         screen = std::dynamic_pointer_cast<ZVNavViewController>(nav.open("Zuvo://nav"));
@@ -132,7 +116,7 @@ struct Guidance {
             dispatch::test::waitIdle(30);
             ns::RunLoop::main().runFor(0.5);
         }
-        ready = screen->sessionRunning() && map->userLocation() != nullptr;
+        ready = screen->sessionRunning();
     }
 };
 
