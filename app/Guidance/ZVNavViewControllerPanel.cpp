@@ -122,7 +122,7 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
             p.setDistanceToDest(r.distToEnd);
             p.setLeftTurnDistance(r.distToNaviPoint);
             if (const auto icon = turnIconName(r.type, r.nFork, r.idxFork, r.turnTo)) {
-                if (auto image = gfx::Image::named(*icon + ".png")) {
+                if (auto image = gfx::Image::named(*icon)) {
                     p.setDriveHintImage(*icon, std::move(image));
                     p.setTurnIndexNumber(r.type == 2
                                              ? std::optional<std::string>(std::to_string(r.idxFork))

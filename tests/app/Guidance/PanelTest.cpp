@@ -72,7 +72,7 @@ TEST(TurnIcon, FirstMatchingRowOfTheTableWins) {
             << c.turnTo;
         // Every icon the table names is in the bundle.
         if (icon) {
-            EXPECT_NE(gfx::Image::named(*icon + ".png"), nullptr) << *icon;
+            EXPECT_NE(gfx::Image::named(*icon), nullptr) << *icon;
         }
     }
 }
