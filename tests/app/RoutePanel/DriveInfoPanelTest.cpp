@@ -52,10 +52,9 @@ class DriveInfoPanel : public routepanel::testing::PanelTest {
         window_->addSubview(parent_);
         panel_ = std::make_shared<ZVDriveInfoViewController>();
         uploads().clear();
-        ZVRouteLogSink::install(
-            [](const std::string& log, const std::string&, const std::string&) {
-                uploads().push_back(log);
-            });
+        ZVRouteLogSink::install([](const std::string& log, const std::string&, const std::string&) {
+            uploads().push_back(log);
+        });
     }
     ~DriveInfoPanel() override { ZVRouteLogSink::install(nullptr); }
 
@@ -74,10 +73,9 @@ class DriveInfoPanel : public routepanel::testing::PanelTest {
 TEST_F(DriveInfoPanel, StepTextsNumberAcrossSubStepsAndRowsFollowThem) {
     auto route = cityRoute();
     show(route);
-    const std::vector<std::string> expected{"1.从起点向[正东方向]出发，沿[长安街]行驶800米",
-                                            "2.右转进入[东三环中路]，行驶2.1公里",
-                                            "3.靠左进入[京沈高速]", "4.沿[京沈高速]行驶12公里",
-                                            "5.到达[北京南站]"};
+    const std::vector<std::string> expected{
+        "1.从起点向[正东方向]出发，沿[长安街]行驶800米", "2.右转进入[东三环中路]，行驶2.1公里",
+        "3.靠左进入[京沈高速]", "4.沿[京沈高速]行驶12公里", "5.到达[北京南站]"};
     EXPECT_EQ(panel_->rawSegmentTexts(), expected);
     EXPECT_EQ(panel_->stepIndexPaths(),
               (std::vector<ZVStepIndexPath>{{0, -1}, {1, -1}, {2, 0}, {2, 1}, {2, 2}}));
@@ -267,10 +265,12 @@ TEST_F(DriveInfoPanel, BadInputLaysOutWithoutOverlapOrCrash) {
     };
     const Case cases[] = {
         {"no steps", {}, {summary("a", 0, 0)}},
-        {"empty names", {step(1, ""), step(2, "", {step(1, ""), step(2, "[]")})},
+        {"empty names",
+         {step(1, ""), step(2, "", {step(1, ""), step(2, "[]")})},
          {summary("a", 0, 0, -5), summary("b", 4000000000UL, 4000000000UL, 2147483647)}},
         {"emoji", {step(1, emoji), step(2, "[未闭合的标记")}, {summary("a", 60, 999)}},
-        {"long", {step(1, longText), step(2, std::string(500, 'x'))},
+        {"long",
+         {step(1, longText), step(2, std::string(500, 'x'))},
          {summary("a", 1, 1), summary("b", 2, 2), summary("c", 3, 3)}},
     };
     for (const Case& c : cases) {
