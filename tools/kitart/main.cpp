@@ -338,6 +338,41 @@ std::vector<Picture> routePanelPictures() {
     };
 }
 
+// The route details panel's step table and grab handle: start and end marks, the share
+// button, the handle's tab (small and held) and the table's edge shades.
+std::vector<Picture> routeDetailsPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto mark = [&](const char* name, uint32_t colour) {
+        return Picture{
+            name, 25, 25, {circle(12.5, 12.5, 11, hex(colour)), circle(12.5, 12.5, 4.5, white)}};
+    };
+    auto share = [&](const char* name, uint32_t colour) {
+        const Color c = hex(colour);
+        return Picture{name,
+                       28,
+                       28,
+                       {line({8, 14, 20, 7}, c, 1.5), line({8, 14, 20, 21}, c, 1.5),
+                        circle(7, 14, 3.5, c), circle(21, 6.5, 3.5, c), circle(21, 21.5, 3.5, c)}};
+    };
+    auto handle = [&](const char* name, double h, uint32_t fill) {
+        return Picture{
+            name, 321, h, {roundRect(0.5, 0.5, 320, h + 10, 8, hex(fill), hex(0xDDDAD4), 1)}};
+    };
+    auto shade = [](const char* name, double top, double bottom) {
+        return Picture{
+            name,
+            320,
+            6,
+            {{Shape::kGradient, {0, 0, 320, 6}, hex(0x000000, top), {}, 0, hex(0x000000, bottom)}}};
+    };
+    return {
+        mark("start_point", 0x3AA54A),         mark("end_point", 0xE8532F),
+        share("route_share", 0x7B7B7B),        share("route_share_h", 0x363533),
+        handle("movetouchview", 23, 0xFFFFFF), handle("movetouchviewscaled", 31, 0xF6F5F2),
+        shade("table_shade_small", 0.12, 0),   shade("table_bottom_shade_small", 0, 0.12),
+    };
+}
+
 // A five-pointed star around (cx, cy).
 std::vector<double> star(double cx, double cy, double outer, double inner) {
     std::vector<double> pts;
@@ -649,6 +684,7 @@ int main(int argc, char** argv) {
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
     for (auto& p : routePanelPictures()) all.push_back(std::move(p));
+    for (auto& p : routeDetailsPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
