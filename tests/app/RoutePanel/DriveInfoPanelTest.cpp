@@ -5,6 +5,7 @@
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Route/ZVParseDriveInfo.h"
+#include "app/Route/ZVTouchDispatcherView.h"
 #include "tests/app/RoutePanel/PanelFixture.h"
 #include "tests/app/RoutePanel/RouteFixture.h"
 
@@ -204,8 +205,91 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
     EXPECT_EQ(screen.tactics, std::vector<int>{0});
     EXPECT_FALSE(panel_->distanceShortButton()->isEnabled());
     EXPECT_TRUE(panel_->timeShortButton()->isEnabled());
+    // The panel comes back just high enough to show the buttons row.
+    EXPECT_EQ(expandable().height(), expandable().minHeight() + 50);
     panel_->failWithRouteSearcher(searcher);
     EXPECT_EQ(panel_->routeInfo(), shortest);
+}
+
+TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {
+    struct Saver : PlainScreen {
+        int saved = 0;
+        void completeSaveFavourite(const std::shared_ptr<ZVFavourite>&) override { ++saved; }
+    } screen;
+    panel_->setDelegate(&screen);
+    std::vector<std::string> asked;
+    std::shared_ptr<ZVFavourite> offered;
+    ZVDriveInfoViewController::setRenamePopUp([&](const std::shared_ptr<ZVFavourite>& f,
+                                                  const std::string& title,
+                                                  const std::string& text) {
+        offered = f;
+        asked = {title, text};
+    });
+    auto route = cityRoute("saved-route");
+    route->requestURL = "https://route.example/plan?a=1";
+    show(route);
+    expandable().changeToHeight(548, false);
+    table().setContentOffset({0, 200});
+    table().layoutIfNeeded();
+    ZVCollectView* star = panel_->favoriteButton();
+    ASSERT_TRUE(star);
+    EXPECT_FALSE(star->isSelected());
+    panel_->favoriteClicked();  // not yet a favourite: only the naming pop-up opens
+    EXPECT_EQ(asked, (std::vector<std::string>{"路线名称", "自驾：我的位置到北京南站"}));
+    EXPECT_FALSE(star->isSelected());
+    ASSERT_TRUE(offered);
+    panel_->completeRenameFavourite(offered);
+    EXPECT_TRUE(star->isSelected());
+    EXPECT_TRUE(star->isFavoured());
+    EXPECT_EQ(screen.saved, 1);
+    panel_->favoriteClicked();  // a favourite: removed at once
+    EXPECT_FALSE(star->isSelected());
+    EXPECT_FALSE(panel_->favour());
+    ZVDriveInfoViewController::setRenamePopUp(nullptr);
+}
+
+TEST_F(DriveInfoPanel, ShadowsTellWhetherThereIsMoreToScroll) {
+    show(cityRoute());
+    auto& container = *panel_->infoTableViewController();
+    ui::View* topShade = expandable().viewWithTag(ZVInfoTableViewController::kTopShadowTag);
+    ui::View* bottomShade = parent_->viewWithTag(ZVInfoTableViewController::kBottomShadowTag);
+    ASSERT_TRUE(topShade);
+    ASSERT_TRUE(bottomShade);
+    EXPECT_EQ(bottomShade->frame(), (ui::Rect{0, 568 - 6, 320, 6}));
+    table().layoutIfNeeded();
+    table().setContentOffset({0, 0});
+    container.refreshShader();
+    EXPECT_TRUE(topShade->isHidden());
+    EXPECT_FALSE(bottomShade->isHidden());  // 9 rows run past the visible window
+    table().setContentOffset({0, 200});
+    container.refreshShader();
+    EXPECT_FALSE(topShade->isHidden());
+    EXPECT_TRUE(bottomShade->isHidden());
+}
+
+TEST(TouchCatcher, HandsEachBeganTouchToItsDelegateAndSwallowsItWithout) {
+    struct Panel : ZVTouchDispatcherViewDelegate {
+        std::vector<ui::Point> points;
+        void touchesBeginAtPoint(ui::Point p, ZVTouchDispatcherView& v) override {
+            points.push_back(p);
+            v.removeFromSuperview();  // the usual answer: it takes the catcher away
+        }
+    } panel;
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    auto below = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+    window->addSubview(below);
+    auto catcher = std::make_shared<ZVTouchDispatcherView>(ui::Rect{0, 0, 320, 480});
+    catcher->setDelegate(&panel);
+    window->addSubview(catcher);
+    std::weak_ptr<ZVTouchDispatcherView> weak = catcher;
+    catcher.reset();
+    window->touch(ui::TouchPhase::kBegan, {{30, 40}}, 0);
+    window->touch(ui::TouchPhase::kEnded, {{30, 40}}, 0.05);
+    EXPECT_EQ(panel.points, (std::vector<ui::Point>{{30, 40}}));
+    EXPECT_TRUE(weak.expired());
+    auto silent = std::make_shared<ZVTouchDispatcherView>(ui::Rect{0, 0, 320, 480});
+    window->addSubview(silent);
+    EXPECT_EQ(window->hitTest({30, 40}), silent.get());
 }
 
 TEST_F(DriveInfoPanel, OneRouteShowsAgainRemovesAndSwipes) {

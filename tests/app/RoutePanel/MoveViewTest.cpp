@@ -140,6 +140,22 @@ TEST_F(CandidateList, AFlingGlidesAndATouchStopsIt) {
     EXPECT_FALSE(list_->isDecelerating());
 }
 
+TEST_F(CandidateList, ATapOnTheCollapsedHandleBringsTheCandidatesBack) {
+    Screen screen;
+    list_->setDelegate(&screen);
+    auto pois = places(4);
+    list_->moveUpInView(*host_, &pois, false, nullptr);
+    list_->moveDownInView(*host_, 31, false, nullptr);
+    EXPECT_EQ(list_->frame().y, 568 - 31);
+    tap(*window_, {160, 568 - 15});
+    runFor(1);
+    EXPECT_EQ(list_->frame().y, 568 - 151);
+    EXPECT_TRUE(list_->haveLocate());
+    ASSERT_EQ(screen.frames.size(), 1u);
+    EXPECT_EQ(screen.frames[0], (ui::Rect{0, 151, 320, 151}));
+    EXPECT_EQ(screen.points[0].x, 10);
+}
+
 TEST_F(CandidateList, ADelegateThatHandlesNothingIsNeverAsked) {
     struct Silent : ZVMoveViewDelegate {};
     Silent silent;
