@@ -14,6 +14,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 
 namespace {
 
@@ -188,11 +189,15 @@ void ZVDriveInfoViewController::buildTacticButtons() {
     for (const Tactic& t : tactics) {
         if (*t.button) continue;
         auto button = ui::Button::make();
+        button->titleLabel().setFont(gfx::Font::system(14));
+        button->titleLabel().setTextAlignment(gfx::TextAlign::kCenter);
+        button->layer().setBorderWidth(1);
+        button->layer().setBorderColor(ui::Color::hex(0xDDDAD4, 1));
+        button->layer().setCornerRadius(4);
         button->setTitle(t.title, ui::control::kNormal);
         button->setTitleColor(ui::Color::hex(ZVRouteSummaryTabs::kTextColor, 1),
                               ui::control::kNormal);
         button->setTitleColor(ui::Color::hex(0xff9000, 1), ui::control::kDisabled);
-        button->titleLabel().setFont(gfx::Font::system(14));
         ZVDriveInfoViewController* me = this;
         button->addTarget(ui::control::kTouchUpInside, [me](ui::Control& c) {
             me->changeSchemeButtonClicked(static_cast<ui::Button&>(c));

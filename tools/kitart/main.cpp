@@ -346,13 +346,15 @@ std::vector<Picture> routeDetailsPictures() {
         return Picture{
             name, 25, 25, {circle(12.5, 12.5, 11, hex(colour)), circle(12.5, 12.5, 4.5, white)}};
     };
+    // Drawn as large as the button: the button's image insets shrink it to the middle.
     auto share = [&](const char* name, uint32_t colour) {
         const Color c = hex(colour);
-        return Picture{name,
-                       28,
-                       28,
-                       {line({8, 14, 20, 7}, c, 1.5), line({8, 14, 20, 21}, c, 1.5),
-                        circle(7, 14, 3.5, c), circle(21, 6.5, 3.5, c), circle(21, 21.5, 3.5, c)}};
+        return Picture{
+            name,
+            48,
+            48,
+            {line({12, 24, 36, 11}, c, 3), line({12, 24, 36, 37}, c, 3), circle(11, 24, 6.5, c),
+             circle(36, 10.5, 6.5, c), circle(36, 37.5, 6.5, c)}};
     };
     auto handle = [&](const char* name, double h, uint32_t fill) {
         return Picture{
