@@ -180,16 +180,7 @@ bool ZVExpandableView::startDeceleratingWithOriginVelocity(double v) {
     placeAtHeight(hf);
     if (delegate_) delegate_->expandableViewDidChangeToHeight(*this, hf);
 
-    if (ui::View* parent = superview()) {
-        if (ui::View* old = parent->viewWithTag(ZVTouchDispatcherView::kTag))
-            old->removeFromSuperview();
-        auto catcher = std::make_shared<ZVTouchDispatcherView>(parent->bounds());
-        catcher->setTag(ZVTouchDispatcherView::kTag);
-        catcher->setUserInteractionEnabled(true);
-        catcher->setBackgroundColor(ui::Color::clear());
-        catcher->setDelegate(this);
-        parent->addSubview(catcher);
-    }
+    ZVTouchDispatcherView::coverSuperviewOf(*this, this);
     return true;
 }
 
@@ -205,10 +196,7 @@ void ZVExpandableView::touchesBeginAtPoint(ui::Point, ZVTouchDispatcherView&) {
 
 void ZVExpandableView::animationDidStop(ui::Animation& animation, bool finished) {
     if (animation.values.get("name", "").asString() != dec::kAnimationName) return;
-    if (ui::View* parent = superview())
-        if (ui::View* catcher = parent->viewWithTag(ZVTouchDispatcherView::kTag);
-            catcher && catcher->superview() == parent)
-            catcher->removeFromSuperview();
+    ZVTouchDispatcherView::uncoverSuperviewOf(*this);
     if (finished) {
         if (delegate_) delegate_->expandableViewEndedDrag(*this, frame().height);
     } else {

@@ -1,7 +1,6 @@
 #include "app/Route/ZVInfoTableViewController.h"
 
 #include "Common/UI/UIKitExtensions.h"
-#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -9,47 +8,15 @@ using UIImageCommonExtension::imageWithName;
 
 // Cell.
 
-namespace {
-
-// The kit's selection look: its picture tiled over the cell.
-class SelectionPattern : public ui::View {
-  public:
-    SelectionPattern(const ui::Rect& frame, const char* name)
-        : ui::View(frame), tile_(gfx::Image::named(name)) {}
-    void draw(gfx::Context& ctx) override {
-        if (!tile_) return;
-        ctx.setFillPattern(tile_);
-        ctx.fillRect(bounds());
-    }
-
-  private:
-    std::shared_ptr<gfx::Image> tile_;
-};
-
-}  // namespace
-
 void ZVDriveInfoTableViewCell::setSelected(bool selected, bool animated) {
-    if (selected) {
-        const ui::Rect b = contentView().bounds();
-        std::shared_ptr<ui::View> back;
-        if (highlightedColor) {
-            back = std::make_shared<ui::View>(b);
-            back->setBackgroundColor(*highlightedColor);
-        } else {
-            back = std::make_shared<SelectionPattern>(b, "cell_select.png");
-        }
-        setBackgroundView(back);
-    } else {
-        setBackgroundView(nullptr);
-    }
+    setBackgroundView(selected ? selectionBackground(true) : nullptr);
     ui::TableViewCell::setSelected(selected, animated);
 }
 
 void ZVDriveInfoTableViewCell::setHighlighted(bool highlighted, bool) {
     // The inherited highlighting is left out so that labels keep their colours under the finger.
     if (highlighted)
-        setBackgroundView(
-            std::make_shared<SelectionPattern>(contentView().bounds(), "cell_select.png"));
+        setBackgroundView(selectionBackground(false));
     else if (!isSelected())
         setBackgroundView(nullptr);
 }

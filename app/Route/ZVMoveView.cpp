@@ -272,16 +272,7 @@ bool ZVMoveView::startDeceleratingWithOriginVelocity(double v) {
     end.y = f.height - dec::updateHeight(h0, u, a, T, maxH, minH);
     setFrame(end);
     currentFrame_ = end;
-    if (ui::View* parent = superview()) {
-        if (ui::View* old = parent->viewWithTag(ZVTouchDispatcherView::kTag))
-            old->removeFromSuperview();
-        auto catcher = std::make_shared<ZVTouchDispatcherView>(parent->bounds());
-        catcher->setTag(ZVTouchDispatcherView::kTag);
-        catcher->setUserInteractionEnabled(true);
-        catcher->setBackgroundColor(ui::Color::clear());
-        catcher->setDelegate(this);
-        parent->addSubview(catcher);
-    }
+    ZVTouchDispatcherView::coverSuperviewOf(*this, this);
     return true;
 }
 
@@ -298,10 +289,7 @@ void ZVMoveView::touchesBeginAtPoint(ui::Point, ZVTouchDispatcherView&) {
 
 void ZVMoveView::animationDidStop(ui::Animation& animation, bool finished) {
     if (animation.values.get("name", "").asString() != dec::kAnimationName) return;
-    if (ui::View* parent = superview())
-        if (ui::View* catcher = parent->viewWithTag(ZVTouchDispatcherView::kTag);
-            catcher && catcher->superview() == parent)
-            catcher->removeFromSuperview();
+    ZVTouchDispatcherView::uncoverSuperviewOf(*this);
     if (finished)
         reportFrame();
     else

@@ -14,3 +14,23 @@ void ZVTouchDispatcherView::touchesBegan(const ui::Touches& touches) {
     auto keep = shared_from_this();
     delegate_->touchesBeginAtPoint(touches.front()->locationIn(this), *this);
 }
+
+void ZVTouchDispatcherView::coverSuperviewOf(ui::View& panel,
+                                             ZVTouchDispatcherViewDelegate* delegate) {
+    ui::View* parent = panel.superview();
+    if (!parent) return;
+    if (ui::View* old = parent->viewWithTag(kTag)) old->removeFromSuperview();
+    auto catcher = std::make_shared<ZVTouchDispatcherView>(parent->bounds());
+    catcher->setTag(kTag);
+    catcher->setUserInteractionEnabled(true);
+    catcher->setBackgroundColor(ui::Color::clear());
+    catcher->setDelegate(delegate);
+    parent->addSubview(catcher);
+}
+
+void ZVTouchDispatcherView::uncoverSuperviewOf(ui::View& panel) {
+    ui::View* parent = panel.superview();
+    if (!parent) return;
+    if (ui::View* catcher = parent->viewWithTag(kTag); catcher && catcher->superview() == parent)
+        catcher->removeFromSuperview();
+}

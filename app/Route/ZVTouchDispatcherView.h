@@ -24,6 +24,11 @@ class ZVTouchDispatcherView : public ui::View {
 
     explicit ZVTouchDispatcherView(const ui::Rect& frame) : ui::View(frame) {}
 
+    // A new catcher over the whole super view of a gliding panel, on top, replacing any other;
+    // and its removal when the glide ends.
+    static void coverSuperviewOf(ui::View& panel, ZVTouchDispatcherViewDelegate* delegate);
+    static void uncoverSuperviewOf(ui::View& panel);
+
     ZVTouchDispatcherViewDelegate* delegate() const { return delegate_; }
     void setDelegate(ZVTouchDispatcherViewDelegate* d) { delegate_ = d; }
 
