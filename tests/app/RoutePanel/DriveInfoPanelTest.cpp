@@ -267,6 +267,18 @@ TEST_F(DriveInfoPanel, ShadowsTellWhetherThereIsMoreToScroll) {
     EXPECT_TRUE(bottomShade->isHidden());
 }
 
+TEST_F(DriveInfoPanel, TheContentGrowsWithThePanelAndShrinksBackWhenADragBegins) {
+    show(cityRoute());
+    table().layoutIfNeeded();
+    const double rows = table().contentSize().height;
+    expandable().changeToHeight(300, false);
+    EXPECT_EQ(panel_->tableContentRawHeight(), rows);
+    EXPECT_EQ(table().contentSize().height, rows + 548 + 20);
+    // Only as much beyond the rows as the open part of the panel needs.
+    panel_->scrollViewWillBeginDragging(table());
+    EXPECT_EQ(table().contentSize().height, (548 - 300) + rows);
+}
+
 TEST(TouchCatcher, HandsEachBeganTouchToItsDelegateAndSwallowsItWithout) {
     struct Panel : ZVTouchDispatcherViewDelegate {
         std::vector<ui::Point> points;
