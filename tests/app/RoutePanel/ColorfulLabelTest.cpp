@@ -41,7 +41,9 @@ TEST(ColorfulLabelText, LinesBreakByCharacterWithinTheWidth) {
     EXPECT_EQ(lines.back(), static_cast<int>(s.size()) - 1);
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
         EXPECT_LE(lines[i], lines[i + 1]);
-        if (i + 2 < lines.size()) EXPECT_EQ(lines[i + 2], lines[i + 1] + 1);
+        if (i + 2 < lines.size()) {
+            EXPECT_EQ(lines[i + 2], lines[i + 1] + 1);
+        }
     }
     // The platform's measure agrees on the number of lines.
     const double h = ZVColorfulLabel::heightOfText("[" + text + "]", font, 120);
