@@ -24,8 +24,8 @@ TEST(PlaceValue, TypesMarkTheDataIdOnceAndOnlySearchedPlacesKeepTheAddress) {
         const char* id;
         const char* address;
     };
-    const Case cases[] = {{0, "123home", ""}, {1, "123company", ""},
-                          {2, "123", "人民路1号"}, {3, "123", ""}};
+    const Case cases[] = {
+        {0, "123home", ""}, {1, "123company", ""}, {2, "123", "人民路1号"}, {3, "123", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         auto poi = ZVPoi::initWithPoi(*detail("123"), c.type);
@@ -62,8 +62,7 @@ TEST(PlaceValue, EveryKindOfPlaceGivesItsOwnIdNameAndAddress) {
     feature.dataId = "abc";
     feature.caption = "火车站";
     feature.address = "站前路";
-    auto fromFeature =
-        ZVPoi::initWithPoi(std::make_shared<PoiFeature>(feature), ZVPoi::kOther);
+    auto fromFeature = ZVPoi::initWithPoi(std::make_shared<PoiFeature>(feature), ZVPoi::kOther);
     ASSERT_TRUE(fromFeature);
     EXPECT_EQ(fromFeature->dataID(), "7_abc");
     EXPECT_EQ(fromFeature->description(), "id: 7_abc 名称: 火车站, 地址: 站前路");
