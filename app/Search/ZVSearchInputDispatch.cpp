@@ -232,9 +232,11 @@ void ZVSearchInputViewController::driveNavigationQueryByNameDidFinishWithResult(
     QMDriveNavigationQueryByName& query, std::shared_ptr<DriveNavigationQueryNameResult> result) {
     auto self = shared_from_this();
     const std::optional<std::string> endName = query.params ? query.params->endName : std::nullopt;
-    const std::vector<QueryRecommendDetailPtr> ends =
-        result && result->endResultArray ? *result->endResultArray
-                                         : std::vector<QueryRecommendDetailPtr>{};
+    // An entry of the wrong shape reads as a place without a name: it names nothing to go to.
+    std::vector<QueryRecommendDetailPtr> ends;
+    if (result && result->endResultArray)
+        for (const auto& end : *result->endResultArray)
+            if (end && !end->name.empty()) ends.push_back(end);
     if (searchType_ != 0) {
         hideLoadingView();
         if (!result) return toast(kUnknownError, kQMToastDurationShort);
@@ -323,7 +325,8 @@ void ZVSearchInputViewController::successWithRouteSearcher(
 
     const auto& env = ZVSearchInputEnvironment::current();
     const std::string startName =
-        (env.userLocationSubtitle ? env.userLocationSubtitle() : std::nullopt).value_or(kUnknownRoad);
+        (env.userLocationSubtitle ? env.userLocationSubtitle() : std::nullopt)
+            .value_or(kUnknownRoad);
     ui::URLQuery params;
     params[kNavMapRouteParamStartName] = startName;
     if (!traffic.empty()) params[kNavTrafficInfo] = traffic;

@@ -84,9 +84,9 @@ ui::Rect ZVInputSearchField::placeholderRectForBounds(const ui::Rect& b) const {
 // The voice dialog's messages, to the screen while it lives.
 struct ZVSearchInputViewController::Voice : ZVVoiceRecognizerDelegate {
     ZVSearchInputViewController* owner = nullptr;
-    void voiceRecognizer(ZVVoiceRecognizer& r, const std::string& intent,
-                         const std::vector<std::string>& fuzzy,
-                         const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override {
+    void voiceRecognizer(
+        ZVVoiceRecognizer& r, const std::string& intent, const std::vector<std::string>& fuzzy,
+        const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override {
         if (owner) owner->voiceRecognizer(r, intent, fuzzy, details);
     }
     void voiceRecognizerDidCancel(ZVVoiceRecognizer& r) override {
@@ -175,7 +175,8 @@ void ZVSearchInputViewController::viewDidLoad() {
     historyTable_->rowHeight = kRowHeight;
     historyTable_->setDataSource(
         std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
-    historyTable_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+    historyTable_->setDelegate(
+        std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
     view()->addSubview(historyTable_);
 }
 
@@ -221,8 +222,8 @@ std::optional<std::string> ZVSearchInputViewController::currentCity() const {
 void ZVSearchInputViewController::showTipsList() {
     if (historyShown()) historyTable_->removeFromSuperview();
     if (!tipsTable_) {
-        tipsTable_ = std::make_shared<ZVTipsTabelView>(historyTable_ ? historyTable_->frame()
-                                                                     : ui::Rect{});
+        tipsTable_ =
+            std::make_shared<ZVTipsTabelView>(historyTable_ ? historyTable_->frame() : ui::Rect{});
         tipsTable_->setTipsDelegate(
             std::dynamic_pointer_cast<ZVTipsTabelViewDelegate>(shared_from_this()));
         tipsTable_->setTipsDataSource(
@@ -312,14 +313,14 @@ std::optional<double> ZVSearchInputViewController::heightForRow(ui::TableView&,
     return kRowHeight;
 }
 
-std::shared_ptr<ui::TableViewCell> ZVSearchInputViewController::cellForRow(
-    ui::TableView& table, const ui::IndexPath& p) {
+std::shared_ptr<ui::TableViewCell> ZVSearchInputViewController::cellForRow(ui::TableView& table,
+                                                                           const ui::IndexPath& p) {
     const bool locationRow = searchType_ != 0 && p.row == 0;
     std::shared_ptr<ui::TableViewCell> cell =
         table.dequeueReusableCell(locationRow ? kLocationCell : kHistoryCell);
     if (!cell && locationRow) {
-        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kDefault,
-                                                   kLocationCell);
+        cell =
+            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kDefault, kLocationCell);
         auto image = std::make_shared<ui::ImageView>(gfx::Image::named("locatenormal"));
         image->setFrame({26, 7, 32, 32});
         cell->contentView().addSubview(image);
@@ -330,8 +331,8 @@ std::shared_ptr<ui::TableViewCell> ZVSearchInputViewController::cellForRow(
         label->setText(kCurrentLocationName);
         cell->contentView().addSubview(label);
     } else if (!cell) {
-        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle,
-                                                   kHistoryCell);
+        cell =
+            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, kHistoryCell);
         cell->textLabel().setFont(gfx::Font::system(15));
         cell->textLabel().setTextColor(ui::Color::hex(0x363533));
         cell->detailTextLabel()->setFont(gfx::Font::system(12));
@@ -377,8 +378,8 @@ void ZVSearchInputViewController::pickCurrentLocation() {
         if (env.locationServicesEnabled && !env.locationServicesEnabled()) {
             const std::string name = env.displayName ? env.displayName() : std::string("Zuvo");
             ZVAlertView::alertViewWithTitle(
-                "定位服务不可用", "请在系统设置-“定位服务”中，允许" + name + "确定你的位置。",
-                {}, "知道了", std::nullopt)
+                "定位服务不可用", "请在系统设置-“定位服务”中，允许" + name + "确定你的位置。", {},
+                "知道了", std::nullopt)
                 ->show();
         } else {
             ZVToastView::showToast("无法定位你的当前位置，请稍后再试", kQMToastDurationShort,

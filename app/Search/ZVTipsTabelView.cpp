@@ -30,8 +30,8 @@ struct ZVTipsTabelView::Rows : ui::TableViewDataSource, ui::TableViewDelegate, C
                                                   const ui::IndexPath& p) override {
         auto cell = table.dequeueReusableCell(kTipsCell);
         if (!cell) {
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle,
-                                                       kTipsCell);
+            cell =
+                std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, kTipsCell);
             cell->textLabel().setFont(gfx::Font::system(15));
             cell->textLabel().setTextColor(ui::Color::hex(0x363533));
             cell->detailTextLabel()->setFont(gfx::Font::system(12));
@@ -84,7 +84,9 @@ struct ZVTipsTabelView::Rows : ui::TableViewDataSource, ui::TableViewDelegate, C
 };
 
 ZVTipsTabelView::ZVTipsTabelView(const ui::Rect& frame)
-    : ui::TableView(frame), rows_(std::make_shared<Rows>()), tipsQuery_(std::make_shared<CMTipsQuery>()) {
+    : ui::TableView(frame),
+      rows_(std::make_shared<Rows>()),
+      tipsQuery_(std::make_shared<CMTipsQuery>()) {
     rows_->owner = this;
     rowHeight = kRowHeight;
     setDataSource(rows_);
@@ -138,8 +140,7 @@ void ZVTipsTabelView::answered(CMTipsQuery& query, const std::optional<std::vect
     // Decided by the text the answer is for, not by the order answers arrive in.
     if (query.key.value_or(std::string()) != lastInput_) return;
     shownTips_.clear();
-    if (tips)
-        shownTips_.assign(tips->begin(), tips->begin() + std::min(tips->size(), kMaxTips));
+    if (tips) shownTips_.assign(tips->begin(), tips->begin() + std::min(tips->size(), kMaxTips));
     reloadData();
 }
 

@@ -52,7 +52,9 @@ TEST_F(SearchInputEndToEnd, TypingShowsTheLatestSuggestionsAndReturnRoutesToAStr
     late.hold = true;
     api_.scriptAll("/tips/tip", {tipsReply("人", 15), late});
     ui::test::type("人");
-    ASSERT_TRUE(settle([&] { return input->tipsTableView() && input->tipsTableView()->shownTips().size() == 10; }));
+    ASSERT_TRUE(settle([&] {
+        return input->tipsTableView() && input->tipsTableView()->shownTips().size() == 10;
+    }));
     EXPECT_TRUE(input->tipsShown());
     EXPECT_FALSE(input->historyShown());
     const auto first = seen("/tips/tip");
@@ -71,6 +73,7 @@ TEST_F(SearchInputEndToEnd, TypingShowsTheLatestSuggestionsAndReturnRoutesToAStr
     ui::test::pressDelete();
     EXPECT_EQ(input->inputField()->text(), "人");
     api_.release();
+    ASSERT_TRUE(settle([&] { return api_.holding() == 0; }));
     drain();
     EXPECT_EQ(captions(*input->tipsTableView()).front(), "人0");
     EXPECT_EQ(input->tipsTableView()->shownTips().size(), 10u);
@@ -180,8 +183,8 @@ TEST_F(SearchInputEndToEnd, FailuresShowTheirTexts) {
         return input->routeSearcher() && input->routeSearcher()->routeError() != 0 &&
                !input->loadingViewShown();
     }));
-    EXPECT_EQ(toastText(), ZVSearchInputViewController::routeErrorText(
-                               input->routeSearcher()->routeError()));
+    EXPECT_EQ(toastText(),
+              ZVSearchInputViewController::routeErrorText(input->routeSearcher()->routeError()));
     EXPECT_EQ(top(), input.get());
     routes_.attach(service_);
 

@@ -102,7 +102,8 @@ class SearchInputTest : public kit::testing::KitTest {
         e.addKeywordToHistory = [](std::shared_ptr<ZVHistoryPlace> place) {
             ZuvoPreference::sharedInstance().addKeywordToHistory(std::move(place));
         };
-        e.setPreferTypeInput = [](bool on) {
+        e.setPreferTypeInput = [this](bool on) {
+            preferTypeInput_.push_back(on);
             ZuvoPreference::sharedInstance().setPreferTypeInput(on);
         };
         e.displayName = [] { return std::string("Zuvo"); };
@@ -176,6 +177,7 @@ class SearchInputTest : public kit::testing::KitTest {
     double fixAge_ = 5;
     bool locationServices_ = true;
     int cityQueries_ = 0;
+    std::vector<bool> preferTypeInput_;  // what the screen wrote, in order
 };
 
 }  // namespace searchtest
