@@ -117,7 +117,8 @@ TEST_F(SearchInputScreen, VoiceResultsAreRoutedOrHandedOverByType) {
     ZVVoiceRecognizer dialog;
     // One spoken place for a destination: routed, and kept in the history.
     auto input = openInput("Zuvo://searchInput/0/0/0");
-    input->voiceRecognizer(dialog, "人民公园", {"人民公园"}, {detail("人民公园", x0 + 900, y0 + 900)});
+    input->voiceRecognizer(dialog, "人民公园", {"人民公园"},
+                           {detail("人民公园", x0 + 900, y0 + 900)});
     EXPECT_EQ(input->queryDestName(), "人民公园");
     ASSERT_TRUE(settle([&] { return routeScreen() != nullptr; }));
     auto route = routeScreen();
@@ -207,7 +208,8 @@ TEST_F(SearchInputScreen, OddTextNeverCrashesAndEndsInAClearAnswer) {
         ASSERT_TRUE(settle([&] { return !input->loadingViewShown(); }));
         // Nothing found, or the places whose names hold the readable part: a toast or the
         // result list.
-        EXPECT_TRUE(!toastText().empty() || (routeScreen() && !routeScreen()->candidates().empty()));
+        EXPECT_TRUE(!toastText().empty() ||
+                    (routeScreen() && !routeScreen()->candidates().empty()));
         nav->popToRootViewController(false);
     }
 
