@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Common/Log/WebLogger.h"
+#include "app/Kit/ZVInstructionManager.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
-#include "app/Kit/ZVInstructionManager.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -29,7 +29,8 @@ TEST(SearchEntryEndToEnd, TheHomePageFindsAParkAndOpensTheRouteToIt) {
     ASSERT_TRUE(app->prepare(true, &error)) << error;
     app->api().setOnChange([] { ns::RunLoop::main().wake(); });
     app->launch();
-    const auto text = ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/search-entry.txt");
+    const auto text =
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/search-entry.txt");
     ASSERT_TRUE(text);
     const std::string out = sandbox.root() + "/out";
     ASSERT_TRUE(app->run(tools::parseScript(*text), out, &error)) << error;
