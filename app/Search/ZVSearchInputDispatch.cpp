@@ -95,13 +95,19 @@ std::optional<ZVSearchInputViewController::Fix> ZVSearchInputViewController::usa
 
 void ZVSearchInputViewController::startRoute(const CoordPtr& destination, int type,
                                              const Fix& fix) {
+    // A place that says nowhere (an old history entry, a reply without coordinates) has no
+    // route: the user is told instead of being left under the loading box.
+    if (!destination) {
+        hideLoadingView();
+        return toast(kUnknownError, kQMToastDurationShort);
+    }
     if (routeSearcher_) routeSearcher_->setDelegate({});
     routeSearcher_ = std::make_shared<ZVRouteSearcher>();
     routeSearcher_->setDelegate(
         std::dynamic_pointer_cast<ZVRouteSearcherDelegate>(shared_from_this()));
     routeSearcher_->setSearchType(type);
     CoordPtr origin = Coord::coordWithX(fix.mapPoint.x, fix.mapPoint.y);
-    CoordPtr end = destination ? Coord::coordWithX(destination->x(), destination->y()) : nullptr;
+    CoordPtr end = Coord::coordWithX(destination->x(), destination->y());
     routeSearcher_->searchRouteFromOrigin(origin, end, kRouteTactic, fix.accuracy);
 }
 

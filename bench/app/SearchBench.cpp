@@ -102,9 +102,9 @@ void BM_KeystrokeToSuggestionsShown(benchmark::State& state) {
         const auto inList = std::chrono::steady_clock::now();
         window->snapshot();
         answerMs.push_back(std::chrono::duration<double, std::milli>(inList - start).count());
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (!shown) {
             state.SkipWithError("no suggestions within 10 s");
             break;

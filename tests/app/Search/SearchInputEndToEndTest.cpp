@@ -196,6 +196,14 @@ TEST_F(SearchInputEndToEnd, FailuresShowTheirTexts) {
     EXPECT_FALSE(input->loadingViewShown());
     fixAge_ = 5;
 
+    // A place that says nowhere is not routed.
+    ZVToastView::hideToast();
+    auto nowhere = place("无坐标", 0, 0);
+    nowhere->setCoordinate(nullptr);
+    input->searchWithPoi(nowhere);
+    EXPECT_EQ(toastText(), "抱歉，发生未知错误，请稍候重试。");
+    EXPECT_FALSE(input->loadingViewShown());
+
     // A category search with nothing in the whole city; another search failure has the
     // error's own text.
     auto search = std::make_shared<PoiSearch>(0);
