@@ -70,6 +70,11 @@ void ZVNewHomePageViewController::openTypedSearchInput(bool log) {
             if (input) {
                 input->setNeedUpdateInputPreference(true);
                 input->setFromMainPage(true);
+                // The input shrinks back to a picture of this page: its go-to button first
+                // follows the input choice made meanwhile.
+                input->setRootWillShow([this, weak] {
+                    if (weak.lock()) refreshGotoBtnImage();
+                });
             }
             copy->removeFromSuperview();
             if (log) WebLogger::ZuvoLogger().sendSearchLogWithEvent(home_event::kSearchEntry, 0, 4);

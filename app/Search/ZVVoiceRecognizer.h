@@ -88,6 +88,8 @@ class ZVVoiceRecognizer {
     void setTitle(const std::string& title) { title_ = title; }
     bool moblog() const { return moblog_; }
     void setMoblog(bool on) { moblog_ = on; }
+    // A flag, not a text: a text would always read as on.
+    void setMoblog(const char*) = delete;
     // The shared map view whose visible area bounds the search; none sends an empty bound.
     void setMapView(std::weak_ptr<NVMMapViewInternal> mapView) { mapView_ = std::move(mapView); }
 

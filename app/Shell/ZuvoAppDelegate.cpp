@@ -276,6 +276,7 @@ void ZuvoAppDelegate::launchAppRoutines() {
     naviEngine_->getNaviEngineVersion(version);
     navEngineVersion_ = version;
     installRouteSearcherEnvironment();
+    installSearchInputEnvironment();
     observeLoginAndReachability();
     trace("launchAppRoutines");
 }

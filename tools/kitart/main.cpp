@@ -702,6 +702,31 @@ bool render(const Picture& p, double scale, const std::string& file) {
 bool writeSlidePictures(const std::string& dir);
 bool writeGuidePictures(const std::string& dir);
 
+// The search input: the field's rounded background, the voice button and the current-location
+// mark.
+std::vector<Picture> searchInputPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto microphone = [&](uint32_t fill, uint32_t edge) {
+        return std::vector<Shape>{
+            roundRect(0.5, 0.5, 39, 30, 6, hex(fill), hex(edge), 1),
+            roundRect(16, 5, 8, 13, 4, white),
+            line({12.5, 13, 12.5, 16.5, 15.5, 21, 24.5, 21, 27.5, 16.5, 27.5, 13}, white, 1.6),
+            line({20, 21, 20, 25.5}, white, 1.6), line({15.5, 25.5, 24.5, 25.5}, white, 1.6)};
+    };
+    return {
+        {"input_round", 30, 26, {roundRect(0.5, 0.5, 29, 25, 12.5, white, hex(0xB8C9A0), 1)}},
+        {"green_voice", 40, 31, microphone(0x7FAE52, 0x5E8C38)},
+        {"voice_pressed", 40, 31, microphone(0x5E8C38, 0x466B28)},
+        {"locatenormal",
+         32,
+         32,
+         {circle(16, 16, 12, hex(0x94BA67)), circle(16, 16, 8, white),
+          circle(16, 16, 4, hex(0x4A623B)), line({16, 1, 16, 6}, hex(0x4A623B), 2),
+          line({16, 26, 16, 31}, hex(0x4A623B), 2), line({1, 16, 6, 16}, hex(0x4A623B), 2),
+          line({26, 16, 31, 16}, hex(0x4A623B), 2)}},
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -715,6 +740,7 @@ int main(int argc, char** argv) {
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (auto& p : voicePictures()) all.push_back(std::move(p));
+    for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {
