@@ -22,4 +22,3 @@ class ZVSearchViewController : public ZVPlaceholderViewController {
   private:
     int locateRequests_ = 0;
 };
-
