@@ -69,6 +69,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void launchAppRoutines();
     // The route searchers' view of this delegate, and where their route error reports go.
     void installRouteSearcherEnvironment();
+    void installSearchInputEnvironment();
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();
     Json::Value apiServiceCommonParams() const;
