@@ -330,17 +330,11 @@ std::shared_ptr<ui::TableViewCell> ZVSearchInputViewController::cellForRow(ui::T
         label->setBackgroundColor(ui::Color::clear());
         label->setText(kCurrentLocationName);
         cell->contentView().addSubview(label);
+        cell->setSelectedBackgroundView(
+            std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
     } else if (!cell) {
-        cell =
-            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, kHistoryCell);
-        cell->textLabel().setFont(gfx::Font::system(15));
-        cell->textLabel().setTextColor(ui::Color::hex(0x363533));
-        cell->detailTextLabel()->setFont(gfx::Font::system(12));
-        cell->detailTextLabel()->setTextColor(ui::Color::hex(0x7B7B7B));
-        cell->indentationLevel = 1;
+        cell = ZVTipsTabelView::placeCell(kHistoryCell);
     }
-    cell->setSelectedBackgroundView(
-        std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
     if (locationRow) return cell;
     const auto history = historyPlaces();
     const size_t index = size_t(p.row) - (searchType_ == 0 ? 0 : 1);
