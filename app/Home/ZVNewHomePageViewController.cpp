@@ -74,6 +74,12 @@ std::shared_ptr<NVMUserLocation> sharedUserLocation() {
 }
 }  // namespace
 
+void ZVNewHomePageViewController::preloadPictures() {
+    // The pictures loadView() asks for by the same names.
+    gfx::Image::named("new_home");
+    gfx::Image::named("curl_background");
+}
+
 CoordPtr ZVNewHomePageViewController::currentCoordinate() const {
     if (position_) return position_();
     auto user = sharedUserLocation();

@@ -119,6 +119,9 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     static constexpr double kLongBackgroundSeconds = 3600;
     static const std::vector<ZVCommuteWindow>& commuteWindows();
     static const char* routeErrorText(int code);
+    // Decodes the page's full-screen pictures into the shared picture cache, so that a launch
+    // can have it done on another thread beside its own work; safe on any thread.
+    static void preloadPictures();
 
     ZVNewHomePageViewController();
     ~ZVNewHomePageViewController() override;

@@ -14,7 +14,6 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
-#include "platform/ns/Sandbox.h"
 
 namespace ne = norvi::map::naviengine;
 namespace pb = com::norvi::proto;
@@ -141,16 +140,6 @@ std::string freshDataFolder() {
 }
 
 }  // namespace
-
-std::string& NAVSERVER() {
-    static auto* address = [] {
-        auto* a = new std::string;
-        platform::test::Sandbox::registerReset("route service address", [a] { a->clear(); });
-        return a;
-    }();
-    if (address->empty()) *address = ZVConfigURL::sharedConfigUrl().routeSearchServerUrl();
-    return *address;
-}
 
 // ---------------------------------------------------------------- long-press wait
 

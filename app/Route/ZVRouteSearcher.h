@@ -22,6 +22,7 @@
 #include "Common/Model/Coord.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Queries/DriveNavigationRecords.h"
+#include "app/Queries/ZVRouteServiceAddress.h"
 #include "app/Route/ZVParseDriveInfo.h"
 
 namespace norvi::map::naviengine {
@@ -30,10 +31,6 @@ class NaviEngine;
 
 class ZVRouteSearcher;
 struct ZVRouteRequest;
-
-// The route service address every route request goes to; taken from the endpoint table on
-// first use, so a changed route endpoint counts from the next start.
-std::string& NAVSERVER();
 
 // The short summary of one planned route.
 class ZVRouteSummaryInfo {

@@ -63,6 +63,10 @@ class ZVPoi : public ZVHistoryPlace, public ZVFavouriteConvertible {
     // "id: <data id> 名称: <name>, 地址: <address>".
     std::string description() const;
 
+    // A place favourite; a place without a data id is given one first, so that saving it twice
+    // names the same row.
+    std::shared_ptr<ZVFavourite> favourite() override;
+
     std::string archiveClassName() const override { return "ZVPoi"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;

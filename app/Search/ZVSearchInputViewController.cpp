@@ -437,7 +437,7 @@ void ZVSearchInputViewController::voiceButtonTouched() {
         voice_->setDelegate(voiceListener_);
     }
     // Only a destination is searched with the mobile log.
-    voice_->setMoblog(searchType_ == 0 ? "moblog" : "");
+    voice_->setMoblog(searchType_ == 0);
     if (auto* window = view()->window()) voice_->presentOnView(*window);
 }
 

@@ -13,6 +13,7 @@
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVStyleSheet.h"
+#include "app/Queries/ZVRouteServiceAddress.h"
 #include "app/Route/ZVNaviClock.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVShareCenter.h"
@@ -130,6 +131,8 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     ns::files::sweepStaleTemporaries(ns::paths::preferences(), true);
     ns::files::sweepStaleTemporaries(ns::paths::documents(), true);
     ns::files::sweepStaleTemporaries(ns::paths::caches(), false);
+    // Fixed for the whole run: a route endpoint changed later counts from the next start.
+    loadRouteServiceAddress();
     enterDate_ = ns::Clock::now();
     firstDragMap_ = firstZoomMap_ = true;
     // 3-6

@@ -214,7 +214,7 @@ def differs(a, b):
 def complete_time(frames, final):
     """The first capture time from which every capture looks like `final`."""
     when = None
-    for t, sample in reversed(frames):
+    for t, sample, _ in reversed(frames):
         if differs(sample, final):
             break
         when = t
@@ -223,30 +223,39 @@ def complete_time(frames, final):
 
 def watch(command, env, screen, until):
     """Starts `command`, captures the screen until until(process, lines) says so; returns
-    (start, captures, output lines, index of the capture at the end condition)."""
-    lines = []
+    (start, captures, output lines, their arrival times, the last screen while the program still
+    ran). A capture is (time it began, sample, time it ended)."""
+    lines, arrivals = [], []
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
-    reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)
+
+    def read():
+        for line in process.stdout:
+            arrivals.append(time.monotonic())
+            lines.append(line)
+
+    reader = threading.Thread(target=read, daemon=True)
     reader.start()
     frames = []
     while not until(process, lines, time.monotonic() - start):
-        frames.append((time.monotonic(), screen.sample()))
+        began = time.monotonic()
+        sample = screen.sample()
+        frames.append((began, sample, time.monotonic()))
         time.sleep(0.005)
     last = screen.grab() if process.poll() is None else None
     if process.poll() is None:
         process.terminate()
     process.wait(timeout=10)
     reader.join(timeout=5)
-    return start, frames, list(lines), last
+    return start, frames, list(lines), list(arrivals), last
 
 
 def navit_run(config, home, screen, seconds, picture=None):
     env = dict(os.environ, DISPLAY=DISPLAY, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
     shutil.rmtree(os.path.join(home, ".navit"), ignore_errors=True)
-    start, frames, _, last = watch(["navit", "-c", config], env, screen,
-                                   lambda p, lines, t: t > seconds or p.poll() is not None)
+    start, frames, _, _, last = watch(["navit", "-c", config], env, screen,
+                                      lambda p, lines, t: t > seconds or p.poll() is not None)
     if picture and last:
         write_png(picture, last)
     # The last captures, while Navit still ran, are its finished map.
@@ -256,7 +265,7 @@ def navit_run(config, home, screen, seconds, picture=None):
 
 def zuvo_run(zuvo, home, screen, seconds):
     env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
-    start, frames, lines, _ = watch(
+    start, frames, lines, arrivals, _ = watch(
         [zuvo, "--report-launch"], env, screen,
         lambda p, lines, t: any(l.startswith("launch:") for l in lines) or p.poll() is not None
         or t > seconds)
@@ -264,9 +273,11 @@ def zuvo_run(zuvo, home, screen, seconds):
     if report is None:
         return None, None, "no report"
     own = float(report.split("monotonic ")[1].split(" ")[0]) - start
-    # The home page stands still for a second before the report: the captures just before it
-    # are the finished screen (the very last ones may already see the window close).
-    frames = frames[:-3]
+    # The home page stands still for a second before the report, and the window closes right
+    # after it: the captures that ended before the report's line came are the finished screen
+    # (later ones, however few, may see the window gone, which would time the exit instead).
+    arrived = arrivals[next(i for i, l in enumerate(lines) if l.startswith("launch:"))]
+    frames = [f for f in frames if f[2] < arrived]
     done = complete_time(frames, frames[-1][1]) if frames else None
     return (None if done is None else done - start), own, report
 

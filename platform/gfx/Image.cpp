@@ -54,11 +54,12 @@ std::shared_ptr<Image> Image::fromPixels(std::vector<uint8_t> bgra, int width, i
 
 std::shared_ptr<Image> Image::fromBitmap(const Bitmap& bitmap, double scale) {
     if (bitmap.empty() || bitmap.format() != PixelFormat::kARGB8888) return nullptr;
-    std::vector<uint8_t> px(size_t(bitmap.width()) * bitmap.height() * 4);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        std::copy_n(bitmap.row(y), size_t(bitmap.width()) * 4,
-                    px.data() + size_t(y) * bitmap.width() * 4);
-    }
+    // Appended row by row: sized up front, the vector would first clear every byte.
+    const size_t line = size_t(bitmap.width()) * 4;
+    std::vector<uint8_t> px;
+    px.reserve(line * bitmap.height());
+    for (int y = 0; y < bitmap.height(); ++y)
+        px.insert(px.end(), bitmap.row(y), bitmap.row(y) + line);
     swapRedBlue(px.data(), px.size() / 4);
     return std::make_shared<Image>(std::move(px), bitmap.width(), bitmap.height(), scale);
 }

@@ -46,6 +46,28 @@ class Context {
 
     // The framebuffer as kARGB8888 with row 0 at the top (the context must be current).
     bool readPixels(gfx::Bitmap& out);
+    // The framebuffer in an image's layout (bytes B, G, R, A), row 0 at the top, into
+    // width × height × 4 bytes at `out` (the context must be current). Reuses its own scratch
+    // memory, so frame after frame it allocates nothing.
+    bool readImagePixels(uint8_t* out);
+
+    // Makes the context current for the life of the guard, then gives the thread back the
+    // context that was current before.
+    class CurrentGuard {
+      public:
+        explicit CurrentGuard(Context& context);
+        ~CurrentGuard();
+        CurrentGuard(const CurrentGuard&) = delete;
+        CurrentGuard& operator=(const CurrentGuard&) = delete;
+        bool ok() const { return ok_; }
+
+      private:
+        void* display_;
+        void* draw_;
+        void* read_;
+        void* context_;
+        bool ok_ = false;
+    };
     bool writePng(const std::string& path);
 
     struct Impl;

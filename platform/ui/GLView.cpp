@@ -1,8 +1,8 @@
 #include "platform/ui/GLView.h"
 
 #include <cmath>
+#include <new>
 
-#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
@@ -15,6 +15,8 @@ GLView::GLView(const Rect& frame) : View(frame) {}
 GLView::~GLView() = default;
 
 namespace {
+constexpr size_t kPooledFrames = 3;
+
 int pixels(double points, double scale) {
     return std::max(1, int(std::lround(points * scale)));
 }
@@ -44,6 +46,8 @@ void GLView::layoutSubviews() {
     const double s = contentScaleFactor();
     const int w = pixels(bounds().width, s), h = pixels(bounds().height, s);
     if (w != context_->width() || h != context_->height()) {
+        // A resize loses the framebuffer's pixels.
+        readBack();
         if (context_->makeCurrent()) context_->resize(w, h);
     }
 }
@@ -51,15 +55,47 @@ void GLView::layoutSubviews() {
 bool GLView::present() {
     if (!context_) return false;
     context_->present();
-    gfx::Bitmap bitmap;
-    if (!context_->readPixels(bitmap)) return false;
-    frame_ = gfx::Image::fromBitmap(bitmap, contentScaleFactor());
+    pending_ = true;
     setNeedsDisplay();
-    return frame_ != nullptr;
+    return true;
+}
+
+const std::shared_ptr<gfx::Image>& GLView::lastFrame() const {
+    readBack();
+    return frame_;
+}
+
+void GLView::readBack() const {
+    if (!pending_ || !context_) return;
+    pending_ = false;
+    const int w = context_->width(), h = context_->height();
+    const size_t size = size_t(w) * size_t(h) * 4;
+    if (size != bufferSize_) {
+        buffers_.clear();
+        bufferSize_ = size;
+    }
+    // Memory no earlier frame's image still holds: the window shows one frame while the next
+    // is read, so buffers take turns instead of fresh memory being faulted in every frame.
+    std::shared_ptr<uint8_t> pixels;
+    for (const auto& b : buffers_) {
+        if (b.use_count() == 1) {
+            pixels = b;
+            break;
+        }
+    }
+    if (!pixels) {
+        pixels.reset(new (std::nothrow) uint8_t[size], std::default_delete<uint8_t[]>());
+        if (!pixels) return;
+        if (buffers_.size() < kPooledFrames) buffers_.push_back(pixels);
+    }
+    gl::Context::CurrentGuard current(*context_);
+    if (!current.ok() || !context_->readImagePixels(pixels.get())) return;
+    frame_ = std::make_shared<gfx::Image>(std::shared_ptr<const uint8_t>(std::move(pixels)), w, h,
+                                          contentScaleFactor());
 }
 
 void GLView::draw(gfx::Context& ctx) {
-    if (frame_) ctx.drawImage(frame_.get(), bounds());
+    if (const auto& frame = lastFrame()) ctx.drawImage(frame.get(), bounds());
 }
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -12,8 +14,9 @@ class Context;
 namespace ui {
 
 // A view whose pixels come from an OpenGL ES context of its size in pixels (the map engine's
-// frame). Each present() reads the frame back, so snapshots and the window host show it at the
-// view's place like any other view.
+// frame). The last frame presented is read back when it is first wanted (a snapshot, the
+// window host's repaint, lastFrame()), so frames nobody looks at cost no read-back, and
+// snapshots and the window host show it at the view's place like any other view.
 class GLView : public View {
   public:
     explicit GLView(const Rect& frame);
@@ -24,16 +27,23 @@ class GLView : public View {
     gl::Context* context();
     // Makes the context current on the calling thread (the main thread draws).
     bool makeCurrent();
-    // Ends a frame: counts it and keeps its pixels for drawing.
+    // Ends a frame: counts it; its pixels are read back when first wanted.
     bool present();
-    const std::shared_ptr<gfx::Image>& lastFrame() const { return frame_; }
+    // The last frame presented, null before the first or when it could not be read.
+    const std::shared_ptr<gfx::Image>& lastFrame() const;
 
     void layoutSubviews() override;
     void draw(gfx::Context& ctx) override;
 
   private:
+    void readBack() const;
+
     std::unique_ptr<gl::Context> context_;
-    std::shared_ptr<gfx::Image> frame_;
+    mutable std::shared_ptr<gfx::Image> frame_;
+    mutable bool pending_ = false;  // a frame presented and not read back yet
+    // Pixel memory for frames, reused once no image holds it any more.
+    mutable std::vector<std::shared_ptr<uint8_t>> buffers_;
+    mutable size_t bufferSize_ = 0;
     bool failed_ = false;
 };
 

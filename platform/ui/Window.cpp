@@ -134,12 +134,18 @@ std::shared_ptr<gfx::Image> Window::snapshot(double scale) {
     const Rect b = bounds();
     auto ctx = gfx::Context::bitmap(int(std::ceil(b.width)), int(std::ceil(b.height)), scale);
     if (!ctx) return std::make_shared<gfx::Image>(std::vector<uint8_t>{}, 0, 0, scale);
+    drawSnapshot(*ctx);
+    return ctx->finish();
+}
+
+void Window::drawSnapshot(gfx::Context& ctx) {
+    layoutTree();
+    const Rect b = bounds();
     // The window's own position on the screen does not move its picture.
     const LayerState s = layer().presentation();
-    ctx->translate(-b.x, -b.y);
-    ctx->concat(s.toSuperlayer().inverted().matrix());
-    render(*ctx);
-    return ctx->finish();
+    ctx.translate(-b.x, -b.y);
+    ctx.concat(s.toSuperlayer().inverted().matrix());
+    render(ctx);
 }
 
 bool Window::writeSnapshot(const std::string& path, double scale) {

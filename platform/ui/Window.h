@@ -9,8 +9,9 @@
 #include "platform/ui/View.h"
 
 namespace gfx {
+class Context;
 class Image;
-}
+}  // namespace gfx
 
 namespace ui {
 
@@ -56,6 +57,9 @@ class Window : public View {
     // The window as presented now, at points × scale (the screen's scale when 0). A window of
     // zero size gives an empty image (no pixels), never null.
     std::shared_ptr<gfx::Image> snapshot(double scale = 0);
+    // Draws the window as snapshot() does onto `ctx`, a transparent surface of the window's
+    // size at its scale (the window host draws straight into its desktop window's memory).
+    void drawSnapshot(gfx::Context& ctx);
     bool writeSnapshot(const std::string& path, double scale = 0);
 
     // Scripted fingers: every point is one finger, by index. Began adds the fingers beyond

@@ -561,6 +561,68 @@ std::vector<Picture> entryPictures() {
     };
 }
 
+// The voice dialog's pictures: the microphone still, speaking (one to three waves either side),
+// failed (greyed and crossed), the close cross and the keyboard button.
+std::vector<double> arc(double cx, double cy, double r, double from, double to) {
+    std::vector<double> pts;
+    for (int i = 0; i <= 12; ++i) {
+        const double a = (from + (to - from) * i / 12) * M_PI / 180;
+        pts.push_back(cx + r * std::cos(a));
+        pts.push_back(cy + r * std::sin(a));
+    }
+    return pts;
+}
+
+std::vector<Shape> microphone(Color body, int waves) {
+    std::vector<Shape> shapes = {
+        roundRect(23, 6, 18, 32, 9, body),
+        line(arc(32, 28, 15, 0, 180), body, 3),
+        line({32, 43, 32, 52}, body, 3),
+        line({22, 52.5, 42, 52.5}, body, 3),
+    };
+    for (int i = 1; i <= waves; ++i) {
+        const double r = 18 + 6 * i;
+        shapes.push_back(line(arc(32, 22, r, -35, 35), body, 2.5));
+        shapes.push_back(line(arc(32, 22, r, 145, 215), body, 2.5));
+    }
+    return shapes;
+}
+
+std::vector<Picture> voicePictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color grey = hex(0xFFFFFF, 0.45);
+    auto failed = microphone(grey, 0);
+    failed.push_back(line({20, 12, 44, 44}, hex(0xE8553E), 4));
+    failed.push_back(line({44, 12, 20, 44}, hex(0xE8553E), 4));
+    auto cross = [](const char* name, uint32_t disc) {
+        return Picture{name,
+                       40,
+                       40,
+                       {circle(20, 20, 18, hex(disc)), line({13, 13, 27, 27}, hex(0xFFFFFF), 3.5),
+                        line({27, 13, 13, 27}, hex(0xFFFFFF), 3.5)}};
+    };
+    auto keyboard = [](const char* name, uint32_t face) {
+        std::vector<Shape> shapes = {roundRect(1, 1, 38, 26, 4, hex(face), hex(0xFFFFFF), 1.5)};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 6; ++col)
+                shapes.push_back(
+                    roundRect(5 + col * 5.3, 5 + row * 5.5, 3.8, 3.8, 0.8, hex(0x806952)));
+        shapes.push_back(roundRect(10, 21, 20, 3.5, 1, hex(0x806952)));
+        return Picture{name, 40, 28, std::move(shapes)};
+    };
+    return {
+        {"voice_speak", 64, 56, microphone(white, 0)},
+        {"voice_speak1", 64, 56, microphone(white, 1)},
+        {"voice_speak2", 64, 56, microphone(white, 2)},
+        {"voice_speak3", 64, 56, microphone(white, 3)},
+        {"voice_failed", 64, 56, failed},
+        cross("cancel_cross", 0x4A3B2C),
+        cross("cancel_cross_highlight", 0x2A2118),
+        keyboard("voice_type", 0xE9DDCB),
+        keyboard("voice_type_highlight", 0xC9B79C),
+    };
+}
+
 void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
     ctx.beginPath();
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
@@ -677,6 +739,7 @@ int main(int argc, char** argv) {
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
+    for (auto& p : voicePictures()) all.push_back(std::move(p));
     for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;

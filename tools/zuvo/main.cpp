@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
@@ -81,8 +82,12 @@ int windowed(const std::string& screenshot, bool reportLaunch,
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
         return 1;
     }
-    app.launch();
+    // The home page's full-screen pictures are decoded while the desktop window opens (the
+    // desktop's own set-up is long, and the page would decode them at its load otherwise).
+    std::jthread pictures([] { ZVNewHomePageViewController::preloadPictures(); });
     auto host = ui::WindowHost::open(nullptr, &error);
+    pictures.join();
+    app.launch();
     // What the set-up left free in the warm-up thread's own malloc arena goes back.
     warmUp.join();
     ::malloc_trim(0);
@@ -106,6 +111,8 @@ int windowed(const std::string& screenshot, bool reportLaunch,
             return 1;
         }
         std::printf("%s\n", tools::launchReport(app.lastChange()).c_str());
+        // Whoever reads the report through a pipe sees it while the window still shows.
+        std::fflush(stdout);
         return 0;
     }
     host->pump();

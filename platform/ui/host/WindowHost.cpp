@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "platform/audio/Output.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Log.h"
@@ -168,12 +170,31 @@ struct WindowHost::Impl {
         Window* w = target();
         SDL_Surface* surface = SDL_GetWindowSurface(sdl);
         if (!w || !surface) return;
+        // Cairo's premultiplied ARGB32 is SDL's ARGB8888, and the desktop drops the alpha: the
+        // window draws straight into the surface's memory when it has that layout, with no
+        // picture of its own to allocate and convert every frame.
+        const Uint32 format = surface->format->format;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            const int width = std::min(int(std::ceil(w->bounds().width * scale)), surface->w);
+            const int height = std::min(int(std::ceil(w->bounds().height * scale)), surface->h);
+            if (width <= 0 || height <= 0) return;
+            SDL_LockSurface(surface);
+            auto* pixels = static_cast<uint8_t*>(surface->pixels);
+            for (int y = 0; y < height; ++y)
+                std::memset(pixels + size_t(y) * surface->pitch, 0, size_t(width) * 4);
+            if (auto ctx = gfx::Context::wrap(pixels, width, height, surface->pitch, scale)) {
+                w->drawSnapshot(*ctx);
+            }
+            SDL_UnlockSurface(surface);
+            SDL_UpdateWindowSurface(sdl);
+            ++frames;
+            return;
+        }
         auto image = w->snapshot(scale);
         if (!image || image->pixelWidth() == 0) return;
         const int width = std::min(image->pixelWidth(), surface->w);
         const int height = std::min(image->pixelHeight(), surface->h);
         SDL_LockSurface(surface);
-        // Cairo's premultiplied ARGB32 is SDL's ARGB8888; the desktop drops the alpha.
         SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, image->data(), image->stride(),
                           surface->format->format, surface->pixels, surface->pitch);
         SDL_UnlockSurface(surface);

@@ -7,6 +7,8 @@
 #include "Common/Query/CMAPIService.h"
 #include "Common/Query/QMGeoLocator.h"
 #include "app/Kit/QMInstructionSlides.h"
+#include "app/Queries/ZVConfigURL.h"
+#include "app/Queries/ZVRouteServiceAddress.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "tests/app/Shell/ShellFixture.h"
 
@@ -135,4 +137,11 @@ TEST_F(Launch, ARemoteNotificationWithAnIdIsLoggedOnce) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].fields["nid"].asString(), "n42");
     EXPECT_TRUE(logs[0].instant);
+}
+
+TEST_F(Launch, ReadsTheRouteServiceAddressOnce) {
+    EXPECT_TRUE(NAVSERVER().empty());
+    launch();
+    EXPECT_EQ(NAVSERVER(), ZVConfigURL::sharedConfigUrl().routeSearchServerUrl());
+    EXPECT_FALSE(NAVSERVER().empty());
 }

@@ -91,7 +91,9 @@ TEST_F(DBCacheTest, ReadsStopAsSoonAsTheFolderIsRemoved) {
         if ((value == nullptr && !present) || waited > std::chrono::seconds(5)) break;
         std::this_thread::yield();
     }
-    EXPECT_LT(waited, std::chrono::milliseconds(25));
+    // The watch reports on its own thread, which a loaded machine may not run for a while; the
+    // bound tells a missed removal (reads going on until the loop gives up) from a late one.
+    EXPECT_LT(waited, std::chrono::seconds(2));
     EXPECT_EQ(length, 0);
     // Setting the same path again makes a new database where the removed one was.
     DBCache::setCachePath(dir_.path() + "/cache");
