@@ -9,6 +9,7 @@
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchInputEnvironment.h"
 #include "app/Search/ZVSearchScreens.h"
+#include "app/Search/ZVVoiceRecognizer.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
@@ -436,8 +437,9 @@ void ZVSearchInputViewController::voiceButtonTouched() {
         voice_ = std::make_shared<ZVVoiceRecognizer>();
         voice_->setDelegate(voiceListener_);
     }
-    // Only a destination is searched with the mobile log.
+    // Only a destination is searched with the mobile log and keeps the dialog's own title.
     voice_->setMoblog(searchType_ == 0);
+    if (searchType_ != 0) voice_->setTitle(textsOf(searchType_).caption);
     if (auto* window = view()->window()) voice_->presentOnView(*window);
 }
 

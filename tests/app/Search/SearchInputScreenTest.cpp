@@ -157,9 +157,13 @@ TEST_F(SearchInputScreen, VoiceResultsAreRoutedOrHandedOverByType) {
     EXPECT_EQ(preferTypeInput_, (std::vector<bool>{false, true}));
     EXPECT_EQ(input->actionBy(), ZVSearchInputViewController::kByVoice);
     EXPECT_EQ(WebLogger::ZuvoLogger().logsWithEvent(801).back().fields["action"].asString(), "4");
+    EXPECT_TRUE(input->voiceRecognizerView()->moblog());
+    EXPECT_EQ(input->voiceRecognizerView()->title(), "你要去什么地方？");
     input = openInput("Zuvo://searchInput/1/1/1");
     input->voiceButtonTouched();
     EXPECT_EQ(preferTypeInput_.size(), 2u);
+    EXPECT_FALSE(input->voiceRecognizerView()->moblog());
+    EXPECT_EQ(input->voiceRecognizerView()->title(), "你的家在哪里？");
 }
 
 TEST_F(SearchInputScreen, BackShrinksToTheHomePageOrPops) {
