@@ -338,6 +338,86 @@ std::vector<Picture> routePanelPictures() {
     };
 }
 
+// The route details panel's step table and grab handle: start and end marks, the share
+// button, the handle's tab (small and held) and the table's edge shades.
+std::vector<Picture> routeDetailsPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto mark = [&](const char* name, uint32_t colour) {
+        return Picture{
+            name, 25, 25, {circle(12.5, 12.5, 11, hex(colour)), circle(12.5, 12.5, 4.5, white)}};
+    };
+    // Drawn as large as the button: the button's image insets shrink it to the middle.
+    auto share = [&](const char* name, uint32_t colour) {
+        const Color c = hex(colour);
+        return Picture{
+            name,
+            48,
+            48,
+            {line({12, 24, 36, 11}, c, 3), line({12, 24, 36, 37}, c, 3), circle(11, 24, 6.5, c),
+             circle(36, 10.5, 6.5, c), circle(36, 37.5, 6.5, c)}};
+    };
+    auto handle = [&](const char* name, double h, uint32_t fill) {
+        return Picture{
+            name, 321, h, {roundRect(0.5, 0.5, 320, h + 10, 8, hex(fill), hex(0xDDDAD4), 1)}};
+    };
+    auto shade = [](const char* name, double top, double bottom) {
+        return Picture{
+            name,
+            320,
+            6,
+            {{Shape::kGradient, {0, 0, 320, 6}, hex(0x000000, top), {}, 0, hex(0x000000, bottom)}}};
+    };
+    // The candidate list: numbered badges (digits drawn as strokes), the navigate button, the
+    // row separators and the list's edge shades.
+    auto badge = [&](const char* name, int digit) {
+        const double x = 7.5, y = 5.5, w = 5, h = 9, m = y + h / 2;
+        std::vector<std::vector<double>> strokes;
+        switch (digit) {
+            case 1:
+                strokes = {{x + w, y, x + w, y + h}};
+                break;
+            case 2:
+                strokes = {{x, y, x + w, y, x + w, m, x, m, x, y + h, x + w, y + h}};
+                break;
+            case 3:
+                strokes = {{x, y, x + w, y, x + w, y + h, x, y + h}, {x, m, x + w, m}};
+                break;
+            case 4:
+                strokes = {{x, y, x, m, x + w, m}, {x + w, y, x + w, y + h}};
+                break;
+            default:
+                strokes = {{x + w, y, x, y, x, m, x + w, m, x + w, y + h, x, y + h}};
+                break;
+        }
+        Picture p{name, 20, 20, {circle(10, 10, 9.5, hex(0xFF9000))}};
+        for (auto& st : strokes) p.shapes.push_back(line(st, white, 1.6));
+        return p;
+    };
+    return {
+        badge("poimark1", 1),
+        badge("poimark2", 2),
+        badge("poimark3", 3),
+        badge("poimark4", 4),
+        badge("poimark5", 5),
+        {"poi_nav",
+         24,
+         24,
+         {circle(12, 12, 11.5, hex(0x3AA54A)), polygon({6, 12, 18, 6, 13, 18, 12, 13}, white)}},
+        {"seperatorH", 320, 1, {gradient(320, 1, 0xE0E0E0, 0xE0E0E0)}},
+        {"seperatorV", 1, 30, {gradient(1, 30, 0xE0E0E0, 0xE0E0E0)}},
+        shade("middlelistgradient", 0.12, 0),
+        shade("middlelistbottomgradient", 0, 0.12),
+        mark("start_point", 0x3AA54A),
+        mark("end_point", 0xE8532F),
+        share("route_share", 0x7B7B7B),
+        share("route_share_h", 0x363533),
+        handle("movetouchview", 23, 0xFFFFFF),
+        handle("movetouchviewscaled", 31, 0xF6F5F2),
+        shade("table_shade_small", 0.12, 0),
+        shade("table_bottom_shade_small", 0, 0.12),
+    };
+}
+
 // A five-pointed star around (cx, cy).
 std::vector<double> star(double cx, double cy, double outer, double inner) {
     std::vector<double> pts;
@@ -736,6 +816,7 @@ int main(int argc, char** argv) {
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
     for (auto& p : routePanelPictures()) all.push_back(std::move(p));
+    for (auto& p : routeDetailsPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
