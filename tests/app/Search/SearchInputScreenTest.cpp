@@ -88,6 +88,9 @@ TEST_F(SearchInputScreen, HomeCompanyAndFavouriteOpenThePickingMode) {
     CMTip tip;
     tip.caption = "人民公园";
     tip.extensions[0] = City::shared().places.byName("人民公园").at(0)->uid;
+    // Typed first, so that the suggestion list is there to pick from.
+    ui::test::type("人民公园");
+    ASSERT_TRUE(input->tipsTableView());
     input->ZVTipsTabelViewDidSelectTips(*input->tipsTableView(), tip);
     ASSERT_TRUE(settle([&] { return routeScreen() != nullptr; }));
     const auto ids = seen("/engine/api/search/json");
