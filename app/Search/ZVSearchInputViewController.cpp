@@ -9,6 +9,7 @@
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchInputEnvironment.h"
 #include "app/Search/ZVSearchScreens.h"
+#include "app/Search/ZVVoiceRecognizer.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
@@ -330,17 +331,11 @@ std::shared_ptr<ui::TableViewCell> ZVSearchInputViewController::cellForRow(ui::T
         label->setBackgroundColor(ui::Color::clear());
         label->setText(kCurrentLocationName);
         cell->contentView().addSubview(label);
+        cell->setSelectedBackgroundView(
+            std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
     } else if (!cell) {
-        cell =
-            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, kHistoryCell);
-        cell->textLabel().setFont(gfx::Font::system(15));
-        cell->textLabel().setTextColor(ui::Color::hex(0x363533));
-        cell->detailTextLabel()->setFont(gfx::Font::system(12));
-        cell->detailTextLabel()->setTextColor(ui::Color::hex(0x7B7B7B));
-        cell->indentationLevel = 1;
+        cell = ZVTipsTabelView::placeCell(kHistoryCell);
     }
-    cell->setSelectedBackgroundView(
-        std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
     if (locationRow) return cell;
     const auto history = historyPlaces();
     const size_t index = size_t(p.row) - (searchType_ == 0 ? 0 : 1);
@@ -442,8 +437,9 @@ void ZVSearchInputViewController::voiceButtonTouched() {
         voice_ = std::make_shared<ZVVoiceRecognizer>();
         voice_->setDelegate(voiceListener_);
     }
-    // Only a destination is searched with the mobile log.
+    // Only a destination is searched with the mobile log and keeps the dialog's own title.
     voice_->setMoblog(searchType_ == 0);
+    if (searchType_ != 0) voice_->setTitle(textsOf(searchType_).caption);
     if (auto* window = view()->window()) voice_->presentOnView(*window);
 }
 

@@ -11,6 +11,19 @@ constexpr const char* kTipsCell = "TipsCell";
 
 }  // namespace
 
+std::shared_ptr<ui::TableViewCell> ZVTipsTabelView::placeCell(const std::string& reuseIdentifier) {
+    auto cell =
+        std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, reuseIdentifier);
+    cell->textLabel().setFont(gfx::Font::system(15));
+    cell->textLabel().setTextColor(ui::Color::hex(0x363533));
+    cell->detailTextLabel()->setFont(gfx::Font::system(12));
+    cell->detailTextLabel()->setTextColor(ui::Color::hex(0x7B7B7B));
+    cell->indentationLevel = 1;
+    cell->setSelectedBackgroundView(
+        std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
+    return cell;
+}
+
 std::string ZVTrimmedKeyword(const std::string& text) {
     return ns::text::trim(text);
 }
@@ -29,17 +42,7 @@ struct ZVTipsTabelView::Rows : ui::TableViewDataSource, ui::TableViewDelegate, C
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
                                                   const ui::IndexPath& p) override {
         auto cell = table.dequeueReusableCell(kTipsCell);
-        if (!cell) {
-            cell =
-                std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::kSubtitle, kTipsCell);
-            cell->textLabel().setFont(gfx::Font::system(15));
-            cell->textLabel().setTextColor(ui::Color::hex(0x363533));
-            cell->detailTextLabel()->setFont(gfx::Font::system(12));
-            cell->detailTextLabel()->setTextColor(ui::Color::hex(0x7B7B7B));
-            cell->indentationLevel = 1;
-            cell->setSelectedBackgroundView(
-                std::make_shared<ui::ImageView>(gfx::Image::named("cell_select.png")));
-        }
+        if (!cell) cell = placeCell(kTipsCell);
         if (!owner) return cell;
         const size_t row = size_t(p.row);
         const size_t history = owner->shownHistoryWords_.size();

@@ -59,6 +59,8 @@ class ZVTipsTabelView : public ui::TableView {
         return shownHistoryWords_;
     }
     const std::vector<CMTip>& shownTips() const { return shownTips_; }
+    // A row of a place: its name over its second line, in the search lists' look.
+    static std::shared_ptr<ui::TableViewCell> placeCell(const std::string& reuseIdentifier);
     // The text of the suggestion row's second line: "city-county" when both are known.
     static std::string subtitleOfTip(const CMTip& tip);
 

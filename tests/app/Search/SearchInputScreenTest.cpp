@@ -88,6 +88,9 @@ TEST_F(SearchInputScreen, HomeCompanyAndFavouriteOpenThePickingMode) {
     CMTip tip;
     tip.caption = "人民公园";
     tip.extensions[0] = City::shared().places.byName("人民公园").at(0)->uid;
+    // Typed first, so that the suggestion list is there to pick from.
+    ui::test::type("人民公园");
+    ASSERT_TRUE(input->tipsTableView());
     input->ZVTipsTabelViewDidSelectTips(*input->tipsTableView(), tip);
     ASSERT_TRUE(settle([&] { return routeScreen() != nullptr; }));
     const auto ids = seen("/engine/api/search/json");
@@ -157,9 +160,13 @@ TEST_F(SearchInputScreen, VoiceResultsAreRoutedOrHandedOverByType) {
     EXPECT_EQ(preferTypeInput_, (std::vector<bool>{false, true}));
     EXPECT_EQ(input->actionBy(), ZVSearchInputViewController::kByVoice);
     EXPECT_EQ(WebLogger::ZuvoLogger().logsWithEvent(801).back().fields["action"].asString(), "4");
+    EXPECT_TRUE(input->voiceRecognizerView()->moblog());
+    EXPECT_EQ(input->voiceRecognizerView()->title(), "你要去什么地方？");
     input = openInput("Zuvo://searchInput/1/1/1");
     input->voiceButtonTouched();
     EXPECT_EQ(preferTypeInput_.size(), 2u);
+    EXPECT_FALSE(input->voiceRecognizerView()->moblog());
+    EXPECT_EQ(input->voiceRecognizerView()->title(), "你的家在哪里？");
 }
 
 TEST_F(SearchInputScreen, BackShrinksToTheHomePageOrPops) {
