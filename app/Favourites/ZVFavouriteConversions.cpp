@@ -8,6 +8,7 @@
 #include "Common/Model/QMMarkedPlace.h"
 #include "Common/Query/ServerHosts.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Queries/BusModels.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Queries/PoiFeature.h"
 
@@ -103,5 +104,16 @@ std::shared_ptr<ZVFavourite> ZVFavouriteOf(const std::shared_ptr<DriveNavigation
     record->caption = caption;
     record->type = ZVFavourite::kDriveRoute;
     record->data = ns::KeyedArchiver::archivedData(navi);
+    return record;
+}
+
+std::shared_ptr<ZVFavourite> ZVFavouriteOf(const BusTransferDetail& plan,
+                                           const std::string& caption,
+                                           const std::string& /*requestURL*/) {
+    auto record = std::make_shared<ZVFavourite>();
+    record->dataId = QMGenerateUUID();
+    record->caption = caption;
+    record->type = ZVFavourite::kBusPlan;
+    record->data = ns::KeyedArchiver::archivedData(plan);
     return record;
 }

@@ -11,6 +11,7 @@ class PoiFeature;
 class QueryRecommendDetail;
 class QMMarkedPlace;
 class DriveNavigationInfo;
+class BusTransferDetail;
 
 // The map view a route page describes: centre (latitude, longitude), level and map type.
 struct ZVRoutePageView {
@@ -23,6 +24,10 @@ struct ZVRoutePageView {
 std::shared_ptr<ZVFavourite> ZVFavouriteOf(const PoiFeature& feature);
 std::shared_ptr<ZVFavourite> ZVFavouriteOf(QueryRecommendDetail& detail);
 std::shared_ptr<ZVFavourite> ZVFavouriteOf(QMMarkedPlace& place);
+// A bus transfer plan saved whole under a new id; the request address is not kept.
+std::shared_ptr<ZVFavourite> ZVFavouriteOf(const BusTransferDetail& plan,
+                                           const std::string& caption,
+                                           const std::string& requestURL);
 // A saved route named by `caption`, remembering the request that produced it.
 std::shared_ptr<ZVFavourite> ZVFavouriteOf(const std::shared_ptr<DriveNavigationInfo>& route,
                                            const std::string& caption,

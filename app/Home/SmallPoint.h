@@ -32,6 +32,9 @@ class SmallPoint : public ns::Archivable, public ZVFavouriteConvertible {
     bool operator==(const SmallPoint& other) const { return isEqual(&other); }
     int64_t hash() const;
     std::shared_ptr<SmallPoint> copy() const;
+    // A place favourite of the point; a point without any id is given one first, so that
+    // saving it twice names the same row.
+    std::shared_ptr<ZVFavourite> favourite() override;
 
     std::string archiveClassName() const override { return "SmallPoint"; }
     void encode(ns::KeyedArchiver& coder) const override;

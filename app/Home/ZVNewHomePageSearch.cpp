@@ -6,6 +6,7 @@
 #include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVNewHomePageInternal.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
@@ -27,7 +28,8 @@ void ZVNewHomePageViewController::onGotoClicked() {
         voiceRecognizer_ = std::make_shared<ZVVoiceRecognizer>();
         voiceRecognizer_->setDelegate(
             std::dynamic_pointer_cast<ZVVoiceRecognizerDelegate>(shared_from_this()));
-        voiceRecognizer_->setMoblog("moblog");
+        voiceRecognizer_->setMoblog(true);
+        if (auto app = ZuvoAppDelegate::shared()) voiceRecognizer_->setMapView(app->mapView());
     }
     auto recognizer = voiceRecognizer_;
     if (auto* window = view()->window()) recognizer->presentOnView(*window);
@@ -68,6 +70,11 @@ void ZVNewHomePageViewController::openTypedSearchInput(bool log) {
             if (input) {
                 input->setNeedUpdateInputPreference(true);
                 input->setFromMainPage(true);
+                // The input shrinks back to a picture of this page: its go-to button first
+                // follows the input choice made meanwhile.
+                input->setRootWillShow([this, weak] {
+                    if (weak.lock()) refreshGotoBtnImage();
+                });
             }
             copy->removeFromSuperview();
             if (log) WebLogger::ZuvoLogger().sendSearchLogWithEvent(home_event::kSearchEntry, 0, 4);

@@ -9,6 +9,7 @@
 #include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVNewHomePageInternal.h"
 #include "app/Home/ZVPageCurlHandle.h"
+#include "app/Route/ZVRouteErrors.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Timer.h"
@@ -27,21 +28,7 @@ const std::vector<ZVCommuteWindow>& ZVNewHomePageViewController::commuteWindows(
 }
 
 const char* ZVNewHomePageViewController::routeErrorText(int code) {
-    switch (code) {
-        case 1007:
-            return kNetworkToast;
-        case 303:
-            return "sorry，起终点之间没有找到可通行的路线。";
-        case 307:
-            return "sorry，没有找到与你输入的起点相关的信息，请尝试更换查询词。";
-        case 308:
-            return "sorry，没有找到你想要的目的地，请尝试更换查询词。";
-        case 116:
-        case 323:
-            return "sorry, 该路线无法匹配到实际道路，无法进行导航";
-        default:
-            return "sorry，服务器连接失败，请稍后重试";
-    }
+    return ZVRouteErrorText(code);
 }
 
 // Commute traffic.

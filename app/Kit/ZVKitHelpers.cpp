@@ -51,20 +51,18 @@ int64_t scaledSince1970(double date, double scale) {
 
 }  // namespace
 
-void ZVTableViewCell::setHighlighted(bool highlighted, bool animated) {
-    if (highlighted) {
-        const ui::Rect b = contentView().bounds();
-        std::shared_ptr<ui::View> back;
-        if (highlightedColor) {
-            back = std::make_shared<ui::View>(b);
-            back->setBackgroundColor(*highlightedColor);
-        } else {
-            back = std::make_shared<PatternView>(b, gfx::Image::named("cell_select.png"));
-        }
-        setBackgroundView(back);
-    } else {
-        setBackgroundView(nullptr);
+std::shared_ptr<ui::View> ZVTableViewCell::selectionBackground(bool useHighlightedColor) {
+    const ui::Rect b = contentView().bounds();
+    if (useHighlightedColor && highlightedColor) {
+        auto back = std::make_shared<ui::View>(b);
+        back->setBackgroundColor(*highlightedColor);
+        return back;
     }
+    return std::make_shared<PatternView>(b, gfx::Image::named("cell_select.png"));
+}
+
+void ZVTableViewCell::setHighlighted(bool highlighted, bool animated) {
+    setBackgroundView(highlighted ? selectionBackground(true) : nullptr);
     ui::TableViewCell::setHighlighted(highlighted, animated);
 }
 

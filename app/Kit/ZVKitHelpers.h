@@ -33,6 +33,11 @@ class ZVTableViewCell : public ui::TableViewCell {
     using ui::TableViewCell::TableViewCell;
     std::optional<ui::Color> highlightedColor;
     void setHighlighted(bool highlighted, bool animated = false) override;
+
+  protected:
+    // A view over the content bounds in `highlightedColor` (when asked and set), else tiled
+    // with the kit's selection picture.
+    std::shared_ptr<ui::View> selectionBackground(bool useHighlightedColor);
 };
 
 // The four components of a colour.

@@ -19,6 +19,7 @@ namespace {
 std::atomic<int64_t> gTrafficTimestamp{0};
 std::atomic<int> gTrafficInterval{0};
 std::atomic<ZVRouteLogSink::Upload> gUpload{nullptr};
+std::atomic<ZVRouteLogSink::LogID> gLogID{nullptr};
 
 // Tolls above this are no toll any road charges; they would not fit the model's yuan either.
 constexpr double kMaxTollYuan = 1e6;
@@ -82,6 +83,15 @@ bool segmentIsSound(const ne::_Segment_t& s) {
 
 void ZVRouteLogSink::install(Upload upload) {
     gUpload = upload;
+}
+
+void ZVRouteLogSink::installLogID(LogID source) {
+    gLogID = source;
+}
+
+std::string ZVRouteLogSink::currentRouteLogID() {
+    LogID source = gLogID.load();
+    return source ? source() : std::string();
 }
 
 void ZVRouteLogSink::uploadLog(const std::string& log, const std::string& logID,

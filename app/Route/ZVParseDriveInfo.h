@@ -65,6 +65,10 @@ class ZVRouteLogSink {
     using Upload = void (*)(const std::string& log, const std::string& logID,
                             const std::string& routeID);
     static void install(Upload upload);
+    // The log id of the current route, for reports made outside the route conversion.
+    using LogID = std::string (*)();
+    static void installLogID(LogID source);
+    static std::string currentRouteLogID();
     static void uploadLog(const std::string& log, const std::string& logID,
                           const std::string& routeID);
 };

@@ -30,6 +30,10 @@ class ZVRouteViewController : public ZVPlaceholderViewController {
                                        const std::string& destName,
                                        const std::vector<std::string>& fuzzyWords);
     void setSelectFuzzyWord(bool chosen) { selectFuzzyWord_ = chosen; }
+    void setEndFuzzyWords(std::vector<std::string> words) { endFuzzyWords_ = std::move(words); }
+    const std::vector<std::string>& endFuzzyWords() const { return endFuzzyWords_; }
+    void showRoutes(bool show) { routesShown_ = show; }
+    bool routesShown() const { return routesShown_; }
 
     const std::string& url() const { return url_; }
     const ui::URLQuery& query() const { return query_; }
@@ -49,4 +53,6 @@ class ZVRouteViewController : public ZVPlaceholderViewController {
     std::string destName_;
     std::vector<std::string> fuzzyWords_;
     bool selectFuzzyWord_ = false;
+    std::vector<std::string> endFuzzyWords_;
+    bool routesShown_ = false;
 };

@@ -277,6 +277,7 @@ void ZuvoAppDelegate::launchAppRoutines() {
     naviEngine_->getNaviEngineVersion(version);
     navEngineVersion_ = version;
     installRouteSearcherEnvironment();
+    installSearchInputEnvironment();
     observeLoginAndReachability();
     trace("launchAppRoutines");
 }

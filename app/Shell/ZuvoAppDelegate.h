@@ -71,6 +71,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void installRouteSearcherEnvironment();
     // The guidance screen's view of this delegate.
     void installNavEnvironment();
+    void installSearchInputEnvironment();
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();
     Json::Value apiServiceCommonParams() const;

@@ -40,6 +40,7 @@ void ZuvoAppDelegate::installRouteSearcherEnvironment() {
         [](const std::string& log, const std::string& logID, const std::string& routeID) {
             ZVRouteLogUploader::uploadLog(log, logID, routeID);
         });
+    ZVRouteLogSink::installLogID([] { return ZVRouteLogUploader::currentRouteLogID(); });
 }
 
 void ZuvoAppDelegate::installNavEnvironment() {

@@ -40,6 +40,9 @@
 #ifdef ZUVO_DEMO_SDK
 #include "tools/demo/DemoSdk.h"
 #endif
+#ifdef ZUVO_DEMO_ROUTE_PANEL
+#include "tools/demo/DemoRoutePanel.h"
+#endif
 
 namespace {
 
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_KIT
     steps.emplace_back("ui kit", demoKit);
+#endif
+#ifdef ZUVO_DEMO_ROUTE_PANEL
+    steps.emplace_back("route panel", demoRoutePanel);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();

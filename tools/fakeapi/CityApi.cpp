@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Common/Util/QMDataExtensions.h"
+#include "Common/Util/QMStringExtensions.h"
 #include "platform/ns/Json.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/samplecity/SampleCity.h"
@@ -120,6 +121,9 @@ std::optional<FakeApi::Reply> CityApi::answer(const FakeApi::Seen& r) const {
         v["msg"] = "签名错误";
         return json(v);
     }
+    // The drive search by name asks for its ends by "endname"; the other searches by "what".
+    if (r.path == "/engine/api/navpoisearch/json" && r.params.count("endname") != 0)
+        return nameSearch(r);
     if (r.path == "/engine/api/search/json" || r.path == "/engine/api/navpoisearch/json")
         return placeSearch(r);
     if (r.path == "/tips/tip") return suggestions(r);
@@ -207,6 +211,28 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
             places_.districtOf(p.at) + (on ? net_.wayOf(on->edge).name : std::string());
         if (centre) f["distance"] = std::to_string(int(std::lround(found[size_t(i)].second)));
         data["feature"].append(f);
+    }
+    return json(v);
+}
+
+FakeApi::Reply CityApi::nameSearch(const FakeApi::Seen& r) const {
+    Json::Value v;
+    v["status"] = "OK";
+    Json::Value& result = v["result"] = Json::Value(Json::objectValue);
+    // The name comes in the servers' own escaping ("%uXXXX").
+    for (const CityPlace* p : places_.byName(stringByReplacingVodizIvaEscape(r.param("endname")))) {
+        Json::Value item;
+        item["caption"] = p->name;
+        item["dataid"] = p->uid;
+        item["uid"] = p->uid;
+        const auto on = net_.snap(p->at);
+        item["address"] =
+            places_.districtOf(p->at) + (on ? net_.wayOf(on->edge).name : std::string());
+        item["category"] = categoryOf(p->kind);
+        item["province"] = kProvinceName;
+        item["x"] = p->at.first;
+        item["y"] = p->at.second;
+        result["endPoiList"]["items"].append(item);
     }
     return json(v);
 }

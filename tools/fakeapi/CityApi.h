@@ -1,10 +1,10 @@
 #pragma once
 
 // The API, search and geocoding hosts answered from the sample city, for the API fake: place
-// search by name (exact, then by part of the name) and by kind near a point, suggestions by
-// prefix, reverse geocoding to the nearest street, crossing and place, city info and a weather
-// that stays the same all day. A request carrying "sign" is refused unless the signature
-// covers exactly the parameters it carries.
+// search by name (exact, then by part of the name) and by kind near a point, the drive search
+// of a destination by name, suggestions by prefix, reverse geocoding to the nearest street,
+// crossing and place, city info and a weather that stays the same all day. A request carrying
+// "sign" is refused unless the signature covers exactly the parameters it carries.
 
 #include <ctime>
 #include <optional>
@@ -45,6 +45,7 @@ class CityApi {
 
   private:
     FakeApi::Reply placeSearch(const FakeApi::Seen& r) const;
+    FakeApi::Reply nameSearch(const FakeApi::Seen& r) const;
     FakeApi::Reply suggestions(const FakeApi::Seen& r) const;
     FakeApi::Reply keywordClues(const FakeApi::Seen& r) const;
     FakeApi::Reply reverseGeocode(const FakeApi::Seen& r) const;

@@ -338,6 +338,86 @@ std::vector<Picture> routePanelPictures() {
     };
 }
 
+// The route details panel's step table and grab handle: start and end marks, the share
+// button, the handle's tab (small and held) and the table's edge shades.
+std::vector<Picture> routeDetailsPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto mark = [&](const char* name, uint32_t colour) {
+        return Picture{
+            name, 25, 25, {circle(12.5, 12.5, 11, hex(colour)), circle(12.5, 12.5, 4.5, white)}};
+    };
+    // Drawn as large as the button: the button's image insets shrink it to the middle.
+    auto share = [&](const char* name, uint32_t colour) {
+        const Color c = hex(colour);
+        return Picture{
+            name,
+            48,
+            48,
+            {line({12, 24, 36, 11}, c, 3), line({12, 24, 36, 37}, c, 3), circle(11, 24, 6.5, c),
+             circle(36, 10.5, 6.5, c), circle(36, 37.5, 6.5, c)}};
+    };
+    auto handle = [&](const char* name, double h, uint32_t fill) {
+        return Picture{
+            name, 321, h, {roundRect(0.5, 0.5, 320, h + 10, 8, hex(fill), hex(0xDDDAD4), 1)}};
+    };
+    auto shade = [](const char* name, double top, double bottom) {
+        return Picture{
+            name,
+            320,
+            6,
+            {{Shape::kGradient, {0, 0, 320, 6}, hex(0x000000, top), {}, 0, hex(0x000000, bottom)}}};
+    };
+    // The candidate list: numbered badges (digits drawn as strokes), the navigate button, the
+    // row separators and the list's edge shades.
+    auto badge = [&](const char* name, int digit) {
+        const double x = 7.5, y = 5.5, w = 5, h = 9, m = y + h / 2;
+        std::vector<std::vector<double>> strokes;
+        switch (digit) {
+            case 1:
+                strokes = {{x + w, y, x + w, y + h}};
+                break;
+            case 2:
+                strokes = {{x, y, x + w, y, x + w, m, x, m, x, y + h, x + w, y + h}};
+                break;
+            case 3:
+                strokes = {{x, y, x + w, y, x + w, y + h, x, y + h}, {x, m, x + w, m}};
+                break;
+            case 4:
+                strokes = {{x, y, x, m, x + w, m}, {x + w, y, x + w, y + h}};
+                break;
+            default:
+                strokes = {{x + w, y, x, y, x, m, x + w, m, x + w, y + h, x, y + h}};
+                break;
+        }
+        Picture p{name, 20, 20, {circle(10, 10, 9.5, hex(0xFF9000))}};
+        for (auto& st : strokes) p.shapes.push_back(line(st, white, 1.6));
+        return p;
+    };
+    return {
+        badge("poimark1", 1),
+        badge("poimark2", 2),
+        badge("poimark3", 3),
+        badge("poimark4", 4),
+        badge("poimark5", 5),
+        {"poi_nav",
+         24,
+         24,
+         {circle(12, 12, 11.5, hex(0x3AA54A)), polygon({6, 12, 18, 6, 13, 18, 12, 13}, white)}},
+        {"seperatorH", 320, 1, {gradient(320, 1, 0xE0E0E0, 0xE0E0E0)}},
+        {"seperatorV", 1, 30, {gradient(1, 30, 0xE0E0E0, 0xE0E0E0)}},
+        shade("middlelistgradient", 0.12, 0),
+        shade("middlelistbottomgradient", 0, 0.12),
+        mark("start_point", 0x3AA54A),
+        mark("end_point", 0xE8532F),
+        share("route_share", 0x7B7B7B),
+        share("route_share_h", 0x363533),
+        handle("movetouchview", 23, 0xFFFFFF),
+        handle("movetouchviewscaled", 31, 0xF6F5F2),
+        shade("table_shade_small", 0.12, 0),
+        shade("table_bottom_shade_small", 0, 0.12),
+    };
+}
+
 // A five-pointed star around (cx, cy).
 std::vector<double> star(double cx, double cy, double outer, double inner) {
     std::vector<double> pts;
@@ -561,6 +641,68 @@ std::vector<Picture> entryPictures() {
     };
 }
 
+// The voice dialog's pictures: the microphone still, speaking (one to three waves either side),
+// failed (greyed and crossed), the close cross and the keyboard button.
+std::vector<double> arc(double cx, double cy, double r, double from, double to) {
+    std::vector<double> pts;
+    for (int i = 0; i <= 12; ++i) {
+        const double a = (from + (to - from) * i / 12) * M_PI / 180;
+        pts.push_back(cx + r * std::cos(a));
+        pts.push_back(cy + r * std::sin(a));
+    }
+    return pts;
+}
+
+std::vector<Shape> microphone(Color body, int waves) {
+    std::vector<Shape> shapes = {
+        roundRect(23, 6, 18, 32, 9, body),
+        line(arc(32, 28, 15, 0, 180), body, 3),
+        line({32, 43, 32, 52}, body, 3),
+        line({22, 52.5, 42, 52.5}, body, 3),
+    };
+    for (int i = 1; i <= waves; ++i) {
+        const double r = 18 + 6 * i;
+        shapes.push_back(line(arc(32, 22, r, -35, 35), body, 2.5));
+        shapes.push_back(line(arc(32, 22, r, 145, 215), body, 2.5));
+    }
+    return shapes;
+}
+
+std::vector<Picture> voicePictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color grey = hex(0xFFFFFF, 0.45);
+    auto failed = microphone(grey, 0);
+    failed.push_back(line({20, 12, 44, 44}, hex(0xE8553E), 4));
+    failed.push_back(line({44, 12, 20, 44}, hex(0xE8553E), 4));
+    auto cross = [](const char* name, uint32_t disc) {
+        return Picture{name,
+                       40,
+                       40,
+                       {circle(20, 20, 18, hex(disc)), line({13, 13, 27, 27}, hex(0xFFFFFF), 3.5),
+                        line({27, 13, 13, 27}, hex(0xFFFFFF), 3.5)}};
+    };
+    auto keyboard = [](const char* name, uint32_t face) {
+        std::vector<Shape> shapes = {roundRect(1, 1, 38, 26, 4, hex(face), hex(0xFFFFFF), 1.5)};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 6; ++col)
+                shapes.push_back(
+                    roundRect(5 + col * 5.3, 5 + row * 5.5, 3.8, 3.8, 0.8, hex(0x806952)));
+        shapes.push_back(roundRect(10, 21, 20, 3.5, 1, hex(0x806952)));
+        return Picture{name, 40, 28, std::move(shapes)};
+    };
+    return {
+        {"voice_speak", 64, 56, microphone(white, 0)},
+        {"voice_speak1", 64, 56, microphone(white, 1)},
+        {"voice_speak2", 64, 56, microphone(white, 2)},
+        {"voice_speak3", 64, 56, microphone(white, 3)},
+        {"voice_failed", 64, 56, failed},
+        cross("cancel_cross", 0x4A3B2C),
+        cross("cancel_cross_highlight", 0x2A2118),
+        keyboard("voice_type", 0xE9DDCB),
+        keyboard("voice_type_highlight", 0xC9B79C),
+    };
+}
+
 void path(gfx::Context& ctx, const std::vector<double>& pts, bool close) {
     ctx.beginPath();
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
@@ -704,6 +846,31 @@ std::vector<Picture> guidancePictures() {
     };
 }
 
+// The search input: the field's rounded background, the voice button and the current-location
+// mark.
+std::vector<Picture> searchInputPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto microphone = [&](uint32_t fill, uint32_t edge) {
+        return std::vector<Shape>{
+            roundRect(0.5, 0.5, 39, 30, 6, hex(fill), hex(edge), 1),
+            roundRect(16, 5, 8, 13, 4, white),
+            line({12.5, 13, 12.5, 16.5, 15.5, 21, 24.5, 21, 27.5, 16.5, 27.5, 13}, white, 1.6),
+            line({20, 21, 20, 25.5}, white, 1.6), line({15.5, 25.5, 24.5, 25.5}, white, 1.6)};
+    };
+    return {
+        {"input_round", 30, 26, {roundRect(0.5, 0.5, 29, 25, 12.5, white, hex(0xB8C9A0), 1)}},
+        {"green_voice", 40, 31, microphone(0x7FAE52, 0x5E8C38)},
+        {"voice_pressed", 40, 31, microphone(0x5E8C38, 0x466B28)},
+        {"locatenormal",
+         32,
+         32,
+         {circle(16, 16, 12, hex(0x94BA67)), circle(16, 16, 8, white),
+          circle(16, 16, 4, hex(0x4A623B)), line({16, 1, 16, 6}, hex(0x4A623B), 2),
+          line({16, 26, 16, 31}, hex(0x4A623B), 2), line({1, 16, 6, 16}, hex(0x4A623B), 2),
+          line({26, 16, 31, 16}, hex(0x4A623B), 2)}},
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -713,10 +880,13 @@ int main(int argc, char** argv) {
     auto all = pictures();
     for (auto& p : mapChromePictures()) all.push_back(std::move(p));
     for (auto& p : routePanelPictures()) all.push_back(std::move(p));
+    for (auto& p : routeDetailsPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (auto& p : guidancePictures()) all.push_back(std::move(p));
+    for (auto& p : voicePictures()) all.push_back(std::move(p));
+    for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

@@ -186,7 +186,7 @@ TEST_F(SummaryTabs, LoadingRoutesCannotBeSelectedButStillLogTheTap) {
     EXPECT_FALSE(tabs.routeLoadingView().count("a"));
     auto header = tabs.headerViewForInfoTable();
     window_->addSubview(header);
-    auto* spinner = tabs.routeLoadingView().at("b").get();
+    auto spinner = tabs.routeLoadingView().at("b");  // kept: the panel lets go of it
     EXPECT_EQ(spinner->superview(), tabs.tapButtonArray().at("b").get());
     EXPECT_EQ(spinner->frame(), (ui::Rect{0, 69, 100, 34}));
 
