@@ -44,7 +44,6 @@ constexpr const char* kGuidanceNotifications[] = {
 };
 
 constexpr const char* kUserLocationNotification = "VodizIvaNotificationDidReceiveUserLocation";
-constexpr const char* kMapTrafficWillRefresh = "QMMapViewWillRefreshTraffic";
 
 constexpr double kExitButtonWidth = 93, kExitButtonHeight = 35;
 constexpr double kExitButtonRight = 108, kExitButtonBottom = 63;
@@ -295,8 +294,58 @@ void ZVNavViewController::startNavigation() {
 }
 
 void ZVNavViewController::startTrafficRefresh() {
-    // The route's traffic refresh belongs to its own class; due or not, nothing is asked here
-    // until it is wired in.
+    auto engine = naviEngine_.lock();
+    if (!engine) return;
+    trafficRefresh_ = ZVNavTrafficRefresh::create(
+        std::dynamic_pointer_cast<ZVNavTrafficRefreshDelegate>(shared_from_this()),
+        ZVNavTrafficRefresh::engineFetcher(engine));
+    trafficRefresh_->setTrafficInfo(trafficInfo);
+    trafficRefresh_->setNextUpdateRouteTrafficTime(nextUpdateRouteTrafficTime);
+    trafficRefresh_->start();
+}
+
+std::optional<ZVNavTrafficRoute> ZVNavViewController::navTrafficRoute() {
+    if (!routeInfo) return std::nullopt;
+    ZVNavTrafficRoute r;
+    r.routeId = routeInfo->routeId;
+    r.isFavRoute = isFavRoute;
+    r.favRouteId = favRouteId;
+    r.timeToEndSeconds = timeToEnd_;
+    if (naviLocation_) r.userLocation = naviLocation_->locationMapPoint();
+    r.avoidTrafficJam = ns::UserDefaults::standard().boolean(kAvoidTrafficJamKey);
+    return r;
+}
+
+size_t ZVNavViewController::navTrafficRoutePointsCount() {
+    auto* line = driveRouteOverlayView ? driveRouteOverlayView->highlightOverlay() : nullptr;
+    return line ? line->pointsCount() : 0;
+}
+
+void ZVNavViewController::navTrafficDidUpdate(const DriveNavigationTrafficSegments& segments,
+                                              const std::string& routeId) {
+    trafficInfo = segments;
+    if (driveRouteOverlayView) driveRouteOverlayView->setTraffic(segments, routeId);
+}
+
+bool ZVNavViewController::navTrafficMapShowsTraffic() {
+    auto map = mapView();
+    return map && map->showsTraffic();
+}
+
+bool ZVNavViewController::navTrafficPrefersShowTraffic() {
+    return ns::UserDefaults::standard().boolean(kShowTrafficStateKey);
+}
+
+void ZVNavViewController::navBackgroundGuidanceEngineToBackground() {
+    if (auto engine = naviEngine_.lock()) engine->bckgNavi();
+}
+
+void ZVNavViewController::navBackgroundGuidanceEngineToForeground() {
+    if (auto engine = naviEngine_.lock()) engine->resumeBckgNavi();
+}
+
+void ZVNavViewController::navBackgroundGuidanceFollowUser() {
+    if (auto map = mapView()) map->setUserTrackingMode(2, false);
 }
 
 void ZVNavViewController::observeNotifications() {
@@ -307,11 +356,11 @@ void ZVNavViewController::observeNotifications() {
         if (auto self = weak.lock()) self->handleNotification(n);
     };
     observers_.push_back(center.addObserver(kUserLocationNotification, nullptr, handler, this));
-    observers_.push_back(
-        center.addObserver(ns::notify::kDidEnterBackground, nullptr, handler, this));
-    observers_.push_back(
-        center.addObserver(ns::notify::kWillEnterForeground, nullptr, handler, this));
-    observers_.push_back(center.addObserver(kMapTrafficWillRefresh, nullptr, handler, this));
+    // The application's background and the map's traffic refreshes are heard by background
+    // guidance and the traffic refresh themselves.
+    background_ = ZVNavBackgroundGuidance::create(
+        std::dynamic_pointer_cast<ZVNavBackgroundGuidanceDelegate>(shared_from_this()));
+    background_->observeApplication();
     for (const char* name : kGuidanceNotifications)
         observers_.push_back(center.addObserver(name, nullptr, handler, this));
 }
@@ -341,9 +390,11 @@ void ZVNavViewController::handleNotification(const ns::Notification& n) {
         handleYawRoute(true);
     } else if (name == kNotifyArrivalCallback) {
         exitNavigation();
+    } else if (name == kNotifyTTSBgCallback) {
+        const Json::Value& t = info[kNavCallBackNotiTTSText];
+        if (background_ && t.isString()) background_->showNavInfoBackground(t.asString());
     }
-    // Background guidance, the jam notice and the map's traffic refresh have their own
-    // handlers, outside this class.
+    // The jam notice comes with the traffic bar.
 }
 
 void ZVNavViewController::showControlView() {
@@ -383,7 +434,7 @@ void ZVNavViewController::hideControlView() {
 
 void ZVNavViewController::checkMapState() {
     auto map = mapView();
-    if (!map || map->userTrackingMode() != 0 || mapNavType_ != 0) return;
+    if (!map || map->userTrackingMode() != 0 || mapNavType() != 0) return;
     map->setUserLocationCenterPoint({0.5, 0.8});
     map->setUserTrackingMode(2, true);
 }
@@ -401,6 +452,8 @@ void ZVNavViewController::entryExitNavigation() {
     endSpeech();
     for (uint64_t token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
     observers_.clear();
+    if (background_) background_->stopObserving();
+    if (trafficRefresh_) trafficRefresh_->stop();
     if (locationTimer_) locationTimer_->invalidate();
     locationTimer_.reset();
     clearCameraOnMap();
@@ -432,7 +485,7 @@ void ZVNavViewController::exitNavigation() {
     if (env.setIsNavigation) env.setIsNavigation(false);
     entryExitNavigation();
     sendLog(1410);
-    if (mapNavType_ == 1 || mapNavType_ == 2) {
+    if (mapNavType() == 1 || mapNavType() == 2) {
         if (auto map = mapView()) map->stopUpdateLocation();
     }
     if (auto d = delegate())

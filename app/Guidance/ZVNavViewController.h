@@ -21,6 +21,8 @@
 
 #include "Common/UI/SystemEvents.h"
 #include "app/Guidance/ZVNavAudioPlayer.h"
+#include "app/Guidance/ZVNavBackgroundGuidance.h"
+#include "app/Guidance/ZVNavTrafficRefresh.h"
 #include "app/Guidance/ZVNaviInfo.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Queries/DriveNavigationInfo.h"
@@ -97,7 +99,9 @@ class ZVNavViewControllerDelegate {
 class ZVNavViewController : public ZVBaseViewController,
                             public QMMapViewDelegate,
                             public ZVNavAudioPlayerDelegate,
-                            public QMCallEventCenterDelegate {
+                            public QMCallEventCenterDelegate,
+                            public ZVNavTrafficRefreshDelegate,
+                            public ZVNavBackgroundGuidanceDelegate {
   public:
     static constexpr int kOptionsAvoidingJams = 63;
     static constexpr int kOptionsNotAvoidingJams = 55;  // without the traffic prompts
@@ -214,8 +218,25 @@ class ZVNavViewController : public ZVBaseViewController,
     int unPostNavdistance() const { return unPostNavdistance_; }
     int32_t savedTime() const { return savedTime_; }
     bool needPlayTTS() const { return needPlayTTS_; }
-    int mapNavType() const { return mapNavType_; }
+    // Foreground (0) or background guidance (1, 2), as background guidance tells.
+    int mapNavType() const { return background_ ? background_->mapNavType() : mapNavType_; }
     void setMapNavType(int type) { mapNavType_ = type; }
+    const std::shared_ptr<ZVNavTrafficRefresh>& trafficRefresh() const { return trafficRefresh_; }
+    const std::shared_ptr<ZVNavBackgroundGuidance>& backgroundGuidance() const {
+        return background_;
+    }
+
+    // ---- the route's traffic refresh and background guidance, told on the main thread ----
+    std::optional<ZVNavTrafficRoute> navTrafficRoute() override;
+    bool navTrafficIsNavigation() override { return sessionRunning_; }
+    size_t navTrafficRoutePointsCount() override;
+    void navTrafficDidUpdate(const DriveNavigationTrafficSegments& segments,
+                             const std::string& routeId) override;
+    bool navTrafficMapShowsTraffic() override;
+    bool navTrafficPrefersShowTraffic() override;
+    void navBackgroundGuidanceEngineToBackground() override;
+    void navBackgroundGuidanceEngineToForeground() override;
+    void navBackgroundGuidanceFollowUser() override;
     const std::string& ttsText() const { return ttsText_; }
     const std::string& logOrientation() const { return logOrientation_; }
     const std::string& destName() const { return destName_; }
@@ -295,4 +316,6 @@ class ZVNavViewController : public ZVBaseViewController,
     std::shared_ptr<ZVNavProgressView> progressView_;
     std::shared_ptr<ZVNavLoadingBar> loadingBar_;
     std::shared_ptr<ZVNavRoadGuideView> roadGuideView_;
+    std::shared_ptr<ZVNavTrafficRefresh> trafficRefresh_;
+    std::shared_ptr<ZVNavBackgroundGuidance> background_;
 };

@@ -108,6 +108,10 @@ void ZVNavViewController::handleYawRoute(bool jamSwitch) {
     const int trip = allDistance_ + static_cast<int>(route->distance);
     trafficBarPosition_ = trip > 0 ? float(allDistance_) / float(trip) : 0.0f;
     mapZoomOut();
+    if (trafficRefresh_) {
+        trafficRefresh_->setTrafficInfo(traffic);
+        trafficRefresh_->startTrafficQueryTime(summary.traffic.updateInterval);
+    }
     if (auto d = delegate()) d->navYawRoute();
 }
 

@@ -125,7 +125,7 @@ void ZVNavViewController::releaseSpeechAfterFailedStart() {
 void ZVNavViewController::playText(const std::optional<std::string>& text) {
     ttsText_ = text.value_or("");
     if (ttsText_.empty() || !needPlayTTS_ || !speech_ || !navAudioPlayer_ ||
-        (ttsText_ == kContinueText && mapNavType_ == 0)) {
+        (ttsText_ == kContinueText && mapNavType() == 0)) {
         setIsTTSPlaying(false);
         return;
     }

@@ -2,6 +2,7 @@
 // controls on a tap, replay mode, the two ways guidance ends, the engine's states and reroutes.
 #include "app/Guidance/ZVNavWidgets.h"
 #include "app/Kit/ZVToastView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
 
@@ -137,4 +138,30 @@ TEST_F(Session, AJamSwitchAddsTheSavedTimeAndAReroutedRouteKeepsTheDestinationNa
     EXPECT_EQ(screen->routeInfo->tactic, 4);
     EXPECT_EQ(screen->savedTime(), 0);
     EXPECT_EQ(ns::UserDefaults::standard().integer(kUnpostNavRecordSaveTimeKey), 0);
+}
+
+TEST_F(Session, InTheBackgroundEachPromptIsAlsoANotificationAndTrafficKeepsRefreshing) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    EXPECT_NE(screen->trafficRefresh(), nullptr)
+        << "the route's traffic is refreshed while guiding";
+    auto& app = ui::Application::shared();
+    ui::test::becomeActive();
+    ui::test::enterBackground();
+    ui::test::enterBackground();
+    EXPECT_EQ(screen->mapNavType(), 1);
+    Json::Value info(Json::objectValue);
+    info[kNavCallBackNotiTTSText] = "前方路口右转";
+    post(kNotifyTTSBgCallback, info);
+    const auto notes = app.scheduledLocalNotifications();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].alertBody, "前方路口右转");
+    ui::test::becomeActive();
+    EXPECT_EQ(screen->mapNavType(), 0);
+    screen->stopNavigation();
+    // Ended, the screen hears the application no more.
+    ui::test::enterBackground();
+    EXPECT_EQ(screen->mapNavType(), 0);
+    ui::test::becomeActive();
 }
