@@ -2,6 +2,7 @@
 // loopback, a drive with GPS noise played a fix a second on the manual clock, a wrong turn and
 // its reroute, prompts synthesised by our speech engine, to arrival.
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -194,4 +195,31 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
     screen->stopNavigation();
     for (const auto& [text, index] : expected)
         EXPECT_EQ(log[index].hash, guidance_test::promptWavHash(text)) << text;
+}
+
+TEST_F(GuidanceScreenEndToEnd, OddFixesReachTheEngineWithoutHarm) {
+    ASSERT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    const auto fix = [&](double lat, double lon, double t) {
+        loc::Location l;
+        l.latitude = lat;
+        l.longitude = lon;
+        l.horizontalAccuracy = 10;
+        l.timestamp = t;
+        auto user = std::make_shared<NVMUserLocation>();
+        user->setLocation(l);
+        post("VodizIvaNotificationDidReceiveUserLocation", user.get());
+        runFor(1);
+    };
+    const NVMCoordinate start = NVMCoordinateForMapPoint({x0 + 900, y0 + 700});
+    const double now = ns::Clock::now();
+    fix(std::nan(""), start.longitude, now);                // not a number
+    fix(start.latitude + 5, start.longitude + 5, now + 1);  // far off the network
+    fix(start.latitude, start.longitude, now + 2);
+    fix(start.latitude, start.longitude, now - 60);  // time going backwards
+    fix(start.latitude, start.longitude, now + 3);
+    EXPECT_TRUE(screen->sessionRunning());
+    EXPECT_EQ(engine->getNaviStatus(), norvi::map::naviengine::kSessionRunning);
+    screen->stopNavigation();
 }
