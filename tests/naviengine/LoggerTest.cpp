@@ -9,6 +9,7 @@
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/pb/log.pb.h"
+#include "naviengine/src/session/NaviManager.h"
 #include "tests/naviengine/TestFolder.h"
 
 using namespace norvi::map::naviengine;
@@ -279,5 +280,18 @@ TEST(LoggerNames, UnwritableFolderDropsLinesQuietly) {
     Location_info_t fix;
     EXPECT_EQ(Logger::NaviLog(Logger::kRawFix, &fix), 0);
     EXPECT_EQ(Logger::StopLog(), 0);
+    Logger::Init("", "");
+}
+
+TEST(LoggerNames, TheHostsDataFolderHoldsTheTripLogs) {
+    NaviManager manager;
+    for (const std::string& folder : {std::string("/data/engine"), std::string("/data/engine/")}) {
+        NaviControl_t settings;
+        settings.dataPath = folder;
+        settings.uuid = "dev-2";
+        manager.init(settings);
+        EXPECT_EQ(Logger::strGPSLog, "/data/engine/gps") << folder;
+        EXPECT_EQ(Logger::strNaviLog, "/data/engine/navi") << folder;
+    }
     Logger::Init("", "");
 }

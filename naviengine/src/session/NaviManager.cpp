@@ -96,6 +96,12 @@ int NaviManager::init(const NaviControl_t& app) {
     if (c == nullptr) return 0;
     c->copySettingsFrom(app);
     c->matchRadius = 40.0;
+    // The trip logs go where the host keeps the engine's data; the block allocated before the
+    // host's settings arrived had no folder, which would leave them in the working directory.
+    if (!c->dataPath.empty()) {
+        const bool slash = c->dataPath.back() == '/';
+        Logger::Init(slash ? c->dataPath : c->dataPath + "/", c->uuid);
+    }
     return 0;
 }
 
