@@ -115,7 +115,7 @@ QMNavigationProgressView::QMNavigationProgressView(const ui::Rect& frame) : ui::
     bottom_->addSubview(time_);
     bottom_->addSubview(timeButton_);
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
-             background_, strip_, icon_, iconButton_, index_, road_, turnDistance_, bottom_})
+             background_, strip_, bottom_, icon_, iconButton_, index_, road_, turnDistance_})
         addSubview(v);
     changeToPortrait();
 }

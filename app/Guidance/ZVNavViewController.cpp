@@ -189,8 +189,15 @@ unsigned ZVNavViewController::supportedInterfaceOrientations() const {
     return ui::orientation::kMaskAllButUpsideDown;
 }
 
+bool ZVNavViewController::shouldAutorotateToInterfaceOrientation(int o) {
+    return o == ui::orientation::kPortrait || o == ui::orientation::kLandscapeLeft ||
+           o == ui::orientation::kLandscapeRight;
+}
+
 void ZVNavViewController::didRotateFromInterfaceOrientation(int) {
-    const int o = ui::Application::shared().statusBarOrientation();
+    // The layout reads the status bar, which would otherwise follow only after this message.
+    const int o = interfaceOrientation();
+    ui::Application::shared().setStatusBarOrientation(o);
     logOrientation_ = (o == 3 || o == 4) ? "1" : "2";
     if (o == 3 || o == 4)
         changeToLandscape();

@@ -162,6 +162,7 @@ class ZVNavViewController : public ZVBaseViewController,
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotateToInterfaceOrientation(int o) override;
     void didRotateFromInterfaceOrientation(int from) override;
     std::shared_ptr<NVMMapViewInternal> mapView();
 
