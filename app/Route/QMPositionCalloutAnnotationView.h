@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Common/Query/QMGeoLocator.h"
-#include "app/Shell/QMBubbleAnnotationView.h"
+#include "app/Route/ZVAnnotationView.h"
 
 class QMPositionCalloutAnnotationView;
 

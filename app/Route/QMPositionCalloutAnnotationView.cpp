@@ -1,4 +1,4 @@
-#include "app/Shell/QMPositionCalloutAnnotationView.h"
+#include "app/Route/QMPositionCalloutAnnotationView.h"
 
 #include "Common/Model/QMMarkedPlace.h"
 
