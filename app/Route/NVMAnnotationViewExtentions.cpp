@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Common/Model/Coord.h"
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -24,6 +28,8 @@ constexpr double kSeparatorShorterBy = 17;
 constexpr double kTopRightSide = 20;
 constexpr double kTopRightRoom = 20 + 9;
 constexpr double kTitleGapBeforeTopRight = 2;
+constexpr const char* kCancelledText = "取消收藏";
+constexpr double kCancelledToastSeconds = 1.5;
 
 // Main thread only, like every view; atomic so that a stray reader elsewhere is harmless.
 std::atomic<bool> shareable{false};
@@ -141,6 +147,27 @@ bool isHighlighted(const NVMAnnotationView& view) {
 
 void setHighlighted(NVMAnnotationView& view, bool on) {
     if (ui::ImageView* icon = shownShareIcon(view)) icon->setHighlighted(on);
+}
+
+void cancelFavouriteAtCoordinate(const std::shared_ptr<NVMAnnotationView>& view, const Coord& point,
+                                 std::function<void(bool)> done) {
+    std::weak_ptr<NVMAnnotationView> weak = view;
+    auto at = std::make_shared<Coord>(point);
+    dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, at, done] {
+        auto& favourites = ZVFavouritesManager::sharedInstance();
+        auto favourite = favourites.favouriteWithCoordinate(at.get());
+        const bool cancelled = favourite && favourites.cancelFavourite(*favourite);
+        dispatch::mainQueue().async([weak, cancelled, done] {
+            if (cancelled) {
+                auto shown = weak.lock();
+                if (auto star = std::dynamic_pointer_cast<ZVCollectView>(
+                        shown ? shown->leftCalloutAccessoryView() : nullptr))
+                    star->changeToWhiteAnimate(true, {});
+                ZVToastView::showToast(kCancelledText, kCancelledToastSeconds, {0, 0});
+            }
+            if (done) done(cancelled);
+        });
+    });
 }
 
 std::shared_ptr<ui::View> contentViewForCalloutView(NVMAnnotationView& view, QMCalloutView&) {

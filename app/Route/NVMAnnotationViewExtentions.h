@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+class Coord;
 class NVMAnnotationView;
 class QMCalloutView;
 class ZVCollectView;
@@ -38,6 +40,12 @@ void setImageType(NVMAnnotationView& view, int type);
 // The share icon of the callout shown; false and nothing without one.
 bool isHighlighted(const NVMAnnotationView& view);
 void setHighlighted(NVMAnnotationView& view, bool on);
+
+// Lets go of the favourite at `point` off the main thread. Only once the store has removed it
+// does the view's star turn white and "取消收藏" show; a cancel that fails leaves the star as it
+// was and says nothing. `done` hears the outcome on the main queue.
+void cancelFavouriteAtCoordinate(const std::shared_ptr<NVMAnnotationView>& view, const Coord& point,
+                                 std::function<void(bool)> done = {});
 
 std::shared_ptr<ui::View> contentViewForCalloutView(NVMAnnotationView& view,
                                                     QMCalloutView& callout);
