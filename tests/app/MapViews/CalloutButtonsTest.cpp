@@ -10,6 +10,7 @@
 #include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
+#include "app/Shell/ZVCalloutApperance.h"
 #include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMSimpleAnnotation.h"
@@ -180,4 +181,36 @@ TEST_F(CalloutButtons, OnTheMapABubbleShowsItsOwnPictureInsteadOfTheShareIcon) {
     EXPECT_EQ(bubble->topAccessoryView()->superview(), &content);
     EXPECT_FALSE(content.viewWithTag(ext::kShareIconTag));
     EXPECT_EQ(bubble->topAccessoryView()->frame().maxX(), content.bounds().width);
+}
+
+TEST_F(CalloutButtons, APictureOfAFavouritesCalloutWithItsButtons) {
+    QMCalloutView::setApperanceClass([] { return std::make_shared<ZVCalloutApperance>(); });
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 200});
+    window->setBackgroundColor(ui::Color::hex(0xdfe6d8));
+    window->makeKeyAndVisible();
+    auto pin = place("国家图书馆", "海淀区中关村南大街33号");
+    ext::setImageType(*pin, kZVPinImageFavourite);
+    ext::setFavorable(*pin, true);
+    ext::setNaviable(*pin, true);
+    ASSERT_TRUE(pin->image());
+    pin->setCenter({160, 160});
+    window->addSubview(pin);
+    auto home = place("家", "");
+    ext::setImageType(*home, kZVPinImageHome);
+    home->setCenter({40, 170});
+    window->addSubview(home);
+    openCallout(*pin);
+    pin->displayCalloutWithAnimtation(nullptr);
+    window->layoutIfNeeded();
+    QMCalloutView& callout = *pin->calloutView();
+    EXPECT_GT(callout.frame().width, 38 + 38 + 60);
+    // The star stands left of the texts, the navigate button right of them.
+    EXPECT_LT(callout.leftAccessoryView()->frame().maxX(), callout.contentView()->frame().x + 1);
+    EXPECT_GT(callout.rightAccessoryView()->frame().x + 1, callout.contentView()->frame().maxX());
+
+    const char* env = std::getenv("ZUVO_TEST_OUTPUT");
+    const std::string dir = env ? env : "test-output";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(window->writeSnapshot(dir + "/mapviews-favourite-callout.png", 2));
+    QMCalloutView::setApperanceClass({});
 }
