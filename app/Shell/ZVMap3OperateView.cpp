@@ -34,7 +34,7 @@ std::shared_ptr<ui::Button> roundButton(const char* normal, const char* selected
 }  // namespace
 
 ZVMap3OperateView::ZVMap3OperateView(const ui::Rect& frame) : ui::View(frame) {
-    setBackgroundColor(ui::Color::white(kBackgroundAlpha));
+    setBackgroundColor(ui::Color::white(1, kBackgroundAlpha));
     layer().setCornerRadius(kCornerRadius);
     locate_ = roundButton(kLocateImages[0][0], nullptr);
     locate_->setImage(imageWithName(kLocateImages[0][1]), ui::control::kHighlighted);

@@ -1,12 +1,18 @@
 // The map screen's button column, the two empty map screens and the draggable pin.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "Common/UI/UIKitExtensions.h"
 #include "app/Shell/ZVDragAnnotationView.h"
 #include "app/Shell/ZVMap3OperateView.h"
 #include "app/Shell/ZVNaviMapViewController.h"
 #include "app/Shell/ZVRouteMapViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Window.h"
 #include "tests/app/Shell/ShellFixture.h"
 
 namespace {
@@ -51,6 +57,8 @@ TEST_F(MapOperateViews, TheColumnPlacesItsButtonsByCountAndType) {
     EXPECT_EQ(column.count(), 3);
     EXPECT_EQ(column.type(), 0);
     EXPECT_EQ(column.mode(), 0);
+    EXPECT_EQ(column.backgroundColor(), ui::Color::hex(0xFFFFFF, 0.8));
+    EXPECT_EQ(column.layer().cornerRadius(), 20);
     const struct {
         int count, type;
         ui::Rect locate, traffic, last;
@@ -147,4 +155,31 @@ TEST_F(MapOperateViews, ADroppedPinNamesItsNewPlace) {
     api.stop();
     pin->startGeoLocate();
     ASSERT_TRUE(runUntil([&] { return model->subtitle() == "没有取得位置"; }));
+}
+
+TEST_F(MapOperateViews, APictureOfTheButtonColumnsAndPins) {
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 200, 170});
+    window->setBackgroundColor(ui::Color::hex(0xdfe6d8));
+    window->makeKeyAndVisible();
+    auto plain = std::make_shared<ZVMap3OperateView>(ui::Rect{10, 5, 40, 160});
+    auto selected = std::make_shared<ZVMap3OperateView>(ui::Rect{60, 5, 40, 160});
+    selected->setType(1);
+    selected->setMode(2);
+    selected->setTraffic(true);
+    selected->setCammera(true);
+    auto twoD = std::make_shared<ZVMap3OperateView>(ui::Rect{110, 5, 40, 80});
+    twoD->setCount(1);
+    twoD->setMode(1);
+    for (const auto& v : {plain, selected, twoD}) window->addSubview(v);
+    for (const char* name : {"marker_normal.png", "drag_annotation_image"}) {
+        auto image = std::make_shared<ui::ImageView>(UIImageCommonExtension::imageWithName(name));
+        ASSERT_TRUE(image->image()) << name;
+        image->setCenter({window->subviews().size() == 3 ? 130.0 : 170.0, 130});
+        window->addSubview(image);
+    }
+    window->layoutIfNeeded();
+    const char* env = std::getenv("ZUVO_TEST_OUTPUT");
+    const std::string dir = env ? env : "test-output";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(window->writeSnapshot(dir + "/mapviews-buttons.png", 2));
 }
