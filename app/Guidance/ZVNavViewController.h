@@ -284,6 +284,7 @@ class ZVNavViewController : public ZVBaseViewController,
     static int autoZoomLevel(int l, int current, QMIndexRange range);
 
     // ---- map view messages ----
+    void mapTapped(unsigned type);
     void mapWillBeginDragging();
     void mapDidEndDragging();
     void mapDidEndZooming();

@@ -503,6 +503,10 @@ void ZVNavViewController::mapDidEndZooming() {
 
 void ZVNavViewController::mapViewDidDetectTapWithType(NVMMapViewInternal&, unsigned type,
                                                       NVMMapPoint) {
+    mapTapped(type);
+}
+
+void ZVNavViewController::mapTapped(unsigned type) {
     if (checkMapStateTimer_) renewCheckMapStateTimer();
     stopTimer();
     startTimer();

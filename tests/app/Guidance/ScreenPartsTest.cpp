@@ -227,6 +227,26 @@ TEST_F(Screen, ColumnsSwapWhenTheMapIsDraggedAndTapped) {
     EXPECT_EQ(toastText(*nav->toastView()), "路况已关闭");
 }
 
+TEST_F(Screen, ATapOnAJunctionPictureOnlyHidesItTheNextShowsTheControls) {
+    nav->hideControlButtonsView();
+    runFor(0.3);
+    nav->handleNavInfo(record(3000, picture()));
+    ASSERT_TRUE(nav->roadGuideShowing());
+    nav->mapTapped(2);  // a double tap: timers only
+    EXPECT_TRUE(nav->roadGuideShowing());
+    nav->mapTapped(1);
+    runFor(0.3);
+    EXPECT_FALSE(nav->roadGuideShowing());
+    EXPECT_TRUE(nav->dragMapWhenGarmin());
+    EXPECT_TRUE(nav->comprehensiveControl()->isHidden());  // no controls yet
+    nav->handleNavInfo(record(2990, picture()));
+    EXPECT_FALSE(nav->roadGuideShowing());
+    EXPECT_TRUE(nav->comprehensiveControl()->isHidden());
+    nav->mapTapped(1);
+    runFor(0.3);
+    EXPECT_FALSE(nav->comprehensiveControl()->isHidden());
+}
+
 TEST_F(Screen, TheMapStateCheckSlidesTheLocateColumnOutAfter20s) {
     nav->slideOutComprehensiveView();
     runFor(0.3);
