@@ -55,6 +55,7 @@ class ZVTrafficBarView;
 class QMTrafficLogger;
 class QMNavigationLogger;
 namespace ns {
+struct Error;
 class Timer;
 struct Notification;
 }  // namespace ns
@@ -298,6 +299,8 @@ class ZVNavViewController : public ZVBaseViewController,
     void mapViewDidChangeUserTrackingMode(NVMMapViewInternal& map, int mode) override;
     void mapViewDidUpdateUserLocation(NVMMapViewInternal& map, NVMUserLocation& location) override;
     void mapViewWillStartLocatingUser(NVMMapViewInternal& map) override;
+    void mapViewDidFailToLocateUserWithError(NVMMapViewInternal& map,
+                                             const ns::Error& error) override;
 
     // ---- orientation ----
     void changeToLandscape();

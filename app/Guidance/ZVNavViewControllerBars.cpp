@@ -2,6 +2,7 @@
 // and the junction picture that takes the progress bar's place before a complex junction.
 #include <algorithm>
 
+#include "app/Guidance/ZVNavLayout.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Guidance/ZVTrafficBarView.h"
 #include "app/Kit/ZVActivityLoadingView.h"
@@ -11,16 +12,6 @@
 #include "platform/ui/Window.h"
 
 namespace {
-
-bool landscape() {
-    const int o = ui::Application::shared().statusBarOrientation();
-    return o == 3 || o == 4;
-}
-
-ui::Size screenSides() {
-    const ui::Rect b = ui::Screen::main().bounds();
-    return {std::min(b.width, b.height), std::max(b.width, b.height)};
-}
 
 ui::Rect movedUp(ui::Rect r) {
     r.y -= r.height;
@@ -119,7 +110,7 @@ void ZVNavViewController::showRoadGuide(const std::string& path, int picSource, 
     panel->setBaseDistance(float(distance));
     panel->setDelegate(std::dynamic_pointer_cast<ZVRoadGuideViewDelegate>(shared_from_this()));
     roadGuideView_ = panel;
-    const ui::Size s = screenSides();
+    const ui::Size s = ZVNavScreenSides();
     auto map = mapView();
     auto slideTrafficBarOut = [this] {
         if (!trafficBarView_) return;
@@ -130,7 +121,7 @@ void ZVNavViewController::showRoadGuide(const std::string& path, int picSource, 
             bar->setFrame({away, f.y, f.width, f.height});
         });
     };
-    if (!landscape()) {
+    if (!ZVNavIsLandscape()) {
         if (exitNavShowing_) {
             hideControlView();
             slideOutLocateView();
@@ -179,14 +170,14 @@ void ZVNavViewController::hideRoadGuide() {
     roadGuideHiding_ = true;
     startTimer();
     auto panel = roadGuideView_;
-    const ui::Size s = screenSides();
+    const ui::Size s = ZVNavScreenSides();
     std::weak_ptr<ZVNavViewController> weak =
         std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
     auto slideTrafficBarIn = [this] {
         if (!trafficBarView_) return;
         auto bar = trafficBarView_;
         const ui::Rect f = bar->frame();
-        const double x = view()->bounds().width - (landscape() ? 36 : 30);
+        const double x = view()->bounds().width - (ZVNavIsLandscape() ? 36 : 30);
         ui::View::animate(kGuideOutSeconds, [bar, f, x] {
             bar->setFrame({x, f.y, f.width, f.height});
         });
@@ -200,7 +191,7 @@ void ZVNavViewController::hideRoadGuide() {
         self->roadGuideHiding_ = false;
     };
     const ui::Rect f = panel->frame();
-    if (!landscape()) {
+    if (!ZVNavIsLandscape()) {
         slideTrafficBarIn();
         ui::View::animate(
             kGuideOutSeconds, [panel, f] { panel->setFrame(movedUp(f)); }, release);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Common/Log/WebLogger.h"
+#include "app/Guidance/ZVNavLayout.h"
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Guidance/ZVTrafficBarView.h"
@@ -18,6 +19,7 @@
 #include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Bundle.h"
+#include "platform/ns/Error.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Timer.h"
 #include "platform/ns/UserDefaults.h"
@@ -37,18 +39,9 @@ constexpr double kScaleHeight = 90, kScaleGap = 12;
 constexpr double kCalloutMargin = 60;
 constexpr double kCheckMapStateSeconds = 20;
 constexpr double kButtonToastSeconds = 1.5;
+constexpr double kShortToastSeconds = 1.0;
 constexpr int kMaxLevel = 18, kMinLevel = 0, kAutoZoomFarLevel = 14;
 constexpr const char* kCannotLocate = "无法定位你的当前位置，请稍后再试";
-
-bool landscape() {
-    const int o = ui::Application::shared().statusBarOrientation();
-    return o == 3 || o == 4;
-}
-
-ui::Size screenSides() {
-    const ui::Rect b = ui::Screen::main().bounds();
-    return {std::min(b.width, b.height), std::max(b.width, b.height)};
-}
 
 // The bundle's button picture, or a drawn stand-in (a glyph on the white column) when the
 // bundle has none, so that the columns still read.
@@ -423,8 +416,8 @@ void ZVNavViewController::mapZoomIn(int index) {
     }
     const NVMMapPoint p = points[static_cast<size_t>(index)];
     const NVMMapPoint u = map->userLocation()->locationMapPoint();
-    const ui::Size s = screenSides();
-    const double vertical = landscape() ? s.width : s.height;
+    const ui::Size s = ZVNavScreenSides();
+    const double vertical = ZVNavIsLandscape() ? s.width : s.height;
     const int l = map->levelForMapSize({std::fabs(u.x - p.x) * 2, std::fabs(u.y - p.y)},
                                        {86, 0, (vertical - 20) * 0.2, 0});
     const int target = autoZoomLevel(l, map->level(),
@@ -532,6 +525,14 @@ void ZVNavViewController::mapViewWillStartLocatingUser(NVMMapViewInternal&) {
     configLocateButton();
 }
 
+void ZVNavViewController::mapViewDidFailToLocateUserWithError(NVMMapViewInternal&,
+                                                              const ns::Error& error) {
+    // Not yet located (0) or no network (2) matter only while guiding in the background; a
+    // refusal (1) is the locate button's business.
+    if ((error.code == 0 || error.code == 2) && mapNavType() != 0)
+        showButtonToast(kCannotLocate, kShortToastSeconds);
+}
+
 // ---- orientation ----
 
 void ZVNavViewController::layoutTrafficBar(double x, double y, double height) {
@@ -548,7 +549,7 @@ void ZVNavViewController::placeToast(bool toLandscape) {
     ui::View* toast = window ? window->viewWithTag(kStartToastTag) : nullptr;
     if (!toast) return;
     if (auto t = std::dynamic_pointer_cast<ZVToastView>(toast->shared_from_this())) toastView_ = t;
-    const ui::Size s = screenSides();
+    const ui::Size s = ZVNavScreenSides();
     const ui::Rect f = toast->frame();
     if (toLandscape)
         toast->setFrame({(s.height - f.width) / 2, s.width - f.height - 3, f.width, f.height});
@@ -557,7 +558,7 @@ void ZVNavViewController::placeToast(bool toLandscape) {
 }
 
 void ZVNavViewController::changeToLandscape() {
-    const ui::Size s = screenSides();
+    const ui::Size s = ZVNavScreenSides();
     const double Q = ZVRoadGuideView::landscapeShift(s.height);
     const double x0 = roadGuideView_ && roadGuideView_->picSource() != 3 ? Q : 0;
     view()->setFrame({x0, 0, s.height, s.width - 20});
@@ -594,7 +595,7 @@ void ZVNavViewController::changeToLandscape() {
 }
 
 void ZVNavViewController::changeToPortrait() {
-    const ui::Size s = screenSides();
+    const ui::Size s = ZVNavScreenSides();
     view()->setFrame({0, 0, s.width, s.height - 20});
     if (auto map = mapView()) {
         map->setFrame({0, 0, s.width, s.height - 20});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Guidance/ZVNavLayout.h"
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Guidance/ZVTrafficBarView.h"
@@ -34,11 +35,6 @@ std::shared_ptr<ui::ImageView> pictureOr(const char* name, ui::Size size, uint32
     else
         view->setBackgroundColor(gfx::Color::hex(colour));
     return view;
-}
-
-bool isLandscape() {
-    const int o = ui::Application::shared().statusBarOrientation();
-    return o == 3 || o == 4;
 }
 
 }  // namespace
@@ -201,7 +197,7 @@ void ZVNavViewController::showTrafficNotification(int metres, int) {
     const double w = std::min(screen.width, screen.height);
     ui::Rect frame{83, h == 568 ? 483.0 : 400.0, 155, 35};
     int type = ZVTrafficNotifyView::kPortrait;
-    if (isLandscape()) {
+    if (ZVNavIsLandscape()) {
         if (roadGuideShowing()) {
             type = ZVTrafficNotifyView::kLandscapeBesidePicture;
             frame = {h - view()->frame().x - 84, w - 86, 78, 48};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/Guidance/ZVNavLayout.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr double kBlockX = 2.46, kBlockWidth = 14, kBlockHeight = 10, kCapHeight = 4;
 constexpr double kColumnTop = 59;
 
-bool statusBarLandscape() {
-    const int o = ui::Application::shared().statusBarOrientation();
-    return o == 3 || o == 4;
-}
-
 // A bundle picture, or a flat stand-in of the given colour when the bundle has none.
 std::shared_ptr<ui::ImageView> piece(const char* name, const ui::Rect& frame, uint32_t colour) {
     auto view = std::make_shared<ui::ImageView>(frame);
@@ -33,11 +29,6 @@ std::shared_ptr<ui::ImageView> piece(const char* name, const ui::Rect& frame, ui
         view->setBackgroundColor(gfx::Color::hex(colour));
     }
     return view;
-}
-
-ui::Size screenSize() {
-    const ui::Rect b = ui::Screen::main().bounds();
-    return {std::min(b.width, b.height), std::max(b.width, b.height)};
 }
 
 }  // namespace
@@ -52,7 +43,7 @@ ZVTurnDistanceBar::ZVTurnDistanceBar(const ui::Rect& frame) : ui::View(frame) {
     label_->setTextAlignment(gfx::TextAlign::kCenter);
     label_->setBackgroundColor(gfx::Color::clear());
     addSubview(label_);
-    const bool landscape = statusBarLandscape();
+    const bool landscape = ZVNavIsLandscape();
     const double h = landscape ? kLandscapeColumn : kPortraitColumn;
     column_ = std::make_shared<ui::View>(
         ui::Rect{(frame.width - kColumnWidth) / 2, kColumnTop, kColumnWidth, h});
@@ -237,13 +228,13 @@ void ZVRoadGuideView::layoutBarAndContainer(bool landscape) {
 }
 
 void ZVRoadGuideView::changeToPortrait() {
-    const ui::Size s = screenSize();
+    const ui::Size s = ZVNavScreenSides();
     setFrame({0, 0, s.width, s.height / 2});
     layoutBarAndContainer(false);
 }
 
 void ZVRoadGuideView::changeToLandscape() {
-    const ui::Size s = screenSize();
+    const ui::Size s = ZVNavScreenSides();
     if (picSource_ == 3)
         setFrame({0, 0, s.height, s.width - 20});
     else
