@@ -94,7 +94,12 @@ int windowed(const std::string& screenshot, bool reportLaunch,
     std::jthread warmUp, pictures;
     const bool prepared = app.prepare(false, &error, [&warmUp, &pictures] {
         pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
-        warmUp = std::jthread([] { gl::Context::create(1, 1); });
+        warmUp = std::jthread([] {
+            gl::Context::create(1, 1);
+            // What the set-up left free in this thread's own malloc arena goes back, here
+            // rather than on the launch's path.
+            ::malloc_trim(0);
+        });
     });
     if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -103,9 +108,7 @@ int windowed(const std::string& screenshot, bool reportLaunch,
     auto host = ui::WindowHost::open(nullptr, &error);
     if (pictures.joinable()) pictures.join();
     app.launch();
-    // What the set-up left free in the warm-up thread's own malloc arena goes back.
     if (warmUp.joinable()) warmUp.join();
-    ::malloc_trim(0);
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;
