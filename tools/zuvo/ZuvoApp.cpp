@@ -121,7 +121,8 @@ ZuvoApp::~ZuvoApp() {
     shutDown();
 }
 
-bool ZuvoApp::prepare(bool manualClock, std::string* error) {
+bool ZuvoApp::prepare(bool manualClock, std::string* error,
+                      const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
     ns::paths::ensureSandbox();
@@ -161,6 +162,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
         if (error) *error = "cannot start the loopback services";
         return false;
     }
+    if (threadsStarted) threadsStarted();
     api_->installCannedReplies();
     // Routes, places, suggestions, geocoding and weather come from the city itself.
     net_ = std::move(cityNet).get();
@@ -243,7 +245,7 @@ void ZuvoApp::launch() {
     ui::web::test::setPage(ZVRecommendViewController::recommendAppsPageURL(),
                            {FakeApi::recommendPageText(), "", std::nullopt});
     if (auto& map = delegate_->mapView(); map && !saved) {
-        const auto centre = city_->anchor("centre").value_or(ZuvoPosition::defaultFix());
+        const auto centre = city_->anchor("centre").value_or(standingSpot());
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
     // The speech packages are built beside the program (or in the build tree), not kept with
@@ -370,6 +372,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
     return true;
 }
 
+std::pair<double, double> ZuvoApp::standingSpot() const {
+    // The city in hand has the spot: reading the city again would hold the launch up.
+    return city_ ? city_->anchor("minorRoad").value_or(CityXY{}) : ZuvoPosition::defaultFix();
+}
+
 std::pair<double, double> ZuvoPosition::defaultFix() {
     static const std::pair<double, double> fix = [] {
         std::optional<CityOutline> city = loadCity(nullptr);
@@ -425,9 +432,14 @@ loc::Location fixAt(double x, double y, double t, double course, double speed) {
 }
 
 loc::Track standing(std::pair<double, double> at) {
+    // One conversion for all: the launch waits for the track.
+    loc::Location fix = fixAt(at.first, at.second, 0, -1, 0);
     loc::Track track;
-    for (int i = 0; i < kStandingFixes; ++i)
-        track.fixes.push_back(fixAt(at.first, at.second, i, -1, 0));
+    track.fixes.reserve(kStandingFixes);
+    for (int i = 0; i < kStandingFixes; ++i) {
+        fix.timestamp = i;
+        track.fixes.push_back(fix);
+    }
     return track;
 }
 
@@ -467,7 +479,7 @@ void ZuvoApp::startPosition() {
             [[fallthrough]];
         }
         case ZuvoPosition::kFixed:
-            feed.play(standing(ZuvoPosition::defaultFix()));
+            feed.play(standing(standingSpot()));
             return;
     }
 }
