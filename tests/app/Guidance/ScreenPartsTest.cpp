@@ -7,6 +7,7 @@
 #include "app/Guidance/ZVTrafficBarView.h"
 #include "app/Guidance/ZVTrafficNotifyView.h"
 #include "app/Kit/ZVToastView.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -219,6 +220,8 @@ TEST_F(Screen, ColumnsSwapWhenTheMapIsDraggedAndTapped) {
     EXPECT_TRUE(ns::UserDefaults::standard().boolean(kShowCameraKey));
     EXPECT_EQ(toastText(*nav->toastView()), "摄像头提醒已开启");
     EXPECT_FALSE(divide.controls()[1]->isSelected());  // each column keeps its own state
+    // Traffic on says so only with a network.
+    net::test::set(net::kReachableViaWiFi);
     whole.onAction(*whole.controls()[1]);
     EXPECT_TRUE(ns::UserDefaults::standard().boolean(kShowTrafficStateKey));
     EXPECT_EQ(toastText(*nav->toastView()), "路况已开启");
