@@ -283,7 +283,34 @@ void NVMAnnotationView::adjustCalloutWithAnimation() {
     });
 }
 
-std::shared_ptr<ui::View> NVMAnnotationView::contentViewForCalloutView(QMCalloutView&) {
+namespace {
+std::shared_ptr<NVMCalloutContentProvider>& contentProvider() {
+    static auto* p = new std::shared_ptr<NVMCalloutContentProvider>;
+    return *p;
+}
+}  // namespace
+
+void NVMAnnotationView::setCalloutContentProvider(
+    std::shared_ptr<NVMCalloutContentProvider> provider) {
+    contentProvider() = std::move(provider);
+}
+
+std::shared_ptr<NVMCalloutContentProvider> NVMAnnotationView::calloutContentProvider() {
+    return contentProvider();
+}
+
+std::shared_ptr<ui::View> NVMAnnotationView::contentViewForCalloutView(QMCalloutView& callout) {
+    if (auto p = contentProvider()) return p->contentViewForCalloutView(*this, callout);
+    return defaultContentViewForCalloutView();
+}
+
+void NVMAnnotationView::calloutViewLayoutContentView(QMCalloutView& callout, ui::View& content,
+                                                     double maxWidth) {
+    if (auto p = contentProvider()) return p->layoutContentView(*this, callout, content, maxWidth);
+    defaultLayoutContentView(content, maxWidth);
+}
+
+std::shared_ptr<ui::View> NVMAnnotationView::defaultContentViewForCalloutView() {
     auto content = std::make_shared<ui::View>(ui::Rect{});
     content->setUserInteractionEnabled(false);
     content->addSubview(calloutTitleLabel());
@@ -291,8 +318,7 @@ std::shared_ptr<ui::View> NVMAnnotationView::contentViewForCalloutView(QMCallout
     return content;
 }
 
-void NVMAnnotationView::calloutViewLayoutContentView(QMCalloutView&, ui::View& content,
-                                                     double maxWidth) {
+void NVMAnnotationView::defaultLayoutContentView(ui::View& content, double maxWidth) {
     ui::Label& title = *calloutTitleLabel();
     ui::Label& subtitle = *calloutSubtitleLabel();
     title.setText(annotation_ ? annotation_->title().value_or("") : "");

@@ -53,6 +53,19 @@ class NVMAnnotationViewHost {
     }
 };
 
+// Fills and lays out the callout of every annotation view in the process in place of the views'
+// own title and subtitle content, so that an application restyles all callouts, including
+// those of views the SDK makes itself. Views with content of their own (merged callouts) keep
+// theirs.
+class NVMCalloutContentProvider {
+  public:
+    virtual ~NVMCalloutContentProvider() = default;
+    virtual std::shared_ptr<ui::View> contentViewForCalloutView(NVMAnnotationView& view,
+                                                                QMCalloutView& callout) = 0;
+    virtual void layoutContentView(NVMAnnotationView& view, QMCalloutView& callout,
+                                   ui::View& content, double maxWidth) = 0;
+};
+
 // The map view's own show animation: the bubble pops out of its arrow tip in 0.3 s.
 std::shared_ptr<ui::Animation> NVMDefaultCalloutDisplayAnimation();
 
@@ -154,7 +167,14 @@ class NVMAnnotationView : public ui::View,
     virtual void didDismissCalloutWithAnimation(bool animated);
     virtual void didDismissMergedCallout();
 
-    // QMCalloutViewDelegate: the default content shows the model's title and subtitle.
+    // Process-wide; none restores the default content.
+    static void setCalloutContentProvider(std::shared_ptr<NVMCalloutContentProvider> provider);
+    static std::shared_ptr<NVMCalloutContentProvider> calloutContentProvider();
+    // The SDK's own content: the model's title and subtitle in the callout labels.
+    std::shared_ptr<ui::View> defaultContentViewForCalloutView();
+    void defaultLayoutContentView(ui::View& content, double maxWidth);
+
+    // QMCalloutViewDelegate: the provider's content when one is set, else the default.
     std::shared_ptr<ui::View> contentViewForCalloutView(QMCalloutView& callout) override;
     void calloutViewLayoutContentView(QMCalloutView&, ui::View& content, double maxWidth) override;
     void calloutViewLeftAccessoryViewTapped(QMCalloutView&, ui::View& accessory) override;

@@ -4,7 +4,7 @@
 
 #include "app/Home/SmallPoint.h"
 #include "app/Queries/PoiSearch.h"
-#include "app/Shell/QMBubbleAnnotationView.h"
+#include "app/Route/ZVAnnotationView.h"
 
 class ZVCollectView;
 

@@ -9,6 +9,8 @@
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchScreens.h"
 #include "app/Share/ZVShareCenter.h"
+#include "app/Shell/ZVNaviMapViewController.h"
+#include "app/Shell/ZVRouteMapViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
@@ -88,6 +90,10 @@ ui::Navigator::Factory standIn(const ZVScreenPattern& p) {
     if (pattern == "Zuvo://nav") return withURL<ZVNavViewController>();
     if (pattern == "Zuvo://trafficShare") return withURL<ZVTrafficShareViewController>();
     if (pattern == "Zuvo://routeAddressShare") return withURL<ZVRouteAddressShareViewController>();
+    if (pattern == "Zuvo://routeMap")
+        return [](const ui::URLMatch&) { return std::make_shared<ZVRouteMapViewController>(); };
+    if (pattern == "Zuvo://naviMap")
+        return [](const ui::URLMatch&) { return std::make_shared<ZVNaviMapViewController>(); };
     return placeholder(p.screenClass);
 }
 

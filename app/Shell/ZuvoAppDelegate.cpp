@@ -14,6 +14,7 @@
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVStyleSheet.h"
 #include "app/Queries/ZVRouteServiceAddress.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVNaviClock.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVShareCenter.h"
@@ -151,6 +152,7 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     preference().increaseLaunchTimes();
     trace("launchTimes=" + std::to_string(preference().launchTimes()));
     QMCalloutView::setApperanceClass([] { return std::make_shared<ZVCalloutApperance>(); });
+    NVMAnnotationViewExtentions::install();
     trace("calloutApperance");
     app.registerForRemoteNotifications(kRemoteNotificationTypes);
     trace("registerRemoteNotifications");

@@ -871,6 +871,64 @@ std::vector<Picture> searchInputPictures() {
     };
 }
 
+// The map screen's round buttons (locate in its three modes, live traffic, layers, speed
+// cameras; normal and selected or highlighted) and the pins that are dragged about.
+std::vector<Picture> mapButtonPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color grey = hex(0x8A8782);
+    const Color dark = hex(0x4A623B);
+    auto round = [&](const char* name, bool on, std::vector<Shape> marks) {
+        std::vector<Shape> shapes = {circle(16, 16, 15.5, hex(on ? 0xDDEBC4 : 0xFFFFFF)),
+                                     circle(16, 16, 14.5, hex(on ? 0xC5DDA4 : 0xF4F6F0))};
+        for (auto& m : marks) shapes.push_back(std::move(m));
+        return Picture{name, 32, 32, std::move(shapes)};
+    };
+    auto crosshair = [&](Color c) {
+        return std::vector<Shape>{circle(16, 16, 7, c),         circle(16, 16, 4.5, white),
+                                  circle(16, 16, 2.5, c),       line({16, 4, 16, 9}, c, 2),
+                                  line({16, 23, 16, 28}, c, 2), line({4, 16, 9, 16}, c, 2),
+                                  line({23, 16, 28, 16}, c, 2)};
+    };
+    auto follow = [&](Color c) {
+        return std::vector<Shape>{polygon({16, 6, 24, 26, 16, 21, 8, 26}, c)};
+    };
+    auto heading = [&](Color c) {
+        return std::vector<Shape>{polygon({10, 5, 22, 5, 16, 14}, hex(0x1E88E5, 0.45)),
+                                  polygon({16, 10, 23, 27, 16, 23, 9, 27}, c)};
+    };
+    auto lights = [&](bool on) {
+        return std::vector<Shape>{roundRect(11, 5, 10, 22, 4, hex(0x5F5B55)),
+                                  circle(16, 10, 2.6, on ? hex(0xE53935) : grey),
+                                  circle(16, 16, 2.6, on ? hex(0xFDD835) : grey),
+                                  circle(16, 22, 2.6, on ? hex(0x43A047) : grey)};
+    };
+    auto layers = [&](Color c) {
+        return std::vector<Shape>{polygon({16, 13, 26, 18, 16, 23, 6, 18}, hex(0xFFFFFF, 0.9)),
+                                  line({6, 18, 16, 23, 26, 18}, c, 1.6),
+                                  polygon({16, 8, 26, 13, 16, 18, 6, 13}, c)};
+    };
+    auto camera = [&](Color c) {
+        return std::vector<Shape>{roundRect(7, 11, 18, 12, 2, c), roundRect(11, 8.5, 6, 3, 1, c),
+                                  circle(16, 17, 3.5, white), circle(16, 17, 2, c)};
+    };
+    return {
+        round("locatehighlight", true, crosshair(dark)),
+        round("2Dlocatenormal", false, follow(hex(0x1E88E5))),
+        round("2Dlocatehighlight", true, follow(hex(0x1565C0))),
+        round("3Dlocatenormal", false, heading(hex(0x1E88E5))),
+        round("3Dlocatehighlight", true, heading(hex(0x1565C0))),
+        round("trafficbuttonnormal", false, lights(false)),
+        round("trafficbuttonselected", true, lights(true)),
+        round("searchbuttonnormal", false, layers(grey)),
+        round("searchbuttonselect", true, layers(dark)),
+        round("camerabutton", false, camera(grey)),
+        round("camera_touch", true, camera(dark)),
+        // A point being dragged, and a place pin of the place-picking modes.
+        pin("marker_normal", 0xE53935, {circle(13, 13, 3.5, hex(0xE53935))}),
+        pin("drag_annotation_image", 0x43A047, {circle(13, 13, 3.5, hex(0x43A047))}),
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -887,6 +945,7 @@ int main(int argc, char** argv) {
     for (auto& p : guidancePictures()) all.push_back(std::move(p));
     for (auto& p : voicePictures()) all.push_back(std::move(p));
     for (auto& p : searchInputPictures()) all.push_back(std::move(p));
+    for (auto& p : mapButtonPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

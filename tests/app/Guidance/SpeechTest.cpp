@@ -3,8 +3,11 @@
 // never waits for the speech engine.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "naviengine/src/guidance/Player.h"
 #include "platform/audio/Session.h"
@@ -21,21 +24,45 @@ class Speech : public GuidanceTest {
         EXPECT_TRUE(std::filesystem::exists(std::string(ZUVO_TTS_RESOURCES) + "/CNPackage.dat"))
             << "the speech package is not built";
         EXPECT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}));
+        int handedOver = 0;
+        const auto counter = ns::NotificationCenter::defaultCenter().addObserver(
+            kNotifyPlayTTS, nullptr, [&](const ns::Notification&) { ++handedOver; });
         EXPECT_NE(open(), nullptr);
         EXPECT_TRUE(screen->sessionRunning());
-        // The engine's own prompts at the start are spoken and done with first: nothing queued,
-        // nothing playing, for two seconds running. Paused, it makes no more.
+        // The engine's threads sleep on the manual clock but work in real time, so a prompt
+        // they were woken for can still be on its way after the clock has moved well past it.
+        // Both clocks are given time: a little of the manual one a turn, and a few real
+        // milliseconds.
+        using Steady = std::chrono::steady_clock;
+        const auto waitBoth = [&](double realSeconds, const std::function<bool()>& done) {
+            const auto until = Steady::now() + std::chrono::duration<double>(realSeconds);
+            while (!done() && Steady::now() < until) {
+                runFor(0.05);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+        EXPECT_TRUE(waitBoth(60, [&] { return handedOver > 0; })) << "the engine never spoke";
+        // The start prompts spoken and done with: nothing queued or playing over a second of
+        // the manual clock (three of the engine player's polls) and half a second of real time.
+        // Paused, the engine makes no more.
         engine->pauseNavi();
         const auto quiet = [&] {
             auto* block = engine->manager().engineBlock();
             return block->player && block->player->queued() == 0 && !isTTSPlaying() &&
                    !screen->audioPlayer()->isPlaying();
         };
-        for (int round = 0; round < 20; ++round) {
-            EXPECT_TRUE(settle(quiet, 400, 0.5));
-            runFor(2);
-            if (quiet()) break;
-        }
+        auto realSince = Steady::now();
+        double clockSince = ns::Clock::monotonic();
+        EXPECT_TRUE(waitBoth(120, [&] {
+            if (!quiet()) {
+                realSince = Steady::now();
+                clockSince = ns::Clock::monotonic();
+            }
+            return Steady::now() - realSince > std::chrono::milliseconds(500) &&
+                   ns::Clock::monotonic() - clockSince > 1.0;
+        })) << "the engine's start prompts never ended";
+        ns::NotificationCenter::defaultCenter().remove(counter);
         audio::test::clearPlayLog();
     }
     // A prompt as the engine hands it over: busy first, then the notification.

@@ -1,8 +1,8 @@
 // Annotation styles, the position callout, the bubble annotation and the zoom buttons.
 #include "Common/Model/QMMarkedPlace.h"
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Route/QMPositionCalloutAnnotationView.h"
 #include "app/Search/ZVPoi.h"
-#include "app/Shell/QMPositionCalloutAnnotationView.h"
 #include "app/Shell/ZVMapOperaterView.h"
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "mapsdk/NVMAnnotationView.h"

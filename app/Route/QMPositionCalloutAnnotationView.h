@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Common/Query/QMGeoLocator.h"
-#include "app/Shell/QMBubbleAnnotationView.h"
+#include "app/Route/ZVAnnotationView.h"
 
 class QMPositionCalloutAnnotationView;
 
@@ -26,7 +26,9 @@ class QMPositionCalloutAnnotationView : public ZVAnnotationView, public QMGeoLoc
     static constexpr const char* kFailedSubtitle = "获取地址失败";
 
     QMPositionCalloutAnnotationView(NVMMapViewInternal* mapView, NVMMapPoint mapPoint);
-    // Going away ends the look-up without a word to anyone.
+    // Going away ends the look-up. A screen may be waiting for the name (a route result waits
+    // for it), so a view freed before its name came tells its retrieve delegate that naming
+    // failed, from inside the destructor: the delegate may read the view but not keep it.
     ~QMPositionCalloutAnnotationView() override;
 
     void setRetriveDelegate(std::weak_ptr<QMPositionCalloutAnnotationViewDelegate> d) {
@@ -46,4 +48,6 @@ class QMPositionCalloutAnnotationView : public ZVAnnotationView, public QMGeoLoc
     std::shared_ptr<QMGeoLocator> locator_;
     std::weak_ptr<QMPositionCalloutAnnotationViewDelegate> retriveDelegate_;
     bool displayWithAnimation_ = false;
+    // No answer since the view was made or its last look-up started.
+    bool nameOutstanding_ = true;
 };

@@ -1,8 +1,6 @@
-#include "app/Shell/QMBubbleAnnotationView.h"
+#include "app/Route/QMBubbleAnnotationView.h"
 
-#include "Common/UI/UIKitExtensions.h"
 #include "mapsdk/NVMMapViewInternal.h"
-#include "platform/ui/Label.h"
 
 QMBubbleAnnotationView::QMBubbleAnnotationView(NVMMapViewInternal* mapView, NVMMapPoint mapPoint,
                                                std::string reuseIdentifier)
@@ -21,12 +19,4 @@ void QMBubbleAnnotationView::didDismissCalloutWithAnimation(bool animated) {
     // Held until the map has let go of it.
     auto self = std::static_pointer_cast<QMAnnotationView>(shared_from_this());
     bubbleMapView_->removeAnnotationView(self);
-}
-
-ZVAnnotationView::ZVAnnotationView(NVMMapViewInternal* mapView, NVMMapPoint mapPoint,
-                                   std::string reuseIdentifier)
-    : QMBubbleAnnotationView(mapView, mapPoint, std::move(reuseIdentifier)),
-      dragHintImage_(UIImageCommonExtension::imageWithName("drag_hint.png")) {
-    calloutTitleLabel()->setTextAlignment(gfx::TextAlign::kLeft);
-    calloutSubtitleLabel()->setTextAlignment(gfx::TextAlign::kLeft);
 }

@@ -1,4 +1,4 @@
-#include "app/Shell/QMPositionCalloutAnnotationView.h"
+#include "app/Route/QMPositionCalloutAnnotationView.h"
 
 #include "Common/Model/QMMarkedPlace.h"
 
@@ -9,14 +9,17 @@ QMPositionCalloutAnnotationView::QMPositionCalloutAnnotationView(NVMMapViewInter
 }
 
 QMPositionCalloutAnnotationView::~QMPositionCalloutAnnotationView() {
-    retriveDelegate_.reset();
     if (locator_) locator_->cancel();
+    auto d = retriveDelegate_.lock();
+    retriveDelegate_.reset();
+    if (d && nameOutstanding_) d->QMPositionCalloutAnnotationViewFailedRetrievePosition(*this);
 }
 
 void QMPositionCalloutAnnotationView::didDisplayCalloutWithAnimation(bool animated) {
     ZVAnnotationView::didDisplayCalloutWithAnimation(animated);
     if (locator_) locator_->cancel();
     locator_ = std::make_shared<QMGeoLocator>();
+    nameOutstanding_ = true;
     const NVMMapPoint p = mapPoint().value_or(NVMMapPoint{0, 0});
     locator_->coordinate = Coord::coordWithX(p.x, p.y);
     // The view is owned by a shared pointer as every engine-drawn annotation is.
@@ -27,6 +30,7 @@ void QMPositionCalloutAnnotationView::didDisplayCalloutWithAnimation(bool animat
 
 void QMPositionCalloutAnnotationView::geoLocator(QMGeoLocator&,
                                                  const std::optional<QMGeoLocation>& location) {
+    nameOutstanding_ = false;
     // Every kind of failure ends alike: no address, the marked-point title.
     const std::optional<std::string> found =
         location ? location->locationDescription() : std::nullopt;
