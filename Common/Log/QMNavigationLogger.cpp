@@ -204,7 +204,11 @@ void QMNavigationLogger::sendFile(const std::string& fileName, const std::string
         self->serialQuque_->async(
             [self, fileName, delivered] { self->uploadDidFinished(fileName, delivered); });
     };
-    request->setFinished([done](net::Request& r) { done(r.status() >= 200 && r.status() <= 299); });
+    request->setFinished([done](net::Request& r) {
+        const bool accepted = r.status() >= 200 && r.status() <= 299;
+        if (!accepted) ns::Log::warning("track upload answered " + std::to_string(r.status()));
+        done(accepted);
+    });
     request->setFailed([done](net::Request& r) {
         if (r.error())
             ns::Log::warning("track upload failed: " + r.error()->localizedDescription());

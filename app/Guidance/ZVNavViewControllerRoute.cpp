@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/QMLogFiles.h"
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
@@ -69,8 +68,6 @@ void ZVNavViewController::logLocation(const NVMUserLocation* user) {
     const QMStoringLog log(info);
     trafLogger_->addLog(log);
     naviLogger_->addLog(log);
-    // The location logger keeps what it collects only while it runs.
-    QMLocationLogger::sharedInstance()->addLocation(info);
 }
 
 void ZVNavViewController::handleYawRoute(bool jamSwitch) {

@@ -369,6 +369,7 @@ void ZuvoAppDelegate::setupWebLogger() {
     QMNavigationLogger::sharedInstance()->setPd(kProductId);
     events.addListener(QMTrafficLogger::sharedInstance());
     events.addListener(QMNavigationLogger::sharedInstance());
+    adoptLocationLogger();
 }
 
 void ZuvoAppDelegate::sendLaunchingLog() {

@@ -17,6 +17,7 @@
 #include "platform/ui/Navigator.h"
 
 class NVMMapViewInternal;
+class QMLocationLoggerProtocal;
 class NVMCityPack;
 class ZVPoi;
 class ZuvoPreference;
@@ -228,6 +229,9 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void makeMapView();
     // Shows the user's position with the application's style and follows the tracking mode.
     void prepareUserLocation(NVMMapViewInternal& map);
+    // Creates the location logger before the launch notification, with a delegate over the
+    // map's location service; every fix the map takes is offered to it.
+    void adoptLocationLogger();
     // Starts the reverse geocoder over for the user's position.
     void locateUserPosition(const NVMMapPoint& point);
     // Sends one message to the common receiver, then to a different process delegate.
@@ -267,6 +271,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     std::weak_ptr<QMMapViewDelegate> commonMapViewDelegate_;
     std::shared_ptr<QMGeoLocator> locator_;
     std::shared_ptr<ns::Timer> dismissUserLocationCalloutTimer_;
+    std::shared_ptr<QMLocationLoggerProtocal> locationLoggerHost_;  // the logger holds it weakly
     std::optional<double> failedLoadTilesToastShownDate_;
     std::optional<NVMMapPoint> lastUserLocationMapPoint_;
     uint64_t userTrackingModeObserver_ = 0;

@@ -3,6 +3,7 @@
 // before and after every update.
 #include <cstdio>
 
+#include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/WebLogger.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVCollectView.h"
@@ -13,6 +14,8 @@
 #include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "platform/loc/Location.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Notification.h"
@@ -36,6 +39,30 @@ std::string formatted(const char* format, double a, double b) {
     return buf;
 }
 
+// The location logger's hold on the location service: the shared map's, while there is one.
+class LocationLoggerHost : public QMLocationLoggerProtocal {
+  public:
+    explicit LocationLoggerHost(std::weak_ptr<ZuvoAppDelegate> app) : app_(std::move(app)) {}
+    double currentDistanceFilter() override {
+        auto* m = manager();
+        return m ? m->distanceFilter() : loc::kDistanceFilterNone;
+    }
+    void setNewDistanceFilter(double metres) override {
+        if (auto* m = manager()) m->setDistanceFilter(metres);
+    }
+    void setNewDesiredAccuracy(double metres) override {
+        if (auto* m = manager()) m->setDesiredAccuracy(metres);
+    }
+
+  private:
+    loc::LocationManager* manager() {
+        auto app = app_.lock();
+        if (!app || !app->mapView()) return nullptr;
+        return &app->mapView()->locationManager();
+    }
+    std::weak_ptr<ZuvoAppDelegate> app_;
+};
+
 }  // namespace
 
 void ZuvoAppDelegate::prepareUserLocation(NVMMapViewInternal& map) {
@@ -49,6 +76,11 @@ void ZuvoAppDelegate::prepareUserLocation(NVMMapViewInternal& map) {
         if (auto view = self->mapView_->userLocationView())
             view->setCenterOffset(mode == kFollowWithHeading ? ui::Point{0, 10} : ui::Point{0, 0});
     });
+}
+
+void ZuvoAppDelegate::adoptLocationLogger() {
+    locationLoggerHost_ = std::make_shared<LocationLoggerHost>(weak_from_this());
+    QMLocationLogger::sharedInstance()->setDelegate(locationLoggerHost_);
 }
 
 void ZuvoAppDelegate::locateUserPosition(const NVMMapPoint& point) {
@@ -127,6 +159,16 @@ void ZuvoAppDelegate::mapViewDidUpdateUserLocation(NVMMapViewInternal& m, NVMUse
     }
     relay([&](QMMapViewDelegate& d) { d.mapViewDidUpdateUserLocation(m, user); });
     WebLogger::ZuvoLogger().setCoordinate(Coord(point));
+    QMLocationInfo info;
+    info.timeStamp = static_cast<int64_t>(ns::Clock::now());
+    info.gpsX = point.x;
+    info.gpsY = point.y;
+    if (const auto& fix = user.location()) {
+        info.speed = fix->speed;
+        info.direction = fix->course;
+    }
+    info.hAccurancy = user.locationAccuracy();
+    QMLocationLogger::sharedInstance()->addLocation(info);
     canLocateUserPosition_ = true;
     ns::NotificationCenter::defaultCenter().post(kVodizIvaNotificationUserLocationUpdated, &user);
 }

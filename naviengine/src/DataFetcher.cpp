@@ -12,6 +12,7 @@ namespace norvi::map::naviengine {
 // Empty until the host names the route service: a request then fails at once instead of asking
 // a name server for a host that is not there.
 std::string DataFetcher::urlServer;
+std::string DataFetcher::traceFolder;
 const std::string DataFetcher::dirRoute = "route/";
 const std::string DataFetcher::dirMM = "mapmatch/";
 const std::string DataFetcher::dirFavorites = "favorites/";
@@ -81,7 +82,8 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
         if (curl != nullptr) curl_easy_cleanup(curl);
         return kNaviNoTransferHandle;
     }
-    FILE* trace = std::fopen("NetLog.log", "w");
+    const std::string folder = GetTraceFolder();
+    FILE* trace = folder.empty() ? nullptr : std::fopen((folder + "/NetLog.log").c_str(), "w");
     auto finish = [&](int result) {
         curl_easy_cleanup(curl);
         if (trace != nullptr) std::fclose(trace);
@@ -168,6 +170,17 @@ void DataFetcher::setUrlService(const std::string& url) {
 std::string DataFetcher::getUrlService() {
     std::lock_guard<std::mutex> lock(settingsMutex);
     return urlServer;
+}
+
+void DataFetcher::SetTraceFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    traceFolder = folder;
+    while (traceFolder.size() > 1 && traceFolder.back() == '/') traceFolder.pop_back();
+}
+
+std::string DataFetcher::GetTraceFolder() {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return traceFolder;
 }
 
 void DataFetcher::ClearDataSize() {

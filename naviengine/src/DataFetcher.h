@@ -61,6 +61,10 @@ class DataFetcher {
 
     static void setUrlService(const std::string& url);
     static std::string getUrlService();
+    // The folder of the transfer trace "NetLog.log", where the host keeps the engine's data;
+    // until one is named no trace is written (never into the working directory).
+    static void SetTraceFolder(const std::string& folder);
+    static std::string GetTraceFolder();
     static void ClearDataSize();
     static void GetDataSize(DataSize& out);
 
@@ -148,6 +152,7 @@ class DataFetcher {
 
     static std::mutex settingsMutex;
     static std::string urlServer;
+    static std::string traceFolder;
     static int dataType;
     static std::string strUUID;
     static std::string strUPrams;

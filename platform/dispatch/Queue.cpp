@@ -175,6 +175,20 @@ SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>(std::
 
 // Work still queued runs before the thread ends.
 SerialQueue::~SerialQueue() {
+    if (impl_->thread.isCurrent()) {
+        // Dropped by its own work (the last owner let go inside a task): waiting here for the
+        // queue to drain, or joining its thread, would never end. Both happen on a thread of
+        // their own once the running task has returned.
+        activity().begin();
+        std::thread([impl = std::move(impl_)]() mutable {
+            std::promise<void> drained;
+            impl->thread.runLoop().post([&] { drained.set_value(); });
+            drained.get_future().wait();
+            impl.reset();
+            activity().end();
+        }).detach();
+        return;
+    }
     std::promise<void> drained;
     impl_->thread.runLoop().post([&] { drained.set_value(); });
     drained.get_future().wait();

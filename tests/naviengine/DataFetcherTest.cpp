@@ -12,6 +12,9 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PbParse.h"
+#include "naviengine/src/guidance/NaviControl.h"
+#include "naviengine/src/session/NaviManager.h"
+#include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/RouteFixtures.h"
 
@@ -42,6 +45,7 @@ class DataFetcherTest : public ::testing::Test {
     void SetUp() override {
         // The process-wide settings as they are at process start, pointed at the fake service.
         DataFetcher::setUrlService(service_.baseUrl());
+        DataFetcher::SetTraceFolder("");
         DataFetcher::SetDataType(DATA_TYPE_PB);
         DataFetcher::SetUUID("NULL");
         DataFetcher::SetUsrParams(kMoblog.substr(1));
@@ -396,6 +400,36 @@ TEST_F(DataFetcherTest, HttpErrorsAndBrokenTransfers) {
               kNaviTransferFailed);
     EXPECT_EQ(DataFetcher::DoHttpGet("ftp://127.0.0.1/x", &s, size, code),
               kNaviTransferFailed);  // HTTP only
+}
+
+// The transfer trace never lands in the working directory: none before the host names the
+// engine's data folder, then "NetLog.log" there, rewritten by each transfer.
+TEST_F(DataFetcherTest, TheTraceGoesToTheEnginesDataFolderOnly) {
+    const std::filesystem::path root = navitest::FreshTestFolder("netlog");
+    const std::filesystem::path work = root / "work", data = root / "data";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(data);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    service_.setReply("ok", "fine");
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+
+    DataFetcher::SetTraceFolder("");
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "ok", &s, size, code), 0);
+    NaviManager manager;
+    NaviControl_t settings;
+    settings.dataPath = data.string() + "/";
+    manager.init(settings);
+    EXPECT_EQ(DataFetcher::GetTraceFolder(), data.string());
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "ok", &s, size, code), 0);
+
+    std::filesystem::current_path(before);
+    DataFetcher::SetTraceFolder("");
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    EXPECT_NE(navitest::ReadWholeFile(data / "NetLog.log").find("GET /naviservice/ok"),
+              std::string::npos);
 }
 
 TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {

@@ -294,4 +294,5 @@ TEST(LoggerNames, TheHostsDataFolderHoldsTheTripLogs) {
         EXPECT_EQ(Logger::strNaviLog, "/data/engine/navi") << folder;
     }
     Logger::Init("", "");
+    DataFetcher::SetTraceFolder("");
 }

@@ -36,7 +36,40 @@ FakeApi::FakeApi() : server_(std::make_unique<httplib::Server>()) {
     server_->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
     server_->Get(".*", handler);
-    server_->Post(".*", handler);
+    // The server library reads a form body itself only up to 8 KB and answers 413 beyond it; the
+    // hosts faked here take any size (a long drive's track is far more), so every POST body is
+    // read here and its form fields decoded as the library would.
+    server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& read) {
+        httplib::Request full = req;
+        bool whole = true;
+        if (req.is_multipart_form_data()) {
+            std::vector<httplib::MultipartFormData> parts;
+            whole = read(
+                [&](const httplib::MultipartFormData& part) {
+                    parts.push_back(part);
+                    return true;
+                },
+                [&](const char* data, size_t size) {
+                    parts.back().content.append(data, size);
+                    return true;
+                });
+            for (auto& part : parts) full.files.emplace(part.name, std::move(part));
+        } else {
+            whole = read([&](const char* data, size_t size) {
+                full.body.append(data, size);
+                return true;
+            });
+            if (req.get_header_value("Content-Type")
+                    .rfind("application/x-www-form-urlencoded", 0) == 0)
+                httplib::detail::parse_query_text(full.body, full.params);
+        }
+        if (!whole) {
+            res.status = 400;
+            return;
+        }
+        serve(full, res);
+    });
 }
 
 FakeApi::~FakeApi() {
@@ -107,6 +140,7 @@ std::vector<FakeApi::Seen> FakeApi::seen(const std::string& path) const {
 void FakeApi::clearSeen() {
     std::lock_guard lock(mutex_);
     seen_.clear();
+    ++seenGeneration_;
 }
 
 int FakeApi::holding() const {
@@ -131,19 +165,30 @@ void FakeApi::setOnChange(std::function<void()> fn) {
 }
 
 void FakeApi::serve(const httplib::Request& req, httplib::Response& res) {
+    size_t index = 0;
+    uint64_t generation = 0;
+    answer(req, res, index, generation);
+    std::lock_guard lock(mutex_);
+    if (generation == seenGeneration_ && index < seen_.size()) seen_[index].status = res.status;
+}
+
+void FakeApi::answer(const httplib::Request& req, httplib::Response& res, size_t& index,
+                     uint64_t& generation) {
     Reply reply;
     bool scripted = false;
     Answerer answerer;
     Seen asked;
     {
         std::unique_lock lock(mutex_);
-        Seen s{req.method, req.path, req.target, {}, req.body, {}};
+        Seen s{req.method, req.path, req.target, {}, req.body, {}, 0};
         for (const auto& [k, v] : req.params) s.params.emplace(k, v);
         // Multipart forms reach the server parsed, with an empty body: keep their fields too.
         for (const auto& [k, part] : req.files) s.params.emplace(k, part.content);
         for (const auto& [k, v] : req.headers) s.headers[k] = v;
         asked = s;
         seen_.push_back(std::move(s));
+        index = seen_.size() - 1;
+        generation = seenGeneration_;
         answerer = answerer_;
         auto key = signingKeys_.find(req.path);
         if (key != signingKeys_.end() &&
@@ -240,6 +285,7 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
         {"SearchEngineHost", b},
         {"GeocodingHost", b},
         {"MapSiteHost", b},
+        {"MapDataHost", b},
         {"LogCollectorHost", b},
         {"EngineConfigHost", b},
         {"RouteSearch", b + "/navi/"},

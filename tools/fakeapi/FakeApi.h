@@ -47,6 +47,7 @@ class FakeApi {
             params;  // decoded query and form fields (multipart too)
         std::string body;
         std::map<std::string, std::string> headers;
+        int status = 0;  // what the fake answered; 0 while the reply is not decided
         std::string param(const std::string& key) const;
     };
 
@@ -102,6 +103,9 @@ class FakeApi {
 
   private:
     void serve(const httplib::Request& req, httplib::Response& res);
+    // Logs the request at `index` of seen() in `generation` and decides the reply.
+    void answer(const httplib::Request& req, httplib::Response& res, size_t& index,
+                uint64_t& generation);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -110,6 +114,7 @@ class FakeApi {
     std::condition_variable released_;
     std::map<std::string, std::deque<Reply>> scripts_;
     std::vector<Seen> seen_;
+    uint64_t seenGeneration_ = 0;  // moves on at every clearSeen
     int holding_ = 0;
     int heldTotal_ = 0;
     uint64_t releaseGeneration_ = 0;

@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "Common/Geo/CoordConvert.h"
+#include "Common/Log/QMLocationLogger.h"
+#include "Common/Log/QMNavigationLogger.h"
+#include "Common/Log/QMTrafficLogger.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
@@ -44,6 +47,7 @@
 #include "tools/fakeapi/CityApi.h"
 #include "tools/fakeapi/CitySmallPoints.h"
 #include "tools/fakeapi/FakeApi.h"
+#include "tools/fakeapi/LogCollector.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/CityOutline.h"
@@ -375,6 +379,39 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
 std::pair<double, double> ZuvoApp::standingSpot() const {
     // The city in hand has the spot: reading the city again would hold the launch up.
     return city_ ? city_->anchor("minorRoad").value_or(CityXY{}) : ZuvoPosition::defaultFix();
+}
+
+std::string ZuvoApp::collectorReport() {
+    constexpr const char* kCollectorPath = "/pv.gif";
+    // The track goes up when guidance stops: its pass is queued, then its request is in flight.
+    QMNavigationLogger::sharedInstance()->waitForUploadQueue();
+    const auto settled = [this] {
+        if (QMNavigationLogger::sharedInstance()->uploading() ||
+            QMLocationLogger::sharedInstance()->uploading() ||
+            QMTrafficLogger::sharedInstance()->uploading())
+            return false;
+        for (const auto& s : api_->seen(kCollectorPath))
+            if (s.status == 0) return false;
+        return true;
+    };
+    ns::RunLoop::main().runUntil(settled, 30);
+    std::vector<FakeApi::Seen> accepted;
+    size_t refused = 0, locationBatches = 0;
+    for (auto& s : api_->seen(kCollectorPath)) {
+        if (s.status < 200 || s.status > 299) {
+            ++refused;
+            continue;
+        }
+        if (s.param("uigs_productid") == "quilba_mobileloc_collector") ++locationBatches;
+        accepted.push_back(std::move(s));
+    }
+    const CollectorUploads up = readCollectorUploads(accepted);
+    std::ostringstream out;
+    out << "the log collector accepted " << up.usageRecords() << " usage records, "
+        << up.traffic.size() << " traffic messages, " << up.tracks.size()
+        << " navigation tracks and " << locationBatches << " location batches; " << refused
+        << " uploads refused";
+    return out.str();
 }
 
 std::pair<double, double> ZuvoPosition::defaultFix() {

@@ -99,6 +99,10 @@ class ZuvoApp {
     bool guide(const std::string& name, const std::string& outDir, std::string* error);
     // In a window: the trip starts once the application has a position.
     void startGuidedTrip();
+    // Once the loggers' uploads under way have ended (bounded): "the log collector accepted
+    // N usage records, N traffic messages, N navigation tracks and N location batches; N
+    // uploads refused", as the collector fake answered them.
+    std::string collectorReport();
 
     // Runs every step; false with "script:LINE: reason" on the first one that fails.
     bool run(const ParsedScript& script, const std::string& outDir, std::string* error);

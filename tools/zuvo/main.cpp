@@ -10,7 +10,8 @@
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
 //   --drive         standing there, then driving each route the route service plans; the
 //                   guided trip across the city starts by itself (headless without a script:
-//                   the first launch's screens, then the trip, into --out)
+//                   the first launch's screens, then the trip, into --out); at the end, what
+//                   the log collector fake accepted from the usage and track loggers
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 #include <malloc.h>
 
@@ -68,6 +69,8 @@ int headless(const std::string& scriptPath, const std::string& out,
     }
     app.launch();
     const bool ok = app.run(script, out, &error);
+    if (position.kind == tools::ZuvoPosition::kDrive)
+        std::printf("zuvo: %s\n", app.collectorReport().c_str());
     app.shutDown();
     if (!ok) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -116,7 +119,12 @@ int windowed(const std::string& screenshot, bool reportLaunch,
     std::shared_ptr<ns::Timer> trip;
     if (position.kind == tools::ZuvoPosition::kDrive)
         trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
-    if (screenshot.empty() && !reportLaunch) return host->run();
+    if (screenshot.empty() && !reportLaunch) {
+        const int status = host->run();
+        if (position.kind == tools::ZuvoPosition::kDrive)
+            std::printf("zuvo: %s\n", app.collectorReport().c_str());
+        return status;
+    }
     bool open = true;
     app.setFrameHook([&] { open = open && host->pump(); });
     const bool settled = app.settle();

@@ -96,11 +96,13 @@ int NaviManager::init(const NaviControl_t& app) {
     if (c == nullptr) return 0;
     c->copySettingsFrom(app);
     c->matchRadius = 40.0;
-    // The trip logs go where the host keeps the engine's data; the block allocated before the
-    // host's settings arrived had no folder, which would leave them in the working directory.
+    // The trip logs and the transfer trace go where the host keeps the engine's data; the block
+    // allocated before the host's settings arrived had no folder, which would leave them in the
+    // working directory.
     if (!c->dataPath.empty()) {
         const bool slash = c->dataPath.back() == '/';
         Logger::Init(slash ? c->dataPath : c->dataPath + "/", c->uuid);
+        DataFetcher::SetTraceFolder(c->dataPath);
     }
     return 0;
 }

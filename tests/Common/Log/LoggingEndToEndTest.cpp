@@ -118,9 +118,13 @@ TEST_F(LoggingEndToEnd, MobileDataWaitsUntilWifiComes) {
     ASSERT_TRUE(waitFor([] { return WebLogDAO::sharedInstance().rowCount() == 600; }));
     settle();
     EXPECT_EQ(usagePosts(), 0u);
+    // Wi-Fi sends 100 and the chain goes on at 500 rows: two posts, 400 rows left. (Counting
+    // posts while the store holds 500 races the second one.)
     net::test::set(net::kReachableViaWiFi);
-    ASSERT_TRUE(waitFor([&] { return WebLogDAO::sharedInstance().rowCount() == 500; }));
-    EXPECT_EQ(usagePosts(), 1u);
+    ASSERT_TRUE(waitFor([&] { return WebLogDAO::sharedInstance().rowCount() == 400; }));
+    settle();
+    EXPECT_EQ(usagePosts(), 2u);
+    EXPECT_EQ(WebLogDAO::sharedInstance().rowCount(), 400);
 }
 
 TEST_F(LoggingEndToEnd, InstantRecordsRetryAfterFiveMinutesOnlyWithANetwork) {
@@ -268,6 +272,29 @@ TEST_F(LoggingEndToEnd, NavigationTrackIsWrittenThenPostedAndDeletedOnlyWhenAcce
     ASSERT_EQ(data.size(), 250u);
     EXPECT_EQ(data[0].asString().substr(data[0].asString().find(',') + 1, 8), "1000.000");
     EXPECT_EQ(posts("quilba_navigation_tracker")[1].param("pd"), "4");
+}
+
+// Half an hour's drive does not pack into a few kilobytes as a made-up straight line does; the
+// collector takes its form whatever its size, and the file goes once it has.
+TEST_F(LoggingEndToEnd, AHalfHourDriveTrackIsAcceptedWhole) {
+    auto logger = QMNavigationLogger::sharedInstance();
+    logger->start();
+    const std::string path = *logger->currFilePath();
+    double x = 403044.99, y = 303846.72;
+    for (int k = 0; k < 1800; ++k) {
+        x += 9.3 + (k * 37 % 11) * 0.71;
+        y += 3.1 - (k * 53 % 7) * 0.93;
+        logger->addLog(fix(x, y, 8 + (k * 13 % 9) * 0.37, 1370000000 + k));
+    }
+    logger->stop();
+    ASSERT_TRUE(waitFor([&] { return !ns::files::exists(path); })) << "the track was refused";
+    const auto seen = posts("quilba_navigation_tracker");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, 200);
+    EXPECT_GT(seen[0].body.size(), 8192u);
+    const auto uploads = tools::readCollectorUploads(seen);
+    ASSERT_EQ(uploads.tracks.size(), 1u);
+    EXPECT_EQ(uploads.tracks[0]["data"].size(), 1800u);
 }
 
 TEST_F(LoggingEndToEnd, ConfigurationIsFetchedOncePerIntervalAndParsedOncePerProcess) {

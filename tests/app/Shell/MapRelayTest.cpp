@@ -11,12 +11,14 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMOverlayView.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "platform/loc/Location.h"
 #include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/ExceptionHook.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Shell/ShellFixture.h"
+#include "tools/fakeapi/LogCollector.h"
 
 namespace {
 
@@ -266,4 +268,36 @@ TEST_F(MapRelay, TheUserLocationCalloutClosesAfterFiveSecondsAndHeadingModeLower
     EXPECT_EQ(view->centerOffset(), (ui::Point{0, 10}));
     map.setUserTrackingMode(1, false);
     EXPECT_EQ(view->centerOffset(), (ui::Point{0, 0}));
+}
+
+// The launch starts a collection of the user's fixes: coarse through the map's location service
+// first, fine from the first good fix; 30 s later the collection goes to the collector.
+TEST_F(MapRelay, TheLocationLoggerCollectsTheMapsFixesFromLaunch) {
+    net::test::set(net::kReachableViaWiFi);
+    QMLocationLogger::purgeSharedInstance();  // made on Wi-Fi
+    api.script("/pv.gif", {200, "", "image/gif"});
+    launch();
+    auto& map = *delegate->mapView();
+    map.startUpdateLocation();
+    const auto logger = QMLocationLogger::sharedInstance();
+    ASSERT_TRUE(logger->running());
+    EXPECT_EQ(map.locationManager().desiredAccuracy(), loc::kAccuracyKilometer);
+
+    loc::Location fix;
+    fix.latitude = 39.9087;
+    fix.longitude = 116.3975;
+    fix.horizontalAccuracy = 30;
+    loc::test::pushLocation(fix);
+    ASSERT_TRUE(logger->tmTagIsEnabled());
+    EXPECT_EQ(map.locationManager().desiredAccuracy(), loc::kAccuracyNearestTenMeters);
+    ASSERT_EQ(logger->currentLog()->kmArray().size(), 1u);
+    EXPECT_DOUBLE_EQ(logger->currentLog()->kmArray()[0].hAccurancy, 30);
+
+    runFor(31);
+    EXPECT_FALSE(logger->running());
+    ASSERT_TRUE(runUntil([&] { return logger->delivered() == 1; }));
+    const auto uploads = tools::readCollectorUploads(api.seen("/pv.gif"));
+    ASSERT_EQ(uploads.locations.size(), 1u);
+    EXPECT_EQ(uploads.locations[0]["km"]["kmLocation"].size(), 1u);
+    EXPECT_EQ(uploads.locations[0]["from"].asInt(), 1);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/WebLogger.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -62,6 +63,8 @@ class ShellTest : public ::testing::Test {
         ZVAccountCenter::sharedInstance().reset();
         ZVShareCenter::sharedInstance().reset();
         NVMCityPackService::sharedInstance().reset();
+        // Made by the sandbox before the notification centre above forgot its observers.
+        QMLocationLogger::purgeSharedInstance();
     }
 
     void launch(const Json::Value& options = Json::Value(Json::objectValue)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -123,6 +124,25 @@ TEST_F(QueueTest, SerialQueueRunsInOrderOnOneThreadAndSyncsInlineOnItself) {
     queue.after(10, [&] { dispatch::mainQueue().async([&] { late = true; }); });
     ns::RunLoop::main().runFor(10);
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return late; }, 30));
+}
+
+// An owner whose last reference goes inside a task of its own queue (a callback holding it)
+// drops the queue on that queue's thread; the task ends and the work behind it still runs.
+TEST_F(QueueTest, SerialQueueDroppedByItsOwnTaskEndsAndRunsWhatWasQueued) {
+    auto queue = std::make_shared<dispatch::SerialQueue>("Zuvo.owner");
+    std::atomic<bool> dropped{false}, after{false};
+    std::promise<void> released;
+    queue->async([&dropped, go = released.get_future().share(), q = queue]() mutable {
+        go.wait();
+        q.reset();
+        dropped = true;
+    });
+    queue->async([&after] { after = true; });
+    queue.reset();
+    released.set_value();
+    EXPECT_TRUE(dispatch::test::waitIdle(10));
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(after);
 }
 
 TEST(DispatchOnce, RunsOneTimeAcrossThreads) {

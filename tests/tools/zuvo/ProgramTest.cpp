@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -98,6 +99,22 @@ TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
     const auto wav = ns::files::readAll(out + "/app-nav-prompts/01.wav").value_or("");
     EXPECT_GT(wav.size(), 16000u) << "half a second of 16-bit speech at least";
     EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    // Every logger's uploads reached the log collector fake, and none was turned away.
+    int usage = 0, traffic = 0, tracks = 0, locations = 0, refused = -1;
+    const size_t at = log.find("the log collector accepted");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + at,
+                          "the log collector accepted %d usage records, %d traffic messages, %d "
+                          "navigation tracks and %d location batches; %d uploads refused",
+                          &usage, &traffic, &tracks, &locations, &refused),
+              5)
+        << log.substr(at);
+    EXPECT_GT(usage, 0);
+    EXPECT_GT(traffic, 0);
+    EXPECT_EQ(tracks, 1);
+    EXPECT_GT(locations, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(log.find("not accepted"), std::string::npos) << log;
 }
 
 TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
