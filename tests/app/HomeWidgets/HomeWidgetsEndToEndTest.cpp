@@ -15,8 +15,12 @@
 #include "app/Home/ZVHomeTrafficBar.h"
 #include "app/Home/ZVNewWeatherView.h"
 #include "app/Home/ZVVariableTextLabel.h"
+#include "app/Kit/QMInstructionSlides.h"
+#include "app/Kit/ZVInstructionManager.h"
 #include "app/Queries/ZVWeather.h"
 #include "app/Shell/ZVScreenMap.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Image.h"
 #include "platform/ns/Date.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -291,6 +295,51 @@ TEST_F(HomeWidgetsEndToEnd, TheWeatherCardAndTheFlyingLabel) {
     runFor(2);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(fly->isFlying());
+}
+
+TEST_F(HomeWidgetsEndToEnd, ANewShowOfSlidesReplacesTheOldOnesAndEachLeavesOnce) {
+    auto& manager = ZVInstructionManager::sharedInstance();
+    const std::vector<std::shared_ptr<gfx::Image>> pictures(3, gfx::Image::named("yellow_bar"));
+    std::string log;
+    manager.showInstructionSlidesAnimated(
+        false, pictures, [&] { log += "in1;"; }, [&] { log += "out1;"; });
+    EXPECT_EQ(log, "in1;");
+    const auto firstHeld = manager.slides();
+    auto* first = dynamic_cast<QMInstructionSlides*>(firstHeld.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->frame(), (ui::Rect{0, 20, 320, 460}));
+    EXPECT_TRUE(manager.isShowingInstrunction());
+
+    // The second show takes the first slides away at once and ends them before it begins.
+    manager.showInstructionSlidesAnimated(
+        true, pictures, [&] { log += "in2;"; }, [&] { log += "out2;"; });
+    EXPECT_EQ(log, "in1;out1;");
+    EXPECT_EQ(first->superview(), nullptr);
+    const auto secondHeld = manager.slides();
+    auto* second = dynamic_cast<QMInstructionSlides*>(secondHeld.get());
+    ASSERT_NE(second, first);
+    runFor(0.5);
+    EXPECT_EQ(log, "in1;out1;in2;");
+
+    // Closed: the page moves out, the view goes, then the caller's and the slide-out completions.
+    manager.removeIntructionSlidesAnimated(
+        true, [&] { log += "removed;"; }, true);
+    EXPECT_NE(second->superview(), nullptr);
+    runFor(0.5);
+    EXPECT_EQ(log, "in1;out1;in2;removed;out2;");
+    EXPECT_EQ(manager.slides(), nullptr);
+    EXPECT_FALSE(manager.isShowingInstrunction());
+    manager.removeIntructionSlides();
+    EXPECT_EQ(log, "in1;out1;in2;removed;out2;");
+
+    // Emptied (as after scrolling past the end): no longer showing, ended once.
+    manager.showInstructionSlidesAnimated(false, pictures, {}, [&] { log += "out3;"; });
+    auto* third = dynamic_cast<QMInstructionSlides*>(manager.slides().get());
+    ASSERT_NE(third, nullptr);
+    manager.cleanupInstructionSlides();
+    EXPECT_FALSE(manager.isShowingInstrunction());
+    manager.removeIntructionSlides();
+    EXPECT_EQ(log, "in1;out1;in2;removed;out2;out3;");
 }
 
 TEST_F(HomeWidgetsEndToEnd, TheDisclaimerScreenShowsTheTextBelowTheBars) {
