@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/Home/ZVAnimationTrafficBar.h"
+#include "app/Home/ZVCommonUseAddressButton.h"
 #include "app/Home/ZVCompositeTrafficView.h"
 #include "app/Home/ZVDeclareView.h"
 #include "app/Home/ZVFlyingLabel.h"
@@ -24,6 +25,7 @@
 #include "platform/ns/Date.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TestActions.h"
 #include "platform/ui/TextView.h"
 #include "tests/app/Kit/KitFixture.h"
 
@@ -295,6 +297,97 @@ TEST_F(HomeWidgetsEndToEnd, TheWeatherCardAndTheFlyingLabel) {
     runFor(2);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(fly->isFlying());
+}
+
+// Every message of an address button, in order.
+class ButtonLog : public ZVCommonUseAddressButtonDelegate {
+  public:
+    std::string log;
+    void singleTapCommonUseAddressButton(ZVCommonUseAddressButton&) override { log += "tap;"; }
+    void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton&) override { log += "long;"; }
+    void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton&) override {
+        log += "trash;";
+    }
+    void beginPulloutCommonUseAddressButton(ZVCommonUseAddressButton&) override { log += "out<;"; }
+    void endPulloutCommonUseAddressButton(ZVCommonUseAddressButton&) override { log += "out>;"; }
+    void beginPullinCommonUseAddressButtone(ZVCommonUseAddressButton&) override { log += "in<;"; }
+    void endPullinCommonUseAddressButtone(ZVCommonUseAddressButton&) override { log += "in>;"; }
+};
+
+void press(ui::Window& window, ui::View& view, double seconds) {
+    const ui::Point at = view.convertPointTo(view.bounds().center(), &window);
+    window.touch(ui::TouchPhase::kBegan, {at}, ns::Clock::monotonic());
+    ns::RunLoop::main().runFor(seconds);
+    window.touch(ui::TouchPhase::kEnded, {at}, ns::Clock::monotonic());
+}
+
+TEST_F(HomeWidgetsEndToEnd, AddressButtonsPullOutToTheirAddressAndBackAndMoveUp) {
+    auto log = std::make_shared<ButtonLog>();
+    auto b = ZVCommonUseAddressButton::commonUseAddressButton();
+    b->setDelegate(log);
+    b->setFrame({0, 200, 104, 56});
+    b->name = "回 家";
+    window_->addSubview(b);
+    b->reset();
+    // Without a caption a long press is not heard.
+    b->caption.clear();
+    press(*window_, *b, 1);
+    EXPECT_EQ(log->log.find("long"), std::string::npos);
+
+    struct Case {
+        std::string address;
+        double width;
+    };
+    for (const Case& c : {Case{"家", 145}, Case{std::string(300, 'w'), 250}}) {
+        b->address = c.address;
+        EXPECT_EQ(b->dynamicWidth(), c.width) << c.address;
+    }
+    b->address = "海淀区中关村";
+    const double w = b->dynamicWidth();
+    EXPECT_GT(w, 145);
+    EXPECT_LT(w, 250);
+    b->reset();
+    log->log.clear();
+    press(*window_, *b, 1.5);
+    // Heard once however long the finger stays; the delegate does the pulling out.
+    EXPECT_EQ(log->log, "long;");
+    EXPECT_EQ(b->actionType(), 1);
+    b->pulloutAnimatedCompletion({});
+    runFor(0.5);
+    EXPECT_EQ(b->frame(), (ui::Rect{0, 200, w, 56}));
+    EXPECT_EQ(b->caption, b->address);
+    EXPECT_EQ(b->backgroundStyle(), ZVCommonUseAddressButton::kPressed);
+    EXPECT_FALSE(b->trashcan().isHidden());
+    auto shot = window_->snapshot(1);
+    EXPECT_EQ(shot->pixel(6, 228) & 0xFFFFFF, 0xE0533Cu);  // full red
+    // Pulled out, a long press is ignored; the trash can answers a touch.
+    press(*window_, *b, 1);
+    EXPECT_TRUE(ui::test::tap(b->trashcan()));
+    EXPECT_EQ(log->log, "long;out<;out>;trash;");
+
+    b->pullinAnimatedCompletion({});
+    runFor(0.6);
+    EXPECT_EQ(b->frame(), (ui::Rect{0, 200, 104, 56}));
+    EXPECT_EQ(b->caption, "回 家");
+    EXPECT_TRUE(b->trashcan().isHidden());
+    // After a long press the button comes back full green; after a tap, as an outline.
+    EXPECT_EQ(b->backgroundStyle(), ZVCommonUseAddressButton::kUnpressed);
+    EXPECT_EQ(window_->snapshot(1)->pixel(6, 228) & 0xFFFFFF, 0x7FAE52u);
+    b->tap();
+    b->pulloutAnimatedCompletion({});
+    b->pullinAnimatedCompletion({});
+    runFor(1);
+    EXPECT_EQ(b->backgroundStyle(), ZVCommonUseAddressButton::kHighlighted);
+
+    int moved = 0;
+    b->moveupToPoint({50, 100}, [&] { ++moved; });
+    runFor(0.5);
+    EXPECT_EQ(b->frame().origin(), (ui::Point{0, 100}));
+    b->moveable = false;
+    b->moveupToPoint({0, 30}, [&] { ++moved; });
+    runFor(0.5);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(b->frame().y, 100);
 }
 
 TEST_F(HomeWidgetsEndToEnd, ANewShowOfSlidesReplacesTheOldOnesAndEachLeavesOnce) {
