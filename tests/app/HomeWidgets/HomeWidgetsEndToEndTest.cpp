@@ -67,6 +67,14 @@ uint32_t rgbAt(const gfx::Image& image, int x, int y) {
     return image.pixel(x, y) & 0xFFFFFF;
 }
 
+// Counts the card's taps and share requests.
+class CardLog : public ZVTrafficViewDelegate {
+  public:
+    int taps = 0, shares = 0;
+    void touchUpInside(ZVTrafficView&) override { ++taps; }
+    void shareTrafficWithTrafficView(ZVTrafficView&) override { ++shares; }
+};
+
 class HomeWidgetsEndToEnd : public KitTest {
   protected:
     std::shared_ptr<ZVCompositeTrafficView> card() {
@@ -158,6 +166,24 @@ TEST_F(HomeWidgetsEndToEnd, TrafficSpansMessagesAndPullsAsTheHomePageUsesThem) {
     ASSERT_NE(c->animationTrafficBar(), nullptr);
     EXPECT_TRUE(c->animationTrafficBar()->isAnimating());
     c->stopAndRemoveLoadingView();
+
+    // The card catches its own touches: one ending or cancelled on it is a tap, one that ends
+    // off it is nothing; the share button asks the delegate to share.
+    auto cardLog = std::make_shared<CardLog>();
+    c->setDelegate(cardLog);
+    c->pulloutAnimated(false, {});
+    const double t = ns::Clock::monotonic();
+    window_->touch(ui::TouchPhase::kBegan, {{120, 110}}, t);
+    window_->touch(ui::TouchPhase::kCancelled, {{120, 110}}, t);
+    window_->touch(ui::TouchPhase::kBegan, {{120, 110}}, t);
+    window_->touch(ui::TouchPhase::kEnded, {{120, 110}}, t);
+    window_->touch(ui::TouchPhase::kBegan, {{120, 110}}, t);
+    window_->touch(ui::TouchPhase::kEnded, {{120, 300}}, t);
+    EXPECT_EQ(cardLog->taps, 2);
+    c->setTrafficInfo(ZVTrafficView::verifiedTrafficInfo({span(2, 10)}));
+    c->layoutIfNeeded();
+    EXPECT_TRUE(ui::test::tap(c->shareButton()));
+    EXPECT_EQ(cardLog->shares, 1);
 
     // A new pull drops the running one's completion without running it.
     int outs = 0, ins = 0;
