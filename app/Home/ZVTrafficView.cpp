@@ -324,32 +324,32 @@ void ZVTrafficView::setPulledInStatus() {
     layoutIfNeeded();
 }
 
-std::shared_ptr<ui::KeyframeAnimation> ZVTrafficView::pulloutAnimation() {
+// A pull animation that stays applied after it ends, until the card sets its final state.
+std::shared_ptr<ui::KeyframeAnimation> ZVTrafficView::pullAnimation(
+    std::vector<ui::AnimValue> values, std::vector<double> times, double duration,
+    ui::TimingFunction timing, const char* id) {
     auto a = ui::KeyframeAnimation::make("transform");
-    a->keyValues = {ui::Transform3D::translation(kPulledInShift, 0, 0),
-                    ui::Transform3D::translation(15, 0, 0), ui::Transform3D::identity()};
-    a->keyTimes = {0, 0.8, 1};
-    a->duration = 0.6;
-    a->timing = ui::TimingFunction::easeOut();
+    a->keyValues = std::move(values);
+    a->keyTimes = std::move(times);
+    a->duration = duration;
+    a->timing = timing;
     a->fillMode = ui::FillMode::kForwards;
     a->removedOnCompletion = false;
     a->delegate = std::dynamic_pointer_cast<ui::AnimationDelegate>(shared_from_this());
-    a->values["id"] = "pullout_id";
+    a->values["id"] = id;
     return a;
 }
 
+std::shared_ptr<ui::KeyframeAnimation> ZVTrafficView::pulloutAnimation() {
+    return pullAnimation({ui::Transform3D::translation(kPulledInShift, 0, 0),
+                          ui::Transform3D::translation(15, 0, 0), ui::Transform3D::identity()},
+                         {0, 0.8, 1}, 0.6, ui::TimingFunction::easeOut(), "pullout_id");
+}
+
 std::shared_ptr<ui::KeyframeAnimation> ZVTrafficView::pullinAnimation() {
-    auto a = ui::KeyframeAnimation::make("transform");
-    a->keyValues = {ui::Transform3D::identity(),
-                    ui::Transform3D::translation(kPulledInShift, 0, 0)};
-    a->keyTimes = {0, 1};
-    a->duration = 0.25;
-    a->timing = ui::TimingFunction::easeInEaseOut();
-    a->fillMode = ui::FillMode::kForwards;
-    a->removedOnCompletion = false;
-    a->delegate = std::dynamic_pointer_cast<ui::AnimationDelegate>(shared_from_this());
-    a->values["id"] = "pullin_id";
-    return a;
+    return pullAnimation(
+        {ui::Transform3D::identity(), ui::Transform3D::translation(kPulledInShift, 0, 0)}, {0, 1},
+        0.25, ui::TimingFunction::easeInEaseOut(), "pullin_id");
 }
 
 void ZVTrafficView::pulloutAnimated(bool animated, std::function<void()> completion) {

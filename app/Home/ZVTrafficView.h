@@ -126,6 +126,9 @@ class ZVTrafficView : public ui::View, public ui::AnimationDelegate {
 
   private:
     void touched(const ui::Touches& touches);
+    std::shared_ptr<ui::KeyframeAnimation> pullAnimation(std::vector<ui::AnimValue> values,
+                                                         std::vector<double> times, double duration,
+                                                         ui::TimingFunction timing, const char* id);
     void placeLoadingBar();
     void bringLoadingBarToFront();
     template <typename F>
