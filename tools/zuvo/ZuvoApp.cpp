@@ -17,6 +17,7 @@
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
+#include "app/Kit/ZVAlertView.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityDrive.h"
@@ -298,6 +300,40 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
     advance(3);
     settle(10);
     shoot("start");
+    // Once into the trip, the guidance screen in both orientations: in portrait with its
+    // progress bar, traffic bar and button columns, in landscape with a junction picture.
+    constexpr int kScreenShotMetres = 600;
+    bool screenShots = false;
+    const auto shootScreen = [&] {
+        const auto& screen = trip_->screen();
+        // The upgrade offer may come up only once the drive has begun: "取消" closes it.
+        if (ui::Window* window = keyWindow()) {
+            for (const auto& v : window->subviews())
+                if (dynamic_cast<ZVAlertView*>(v.get())) {
+                    tap(98, 294);
+                    advance(0.5);
+                    break;
+                }
+        }
+        screen->showControlView();
+        advance(0.5);
+        snapshot(outDir + "/" + name + "-portrait.png");
+        ui::test::rotate(ui::orientation::kLandscapeRight);
+        advance(1);
+        const std::string picture = ns::paths::caches() + "/demo-junction.png";
+        if (ZuvoGuidedTrip::writeJunctionPicture(picture)) {
+            // Laid out at once: the next guidance update takes a picture no engine gave away.
+            ui::View::setAnimationsEnabled(false);
+            screen->showRoadGuide(picture, 1, 1, std::max(50, screen->distanceToEnd() % 400),
+                                  "湖东路");
+            ui::View::setAnimationsEnabled(true);
+        }
+        snapshot(outDir + "/" + name + "-landscape.png");
+        screen->hideRoadGuide();
+        advance(0.5);
+        ui::test::rotate(ui::orientation::kPortrait);
+        advance(0.5);
+    };
     constexpr double kLongestTripSeconds = 3600, kShotEverySeconds = 90;
     double since = 0;
     constexpr int kArrivingMetres = 150;
@@ -307,6 +343,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         advance(1);
         if (trip_->ended()) break;
         const auto& screen = trip_->screen();
+        if (!screenShots && screen && screen->allDistance() > kScreenShotMetres) {
+            screenShots = true;
+            shootScreen();
+            continue;
+        }
         if (!arriving && screen && screen->allDistance() > 0 &&
             screen->distanceToEnd() < kArrivingMetres) {
             arriving = true;
