@@ -1,122 +1,89 @@
 #include "app/Home/ZVCompositeTrafficView.h"
 
-#include <cmath>
-
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Layer.h"
-
-namespace {
-constexpr double kSlideSeconds = 0.25;
-}
-
-ZVCompositeTrafficView::ZVCompositeTrafficView() : ui::View(ui::Rect{0, 0, kWidth, kHeight}) {
-    setBackgroundColor(ui::Color::hex(0xFFFFFF, 0.92));
-    layer().setCornerRadius(6);
-    label_ = std::make_shared<ui::Label>(ui::Rect{12, 4, kWidth - 24, kHeight - 8});
-    label_->setFont(gfx::Font::system(14));
-    label_->setTextColor(ui::Color::hex(0x363533));
-    label_->setNumberOfLines(2);
-    label_->setBackgroundColor(ui::Color::clear());
-    addSubview(label_);
-}
-
-std::optional<TrafficSegments> ZVCompositeTrafficView::verifiedTrafficInfo(
-    const TrafficSegments& segments) {
-    for (const auto& s : segments)
-        if (s && s->jamLevel != 0) return segments;
-    return std::nullopt;
-}
-
-void ZVCompositeTrafficView::setRouteInfo(DriveNavigationInfoPtr route) {
-    route_ = std::move(route);
-    refresh();
-}
-
-void ZVCompositeTrafficView::setTrafficInfo(std::optional<TrafficSegments> traffic) {
-    traffic_ = std::move(traffic);
-    refresh();
-}
-
-void ZVCompositeTrafficView::setHintText(const std::optional<std::string>& hint) {
-    hint_ = hint;
-    refresh();
-}
 
 void ZVCompositeTrafficView::setMessage(const std::optional<std::string>& message) {
     message_ = message;
-    if (message_) {
-        route_.reset();
-        traffic_.reset();
-        hint_.reset();
+    if (!message_) return setNeedsLayout();
+    setRouteInfo(nullptr);
+    setTrafficInfo(std::nullopt);
+    setHintText(std::nullopt);
+    clearContents();
+    auto* label = dynamic_cast<ui::Label*>(viewWithTag(kMessageLabelTag));
+    if (!label) {
+        auto made = std::make_shared<ui::Label>();
+        made->setTag(kMessageLabelTag);
+        made->setFont(gfx::Font::system(14));
+        made->setTextColor(ui::Color::hex(0x815529));
+        made->setBackgroundColor(ui::Color::clear());
+        made->setOpaque(false);
+        addSubview(made);
+        label = made.get();
     }
-    refresh();
-}
-
-void ZVCompositeTrafficView::clearContents() {
-    route_.reset();
-    traffic_.reset();
-    hint_.reset();
-    message_.reset();
-    refresh();
+    label->setText(*message_);
+    if (!viewWithTag(kFaceTag)) {
+        auto face = std::make_shared<ui::ImageView>(gfx::Image::named("face"));
+        face->setTag(kFaceTag);
+        addSubview(face);
+    }
+    label->sizeToFit();
+    setNeedsLayout();
 }
 
 std::string ZVCompositeTrafficView::text() const {
-    if (message_) return *message_;
-    if (hint_) return *hint_;
-    if (!route_) return {};
-    const int minutes = int(std::lround(route_->time_ms / 60000.0));
-    std::string text = "约" + std::to_string(std::max(minutes, 1)) + "分钟";
-    if (traffic_) {
-        int jammed = 0;
-        for (const auto& s : *traffic_)
-            if (s && s->jamLevel >= 3) ++jammed;
-        text += jammed ? " 有拥堵" : " 畅通";
+    return message_ ? *message_ : ZVTrafficView::text();
+}
+
+void ZVCompositeTrafficView::layoutSubviews() {
+    ui::View* label = viewWithTag(kMessageLabelTag);
+    ui::View* face = viewWithTag(kFaceTag);
+    for (ui::View* v : {label, face})
+        if (v) v->setHidden(!message_);
+    shareButton().setHidden(message_.has_value());
+    if (!message_) return layoutCard();
+    const double l = contentLeft();
+    if (label) {
+        ui::Rect f = label->frame();
+        f.x = l + 40;
+        f.y = 17;
+        label->setFrame(f);
     }
-    return text;
+    if (face) {
+        ui::Rect f = face->frame();
+        f.x = (label ? label->frame().maxX() : l + 40) + 6;
+        f.y = 18;
+        face->setFrame(f);
+    }
 }
 
-void ZVCompositeTrafficView::refresh() {
-    label_->setText(text());
-    setNeedsDisplay();
+// While the message is up the card is not loading and not flying, whatever is asked.
+void ZVCompositeTrafficView::showStaticLoading() {
+    if (!message_) ZVTrafficView::showStaticLoading();
 }
-
+void ZVCompositeTrafficView::startLoading() {
+    if (!message_) ZVTrafficView::startLoading();
+}
+void ZVCompositeTrafficView::resumeLoading() {
+    if (!message_) ZVTrafficView::resumeLoading();
+}
+void ZVCompositeTrafficView::stopLoading() {
+    if (!message_) ZVTrafficView::stopLoading();
+}
+void ZVCompositeTrafficView::stopAndRemoveLoadingView() {
+    if (!message_) ZVTrafficView::stopAndRemoveLoadingView();
+}
+void ZVCompositeTrafficView::setLoadingAlpha(double alpha) {
+    if (!message_) ZVTrafficView::setLoadingAlpha(alpha);
+}
 void ZVCompositeTrafficView::flyInWithCompletionBlock(std::function<void()> completion) {
-    flying_ = true;
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(
-        kSlideSeconds, [] {},
-        [this, weak, completion](bool) {
-            if (!weak.lock()) return;
-            flying_ = false;
-            if (completion) completion();
-        });
+    if (!message_) ZVTrafficView::flyInWithCompletionBlock(std::move(completion));
 }
-
-void ZVCompositeTrafficView::slide(bool out, bool animated, std::function<void()> completion) {
-    out_ = out;
-    // A card at rest is not seen at all: only its button shows.
-    if (out) setHidden(false);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto done = [this, weak, completion] {
-        if (!weak.lock()) return;
-        if (!out_) setHidden(true);
-        if (completion) completion();
-    };
-    ui::Rect f = frame();
-    f.x = out ? trueOrigin_.x : trueOrigin_.x - kWidth;
-    f.y = trueOrigin_.y;
-    if (!animated) {
-        setFrame(f);
-        return done();
-    }
-    ui::View::animate(
-        kSlideSeconds, [this, f] { setFrame(f); }, [done](bool) { done(); });
+void ZVCompositeTrafficView::stopFlyIn() {
+    if (!message_) ZVTrafficView::stopFlyIn();
 }
-
-void ZVCompositeTrafficView::pulloutAnimated(bool animated, std::function<void()> completion) {
-    slide(true, animated, std::move(completion));
-}
-
-void ZVCompositeTrafficView::pullinAnimated(bool animated, std::function<void()> completion) {
-    slide(false, animated, std::move(completion));
+bool ZVCompositeTrafficView::isFlying() const {
+    return !message_ && ZVTrafficView::isFlying();
 }

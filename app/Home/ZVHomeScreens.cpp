@@ -1,6 +1,7 @@
 #include "app/Home/ZVHomeScreens.h"
 
 #include "app/Home/ZVAboutViewController.h"
+#include "app/Home/ZVDeclareView.h"
 #include "app/Home/ZVFeedbackViewController.h"
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
@@ -30,6 +31,8 @@ void ZVHomeScreens::registerInfoScreens(std::string navEngineVersion) {
     ZVScreenMap::setScreenFactory("Zuvo://recommend", [](const ui::URLMatch&) {
         return std::make_shared<ZVRecommendViewController>();
     });
+    ZVScreenMap::setScreenFactory(
+        "Zuvo://declare", [](const ui::URLMatch&) { return std::make_shared<ZVDeclareView>(); });
     ZVScreenMap::setScreenFactory("Zuvo://about", [navEngineVersion](const ui::URLMatch&) {
         // The guidance engine's version is the application delegate's once it has launched.
         auto app = ZuvoAppDelegate::shared();

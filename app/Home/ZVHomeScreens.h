@@ -11,6 +11,6 @@ struct ZVHomeScreens {
     static void registerFactories(std::function<CoordPtr()> position = {},
                                   std::function<double()> accuracy = {},
                                   std::string navEngineVersion = {});
-    // The settings, about, recommended-apps and feedback screens alone.
+    // The settings, about, disclaimer, recommended-apps and feedback screens alone.
     static void registerInfoScreens(std::string navEngineVersion = {});
 };

@@ -53,8 +53,9 @@ void ZVNewHomePageViewController::touchCancelActivityLoadingView(ZVActivityLoadi
     hideTrafficViewAnimated(true);
 }
 
-void ZVNewHomePageViewController::touchUpInside(ZVCompositeTrafficView& card) {
-    if (typeid(card) != typeid(ZVCompositeTrafficView)) return;
+void ZVNewHomePageViewController::touchUpInside(ZVTrafficView& tapped) {
+    if (typeid(tapped) != typeid(ZVCompositeTrafficView)) return;
+    auto& card = static_cast<ZVCompositeTrafficView&>(tapped);
     if (card.message()) {
         updateRouteWithAnimation(false);
         card.stopLoading();
@@ -134,7 +135,7 @@ ui::URLQuery ZVNewHomePageViewController::shareQuery() const {
     return query;
 }
 
-void ZVNewHomePageViewController::shareTrafficWithTrafficView(ZVCompositeTrafficView& card) {
+void ZVNewHomePageViewController::shareTrafficWithTrafficView(ZVTrafficView& card) {
     if (trafficInfo_ && routeInfo_) {
         openURL("Zuvo://trafficShare", shareQuery());
     } else {

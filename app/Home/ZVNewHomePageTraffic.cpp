@@ -31,6 +31,18 @@ const char* ZVNewHomePageViewController::routeErrorText(int code) {
     return ZVRouteErrorText(code);
 }
 
+namespace {
+// A card pulled back in keeps nothing: no loading bar, route, traffic, hint or message.
+void clearCard(ZVCompositeTrafficView& card) {
+    card.setMessage(std::nullopt);
+    card.stopAndRemoveLoadingView();
+    card.setHintText(std::nullopt);
+    card.setRouteInfo(nullptr);
+    card.setTrafficInfo(std::nullopt);
+    card.clearContents();
+}
+}  // namespace
+
 // Commute traffic.
 
 bool ZVNewHomePageViewController::isNearby(const CoordPtr& here) const {
@@ -280,8 +292,7 @@ void ZVNewHomePageViewController::hideCard(bool animated, bool keepSearcher,
         button ? std::static_pointer_cast<ZVCommonUseAddressButton>(button->shared_from_this())
                : nullptr;
     card->pullinAnimated(animated, [card = heldCard, button = heldButton, completion] {
-        card->stopAndRemoveLoadingView();
-        card->clearContents();
+        clearCard(*card);
         if (button) {
             if (button->actionType() == 0)
                 button->setBackgroundColor(ZVCommonUseAddressButton::kUnpressed, false);
@@ -295,18 +306,14 @@ void ZVNewHomePageViewController::hideTrafficViewAnimations() {
     for (auto& card : cards_)
         if (card && card.get() != trafficView()) {
             card->pullinAnimated(false, {});
-            card->stopAndRemoveLoadingView();
-            card->clearContents();
+            clearCard(*card);
         }
     hideTrafficViewAnimated(false);
 }
 
 void ZVNewHomePageViewController::resetTrafficView() {
     if (!selectedHomeBtn()) return hideTrafficViewAnimations();
-    if (trafficView()) {
-        trafficView()->clearContents();
-        trafficView()->stopAndRemoveLoadingView();
-    }
+    if (trafficView()) clearCard(*trafficView());
     onViewTrafficButtonClicked(*selectedHomeBtn());
 }
 

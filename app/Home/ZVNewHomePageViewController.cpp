@@ -25,6 +25,9 @@ using namespace zv_home;
 
 namespace {
 
+// A tap counts for the card over its left 163 points, wherever the card's own edge lies.
+constexpr double kCardTapWidth = 163;
+
 // Without its picture in the bundle a button still shows, as its title on a round plate.
 std::shared_ptr<ui::Button> imageButton(const std::string& normal, const std::string& pressed,
                                         const std::string& title) {
@@ -427,8 +430,8 @@ void ZVNewHomePageViewController::touchEndedAt(ui::Point p) {
     for (auto& button : buttons_)
         if (button && button->pullout()) button->pullinAnimatedCompletion({});
     if (!trafficView()) return;
-    const ui::Rect hit{trafficView()->trueOrigin().x, trafficView()->trueOrigin().y,
-                       ZVCompositeTrafficView::kWidth, trafficView()->frame().height};
+    const ui::Rect hit{trafficView()->trueOrigin().x, trafficView()->trueOrigin().y, kCardTapWidth,
+                       ZVTrafficView::kHeight};
     if (hit.contains(p)) return touchUpInside(*trafficView());
     hideTrafficViewAnimated(true);
     logEvent(home_event::kTouchOutsideCard);

@@ -213,10 +213,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void hideTrafficViewAnimations();
     void resetTrafficView();
     void updateRouteWithAnimation(bool animated);
-    void touchUpInside(ZVCompositeTrafficView& card) override;
+    void touchUpInside(ZVTrafficView& card) override;
 
     // Route hand-over and sharing.
-    void shareTrafficWithTrafficView(ZVCompositeTrafficView& card) override;
+    void shareTrafficWithTrafficView(ZVTrafficView& card) override;
     void touchCancelActivityLoadingView(ZVActivityLoadingView&) override;
     void showActivityLoading();
     void hideActivityLoading();

@@ -43,6 +43,9 @@
 #ifdef ZUVO_DEMO_ROUTE_PANEL
 #include "tools/demo/DemoRoutePanel.h"
 #endif
+#ifdef ZUVO_DEMO_HOME
+#include "tools/demo/DemoHome.h"
+#endif
 
 namespace {
 
@@ -148,6 +151,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_ROUTE_PANEL
     steps.emplace_back("route panel", demoRoutePanel);
+#endif
+#ifdef ZUVO_DEMO_HOME
+    steps.emplace_back("home widgets", demoHome);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();

@@ -929,6 +929,64 @@ std::vector<Picture> mapButtonPictures() {
     };
 }
 
+// The home page's traffic card (its yellow plate, the border of its bars, the share arrow, the
+// sample of a hint, the face of a message), its address buttons and trash can, and the brown
+// back arrow of the map browse screen.
+std::vector<Picture> homeWidgetPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color brown = hex(0x815529);
+    auto share = [&](const char* name, uint32_t plate) {
+        return Picture{
+            name,
+            28,
+            28,
+            {circle(14, 14, 11, hex(plate)),
+             polygon({15, 7, 21, 13, 15, 19, 15, 15.5, 9, 15.5, 9, 10.5, 15, 10.5}, white)}};
+    };
+    auto trash = [&](const char* name, Color c) {
+        return Picture{name,
+                       20,
+                       24,
+                       {roundRect(3, 3, 14, 2.5, 1, c), roundRect(8, 1, 4, 2.5, 1, c),
+                        roundRect(4.5, 7, 11, 15, 2, c), line({8, 10, 8, 19}, hex(0xE0533C), 1.2),
+                        line({12, 10, 12, 19}, hex(0xE0533C), 1.2)}};
+    };
+    return {
+        {"yellow_bar", 24, 56, {roundRect(0.5, 0.5, 23, 55, 6, hex(0xFFD95A), hex(0xE0B43A), 1)}},
+        {"traffic_border", 12, 12, {roundRect(0.5, 0.5, 11, 11, 3, white, hex(0xB9A27E), 1)}},
+        share("traffic_share", 0x815529),
+        share("traffic_share_h", 0x5A3A1A),
+        {"traffic_sample",
+         134,
+         15,
+         {roundRect(0.5, 0.5, 133, 14, 3, white, hex(0xB9A27E), 1),
+          roundRect(3, 3, 64, 9, 0, hex(0x97E749)), roundRect(67, 3, 32, 9, 0, hex(0xE9EE61)),
+          roundRect(99, 3, 32, 9, 0, hex(0xF05C5C))}},
+        {"face",
+         20,
+         20,
+         {circle(10, 10, 9, hex(0xFFF0B5)), circle(7, 8, 1.5, brown), circle(13, 8, 1.5, brown),
+          line({6, 12.5, 10, 15, 14, 12.5}, brown, 1.5)}},
+        {"green_full", 104, 56, {roundRect(0, 0, 104, 56, 6, hex(0x7FAE52))}},
+        {"green_fillet_transparent",
+         104,
+         56,
+         {roundRect(1, 1, 102, 54, 6, hex(0xFFFFFF, 0.35), hex(0x7FAE52), 2)}},
+        {"red_full", 40, 56, {roundRect(0, 0, 40, 56, 6, hex(0xE0533C))}},
+        {"red_fillet_transparent",
+         40,
+         56,
+         {roundRect(1, 1, 38, 54, 6, hex(0xFFFFFF, 0.35), hex(0xE0533C), 2)}},
+        trash("garbage", white),
+        trash("garbage_h", hex(0xF3E6D3)),
+        {"navi_back_brown",
+         50,
+         29,
+         {roundRect(1, 1, 48, 27, 8, hex(0xC9B293), hex(0x806952), 1.5),
+          polygon({14, 14.5, 23, 7, 23, 11.5, 36, 11.5, 36, 17.5, 23, 17.5, 23, 22}, white)}},
+    };
+}
+
 // The guidance screen's bars and panels: the top bar and its progress strip, the traffic bar's
 // frame, position mark and destination, the jam notice, the junction picture's background, road
 // sign and turn-distance column, and the camera marks on the map.
@@ -991,6 +1049,7 @@ int main(int argc, char** argv) {
     for (auto& p : voicePictures()) all.push_back(std::move(p));
     for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (auto& p : mapButtonPictures()) all.push_back(std::move(p));
+    for (auto& p : homeWidgetPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

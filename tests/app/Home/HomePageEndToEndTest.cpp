@@ -200,11 +200,15 @@ TEST_F(HomePageEndToEnd, RouteReplyFillsTheCardAndIsSearchedAgainEvery300s) {
 
     auto route = std::make_shared<DriveNavigationInfo>();
     route->time_ms = 25 * 60 * 1000;
+    route->distance = 12000;
+    route->route = std::make_shared<DriveNavigationRoute>();
+    route->route->time = 25 * 60;
     auto jam = std::make_shared<DriveNavigationTrafficSegment>();
     jam->jamLevel = 3;
     page->successWithRouteSearcher(*page->searcher(), route, {jam}, {});
     ASSERT_TRUE(page->trafficView()->trafficInfo().has_value());
-    EXPECT_EQ(page->trafficView()->text(), "约25分钟 有拥堵");
+    EXPECT_EQ(page->trafficView()->text().rfind("25[", 0), 0u) << page->trafficView()->text();
+    EXPECT_NE(page->trafficView()->viewWithTag(ZVTrafficView::kTrafficBarTag), nullptr);
     // A route without traffic shows none.
     auto clear = std::make_shared<DriveNavigationTrafficSegment>();
     page->successWithRouteSearcher(*page->searcher(), route, {clear}, {});
@@ -519,8 +523,8 @@ TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery72
     ASSERT_TRUE(
         ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
     EXPECT_EQ(fake_.seen("/enginev2/weather").at(0).param("x"), "12958736.500000");
-    EXPECT_EQ(page->weatherView().temperatureText(), "-6~1℃");
-    EXPECT_EQ(page->weatherView().descriptionText(), "小雪 北风3-4级");
+    EXPECT_EQ(page->weatherView().temperatureLabel().text(), "-6℃ ~ 1℃");
+    EXPECT_EQ(page->weatherView().weatherLabel().text(), "小雪");
 
     position_ = Coord::coordWithX(12960000, 4830000);
     runFor(7200);
@@ -539,6 +543,8 @@ TEST_F(HomeHandOver, TheCoverCurlsAwayToTheMapOrFallsBackWithTheWaitingReply) {
     position_ = Coord::coordWithX(kCompanyX + eastBy(kCompanyX, kCompanyY, 2000), kHomeY);
     auto page = openHome(at(11, 10, 0));
     ASSERT_TRUE(page->dragCurlView());
+    runFor(1.5);  // the first reply's fly-in ends
+    ASSERT_FALSE(page->trafficView()->isFlying());
     const std::filesystem::path out = std::filesystem::path(ns::paths::documents()) / "shots";
     std::filesystem::create_directories(out);
 

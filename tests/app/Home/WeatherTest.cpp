@@ -65,9 +65,9 @@ TEST_F(HomeWeather, WithoutAFixTheSixthTickUsesTheRememberedPlaceAndTheTimerRefr
     EXPECT_EQ(fake_.seen(kWeatherPath)[0].param("x"), "12958736.500000");
     EXPECT_EQ(fake_.seen(kWeatherPath)[0].param("y"), "4825923.250000");
     ASSERT_TRUE(settled());
-    EXPECT_EQ(card_->temperatureText(), "-6~1℃");
-    EXPECT_EQ(card_->descriptionText(), "小雪 北风3-4级");
-    EXPECT_EQ(card_->placeText().rfind("北京", 0), 0u);
+    EXPECT_EQ(card_->temperatureLabel().text(), "-6℃ ~ 1℃");
+    EXPECT_EQ(card_->weatherLabel().text(), "小雪");
+    EXPECT_EQ(card_->weather()->city.rfind("北京", 0), 0u);
 
     position_ = Coord::coordWithX(12960000, 4830000);
     runFor(kWeatherRefreshSeconds - 10);
@@ -88,7 +88,7 @@ TEST_F(HomeWeather, NothingRememberedShowsTheErrorOnceAndAFixEndsTheWaitAtOnce) 
     runFor(7);
     EXPECT_EQ(asked(), 0u);
     EXPECT_TRUE(card_->showsError());
-    EXPECT_EQ(card_->descriptionText(), "暂时无法获取天气");
+    EXPECT_EQ(card_->weatherUnavailabelLabel().text(), "无法获取天气信息");
     EXPECT_EQ(toastCount(*window_, "网络不给力哦"), 1);
     EXPECT_FALSE(weather_->isWaitingForPosition());
 

@@ -47,8 +47,8 @@ TEST(ZuvoPositionTest, TheDefaultFixBringsTheCityWeatherToTheHomePage) {
         ASSERT_TRUE(ns::RunLoop::main().runUntil(weatherShown, 30));
         const ZVNewWeatherView& card = homePage()->weatherView();
         EXPECT_FALSE(card.showsError());
-        EXPECT_NE(card.descriptionText(), "暂时无法获取天气");
-        EXPECT_FALSE(card.descriptionText().empty());
+        EXPECT_TRUE(card.weatherUnavailabelLabel().isHidden());
+        EXPECT_FALSE(card.weatherLabel().text().empty());
         EXPECT_EQ(card.weather()->city, "滨江市");
 
         // Asked for where the fix stands.
