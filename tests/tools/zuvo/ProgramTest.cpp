@@ -88,7 +88,12 @@ TEST_F(ZuvoProgram, ABadScriptLineStopsBeforeAnythingRuns) {
 
 TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
     const std::string out = sandbox.root() + "/out";
-    ASSERT_EQ(run("--headless --drive --out " + out), 0) << log;
+    // The loggers upload on Wi-Fi only; the machine's own reading (none, in a network namespace
+    // with only loopback) is not what this drive is about.
+    ::setenv("ZUVO_NETWORK", "wifi", 1);
+    const int status = run("--headless --drive --out " + out);
+    ::unsetenv("ZUVO_NETWORK");
+    ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("guidance ended at the destination"), std::string::npos) << log;
     EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-1-start.png", 1), nullptr);
     // The guidance screen in both orientations, once into the trip.
