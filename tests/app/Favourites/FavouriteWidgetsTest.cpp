@@ -1,17 +1,38 @@
-// The favourite star.
+// The favourite star and the naming pop-up.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Common/Log/WebLogger.h"
+#include "Common/Model/ZVFavourite.h"
+#include "Common/UI/QMToastView.h"
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteRenameView.h"
+#include "app/Kit/ZVAlertView.h"
+#include "app/Kit/ZVKitHelpers.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "tests/app/Kit/KitFixture.h"
 
 namespace {
 
-using Star = kit::testing::KitTest;
+class Widgets : public kit::testing::KitTest {
+  protected:
+    Widgets() {
+        ui::Keyboard::reset();
+        WebLogger::sharedInstance().reset();
+    }
+    ~Widgets() override { ui::Keyboard::reset(); }
+    static size_t events(int event) { return WebLogger::ZuvoLogger().logsWithEvent(event).size(); }
+};
+
+// ---- the star
+
+using Star = Widgets;
 
 TEST_F(Star, YellowStarCoversTheWhiteOneWhenFavouredAndHidesBelowItWhenNot) {
     auto star = std::make_shared<ZVCollectView>(ui::Rect{0, 0, 38, 50});
@@ -101,6 +122,183 @@ TEST_F(Star, CalloutStarsInBothStatesDrawTheirPictures) {
         }
     }
     EXPECT_NE(picture->pixel(2 * 47, 2 * 30), picture->pixel(2 * 45, 2 * 30));
+}
+
+// ---- the naming pop-up
+
+struct Recorder : ZVFavouriteRenameViewDelegate {
+    std::vector<std::string> calls;
+    std::shared_ptr<ZVFavourite> last;
+    void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) override {
+        calls.push_back("complete");
+        last = f;
+    }
+    void cancelRenameFavourite(const std::shared_ptr<ZVFavourite>& f) override {
+        calls.push_back("cancel");
+        last = f;
+    }
+    void inputTextShouldClear() override { calls.push_back("clear"); }
+    void inputTextShouldChangeCharacters() override { calls.push_back("change"); }
+};
+
+class RenamePopUp : public Widgets {
+  protected:
+    RenamePopUp() {
+        favourite->caption = "北京南站";
+        auto& center = ns::NotificationCenter::defaultCenter();
+        center.addObserver(kZVAlertStopControlHideNotification, nullptr,
+                           [this](const auto&) { ++stops; });
+        center.addObserver(kZVAlertStartControlHideNotification, nullptr,
+                           [this](const auto&) { ++starts; });
+    }
+    std::shared_ptr<ZVFavouriteRenameView> open(std::optional<std::string> text = std::nullopt) {
+        auto v = std::make_shared<ZVFavouriteRenameView>(favourite, "收藏名称", std::move(text));
+        v->setDelegate(recorder);
+        v->show();
+        return v;
+    }
+    static QMToastView* toastOn(ui::Window& w) {
+        for (const auto& v : w.subviews())
+            if (auto* toast = dynamic_cast<QMToastView*>(v.get())) return toast;
+        return nullptr;
+    }
+
+    std::shared_ptr<ZVFavourite> favourite = std::make_shared<ZVFavourite>();
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    int stops = 0, starts = 0;
+};
+
+TEST_F(RenamePopUp, ShowsTheCaptionOverTheFavouritesNameAndLaysOutAboveTheKeyboard) {
+    auto v = open();
+    EXPECT_EQ(v->superview(), window_.get());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(v->textField().isFirstResponder());
+    EXPECT_EQ(v->textField().text(), "北京南站");
+    EXPECT_EQ(v->captionLabel().text(), "收藏名称");
+    v->layoutIfNeeded();
+    // 480 − (44 + 20) − 216 − 20 = 180 leaves room for the whole 161-point panel.
+    EXPECT_EQ(v->baseView().frame(), (ui::Rect{20, 64, 280, 161}));
+    EXPECT_EQ(v->textField().frame().height, 41);
+    EXPECT_EQ(v->cancelButton().frame(), (ui::Rect{26.5, 106, 87, 35}));
+    EXPECT_EQ(v->okButton().frame(), (ui::Rect{166.5, 106, 87, 35}));
+    // Once laid out, the keyboard coming up again stretches the panel into all the room left.
+    ui::Keyboard::hide();
+    ui::Keyboard::show();
+    EXPECT_EQ(v->baseView().frame(), (ui::Rect{20, 64, 280, 180}));
+}
+
+TEST_F(RenamePopUp, NameIsAtMostTwentyUnitsAndALongPasteIsRefusedWhole) {
+    auto v = open("");
+    auto& field = v->textField();
+    const std::string nineteen = "一二三四五六七八九十一二三四五六七八九";
+    field.insertText(nineteen);
+    field.insertText("十");
+    EXPECT_EQ(field.text(), nineteen + "十");
+    field.insertText("a");  // the 21st
+    EXPECT_EQ(field.text(), nineteen + "十");
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>(3, "change")));
+
+    field.setText(nineteen);
+    field.insertText("😀");  // two units
+    EXPECT_EQ(field.text(), nineteen);
+    field.setText("一二三四五六七八九十一二三四五");
+    field.insertText("abcdef");
+    EXPECT_EQ(field.text(), "一二三四五六七八九十一二三四五");
+    field.insertText("abcde");
+    EXPECT_EQ(field.text(), "一二三四五六七八九十一二三四五abcde");
+}
+
+TEST_F(RenamePopUp, AnEmptyOrEmojiOnlyNameIsRefusedWithAToastAndThePopUpStays) {
+    for (const std::string typed : {"", "😀😀"}) {
+        SCOPED_TRACE(typed);
+        auto v = open();
+        v->textField().setText(typed);
+        v->ok();
+        QMToastView* toast = toastOn(*window_);
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->label().text(), "名称不能为空哦");
+        EXPECT_EQ(toast->duration(), 2.5);
+        EXPECT_FALSE(v->textField().isFirstResponder());
+        EXPECT_EQ(favourite->caption, "北京南站");
+        EXPECT_TRUE(recorder->calls.empty());
+        runFor(1);
+        EXPECT_EQ(v->superview(), window_.get());
+        EXPECT_EQ(starts, 0);
+        v->hide();
+        toast->removeFromSuperview();
+    }
+}
+
+TEST_F(RenamePopUp, OkNamesTheFavouriteWithoutEmojiAndClosesAfterTheSlide) {
+    auto v = open();
+    v->textField().setText("家😀");
+    v->textField().pressReturn();
+    EXPECT_EQ(favourite->caption, "家");
+    EXPECT_EQ(v->text(), "家");
+    EXPECT_EQ(v->textField().text(), "家");
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"complete"}));
+    EXPECT_EQ(recorder->last, favourite);
+    EXPECT_EQ(events(260), 1u);
+    EXPECT_FALSE(v->textField().isFirstResponder());
+    EXPECT_EQ(v->superview(), window_.get());  // still fading
+    runFor(0.35);
+    EXPECT_EQ(v->superview(), nullptr);
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(RenamePopUp, CancelKeepsTheCaptionAndCloses) {
+    auto v = open();
+    v->textField().insertText("公司");
+    v->cancel();
+    EXPECT_EQ(favourite->caption, "北京南站");
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"change", "cancel"}));
+    EXPECT_EQ(events(261), 1u);
+    runFor(0.35);
+    EXPECT_EQ(v->superview(), nullptr);
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(RenamePopUp, ANameOtherThanTheGivenTextIsLoggedAsChanged) {
+    struct Case {
+        std::optional<std::string> text;
+        std::string typed;
+        size_t changed;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, "北京南站", 1}, Case{"南站", "南站", 0}, Case{"南站", "北站", 1}}) {
+        SCOPED_TRACE(c.typed);
+        WebLogger::sharedInstance().reset();
+        auto v = open(c.text);
+        v->textField().setText(c.typed);
+        v->ok();
+        EXPECT_EQ(events(258), c.changed);
+        EXPECT_EQ(events(260), 1u);
+        runFor(0.35);
+    }
+}
+
+TEST_F(RenamePopUp, ClearingLogsAndTellsTheDelegate) {
+    auto v = open();
+    v->textField().clear();
+    EXPECT_EQ(v->textField().text(), "");
+    EXPECT_EQ(events(259), 1u);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"clear"}));
+}
+
+TEST_F(RenamePopUp, SettingTheSameValuesAgainKeepsWhatWasTyped) {
+    auto v = open();
+    v->textField().insertText("东门");
+    v->setFavourite(favourite);
+    v->setCaption("收藏名称");
+    EXPECT_EQ(v->textField().text(), "北京南站东门");
+    auto other = std::make_shared<ZVFavourite>();
+    other->caption = "西站";
+    v->setFavourite(other);
+    EXPECT_EQ(v->textField().text(), "西站");
+    v->setCaption("路线名称");
+    EXPECT_EQ(v->captionLabel().text(), "路线名称");
+    v->setText("我的路线");
+    EXPECT_EQ(v->textField().text(), "我的路线");
 }
 
 }  // namespace
