@@ -1,4 +1,4 @@
-// The favourite star and the naming pop-up.
+// The favourite star, the naming pop-up and the empty-list picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/QMToastView.h"
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavorCartoonView.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVKitHelpers.h"
@@ -299,6 +300,23 @@ TEST_F(RenamePopUp, SettingTheSameValuesAgainKeepsWhatWasTyped) {
     EXPECT_EQ(v->captionLabel().text(), "路线名称");
     v->setText("我的路线");
     EXPECT_EQ(v->textField().text(), "我的路线");
+}
+
+// ---- the empty-list picture
+
+TEST_F(Widgets, CartoonViewStacksThePictureTheTitleAndTheSubtitle) {
+    auto v = std::make_shared<ZVFavorCartoonView>(ui::Rect{0, 0, 320, 300});
+    v->setCartoon(gfx::Image::fromPixels(std::vector<uint8_t>(100 * 80 * 4, 255), 100, 80, 1));
+    v->setText("还没有收藏");
+    v->setSubText("在地图上点星星即可收藏");
+    v->layoutIfNeeded();
+    EXPECT_EQ(v->cartoonView().frame(), (ui::Rect{110, 0, 100, 80}));
+    const ui::Rect title = v->textLabel().frame();
+    EXPECT_EQ(title.y, 90);
+    EXPECT_EQ(title.width, 320);
+    EXPECT_GT(title.height, 0);
+    EXPECT_EQ(v->subTextLabel().frame().y, title.y + title.height);
+    EXPECT_GT(v->subTextLabel().frame().height, 0);
 }
 
 }  // namespace
