@@ -182,6 +182,8 @@ TEST_F(RenamePopUp, ShowsTheCaptionOverTheFavouritesNameAndLaysOutAboveTheKeyboa
     EXPECT_EQ(v->textField().frame().height, 41);
     EXPECT_EQ(v->cancelButton().frame(), (ui::Rect{26.5, 106, 87, 35}));
     EXPECT_EQ(v->okButton().frame(), (ui::Rect{166.5, 106, 87, 35}));
+    runFor(1);  // the pop-up motion is over
+    ASSERT_TRUE(window_->snapshot()->writePng("favourite-rename.png"));
     // Once laid out, the keyboard coming up again stretches the panel into all the room left.
     ui::Keyboard::hide();
     ui::Keyboard::show();
