@@ -437,6 +437,28 @@ std::vector<Shape> plate(double size, uint32_t fill, uint32_t rim) {
             {Shape::kCircle, {c, c, c - 3}, hex(fill), hex(rim), 2, {}}};
 }
 
+// The favourite star of callouts (white when not a favourite, yellow when it is, and an empty
+// front picture a screen may replace) and the rounded field of the naming pop-up, whose
+// 22-point ends keep their shape as it stretches.
+std::vector<Picture> favouritePictures() {
+    // The outline is a larger star under the glyph, so no sharp join reaches past its tip.
+    // Everything keeps the top 9.5 points clear: a control 18 points taller than the star
+    // then hides the yellow one, tip included, a star's height below the white one.
+    auto outlined = [](double size, uint32_t fill, uint32_t outline) {
+        return std::vector<Shape>{polygon(star(size / 2, 22, 12.1, 5.2), hex(outline)),
+                                  polygon(star(size / 2, 22, 10.5, 4.3), hex(fill))};
+    };
+    return {
+        {"collection_white_view", 32, 32, outlined(32, 0xFFFFFF, 0x9A8A76)},
+        {"collection_yellow_view", 32, 32, outlined(32, 0xF7C21B, 0xD08A00)},
+        {"collection_front_view", 32, 32, {}},
+        {"textfield",
+         45,
+         41,
+         {roundRect(0.75, 0.75, 43.5, 39.5, 8, hex(0xFFFFFF), hex(0xC9B293), 1.5)}},
+    };
+}
+
 // The home page's go-to, favourites and more buttons, the update badge and the logo.
 std::vector<Picture> homePictures() {
     const Color white = hex(0xFFFFFF);
@@ -1042,6 +1064,7 @@ int main(int argc, char** argv) {
     for (auto& p : routePanelPictures()) all.push_back(std::move(p));
     for (auto& p : routeDetailsPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
+    for (auto& p : favouritePictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (auto& p : guidancePictures()) all.push_back(std::move(p));
