@@ -358,6 +358,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     const std::shared_ptr<QMAnnotationView>& origPointView() const { return origPointView_; }
     const std::shared_ptr<QMAnnotationView>& destPointView() const { return destPointView_; }
     const BoundPtr& driveLineBound() const { return driveLineBound_; }
+    const std::shared_ptr<ZVSlideControl>& scaleControl() const { return scaleControl_; }
+    bool loadingShown() const;
 
     // ---- hand-over to guidance (ZVRouteViewControllerGuidance.cpp) ----
     void startNaviClicked() override {}
@@ -549,6 +551,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVNavTitleView> titleView_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     uint64_t loadingGeneration_ = 0;
+    std::shared_ptr<ns::Timer> loadingTimer_;
     std::shared_ptr<ns::Timer> hideControlViewTimer_;
     bool controlsShown_ = true;
     std::shared_ptr<ZVSlideControlProtocol> columnTaps_;

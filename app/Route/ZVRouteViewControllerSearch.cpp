@@ -16,6 +16,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Timer.h"
 
 namespace {
 
@@ -502,7 +503,8 @@ void ZVRouteViewController::showLoadingView() {
     // A route service that never answers must not leave the box up for good.
     const uint64_t generation = ++loadingGeneration_;
     std::weak_ptr<ZVRouteViewController> weak = self();
-    dispatch::mainQueue().after(kLoadingTimeoutSeconds, [weak, generation] {
+    if (loadingTimer_) loadingTimer_->invalidate();
+    loadingTimer_ = ns::Timer::scheduled(kLoadingTimeoutSeconds, false, [weak, generation] {
         if (auto s = weak.lock()) s->loadingTimedOut(generation);
     });
 }
@@ -514,6 +516,10 @@ void ZVRouteViewController::loadingTimedOut(uint64_t generation) {
     startNavFlag_ = false;
     hideLoadingView();
     ZVToastView::showToast(kStalledText, kErrorToastSeconds, {0, 0});
+}
+
+bool ZVRouteViewController::loadingShown() const {
+    return loadingView_ && loadingView_->superview() && !loadingView_->isHidden();
 }
 
 void ZVRouteViewController::hideLoadingView() {

@@ -80,7 +80,8 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
                                         nav->startPoi, false, nav->driveRouteOverlayView,
                                         nav->originPointView, nav->destPointView);
     nav.reset();
-    ASSERT_TRUE(settle([&] { return !api.seen("/usercenter/navsync").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !screen->navRecordRequest(); }));
+    ASSERT_FALSE(api.seen("/usercenter/navsync").empty());
     const auto posted = api.seen("/usercenter/navsync").front();
     EXPECT_NE(posted.target.find("&dist=150&savetime=120000"), std::string::npos) << posted.target;
     EXPECT_EQ(posted.target.find("&k=1"), std::string::npos) << posted.target;

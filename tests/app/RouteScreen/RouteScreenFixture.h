@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -184,6 +185,13 @@ class RouteScreenTest : public ::testing::Test {
             dispatch::test::waitIdle(30);
             pump(0.05);
         }
+        return done();
+    }
+    // For answers that come over the network: the loop is run without moving the clock
+    // until `done` or ten real seconds.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) ns::RunLoop::main().runOnce();
         return done();
     }
     // Plans from the fix to `to` and waits for every route of the set.
