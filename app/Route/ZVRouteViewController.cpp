@@ -349,14 +349,16 @@ void ZVRouteViewController::setTitleViewFirstText(const std::string* first,
 void ZVRouteViewController::showControlView() {
     WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 14);
     controlsShown_ = true;
-    configControlButtonsViewWithMapType(mapNavType_);
+    slideInScaleView();
+    slideInComprehensiveView();
     startTimer();
 }
 
 void ZVRouteViewController::hideControlView() {
     WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 15);
     controlsShown_ = false;
-    configControlButtonsViewWithMapType(mapNavType_);
+    slideOutScaleView();
+    slideOutComprehensiveView();
 }
 
 void ZVRouteViewController::hideControlButtonsView() {

@@ -204,6 +204,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void mapViewDidUpdateUserLocation(NVMMapViewInternal&, NVMUserLocation&) override;
     void mapViewWillStartLocatingUser(NVMMapViewInternal&) override;
     void mapViewDidFailToLocateUserWithError(NVMMapViewInternal&, const ns::Error&) override;
+    void mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal&) override;
     void mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal&) override;
     void mapViewWillBeginDragging(NVMMapViewInternal&) override;
     void mapViewDidEndDragging(NVMMapViewInternal&) override;
@@ -396,6 +397,16 @@ class ZVRouteViewController : public ZVBaseViewController,
     void configControlButtonsViewWithMapType(int type);
     void clearSlideControls();
     void slideControlAction(ZVSlideControl& control, ui::Button& button);
+    void slideInLocateView();
+    void slideOutLocateView();
+    void slideInComprehensiveView();
+    void slideOutComprehensiveView();
+    void slideInScaleView();
+    void slideOutScaleView();
+    const std::shared_ptr<ZVSlideControl>& comprehensiveControl() const {
+        return comprehensiveControl_;
+    }
+    const std::shared_ptr<ZVSlideControl>& locateControl() const { return locateControl_; }
     void onSwipUp() override;
     void onSwipDown() override;
 
@@ -446,6 +457,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     void logWithPage(const char* page, std::initializer_list<std::pair<const char*, std::string>>,
                      int event);
     const char* pageForMode() const;
+    void setCalloutPadding(double left);
+    std::function<void()> paddingAfterSlide(double left);
     // Route results.
     void gotRouteSuccess(ZVRouteSearcher& s, const DriveNavigationInfoPtr& route,
                          const DriveNavigationTrafficSegments& traffic,

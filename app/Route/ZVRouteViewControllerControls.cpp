@@ -88,8 +88,6 @@ void ZVRouteViewController::configControlButtonsViewWithMapType(int type) {
         divideControl_->controls()[0]->setSelected(true);
     locateControl_->setHidden(true);
     divideControl_->setHidden(true);
-    comprehensiveControl_->setHidden(!controlsShown_);
-    scaleControl_->setHidden(!controlsShown_);
     if (mapView_) {
         const double bottom = mapView_->frame().y + mapView_->frame().height;
         mapView_->setCompassCenterOffset(
@@ -131,7 +129,7 @@ void ZVRouteViewController::slideControlAction(ZVSlideControl& control, ui::Butt
         }
     } else if (&control == locateControl_.get()) {
         onLocateButtonTouched();
-        control.slideOutTo(kLeft, {});
+        slideOutLocateView();
     } else if (&control == divideControl_.get()) {
         if (button.tag() == 0)
             onTrafficButtonTouched(button.isSelected());
@@ -145,6 +143,106 @@ void ZVRouteViewController::slideControlAction(ZVSlideControl& control, ui::Butt
     } else {
         ns::Log::error("route screen: a tap from an unknown column");
     }
+}
+
+// ---- sliding ----
+
+void ZVRouteViewController::setCalloutPadding(double left) {
+    if (!mapView_) return;
+    ui::EdgeInsets p = mapView_->calloutEdgePadding();
+    p.left = left;
+    mapView_->setCalloutEdgePadding(p);
+}
+
+std::function<void()> ZVRouteViewController::paddingAfterSlide(double left) {
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    return [weak, left] {
+        if (auto s = weak.lock()) s->setCalloutPadding(left);
+    };
+}
+
+void ZVRouteViewController::slideInLocateView() {
+    if (!locateControl_ || !comprehensiveControl_) return;
+    if (locateControl_->slideIn() || !comprehensiveControl_->slideOut()) return;
+    locateControl_->setHidden(false);
+    locateControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+}
+
+void ZVRouteViewController::slideOutLocateView() {
+    if (!locateControl_ || locateControl_->slideOut()) return;
+    locateControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+}
+
+// Hiding the controls: the whole column goes while the map follows the user; once the map was
+// moved away the locate button stays so the user can come back.
+void ZVRouteViewController::slideOutComprehensiveView() {
+    if (!comprehensiveControl_ || !locateControl_ || !divideControl_) return;
+    bool following = true;
+    if (mapView_ && mapView_->userLocation()) {
+        const NVMMapPoint c = mapView_->centerCoordinate();
+        const NVMMapPoint u = mapView_->userLocation()->locationMapPoint();
+        following = Coord(c.x, c.y).isEqual(std::make_shared<Coord>(u.x, u.y).get());
+    }
+    if (following) {
+        if (!comprehensiveControl_->slideOut())
+            comprehensiveControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+        return;
+    }
+    comprehensiveControl_->setSlideOut(true);
+    comprehensiveControl_->setSlideIn(false);
+    comprehensiveControl_->setHidden(true);
+    locateControl_->setHidden(false);
+    locateControl_->setSlideIn(true);
+    locateControl_->setSlideOut(false);
+    divideControl_->setHidden(false);
+    divideControl_->setSlideIn(true);
+    divideControl_->setSlideOut(false);
+    divideControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+}
+
+void ZVRouteViewController::slideInComprehensiveView() {
+    if (!comprehensiveControl_ || !locateControl_ || !divideControl_) return;
+    if (locateControl_->isHidden()) {
+        for (auto* lone : {&locateControl_, &divideControl_}) {
+            (*lone)->setSlideOut(true);
+            (*lone)->setSlideIn(false);
+            (*lone)->setHidden(true);
+        }
+        if (comprehensiveControl_->slideOut() || comprehensiveControl_->isHidden()) {
+            comprehensiveControl_->setHidden(false);
+            comprehensiveControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+        }
+        return;
+    }
+    // From the split: the traffic button slides back beside the locate button, then the pair
+    // gives way to the whole column.
+    comprehensiveControl_->setHidden(true);
+    divideControl_->setHidden(false);
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    divideControl_->slideInFrom(kLeft, [weak] {
+        auto s = weak.lock();
+        if (!s || !s->comprehensiveControl_) return;
+        for (auto* lone : {&s->locateControl_, &s->divideControl_}) {
+            (*lone)->setSlideOut(true);
+            (*lone)->setSlideIn(false);
+            (*lone)->setHidden(true);
+        }
+        s->comprehensiveControl_->setSlideIn(true);
+        s->comprehensiveControl_->setSlideOut(false);
+        s->comprehensiveControl_->setHidden(false);
+        s->setCalloutPadding(60);
+    });
+}
+
+void ZVRouteViewController::slideInScaleView() {
+    if (!scaleControl_ || (!scaleControl_->slideOut() && !scaleControl_->isHidden())) return;
+    scaleControl_->setHidden(false);
+    scaleControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+}
+
+void ZVRouteViewController::slideOutScaleView() {
+    if (!scaleControl_ || scaleControl_->slideOut()) return;
+    scaleControl_->slideOutTo(kLeft, paddingAfterSlide(0));
 }
 
 void ZVRouteViewController::clearSlideControls() {

@@ -84,6 +84,13 @@ void ZVRouteViewController::mapViewDidFailToLocateUserWithError(NVMMapViewIntern
     configLocateButton();
 }
 
+void ZVRouteViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal&) {
+    if (!mapView_ || !mapView_->userLocation()) return;
+    const NVMMapPoint c = mapView_->centerCoordinate();
+    const NVMMapPoint u = mapView_->userLocation()->locationMapPoint();
+    if (!Coord(c.x, c.y).isEqual(std::make_shared<Coord>(u.x, u.y).get())) slideInLocateView();
+}
+
 void ZVRouteViewController::mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal&) {
     updateScaleButtons();
 }

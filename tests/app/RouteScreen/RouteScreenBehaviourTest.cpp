@@ -342,3 +342,25 @@ TEST_F(RouteScreenBehaviour, ShareLinksEscapeThePlaceIds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RouteScreenBehaviour, ControlsHideFiveSecondsAfterTheLastTouch) {
+    ASSERT_TRUE(open());
+    auto column = screen->comprehensiveControl();
+    ASSERT_TRUE(column);
+    pump(4);
+    screen->mapViewDidDetectTapWithType(*map, 1, {kX0 + 2000, kY0 + 2000});
+    pump(4);
+    EXPECT_FALSE(column->slideOut());
+    pump(1.5);
+    EXPECT_TRUE(column->slideOut());
+    EXPECT_TRUE(screen->scaleControl()->slideOut());
+    screen->mapViewDidDetectTapWithType(*map, 1, {kX0 + 2000, kY0 + 2000});
+    pump(1);
+    EXPECT_TRUE(column->slideIn());
+    EXPECT_FALSE(column->isHidden());
+    EXPECT_EQ(map->calloutEdgePadding().left, 60);
+}
+
+}  // namespace
