@@ -270,6 +270,8 @@ class ZVRouteViewController : public ZVBaseViewController,
                                        const std::optional<ns::Error>& error) override;
     void drawMiddleResult(const std::vector<QueryRecommendDetailPtr>& places);
     void removeMiddleResult();
+    // The picture of the pin numbered n, from 1.
+    static std::string numberedPin(int n);
     const std::vector<std::shared_ptr<QMAnnotationView>>& drawnMiddlePois() const {
         return drawnMiddlePois_;
     }
@@ -452,6 +454,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void applyKeywords();
     void takeHandedOverRoutes();
     std::optional<ZVRouteScreenEnvironment::Fix> usableFix() const;
+    bool fixForRouting();
     void showLocationServicesAlert();
     void toast(const std::string& text, double seconds);
     void logWithPage(const char* page, std::initializer_list<std::pair<const char*, std::string>>,

@@ -117,14 +117,7 @@ void ZVRouteViewController::annotationViewRightAccessoryControllTapped(QMAnnotat
     const auto& env = ZVRouteScreenEnvironment::current();
     if (env.locationServicesEnabled && !env.locationServicesEnabled())
         return showLocationServicesAlert();
-    if (!env.userFix || !env.userFix()) {
-        toast(kNoPositionYet, 1.0);
-        return;
-    }
-    if (!usableFix()) {
-        toast(kNoPosition, 3.0);
-        return;
-    }
+    if (!fixForRouting()) return;
     const bool isLongPressPin = longPressCallout_ && &view == longPressCallout_.get();
     if (!isLongPressPin) endLongPressWait(std::nullopt);
     const Place place = placeOf(view);
@@ -146,6 +139,20 @@ void ZVRouteViewController::annotationViewRightAccessoryControllTapped(QMAnnotat
         if (!routesArray_.count(s->routeId) && driveInfoViewController_)
             driveInfoViewController_->removeLoadingForRoute(s->routeId);
     planTo(destPoi_, poi->coordinate(), 1, false);
+}
+
+// No fix yet, or one that cannot be used: the user is told, with the text for each.
+bool ZVRouteViewController::fixForRouting() {
+    const auto& env = ZVRouteScreenEnvironment::current();
+    if (!env.userFix || !env.userFix()) {
+        toast(kNoPositionYet, 1.0);
+        return false;
+    }
+    if (!usableFix()) {
+        toast(kNoPosition, 3.0);
+        return false;
+    }
+    return true;
 }
 
 // ---- the long-press pin's name ----

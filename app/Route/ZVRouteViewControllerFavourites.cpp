@@ -47,7 +47,7 @@ void ZVRouteViewController::addFavorite(const std::vector<Place>& places) {
         std::string title, image;
         if (mapNavType_ == kModePickFavourite) {
             title = "点击确认收藏";
-            image = "poimark" + std::to_string(i + 1);
+            image = numberedPin(int(i) + 1);
         } else {
             title = mapNavType_ == kModePickHome ? "点击确认家的位置" : "点击确认公司的位置";
             image = "marker_normal.png";

@@ -1,6 +1,7 @@
 // The route screen's destination input: the candidate words under the title, the spoken
 // destination, typing through the search input screen, the candidate list and its numbered pins.
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "Common/Log/WebLogger.h"
@@ -206,15 +207,7 @@ void ZVRouteViewController::CellNavButtonTouched(ZVMoveView&, ZVPoiCustomCell& c
     if (mapNavType_ == kModeChoosing) logWithPage("6", {{"action", "19"}, {"by", "1"}}, 301);
     const auto& place = cell.poi();
     if (!place) return;
-    const auto& env = ZVRouteScreenEnvironment::current();
-    if (!env.userFix || !env.userFix()) {
-        toast(kNoPositionYet, 1.0);
-        return;
-    }
-    if (!usableFix()) {
-        toast(kNoPosition, 3.0);
-        return;
-    }
+    if (!fixForRouting()) return;
     destName_ = place->name;
     destPoi_ = place;
     ZuvoPreference::sharedInstance().addKeywordToHistory(ZVPoi::initWithPoi(*place, 2));
@@ -227,6 +220,12 @@ void ZVRouteViewController::ZVMoveViewDidChangeFrame(const ui::Rect& frame, NVMM
 }
 
 // ---- numbered candidate pins ----
+
+std::string ZVRouteViewController::numberedPin(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "poimark%d", n);
+    return name;
+}
 
 void ZVRouteViewController::drawMiddleResult(const std::vector<QueryRecommendDetailPtr>& places) {
     if (places.empty()) return;
@@ -245,7 +244,7 @@ void ZVRouteViewController::drawMiddleResult(const std::vector<QueryRecommendDet
         pin->data = std::static_pointer_cast<ns::Archivable>(place);
         pin->setDelegate(this);
         pin->setCenterOffset({0, -13});
-        auto image = gfx::Image::named("poimark" + std::to_string(k + 1));
+        auto image = gfx::Image::named(numberedPin(int(k) + 1));
         pin->setImage(image);
         if (mapView_) mapView_->addAnnotationView(pin);
         drawnMiddlePois_.push_back(pin);
