@@ -181,9 +181,12 @@ TEST_F(RouteScreenBehaviour, ZoomButtonsFollowTheLevelOnceTheZoomHasSettled) {
     }
     map->setLevel(2, false);
     screen->scaleDownMap();  // animated: the level changes later
-    pump(1);
+    // The map's frames follow the machine's clock too: a loaded machine takes longer.
+    ASSERT_TRUE(waitFor([&] {
+        pump(0.05);
+        return map->level() == 1;
+    }));
     screen->mapViewDidEndChangeVisibleMapRect(*map);
-    EXPECT_EQ(map->level(), 1);
     EXPECT_FALSE(buttons[1]->isEnabled());
     screen->scaleDownMap();
     pump(1);
