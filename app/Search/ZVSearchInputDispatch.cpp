@@ -6,7 +6,7 @@
 #include "Common/Model/ZVHistoryPlace.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteErrors.h"
-#include "app/Route/ZVRouteViewController.h"
+#include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchInputEnvironment.h"
 #include "app/Search/ZVSearchInputViewController.h"
@@ -34,14 +34,14 @@ void toast(const std::string& text, double seconds) {
     ZVToastView::showToast(text, seconds, {0, 0});
 }
 
-std::shared_ptr<ZVRouteViewController> openRouteScreen(const std::optional<ui::URLQuery>& query,
+std::shared_ptr<ZVRouteScreenHandOver> openRouteScreen(const std::optional<ui::URLQuery>& query,
                                                        bool animated, unsigned transition) {
     ui::URLAction action;
     action.path = kRouteScreenURL;
     if (query) action.query = *query;
     action.animated = animated;
     action.transition = transition;
-    return std::dynamic_pointer_cast<ZVRouteViewController>(ui::Navigator::shared().open(action));
+    return std::dynamic_pointer_cast<ZVRouteScreenHandOver>(ui::Navigator::shared().open(action));
 }
 
 CoordPtr coordinateOf(const ns::Archivable* place) {

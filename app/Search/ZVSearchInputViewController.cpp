@@ -5,7 +5,7 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVToastView.h"
-#include "app/Route/ZVRouteViewController.h"
+#include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchInputEnvironment.h"
 #include "app/Search/ZVSearchScreens.h"
@@ -132,8 +132,8 @@ ZVSearchInputViewController::~ZVSearchInputViewController() {
         root->forget();
 }
 
-std::shared_ptr<ZVRouteViewController> ZVSearchInputViewController::routeScreenDelegate() const {
-    return std::dynamic_pointer_cast<ZVRouteViewController>(delegate_.lock());
+std::shared_ptr<ZVRouteScreenHandOver> ZVSearchInputViewController::routeScreenDelegate() const {
+    return std::dynamic_pointer_cast<ZVRouteScreenHandOver>(delegate_.lock());
 }
 
 void ZVSearchInputViewController::loadView() {

@@ -16,7 +16,7 @@
 #include "platform/ui/TextField.h"
 
 class ZVHistoryPlace;
-class ZVRouteViewController;
+class ZVRouteScreenHandOver;
 class ZVVoiceRecognizer;
 namespace ns {
 class Archivable;
@@ -82,7 +82,7 @@ class ZVSearchInputViewController : public ZVBaseViewController,
         delegate_ = std::move(d);
     }
     // The route screen, when it is the delegate.
-    std::shared_ptr<ZVRouteViewController> routeScreenDelegate() const;
+    std::shared_ptr<ZVRouteScreenHandOver> routeScreenDelegate() const;
     // Run before the shrink back to the first screen takes its picture of it (the home page
     // brings its go-to button up to date).
     void setRootWillShow(std::function<void()> fn) { rootWillShow_ = std::move(fn); }

@@ -72,6 +72,8 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     void installRouteSearcherEnvironment();
     // The guidance screen's view of this delegate.
     void installNavEnvironment();
+    // The route screen's view of this delegate.
+    void installRouteScreenEnvironment();
     void installSearchInputEnvironment();
     void executeLaunchTaskInBackground();
     void setupHTTPClientDefaults();

@@ -948,6 +948,10 @@ std::vector<Picture> mapButtonPictures() {
         // A point being dragged, and a place pin of the place-picking modes.
         pin("marker_normal", 0xE53935, {circle(13, 13, 3.5, hex(0xE53935))}),
         pin("drag_annotation_image", 0x43A047, {circle(13, 13, 3.5, hex(0x43A047))}),
+        // The route screen: a via point's pin and the map's position button.
+        pin("passedPoint", 0x1E88E5, {circle(13, 13, 3.5, hex(0x1E88E5))}),
+        round("location_arrow_normal", false, heading(hex(0x1E88E5))),
+        round("location_arrow_highlight", true, heading(hex(0x1565C0))),
     };
 }
 

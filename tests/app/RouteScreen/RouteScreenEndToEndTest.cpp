@@ -1,0 +1,97 @@
+// A trip decided on the route screen: three routes planned across the sample city by the real
+// engine, a route chosen on the map, the minute's traffic refresh, guidance started on the
+// chosen route's engine and the screen taken back with the trip reported to the user centre.
+#include <thread>
+
+#include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "tests/app/RouteScreen/RouteScreenFixture.h"
+
+using route_screen_test::RouteScreenTest;
+
+namespace {
+
+class RouteScreenEndToEnd : public RouteScreenTest {};
+
+TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree()) << toastText();
+
+    // 1. The first request plans, then the alternatives are fetched by id in the summaries'
+    // order; three lines, the first highlighted, three tabs.
+    const auto summaries = screen->routesSummaryArray();
+    const auto targets = routeTargets();
+    ASSERT_GE(targets.size(), 3u);
+    EXPECT_NE(targets[0].find("/route/"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[1].find("routeid=" + summaries[1]->routeId), std::string::npos) << targets[1];
+    EXPECT_NE(targets[2].find("routeid=" + summaries[2]->routeId), std::string::npos) << targets[2];
+    auto overlay = screen->driveRouteOverlayView();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->routeIds().size(), 3u);
+    EXPECT_EQ(overlay->highlightRouteId(), summaries[0]->routeId);
+    EXPECT_EQ(screen->driveInfoViewController().routeSummaryArray().size(), 3u);
+    EXPECT_TRUE(logged(1218));
+    EXPECT_EQ(screen->mapNavType(), ZVRouteViewController::kModeRoutes);
+
+    // 2. A tap on the second line (reported on the map's gesture thread) selects it through
+    // the main queue; the panel's tab follows.
+    std::thread([&] { screen->didSelectRoute(summaries[1]->routeId, false, *overlay); }).join();
+    EXPECT_EQ(screen->selectRouteIndex(), 0);
+    pump(0.1);
+    EXPECT_EQ(screen->selectRouteIndex(), 1);
+    EXPECT_EQ(screen->driveInfoViewController().clickRouteIndex(), 1);
+    EXPECT_EQ(overlay->highlightRouteId(), summaries[1]->routeId);
+
+    // 3. The first tick of the minute only opens the gate; the traffic update then refreshes,
+    // the shadow set replaces the shown one whole, and the selection stays.
+    ASSERT_TRUE(screen->refreshRouteTimer());
+    pump(ZVRouteViewController::kRefreshSeconds + 1);
+    EXPECT_TRUE(screen->canRefreshRoute());
+    EXPECT_EQ(screen->routesSummaryArray().front()->routeId, summaries[0]->routeId);
+    screen->updateTrafficWhenNotNav();
+    ASSERT_TRUE(settle([&] {
+        return !screen->isRefreshingRoute() && screen->routesArray().size() == 3 &&
+               !screen->routesArray().count(summaries[0]->routeId);
+    }));
+    EXPECT_EQ(screen->selectRouteIndex(), 1);
+    const auto refreshed = screen->routesSummaryArray();
+    for (const auto& s : refreshed) EXPECT_TRUE(screen->routesArray().count(s->routeId));
+    EXPECT_EQ(screen->routeInfo()->routeId, refreshed[1]->routeId);
+    pump(5);
+    EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(), 3u);
+
+    // 4. Start: guidance opens with the selected route, on that route's engine.
+    const auto engine = screen->navEngineArray().at(refreshed[1]->routeId);
+    screen->startNaviClicked(1);
+    screen->startNaviClicked(1);  // a second tap starts nothing more
+    auto nav = guidance();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(appEngine, engine);
+    EXPECT_EQ(nav->routeInfo, screen->routeInfo());
+    EXPECT_EQ(nav->delegate().get(), static_cast<ZVNavViewControllerDelegate*>(screen.get()));
+    pump(0.5);
+
+    // Guidance ends (as its exit does) after 150 m and two saved minutes, logged in with a
+    // token that needs escaping.
+    ZVAccount account;
+    account.token = "t&k=1 #";
+    ZVAccountCenter::sharedInstance().login(account);
+    ui::Navigator::shared().rootViewController()->popViewController(false);
+    screen->exitNavigationWithRouteInfo(nav->routeInfo, nav->trafficInfo, 150, 120000,
+                                        nav->startPoi, false, nav->driveRouteOverlayView,
+                                        nav->originPointView, nav->destPointView);
+    nav.reset();
+    ASSERT_TRUE(waitFor([&] { return !screen->navRecordRequest(); }));
+    ASSERT_FALSE(api.seen("/usercenter/navsync").empty());
+    const auto posted = api.seen("/usercenter/navsync").front();
+    EXPECT_NE(posted.target.find("&dist=150&savetime=120000"), std::string::npos) << posted.target;
+    EXPECT_EQ(posted.target.find("&k=1"), std::string::npos) << posted.target;
+    EXPECT_EQ(posted.param("token"), "t&k=1 #");
+    bool saw = false;
+    for (const auto& v : screen->summarizeView()->subviews())
+        if (auto* l = dynamic_cast<ui::Label*>(v.get()))
+            saw = saw || l->text() == "为你节约时间：2min";
+    EXPECT_TRUE(saw);
+    EXPECT_FALSE(screen->startNavFlag());
+}
+
+}  // namespace
