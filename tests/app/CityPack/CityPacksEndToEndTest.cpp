@@ -352,8 +352,8 @@ TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {
     for (bool remove : {false, true}) {
         server_.cutNextAt("samplecity.vec", 0.1);
         pack->startDownload();
-        ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
-        ASSERT_TRUE(pack->retryPending());
+        ASSERT_TRUE(runUntil([&] { return pack->retryPending(); }));
+        EXPECT_EQ(pack->status(), kNVMCityPackStatusFailed);
         if (remove)
             EXPECT_TRUE(service.deleteCityPack(*pack));
         else
