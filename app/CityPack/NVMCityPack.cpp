@@ -45,8 +45,12 @@ std::shared_ptr<NVMCityPack> NVMCityPack::desearializeFromFile(const std::string
 }
 
 void NVMCityPack::encode(ns::KeyedArchiver& c) const {
-    const std::string* unkeyed[] = {&metaFilePath_, &firstLetter_, &name_, &version_,
-                                    &downloadUrl_};
+    std::string meta;
+    {
+        std::lock_guard lock(linksMutex_);
+        meta = metaFilePath_;
+    }
+    const std::string* unkeyed[] = {&meta, &firstLetter_, &name_, &version_, &downloadUrl_};
     for (int i = 0; i < 5; ++i) c.encodeString(kUnkeyed[i], *unkeyed[i]);
     c.encodeInt32("cityID", cityID_);
     c.encodeString("chname", chName_);
@@ -158,7 +162,8 @@ bool NVMCityPack::needRetry() const {
     return status() == kNVMCityPackStatusFailed && failedReason_ == kNVMCityPackFailedNetwork;
 }
 
-const std::string& NVMCityPack::metaFilePath() {
+std::string NVMCityPack::metaFilePath() {
+    std::lock_guard lock(linksMutex_);
     if (metaFilePath_.empty() && service_)
         metaFilePath_ = service_->metaDir() + "/" + fullName() + ".meta";
     return metaFilePath_;

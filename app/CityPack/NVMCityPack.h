@@ -84,7 +84,7 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     bool isUpdating() const;
     bool needRetry() const;
     std::string fullName() const { return name_ + "-" + version_; }
-    const std::string& metaFilePath();
+    std::string metaFilePath();
     std::string absolutePath() const;
     int intVersion() const;
     bool isEqualToCityPack(const NVMCityPack& other) const;

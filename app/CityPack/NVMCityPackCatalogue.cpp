@@ -219,11 +219,20 @@ NVMCityPackPtr NVMCityPackService::cityPackForJSON(const Json::Value& city) {
     NVMCityPackPtr pack;
     if (auto h = holderFor(name + "-" + version)) pack = h->pack();
     if (!pack) pack = std::make_shared<NVMCityPack>(this);
-    pack->setName(name);
-    pack->setFirstLetter(text(city["FirstLetter"]));
-    pack->setSize(intValue(city["Size"]));
-    pack->setVersion(version);
-    pack->setDownloadUrl(text(city["Url"]));
+    // A record in the table may be downloading on another thread: only what really changed
+    // is written.
+    auto refresh = [](auto get, auto set, auto value) {
+        if (get() != value) set(std::move(value));
+    };
+    NVMCityPack& p = *pack;
+    refresh([&] { return p.name(); }, [&](std::string v) { p.setName(std::move(v)); }, name);
+    refresh([&] { return p.firstLetter(); }, [&](std::string v) { p.setFirstLetter(std::move(v)); },
+            text(city["FirstLetter"]));
+    refresh([&] { return p.size(); }, [&](int32_t v) { p.setSize(v); }, intValue(city["Size"]));
+    refresh([&] { return p.version(); }, [&](std::string v) { p.setVersion(std::move(v)); },
+            version);
+    refresh([&] { return p.downloadUrl(); }, [&](std::string v) { p.setDownloadUrl(std::move(v)); },
+            text(city["Url"]));
     pack->setCenter(float(doubleValue(city["X"])), float(doubleValue(city["Y"])));
     pack->setLevel(intValue(city["Level"]));
     pack->setEmap(city["Emap"]);
