@@ -1,6 +1,7 @@
 #include "app/Route/QMPositionCalloutAnnotationView.h"
 
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Route/ZVLocatePoint.h"
 
 QMPositionCalloutAnnotationView::QMPositionCalloutAnnotationView(NVMMapViewInternal* mapView,
                                                                  NVMMapPoint mapPoint)
@@ -18,14 +19,11 @@ QMPositionCalloutAnnotationView::~QMPositionCalloutAnnotationView() {
 void QMPositionCalloutAnnotationView::didDisplayCalloutWithAnimation(bool animated) {
     ZVAnnotationView::didDisplayCalloutWithAnimation(animated);
     if (locator_) locator_->cancel();
-    locator_ = std::make_shared<QMGeoLocator>();
     nameOutstanding_ = true;
-    const NVMMapPoint p = mapPoint().value_or(NVMMapPoint{0, 0});
-    locator_->coordinate = Coord::coordWithX(p.x, p.y);
     // The view is owned by a shared pointer as every engine-drawn annotation is.
-    locator_->delegate = std::weak_ptr<QMGeoLocatorDelegate>(
+    locator_ = ZVLocatePoint(
+        mapPoint().value_or(NVMMapPoint{0, 0}),
         std::static_pointer_cast<QMPositionCalloutAnnotationView>(shared_from_this()));
-    locator_->locate();
 }
 
 void QMPositionCalloutAnnotationView::geoLocator(QMGeoLocator&,

@@ -1,6 +1,7 @@
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 
 #include "Common/UI/UIKitExtensions.h"
+#include "app/Route/ZVLocatePoint.h"
 #include "app/Route/ZVUpdatePlacePayload.h"
 #include "platform/ui/ImageView.h"
 
@@ -37,12 +38,8 @@ void QMSetMyPlaceAnnotationView::getPosition() {
     if (locator_) locator_->cancel();
     setAnnotationSubtitle(kLocatingSubtitle);
     caption_ = kMarkedCaption;
-    locator_ = std::make_shared<QMGeoLocator>();
-    const NVMMapPoint p = pinMapPoint();
-    locator_->coordinate = Coord::coordWithX(p.x, p.y);
-    locator_->delegate = std::weak_ptr<QMGeoLocatorDelegate>(
-        std::static_pointer_cast<QMSetMyPlaceAnnotationView>(shared_from_this()));
-    locator_->locate();
+    locator_ = ZVLocatePoint(
+        pinMapPoint(), std::static_pointer_cast<QMSetMyPlaceAnnotationView>(shared_from_this()));
 }
 
 void QMSetMyPlaceAnnotationView::didDisplayCalloutWithAnimation(bool animated) {

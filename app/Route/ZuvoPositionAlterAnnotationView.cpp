@@ -1,6 +1,7 @@
 #include "app/Route/ZuvoPositionAlterAnnotationView.h"
 
 #include "Common/UI/UIKitExtensions.h"
+#include "app/Route/ZVLocatePoint.h"
 #include "app/Route/ZVUpdatePlacePayload.h"
 
 ZuvoPositionAlterAnnotationView::~ZuvoPositionAlterAnnotationView() {
@@ -21,13 +22,10 @@ void ZuvoPositionAlterAnnotationView::setImageName(const std::string& name) {
 void ZuvoPositionAlterAnnotationView::getPosition() {
     if (locator_) locator_->cancel();
     setSubtitle(std::string(kLocatingSubtitle));
-    locator_ = std::make_shared<QMGeoLocator>();
-    const NVMMapPoint p = mapPoint().value_or(NVMMapPoint{0, 0});
-    locator_->coordinate = Coord::coordWithX(p.x, p.y);
     // Engine-drawn annotations are always owned by a shared pointer.
-    locator_->delegate = std::weak_ptr<QMGeoLocatorDelegate>(
+    locator_ = ZVLocatePoint(
+        mapPoint().value_or(NVMMapPoint{0, 0}),
         std::static_pointer_cast<ZuvoPositionAlterAnnotationView>(shared_from_this()));
-    locator_->locate();
 }
 
 void ZuvoPositionAlterAnnotationView::didDisplayCalloutWithAnimation(bool animated) {

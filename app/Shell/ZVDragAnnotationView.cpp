@@ -1,6 +1,7 @@
 #include "app/Shell/ZVDragAnnotationView.h"
 
 #include "Common/UI/UIKitExtensions.h"
+#include "app/Route/ZVLocatePoint.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -82,13 +83,9 @@ void ZVDragAnnotationView::setModelSubtitle(const std::string& text) {
 void ZVDragAnnotationView::startGeoLocate() {
     cancelGeoLocate();
     if (!annotation()) return;
-    locator_ = std::make_shared<QMGeoLocator>();
-    const NVMMapPoint p =
-        annotation()->mapPoint().value_or(NVMMapPointForCoordinate(annotation()->coordinate()));
-    locator_->coordinate = Coord::coordWithX(p.x, p.y);
-    locator_->delegate = std::weak_ptr<QMGeoLocatorDelegate>(
+    locator_ = ZVLocatePoint(
+        annotation()->mapPoint().value_or(NVMMapPointForCoordinate(annotation()->coordinate())),
         std::static_pointer_cast<ZVDragAnnotationView>(shared_from_this()));
-    locator_->locate();
     setModelSubtitle(kLocatingSubtitle);
 }
 

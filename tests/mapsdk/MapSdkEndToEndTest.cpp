@@ -114,13 +114,22 @@ TEST_F(MapSdkEndToEnd, ALiveMapWithARouteLineFurnitureAndMarkers) {
     ASSERT_TRUE(settle());
     EXPECT_FALSE(map->isAnimating());
     EXPECT_FALSE(map->rizozuVovView()->isTouching());
+    const ui::Point parkAt = map->convertMapPointToPoint({park.x, park.y}, map.get());
     auto shot = window->snapshot();
     ASSERT_NE(shot, nullptr);
+    // The first screenful can be drawn before every tile under it has arrived from the loading
+    // threads (a loaded machine); each late tile is drawn in a frame of its own.
+    for (int frame = 0;
+         frame < 20 && map_test::channelDistance(rgbAt(*shot, parkAt), map_test::kParkColour) > 8;
+         ++frame) {
+        if (!settle(true, 10)) break;
+        shot = window->snapshot();
+        ASSERT_NE(shot, nullptr);
+    }
     const ui::Point mid = map->convertMapPointToPoint({centre.x, centre.y + 30}, map.get());
     EXPECT_LE(map_test::channelDistance(rgbAt(*shot, mid), 0xFF0000), 40)
         << std::hex << rgbAt(*shot, mid);
     EXPECT_GT(map_test::channelDistance(rgbAt(*shot, {mid.x, mid.y + 20}), 0xFF0000), 100);
-    const ui::Point parkAt = map->convertMapPointToPoint({park.x, park.y}, map.get());
     EXPECT_LE(map_test::channelDistance(rgbAt(*shot, parkAt), map_test::kParkColour), 8)
         << std::hex << rgbAt(*shot, parkAt);
     const ui::Point roadAt = map->convertMapPointToPoint({road.first, road.second}, map.get());

@@ -25,6 +25,11 @@ namespace ext = NVMAnnotationViewExtentions;
 
 namespace {
 
+struct Shares : ZVAnnotationViewDelegate {
+    int shared = 0;
+    void annotationViewShare(ZVAnnotationView&, ui::View&) override { ++shared; }
+};
+
 class CalloutButtons : public shell_test::ShellTest {
   protected:
     CalloutButtons() { ext::install(); }
@@ -148,6 +153,13 @@ TEST_F(CalloutButtons, TheApplicationsBubbleKeepsItsTopRightPictureWithinTheWidt
     EXPECT_EQ(bubble.topAccessoryView()->superview(), &content);
     EXPECT_EQ(bubble.calloutTitleLabel()->frame().width, 198);
     EXPECT_EQ(bubble.calloutSubtitleLabel()->frame().width, 220);
+    // Its picture is the share button.
+    Shares shares;
+    bubble.share(*bubble.topAccessoryView());
+    bubble.setDelegate(&shares);
+    bubble.share(*bubble.topAccessoryView());
+    EXPECT_EQ(shares.shared, 1);
+    bubble.setDelegate(nullptr);
 
     // Centred texts without the picture fill the content's width.
     ZVAnnotationView centred(NVMMapPoint{0, 0}, "");

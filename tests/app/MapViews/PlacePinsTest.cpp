@@ -52,7 +52,11 @@ class PlacePins : public shell_test::ShellTest {
 }  // namespace
 
 TEST_F(PlacePins, ADroppedPinWritesItsNameIntoTheFavouriteAndOnlyTheLastDropCounts) {
-    api.scriptAll(kGeocoderPath, {{200, reply("新址")}, {200, reply("新址")}});
+    // Each point has its own name, whichever request the server sees first.
+    api.setAnswerer([](const tools::FakeApi::Seen& seen) -> std::optional<tools::FakeApi::Reply> {
+        const bool second = seen.target.find("12960000") != std::string::npos;
+        return tools::FakeApi::Reply{200, reply(second ? "新址" : "旧处")};
+    });
     auto row = placeRow();
     auto view = placePin({12958736, 4825923}, row);
     EXPECT_TRUE(view->draggable);
@@ -70,7 +74,9 @@ TEST_F(PlacePins, ADroppedPinWritesItsNameIntoTheFavouriteAndOnlyTheLastDropCoun
     EXPECT_NE(view->locator(), first);
     ASSERT_TRUE(runUntil([&] { return view->annotation()->subtitle() == "新址"; }));
     EXPECT_EQ(view->caption(), "新址");
-    EXPECT_NE(api.seen(kGeocoderPath).back().target.find("12960000"), std::string::npos);
+    // The first answer, cancelled, never overwrites the second.
+    runFor(1);
+    EXPECT_EQ(view->caption(), "新址");
 
     EXPECT_EQ(row->address, "新址");
     // The row's data is the payload archived again.
