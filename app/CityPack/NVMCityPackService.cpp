@@ -469,33 +469,18 @@ void NVMCityPackService::waitUntilDownloadsFinished() {
     queue_->waitUntilAllFinished();
 }
 
-void NVMCityPackService::setDownloading(const std::vector<NVMCityPackPtr>& packs) {
+void NVMCityPackService::replaceListed(const std::vector<NVMCityPackPtr>& packs, bool downloaded) {
     std::lock_guard lock(tableMutex_);
     for (auto it = localCityPacks_.begin(); it != localCityPacks_.end();) {
         const auto s = it->second->pack()->status();
-        if (s != kNVMCityPackStatusDownloaded && s != kNVMCityPackStatusNone)
-            it = localCityPacks_.erase(it);
-        else
-            ++it;
+        const bool listed = downloaded
+                                ? s == kNVMCityPackStatusDownloaded
+                                : s != kNVMCityPackStatusDownloaded && s != kNVMCityPackStatusNone;
+        it = listed ? localCityPacks_.erase(it) : std::next(it);
     }
     for (const auto& p : packs) {
         p->setService(this);
-        p->setStatus(kNVMCityPackStatusDownloading);
-        localCityPacks_[p->fullName()] = std::make_shared<NVMCityPackHolder>(p, nullptr);
-    }
-}
-
-void NVMCityPackService::setDownloaded(const std::vector<NVMCityPackPtr>& packs) {
-    std::lock_guard lock(tableMutex_);
-    for (auto it = localCityPacks_.begin(); it != localCityPacks_.end();) {
-        if (it->second->pack()->status() == kNVMCityPackStatusDownloaded)
-            it = localCityPacks_.erase(it);
-        else
-            ++it;
-    }
-    for (const auto& p : packs) {
-        p->setService(this);
-        p->setStatus(kNVMCityPackStatusDownloaded);
+        p->setStatus(downloaded ? kNVMCityPackStatusDownloaded : kNVMCityPackStatusDownloading);
         localCityPacks_[p->fullName()] = std::make_shared<NVMCityPackHolder>(p, nullptr);
     }
 }

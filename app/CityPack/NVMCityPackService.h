@@ -116,12 +116,13 @@ class NVMCityPackService {
     void waitUntilDownloadsFinished();
     // Shell tests and tools stand in for downloads with these: the records go into the table
     // as downloading and as downloaded.
-    void setDownloading(const std::vector<NVMCityPackPtr>& packs);
-    void setDownloaded(const std::vector<NVMCityPackPtr>& packs);
+    void setDownloading(const std::vector<NVMCityPackPtr>& packs) { replaceListed(packs, false); }
+    void setDownloaded(const std::vector<NVMCityPackPtr>& packs) { replaceListed(packs, true); }
     // The shared service again from the current sandbox: table, settings and threads anew.
     void reset();
 
   private:
+    void replaceListed(const std::vector<NVMCityPackPtr>& packs, bool downloaded);
     void setUp();
     void tearDown();
     void loadLocalCityPacks();
