@@ -117,7 +117,20 @@ void NVMCityPackService::updateCitiesContent() {
         defaults.remove(kVersionKey);
     }
     ns::Log::info("will refresh cities");
-    dispatch::globalQueue().async([this] { loadAndSaveLatestCityPackContent(); });
+    loadAndSaveLatestCityPackContentInBackground();
+}
+
+void NVMCityPackService::loadAndSaveLatestCityPackContentInBackground() {
+    {
+        std::lock_guard lock(fetchMutex_);
+        ++fetching_;
+    }
+    dispatch::globalQueue().async([this] {
+        loadAndSaveLatestCityPackContent();
+        std::lock_guard lock(fetchMutex_);
+        --fetching_;
+        fetchDone_.notify_all();
+    });
 }
 
 void NVMCityPackService::loadAndSaveLatestCityPackContent() {

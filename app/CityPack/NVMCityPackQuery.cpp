@@ -173,8 +173,7 @@ void NVMUpgradableCityPackQuery::didResponseWithJSON(const Json::Value* json,
         }
     }
     if (upgradable_) {
-        auto* service = &service_;
-        dispatch::globalQueue().async([service] { service->loadAndSaveLatestCityPackContent(); });
+        service_.loadAndSaveLatestCityPackContentInBackground();
     }
     if (auto d = delegate_.lock()) d->upgradableCityPackQuery(*this, upgradable_, packs_);
 }

@@ -1,6 +1,7 @@
 #include "app/CityPack/NVMCityPackService.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/CityPack/CPDirectDownloadOperation.h"
 #include "mapsdk/engine/NQEDataManager.h"
@@ -15,7 +16,8 @@
 
 namespace {
 struct Config {
-    int mapVersion = 0;
+    std::mutex mutex;
+    std::atomic<int> mapVersion{0};
     std::string host;
 };
 Config& config() {
@@ -31,9 +33,11 @@ int NVMCityPackService::mapVersion() {
     return config().mapVersion;
 }
 void NVMCityPackService::setCityListServerHost(const std::string& host) {
+    std::lock_guard lock(config().mutex);
     config().host = host;
 }
-const std::string& NVMCityPackService::cityListServerHost() {
+std::string NVMCityPackService::cityListServerHost() {
+    std::lock_guard lock(config().mutex);
     return config().host;
 }
 
@@ -98,6 +102,10 @@ void NVMCityPackService::tearDown() {
         if (auto p = h->pack()) p->cancelRetry();
     }
     queue_->waitUntilAllFinished();
+    {
+        std::unique_lock lock(fetchMutex_);
+        fetchDone_.wait(lock, [&] { return fetching_ == 0; });
+    }
     // Finished operations may still post their last record write.
     saver_->performOnThread([] {}, true);
     saver_.reset();

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,7 +37,7 @@ class NVMCityPackService {
     static void setMapVersion(int version);
     static int mapVersion();
     static void setCityListServerHost(const std::string& host);
-    static const std::string& cityListServerHost();
+    static std::string cityListServerHost();
     static NVMCityPackService& sharedInstance();
 
     // Throws ns::Exception when baseDir is not a directory.
@@ -99,6 +100,8 @@ class NVMCityPackService {
     // Catalogue.
     void updateCitiesContent();
     void loadAndSaveLatestCityPackContent();
+    // The fetch on the global queue; the service waits for it before it goes away.
+    void loadAndSaveLatestCityPackContentInBackground();
     std::vector<NVMCityPackPtr> hotCities();
     std::vector<NVMProvincePackPtr> provinces();
     std::vector<NVMCityPackPtr> citiesInProvince(const std::optional<std::string>& province);
@@ -141,6 +144,9 @@ class NVMCityPackService {
     std::unique_ptr<dispatch::OperationQueue> queue_;
     std::unique_ptr<ns::Thread> saver_;
     std::recursive_mutex scanMonitor_;
+    std::mutex fetchMutex_;
+    std::condition_variable fetchDone_;
+    int fetching_ = 0;
     int lastNetworkStatus_ = 0;
     int unsupported_ = 0;
     int refreshes_ = 0;
