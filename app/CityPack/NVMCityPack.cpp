@@ -45,10 +45,11 @@ std::shared_ptr<NVMCityPack> NVMCityPack::desearializeFromFile(const std::string
 }
 
 void NVMCityPack::encode(ns::KeyedArchiver& c) const {
-    std::string meta;
+    std::string meta, temp;
     {
         std::lock_guard lock(linksMutex_);
         meta = metaFilePath_;
+        temp = downloadingTempFileName_;
     }
     const std::string* unkeyed[] = {&meta, &firstLetter_, &name_, &version_, &downloadUrl_};
     for (int i = 0; i < 5; ++i) c.encodeString(kUnkeyed[i], *unkeyed[i]);
@@ -66,7 +67,7 @@ void NVMCityPack::encode(ns::KeyedArchiver& c) const {
     c.encodeDouble("downloadStartTime", downloadStartTime_);
     c.encodeDouble("downloadCompelteTime", downloadCompelteTime_);
     c.encodeDouble("downloadLastUpdateTime", downloadLastUpdateTime_);
-    c.encodeString("downloadingTempFileName", downloadingTempFileName_);
+    c.encodeString("downloadingTempFileName", temp);
     c.encodeString("fileName", fileName_);
 }
 
@@ -111,8 +112,8 @@ void NVMCityPack::doSearialize() {
 void NVMCityPack::removeFiles(bool keepPackage) {
     const std::string meta = metaFilePath();
     if (!meta.empty() && ns::files::exists(meta)) ns::files::removeAll(meta);
-    if (service_ && !downloadingTempFileName_.empty()) {
-        const std::string temp = service_->baseDir() + "/" + downloadingTempFileName_;
+    if (const std::string name = downloadingTempFileName(); service_ && !name.empty()) {
+        const std::string temp = service_->baseDir() + "/" + name;
         if (ns::files::exists(temp)) ns::files::removeAll(temp);
     }
     if (!keepPackage && status() == kNVMCityPackStatusDownloaded) {
@@ -124,7 +125,7 @@ void NVMCityPack::removeFiles(bool keepPackage) {
 void NVMCityPack::reset() {
     cancelRetry();
     delegate_.reset();
-    downloadingTempFileName_.clear();
+    setDownloadingTempFileName({});
     status_ = kNVMCityPackStatusNone;
     progress_ = 0;
     total_ = 0;
@@ -222,17 +223,21 @@ void NVMCityPack::tellDelegate(F message) {
 }
 
 void NVMCityPack::setStatus(NVMCityPackStatus status) {
-    std::lock_guard lock(statusMonitor_);
-    if (status == status_) return;
-    if (status == kNVMCityPackStatusDownloaded && service_) {
-        if (auto old = service_->getOldCityPackFor(*this); old && old.get() != this) {
-            // An update may share the package file name with the pack it replaces; by now the
-            // file there is the new one.
-            const bool shared = old->absolutePath() == absolutePath();
-            service_->deleteCityPackKeepingPackage(*old, shared);
-        }
+    // Looked up before the monitor is taken: the table's lock is never taken under it.
+    NVMCityPackPtr old;
+    if (status == kNVMCityPackStatusDownloaded && service_)
+        old = service_->getOldCityPackFor(*this);
+    {
+        std::lock_guard lock(statusMonitor_);
+        if (status == status_) return;
+        status_ = status;
     }
-    status_ = status;
+    if (old && old.get() != this) {
+        // An update may share the package file name with the pack it replaces; by now the
+        // file there is the new one.
+        const bool shared = old->absolutePath() == absolutePath();
+        service_->deleteCityPackKeepingPackage(*old, shared);
+    }
     tellDelegate([](NVMCityPackDelegate& d, NVMCityPack& p) { d.cityPackStatusDidChange(p); });
 }
 
@@ -291,6 +296,14 @@ void NVMCityPack::perfromRetry() {
     }
 }
 
+std::string NVMCityPack::downloadingTempFileName() const {
+    std::lock_guard lock(linksMutex_);
+    return downloadingTempFileName_;
+}
+void NVMCityPack::setDownloadingTempFileName(std::string v) {
+    std::lock_guard lock(linksMutex_);
+    downloadingTempFileName_ = std::move(v);
+}
 std::string NVMCityPack::updatePackFullName() const {
     std::lock_guard lock(linksMutex_);
     return updatePackFullName_;

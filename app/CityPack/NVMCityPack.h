@@ -140,8 +140,9 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     void setBusQuerySupported(bool v) { busQuerySupported_ = v; }
     std::shared_ptr<NQEMapPackageInfo> packageInfo() const;
     void setPackageInfo(std::shared_ptr<NQEMapPackageInfo> info);
-    const std::string& downloadingTempFileName() const { return downloadingTempFileName_; }
-    void setDownloadingTempFileName(std::string v) { downloadingTempFileName_ = std::move(v); }
+    // Named by the operation's thread while records are written on another.
+    std::string downloadingTempFileName() const;
+    void setDownloadingTempFileName(std::string v);
     const std::string& fileName() const { return fileName_; }
     void setFileName(std::string v) { fileName_ = std::move(v); }
     uint32_t networkStatusWhenStart() const { return networkStatusWhenStart_; }

@@ -235,12 +235,12 @@ void NVMCityPackService::downloadCityPack(const NVMCityPackPtr& pack) {
                 return;
             previous = h->operation();
         }
-        pack->setService(this);
-        pack->cancelRetry();
-        if (pack->status() == kNVMCityPackStatusNone) pack->setDownloadStartTime(ns::Clock::now());
-        pack->setNetworkStatusWhenStart(uint32_t(net::Reachability::internet().status()));
-        pack->setStatus(kNVMCityPackStatusWaiting);
     }
+    pack->setService(this);
+    pack->cancelRetry();
+    if (pack->status() == kNVMCityPackStatusNone) pack->setDownloadStartTime(ns::Clock::now());
+    pack->setNetworkStatusWhenStart(uint32_t(net::Reachability::internet().status()));
+    pack->setStatus(kNVMCityPackStatusWaiting);
     if (previous) previous->cancel();
     auto holder = std::make_shared<NVMCityPackHolder>(pack, nullptr);
     {
