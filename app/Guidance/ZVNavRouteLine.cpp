@@ -6,12 +6,10 @@
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "geo/MapGeometry.h"
 
-std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
-    const DriveNavigationInfo& route, const DriveNavigationTrafficSegments& traffic,
-    std::weak_ptr<NVMMapViewInternal> mapView) {
-    if (!route.route) return nullptr;
+std::vector<NVMMapPoint> ZVRouteLinePoints(const DriveNavigationInfo& route,
+                                           std::vector<DriveNavigationSegmentPtr>* segments) {
     std::vector<NVMMapPoint> points;
-    std::vector<DriveNavigationSegmentPtr> segments;
+    if (!route.route) return points;
     for (const auto& segment : route.route->segments) {
         if (!segment) continue;
         std::vector<Coord> line;
@@ -23,8 +21,16 @@ std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
         if (line.empty()) continue;
         for (size_t i = points.empty() ? 0 : 1; i < line.size(); ++i)
             points.push_back(line[i].mapPoint());
-        segments.push_back(segment);
+        if (segments) segments->push_back(segment);
     }
+    return points;
+}
+
+std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
+    const DriveNavigationInfo& route, const DriveNavigationTrafficSegments& traffic,
+    std::weak_ptr<NVMMapViewInternal> mapView) {
+    std::vector<DriveNavigationSegmentPtr> segments;
+    std::vector<NVMMapPoint> points = ZVRouteLinePoints(route, &segments);
     if (points.size() < 2) return nullptr;
     const NVMMapRect rect = NVMMapRectWithPoints(points.data(), points.size());
     return ZVRouteOverlayView::initWithMapRect(rect, points.data(), nullptr, points.size(),

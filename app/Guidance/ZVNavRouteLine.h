@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <vector>
+
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Route/ZVParseDriveInfo.h"
 
@@ -16,3 +18,7 @@ class ZVRouteOverlayView;
 std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
     const DriveNavigationInfo& route, const DriveNavigationTrafficSegments& traffic,
     std::weak_ptr<NVMMapViewInternal> mapView = {});
+
+// The route line's points in order: neighbouring segments share their junction point, kept once.
+std::vector<NVMMapPoint> ZVRouteLinePoints(const DriveNavigationInfo& route,
+                                           std::vector<DriveNavigationSegmentPtr>* segments = {});

@@ -131,6 +131,8 @@ class ZVNavTrafficRefresh : public std::enable_shared_from_this<ZVNavTrafficRefr
     double reUpdateTime() const { return reUpdateTime_; }
     int trafficDifTimes() const { return trafficDifTimes_; }
     std::optional<double> updateMapTrafficTime() const { return updateMapTrafficTime_; }
+    // The map's traffic layer was switched off: its last refresh no longer counts.
+    void forgetMapTrafficUpdateTime() { updateMapTrafficTime_.reset(); }
     const std::string& updateTrafficRouteId() const { return updateTrafficRouteId_; }
     bool gotNewRouteAvoidJam() const { return gotNewRouteAvoidJam_; }
 

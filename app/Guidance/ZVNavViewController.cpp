@@ -8,7 +8,6 @@
 #include "Common/Log/QMTrafficLogger.h"
 #include "Common/Log/WebLogger.h"
 #include "app/Guidance/ZVNavBridge.h"
-#include "app/Guidance/ZVNavWidgets.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "mapsdk/NVMMapViewInternal.h"
@@ -128,28 +127,8 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
 void ZVNavViewController::loadView() {
     ZVBaseViewController::loadView();
     if (auto map = mapView()) view()->addSubview(map);
-    const ui::Rect b = view()->bounds();
-    progressView_ = std::make_shared<ZVNavProgressView>(
-        ui::Rect{0, b.height - ZVNavProgressView::kHeight, b.width, ZVNavProgressView::kHeight});
-    progressView_->setHidden(true);
-    std::weak_ptr<ZVNavViewController> weak =
-        std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
-    progressView_->onTapTime = [weak] {
-        if (auto self = weak.lock()) self->changeArriveState();
-    };
-    progressView_->onTapTurn = [weak] {
-        if (auto self = weak.lock()) self->tapTurnType();
-    };
-    view()->addSubview(progressView_);
-    loadingBar_ = std::make_shared<ZVNavLoadingBar>(ui::Rect{0, b.height - 40, b.width, 40});
-    loadingBar_->setHidden(true);
-    view()->addSubview(loadingBar_);
-    roadGuideView_ = std::make_shared<ZVNavRoadGuideView>(ui::Rect{0, 0, b.width, b.width * 0.8});
-    roadGuideView_->setHidden(true);
-    roadGuideView_->onTouchEnd = [weak] {
-        if (auto self = weak.lock()) self->touchViewEnd();
-    };
-    view()->addSubview(roadGuideView_);
+    showTrafficBar(0, 0);
+    configControlButtonsView();
 }
 
 void ZVNavViewController::viewDidLoad() {
@@ -175,8 +154,7 @@ void ZVNavViewController::viewDidAppear(bool animated) {
         btnExitNav_->setBackgroundImage(gfx::Image::named("stopnav_highlight.png"),
                                         ui::control::kHighlighted);
         btnExitNav_->setBackgroundColor(gfx::Color::hex(0xC0392B, 0.9));
-        btnExitNav_->setFrame({screen.width - kExitButtonRight,
-                               screen.height - kExitButtonBottom - ZVNavProgressView::kHeight,
+        btnExitNav_->setFrame({screen.width - kExitButtonRight, screen.height - kExitButtonBottom,
                                kExitButtonWidth, kExitButtonHeight});
         std::weak_ptr<ZVNavViewController> weak =
             std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this());
@@ -211,9 +189,20 @@ unsigned ZVNavViewController::supportedInterfaceOrientations() const {
     return ui::orientation::kMaskAllButUpsideDown;
 }
 
+bool ZVNavViewController::shouldAutorotateToInterfaceOrientation(int o) {
+    return o == ui::orientation::kPortrait || o == ui::orientation::kLandscapeLeft ||
+           o == ui::orientation::kLandscapeRight;
+}
+
 void ZVNavViewController::didRotateFromInterfaceOrientation(int) {
-    const int o = ui::Application::shared().statusBarOrientation();
+    // The layout reads the status bar, which would otherwise follow only after this message.
+    const int o = interfaceOrientation();
+    ui::Application::shared().setStatusBarOrientation(o);
     logOrientation_ = (o == 3 || o == 4) ? "1" : "2";
+    if (o == 3 || o == 4)
+        changeToLandscape();
+    else
+        changeToPortrait();
 }
 
 void ZVNavViewController::sendLog(int event) {
@@ -248,6 +237,8 @@ void ZVNavViewController::startNavigation() {
     }
     sessionRunning_ = true;
     setIsFirstNavInfo(true);
+    // The opener hands the route over after the view was loaded.
+    updateTrafficBarColor();
     exitNavShowing_ = true;
     startTrafficRefresh();
     ui::Application::shared().setIdleTimerDisabled(true);
@@ -325,6 +316,8 @@ void ZVNavViewController::navTrafficDidUpdate(const DriveNavigationTrafficSegmen
                                               const std::string& routeId) {
     trafficInfo = segments;
     if (driveRouteOverlayView) driveRouteOverlayView->setTraffic(segments, routeId);
+    updateTrafficBarColor();
+    dismissTrafficNofity();
 }
 
 bool ZVNavViewController::navTrafficMapShowsTraffic() {
@@ -393,8 +386,10 @@ void ZVNavViewController::handleNotification(const ns::Notification& n) {
     } else if (name == kNotifyTTSBgCallback) {
         const Json::Value& t = info[kNavCallBackNotiTTSText];
         if (background_ && t.isString()) background_->showNavInfoBackground(t.asString());
+    } else if (name == kNotifyJamGuidenceCallback) {
+        driveTrafficGuidanceCallback(info[kNavCallBackJamlevel].asInt(),
+                                     info[kNavCallBackJamDistance].asInt());
     }
-    // The jam notice comes with the traffic bar.
 }
 
 void ZVNavViewController::showControlView() {
@@ -404,6 +399,9 @@ void ZVNavViewController::showControlView() {
         btnExitNav_->setHidden(false);
         exitNavShowing_ = true;
     }
+    slideInComprehensiveView();
+    const int o = ui::Application::shared().statusBarOrientation();
+    if (o != 3 && o != 4) slideInScaleView();
     startTimer();
 }
 
@@ -430,13 +428,17 @@ void ZVNavViewController::hideControlView() {
     WebLogger::ZuvoLogger().sendMapLogWithEvent(301, 15);
     if (exitNavShowing_ && btnExitNav_) btnExitNav_->setHidden(true);
     exitNavShowing_ = false;
+    slideOutComprehensiveView();
+    slideOutScaleView();
 }
 
 void ZVNavViewController::checkMapState() {
     auto map = mapView();
-    if (!map || map->userTrackingMode() != 0 || mapNavType() != 0) return;
-    map->setUserLocationCenterPoint({0.5, 0.8});
-    map->setUserTrackingMode(2, true);
+    if (map && map->userTrackingMode() == 0 && mapNavType() == 0) {
+        map->setUserLocationCenterPoint({0.5, 0.8});
+        map->setUserTrackingMode(2, true);
+    }
+    slideOutLocateView();
 }
 
 void ZVNavViewController::popScreen() {
@@ -458,6 +460,7 @@ void ZVNavViewController::entryExitNavigation() {
     locationTimer_.reset();
     clearCameraOnMap();
     clearDirectOnMap();
+    clearSlideControls();
     trafLogger_->stop();
     naviLogger_->stop();
     if (phoneCallEvent_) phoneCallEvent_->clean();

@@ -20,13 +20,19 @@
 #include <vector>
 
 #include "Common/UI/SystemEvents.h"
+#include "app/Guidance/QMNavigationProgressView.h"
 #include "app/Guidance/ZVNavAudioPlayer.h"
 #include "app/Guidance/ZVNavBackgroundGuidance.h"
 #include "app/Guidance/ZVNavTrafficRefresh.h"
 #include "app/Guidance/ZVNaviInfo.h"
+#include "app/Guidance/ZVRoadGuideView.h"
+#include "app/Guidance/ZVTrafficNotifyView.h"
 #include "app/Kit/ZVBaseViewController.h"
+#include "app/Kit/ZVSlideControl.h"
 #include "app/Queries/DriveNavigationInfo.h"
+#include "app/Route/Overlay/QMRoutePath.h"
 #include "app/Route/ZVParseDriveInfo.h"
+#include "geo/MapGeometry.h"
 #include "mapsdk/QMMapViewDelegate.h"
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ui/Navigator.h"
@@ -37,23 +43,27 @@ inline constexpr const char* kUnpostNavRecordSaveTimeKey = "user.unpostNavRecord
 // The preferences guidance reads when it starts.
 inline constexpr const char* kAvoidTrafficJamKey = "app.avoidtrafficjam";
 inline constexpr const char* kShowTrafficStateKey = "state.traffic.show";
+inline constexpr const char* kShowCameraKey = "state.camera.show";
 
 class NVMMapViewInternal;
 class NVMUserLocation;
 class QMAnnotationView;
 class ZVRouteOverlayView;
-class ZVNavProgressView;
-class ZVNavLoadingBar;
-class ZVNavRoadGuideView;
+class ZVActivityLoadingView;
+class ZVToastView;
+class ZVTrafficBarView;
 class QMTrafficLogger;
 class QMNavigationLogger;
 namespace ns {
+struct Error;
 class Timer;
 struct Notification;
 }  // namespace ns
 namespace ui {
 class Button;
-}
+class ImageView;
+class View;
+}  // namespace ui
 namespace dispatch {
 class SerialQueue;
 }
@@ -74,6 +84,8 @@ struct ZVNavEnvironment {
     std::function<std::optional<std::string>()> simunavLog;
     // Where the speech packages are; the bundle's folder when unset.
     std::function<std::string()> speechResources;
+    // The application may use the position (unset: it may).
+    std::function<bool()> canLocateUserPosition;
 
     static void install(ZVNavEnvironment environment);
     static const ZVNavEnvironment& current();
@@ -101,7 +113,11 @@ class ZVNavViewController : public ZVBaseViewController,
                             public ZVNavAudioPlayerDelegate,
                             public QMCallEventCenterDelegate,
                             public ZVNavTrafficRefreshDelegate,
-                            public ZVNavBackgroundGuidanceDelegate {
+                            public ZVNavBackgroundGuidanceDelegate,
+                            public ZVTrafficNotifyViewDelegate,
+                            public QMNavigationProgressViewDelegate,
+                            public ZVRoadGuideViewDelegate,
+                            public ZVSlideControlProtocol {
   public:
     static constexpr int kOptionsAvoidingJams = 63;
     static constexpr int kOptionsNotAvoidingJams = 55;  // without the traffic prompts
@@ -112,6 +128,7 @@ class ZVNavViewController : public ZVBaseViewController,
     static constexpr int kStartToastTag = 200100;
     static constexpr int kUnpostStepMetres = 500;
     static constexpr int kMoreThanMetres = 100;
+    static constexpr int kJamNearMetres = 99;
     static constexpr int kStartZoomLevel = 14;
     static constexpr int kNaviPointZoomLevel = 16;
     // Prompts are cut to this many characters: a longer one would hold the speech engine, and
@@ -146,6 +163,7 @@ class ZVNavViewController : public ZVBaseViewController,
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotateToInterfaceOrientation(int o) override;
     void didRotateFromInterfaceOrientation(int from) override;
     std::shared_ptr<NVMMapViewInternal> mapView();
 
@@ -186,8 +204,9 @@ class ZVNavViewController : public ZVBaseViewController,
     static std::optional<std::string> turnIconName(int type, int nFork, int idxFork, int turnTo);
     void setArriveTime();
     void changeArriveState();
-    void tapTurnType();
-    void touchViewEnd();
+    void changeArriveState(bool) override { changeArriveState(); }
+    void tapTurnType() override;
+    void touchViewEnd() override;
 
     // ---- reroutes, engine states, matched fixes ----
     void handleYawRoute(bool jamSwitch);
@@ -195,20 +214,138 @@ class ZVNavViewController : public ZVBaseViewController,
     void driveStateCallBack(int state, const std::string& message);
     void driveMapMatchCallback(const norvi::map::naviengine::Location_info_t& fix);
 
-    // ---- what the driver sees (minimal widgets) ----
+    // ---- the progress and loading bars ----
+    static constexpr double kBarSlideSeconds = 0.3;
+    const std::shared_ptr<QMNavigationProgressView>& navigationProgressBar();
     void showNavigationProgressBar();
     void hideNavigationProgressBar();
+    const std::shared_ptr<ZVActivityLoadingView>& navigationLoadingBar();
     void showNavigationLoadingBar(int type, const std::string& message);
     void hideNavigationLoadingBar();
+    void clearNavigationLoadingBar();
+
+    // ---- the junction picture ----
+    static constexpr double kGuideInSeconds = 0.25, kGuideOutSeconds = static_cast<double>(0.2f);
     void showRoadGuide(const std::string& path, int picSource, int picType, int distance,
                        const std::string& roadName);
     void hideRoadGuide();
+    bool roadGuideShowing() const;
+
+    // ---- map marks ----
     void mapZoomIn(int naviPointIndex);
     void mapZoomOut();
     void drawCameraOnMap(ZVNaviInfo::Point at, int speedLimit);
     void clearCameraOnMap();
     void drawNaviArrowOnMapWithIndexNaviPointInRoad(int index, bool isSinglePoint);
     void clearDirectOnMap();
+    uint8_t zoomActionComeFromWhere() const { return zoomActionComeFromWhere_; }
+    static constexpr int kCameraMarkTag = 4567;
+    std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
+        NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) override;
+    // A camera mark on the map: an engine-drawn view, or a point with a speed limit.
+    struct CameraMark {
+        std::shared_ptr<QMAnnotationView> view;
+        std::shared_ptr<NVMAnnotation> point;
+    };
+    const std::vector<CameraMark>& drawnCameraPointFeatures() const {
+        return drawnCameraPointFeatures_;
+    }
+    void drawWayPoints();
+    // The place is the user's home or work address.
+    static bool isHomeOrWork(const ZVPlace& place);
+    bool destinationTakesFavouriteButton() const { return destinationTakesFavouriteButton_; }
+
+    // ---- the control columns and the map's buttons ----
+    void configControlButtonsView();
+    void slideControl(ZVSlideControl& control, ui::Button& button) override;
+    void slideInComprehensiveView();
+    void slideOutComprehensiveView();
+    void slideInLocateView();
+    void slideOutLocateView();
+    void slideInScaleView();
+    void slideOutScaleView();
+    void clearSlideControls();
+    void onLocateButtonTouched(ui::Button& button);
+    void onTrafficButtonTouched(ui::Button& button);
+    void onCameraButtonTouched(ui::Button& button);
+    void scaleUpMap();
+    void scaleDownMap();
+    void configLocateButton();
+    const std::shared_ptr<ZVSlideControl>& comprehensiveControl() const {
+        return comprehensiveControl_;
+    }
+    const std::shared_ptr<ZVSlideControl>& divideControl() const { return divideControl_; }
+    const std::shared_ptr<ZVSlideControl>& locateControl() const { return locateControl_; }
+    const std::shared_ptr<ZVSlideControl>& scaleControl() const { return scaleControl_; }
+    bool hasCheckMapStateTimer() const { return checkMapStateTimer_ != nullptr; }
+    const std::shared_ptr<ZVToastView>& toastView() const { return toastView_; }
+    const std::string& locateButtonImage() const { return locateButtonImage_; }
+    // The level an automatic zoom-in goes to for the fitting level `l` at level `current` with
+    // the overlay's turn-arrow levels `range`; −1 for none.
+    static int autoZoomLevel(int l, int current, QMIndexRange range);
+
+    // ---- map view messages ----
+    void mapTapped(unsigned type);
+    void mapWillBeginDragging();
+    void mapDidEndDragging();
+    void mapDidEndZooming();
+    void mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal& map) override;
+    void mapViewWillBeginDragging(NVMMapViewInternal& map) override;
+    void mapViewDidEndDragging(NVMMapViewInternal& map) override;
+    void mapViewWillBeginZooming(NVMMapViewInternal& map) override;
+    void mapViewDidEndZooming(NVMMapViewInternal& map) override;
+    void mapViewDidDetectTapWithType(NVMMapViewInternal& map, unsigned type,
+                                     NVMMapPoint at) override;
+    void mapViewDidChangeUserTrackingMode(NVMMapViewInternal& map, int mode) override;
+    void mapViewDidUpdateUserLocation(NVMMapViewInternal& map, NVMUserLocation& location) override;
+    void mapViewWillStartLocatingUser(NVMMapViewInternal& map) override;
+    void mapViewDidFailToLocateUserWithError(NVMMapViewInternal& map,
+                                             const ns::Error& error) override;
+
+    // ---- orientation ----
+    void changeToLandscape();
+    void changeToPortrait();
+    void configControlButtonsViewWithLandscape();
+    void configControlButtonsViewWithPortrait();
+
+    // ---- the traffic bar ----
+    static constexpr int kTrafficBarBackgroundTag = 100101;
+    static constexpr int kTrafficBarDestinationTag = 100102;
+    void showTrafficBar(float unused, float percent);
+    void updateTrafficInfo();
+    void updateTrafficBarColor();
+    void updateTrafficBarColorWithPassedDistance();
+    void updateTrafficBarColorAfterYaw();
+    void updateLocationInTrafficBar(float fraction);
+    void stopHighLightTraffic();
+    // Places the position mark for the trip's driven fraction on the bar as laid out now.
+    void placeTrafficPassedMark();
+    const std::shared_ptr<ui::View>& trafficBarView() const { return trafficBarView_; }
+    const std::shared_ptr<ZVTrafficBarView>& trafficView() const { return trafficView_; }
+    const std::shared_ptr<ui::ImageView>& trafficPassedView() const { return trafficPassedView_; }
+    const std::vector<int>& trafficStatus() const { return trafficStatus_; }
+    const std::vector<float>& trafficValues() const { return trafficValues_; }
+
+    // ---- the jam-ahead notice ----
+    void driveTrafficGuidanceCallback(int level, int distance);
+    void showTrafficNotification(int metres, int level);
+    void updateTrafficNotification();
+    void dismissTrafficNofity();
+    void hideTrafficNotification();
+    int nextJamSegment(double metres) const;
+    int currentSegmentIndex(double metres) const;
+    int distanceToNextTrafficSegment() const { return disToNextJamSeg_ - distanceToStrat_; }
+    void clickTraffic() override;
+    const std::shared_ptr<ZVTrafficNotifyView>& trafficNotifyView() const {
+        return trafficNotifyView_;
+    }
+    int nextJamTrafficSegmentIndex() const { return nextJamTrafficSegmentIndex_; }
+    int currentTrafficSegmentIndex() const { return currentTrafficSegmentIndex_; }
+    // The size of map that holds `rect` with the vehicle at `user` centred across and at 0.3 of
+    // the height.
+    static NVMMapSize getMapSizeWithMapRect(const NVMMapRect& rect, NVMMapPoint user);
+    // The route line's points, each segment's first dropped after the first segment.
+    std::vector<NVMMapPoint> routeLinePoints() const;
 
     // ---- state, for the screen's owners and checks ----
     int timeToEnd() const { return timeToEnd_; }
@@ -248,9 +385,11 @@ class ZVNavViewController : public ZVBaseViewController,
     // The camera mark and turn arrow the map would show (none when cleared).
     const std::optional<ZVNaviInfo::Point>& cameraMark() const { return cameraMark_; }
     const std::optional<int>& turnArrowIndex() const { return turnArrowIndex_; }
-    const std::shared_ptr<ZVNavProgressView>& progressView() const { return progressView_; }
-    const std::shared_ptr<ZVNavLoadingBar>& loadingBar() const { return loadingBar_; }
-    const std::shared_ptr<ZVNavRoadGuideView>& roadGuideView() const { return roadGuideView_; }
+    const std::shared_ptr<QMNavigationProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<ZVActivityLoadingView>& loadingBar() const { return loadingBar_; }
+    const std::shared_ptr<ZVRoadGuideView>& roadGuideView() const { return roadGuideView_; }
+    // The turn icon's picture name, as last shown.
+    const std::string& driveHintName() const { return driveHintName_; }
     const std::shared_ptr<ui::Button>& exitButton() const { return btnExitNav_; }
     const std::shared_ptr<ZVNavAudioPlayer>& audioPlayer() const { return navAudioPlayer_; }
     norvi::map::naviengine::NaviControl_t* naviCtrl() const { return naviCtrl_; }
@@ -280,6 +419,12 @@ class ZVNavViewController : public ZVBaseViewController,
     void beginSpeech();
     void endSpeech();
     void releaseSpeechAfterFailedStart();
+    void showButtonToast(const std::string& text, double seconds);
+    void refreshScaleButtons(int level);
+    void renewCheckMapStateTimer();
+    void layoutTrafficBar(double x, double y, double height);
+    void placeToast(bool toLandscape);
+    void placeColumns(double y);
 
     std::weak_ptr<norvi::map::naviengine::NaviEngine> naviEngine_;
     norvi::map::naviengine::NaviControl_t* naviCtrl_ = nullptr;
@@ -313,9 +458,31 @@ class ZVNavViewController : public ZVBaseViewController,
     std::optional<int> turnArrowIndex_;
     std::vector<uint64_t> observers_;
     std::shared_ptr<ui::Button> btnExitNav_;
-    std::shared_ptr<ZVNavProgressView> progressView_;
-    std::shared_ptr<ZVNavLoadingBar> loadingBar_;
-    std::shared_ptr<ZVNavRoadGuideView> roadGuideView_;
+    std::shared_ptr<QMNavigationProgressView> progressView_;
+    std::shared_ptr<ZVActivityLoadingView> loadingBar_;
+    std::shared_ptr<ZVRoadGuideView> roadGuideView_;
+    bool roadGuideHiding_ = false;
+    std::string driveHintName_;
+    uint8_t zoomActionComeFromWhere_ = 0;
+    std::shared_ptr<ZVSlideControl> comprehensiveControl_, divideControl_, locateControl_,
+        scaleControl_;
+    std::shared_ptr<ui::Button> locateButton_;
+    std::string locateButtonImage_;
+    std::vector<CameraMark> drawnCameraPointFeatures_;
+    bool destinationTakesFavouriteButton_ = false;
+    std::shared_ptr<ZVToastView> toastView_;
     std::shared_ptr<ZVNavTrafficRefresh> trafficRefresh_;
     std::shared_ptr<ZVNavBackgroundGuidance> background_;
+    // The traffic bar.
+    std::shared_ptr<ui::View> trafficBarView_;
+    std::shared_ptr<ZVTrafficBarView> trafficView_;
+    std::shared_ptr<ui::ImageView> trafficPassedView_;
+    std::vector<int> trafficStatus_;
+    std::vector<float> trafficValues_;
+    float trafficPassedSet_ = 0;
+    // The jam-ahead notice.
+    std::shared_ptr<ZVTrafficNotifyView> trafficNotifyView_;
+    int disToNextJamSeg_ = 0;
+    int nextJamTrafficSegmentIndex_ = 0;
+    int currentTrafficSegmentIndex_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "Common/Log/WebLogger.h"
 #include "app/Guidance/ZVNavBridge.h"
 #include "app/Guidance/ZVNavViewController.h"
-#include "app/Guidance/ZVNavWidgets.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Timer.h"
@@ -79,7 +78,7 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
     timeToEnd_ = r.timeToEnd / 1000;
     if (isFirstNavInfo()) {
         showNavigationProgressBar();
-        if (progressView_) progressView_->setTimeToEnd(timeToEnd_);
+        navigationProgressBar()->setTimeToEnd(timeToEnd_);
         setIsFirstNavInfo(false);
         sendLog(1401);
     }
@@ -103,17 +102,27 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
     // 0 / 0 at the very start is no progress, not NaN.
     const int trip = allDistance_ + distanceToEnd_;
     trafficBarPosition_ = trip > 0 ? float(allDistance_) / float(trip) : 0.0f;
+    updateLocationInTrafficBar(trafficBarPosition_);
+    updateTrafficBarColorWithPassedDistance();
     if (allDistance_ > kMoreThanMetres)
         if (auto d = delegate()) d->navMoreThan100m();
     hideNavigationLoadingBar();
+    if (trafficNotifyView_) {
+        if (distanceToNextTrafficSegment() > kJamNearMetres) {
+            updateTrafficNotification();
+        } else {
+            dismissTrafficNofity();
+            stopHighLightTraffic();
+        }
+    }
 
     const std::string garmin = r.garmin.value_or("");
     if (garmin.empty() || dragMapWhenGarmin_) {
         if (garmin.empty()) dragMapWhenGarmin_ = false;
         hideRoadGuide();
         showNavigationProgressBar();
-        if (progressView_) {
-            ZVNavProgressView& p = *progressView_;
+        {
+            QMNavigationProgressView& p = *navigationProgressBar();
             p.setProgress(r.percent);
             std::string road = r.nextRoadName.value_or("");
             if (road.empty()) road = kUnnamedRoad;
@@ -123,7 +132,8 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
             p.setLeftTurnDistance(r.distToNaviPoint);
             if (const auto icon = turnIconName(r.type, r.nFork, r.idxFork, r.turnTo)) {
                 if (auto image = gfx::Image::named(*icon)) {
-                    p.setDriveHintImage(*icon, std::move(image));
+                    driveHintName_ = *icon;
+                    p.setDriveHintImage(std::move(image));
                     p.setTurnIndexNumber(r.type == 2
                                              ? std::optional<std::string>(std::to_string(r.idxFork))
                                              : std::nullopt);
@@ -144,7 +154,7 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
 }
 
 void ZVNavViewController::setArriveTime() {
-    if (progressView_) progressView_->setTimeToEnd(timeToEnd_);
+    navigationProgressBar()->setTimeToEnd(timeToEnd_);
 }
 
 void ZVNavViewController::changeArriveState() {
@@ -165,45 +175,4 @@ void ZVNavViewController::tapTurnType() {
 void ZVNavViewController::touchViewEnd() {
     hideRoadGuide();
     dragMapWhenGarmin_ = true;
-}
-
-void ZVNavViewController::showNavigationProgressBar() {
-    if (progressView_) progressView_->setHidden(false);
-}
-void ZVNavViewController::hideNavigationProgressBar() {
-    if (progressView_) progressView_->setHidden(true);
-}
-void ZVNavViewController::showNavigationLoadingBar(int type, const std::string& message) {
-    if (!loadingBar_) return;
-    loadingBar_->setMessage(type, message);
-    loadingBar_->setHidden(false);
-}
-void ZVNavViewController::hideNavigationLoadingBar() {
-    if (loadingBar_) loadingBar_->setHidden(true);
-}
-void ZVNavViewController::showRoadGuide(const std::string& path, int, int, int distance,
-                                        const std::string& roadName) {
-    if (roadGuideView_ && roadGuideView_->show(path, distance, roadNameTextToShowText(roadName)))
-        roadGuideView_->setHidden(false);
-}
-void ZVNavViewController::hideRoadGuide() {
-    if (roadGuideView_) roadGuideView_->setHidden(true);
-}
-void ZVNavViewController::mapZoomIn(int) {
-    if (auto map = mapView()) map->setLevel(kNaviPointZoomLevel, true);
-}
-void ZVNavViewController::mapZoomOut() {
-    if (auto map = mapView()) map->setLevel(kStartZoomLevel, true);
-}
-void ZVNavViewController::drawCameraOnMap(ZVNaviInfo::Point at, int) {
-    cameraMark_ = at;
-}
-void ZVNavViewController::clearCameraOnMap() {
-    cameraMark_.reset();
-}
-void ZVNavViewController::drawNaviArrowOnMapWithIndexNaviPointInRoad(int index, bool) {
-    turnArrowIndex_ = index;
-}
-void ZVNavViewController::clearDirectOnMap() {
-    turnArrowIndex_.reset();
 }

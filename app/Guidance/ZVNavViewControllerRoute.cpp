@@ -107,6 +107,8 @@ void ZVNavViewController::handleYawRoute(bool jamSwitch) {
     showRoutes();
     const int trip = allDistance_ + static_cast<int>(route->distance);
     trafficBarPosition_ = trip > 0 ? float(allDistance_) / float(trip) : 0.0f;
+    dismissTrafficNofity();
+    updateTrafficBarColorAfterYaw();
     mapZoomOut();
     if (trafficRefresh_) {
         trafficRefresh_->setTrafficInfo(traffic);
@@ -122,7 +124,10 @@ void ZVNavViewController::showRoutes() {
             if (pin) map->removeAnnotationView(pin);
         if (driveRouteOverlayView) map->removeOverlayView(driveRouteOverlayView);
     }
+    driveRouteOverlayView.reset();
     if (!routeInfo) return;
+    drawWayPoints();
+    ZVNavTrafficRefresh::joinPointRanges(trafficInfo, routeLinePoints().size());
     driveRouteOverlayView = ZVMakeRouteOverlay(*routeInfo, trafficInfo, map);
     if (map && driveRouteOverlayView) map->addOverlayView(driveRouteOverlayView);
 }

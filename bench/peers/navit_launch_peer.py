@@ -11,8 +11,10 @@ the outline the build writes (build/samplecity/storage/samplecity.outline), conv
 OSM XML and by Navit's maptool to its binfile. zuvo launches on a home that has seen the first
 launch's slides (primed once headless), serving the city the build wrote; its own report of the
 complete home page (--report-launch, on the same monotonic clock: the map and the cards drawn and
-the map still) is printed beside the screen's figure, which also waits for the weather card's
-text (the page asks for the weather once the first position fix is there, retrying each second).
+the map still) is printed beside two screen figures: the home page complete but for the weather
+card's text, and the same with the text. The page appears before the map starts locating, so it
+asks for the weather at its one-second retry after the first fix: the text follows the page by
+about a second by design, and the first figure is the one set against Navit's map.
 
     bench/peers/navit_launch_peer.py [--build build] [--runs 5] [--out out/bench]
 """
@@ -40,6 +42,22 @@ DLON, DLAT = 0.05749155 / 6400, 0.05781622 / 6400
 # Share of sampled pixels that may differ from the finished screen (a blinking marker).
 TOLERANCE = 0.003
 SAMPLE_STRIDE = 4 * 29  # every 29th pixel's blue byte
+# zuvo's weather card on the screen, in pixels (x0, y0, x1, y1): 210 x 120 points at twice the
+# scale, below the 20-point status bar, in the 640 x 960 window that SDL centres on the screen.
+ZUVO_WINDOW_X, ZUVO_WINDOW_Y = (SCREEN_W - 640) // 2, (SCREEN_H - 960) // 2
+WEATHER_CARD = (ZUVO_WINDOW_X, ZUVO_WINDOW_Y + 40, ZUVO_WINDOW_X + 420, ZUVO_WINDOW_Y + 280)
+
+
+def outside(box):
+    """The sample positions that fall outside `box` on the screen."""
+    x0, y0, x1, y1 = box
+    keep = []
+    for i in range(SCREEN_W * SCREEN_H // (SAMPLE_STRIDE // 4) + 1):
+        pixel = i * (SAMPLE_STRIDE // 4)
+        x, y = pixel % SCREEN_W, pixel // SCREEN_W
+        if y < SCREEN_H and not (x0 <= x < x1 and y0 <= y < y1):
+            keep.append(i)
+    return keep
 
 HIGHWAY = {"elevated": "motorway", "highway": "trunk", "road": "primary",
            "road_minor": "residential", "road_oneway": "residential", "lane": "service",
@@ -200,10 +218,16 @@ def write_png(path, bgrx, width=640, height=960):
                 chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
-def differs(a, b):
-    limit = int(len(a) * TOLERANCE)
+def differs(a, b, keep=None):
+    """Whether more than the tolerance of the samples (or of those at `keep`) differ."""
+    if keep is None:
+        pairs = zip(a, b)
+        limit = int(len(a) * TOLERANCE)
+    else:
+        pairs = ((a[i], b[i]) for i in keep)
+        limit = int(len(keep) * TOLERANCE)
     count = 0
-    for p, q in zip(a, b):
+    for p, q in pairs:
         if p != q:
             count += 1
             if count > limit:
@@ -211,11 +235,11 @@ def differs(a, b):
     return False
 
 
-def complete_time(frames, final):
-    """The first capture time from which every capture looks like `final`."""
+def complete_time(frames, final, keep=None):
+    """The first capture time from which every capture looks like `final` (at `keep`)."""
     when = None
     for t, sample, _ in reversed(frames):
-        if differs(sample, final):
+        if differs(sample, final, keep):
             break
         when = t
     return when
@@ -263,7 +287,7 @@ def navit_run(config, home, screen, seconds, picture=None):
     return None if done is None else done - start
 
 
-def zuvo_run(zuvo, home, screen, seconds):
+def zuvo_run(zuvo, home, screen, seconds, page_samples):
     env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
     start, frames, lines, arrivals, _ = watch(
         [zuvo, "--report-launch"], env, screen,
@@ -271,7 +295,7 @@ def zuvo_run(zuvo, home, screen, seconds):
         or t > seconds)
     report = next((l.strip() for l in lines if l.startswith("launch:")), None)
     if report is None:
-        return None, None, "no report"
+        return None, None, None, "no report"
     own = float(report.split("monotonic ")[1].split(" ")[0]) - start
     # The home page stands still for a second before the report, and the window closes right
     # after it: the captures that ended before the report's line came are the finished screen
@@ -279,7 +303,9 @@ def zuvo_run(zuvo, home, screen, seconds):
     arrived = arrivals[next(i for i, l in enumerate(lines) if l.startswith("launch:"))]
     frames = [f for f in frames if f[2] < arrived]
     done = complete_time(frames, frames[-1][1]) if frames else None
-    return (None if done is None else done - start), own, report
+    page = complete_time(frames, frames[-1][1], page_samples) if frames else None
+    return ((None if page is None else page - start), (None if done is None else done - start),
+            own, report)
 
 
 def main():
@@ -317,25 +343,39 @@ def main():
         subprocess.run([zuvo, "--headless", "--script", prime, "--out", work],
                        env=dict(os.environ, ZUVO_HOME=home), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        navit_times, zuvo_times, zuvo_own = [], [], []
+        page_samples = outside(WEATHER_CARD)
+        navit_times, zuvo_times, zuvo_weather, zuvo_own = [], [], [], []
         for run in range(args.runs):
             t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds,
                           os.path.join(args.out, "navit-map.png") if run == 0 else None)
             if t is not None:
                 navit_times.append(t)
-            screen_t, own, report = zuvo_run(zuvo, home, screen, args.seconds)
+            page_t, screen_t, own, report = zuvo_run(zuvo, home, screen, args.seconds,
+                                                     page_samples)
+            if page_t is not None:
+                zuvo_times.append(page_t)
             if screen_t is not None:
-                zuvo_times.append(screen_t)
+                zuvo_weather.append(screen_t)
             if own is not None:
                 zuvo_own.append(own)
-            print("run %d: navit %s s, zuvo %s s on the screen (%s)"
-                  % (run + 1, "%.3f" % t if t is not None else "-",
-                     "%.3f" % screen_t if screen_t is not None else "-", report))
+
+            def shown(x):
+                return "%.3f" % x if x is not None else "-"
+
+            print("run %d: navit %s s, zuvo %s s on the screen, %s s with the weather text (%s)"
+                  % (run + 1, shown(t), shown(page_t), shown(screen_t), report))
         if not navit_times or not zuvo_times:
             sys.exit("no complete launch measured")
+
+        def spread(xs):
+            return "%.3f-%.3f" % (min(xs), max(xs))
+
         nm, zm = statistics.median(navit_times), statistics.median(zuvo_times)
-        print("median launch to a complete map: navit %.3f s, zuvo %.3f s (its own report "
-              "%.3f s); zuvo / navit = %.2f" % (nm, zm, statistics.median(zuvo_own), zm / nm))
+        print("median launch to a complete map: navit %.3f s (%s), zuvo %.3f s (%s; with the "
+              "weather text %.3f s, its own report %.3f s); zuvo / navit = %.2f"
+              % (nm, spread(navit_times), zm, spread(zuvo_times),
+                 statistics.median(zuvo_weather) if zuvo_weather else float("nan"),
+                 statistics.median(zuvo_own), zm / nm))
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -1,5 +1,7 @@
 #include "platform/loc/Feed.h"
 
+#include <utility>
+
 #include "platform/loc/LocationManager.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -38,13 +40,13 @@ bool Feed::playFile(const std::string& path, const MapToLonLat& toLonLat) {
                          " fixes before it");
     }
     if (track.fixes.empty()) return false;
-    play(track);
+    play(std::move(track));
     return true;
 }
 
-void Feed::play(const Track& track) {
+void Feed::play(Track track) {
     stop();
-    track_ = track;
+    track_ = std::move(track);
     next_ = 0;
     delivered_ = 0;
     startMonotonic_ = ns::Clock::monotonic();

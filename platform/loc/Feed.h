@@ -18,7 +18,7 @@ class Feed {
     // Picks the format from the extension (.gpx, .csv, else fix log lines). False when the
     // file cannot be read or holds no fix.
     bool playFile(const std::string& path, const MapToLonLat& toLonLat = {});
-    void play(const Track& track);
+    void play(Track track);
     void stop();
     bool isPlaying() const;
     // Fixes delivered since the last play.

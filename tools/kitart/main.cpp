@@ -929,6 +929,50 @@ std::vector<Picture> mapButtonPictures() {
     };
 }
 
+// The guidance screen's bars and panels: the top bar and its progress strip, the traffic bar's
+// frame, position mark and destination, the jam notice, the junction picture's background, road
+// sign and turn-distance column, and the camera marks on the map.
+std::vector<Picture> guidanceScreenPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color amber = hex(0xEDA355);
+    const Color blue = hex(0x2A82E4);
+    return {
+        {"navigation_bar_bg", 320, 86, {gradient(320, 86, 0xFFFFFF, 0xF1F4EE)}},
+        {"navigation_bar_bg_horizen", 480, 86, {gradient(480, 86, 0xFFFFFF, 0xF1F4EE)}},
+        {"navigation_progress", 320, 51, {gradient(320, 51, 0xE4F3D6, 0xC9E8AE)}},
+        {"navigation_progress_horizen", 480, 86, {gradient(480, 86, 0xE4F3D6, 0xC9E8AE)}},
+        {"navheader_bottom",
+         10,
+         25,
+         {gradient(10, 25, 0xF6F7F4, 0xE9ECE5), line({0, 0.5, 10, 0.5}, hex(0xD5DACF), 1)}},
+        {"traffic_bar_bg", 17, 221, {roundRect(0.5, 0.5, 16, 220, 6, white, hex(0xB8C0C6), 1)}},
+        {"traffic_bar_passed", 21, 7, {roundRect(0.5, 0.5, 20, 6, 3, blue, white, 1)}},
+        {"dest_icon",
+         21,
+         21,
+         {circle(10.5, 10.5, 10, hex(0xE53935)), circle(10.5, 10.5, 4, white)}},
+        {"traffic_notify_bg",
+         155,
+         35,
+         {roundRect(0.5, 0.5, 154, 34, 8, hex(0xFFFFFF, 0.96), hex(0xC9CDD1), 1)}},
+        {"pattern_bg", 60, 60, {gradient(60, 60, 0x34414D, 0x222B33)}},
+        {"navigation_signs", 60, 59, {roundRect(1, 1, 58, 57, 6, hex(0x1F6E43), white, 2)}},
+        {"navigation_turndistancebar_bg", 19, 30, {roundRect(0.5, 0.5, 18, 29, 5, hex(0x3A3A3A))}},
+        {"navigation_turndistancebar_internal", 14, 10, {roundRect(0, 0, 14, 10, 2, amber)}},
+        {"navigation_turndistancebar_head", 14, 4, {roundRect(0, 0, 14, 4, 2, amber)}},
+        {"navigation_turndistancebar_bottom", 14, 4, {roundRect(0, 0, 14, 4, 2, amber)}},
+        {"navi_camera",
+         44,
+         44,
+         {circle(22, 22, 13, blue), roundRect(14, 17, 12, 10, 2, white),
+          polygon({26, 20, 31, 17, 31, 27, 26, 24}, white)}},
+        {"navi_speeding_remind",
+         58,
+         32,
+         {circle(29, 16, 15, hex(0xE53935)), circle(29, 16, 11.5, white)}},
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -943,6 +987,7 @@ int main(int argc, char** argv) {
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (auto& p : guidancePictures()) all.push_back(std::move(p));
+    for (auto& p : guidanceScreenPictures()) all.push_back(std::move(p));
     for (auto& p : voicePictures()) all.push_back(std::move(p));
     for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (auto& p : mapButtonPictures()) all.push_back(std::move(p));

@@ -17,6 +17,7 @@
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
+#include "app/Kit/ZVAlertView.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityDrive.h"
@@ -119,7 +121,8 @@ ZuvoApp::~ZuvoApp() {
     shutDown();
 }
 
-bool ZuvoApp::prepare(bool manualClock, std::string* error) {
+bool ZuvoApp::prepare(bool manualClock, std::string* error,
+                      const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
     ns::paths::ensureSandbox();
@@ -159,6 +162,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error) {
         if (error) *error = "cannot start the loopback services";
         return false;
     }
+    if (threadsStarted) threadsStarted();
     api_->installCannedReplies();
     // Routes, places, suggestions, geocoding and weather come from the city itself.
     net_ = std::move(cityNet).get();
@@ -241,7 +245,7 @@ void ZuvoApp::launch() {
     ui::web::test::setPage(ZVRecommendViewController::recommendAppsPageURL(),
                            {FakeApi::recommendPageText(), "", std::nullopt});
     if (auto& map = delegate_->mapView(); map && !saved) {
-        const auto centre = city_->anchor("centre").value_or(ZuvoPosition::defaultFix());
+        const auto centre = city_->anchor("centre").value_or(standingSpot());
         map->setCenterCoordinateLevel({centre.first, centre.second}, 15, false);
     }
     // The speech packages are built beside the program (or in the build tree), not kept with
@@ -298,6 +302,40 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
     advance(3);
     settle(10);
     shoot("start");
+    // Once into the trip, the guidance screen in both orientations: in portrait with its
+    // progress bar, traffic bar and button columns, in landscape with a junction picture.
+    constexpr int kScreenShotMetres = 600;
+    bool screenShots = false;
+    const auto shootScreen = [&] {
+        const auto& screen = trip_->screen();
+        // The upgrade offer may come up only once the drive has begun: "取消" closes it.
+        if (ui::Window* window = keyWindow()) {
+            for (const auto& v : window->subviews())
+                if (dynamic_cast<ZVAlertView*>(v.get())) {
+                    tap(98, 294);
+                    advance(0.5);
+                    break;
+                }
+        }
+        screen->showControlView();
+        advance(0.5);
+        snapshot(outDir + "/" + name + "-portrait.png");
+        ui::test::rotate(ui::orientation::kLandscapeRight);
+        advance(1);
+        const std::string picture = ns::paths::caches() + "/demo-junction.png";
+        if (ZuvoGuidedTrip::writeJunctionPicture(picture)) {
+            // Laid out at once: the next guidance update takes a picture no engine gave away.
+            ui::View::setAnimationsEnabled(false);
+            screen->showRoadGuide(picture, 1, 1, std::max(50, screen->distanceToEnd() % 400),
+                                  "湖东路");
+            ui::View::setAnimationsEnabled(true);
+        }
+        snapshot(outDir + "/" + name + "-landscape.png");
+        screen->hideRoadGuide();
+        advance(0.5);
+        ui::test::rotate(ui::orientation::kPortrait);
+        advance(0.5);
+    };
     constexpr double kLongestTripSeconds = 3600, kShotEverySeconds = 90;
     double since = 0;
     constexpr int kArrivingMetres = 150;
@@ -307,6 +345,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         advance(1);
         if (trip_->ended()) break;
         const auto& screen = trip_->screen();
+        if (!screenShots && screen && screen->allDistance() > kScreenShotMetres) {
+            screenShots = true;
+            shootScreen();
+            continue;
+        }
         if (!arriving && screen && screen->allDistance() > 0 &&
             screen->distanceToEnd() < kArrivingMetres) {
             arriving = true;
@@ -327,6 +370,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         return false;
     }
     return true;
+}
+
+std::pair<double, double> ZuvoApp::standingSpot() const {
+    // The city in hand has the spot: reading the city again would hold the launch up.
+    return city_ ? city_->anchor("minorRoad").value_or(CityXY{}) : ZuvoPosition::defaultFix();
 }
 
 std::pair<double, double> ZuvoPosition::defaultFix() {
@@ -384,9 +432,14 @@ loc::Location fixAt(double x, double y, double t, double course, double speed) {
 }
 
 loc::Track standing(std::pair<double, double> at) {
+    // One conversion for all: the launch waits for the track.
+    loc::Location fix = fixAt(at.first, at.second, 0, -1, 0);
     loc::Track track;
-    for (int i = 0; i < kStandingFixes; ++i)
-        track.fixes.push_back(fixAt(at.first, at.second, i, -1, 0));
+    track.fixes.reserve(kStandingFixes);
+    for (int i = 0; i < kStandingFixes; ++i) {
+        fix.timestamp = i;
+        track.fixes.push_back(fix);
+    }
     return track;
 }
 
@@ -426,7 +479,7 @@ void ZuvoApp::startPosition() {
             [[fallthrough]];
         }
         case ZuvoPosition::kFixed:
-            feed.play(standing(ZuvoPosition::defaultFix()));
+            feed.play(standing(standingSpot()));
             return;
     }
 }

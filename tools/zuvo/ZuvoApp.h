@@ -65,8 +65,10 @@ class ZuvoApp {
     ZuvoApp& operator=(const ZuvoApp&) = delete;
 
     // Everything before the launch; false with the reason when a service cannot start or the
-    // city cannot be written. `manualClock` for headless runs.
-    bool prepare(bool manualClock, std::string* error);
+    // city cannot be written. `manualClock` for headless runs. `threadsStarted` runs as soon
+    // as the services' threads are running.
+    bool prepare(bool manualClock, std::string* error,
+                 const std::function<void()>& threadsStarted = {});
     // Before prepare: the fixes the application gets (none unless set).
     void setPosition(ZuvoPosition position) { position_ = std::move(position); }
     void launch();
@@ -123,6 +125,8 @@ class ZuvoApp {
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
     ZuvoPosition position_;
     void startPosition();
+    // ZuvoPosition::defaultFix() from the city already loaded.
+    std::pair<double, double> standingSpot() const;
     std::shared_ptr<ZuvoAppDelegate> delegate_;
     bool manualClock_ = false;
     std::function<void()> frameHook_;

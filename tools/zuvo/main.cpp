@@ -82,25 +82,33 @@ int windowed(const std::string& screenshot, bool reportLaunch,
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
-    // Loading and setting up the GL driver is the longest single step of a launch; it runs
-    // beside the services' start and the application's launch instead of at the first frame.
-    std::jthread warmUp([] { gl::Context::create(1, 1); });
     tools::ZuvoApp app;
     app.setPosition(position);
     std::string error;
-    if (!app.prepare(false, &error)) {
+    // Loading and setting up the GL driver is the longest single step of a launch; it runs
+    // beside the rest of the set-up and the application's launch instead of at the first frame.
+    // The home page's full-screen pictures are decoded meanwhile too (the page would decode
+    // them at its load otherwise). The driver's loading holds the dynamic loader's lock, which
+    // every new thread takes as well: both threads start once the services' threads run, so
+    // that no thread start waits for the driver.
+    std::jthread warmUp, pictures;
+    const bool prepared = app.prepare(false, &error, [&warmUp, &pictures] {
+        pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
+        warmUp = std::jthread([] {
+            gl::Context::create(1, 1);
+            // What the set-up left free in this thread's own malloc arena goes back, here
+            // rather than on the launch's path.
+            ::malloc_trim(0);
+        });
+    });
+    if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
         return 1;
     }
-    // The home page's full-screen pictures are decoded while the desktop window opens (the
-    // desktop's own set-up is long, and the page would decode them at its load otherwise).
-    std::jthread pictures([] { ZVNewHomePageViewController::preloadPictures(); });
     auto host = ui::WindowHost::open(nullptr, &error);
-    pictures.join();
+    if (pictures.joinable()) pictures.join();
     app.launch();
-    // What the set-up left free in the warm-up thread's own malloc arena goes back.
-    warmUp.join();
-    ::malloc_trim(0);
+    if (warmUp.joinable()) warmUp.join();
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;

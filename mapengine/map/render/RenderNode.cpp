@@ -137,12 +137,12 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_RESCALE_NORMAL);
-    glEnable(GL_DEPTH_TEST);
+    // No depth test: each face covers what was drawn before it, and nothing tests against the
+    // buildings' depth afterwards, so writing it was only work for every fragment.
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glDepthFunc(GL_ALWAYS);
     glFrontFace(GL_CCW);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const GLfloat ambient[] = {0.52f, 0.52f, 0.52f, 0.8f};
@@ -161,7 +161,6 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     glNormalPointer(GL_FLOAT, 0, normals.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 3));
     glPopMatrix();
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_RESCALE_NORMAL);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);

@@ -6,11 +6,13 @@
 #include <deque>
 #include <mutex>
 
-#include "app/Guidance/ZVNavWidgets.h"
+#include "app/Guidance/QMNavigationProgressView.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "naviengine/src/guidance/Player.h"
 #include "naviengine/src/session/NaviSession.h"
+#include "platform/ui/Label.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
 #include "tests/app/Guidance/SpeechSupport.h"
 #include "tools/citynet/CityDrive.h"
@@ -94,6 +96,13 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
     ASSERT_NE(session, nullptr);
 
     bool sawLoadingBar = false;
+    // Looked at as each engine state is handled (the screen observes first): under load the
+    // next guidance update may hide the bar again before the loop below looks.
+    auto stateWatcher = ns::NotificationCenter::defaultCenter().addObserver(
+        kNotifyStateCallback, nullptr, [&](const ns::Notification&) {
+            sawLoadingBar =
+                sawLoadingBar || (screen->loadingBar() && !screen->loadingBar()->isHidden());
+        });
     int busyAfterPromptEnds = 0;
     double t = ns::Clock::now();
     tools::DriveFix last;
@@ -112,7 +121,8 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
         // before the clock moves on.
         dispatch::test::waitIdle(30);
         runFor(1.0);
-        sawLoadingBar = sawLoadingBar || !screen->loadingBar()->isHidden();
+        sawLoadingBar =
+            sawLoadingBar || (screen->loadingBar() && !screen->loadingBar()->isHidden());
         // Busy with nothing playing and nothing being synthesised: a prompt that never ended.
         // (A prompt just handed over is busy before the main thread has seen it: one more turn.)
         // A prompt being handed over is busy before its notification is posted: the player's
@@ -135,6 +145,7 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
         }
     }
     ns::NotificationCenter::defaultCenter().remove(promptRecorder);
+    ns::NotificationCenter::defaultCenter().remove(stateWatcher);
 
     // Arrival: the route screen hears it with the arrival flag, and the engine was not paused.
     EXPECT_EQ(routeScreen->exits, 1);

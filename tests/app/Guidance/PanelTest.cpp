@@ -2,7 +2,7 @@
 // junction picture.
 #include <cmath>
 
-#include "app/Guidance/ZVNavWidgets.h"
+#include "app/Guidance/QMNavigationProgressView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Bundle.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
@@ -28,7 +28,7 @@ class Panel : public GuidanceTest {
         r.nextRoadName = "长安街";
         return r;
     }
-    ZVNavProgressView& panel() { return *panelScreen->progressView(); }
+    QMNavigationProgressView& panel() { return *panelScreen->navigationProgressBar(); }
     static int64_t unposted() {
         return ns::UserDefaults::standard().integer(kUnpostNavRecordDistanceKey);
     }
@@ -127,7 +127,7 @@ TEST_F(Panel, ThePanelShowsRoadTurnAndRoundaboutExit) {
     panelScreen->handleNavInfo(r);
     EXPECT_FALSE(panel().isHidden());
     EXPECT_EQ(panel().enteringRoad(), "无名道路");
-    EXPECT_EQ(panel().driveHintImageName(), "navi_island");
+    EXPECT_EQ(panelScreen->driveHintName(), "navi_island");
     EXPECT_EQ(panel().turnIndexNumber().value_or(""), "3");
     EXPECT_EQ(panel().leftTurnDistance(), 320);
     EXPECT_EQ(panel().distanceToDest(), 3000);
@@ -136,11 +136,11 @@ TEST_F(Panel, ThePanelShowsRoadTurnAndRoundaboutExit) {
     r.nextRoadName = "Ｇ4";
     panelScreen->handleNavInfo(r);
     EXPECT_EQ(panel().enteringRoad(), "G4");
-    EXPECT_EQ(panel().driveHintImageName(), "navi_island");
+    EXPECT_EQ(panelScreen->driveHintName(), "navi_island");
     EXPECT_EQ(panel().turnIndexNumber().value_or(""), "3");
     r.turnTo = 2;
     panelScreen->handleNavInfo(r);
-    EXPECT_EQ(panel().driveHintImageName(), "navi_left");
+    EXPECT_EQ(panelScreen->driveHintName(), "navi_left");
     EXPECT_FALSE(panel().turnIndexNumber().has_value());
 }
 
@@ -151,19 +151,21 @@ TEST_F(Panel, AJunctionPictureReplacesThePanelUntilTouched) {
     r.garmin = picture;
     panelScreen->handleNavInfo(r);
     EXPECT_TRUE(panel().isHidden());
-    EXPECT_FALSE(panelScreen->roadGuideView()->isHidden());
+    EXPECT_TRUE(panelScreen->roadGuideShowing());
     panelScreen->touchViewEnd();
-    EXPECT_TRUE(panelScreen->roadGuideView()->isHidden());
+    runFor(0.3);
+    EXPECT_FALSE(panelScreen->roadGuideShowing());
     panelScreen->handleNavInfo(r);
-    EXPECT_TRUE(panelScreen->roadGuideView()->isHidden()) << "dismissed pictures stay away";
+    EXPECT_FALSE(panelScreen->roadGuideShowing()) << "dismissed pictures stay away";
     EXPECT_FALSE(panel().isHidden());
     panelScreen->handleNavInfo(record(2900));
     EXPECT_FALSE(panelScreen->dragMapWhenGarmin());
     panelScreen->handleNavInfo(r);
-    EXPECT_FALSE(panelScreen->roadGuideView()->isHidden());
+    EXPECT_TRUE(panelScreen->roadGuideShowing());
 }
 
 TEST_F(Panel, MapMarksFollowTheRecordsStates) {
+    ns::UserDefaults::standard().setBool(kShowCameraKey, true);
     auto r = record(3000);
     r.iCameraState = 1;
     r.cameraPoint = {10, 20};

@@ -1,9 +1,11 @@
 // The session frame: the option word, starting or resuming the engine, a failed start, the
 // controls on a tap, replay mode, the two ways guidance ends, the engine's states and reroutes.
-#include "app/Guidance/ZVNavWidgets.h"
+#include "app/Guidance/QMNavigationProgressView.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
 
 using guidance_test::GuidanceTest;
@@ -111,13 +113,13 @@ TEST_F(Session, EngineStatesShowTheLoadingBarUntilTheNextUpdate) {
     info[kNavCallBackStateMsg] = "已偏离路线，正在重新规划";
     post(kNotifyStateCallback, info);
     EXPECT_FALSE(screen->loadingBar()->isHidden());
-    EXPECT_EQ(screen->loadingBar()->message(), "已偏离路线，正在重新规划");
-    EXPECT_TRUE(screen->progressView()->isHidden());
+    EXPECT_EQ(screen->loadingBar()->textLabel().text(), "已偏离路线，正在重新规划");
+    EXPECT_TRUE(screen->navigationProgressBar()->isHidden());
     Json::Value record(Json::objectValue);
     record[kNavCallBackNavinfo] = ZVNaviInfo().toUserInfo();
     post(kNotifyNaviInfoCallback, record);
     EXPECT_TRUE(screen->loadingBar()->isHidden());
-    EXPECT_FALSE(screen->progressView()->isHidden());
+    EXPECT_FALSE(screen->navigationProgressBar()->isHidden());
     // A state without a message changes nothing.
     info[kNavCallBackStateMsg] = "";
     post(kNotifyStateCallback, info);

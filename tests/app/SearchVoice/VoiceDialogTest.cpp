@@ -86,6 +86,15 @@ class VoiceDialog : public ::testing::Test {
         ASSERT_TRUE(dialog_.speechControl());
     }
 
+    // A reply as the speech control gives it, once its listening is over: the microphone's
+    // silence no longer reaches the dialog, which would otherwise end a word list on a loaded
+    // machine while a name search waits for its answer.
+    void replyAfterListening(const std::string& body) {
+        dialog_.speechControl()->setM_NVMSpeechDelegate({});
+        dialog_.speechControl()->cancelListenning();
+        dialog_.onResult(body, "");
+    }
+
     // The (state, action) of every voice event so far; action -1 when there is none.
     std::vector<std::pair<int, int>> voiceEvents() const {
         std::vector<std::pair<int, int>> out;
@@ -267,7 +276,7 @@ TEST_F(VoiceDialog, APickedWordIsSearchedByName) {
         "{\"code\":0,\"response\":{\"voiceresult\":{\"content\":["
         "{\"text\":\"人民医院\"},{\"text\":\"人民公园\"}]}}}";
     presentAndListen();
-    dialog_.onResult(words, "");
+    replyAfterListening(words);
     ASSERT_EQ(dialog_.state(), ZVVoiceRecognizer::kWordList);
     ASSERT_EQ(dialog_.resultsTable()->numberOfRows(0), 2);
     EXPECT_TRUE(shown(dialog_.resultsTable()));
@@ -298,7 +307,7 @@ TEST_F(VoiceDialog, APickedWordIsSearchedByName) {
 
     // A failed search is "not understood".
     presentAndListen();
-    dialog_.onResult(words, "");
+    replyAfterListening(words);
     api_.clearScripts();
     api_.script("/engine/api/navpoisearch/json", {.status = 500, .body = "down"});
     dialog_.selectWord(0);

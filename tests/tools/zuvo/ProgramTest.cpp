@@ -90,6 +90,9 @@ TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
     ASSERT_EQ(run("--headless --drive --out " + out), 0) << log;
     EXPECT_NE(log.find("guidance ended at the destination"), std::string::npos) << log;
     EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-1-start.png", 1), nullptr);
+    // The guidance screen in both orientations, once into the trip.
+    EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-portrait.png", 1), nullptr);
+    EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-landscape.png", 1), nullptr);
     const auto prompts = ns::files::readAll(out + "/app-nav-prompts/prompts.txt").value_or("");
     EXPECT_NE(prompts.find("01.wav  出发"), std::string::npos) << prompts;
     const auto wav = ns::files::readAll(out + "/app-nav-prompts/01.wav").value_or("");

@@ -1,0 +1,112 @@
+// What guidance hands the map: the route line's points, camera marks by the camera option, the
+// speed-limit sign and the destination pin of a home or work address.
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Guidance/QMSpeedLimitCamera.h"
+#include "app/Guidance/ZVNavRouteLine.h"
+#include "app/Search/ZVPoi.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "platform/ui/Label.h"
+#include "tests/app/Guidance/GuidanceFixture.h"
+#include "tools/routewriter/RouteFixtures.h"
+
+using guidance_test::GuidanceTest;
+
+namespace {
+
+using MapMarks = GuidanceTest;
+
+// A segment of `n` points along x from `x0`, one metre apart.
+DriveNavigationSegmentPtr straight(int x0, int n) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < n; ++i) points.emplace_back(x0 + i, 100);
+    auto s = std::make_shared<DriveNavigationSegment>();
+    s->points = std::make_shared<FeaturePoints>();
+    s->points->setRawPoints(routefixtures::EncodeCoordinates(points));
+    return s;
+}
+
+}  // namespace
+
+TEST_F(MapMarks, SegmentsShareTheirJunctionPointsOnTheRouteLine) {
+    DriveNavigationInfo route;
+    route.route = std::make_shared<DriveNavigationRoute>();
+    route.route->segments = {straight(0, 10)};
+    EXPECT_EQ(ZVRouteLinePoints(route).size(), 10u);
+    route.route->segments = {straight(0, 10), straight(9, 5), straight(13, 8)};
+    const auto points = ZVRouteLinePoints(route);
+    ASSERT_EQ(points.size(), 21u);
+    EXPECT_DOUBLE_EQ(points[10].x - points[9].x, 1);
+}
+
+TEST_F(MapMarks, CamerasFollowTheCameraOption) {
+    auto nav = std::make_shared<ZVNavViewController>("Zuvo://nav", ui::URLQuery{});
+    auto& defaults = ns::UserDefaults::standard();
+    defaults.setBool(kShowCameraKey, false);
+    nav->drawCameraOnMap({10, 20}, 0);
+    EXPECT_TRUE(nav->drawnCameraPointFeatures().empty());
+    defaults.setBool(kShowCameraKey, true);
+    nav->drawCameraOnMap({10, 20}, 0);
+    ASSERT_EQ(nav->drawnCameraPointFeatures().size(), 1u);
+    EXPECT_EQ(nav->drawnCameraPointFeatures()[0].view->tag, ZVNavViewController::kCameraMarkTag);
+    nav->drawCameraOnMap({30, 40}, 80);  // one mark at a time
+    ASSERT_EQ(nav->drawnCameraPointFeatures().size(), 1u);
+    EXPECT_NE(nav->drawnCameraPointFeatures()[0].point, nullptr);
+    // Switched off: the mark on the map stays, the next camera is not drawn.
+    defaults.setBool(kShowCameraKey, false);
+    nav->drawCameraOnMap({50, 60}, 0);
+    ASSERT_EQ(nav->drawnCameraPointFeatures().size(), 1u);
+    EXPECT_NE(nav->drawnCameraPointFeatures()[0].point, nullptr);
+    nav->clearCameraOnMap();
+    EXPECT_TRUE(nav->drawnCameraPointFeatures().empty());
+}
+
+TEST_F(MapMarks, SpeedLimitSignsFitTheirNumber) {
+    for (const auto& [limit, frame, size] : {std::tuple{120, ui::Rect{20, 11, 18, 10}, 10.0},
+                                             std::tuple{60, ui::Rect{23, 10, 14, 12}, 12.0}}) {
+        auto camera = std::make_shared<QMSpeedLimitCameraAnnotation>();
+        camera->limitedSpeed = limit;
+        QMSpeedLimitCameraAnnotationView view(camera,
+                                              QMSpeedLimitCameraAnnotationView::kReuseIdentifier);
+        view.layoutSubviews();
+        EXPECT_EQ(view.limitLabel().text(), std::to_string(limit));
+        EXPECT_EQ(view.limitLabel().frame(), frame);
+        EXPECT_EQ(view.limitLabel().font().pointSize(), size);
+    }
+}
+
+TEST_F(MapMarks, HomeAndWorkDestinationsTakeNoFavouriteButton) {
+    auto home = std::make_shared<ZVFavouriteMyPlace>();
+    home->setPlaceType(0);
+    home->setLongitude(500);
+    home->setLatitude(600);
+    home->setCaption("家");
+    auto& favourites = ZVFavouritesManager::sharedInstance();
+    favourites.setHome(home);
+    auto poi = std::make_shared<ZVPoi>();
+    poi->setCoordinate(std::make_shared<Coord>(500, 600));
+    auto elsewhere = std::make_shared<ZVPoi>();
+    elsewhere->setCoordinate(std::make_shared<Coord>(501, 600));
+    EXPECT_TRUE(ZVNavViewController::isHomeOrWork(home));
+    EXPECT_TRUE(ZVNavViewController::isHomeOrWork(poi));
+    EXPECT_FALSE(ZVNavViewController::isHomeOrWork(elsewhere));
+    EXPECT_FALSE(ZVNavViewController::isHomeOrWork(nullptr));
+
+    auto nav = std::make_shared<ZVNavViewController>("Zuvo://nav", ui::URLQuery{});
+    nav->routeInfo = std::make_shared<DriveNavigationInfo>();
+    nav->routeInfo->startCoord = std::make_shared<Coord>(0, 0);
+    nav->routeInfo->endCoord = std::make_shared<Coord>(500, 600);
+    nav->destPoi = poi;
+    nav->setMapNavType(1);
+    nav->drawWayPoints();
+    ASSERT_NE(nav->destPointView, nullptr);
+    ASSERT_NE(nav->originPointView, nullptr);
+    EXPECT_FALSE(nav->destinationTakesFavouriteButton());
+    nav->destPoi = elsewhere;
+    nav->drawWayPoints();
+    EXPECT_TRUE(nav->destinationTakesFavouriteButton());
+    nav->setMapNavType(0);  // in the foreground the pins get no buttons
+    nav->drawWayPoints();
+    EXPECT_FALSE(nav->destinationTakesFavouriteButton());
+    favourites.setHome(nullptr);
+}
