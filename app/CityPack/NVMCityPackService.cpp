@@ -1,12 +1,24 @@
 #include "app/CityPack/NVMCityPackService.h"
 
-#include "platform/dispatch/Queue.h"
+#include <algorithm>
+#include <atomic>
+
+#include "app/CityPack/CPDirectDownloadOperation.h"
+#include "mapsdk/engine/NQEDataManager.h"
+#include "platform/dispatch/Operation.h"
+#include "platform/net/Reachability.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/Thread.h"
 
 namespace {
 struct Config {
-    int mapVersion = 0;
+    std::mutex mutex;
+    std::atomic<int> mapVersion{0};
     std::string host;
-    std::string queryPath;
 };
 Config& config() {
     static auto* c = new Config;
@@ -21,54 +33,462 @@ int NVMCityPackService::mapVersion() {
     return config().mapVersion;
 }
 void NVMCityPackService::setCityListServerHost(const std::string& host) {
+    std::lock_guard lock(config().mutex);
     config().host = host;
 }
-const std::string& NVMCityPackService::cityListServerHost() {
+std::string NVMCityPackService::cityListServerHost() {
+    std::lock_guard lock(config().mutex);
     return config().host;
 }
 
 NVMCityPackService& NVMCityPackService::sharedInstance() {
-    static auto* service = new NVMCityPackService;
+    static auto* service = [] {
+        ns::paths::ensureSandbox();
+        ns::files::removeAll(ns::paths::library() + "/CityPackMeta");
+        return new NVMCityPackService(ns::paths::documents(),
+                                      ns::paths::library() + "/VectorMap/Meta",
+                                      ns::paths::library() + "/VectorMap/Cities", mapVersion());
+    }();
     return *service;
 }
 
-void NVMCityPackService::refreshCityPacksWithResult(
-    const std::function<void(const std::vector<NVMCityPackPtr>&, int)>& result) {
-    ++refreshes_;
-    if (result) result({}, 0);
+ns::Thread& NVMCityPackService::downloadThread() {
+    static auto* thread = new ns::Thread("CityPackDownload");
+    return *thread;
 }
 
-NVMCityPackPtr NVMCityPackService::cityPackWithName(const std::string& name) const {
-    for (const auto& p : downloaded_)
-        if (p->name() == name) return p;
-    return nullptr;
+NVMCityPackService::NVMCityPackService(std::string baseDir, std::string metaDir,
+                                       std::string citiesCache, int mapVersion)
+    : baseDir_(std::move(baseDir)),
+      metaDir_(std::move(metaDir)),
+      citiesCacheFolder_(std::move(citiesCache)),
+      mapVersion_(mapVersion) {
+    setUp();
 }
 
-std::vector<NVMCityPackPtr> NVMCityPackService::downloadingCityPacksOrdered(bool) const {
-    return downloading_;
+NVMCityPackService::~NVMCityPackService() {
+    tearDown();
+}
+
+void NVMCityPackService::setUp() {
+    if (!isDir(baseDir_))
+        throw ns::Exception("NSInvalidArgumentException", "Given path is not a directory");
+    createDirectoryIfNotExists(metaDir_);
+    createDirectoryIfNotExists(citiesCacheFolder_);
+    queue_ = std::make_unique<dispatch::OperationQueue>(kMaxConcurrentDownloads);
+    auto& monitor = net::Reachability::internet();
+    lastNetworkStatus_ = monitor.status();
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.addObserver(
+        net::kReachabilityChangedNotification, nullptr,
+        [this](const ns::Notification&) { networkReachabilityChanged(); }, this);
+    monitor.startNotifier();
+    loadLocalCityPacks();
+    saver_ = std::make_unique<ns::Thread>("CityPackRecords");
+    live_ = true;
+    updateCitiesContent();
+    downloadThread().performOnThread([this] { activateDownloading(); }, true);
+    center.addObserver(
+        ns::notify::kWillEnterForeground, nullptr,
+        [this](const ns::Notification&) { updateCitiesContent(); }, this);
+}
+
+void NVMCityPackService::tearDown() {
+    if (!live_) return;
+    live_ = false;
+    ns::NotificationCenter::defaultCenter().removeAll(this);
+    for (const auto& h : holders()) {
+        if (auto op = h->operation()) op->cancel();
+        if (auto p = h->pack()) p->cancelRetry();
+    }
+    queue_->waitUntilAllFinished();
+    {
+        std::unique_lock lock(fetchMutex_);
+        fetchDone_.wait(lock, [&] { return fetching_ == 0; });
+    }
+    // Finished operations may still post their last record write.
+    saver_->performOnThread([] {}, true);
+    saver_.reset();
+    std::lock_guard lock(tableMutex_);
+    localCityPacks_.clear();
 }
 
 void NVMCityPackService::reset() {
+    tearDown();
+    ns::paths::ensureSandbox();
+    baseDir_ = ns::paths::documents();
+    metaDir_ = ns::paths::library() + "/VectorMap/Meta";
+    citiesCacheFolder_ = ns::paths::library() + "/VectorMap/Cities";
+    mapVersion_ = mapVersion();
     extraParams_ = Json::Value(Json::objectValue);
-    downloading_.clear();
-    downloaded_.clear();
-    refreshes_ = 0;
+    unsupported_ = refreshes_ = 0;
+    setUp();
 }
 
-void NVMCityPackQuery::setQueryPath(const std::string& path) {
-    config().queryPath = path;
-}
-const std::string& NVMCityPackQuery::queryPath() {
-    return config().queryPath;
+void NVMCityPackService::setCitiesCacheFolder(const std::string& path) {
+    citiesCacheFolder_ = path;
+    if (!isDir(path)) {
+        ns::files::removeAll(path);
+        ns::files::makeDirectories(path);
+    }
 }
 
-void NVMUpgradableCityPackQuery::start() {
-    cancelled_ = false;
-    std::weak_ptr<NVMUpgradableCityPackQuery> weak = weak_from_this();
-    dispatch::mainQueue().async([weak] {
-        auto self = weak.lock();
-        if (!self || self->cancelled_) return;
-        self->upgradable_ = false;
-        if (auto d = self->delegate_.lock()) d->upgradableCityPackQuery(*self, false, {});
-    });
+void NVMCityPackService::setExtraParams(const Json::Value& params) {
+    std::lock_guard lock(tableMutex_);
+    extraParams_ = params;
+}
+Json::Value NVMCityPackService::extraParams() const {
+    std::lock_guard lock(tableMutex_);
+    return extraParams_;
+}
+
+std::map<std::string, NVMCityPackHolderPtr> NVMCityPackService::localCityPacks() const {
+    std::lock_guard lock(tableMutex_);
+    return localCityPacks_;
+}
+
+NVMCityPackHolderPtr NVMCityPackService::holderFor(const std::string& fullName) const {
+    std::lock_guard lock(tableMutex_);
+    auto it = localCityPacks_.find(fullName);
+    return it == localCityPacks_.end() ? nullptr : it->second;
+}
+
+std::vector<NVMCityPackHolderPtr> NVMCityPackService::holders() const {
+    std::lock_guard lock(tableMutex_);
+    std::vector<NVMCityPackHolderPtr> out;
+    for (const auto& [name, h] : localCityPacks_) out.push_back(h);
+    return out;
+}
+
+namespace {
+void sortPacks(std::vector<NVMCityPackPtr>& packs) {
+    std::stable_sort(packs.begin(), packs.end(),
+                     [](const auto& a, const auto& b) { return a->compare(*b) < 0; });
+}
+}  // namespace
+
+std::vector<NVMCityPackPtr> NVMCityPackService::downloadingCityPacksOrdered(bool ordered) const {
+    std::vector<NVMCityPackPtr> out;
+    for (const auto& h : holders()) {
+        const auto s = h->pack()->status();
+        if (s != kNVMCityPackStatusNone && s != kNVMCityPackStatusDownloaded)
+            out.push_back(h->pack());
+    }
+    if (ordered) sortPacks(out);
+    return out;
+}
+
+std::vector<NVMCityPackPtr> NVMCityPackService::downloadedCityPacksOrdered(bool ordered) const {
+    std::vector<NVMCityPackPtr> out;
+    for (const auto& h : holders())
+        if (h->pack()->status() == kNVMCityPackStatusDownloaded) out.push_back(h->pack());
+    if (ordered) sortPacks(out);
+    return out;
+}
+
+NVMCityPackPtr NVMCityPackService::linkedPack(const std::string& fullName) const {
+    if (fullName.empty()) return nullptr;
+    auto h = holderFor(fullName);
+    return h ? h->pack() : nullptr;
+}
+
+NVMCityPackPtr NVMCityPackService::getUpgradeCityPackFor(const NVMCityPack& pack) const {
+    return linkedPack(pack.updatePackFullName());
+}
+
+NVMCityPackPtr NVMCityPackService::getOldCityPackFor(const NVMCityPack& pack) const {
+    return linkedPack(pack.oldPackFullName());
+}
+
+NVMCityPackStatus NVMCityPackService::relatedPackStatue(const NVMCityPack& pack) const {
+    const auto own = pack.status();
+    if (own != kNVMCityPackStatusNone && own != kNVMCityPackStatusDownloaded) return own;
+    for (const auto& h : holders()) {
+        auto p = h->pack();
+        if (p.get() != &pack && p->name() == pack.name()) return p->status();
+    }
+    return own;
+}
+
+int NVMCityPackService::numberOfUpgradableCityPack() const {
+    int n = 0;
+    for (const auto& h : holders()) n += h->pack()->isUpdateAvailable() ? 1 : 0;
+    return n;
+}
+
+std::shared_ptr<CPDirectDownloadOperation> NVMCityPackService::queueOperation(
+    const NVMCityPackPtr& pack) {
+    auto op = std::make_shared<CPDirectDownloadOperation>(pack, *this);
+    queue_->add(op);
+    return op;
+}
+
+void NVMCityPackService::downloadCityPack(const NVMCityPackPtr& pack) {
+    if (!pack || pack->status() == kNVMCityPackStatusDownloaded) return;
+    std::shared_ptr<CPDirectDownloadOperation> previous;
+    {
+        std::lock_guard lock(tableMutex_);
+        if (auto h = holderFor(pack->fullName())) {
+            const auto s = h->pack()->status();
+            if (s == kNVMCityPackStatusWaiting || s == kNVMCityPackStatusStarting ||
+                s == kNVMCityPackStatusDownloading)
+                return;
+            previous = h->operation();
+        }
+    }
+    pack->setService(this);
+    pack->cancelRetry();
+    if (pack->status() == kNVMCityPackStatusNone) pack->setDownloadStartTime(ns::Clock::now());
+    pack->setNetworkStatusWhenStart(uint32_t(net::Reachability::internet().status()));
+    pack->setStatus(kNVMCityPackStatusWaiting);
+    if (previous) previous->cancel();
+    auto holder = std::make_shared<NVMCityPackHolder>(pack, nullptr);
+    {
+        std::lock_guard lock(tableMutex_);
+        localCityPacks_[pack->fullName()] = holder;
+    }
+    pack->searialize();
+    holder->setOperation(queueOperation(pack));
+}
+
+void NVMCityPackService::pauseDownloadCityPack(const NVMCityPack& pack, int reason) {
+    auto h = holderFor(pack.fullName());
+    if (!h) return;
+    h->pack()->cancelRetry();
+    auto op = h->operation();
+    h->setOperation(nullptr);
+    // Paused before the operation ends, so that its finish notice already sees the pause.
+    h->pack()->didPausedForReason(reason);
+    if (op) op->cancel();
+}
+
+bool NVMCityPackService::deleteCityPack(const NVMCityPack& pack) {
+    return deleteCityPackKeepingPackage(pack, false);
+}
+
+bool NVMCityPackService::deleteCityPackKeepingPackage(const NVMCityPack& pack, bool keepPackage) {
+    auto h = holderFor(pack.fullName());
+    if (!h) return false;
+    auto record = h->pack();
+    record->cancelRetry();
+    auto op = h->operation();
+    h->setOperation(nullptr);
+    if (op) op->cancel();
+    // When an update shares the package file name, the file there is the new pack's now.
+    auto remove = [record, keepPackage] { record->removeFiles(keepPackage); };
+    if (record->status() == kNVMCityPackStatusDownloading && !saver_->isCurrent())
+        saver_->performOnThread(remove, true);
+    else
+        remove();
+    record->setStatus(kNVMCityPackStatusNone);
+    record->reset();
+    if (record->oldPackFullName().empty()) {
+        std::lock_guard lock(tableMutex_);
+        auto it = localCityPacks_.find(record->fullName());
+        if (it != localCityPacks_.end() && it->second == h) localCityPacks_.erase(it);
+    }
+    return true;
+}
+
+void NVMCityPackService::pauseAllDownloadings() {
+    std::vector<std::shared_ptr<CPDirectDownloadOperation>> ops;
+    for (const auto& h : holders()) {
+        if (auto op = h->operation()) ops.push_back(op);
+        h->setOperation(nullptr);
+    }
+    for (const auto& op : ops) op->cancel();
+}
+
+void NVMCityPackService::resumeAllDownloadings() {
+    std::vector<NVMCityPackHolderPtr> waiting;
+    for (const auto& h : holders()) {
+        if (h->operation()) continue;
+        const auto s = h->pack()->status();
+        if (s == kNVMCityPackStatusDownloading)
+            h->setOperation(queueOperation(h->pack()));
+        else if (s == kNVMCityPackStatusWaiting)
+            waiting.push_back(h);
+    }
+    for (const auto& h : waiting) h->setOperation(queueOperation(h->pack()));
+}
+
+void NVMCityPackService::addCityPackHolder(const NVMCityPackHolderPtr& holder) {
+    auto pack = holder->pack();
+    if (auto old = holderFor(pack->fullName()); old && !old->pack()->isEqualToCityPack(*pack))
+        deleteCityPack(*old->pack());
+    std::lock_guard lock(tableMutex_);
+    localCityPacks_[pack->fullName()] = holder;
+}
+
+void NVMCityPackService::registerCityPack(const NVMCityPackPtr& pack) {
+    std::lock_guard lock(tableMutex_);
+    auto& slot = localCityPacks_[pack->fullName()];
+    if (slot && slot->pack() == pack) return;
+    // A newer pack announced again keeps the operation that may be downloading it.
+    auto op = slot && slot->pack()->isEqualToCityPack(*pack) ? slot->operation() : nullptr;
+    slot = std::make_shared<NVMCityPackHolder>(pack, op);
+}
+
+void NVMCityPackService::activateDownloading() {
+    const int s = net::Reachability::internet().status();
+    std::vector<NVMCityPackHolderPtr> waiting;
+    for (const auto& h : holders()) {
+        auto p = h->pack();
+        const auto status = p->status();
+        const bool resume = status == kNVMCityPackStatusDownloading ||
+                            (status == kNVMCityPackStatusPaused &&
+                             p->pausedReason() == kNVMCityPackPausedWiFiLost) ||
+                            (status == kNVMCityPackStatusFailed &&
+                             p->failedReason() == kNVMCityPackFailedNetwork && s != 0);
+        if (status == kNVMCityPackStatusWaiting)
+            waiting.push_back(h);
+        else if (resume)
+            h->setOperation(queueOperation(p));
+    }
+    for (const auto& h : waiting) h->setOperation(queueOperation(h->pack()));
+}
+
+void NVMCityPackService::loadLocalCityPacks() {
+    for (const auto& entry : ns::files::list(metaDir_)) {
+        if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, "meta") != 0) continue;
+        const std::string file = metaDir_ + "/" + entry;
+        auto pack = NVMCityPack::desearializeFromFile(file, this);
+        if (!pack) continue;
+        bool keep = true;
+        if (pack->status() == kNVMCityPackStatusDownloaded) {
+            auto info = std::make_shared<NQEMapPackageInfo>();
+            const std::string path = pack->absolutePath();
+            keep = !path.empty() && ns::files::exists(path) &&
+                   NQEDataManager::getMapPackageInfo(path, *info) == 0 &&
+                   info->name == pack->name() && info->subversion == pack->version();
+            if (keep) pack->setPackageInfo(info);
+        } else if (pack->progress() >= 1) {
+            keep = ns::files::exists(baseDir_ + "/" + pack->downloadingTempFileName());
+        }
+        if (keep && !holderFor(pack->fullName())) {
+            std::lock_guard lock(tableMutex_);
+            localCityPacks_[pack->fullName()] = std::make_shared<NVMCityPackHolder>(pack, nullptr);
+            continue;
+        }
+        ns::files::removeAll(file);
+        if (!pack->downloadingTempFileName().empty())
+            ns::files::removeAll(baseDir_ + "/" + pack->downloadingTempFileName());
+    }
+}
+
+void NVMCityPackService::refreshCityPacksWithResult(
+    const std::function<void(const std::vector<NVMCityPackPtr>&, int failed)>& result) {
+    std::lock_guard monitor(scanMonitor_);
+    ++refreshes_;
+    ns::Log::info("will refresh " + baseDir_);
+    NQEDataManager::refreshWithDataPath(baseDir_);
+    std::vector<std::string> supported, unsupported;
+    NQEDataManager::getSupportedMapPackages(supported);
+    NQEDataManager::getUnSupportedMapPackages(unsupported);
+    std::vector<NVMCityPackPtr> added;
+    for (const auto& file : supported) {
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        const std::string path = baseDir_ + "/" + name;
+        auto info = std::make_shared<NQEMapPackageInfo>();
+        if (NQEDataManager::getMapPackageInfo(path, *info) != 0) continue;
+        if (auto h = holderFor(info->name + "-" + info->subversion)) {
+            h->pack()->setPackageInfo(info);
+            continue;
+        }
+        auto pack = std::make_shared<NVMCityPack>(this);
+        pack->setPackageInfo(info);
+        pack->setFileName(name);
+        pack->setName(info->name);
+        pack->setCenter(float(info->centerX), float(info->centerY));
+        pack->setLevel(info->zoom);
+        pack->setCityID(info->cityId);
+        pack->setVersion(info->subversion);
+        pack->setSize(int32_t(ns::files::size(path).value_or(0)));
+        pack->setStatus(kNVMCityPackStatusDownloaded);
+        addCityPackHolder(std::make_shared<NVMCityPackHolder>(pack, nullptr));
+        pack->searialize();
+        disableMobileBackupForFileAtPath(path);
+        added.push_back(pack);
+        ns::RunLoop::main().post([pack] {
+            ns::NotificationCenter::defaultCenter().post(kNVMCityPackImportedNotification,
+                                                         pack.get());
+        });
+    }
+    unsupported_ = int(unsupported.size());
+    if (result) result(added, unsupported_);
+}
+
+void NVMCityPackService::searializeCityPack(NVMCityPack& pack) {
+    if (!saver_ || saver_->isCurrent()) {
+        pack.doSearialize();
+        return;
+    }
+    saver_->performOnThread([&pack] { pack.doSearialize(); }, true);
+}
+
+bool NVMCityPackService::isDir(const std::string& path) {
+    return ns::files::isDirectory(path);
+}
+
+void NVMCityPackService::createDirectoryIfNotExists(const std::string& path) {
+    if (ns::files::exists(path) && !ns::files::isDirectory(path)) ns::files::removeAll(path);
+    if (!ns::files::exists(path)) ns::files::makeDirectories(path);
+}
+
+bool NVMCityPackService::disableMobileBackupForFileAtPath(const std::string& path) {
+    if (!ns::files::exists(path)) {
+        ns::Log::warning("Error excluding from backup: No such file");
+        return false;
+    }
+    ns::files::excludeFromBackup(path);
+    return true;
+}
+
+void NVMCityPackService::networkReachabilityChanged() {
+    auto& monitor = net::Reachability::internet();
+    const int c = monitor.connectionRequired() ? 0 : monitor.status();
+    const auto unfinished = downloadingCityPacksOrdered(true);
+    if (c != 0) {
+        for (const auto& p : unfinished)
+            if (p->needRetry() && (p->networkStatusWhenStart() == net::kReachableViaWWAN ||
+                                   (p->networkStatusWhenStart() == net::kReachableViaWiFi &&
+                                    c == net::kReachableViaWiFi)))
+                downloadCityPack(p);
+    }
+    if (lastNetworkStatus_ == net::kReachableViaWiFi && c != net::kReachableViaWiFi) {
+        for (const auto& h : holders()) {
+            auto p = h->pack();
+            const auto s = p->status();
+            if ((s == kNVMCityPackStatusDownloading || s == kNVMCityPackStatusWaiting) &&
+                p->networkStatusWhenStart() == net::kReachableViaWiFi)
+                pauseDownloadCityPack(*p, kNVMCityPackPausedWiFiLost);
+        }
+    }
+    if (c == net::kReachableViaWiFi) {
+        for (const auto& p : unfinished)
+            if (p->status() == kNVMCityPackStatusPaused &&
+                p->pausedReason() == kNVMCityPackPausedWiFiLost)
+                downloadCityPack(p);
+    }
+    lastNetworkStatus_ = c;
+}
+
+void NVMCityPackService::waitUntilDownloadsFinished() {
+    queue_->waitUntilAllFinished();
+}
+
+void NVMCityPackService::replaceListed(const std::vector<NVMCityPackPtr>& packs, bool downloaded) {
+    std::lock_guard lock(tableMutex_);
+    for (auto it = localCityPacks_.begin(); it != localCityPacks_.end();) {
+        const auto s = it->second->pack()->status();
+        const bool listed = downloaded
+                                ? s == kNVMCityPackStatusDownloaded
+                                : s != kNVMCityPackStatusDownloaded && s != kNVMCityPackStatusNone;
+        it = listed ? localCityPacks_.erase(it) : std::next(it);
+    }
+    for (const auto& p : packs) {
+        p->setService(this);
+        p->setStatus(downloaded ? kNVMCityPackStatusDownloaded : kNVMCityPackStatusDownloading);
+        localCityPacks_[p->fullName()] = std::make_shared<NVMCityPackHolder>(p, nullptr);
+    }
 }

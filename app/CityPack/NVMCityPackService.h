@@ -2,105 +2,153 @@
 
 #include <json/value.h>
 
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/Kit/ZVPlaceholderViewController.h"
+#include "app/CityPack/NVMCityPack.h"
+#include "app/CityPack/NVMCityPackQuery.h"
+#include "app/CityPack/ZVCityViewController.h"
 
-inline constexpr const char* kNVMCityPackListRefreshedNotification =
-    "kNVMCityPackListRefreshedNotification";
-inline constexpr const char* kNVMCityPackImportedNotification = "kNVMCityPackImportedNotification";
+namespace dispatch {
+class OperationQueue;
+}
+namespace ns {
+class Thread;
+}
 
-class NVMCityPack {
-  public:
-    explicit NVMCityPack(std::string name) : name_(std::move(name)) {}
-    const std::string& name() const { return name_; }
-
-  private:
-    std::string name_;
-};
-
-using NVMCityPackPtr = std::shared_ptr<NVMCityPack>;
-
-// The offline city pack service. The catalogue, the downloads and the import come with the
-// city pack subsystem; until then there is no catalogue and nothing on the device or
-// downloading, and the service keeps the configuration it was given.
+// The process-wide owner of offline city packs: the table of records and their download
+// operations, the catalogue cache, the data folder scan and the Wi-Fi rules. Every path it
+// uses is absolute; it never changes the process's current directory.
+//
+// The table is read and changed by the main thread, the download thread and the
+// record-saving thread, so every access goes through tableMutex_. Operations are never
+// cancelled with that lock held: an operation's callbacks take the table lock under their own.
 class NVMCityPackService {
   public:
+    static constexpr int kMaxConcurrentDownloads = 3;
+    static constexpr double kCatalogueRefreshSeconds = 86400;
+
     static void setMapVersion(int version);
     static int mapVersion();
     static void setCityListServerHost(const std::string& host);
-    static const std::string& cityListServerHost();
+    static std::string cityListServerHost();
     static NVMCityPackService& sharedInstance();
 
-    void setExtraParams(const Json::Value& params) { extraParams_ = params; }
-    const Json::Value& extraParams() const { return extraParams_; }
-    // Rescans the data folder; the closure gets the packs imported from it and the number that
-    // failed (none and 0 until packs can be imported).
+    // Throws ns::Exception when baseDir is not a directory.
+    NVMCityPackService(std::string baseDir, std::string metaDir, std::string citiesCache,
+                       int mapVersion);
+    ~NVMCityPackService();
+
+    const std::string& baseDir() const { return baseDir_; }
+    const std::string& metaDir() const { return metaDir_; }
+    const std::string& citiesCacheFolder() const { return citiesCacheFolder_; }
+    void setCitiesCacheFolder(const std::string& path);
+    int serviceMapVersion() const { return mapVersion_; }
+
+    void setExtraParams(const Json::Value& params);
+    Json::Value extraParams() const;
+
+    // Lists and look-ups.
+    std::map<std::string, NVMCityPackHolderPtr> localCityPacks() const;
+    NVMCityPackHolderPtr holderFor(const std::string& fullName) const;
+    std::vector<NVMCityPackPtr> downloadingCityPacksOrdered(bool ordered) const;
+    std::vector<NVMCityPackPtr> downloadingCityPacks() const {
+        return downloadingCityPacksOrdered(true);
+    }
+    std::vector<NVMCityPackPtr> downloadedCityPacksOrdered(bool ordered) const;
+    std::vector<NVMCityPackPtr> downloadedCityPacks() const {
+        return downloadedCityPacksOrdered(true);
+    }
+    NVMCityPackPtr getUpgradeCityPackFor(const NVMCityPack& pack) const;
+    NVMCityPackPtr getOldCityPackFor(const NVMCityPack& pack) const;
+    NVMCityPackStatus relatedPackStatue(const NVMCityPack& pack) const;
+    int numberOfUpgradableCityPack() const;
+
+    // Downloads.
+    void downloadCityPack(const NVMCityPackPtr& pack);
+    void pauseDownloadCityPack(const NVMCityPack& pack, int reason);
+    bool deleteCityPack(const NVMCityPack& pack);
+    void pauseAllDownloadings();
+    void resumeAllDownloadings();
+    void addCityPackHolder(const NVMCityPackHolderPtr& holder);
+    // Puts a record in the table, keeping the operation of one already there under its name.
+    void registerCityPack(const NVMCityPackPtr& pack);
+    void activateDownloading();
     void refreshCityPacksWithResult(
         const std::function<void(const std::vector<NVMCityPackPtr>&, int failed)>& result);
-    NVMCityPackPtr cityPackWithName(const std::string& name) const;
-    std::vector<NVMCityPackPtr> downloadingCityPacksOrdered(bool ordered) const;
-    std::vector<NVMCityPackPtr> downloadedCityPacks() const { return downloaded_; }
+    void refreshCityPacks() { refreshCityPacksWithResult(nullptr); }
+    int unsupportedPackages() const { return unsupported_; }
     int refreshes() const { return refreshes_; }
 
-    // Tests and tools stand in for downloads with these.
-    void setDownloading(std::vector<NVMCityPackPtr> packs) { downloading_ = std::move(packs); }
-    void setDownloaded(std::vector<NVMCityPackPtr> packs) { downloaded_ = std::move(packs); }
+    // Records and files.
+    void searializeCityPack(NVMCityPack& pack);
+    ns::Thread& searializeThread() { return *saver_; }
+    static ns::Thread& downloadThread();
+    static bool isDir(const std::string& path);
+    static void createDirectoryIfNotExists(const std::string& path);
+    static bool disableMobileBackupForFileAtPath(const std::string& path);
+
+    // The Wi-Fi rules.
+    void networkReachabilityChanged();
+
+    // Catalogue.
+    void updateCitiesContent();
+    void loadAndSaveLatestCityPackContent();
+    // The fetch on the global queue; the service waits for it before it goes away.
+    void loadAndSaveLatestCityPackContentInBackground();
+    std::vector<NVMCityPackPtr> hotCities();
+    std::vector<NVMProvincePackPtr> provinces();
+    std::vector<NVMCityPackPtr> citiesInProvince(const std::optional<std::string>& province);
+    NVMCityPackPtr cityPackWithName(const std::optional<std::string>& name);
+    std::vector<NVMCityPackPtr> parseCityPacksList(const Json::Value& list);
+    std::vector<NVMProvincePackPtr> parseProvincePacks(const Json::Value& list);
+    NVMCityPackPtr cityPackForJSON(const Json::Value& city);
+    static Json::Value JSONForCity(const Json::Value& city);
+    std::string resourceWithName(const std::string& name) const;
+    std::string cacheFilePathWithName(const std::string& name) const;
+    static std::string bundleFilePathWithName(const std::string& name);
+    bool writeData(const std::string& data, const std::string& name);
+
+    // Waits until every download operation has finished (tests and shutdown).
+    void waitUntilDownloadsFinished();
+    // Shell tests and tools stand in for downloads with these: the records go into the table
+    // as downloading and as downloaded.
+    void setDownloading(const std::vector<NVMCityPackPtr>& packs) { replaceListed(packs, false); }
+    void setDownloaded(const std::vector<NVMCityPackPtr>& packs) { replaceListed(packs, true); }
+    // The shared service again from the current sandbox: table, settings and threads anew.
     void reset();
 
   private:
+    void replaceListed(const std::vector<NVMCityPackPtr>& packs, bool downloaded);
+    void setUp();
+    void tearDown();
+    void loadLocalCityPacks();
+    std::shared_ptr<CPDirectDownloadOperation> queueOperation(const NVMCityPackPtr& pack);
+    NVMCityPackPtr linkedPack(const std::string& fullName) const;
+    std::vector<NVMCityPackHolderPtr> holders() const;
+    bool deleteCityPackKeepingPackage(const NVMCityPack& pack, bool keepPackageFile);
+    friend class CPDirectDownloadOperation;
+    friend class NVMCityPack;
+
+    std::string baseDir_, metaDir_, citiesCacheFolder_;
+    int mapVersion_ = 0;
+    mutable std::recursive_mutex tableMutex_;
+    std::map<std::string, NVMCityPackHolderPtr> localCityPacks_;
     Json::Value extraParams_{Json::objectValue};
-    std::vector<NVMCityPackPtr> downloading_, downloaded_;
+    std::unique_ptr<dispatch::OperationQueue> queue_;
+    std::unique_ptr<ns::Thread> saver_;
+    std::recursive_mutex scanMonitor_;
+    std::mutex fetchMutex_;
+    std::condition_variable fetchDone_;
+    int fetching_ = 0;
+    int lastNetworkStatus_ = 0;
+    int unsupported_ = 0;
     int refreshes_ = 0;
-};
-
-class NVMCityPackQuery {
-  public:
-    static void setQueryPath(const std::string& path);
-    static const std::string& queryPath();
-};
-
-class NVMUpgradableCityPackQuery;
-
-class NVMUpgradableCityPackQueryDelegate {
-  public:
-    virtual ~NVMUpgradableCityPackQueryDelegate() = default;
-    virtual void upgradableCityPackQuery(NVMUpgradableCityPackQuery& /*query*/,
-                                         bool /*upgradeAvailable*/,
-                                         const std::vector<NVMCityPackPtr>& /*packs*/) {}
-};
-
-// Asks whether newer packs exist; with no catalogue the answer, on the main queue, is no.
-class NVMUpgradableCityPackQuery : public std::enable_shared_from_this<NVMUpgradableCityPackQuery> {
-  public:
-    NVMUpgradableCityPackQuery(NVMCityPackService& service, std::vector<NVMCityPackPtr> packs)
-        : service_(service), packs_(std::move(packs)) {}
-    void setUpgradableDelegate(std::weak_ptr<NVMUpgradableCityPackQueryDelegate> d) {
-        delegate_ = std::move(d);
-    }
-    void start();
-    void cancel() { cancelled_ = true; }
-    bool upgradable() const { return upgradable_; }
-
-  private:
-    NVMCityPackService& service_;
-    std::vector<NVMCityPackPtr> packs_;
-    std::weak_ptr<NVMUpgradableCityPackQueryDelegate> delegate_;
-    bool cancelled_ = false;
-    bool upgradable_ = false;
-};
-
-// The city pack screen ("Zuvo://city/(initWithUpdateAvailable:)").
-class ZVCityViewController : public ZVPlaceholderViewController {
-  public:
-    explicit ZVCityViewController(bool updateAvailable)
-        : ZVPlaceholderViewController("ZVCityViewController", "离线地图"),
-          updateAvailable_(updateAvailable) {}
-    bool updateAvailable() const { return updateAvailable_; }
-
-  private:
-    bool updateAvailable_;
+    bool live_ = false;
 };

@@ -195,8 +195,13 @@ TEST_F(MapRelay, UserFixesNameTheUserPlaceAndItsCity) {
                   {{200, R"({"status":"ok","response":{"data":[{"address":"北京市东城区东长安街",)"
                          R"("province":"北京市","city":"北京市","district":"东城区"}]}})"},
                    {200, R"({"status":"error"})"}});
+    // The catalogue lists the city; its downloaded record is the one looked up.
+    auto& packs = NVMCityPackService::sharedInstance();
+    packs.writeData(R"({"北京市":"directs"})", "cities");
+    packs.writeData(R"([{"Name":"北京市","Version":"1"}])", "directs");
     auto beijing = std::make_shared<NVMCityPack>("北京市");
-    NVMCityPackService::sharedInstance().setDownloaded({beijing});
+    beijing->setVersion("1");
+    packs.setDownloaded({beijing});
     launch();
     auto& map = *delegate->mapView();
     map.startUpdateLocation();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/CityPack/NVMCityPack.h"
+#include "platform/dispatch/Operation.h"
+#include "platform/net/Connection.h"
+
+// Downloads one pack into its temporary file, resuming from the bytes already there, then
+// checks the file, moves it into place and imports it. Every connection callback runs on the
+// service's one download thread.
+class CPDirectDownloadOperation : public dispatch::Operation, public net::ConnectionDelegate {
+  public:
+    // The operation's own life, beside the queue's.
+    enum State : int16_t {
+        kPaused = -1,
+        kReady = 1,      // created
+        kExecuting = 2,  // start ran and the request went out
+        kFinished = 3,   // completed, failed, paused or cancelled
+    };
+    static constexpr double kRequestTimeoutSeconds = 30;
+
+    CPDirectDownloadOperation(NVMCityPackPtr pack, NVMCityPackService& service);
+    ~CPDirectDownloadOperation() override;
+
+    const NVMCityPackPtr& pack() const { return pack_; }
+    State state() const;
+    void cancel();
+    bool isCancelledDownload() const;
+
+    // Writes to the temporary file go through this; tests put a full disk behind it.
+    using Writer = std::function<ssize_t(int fd, const void* data, size_t size)>;
+    static void setWriter(Writer writer);
+
+    void main() override;
+    void didReceiveResponse(net::Connection&, const net::URLResponse& response) override;
+    void didReceiveData(net::Connection&, const net::Bytes& data) override;
+    void didFinishLoading(net::Connection&) override;
+    void didFail(net::Connection&, const ns::Error& error) override;
+
+  private:
+    void start();
+    void download();
+    bool openTempFile(bool truncate);
+    void completeDownload();
+    bool installPackage(const std::string& temp, const std::string& path);
+    void didFinishDownloading();
+    void setState(State s);
+    std::string tempPath() const;
+
+    NVMCityPackPtr pack_;
+    NVMCityPackService& service_;
+    mutable std::recursive_mutex lock_;
+    State state_ = kReady;
+    bool started_ = false;
+    bool cancelled_ = false;
+    bool rangeAsked_ = false;
+    bool restart_ = false;  // a 200 answered the Range request: the file starts over
+    std::shared_ptr<net::Connection> connection_;
+    int fd_ = -1;
+    double lastStored_ = -1e9;
+};

@@ -1,0 +1,306 @@
+// The catalogue side of the city pack service: the once-a-day fetch, the cache files it is
+// split into, and the look-ups the screens make from them.
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstdio>
+#include <map>
+
+#include "app/CityPack/NVMCityPackService.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/net/Request.h"
+#include "platform/ns/Bundle.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+constexpr const char* kVersionKey = "cp.version";
+constexpr const char* kLastUpdateKey = "cp.lastUpdate";
+constexpr double kFetchTimeoutSeconds = 180;
+
+std::optional<Json::Value> parseJSON(const std::string& data) {
+    if (data.empty()) return std::nullopt;
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(data.data(), data.data() + data.size(), &root, &errors)) return std::nullopt;
+    return root;
+}
+
+std::string JSONData(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+int intValue(const Json::Value& v) {
+    if (v.isNumeric()) return v.asInt();
+    if (v.isString()) return std::atoi(v.asCString());
+    if (v.isBool()) return v.asBool() ? 1 : 0;
+    return 0;
+}
+
+double doubleValue(const Json::Value& v) {
+    if (v.isNumeric()) return v.asDouble();
+    if (v.isString()) return std::atof(v.asCString());
+    return 0;
+}
+
+std::string text(const Json::Value& v) {
+    if (v.isString()) return v.asString();
+    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    if (v.isNumeric()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", v.asDouble());
+        return buf;
+    }
+    return {};
+}
+
+// A city the packs can be downloaded for: it must say where and how big.
+bool downloadable(const Json::Value& city) {
+    return city.isObject() && city.isMember("url") && !text(city["url"]).empty() &&
+           city.isMember("size") && city.isMember("name");
+}
+}  // namespace
+
+Json::Value NVMCityPackService::JSONForCity(const Json::Value& city) {
+    static const std::pair<const char*, const char*> keys[] = {
+        {"name", "Name"}, {"size", "Size"},   {"version", "Version"}, {"url", "Url"}, {"x", "X"},
+        {"y", "Y"},       {"level", "Level"}, {"e", "Emap"},          {"bus", "Bus"}};
+    Json::Value out(Json::objectValue);
+    for (const auto& [from, to] : keys)
+        if (city.isMember(from)) out[to] = city[from];
+    if (city.isMember("oi")) out["FirstLetter"] = upper(text(city["oi"]));
+    return out;
+}
+
+std::string NVMCityPackService::cacheFilePathWithName(const std::string& name) const {
+    return citiesCacheFolder_ + "/" + name;
+}
+
+std::string NVMCityPackService::bundleFilePathWithName(const std::string& name) {
+    return ns::Bundle::main().root() + "/CityPack.bundle/" + name;
+}
+
+std::string NVMCityPackService::resourceWithName(const std::string& name) const {
+    const std::string cache = cacheFilePathWithName(name);
+    return ns::files::exists(cache) ? cache : bundleFilePathWithName(name);
+}
+
+bool NVMCityPackService::writeData(const std::string& data, const std::string& name) {
+    const std::string path = cacheFilePathWithName(name);
+    if (!ns::files::writeAtomically(path, data)) return false;
+    disableMobileBackupForFileAtPath(path);
+    return true;
+}
+
+void NVMCityPackService::updateCitiesContent() {
+    auto& defaults = ns::UserDefaults::standard();
+    if (ns::files::exists(cacheFilePathWithName("hotcities"))) {
+        if (ns::Clock::sinceReferenceDate() - defaults.doubleValue(kLastUpdateKey) <=
+            kCatalogueRefreshSeconds) {
+            ns::Log::info("won't refresh cities");
+            return;
+        }
+    } else {
+        defaults.remove(kVersionKey);
+    }
+    ns::Log::info("will refresh cities");
+    loadAndSaveLatestCityPackContentInBackground();
+}
+
+void NVMCityPackService::loadAndSaveLatestCityPackContentInBackground() {
+    {
+        std::lock_guard lock(fetchMutex_);
+        ++fetching_;
+    }
+    dispatch::globalQueue().async([this] {
+        loadAndSaveLatestCityPackContent();
+        std::lock_guard lock(fetchMutex_);
+        --fetching_;
+        fetchDone_.notify_all();
+    });
+}
+
+void NVMCityPackService::loadAndSaveLatestCityPackContent() {
+    char query[96];
+    std::snprintf(query, sizeof query, "/CityPack/allcitypack?mapversion=%d&d=%.0f", mapVersion_,
+                  ns::Clock::sinceReferenceDate());
+    std::string url = cityListServerHost() + query;
+    const std::string version = ns::UserDefaults::standard().string(kVersionKey);
+    if (!version.empty()) url += "&dversion=" + version;
+    auto request = net::Request::create(url);
+    request->setTimeout(kFetchTimeoutSeconds);
+    request->addRequestHeader("Accept-Encoding", "gzip");
+    ns::Log::info("update cities: " + url);
+    if (!request->startSynchronous() || request->status() != 200) {
+        ns::Log::warning(
+            "failed to update cities(" + std::to_string(request->status()) +
+            "), error: " + (request->error() ? request->error()->localizedDescription() : ""));
+        return;
+    }
+    const double arrived = ns::Clock::monotonic();
+    const auto& body = request->responseData();
+    auto root = parseJSON(std::string(body.begin(), body.end()));
+    // A cut or garbled reply leaves the cache as it was.
+    if (!root || !root->isObject() || !(*root)["response"].isObject()) {
+        ns::Log::warning("error with resp: unreadable catalogue");
+        return;
+    }
+    const Json::Value& resp = (*root)["response"];
+    if (intValue(resp["error"]) != 0) {
+        ns::Log::warning("error with resp: " + JSONData(resp));
+        return;
+    }
+    std::map<std::string, Json::Value> hot;
+    Json::Value directs(Json::arrayValue), provinces(Json::arrayValue);
+    Json::Value cities(Json::objectValue);
+    auto take = [&](const Json::Value& city, const std::string& file, Json::Value& list) {
+        if (!downloadable(city)) return;
+        Json::Value cached = JSONForCity(city);
+        list.append(cached);
+        cities[text(city["name"])] = file;
+        if (intValue(city["hot"]) == 1) hot[text(city["name"])] = cached;
+    };
+    if (resp.isMember("all")) take(resp["all"], "directs", directs);
+    bool allWritten = true;
+    if (resp["province"].isArray()) {
+        for (const auto& prov : resp["province"]) {
+            if (!prov.isObject()) continue;
+            Json::Value cached(Json::objectValue);
+            cached["Name"] = prov["name"];
+            cached["FirstLetter"] = upper(text(prov["oi"]));
+            cached["Level"] = prov["level"];
+            cached["X"] = prov["x"];
+            cached["Y"] = prov["y"];
+            provinces.append(cached);
+            const std::string file = "p-" + text(prov["name"]);
+            Json::Value list(Json::arrayValue);
+            if (prov["citys"].isArray())
+                for (const auto& city : prov["citys"]) take(city, file, list);
+            allWritten = writeData(JSONData(list), file) && allWritten;
+        }
+    }
+    if (resp["city"].isArray())
+        for (const auto& city : resp["city"]) take(city, "directs", directs);
+    Json::Value hotList(Json::arrayValue);
+    if (resp["hot"].isArray())
+        for (const auto& name : resp["hot"])
+            if (auto it = hot.find(text(name)); it != hot.end()) hotList.append(it->second);
+    allWritten = writeData(JSONData(hotList), "hotcities") && allWritten;
+    allWritten = writeData(JSONData(directs), "directs") && allWritten;
+    allWritten = writeData(JSONData(provinces), "provinces") && allWritten;
+    allWritten = writeData(JSONData(cities), "cities") && allWritten;
+    if (allWritten) {
+        ns::Log::info("success to write city pack");
+        const std::string dversion = text(resp["dversion"]);
+        const double now = ns::Clock::sinceReferenceDate();
+        dispatch::mainQueue().async([this, dversion, now] {
+            auto& defaults = ns::UserDefaults::standard();
+            defaults.setString(kVersionKey, dversion);
+            defaults.setDouble(kLastUpdateKey, now);
+            defaults.synchronize();
+            ns::NotificationCenter::defaultCenter().post(kNVMCityPackListRefreshedNotification,
+                                                         this);
+        });
+    }
+    ns::Log::info("searialize city packs takes " +
+                  std::to_string(ns::Clock::monotonic() - arrived) + " secs");
+}
+
+namespace {
+std::optional<Json::Value> readJSONFile(const std::string& path) {
+    auto data = ns::files::readAll(path);
+    if (!data) return std::nullopt;
+    return parseJSON(*data);
+}
+}  // namespace
+
+NVMCityPackPtr NVMCityPackService::cityPackForJSON(const Json::Value& city) {
+    const std::string name = text(city["Name"]), version = text(city["Version"]);
+    NVMCityPackPtr pack;
+    if (auto h = holderFor(name + "-" + version)) pack = h->pack();
+    if (!pack) pack = std::make_shared<NVMCityPack>(this);
+    // A record in the table may be downloading on another thread: only what really changed
+    // is written.
+    auto refresh = [](auto get, auto set, auto value) {
+        if (get() != value) set(std::move(value));
+    };
+    NVMCityPack& p = *pack;
+    refresh([&] { return p.name(); }, [&](std::string v) { p.setName(std::move(v)); }, name);
+    refresh([&] { return p.firstLetter(); }, [&](std::string v) { p.setFirstLetter(std::move(v)); },
+            text(city["FirstLetter"]));
+    refresh([&] { return p.size(); }, [&](int32_t v) { p.setSize(v); }, intValue(city["Size"]));
+    refresh([&] { return p.version(); }, [&](std::string v) { p.setVersion(std::move(v)); },
+            version);
+    refresh([&] { return p.downloadUrl(); }, [&](std::string v) { p.setDownloadUrl(std::move(v)); },
+            text(city["Url"]));
+    pack->setCenter(float(doubleValue(city["X"])), float(doubleValue(city["Y"])));
+    pack->setLevel(intValue(city["Level"]));
+    pack->setEmap(city["Emap"]);
+    pack->setBusQuerySupported(intValue(city["Bus"]) != 0);
+    return pack;
+}
+
+std::vector<NVMCityPackPtr> NVMCityPackService::parseCityPacksList(const Json::Value& list) {
+    std::vector<NVMCityPackPtr> out;
+    if (!list.isArray()) return out;
+    for (const auto& city : list)
+        if (city.isObject()) out.push_back(cityPackForJSON(city));
+    return out;
+}
+
+std::vector<NVMProvincePackPtr> NVMCityPackService::parseProvincePacks(const Json::Value& list) {
+    std::vector<NVMProvincePackPtr> out;
+    if (!list.isArray()) return out;
+    for (const auto& p : list) {
+        if (!p.isObject()) continue;
+        auto prov = std::make_shared<NVMProvincePack>();
+        prov->firstLetter = text(p["FirstLetter"]);
+        prov->name = text(p["Name"]);
+        prov->level = intValue(p["Level"]);
+        prov->x = doubleValue(p["X"]);
+        prov->y = doubleValue(p["Y"]);
+        out.push_back(prov);
+    }
+    return out;
+}
+
+std::vector<NVMCityPackPtr> NVMCityPackService::hotCities() {
+    auto json = readJSONFile(resourceWithName("hotcities"));
+    return json ? parseCityPacksList(*json) : std::vector<NVMCityPackPtr>{};
+}
+
+std::vector<NVMProvincePackPtr> NVMCityPackService::provinces() {
+    auto json = readJSONFile(resourceWithName("provinces"));
+    return json ? parseProvincePacks(*json) : std::vector<NVMProvincePackPtr>{};
+}
+
+std::vector<NVMCityPackPtr> NVMCityPackService::citiesInProvince(
+    const std::optional<std::string>& province) {
+    if (!province) return {};
+    auto json = readJSONFile(resourceWithName("p-" + *province));
+    return json ? parseCityPacksList(*json) : std::vector<NVMCityPackPtr>{};
+}
+
+NVMCityPackPtr NVMCityPackService::cityPackWithName(const std::optional<std::string>& name) {
+    if (!name) return nullptr;
+    auto map = readJSONFile(resourceWithName("cities"));
+    if (!map || !map->isObject() || !(*map)[*name].isString()) return nullptr;
+    auto list = readJSONFile(resourceWithName((*map)[*name].asString()));
+    if (!list || !list->isArray()) return nullptr;
+    for (const auto& city : *list)
+        if (city.isObject() && text(city["Name"]) == *name) return cityPackForJSON(city);
+    return nullptr;
+}

@@ -1,0 +1,371 @@
+// The city pack service against the loopback pack server: catalogue, resumable downloads,
+// import, restore, the Wi-Fi rules and updates, with real packs of the sample city.
+#include <algorithm>
+#include <future>
+#include <mutex>
+
+#include "app/CityPack/CPDirectDownloadOperation.h"
+#include "platform/net/Reachability.h"
+#include "platform/ns/Log.h"
+#include "tests/app/CityPack/CityPackFixture.h"
+
+namespace {
+
+using citypack::testing::CityPackTest;
+using citypack::testing::sha256;
+
+class CityPacksEndToEnd : public CityPackTest {};
+
+std::vector<std::string> ranges(const tools::FakePackServer& server, const std::string& file) {
+    std::vector<std::string> out;
+    for (const auto& s : server.seen())
+        if (s.path == "/packs/" + file) out.push_back(s.range);
+    return out;
+}
+
+TEST_F(CityPacksEndToEnd, CatalogueIsSplitIntoCacheFilesOnceADay) {
+    auto& service = launchWithCatalogue();
+    EXPECT_EQ(server_.catalogueFetches(), 1);
+    for (const char* f : {"hotcities", "directs", "provinces", "p-江东省", "p-河西省", "cities"})
+        EXPECT_TRUE(ns::files::exists(cacheDir() + "/" + f)) << f;
+    EXPECT_EQ(ns::UserDefaults::standard().string("cp.version"), "20131201");
+
+    std::vector<std::string> hot;
+    for (const auto& p : service.hotCities()) hot.push_back(p->name());
+    // A hot name without a downloadable city is left out.
+    EXPECT_EQ(hot, (std::vector<std::string>{city_, "海港市"}));
+    const auto provinces = service.provinces();
+    ASSERT_EQ(provinces.size(), 2u);
+    EXPECT_EQ(provinces[0]->name, "江东省");
+    EXPECT_EQ(provinces[0]->firstLetter, "J");
+    // The city without "url" is in neither the province file nor the name map.
+    const auto east = service.citiesInProvince(std::string("江东省"));
+    ASSERT_EQ(east.size(), 1u);
+    EXPECT_EQ(east[0]->name(), city_);
+    EXPECT_EQ(east[0]->size(), int(bytes_.size()));
+    EXPECT_FALSE(service.cityPackWithName(std::string("无图县")));
+    EXPECT_FALSE(service.cityPackWithName(std::nullopt));
+    EXPECT_EQ(service.cityPackWithName(std::string("全国概要"))->downloadUrl(),
+              server_.base() + "/packs/overview.vec");
+
+    // Within a day nothing is fetched, after it the catalogue is asked for with its version.
+    ns::ManualClock::advance(86000);
+    service.updateCitiesContent();
+    ns::RunLoop::main().runFor(1);
+    EXPECT_EQ(server_.catalogueFetches(), 1);
+    ns::ManualClock::advance(500);
+    ns::test::NotificationRecorder refreshed(kNVMCityPackListRefreshedNotification);
+    service.updateCitiesContent();
+    ASSERT_TRUE(runUntil([&] { return !refreshed.seen().empty(); }));
+    EXPECT_EQ(server_.catalogueFetches(), 2);
+}
+
+TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
+    auto& service = launchWithCatalogue();
+    const auto before = ns::files::readAll(cacheDir() + "/cities");
+    const double stamp = ns::UserDefaults::standard().doubleValue("cp.lastUpdate");
+    server_.setCatalogueVersion("20140101");
+    server_.truncateNextCatalogue();
+    ns::test::LogCapture log;
+    service.loadAndSaveLatestCityPackContent();
+    EXPECT_TRUE(log.contains("error with resp"));
+    EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
+    EXPECT_EQ(ns::UserDefaults::standard().string("cp.version"), "20131201");
+    EXPECT_EQ(ns::UserDefaults::standard().doubleValue("cp.lastUpdate"), stamp);
+}
+
+TEST_F(CityPacksEndToEnd, CutDownloadResumesWithRangeAndImportsTheCity) {
+    launchWithCatalogue();
+    auto pack = samplePack();
+    ASSERT_TRUE(pack);
+    server_.cutNextAt("samplecity.vec", 0.4);
+    ns::test::NotificationRecorder notes;
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedNetwork);
+    const std::string temp = documents() + "/" + pack->downloadingTempFileName();
+    const auto partial = ns::files::size(temp).value_or(0);
+    EXPECT_GT(partial, 0u);
+    EXPECT_LT(partial, bytes_.size());
+
+    // The retry timer starts it again after 180 s, from where the file ends.
+    ns::ManualClock::advance(NVMCityPack::kRetryDelaySeconds);
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    const auto asked = ranges(server_, "samplecity.vec");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "");
+    EXPECT_EQ(asked[1], "bytes=" + std::to_string(partial) + "-");
+
+    const auto installed = ns::files::readAll(documents() + "/samplecity.vec");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(sha256(*installed), sha256(bytes_));
+    EXPECT_FALSE(ns::files::exists(temp));
+    EXPECT_TRUE(ns::files::exists(metaDir() + "/" + pack->fullName() + ".meta"));
+    ASSERT_TRUE(pack->packageInfo());
+    EXPECT_EQ(pack->packageInfo()->name, city_);
+
+    // One finish per operation, and complete right before the last one.
+    ASSERT_TRUE(runUntil([&] {
+        auto n = notes.names();
+        return std::count(n.begin(), n.end(), kNVMCityPackFinishDownloadingNotification) == 2;
+    }));
+    std::vector<std::string> ends;
+    for (const auto& n : notes.names())
+        if (n == kNVMCityPackFinishDownloadingNotification ||
+            n == kNVMCityPackCompleteDownloadingNotification)
+            ends.push_back(n);
+    EXPECT_EQ(ends, (std::vector<std::string>{kNVMCityPackFinishDownloadingNotification,
+                                              kNVMCityPackCompleteDownloadingNotification,
+                                              kNVMCityPackFinishDownloadingNotification}));
+    std::vector<std::string> supported;
+    NQEDataManager::getSupportedMapPackages(supported);
+    EXPECT_EQ(supported.size(), 1u);
+
+    // A new process restores the pack as downloaded.
+    auto& again = launch();
+    const auto downloaded = again.downloadedCityPacks();
+    ASSERT_EQ(downloaded.size(), 1u);
+    EXPECT_EQ(downloaded[0]->fullName(), pack->fullName());
+    EXPECT_TRUE(downloaded[0]->packageInfo());
+}
+
+TEST_F(CityPacksEndToEnd, FullReplyToARangeRequestStartsTheFileOver) {
+    launchWithCatalogue();
+    auto pack = samplePack();
+    server_.cutNextAt("samplecity.vec", 0.3);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    server_.setIgnoreRange("samplecity.vec", true);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    EXPECT_EQ(ranges(server_, "samplecity.vec").back().substr(0, 6), "bytes=");
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+}
+
+TEST_F(CityPacksEndToEnd, MissingPackFailsWithoutRetry) {
+    auto& service = launchWithCatalogue();
+    server_.setNotFound("samplecity.vec");
+    auto pack = samplePack();
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedNotFound);
+    EXPECT_FALSE(pack->retryPending());
+    // The failed record is restored as it was.
+    service.waitUntilDownloadsFinished();
+    auto& again = launch();
+    auto restored = again.holderFor(pack->fullName());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->pack()->status(), kNVMCityPackStatusFailed);
+    EXPECT_EQ(restored->pack()->failedReason(), kNVMCityPackFailedNotFound);
+}
+
+TEST_F(CityPacksEndToEnd, CorruptPackIsRefusedAndTheMapKeepsItsPacks) {
+    auto& service = launchWithCatalogue();
+    auto pack = samplePack();
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+
+    // A newer version whose bytes are not a package: the import fails, the old pack stays.
+    auto newer = sample_;
+    newer.version = "2";
+    newer.file = "v2/samplecity.vec";
+    newer.bytes = std::string(bytes_.size(), 'x');
+    server_.setNewer({newer});
+    auto query =
+        std::make_shared<NVMUpgradableCityPackQuery>(service, service.downloadedCityPacks());
+    query->start();
+    ASSERT_TRUE(runUntil([&] { return pack->isUpdateAvailable(); }));
+    auto update = service.getUpgradeCityPackFor(*pack);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(service.getOldCityPackFor(*update), pack);
+    pack->startUpgrade();
+    ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusFailed));
+    EXPECT_EQ(update->failedReason(), kNVMCityPackFailedStorage);
+    EXPECT_EQ(pack->status(), kNVMCityPackStatusDownloaded);
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+    std::vector<std::string> supported;
+    NQEDataManager::getSupportedMapPackages(supported);
+    EXPECT_EQ(supported.size(), 1u);
+}
+
+TEST_F(CityPacksEndToEnd, UpdateReplacesTheOldPackOnlyOnceImported) {
+    auto& service = launchWithCatalogue();
+    auto pack = samplePack();
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+
+    auto newer = sample_;
+    newer.version = "2";
+    newer.file = "v2/samplecity.vec";
+    // The same version listed again is no update and never links a record to itself.
+    server_.setNewer({sample_, newer});
+    auto query =
+        std::make_shared<NVMUpgradableCityPackQuery>(service, service.downloadedCityPacks());
+    query->start();
+    ASSERT_TRUE(runUntil([&] { return pack->isUpdateAvailable(); }));
+    EXPECT_TRUE(query->upgradable());
+    EXPECT_TRUE(pack->oldPackFullName().empty());
+    auto update = service.getUpgradeCityPackFor(*pack);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->version(), "2");
+    EXPECT_EQ(update->oldPackFullName(), pack->fullName());
+
+    server_.cutNextAt("v2/samplecity.vec", 0.5);
+    pack->startUpgrade();
+    ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusFailed));
+    EXPECT_TRUE(pack->isUpdating());
+    EXPECT_EQ(pack->status(), kNVMCityPackStatusDownloaded);
+    EXPECT_TRUE(ns::files::exists(documents() + "/samplecity.vec"));
+
+    // A second check while the update downloads keeps its operation.
+    update->startDownload();
+    auto holder = service.holderFor(update->fullName());
+    ASSERT_TRUE(holder);
+    auto op = holder->operation();
+    auto again =
+        std::make_shared<NVMUpgradableCityPackQuery>(service, service.downloadedCityPacks());
+    again->start();
+    ASSERT_TRUE(runUntil([&] { return again->upgradable(); }));
+    EXPECT_EQ(service.holderFor(update->fullName())->operation(), op);
+
+    ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusDownloaded));
+    EXPECT_EQ(pack->status(), kNVMCityPackStatusNone);
+    EXPECT_FALSE(service.holderFor(pack->fullName()));
+    EXPECT_FALSE(ns::files::exists(metaDir() + "/" + pack->fullName() + ".meta"));
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+}
+
+// Every change of a watched record reaches the main loop, which the waits below run.
+struct Watcher : NVMCityPackDelegate {};
+
+TEST_F(CityPacksEndToEnd, WiFiLossPausesOnlyWiFiPacksAndItsReturnResumesThem) {
+    auto second = sample_;
+    second.name = "第二城";
+    second.file = "second.vec";
+    server_.addPack(second);
+    server_.stallAt("samplecity.vec", 0.3);
+    server_.stallAt("second.vec", 0.3);
+    net::test::set(net::kReachableViaWWAN);
+    auto& service = launchWithCatalogue();
+    auto watcher = std::make_shared<Watcher>();
+    auto wifi = samplePack(), mobile = service.cityPackWithName(std::string("第二城"));
+    auto user = service.cityPackWithName(std::string("海港市"));
+    for (auto& p : {wifi, mobile, user}) p->setDelegate(watcher);
+    auto downloading = [&](const NVMCityPackPtr& p) {
+        return runUntil(
+            [&] { return p->status() == kNVMCityPackStatusDownloading && p->progress() > 0; });
+    };
+
+    mobile->startDownload();
+    ASSERT_TRUE(downloading(mobile));
+    net::test::set(net::kReachableViaWiFi);
+    wifi->startDownload();
+    ASSERT_TRUE(downloading(wifi));
+    user->startDownload();
+    user->pauseDownloadForReason(kNVMCityPackPausedByUser);
+
+    net::test::set(net::kReachableViaWWAN);
+    ASSERT_TRUE(waitForStatus(wifi, kNVMCityPackStatusPaused));
+    EXPECT_EQ(wifi->pausedReason(), kNVMCityPackPausedWiFiLost);
+    EXPECT_EQ(mobile->status(), kNVMCityPackStatusDownloading);
+    EXPECT_EQ(user->pausedReason(), kNVMCityPackPausedByUser);
+
+    net::test::set(net::kReachableViaWiFi);
+    ASSERT_TRUE(downloading(wifi));
+    EXPECT_EQ(user->status(), kNVMCityPackStatusPaused);
+    EXPECT_EQ(mobile->status(), kNVMCityPackStatusDownloading);
+    server_.releaseStalls();
+    ASSERT_TRUE(waitForStatus(wifi, kNVMCityPackStatusDownloaded));
+    // The resumed download went on from its file.
+    const auto asked = ranges(server_, "samplecity.vec");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].substr(0, 6), "bytes=");
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+    service.pauseAllDownloadings();
+    service.waitUntilDownloadsFinished();
+}
+
+TEST_F(CityPacksEndToEnd, AtMostThreeDownloadAtOnce) {
+    auto& service = launchWithCatalogue();
+    std::vector<NVMCityPackPtr> packs;
+    for (int i = 0; i < 5; ++i) {
+        auto p = std::make_shared<NVMCityPack>(&service);
+        p->setName("城" + std::to_string(i));
+        p->setVersion("1");
+        p->setDownloadUrl(server_.base() + "/packs/samplecity.vec");
+        packs.push_back(p);
+    }
+    // A stalled disk keeps every started operation busy until released.
+    std::mutex gate;
+    gate.lock();
+    std::atomic<int> writing{0}, most{0};
+    std::promise<void> firstWrite;
+    std::once_flag once;
+    CPDirectDownloadOperation::setWriter([&](int fd, const void* d, size_t n) {
+        most = std::max(most.load(), ++writing);
+        std::call_once(once, [&] { firstWrite.set_value(); });
+        std::lock_guard hold(gate);
+        --writing;
+        return ::write(fd, d, n);
+    });
+    for (auto& p : packs) service.downloadCityPack(p);
+    ASSERT_EQ(firstWrite.get_future().wait_for(std::chrono::seconds(20)),
+              std::future_status::ready);
+    int downloading = 0;
+    for (auto& p : packs) downloading += p->status() == kNVMCityPackStatusDownloading;
+    EXPECT_LE(downloading, NVMCityPackService::kMaxConcurrentDownloads);
+    EXPECT_EQ(service.downloadingCityPacks().size(), 5u);
+    gate.unlock();
+    service.pauseAllDownloadings();
+    service.waitUntilDownloadsFinished();
+    CPDirectDownloadOperation::setWriter(nullptr);
+    EXPECT_LE(most.load(), 1);  // one download thread writes for all of them
+}
+
+TEST_F(CityPacksEndToEnd, FullDiskPausesAndKeepsThePartialFile) {
+    auto& service = launchWithCatalogue();
+    auto pack = samplePack();
+    std::atomic<size_t> room{bytes_.size() / 2};
+    CPDirectDownloadOperation::setWriter([&](int fd, const void* d, size_t n) -> ssize_t {
+        if (n > room) {
+            errno = ENOSPC;
+            return -1;
+        }
+        room -= n;
+        return ::write(fd, d, n);
+    });
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusPaused));
+    EXPECT_EQ(pack->pausedReason(), kNVMCityPackPausedStorageFull);
+    service.waitUntilDownloadsFinished();
+    const auto kept = ns::files::size(documents() + "/" + pack->downloadingTempFileName());
+    EXPECT_GT(kept.value_or(0), 0u);
+    CPDirectDownloadOperation::setWriter(nullptr);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+}
+
+TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {
+    auto& service = launchWithCatalogue();
+    auto pack = samplePack();
+    for (bool remove : {false, true}) {
+        server_.cutNextAt("samplecity.vec", 0.1);
+        pack->startDownload();
+        ASSERT_TRUE(runUntil([&] { return pack->retryPending(); }));
+        EXPECT_EQ(pack->status(), kNVMCityPackStatusFailed);
+        if (remove)
+            EXPECT_TRUE(service.deleteCityPack(*pack));
+        else
+            pack->pauseDownloadForReason(kNVMCityPackPausedByUser);
+        EXPECT_FALSE(pack->retryPending());
+        const auto asked = ranges(server_, "samplecity.vec").size();
+        ns::ManualClock::advance(2 * NVMCityPack::kRetryDelaySeconds);
+        ns::RunLoop::main().runFor(1);
+        EXPECT_EQ(ranges(server_, "samplecity.vec").size(), asked);
+        EXPECT_EQ(pack->status(), remove ? kNVMCityPackStatusNone : kNVMCityPackStatusPaused);
+    }
+    EXPECT_FALSE(service.deleteCityPack(*pack));
+}
+
+}  // namespace

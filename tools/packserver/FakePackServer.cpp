@@ -1,0 +1,304 @@
+#include "tools/packserver/FakePackServer.h"
+
+#include <httplib.h>
+#include <json/writer.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+
+#include "tools/fakes/ListenOnLoopback.h"
+
+namespace tools {
+
+struct StallGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return open; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        released.notify_all();
+    }
+};
+
+namespace {
+std::string gzip(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string compact(const Json::Value& v) {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return Json::writeString(b, v);
+}
+
+Json::Value plainCity(const char* name, const char* oi, const std::string& url, int size,
+                      bool hot) {
+    Json::Value c(Json::objectValue);
+    c["name"] = name;
+    c["oi"] = oi;
+    c["version"] = "1";
+    if (!url.empty()) c["url"] = url;
+    c["size"] = size;
+    c["x"] = 12950000.0;
+    c["y"] = 4850000.0;
+    c["level"] = 11;
+    c["e"] = 1;
+    c["bus"] = 1;
+    c["hot"] = hot ? 1 : 0;
+    return c;
+}
+}  // namespace
+
+FakePackServer::FakePackServer()
+    : server_(std::make_unique<httplib::Server>()), gate_(std::make_shared<StallGate>()) {}
+
+FakePackServer::~FakePackServer() {
+    stop();
+}
+
+std::string FakePackServer::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+Json::Value FakePackServer::cityJSON(const Pack& p, const std::string& url) {
+    Json::Value c(Json::objectValue);
+    c["name"] = p.name;
+    c["oi"] = "y";
+    c["version"] = p.version;
+    c["url"] = url;
+    c["size"] = Json::Int64(p.bytes.size());
+    c["x"] = p.x;
+    c["y"] = p.y;
+    c["level"] = p.level;
+    c["e"] = 1;
+    c["bus"] = 0;
+    c["hot"] = p.hot ? 1 : 0;
+    return c;
+}
+
+Json::Value FakePackServer::catalogue() const {
+    std::lock_guard lock(mutex_);
+    Json::Value resp(Json::objectValue);
+    resp["error"] = 0;
+    resp["dversion"] = catalogueVersion_;
+    resp["all"] = plainCity("全国概要", "q", base() + "/packs/overview.vec", 1000, false);
+    Json::Value east(Json::objectValue), west(Json::objectValue);
+    east["name"] = "江东省";
+    east["oi"] = "j";
+    west["name"] = "河西省";
+    west["oi"] = "h";
+    for (auto* p : {&east, &west}) {
+        (*p)["level"] = 7;
+        (*p)["x"] = 12900000.0;
+        (*p)["y"] = 4800000.0;
+        (*p)["citys"] = Json::Value(Json::arrayValue);
+    }
+    east["citys"].append(plainCity("无图县", "w", "", 10, true));
+    west["citys"].append(plainCity("河口市", "h", base() + "/packs/hekou.vec", 2000, true));
+    resp["city"] = Json::Value(Json::arrayValue);
+    resp["city"].append(plainCity("海港市", "h", base() + "/packs/haigang.vec", 3000, true));
+    for (const auto& p : packs_) {
+        const auto city = cityJSON(p, base() + "/packs/" + p.file);
+        if (p.province.empty())
+            resp["city"].append(city);
+        else
+            (p.province == west["name"].asString() ? west : east)["citys"].append(city);
+    }
+    resp["province"] = Json::Value(Json::arrayValue);
+    resp["province"].append(east);
+    resp["province"].append(west);
+    Json::Value hot(Json::arrayValue);
+    for (const auto& p : packs_)
+        if (p.hot) hot.append(p.name);
+    hot.append("海港市");
+    hot.append("无图县");  // listed hot but without a pack: left out
+    hot.append("不在目录");
+    resp["hot"] = hot;
+    Json::Value root(Json::objectValue);
+    root["response"] = resp;
+    return root;
+}
+
+bool FakePackServer::start() {
+    auto& s = *server_;
+    // One request per connection, so that stopping never waits out a kept-alive one.
+    s.set_keep_alive_max_count(1);
+    s.Get("/CityPack/allcitypack", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string body = compact(catalogue());
+        {
+            std::lock_guard lock(mutex_);
+            ++catalogueFetches_;
+            seen_.push_back({req.path, req.get_header_value("Range")});
+            if (truncateCatalogue_) {
+                truncateCatalogue_ = false;
+                body.resize(body.size() / 2);
+            }
+        }
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gzip(body), "application/json");
+    });
+    s.Get("/citypackserver", [this](const httplib::Request& req, httplib::Response& res) {
+        Json::Value reply(Json::objectValue);
+        reply["list"] = Json::Value(Json::arrayValue);
+        std::lock_guard lock(mutex_);
+        lastQuery_ = req.target;
+        seen_.push_back({req.path, {}});
+        for (const auto& p : newer_) {
+            const auto c = cityJSON(p, base() + "/packs/" + p.file);
+            Json::Value cached(Json::objectValue);
+            cached["Name"] = c["name"];
+            cached["Version"] = c["version"];
+            cached["FirstLetter"] = "Y";
+            cached["Size"] = c["size"];
+            cached["Url"] = c["url"];
+            cached["X"] = c["x"];
+            cached["Y"] = c["y"];
+            cached["Level"] = c["level"];
+            reply["list"].append(cached);
+        }
+        res.set_content(compact(reply), "application/json");
+    });
+    s.Get(R"(/packs/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string file = req.matches[1];
+        std::lock_guard lock(mutex_);
+        seen_.push_back({req.path, req.get_header_value("Range")});
+        const Pack* pack = nullptr;
+        for (const auto& p : packs_)
+            if (p.file == file) pack = &p;
+        if (!pack) {
+            for (const auto& p : newer_)
+                if (p.file == file) pack = &p;
+        }
+        if (!pack || std::count(notFound_.begin(), notFound_.end(), file)) {
+            res.status = 404;
+            return;
+        }
+        auto bytes = std::make_shared<std::string>(pack->bytes);
+        size_t from = 0;
+        const bool ignore = std::count(ignoreRange_.begin(), ignoreRange_.end(), file) > 0;
+        if (!req.ranges.empty() && !ignore)
+            from = size_t(std::max<ssize_t>(req.ranges[0].first, 0));
+        if (from > bytes->size()) {
+            res.status = 416;
+            return;
+        }
+        size_t stopAt = bytes->size();
+        if (auto it = cuts_.find(file); it != cuts_.end()) {
+            stopAt = std::max(from, size_t(double(bytes->size()) * it->second));
+            cuts_.erase(it);
+        }
+        if (ignore) {
+            // Sent chunked, so the HTTP library cannot slice it to the Range asked for.
+            res.status = 200;
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [bytes, stopAt](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= stopAt) {
+                        if (stopAt < bytes->size()) return false;
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min(size_t(64 * 1024), stopAt - offset);
+                    sink.write(bytes->data() + offset, n);
+                    return true;
+                });
+            return;
+        }
+        // A Range the server honours is sliced by the HTTP library itself (206 and its
+        // Content-Range); offsets below are from the start of the file.
+        size_t stallAt = bytes->size();
+        if (auto it = stalls_.find(file); it != stalls_.end())
+            stallAt = size_t(double(bytes->size()) * it->second);
+        auto gate = gate_;
+        res.set_content_provider(
+            bytes->size(), "application/octet-stream",
+            [bytes, stopAt, stallAt, gate](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset >= stopAt) return false;
+                if (offset >= stallAt) gate->wait();
+                length = std::min(length, stallAt > offset ? stallAt - offset : length);
+                const size_t n = std::min({length, size_t(64 * 1024), stopAt - offset});
+                sink.write(bytes->data() + offset, n);
+                return true;
+            });
+    });
+    port_ = s.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+    thread_ = fixtures::listenOnLoopback(s);
+    return true;
+}
+
+void FakePackServer::stop() {
+    releaseStalls();
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+void FakePackServer::addPack(Pack pack) {
+    std::lock_guard lock(mutex_);
+    packs_.push_back(std::move(pack));
+}
+void FakePackServer::setCatalogueVersion(std::string v) {
+    std::lock_guard lock(mutex_);
+    catalogueVersion_ = std::move(v);
+}
+void FakePackServer::cutNextAt(const std::string& file, double fraction) {
+    std::lock_guard lock(mutex_);
+    cuts_[file] = fraction;
+}
+void FakePackServer::stallAt(const std::string& file, double fraction) {
+    std::lock_guard lock(mutex_);
+    stalls_[file] = fraction;
+}
+void FakePackServer::releaseStalls() {
+    gate_->release();
+}
+void FakePackServer::setNotFound(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    notFound_.push_back(file);
+}
+void FakePackServer::setIgnoreRange(const std::string& file, bool ignore) {
+    std::lock_guard lock(mutex_);
+    ignoreRange_.erase(std::remove(ignoreRange_.begin(), ignoreRange_.end(), file),
+                       ignoreRange_.end());
+    if (ignore) ignoreRange_.push_back(file);
+}
+void FakePackServer::truncateNextCatalogue() {
+    std::lock_guard lock(mutex_);
+    truncateCatalogue_ = true;
+}
+void FakePackServer::setNewer(std::vector<Pack> newer) {
+    std::lock_guard lock(mutex_);
+    newer_ = std::move(newer);
+}
+std::vector<FakePackServer::Seen> FakePackServer::seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+int FakePackServer::catalogueFetches() const {
+    std::lock_guard lock(mutex_);
+    return catalogueFetches_;
+}
+std::string FakePackServer::lastQuery() const {
+    std::lock_guard lock(mutex_);
+    return lastQuery_;
+}
+
+}  // namespace tools

@@ -1,0 +1,87 @@
+#pragma once
+
+// A loopback fake of the city pack services: the gzip catalogue ("/CityPack/allcitypack"),
+// the update query ("/citypackserver") and the pack files ("/packs/<file>") with Range
+// support. Faults on demand: a transfer cut at a fraction of the file, 404 for a named pack,
+// a full 200 answering a Range request, a truncated catalogue.
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tools {
+
+class FakePackServer {
+  public:
+    struct Pack {
+        std::string name;      // city name, as the package's meta record names it
+        std::string version;   // catalogue version
+        std::string file;      // served as /packs/<file>
+        std::string bytes;     // the package
+        std::string province;  // empty: a direct city
+        bool hot = false;
+        double x = 0, y = 0;
+        int level = 12;
+    };
+    struct Seen {
+        std::string path;
+        std::string range;  // the Range header, empty when none
+    };
+
+    FakePackServer();
+    ~FakePackServer();
+    // Binds 127.0.0.1 on a free port; false when that fails.
+    bool start();
+    void stop();
+    int port() const { return port_; }
+    std::string base() const;  // "http://127.0.0.1:<port>"
+
+    // The catalogue: two provinces, an "all" entry, a direct city, hot names, a province
+    // city without "url", plus the packs added here.
+    void addPack(Pack pack);
+    void setCatalogueVersion(std::string v);
+    // The next transfer of `file` stops after this fraction of the whole file.
+    void cutNextAt(const std::string& file, double fraction);
+    // Transfers of `file` stall after this fraction until releaseStalls() (or stop()).
+    void stallAt(const std::string& file, double fraction);
+    void releaseStalls();
+    void setNotFound(const std::string& file);
+    // Range requests for `file` get the whole file with status 200.
+    void setIgnoreRange(const std::string& file, bool ignore);
+    // The next catalogue reply is cut short (not valid JSON).
+    void truncateNextCatalogue();
+    // The update query lists this pack as newer (empty list when none).
+    void setNewer(std::vector<Pack> newer);
+
+    std::vector<Seen> seen() const;
+    int catalogueFetches() const;
+    std::string lastQuery() const;
+    Json::Value catalogue() const;
+
+  private:
+    static Json::Value cityJSON(const Pack& p, const std::string& url);
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Pack> packs_, newer_;
+    std::string catalogueVersion_ = "20131201";
+    std::map<std::string, double> cuts_, stalls_;
+    std::shared_ptr<struct StallGate> gate_;
+    std::vector<std::string> notFound_, ignoreRange_;
+    bool truncateCatalogue_ = false;
+    std::vector<Seen> seen_;
+    int catalogueFetches_ = 0;
+    std::string lastQuery_;
+};
+
+}  // namespace tools
