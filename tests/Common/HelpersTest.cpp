@@ -170,6 +170,16 @@ TEST(FileTextTest, EmojiListBackupMarkAndAppending) {
     EXPECT_EQ(toUtf8CharString("中a"), "E4B8AD61");
     ASSERT_TRUE(emojiDemotionArray());
     EXPECT_EQ(stringByEliminateEmoji("到家了😀😀好"), "到家了好");
+    // The bundle's list names emoji of every kind, but leaves text alone.
+    const std::pair<const char*, const char*> names[] = {
+        {"☀️公司✈", "公司"},
+        {"👍🏽家", "家"},
+        {"🇨🇳中关村", "中关村"},
+        {"©️1号楼#3", "1号楼#3"},
+        {"老地方🚗🅿️", "老地方"},
+        {"Café 24h", "Café 24h"},
+    };
+    for (const auto& [given, kept] : names) EXPECT_EQ(stringByEliminateEmoji(given), kept) << given;
 
     const std::string path = ns::paths::documents() + "/log.txt";
     EXPECT_FALSE(fileDisableMobileBackup(path)) << "no file, nothing to mark";
