@@ -33,6 +33,7 @@
 #include "app/Route/Overlay/QMRoutePath.h"
 #include "app/Route/ZVParseDriveInfo.h"
 #include "geo/MapGeometry.h"
+#include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMMapViewDelegate.h"
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ui/Navigator.h"
@@ -86,6 +87,8 @@ struct ZVNavEnvironment {
     std::function<std::string()> speechResources;
     // The application may use the position (unset: it may).
     std::function<bool()> canLocateUserPosition;
+    // Gives a pin's callout the application's favourite star and navigate button.
+    std::function<void(QMAnnotationView&)> addCollectionAndNavButtons;
 
     static void install(ZVNavEnvironment environment);
     static const ZVNavEnvironment& current();
@@ -117,12 +120,14 @@ class ZVNavViewController : public ZVBaseViewController,
                             public ZVTrafficNotifyViewDelegate,
                             public QMNavigationProgressViewDelegate,
                             public ZVRoadGuideViewDelegate,
-                            public ZVSlideControlProtocol {
+                            public ZVSlideControlProtocol,
+                            public QMAnnotationViewDelegate {
   public:
     static constexpr int kOptionsAvoidingJams = 63;
     static constexpr int kOptionsNotAvoidingJams = 55;  // without the traffic prompts
     static constexpr double kHideControlsSeconds = 5;
     static constexpr double kArriveTimeSeconds = 3;
+    static constexpr double kFavouriteToastSeconds = 1.5;
     static constexpr double kReplaySeconds = 1;
     static constexpr double kStartToastSeconds = 3;
     static constexpr int kStartToastTag = 200100;
@@ -254,6 +259,8 @@ class ZVNavViewController : public ZVBaseViewController,
     // The place is the user's home or work address.
     static bool isHomeOrWork(const ZVPlace& place);
     bool destinationTakesFavouriteButton() const { return destinationTakesFavouriteButton_; }
+    // The favourite star of a pin's callout: only a favourite record is saved or removed.
+    void annotationViewLeftAccessoryControllTapped(QMAnnotationView& view, ui::View&) override;
 
     // ---- the control columns and the map's buttons ----
     void configControlButtonsView();

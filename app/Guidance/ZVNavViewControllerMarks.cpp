@@ -1,12 +1,15 @@
 // What guidance draws on the map besides the route line: the speed camera ahead, the turn arrow
 // at the next navi point and the start and destination pins.
+#include "Common/Log/WebLogger.h"
 #include "Common/Model/Coord.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/QMSpeedLimitCamera.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Kit/ZVToastView.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "app/Route/ZVAnnotationView.h"
 #include "app/Search/ZVPoi.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
@@ -92,15 +95,28 @@ bool ZVNavViewController::isHomeOrWork(const ZVPlace& place) {
 
 namespace {
 
-std::shared_ptr<QMAnnotationView> pin(const Coord& at, const char* image,
-                                      const std::string& title) {
-    const NVMMapPoint p = at.mapPoint();
-    auto view = std::make_shared<QMAnnotationView>(NQEMapPoint{p.x, p.y}, "");
+std::shared_ptr<QMAnnotationView> pin(const Coord& at, const char* image, const std::string& title,
+                                      const ZVPlace& place, QMAnnotationViewDelegate* delegate) {
+    // The application's bubble, whose callout keeps the share picture at its top right.
+    auto view = std::make_shared<ZVAnnotationView>(at.mapPoint(), "");
+    view->setTopImage(gfx::Image::named("route_share.png"));
+    view->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
     view->setImage(gfx::Image::named(image));
     view->setTitle(title);
     view->canShowCallout = true;
     view->setCenterOffset({4, -13});
+    if (place) view->data = place;
+    view->setDelegate(delegate);
     return view;
+}
+
+// Only a place that came from the favourites (one of their own payloads) is saved or removed
+// from a pin; a searched place is left as it is.
+std::shared_ptr<ZVFavourite> favouriteRecordOf(const ZVPlace& place) {
+    if (auto p = std::dynamic_pointer_cast<ZVFavouritePoi>(place)) return p->favourite();
+    if (auto p = std::dynamic_pointer_cast<ZVFavouriteMarker>(place)) return p->favourite();
+    if (auto p = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(place)) return p->favourite();
+    return nullptr;
 }
 
 }  // namespace
@@ -108,15 +124,36 @@ std::shared_ptr<QMAnnotationView> pin(const Coord& at, const char* image,
 void ZVNavViewController::drawWayPoints() {
     if (!routeInfo) return;
     auto map = mapView();
-    originPointView = routeInfo->startCoord
-                          ? pin(*routeInfo->startCoord, "start_point.png", routeInfo->start)
-                          : nullptr;
-    destPointView =
-        routeInfo->endCoord ? pin(*routeInfo->endCoord, "end_point.png", routeInfo->end) : nullptr;
+    originPointView = routeInfo->startCoord ? pin(*routeInfo->startCoord, "start_point.png",
+                                                  routeInfo->start, startPoi, this)
+                                            : nullptr;
+    destPointView = routeInfo->endCoord
+                        ? pin(*routeInfo->endCoord, "end_point.png", routeInfo->end, destPoi, this)
+                        : nullptr;
     // Home and work are favourites already: their pin offers no favourite button.
     destinationTakesFavouriteButton_ = mapNavType() != 0 && !isHomeOrWork(destPoi);
+    const auto& addButtons = ZVNavEnvironment::current().addCollectionAndNavButtons;
+    if (destPointView && mapNavType() != 0 && addButtons) {
+        addButtons(*destPointView);
+        if (!destinationTakesFavouriteButton_) destPointView->setLeftCalloutAccessoryView(nullptr);
+    }
     if (map) {
         if (originPointView) map->addAnnotationView(originPointView);
         if (destPointView) map->addAnnotationView(destPointView);
+    }
+}
+
+void ZVNavViewController::annotationViewLeftAccessoryControllTapped(QMAnnotationView& view,
+                                                                    ui::View&) {
+    const auto* place = std::any_cast<ZVPlace>(&view.data);
+    auto favourite = place ? favouriteRecordOf(*place) : nullptr;
+    if (!favourite) return;
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    if (manager.isFavourite(*favourite)) {
+        if (!manager.cancelFavourite(*favourite)) return;
+        ZVToastView::showToast("取消收藏", kFavouriteToastSeconds, {0, 0});
+        WebLogger::ZuvoLogger().sendFavouriteLogWithEvent(501, 1, 0, 5);
+    } else if (manager.addFavourite(*favourite)) {
+        ZVToastView::showToast("收藏成功", kFavouriteToastSeconds, {0, 0});
     }
 }

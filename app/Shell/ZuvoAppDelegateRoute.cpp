@@ -1,5 +1,6 @@
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Shell/ZVRouteLogUploader.h"
+#include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 
 #include "Common/UI/SystemEvents.h"
@@ -65,6 +66,7 @@ void ZuvoAppDelegate::installNavEnvironment() {
         if (auto d = weak.lock()) d->setIsNavigation(on);
     };
     e.simunavLog = [] { return ZVConfigURL::sharedConfigUrl().simunavLog(); };
+    e.addCollectionAndNavButtons = [](QMAnnotationView& view) { addCollectionAndNavButtons(view); };
     ZVNavEnvironment::install(std::move(e));
     // The route screen hands its engines to guidance: both are installed together.
     installRouteScreenEnvironment();

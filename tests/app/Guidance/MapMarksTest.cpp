@@ -1,9 +1,11 @@
 // What guidance hands the map: the route line's points, camera marks by the camera option, the
-// speed-limit sign and the destination pin of a home or work address.
+// speed-limit sign, the destination pin of a home or work address and its favourite star.
+#include "Common/Log/WebLogger.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/QMSpeedLimitCamera.h"
 #include "app/Guidance/ZVNavRouteLine.h"
+#include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVPoi.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "platform/ui/Label.h"
@@ -109,4 +111,62 @@ TEST_F(MapMarks, HomeAndWorkDestinationsTakeNoFavouriteButton) {
     nav->drawWayPoints();
     EXPECT_FALSE(nav->destinationTakesFavouriteButton());
     favourites.setHome(nullptr);
+}
+
+TEST_F(MapMarks, TheDestinationsStarSavesOrRemovesOnlyAFavouriteRecord) {
+    // The shell's buttons, as the environment hands them over.
+    ZVNavEnvironment e = ZVNavEnvironment::current();
+    e.addCollectionAndNavButtons = [](QMAnnotationView& view) {
+        view.setLeftCalloutAccessoryView(std::make_shared<ui::View>());
+        view.setRightCalloutAccessoryView(std::make_shared<ui::View>());
+    };
+    ZVNavEnvironment::install(e);
+    ZVFavouritePoi payload;
+    payload.dataId = "fav-lake";
+    payload.caption = "湖边";
+    payload.longitude = 500;
+    payload.latitude = 600;
+    auto destination = std::make_shared<ZVFavouritePoi>(payload);
+    auto record = payload.favourite();
+    auto plain = std::make_shared<ZVPoi>();
+    plain->setCoordinate(std::make_shared<Coord>(700, 800));
+
+    auto nav = std::make_shared<ZVNavViewController>("Zuvo://nav", ui::URLQuery{});
+    nav->routeInfo = std::make_shared<DriveNavigationInfo>();
+    nav->routeInfo->startCoord = std::make_shared<Coord>(0, 0);
+    nav->routeInfo->endCoord = std::make_shared<Coord>(500, 600);
+    nav->destPoi = destination;
+    nav->setMapNavType(0);  // in the foreground the pins get no buttons
+    nav->drawWayPoints();
+    EXPECT_EQ(nav->destPointView->leftCalloutAccessoryView(), nullptr);
+    nav->setMapNavType(1);
+    nav->drawWayPoints();
+    ASSERT_NE(nav->destPointView->leftCalloutAccessoryView(), nullptr);
+    EXPECT_NE(nav->destPointView->rightCalloutAccessoryView(), nullptr);
+
+    auto& favourites = ZVFavouritesManager::sharedInstance();
+    const auto toast = [&] {
+        for (const auto& v : window->subviews())
+            if (auto* t = dynamic_cast<ZVToastView*>(v.get())) return t->label().text();
+        return std::string();
+    };
+    auto star = nav->destPointView->leftCalloutAccessoryView();
+    nav->annotationViewLeftAccessoryControllTapped(*nav->destPointView, *star);
+    EXPECT_TRUE(favourites.isFavourite(*record));
+    EXPECT_EQ(toast(), "收藏成功");
+    runFor(2);
+    nav->annotationViewLeftAccessoryControllTapped(*nav->destPointView, *star);
+    EXPECT_FALSE(favourites.isFavourite(*record));
+    EXPECT_EQ(toast(), "取消收藏");
+    ASSERT_FALSE(WebLogger::sharedInstance().logsWithEvent(501).empty());
+    const Json::Value logged = WebLogger::sharedInstance().logsWithEvent(501).back().fields;
+    EXPECT_EQ(logged["action"].asString(), "1");
+
+    // A plain place as the destination is left as it is.
+    const size_t logs = WebLogger::sharedInstance().logsWithEvent(501).size();
+    nav->destPoi = plain;
+    nav->drawWayPoints();
+    nav->annotationViewLeftAccessoryControllTapped(*nav->destPointView, *star);
+    EXPECT_EQ(WebLogger::sharedInstance().logsWithEvent(501).size(), logs);
+    EXPECT_FALSE(favourites.isFavouriteWithCoordinate(plain->coordinate().get()));
 }
