@@ -718,7 +718,9 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
             pb::CandidatePath* c = r.add_candidate_paths();
             c->set_id(routeId + "-" + std::to_string(ri));
             c->set_distance(path->distance());
-            c->set_time(path->time());
+            // The application shows a candidate's time as milliseconds, beside the planned
+            // route's seconds times 1000.
+            c->set_time(path->time_ms());
             c->set_tactic(route.tactic);
         }
     }

@@ -55,7 +55,10 @@ TEST(CityRouteServiceTest, RouteReplyHoldsWhatGuidanceNeeds) {
     ASSERT_EQ(r.paths_size(), 3);
     EXPECT_FALSE(r.route_id().empty());
     EXPECT_GT(r.guidance_template().templates_size(), 4);
-    EXPECT_EQ(r.candidate_paths_size(), 2);
+    ASSERT_EQ(r.candidate_paths_size(), 2);
+    // A candidate's time is in milliseconds, as the route summaries read it.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(r.candidate_paths(i).time(), r.paths(i + 1).time_ms()) << i;
     const pb::Path& p = r.paths(0);
     EXPECT_GT(p.price(), 0);
     bool tollStep = false;
