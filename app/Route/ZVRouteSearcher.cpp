@@ -107,6 +107,11 @@ std::unique_ptr<ne::NaviControl_t> controlBlock(uint64_t id, const std::string& 
     auto c = std::make_unique<ne::NaviControl_t>();
     c->uuid = UIDeviceExtension::keychainUDID();
     c->dataPath = dataPath;
+    // The engine's own default is the working directory: junction pictures go with its data.
+    if (!dataPath.empty()) {
+        c->picPath = dataPath + "/junction/";
+        ns::files::makeDirectories(c->picPath);
+    }
     c->mapMatchCallback = routeSearcherMapMatchCallback;
     c->naviInfoCallback = routeSearcherInfoCallback;
     c->ttsCallback = routeSearcherTTSCallback;

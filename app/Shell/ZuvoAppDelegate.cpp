@@ -272,6 +272,8 @@ void ZuvoAppDelegate::launchAppRoutines() {
     if (!ns::files::isDirectory(cacheData) && !ns::files::makeDirectories(cacheData))
         ns::Log::error("cannot create the engine's folder " + cacheData);
     control->dataPath = cacheData;
+    control->picPath = cacheData + "/junction/";
+    ns::files::makeDirectories(control->picPath);
     control->uuid = UIDeviceExtension::keychainUDID();
     naviEngine_->set_naviCtrl(std::move(control));
     trace("naviEngine " + cacheData);

@@ -208,21 +208,28 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         kModalSeconds, 0, animation::kCurveEaseInOut, [&] { shown->setFrame(gone); }, done);
 }
 
-bool ViewController::rotate(int to, double duration) {
+bool ViewController::rotate(int to, double duration, const std::function<void()>& resize) {
     if (to == orientation_) return false;
     const bool allowed = shouldAutorotate() && (supportedInterfaceOrientations() & (1u << to)) &&
                          shouldAutorotateToInterfaceOrientation(to);
     if (!allowed) return false;
-    turn(to, duration);
+    const int from = orientation_;
+    willTurn(to, duration);
+    if (resize) resize();
+    didTurn(from, to, duration);
     return true;
 }
 
-void ViewController::turn(int to, double duration) {
-    const int from = orientation_;
+void ViewController::willTurn(int to, double duration) {
     willRotateToInterfaceOrientation(to, duration);
+    for (ViewController* child : visibleChildren()) child->willTurn(to, duration);
+}
+
+void ViewController::didTurn(int from, int to, double duration) {
     orientation_ = to;
     willAnimateRotationToInterfaceOrientation(to, duration);
-    for (ViewController* child : visibleChildren()) child->turn(to, duration);
+    for (ViewController* child : visibleChildren())
+        child->didTurn(child->orientation_, to, duration);
     didRotateFromInterfaceOrientation(from);
 }
 
@@ -276,9 +283,12 @@ namespace test {
 bool rotate(int to) {
     Window* window = Window::keyWindow();
     ViewController* root = ViewController::windowRoot(window);
-    if (!root || !root->rotate(to, 0.3)) return false;
-    if (root->isViewLoaded() && root->view()->superview() == window)
+    const auto resize = [root, window, to] {
+        if (!root->isViewLoaded() || root->view()->superview() != window) return;
         turnRootView(*root->view(), to);
+        root->view()->layoutIfNeeded();
+    };
+    if (!root || !root->rotate(to, 0.3, resize)) return false;
     Application::shared().setStatusBarOrientation(to);
     return true;
 }

@@ -113,8 +113,11 @@ class ViewController : public Responder,
     void endAppearance(bool animated);
 
     // Rotation as the device turns (ui::test::rotate drives it): asks, then tells the
-    // controller and its children. False when the controller keeps its orientation.
-    bool rotate(int to, double duration);
+    // controller and its children. `resize` turns the views once the controllers have heard
+    // that the rotation will happen and before they are told it did, so what they lay out when
+    // it did is not undone by their containers' layout. False when the controller keeps its
+    // orientation.
+    bool rotate(int to, double duration, const std::function<void()>& resize = {});
 
     // The controller at the bottom of the current window (its root), for rotation.
     static ViewController* windowRoot(Window* window);
@@ -130,7 +133,8 @@ class ViewController : public Responder,
 
   private:
     void unloadIfHidden();
-    void turn(int to, double duration);
+    void willTurn(int to, double duration);
+    void didTurn(int from, int to, double duration);
 
     std::shared_ptr<View> view_;
     std::string title_;

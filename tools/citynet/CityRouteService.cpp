@@ -8,6 +8,7 @@
 #include <set>
 
 #include "naviengine/src/guidance/CoordSysConvertor.h"
+#include "tools/citynet/CityJunctionPictures.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/RouteFixtures.h"
@@ -248,9 +249,14 @@ CityRouteService::CityRouteService(const CityNet& net, const CityPlaces& places)
 
 void CityRouteService::attach(rf::FakeRouteService& service) {
     const auto make = [this](const std::string& target) { return answer(target); };
+    picturesUrl_ = service.baseUrl() + "junction/";
     for (const char* prefix :
          {"route/", "favorites/", "routerestore/", "traffic/", "link/", "mapmatch/"})
         service.setReplyMaker(prefix, make);
+    service.setReplyMaker("junction/", [](const std::string& target) {
+        const size_t slash = target.find_last_of('/');
+        return CityJunctionPicture(slash == std::string::npos ? target : target.substr(slash + 1));
+    });
 }
 
 void CityRouteService::setOnPlanned(PlannedHook hook) {
@@ -628,6 +634,12 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
             np->set_goto_road(nameOf(i + 1));
             np->set_goto_road_type(roadLevel(wayOf(i + 1).kind));
             np->set_direction(turnText(turn));
+            if (const std::string picture = CityJunctionPictureName(turn);
+                !picture.empty() && !picturesUrl_.empty()) {
+                np->set_garmin(picturesUrl_ + picture);
+                np->set_pic_source(pb::NaviPoint::PIC_SOURCE_1);
+                np->set_pic_type(pb::NaviPoint::PIC_TYPE_1);
+            }
             const bool fast = wayOf(i).kind == RoadKind::kExpressway;
             addPrompt(np, fast ? 1000 : 300, fast ? 500 : 120, 2, pb::VAR_TYPE_CONSTANT, "",
                       turnConstant(turn));

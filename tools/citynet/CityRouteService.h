@@ -36,8 +36,8 @@ class CityRouteService {
 
     CityRouteService(const CityNet& net, const CityPlaces& places);
 
-    // Answers route, favourite, shared-route and traffic requests of `service` from the city
-    // (its fault injection still applies).
+    // Answers route, favourite, shared-route and traffic requests of `service` from the city,
+    // and serves the junction pictures its routes name (its fault injection still applies).
     void attach(routefixtures::FakeRouteService& service);
 
     // The reply body for one request target (path and query as sent).
@@ -78,6 +78,8 @@ class CityRouteService {
     std::map<std::string, Planned> planned_;
     int next_ = 1;
     PlannedHook onPlanned_;
+    // Where the junction pictures are served: set once by attach, before any request.
+    std::string picturesUrl_;
 };
 
 // Seconds of the day in the city at epoch time `epoch`.

@@ -308,12 +308,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
     advance(3);
     settle(10);
     shoot("start");
-    // Once into the trip, the guidance screen in both orientations: in portrait with its
-    // progress bar, traffic bar and button columns, in landscape with a junction picture.
+    // Once into the trip, the guidance screen in portrait with its progress bar, traffic bar
+    // and button columns; held sideways at the first junction picture the route service sends.
     constexpr int kScreenShotMetres = 600;
-    bool screenShots = false;
-    const auto shootScreen = [&] {
-        const auto& screen = trip_->screen();
+    bool portraitShot = false, landscapeShot = false;
+    const auto closeUpgradeOffer = [&] {
         // The upgrade offer may come up only once the drive has begun: "取消" closes it.
         if (ui::Window* window = keyWindow()) {
             for (const auto& v : window->subviews())
@@ -323,22 +322,18 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
                     break;
                 }
         }
-        screen->showControlView();
+    };
+    const auto shootPortrait = [&] {
+        closeUpgradeOffer();
+        trip_->screen()->showControlView();
         advance(0.5);
         snapshot(outDir + "/" + name + "-portrait.png");
+    };
+    const auto shootLandscape = [&] {
+        closeUpgradeOffer();
         ui::test::rotate(ui::orientation::kLandscapeRight);
         advance(1);
-        const std::string picture = ns::paths::caches() + "/demo-junction.png";
-        if (ZuvoGuidedTrip::writeJunctionPicture(picture)) {
-            // Laid out at once: the next guidance update takes a picture no engine gave away.
-            ui::View::setAnimationsEnabled(false);
-            screen->showRoadGuide(picture, 1, 1, std::max(50, screen->distanceToEnd() % 400),
-                                  "湖东路");
-            ui::View::setAnimationsEnabled(true);
-        }
         snapshot(outDir + "/" + name + "-landscape.png");
-        screen->hideRoadGuide();
-        advance(0.5);
         ui::test::rotate(ui::orientation::kPortrait);
         advance(0.5);
     };
@@ -351,9 +346,14 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         advance(1);
         if (trip_->ended()) break;
         const auto& screen = trip_->screen();
-        if (!screenShots && screen && screen->allDistance() > kScreenShotMetres) {
-            screenShots = true;
-            shootScreen();
+        if (!portraitShot && screen && screen->allDistance() > kScreenShotMetres) {
+            portraitShot = true;
+            shootPortrait();
+            continue;
+        }
+        if (portraitShot && !landscapeShot && screen && screen->roadGuideShowing()) {
+            landscapeShot = true;
+            shootLandscape();
             continue;
         }
         if (!arriving && screen && screen->allDistance() > 0 &&

@@ -50,38 +50,6 @@ void ZuvoGuidedTrip::keepPrompts(const std::filesystem::path& folder) {
         });
 }
 
-bool ZuvoGuidedTrip::writeJunctionPicture(const std::string& path) {
-    constexpr int kWidth = 255, kHeight = 240;
-    auto ctx = gfx::Context::bitmap(kWidth, kHeight, 1);
-    ctx->setFillColor(gfx::Color::hex(0x2F3B46));
-    ctx->fillRect({0, 0, kWidth, kHeight});
-    // The crossing: the road ahead and the road to the right, with their lane marks.
-    ctx->setFillColor(gfx::Color::hex(0x6B7682));
-    ctx->fillRect({95, 0, 66, kHeight});
-    ctx->fillRect({95, 70, kWidth - 95, 60});
-    ctx->setFillColor(gfx::Color::hex(0xFFFFFF));
-    for (double y = 150; y < kHeight; y += 24) ctx->fillRect({127, y, 3, 14});
-    for (double x = 175; x < kWidth; x += 24) ctx->fillRect({x, 99, 14, 3});
-    // The way to take: up the road, then right.
-    ctx->setStrokeColor(gfx::Color::hex(0x3CC35A));
-    ctx->setLineWidth(16);
-    ctx->setLineJoin(gfx::LineJoin::kRound);
-    ctx->beginPath();
-    ctx->moveTo(128, kHeight);
-    ctx->lineTo(128, 100);
-    ctx->lineTo(215, 100);
-    ctx->stroke();
-    ctx->setFillColor(gfx::Color::hex(0x3CC35A));
-    ctx->beginPath();
-    ctx->moveTo(245, 100);
-    ctx->lineTo(212, 76);
-    ctx->lineTo(212, 124);
-    ctx->closePath();
-    ctx->fill();
-    auto picture = ctx->finish();
-    return picture && picture->writePng(path);
-}
-
 void ZuvoGuidedTrip::successWithRouteSearcher(ZVRouteSearcher& searcher,
                                               const DriveNavigationInfoPtr& route,
                                               const DriveNavigationTrafficSegments& traffic,

@@ -30,9 +30,6 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
     // Every prompt spoken from now on is copied into `folder` as NN.wav, its text listed in
     // prompts.txt.
     static void keepPrompts(const std::filesystem::path& folder);
-    // Draws a junction picture as the engine's picture service would deliver one (a crossing
-    // with the way to take), for the demo's look at the picture panel. False when not written.
-    static bool writeJunctionPicture(const std::string& path);
 
     bool failed() const { return failed_; }
     bool guiding() const { return guiding_; }
