@@ -1,6 +1,7 @@
 #include "tools/zuvo/ZuvoMicrophone.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/Search/ZVVoiceRecognizer.h"
@@ -17,11 +18,7 @@ namespace tools {
 namespace {
 
 // What a driver can say to the city, and the place each names.
-struct Phrase {
-    const char* words;
-    const char* place;
-};
-constexpr Phrase kPhrases[] = {
+constexpr std::pair<const char*, const char*> kPhrases[] = {
     {"导航到人民公园", "人民公园"},
     {"去滨江站", "滨江站"},
 };
@@ -37,6 +34,23 @@ ZuvoMicrophone::~ZuvoMicrophone() {
     recognizer_.reset();
 }
 
+ZuvoMicrophone::Phrase ZuvoMicrophone::phraseOf(const std::string& wavPath) {
+    const std::vector<int16_t> heard = FakeRecognizer::capturedValues(wavPath);
+    if (heard.empty()) return {};
+    double best = FakeRecognizer::kMatchThreshold;
+    Phrase found;
+    for (const auto& [words, place] : kPhrases) {
+        // Spoken as the microphone hands sound over: both channels alike.
+        std::vector<int16_t> stereo;
+        for (int16_t v : speechfixtures::speak(words)) stereo.insert(stereo.end(), {v, v});
+        const double match = FakeRecognizer::compareEnvelopes(stereo, heard);
+        if (match < best) continue;
+        best = match;
+        found = {words, place};
+    }
+    return found;
+}
+
 bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
                            std::string* error) {
     if (!ns::files::readAll(wavPath)) {
@@ -44,19 +58,13 @@ bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
         return false;
     }
     recognizer_ = std::make_unique<FakeRecognizer>();
-    const std::vector<int16_t> heard = FakeRecognizer::capturedValues(wavPath);
-    double best = FakeRecognizer::kMatchThreshold;
     std::string reply = kNotUnderstood;
-    for (const Phrase& p : kPhrases) {
-        // Spoken as the microphone hands sound over: both channels alike.
-        std::vector<int16_t> stereo;
-        for (int16_t v : speechfixtures::speak(p.words)) stereo.insert(stereo.end(), {v, v});
-        const double match = heard.empty() ? -1 : FakeRecognizer::compareEnvelopes(stereo, heard);
-        const auto named = places.byName(p.place);
-        if (match < best || named.empty()) continue;
-        best = match;
-        phrase_ = p.words;
-        reply = FakeRecognizer::transcriptReply(p.words, p.place, named.front()->at.first,
+    const Phrase said = phraseOf(wavPath);
+    const auto named =
+        said.place.empty() ? std::vector<const CityPlace*>{} : places.byName(said.place);
+    if (!named.empty()) {
+        phrase_ = said.words;
+        reply = FakeRecognizer::transcriptReply(said.words, said.place, named.front()->at.first,
                                                 named.front()->at.second);
     }
     if (phrase_.empty())

@@ -27,6 +27,13 @@ class ZuvoMicrophone {
 
     // The phrase the file was heard to say ("" for none).
     const std::string& phrase() const { return phrase_; }
+    // Which of the phrases the recogniser knows a WAV file says, with the place it names; empty
+    // when it says none of them (or cannot be read).
+    struct Phrase {
+        std::string words;
+        std::string place;
+    };
+    static Phrase phraseOf(const std::string& wavPath);
     FakeRecognizer& recognizer() { return *recognizer_; }
 
     // The reply to words the fake does not understand.
