@@ -335,6 +335,8 @@ class NVMMapViewInternal : public ui::View,
     // Listener messages from the engine.
     bool implementsClickedAt() const override { return true; }
     void clickedAt(ui::Point p) override;
+    // Whether a point of the engine view lies on one of the engine-drawn annotations.
+    bool tapsEngineDrawnAnnotation(ui::Point p);
     void mutiTimeClickAt(ui::Point p, int clickCount) override;
     void mutiFingerClickAt(ui::Point p, int fingerCount) override;
     void dragInitAt(ui::Point p, int fingerCount) override;

@@ -6,6 +6,7 @@
 #include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/engine/NQEGpsView.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/dispatch/Queue.h"
@@ -57,6 +58,20 @@ void NVMMapViewInternal::fireDelegateWithType(unsigned type, NVMMapPoint p) {
     if (auto d = delegate()) d->mapViewDidDetectTapWithType(*this, type, p);
 }
 
+bool NVMMapViewInternal::tapsEngineDrawnAnnotation(ui::Point p) {
+    for (const auto& a :
+         annotationViews().value_or(std::vector<std::shared_ptr<QMAnnotationView>>{})) {
+        const auto at = a->mapPoint();
+        if (!at) continue;
+        const ui::Point centre = convertMapPointToPoint(*at, internal_.get());
+        const ui::Point anchor = a->anchor();
+        const ui::Size size = a->size();
+        if (ui::Rect{centre.x - anchor.x, centre.y - anchor.y, size.width, size.height}.contains(p))
+            return true;
+    }
+    return false;
+}
+
 void NVMMapViewInternal::clickedAt(ui::Point p) {
     if (longPress_->state() != ui::GestureState::kPossible) return;
     if (canTapOnAnnotations) {
@@ -71,7 +86,10 @@ void NVMMapViewInternal::clickedAt(ui::Point p) {
             }
         }
     }
-    if (dismissCalloutAfterTap) dismissCallout();
+    // The engine hits its own markers on another thread, and its selection may come before this
+    // tap: a tap on one of them leaves the callout to that selection.
+    if (dismissCalloutAfterTap && !(canTapOnAnnotations && tapsEngineDrawnAnnotation(p)))
+        dismissCallout();
     fireDelegateWithType(kQMMapTapTypeSingle, convertPointToMapPoint(p, internal_.get()));
 }
 

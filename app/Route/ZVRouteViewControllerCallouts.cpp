@@ -28,8 +28,11 @@ ZVRouteViewController::Place placeOf(QMAnnotationView& view) {
 
 std::shared_ptr<ZVFavourite> ZVRouteViewController::favouriteOf(const Place& place) {
     if (!place) return nullptr;
-    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
+    // Search results and the choosing pins convert through the favourites' own conversions:
+    // their own conversion is the default one, which makes nothing.
     if (auto* f = dynamic_cast<PoiFeature*>(place.get())) return ZVFavouriteOf(*f);
+    if (auto* d = dynamic_cast<QueryRecommendDetail*>(place.get())) return ZVFavouriteOf(*d);
+    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
     return nullptr;
 }
 

@@ -165,6 +165,9 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     installNavEnvironment();
     ZVScreenMap::registerScreens(navigator);
     for (const auto& p : ZVScreenMap::patterns()) trace(std::string("map ") + p.pattern);
+    // A first launch offers the typed input; the home page built next shows that choice on its
+    // go-to button.
+    if (preference().isFirstLaunchOnCurrentVersion()) preference().setPreferTypeInput(true);
     firstScreen_ = navigator.open(ZVScreenMap::kHomePageURL);
     trace(std::string("open ") + ZVScreenMap::kHomePageURL);
     ZVShareCenter::sharedInstance().setRootViewController(firstScreen_);
@@ -208,7 +211,6 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     const bool firstLaunch = preference().isFirstLaunchOnCurrentVersion();
     if (firstLaunch) {
         recreateCitiesCacheFolder();
-        preference().setPreferTypeInput(true);
         std::vector<std::shared_ptr<gfx::Image>> slides;
         for (int i = 1; i <= kSlideCount; ++i) {
             char name[32];

@@ -168,6 +168,28 @@ TEST_F(MapViewAnnotationsTest, TapsOnSeveralMarkersSelectOneOrMergeThem) {
     EXPECT_EQ(map->calloutShownAnnotation(), nullptr);
 }
 
+// The engine's hit on a marker and the map's own tap at the same point come from two threads, in
+// either order: the tap closes no callout the hit opened, and elsewhere it closes it.
+TEST_F(MapViewAnnotationsTest, ATapOnAMarkerKeepsTheCalloutItsHitOpened) {
+    auto a = marker({100, 100});
+    map->addAnnotationView(a);
+    ASSERT_TRUE(a->mapPoint());
+    const ui::Point onIt = map->convertMapPointToPoint(*a->mapPoint(), map->rizozuVovView());
+    for (bool hitFirst : {true, false}) {
+        SCOPED_TRACE(hitFirst);
+        map->dismissCallout();
+        pump(0.5);
+        if (!hitFirst) map->clickedAt(onIt);
+        map->overPoint({a}, {});
+        if (hitFirst) map->clickedAt(onIt);
+        pump(0.5);
+        EXPECT_EQ(map->calloutShownAnnotation(), a);
+    }
+    map->clickedAt({onIt.x + 100, onIt.y + 100});
+    pump(0.5);
+    EXPECT_EQ(map->calloutShownAnnotation(), nullptr);
+}
+
 TEST_F(MapViewAnnotationsTest, CallerErrorsAreReportedAndRefused) {
     ns::test::LogCapture log;
     map->addAnnotation(marker({10, 10}));

@@ -55,6 +55,7 @@
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/MapHomeStandIn.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
+#include "tools/zuvo/ZuvoMicrophone.h"
 
 namespace tools {
 
@@ -191,6 +192,10 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     setSmallPointServiceHost(tiles_->base());
     for (const char* path : {"/tips/tip", "/enginev2/weather", "/engine/api/regeocoder/json"})
         api_->unscript(path);
+    if (!micFile_.empty()) {
+        microphone_ = std::make_unique<ZuvoMicrophone>();
+        if (!microphone_->start(micFile_, *places_, error)) return false;
+    }
     if (position_.kind == ZuvoPosition::kTrack) {
         const auto text = ns::files::readAll(position_.track);
         if (!text) {
@@ -536,6 +541,7 @@ void ZuvoApp::shutDown() {
         ui::Application::shared().reset();
         delegate_.reset();
     }
+    microphone_.reset();
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
     route_.reset();

@@ -28,6 +28,7 @@ namespace tools {
 
 class FakeApi;
 class ZuvoGuidedTrip;
+class ZuvoMicrophone;
 class FakeTileService;
 class CityNet;
 class CityPlaces;
@@ -71,6 +72,10 @@ class ZuvoApp {
                  const std::function<void()>& threadsStarted = {});
     // Before prepare: the fixes the application gets (none unless set).
     void setPosition(ZuvoPosition position) { position_ = std::move(position); }
+    // Before prepare: the WAV file the microphone hears, with the recognition service faked
+    // (see ZuvoMicrophone); none by default, and then the voice search has no microphone.
+    void setMicrophone(std::string wavPath) { micFile_ = std::move(wavPath); }
+    ZuvoMicrophone* microphone() const { return microphone_.get(); }
     void launch();
     // Ends the application (as the system ends it) and stops the services.
     void shutDown();
@@ -137,6 +142,8 @@ class ZuvoApp {
     std::vector<ui::Point> held_;  // the finger a `hold` left down
     std::chrono::steady_clock::time_point lastChange_;
     std::shared_ptr<ZuvoGuidedTrip> trip_;
+    std::string micFile_;
+    std::unique_ptr<ZuvoMicrophone> microphone_;
 };
 
 }  // namespace tools

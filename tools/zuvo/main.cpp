@@ -12,6 +12,9 @@
 //                   guided trip across the city starts by itself (headless without a script:
 //                   the first launch's screens, then the trip, into --out); at the end, what
 //                   the log collector fake accepted from the usage and track loggers
+// The microphone: none by default (the voice search offers only the keyboard);
+//   --mic FILE      it hears a 16 kHz WAV file, and the recognition service's loopback fake
+//                   answers the phrases of the city it knows
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 #include <malloc.h>
 
@@ -35,9 +38,11 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | --drive] [--screenshot FILE | --report-launch]\n"
-                 "       zuvo [--track FILE | --drive] --headless --script FILE --out DIR\n"
-                 "       zuvo --drive --headless --out DIR\n");
+                 "usage: zuvo [--track FILE | --drive] [--mic FILE]\n"
+                 "            [--screenshot FILE | --report-launch]\n"
+                 "       zuvo [--track FILE | --drive] [--mic FILE] --headless --script FILE\n"
+                 "            --out DIR\n"
+                 "       zuvo --drive [--mic FILE] --headless --out DIR\n");
     return 2;
 }
 
@@ -47,7 +52,7 @@ constexpr const char* kDriveScript =
     "drag 300 240 20 240\nwait 2\ntap 98 294\nwait 1\nguide app-nav\n";
 
 int headless(const std::string& scriptPath, const std::string& out,
-             const tools::ZuvoPosition& position) {
+             const tools::ZuvoPosition& position, const std::string& mic) {
     const auto text = scriptPath.empty() ? std::optional<std::string>(kDriveScript)
                                          : ns::files::readAll(scriptPath);
     if (!text) {
@@ -62,6 +67,7 @@ int headless(const std::string& scriptPath, const std::string& out,
     }
     tools::ZuvoApp app;
     app.setPosition(position);
+    app.setMicrophone(mic);
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -79,14 +85,15 @@ int headless(const std::string& scriptPath, const std::string& out,
     return 0;
 }
 
-int windowed(const std::string& screenshot, bool reportLaunch,
-             const tools::ZuvoPosition& position) {
+int windowed(const std::string& screenshot, bool reportLaunch, const tools::ZuvoPosition& position,
+             const std::string& mic) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
     tools::ZuvoApp app;
     app.setPosition(position);
+    app.setMicrophone(mic);
     std::string error;
     // Loading and setting up the GL driver is the longest single step of a launch; it runs
     // beside the rest of the set-up and the application's launch instead of at the first frame.
@@ -158,7 +165,7 @@ int windowed(const std::string& screenshot, bool reportLaunch,
 
 int main(int argc, char** argv) {
     bool isHeadless = false, reportLaunch = false;
-    std::string script, out, screenshot;
+    std::string script, out, screenshot, mic;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -175,6 +182,8 @@ int main(int argc, char** argv) {
             screenshot = argv[++i];
         else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed)
             position = {tools::ZuvoPosition::kTrack, argv[++i]};
+        else if (arg == "--mic" && hasValue && mic.empty())
+            mic = argv[++i];
         else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
             position.kind = tools::ZuvoPosition::kDrive;
         else
@@ -184,8 +193,8 @@ int main(int argc, char** argv) {
         if (reportLaunch) return usage();
         if (out.empty()) return usage();
         if (script.empty() && position.kind != tools::ZuvoPosition::kDrive) return usage();
-        return headless(script, out, position);
+        return headless(script, out, position, mic);
     }
     if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
-    return windowed(screenshot, reportLaunch, position);
+    return windowed(screenshot, reportLaunch, position, mic);
 }

@@ -14,6 +14,7 @@
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Search/ZVPoi.h"
@@ -26,6 +27,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -33,6 +35,8 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -121,6 +125,26 @@ TEST_F(AppLaunchEndToEnd, TheFirstUpgradeCheckWaitsUntilTheSlidesSlideOut) {
     swipeThroughTheSlides();
     EXPECT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
     EXPECT_TRUE(runUntil([&] { return seen(kUpgradePath) == 1; }));
+}
+
+// A first launch offers the typed input: the home page's go-to button shows the keyboard it
+// opens from the start, and again after a relaunch.
+TEST_F(AppLaunchEndToEnd, TheGoToButtonShowsTheTypedInputAFirstLaunchChooses) {
+    const auto goTo = [] {
+        const auto& screens = ui::Navigator::shared().rootViewController()->viewControllers();
+        auto* button = screens.empty()
+                           ? nullptr
+                           : dynamic_cast<ui::Button*>(screens.front()->view()->viewWithTag(
+                                 ZVNewHomePageViewController::kGotoTag));
+        return button ? button->image(ui::control::kNormal) : nullptr;
+    };
+    start();
+    ASSERT_TRUE(ZuvoPreference::sharedInstance().preferTypeInput());
+    const auto keyboard = gfx::Image::named("goto_keyboard_btn_normal");
+    ASSERT_TRUE(keyboard);
+    EXPECT_EQ(goTo(), keyboard);
+    relaunch();
+    EXPECT_EQ(goTo(), keyboard);
 }
 
 TEST_F(AppLaunchEndToEnd, BackgroundSavesTheMapAndHistoryAndForegroundRestoresTheMap) {

@@ -1,5 +1,5 @@
-// The zuvo program itself: a headless script's snapshots, a bad script line, and the desktop
-// window under a virtual X server.
+// The zuvo program itself: a headless script's snapshots, a bad script line, the desktop
+// window under a virtual X server, and a favourite kept from one launch to the next.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "Common/Model/ZVFavourite.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/sqlite/Database.h"
 
 namespace {
 
@@ -200,4 +202,35 @@ TEST_F(ZuvoProgram, AnUnusableHomeIsReported) {
     EXPECT_NE(log.find("zuvo: "), std::string::npos) << log;
     EXPECT_NE(log.find(home() + "/Library"), std::string::npos) << log;
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+}
+
+// The star on a searched place's callout saves it in the favourites file under the home; a
+// second launch on that home still has the row and lights the star for the place.
+TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    const std::string out = sandbox.root() + "/out";
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + out), 0) << log;
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park-restart.txt --out " + out), 0)
+        << log;
+
+    sqlite::Database file(home() + "/Documents/favourites.sqlite3");
+    ASSERT_TRUE(file.open());
+    auto rows = file.executeQuery("SELECT CAPTION, TYPE, FLAG, DATA FROM FAVOURITE");
+    std::vector<std::string> captions;
+    while (rows.next()) {
+        captions.push_back(rows.text("CAPTION"));
+        EXPECT_EQ(rows.int64("TYPE"), ZVFavourite::kPlace);
+        // Logged out nothing is uploaded: the row waits to be added to an account.
+        EXPECT_EQ(rows.int64("FLAG"), ZVFavourite::kAdded);
+        EXPECT_FALSE(rows.blob("DATA").empty());
+    }
+    EXPECT_EQ(captions, std::vector<std::string>{"人民公园"});
+
+    // The second launch's callout: the star's middle is yellow, not the white of an unsaved
+    // place.
+    const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
+    ASSERT_NE(shot, nullptr);
+    const gfx::Argb star = shot->pixel(205, 362);
+    EXPECT_GT(gfx::redOf(star), 200u) << std::hex << star;
+    EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
 }
