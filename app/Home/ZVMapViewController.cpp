@@ -104,6 +104,8 @@ void ZVMapViewController::setFullScreen(bool on) {
 
 void ZVMapViewController::layOut() {
     if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());
+    // Under the bar its own back arrow leaves the screen: one arrow is enough.
+    if (btnHome_) btnHome_->setHidden(!fullScreen_);
 }
 
 void ZVMapViewController::loadView() {
@@ -152,6 +154,7 @@ void ZVMapViewController::loadView() {
                                                         });
     btnHome_->setFrame(kBackButtonFrame);
     root.addSubview(btnHome_);
+    layOut();
 
     // The faded controls come back at the next touch anywhere on the screen.
     root.addGestureRecognizer(std::make_shared<ui::TouchRecognizer>(

@@ -24,6 +24,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -161,7 +162,9 @@ TEST_F(MapBrowse, ItsURLOpensItOverTheHomePageWithItsLayoutAndTheBackArrowReturn
     EXPECT_TRUE(logged(1402));
     EXPECT_EQ(ZuvoPreference::sharedInstance().showCamera(), !camera);
 
-    ASSERT_TRUE(ui::test::tap(*screen->btnHome()));
+    // Under the bar the bar's back arrow leaves; the screen's own shows only without the bar.
+    EXPECT_TRUE(screen->btnHome()->isHidden());
+    ASSERT_TRUE(ui::test::tap(*screen->navigationItem().leftBarButtonItem()->customView));
     app->advance(1);
     EXPECT_NE(dynamic_cast<ZVNewHomePageViewController*>(top()), nullptr);
 
@@ -177,7 +180,8 @@ TEST_F(MapBrowse, ItsURLOpensItOverTheHomePageWithItsLayoutAndTheBackArrowReturn
     EXPECT_TRUE(full->fullScreen());
     EXPECT_EQ(full->mapState(), 2);
     EXPECT_TRUE(full->navigationController()->isNavigationBarHidden());
-    full->navigationBack();
+    ASSERT_FALSE(full->btnHome()->isHidden());
+    ASSERT_TRUE(ui::test::tap(*full->btnHome()));
     app->advance(1);
     EXPECT_NE(dynamic_cast<ZVNewHomePageViewController*>(top()), nullptr);
 }
