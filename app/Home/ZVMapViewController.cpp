@@ -93,7 +93,8 @@ ZVMapViewController::~ZVMapViewController() {
     // The markers name this screen as their delegate: none may outlive it on the shared map.
     if (smallPoiLoader_) smallPoiLoader_->setDelegate({});
     smallPoiLoader_.reset();
-    removeAllDrawnPoints();
+    // Removing a marker closes its own callout; another screen's stays as it is.
+    removeMarkers();
 }
 
 void ZVMapViewController::setFullScreen(bool on) {
@@ -544,6 +545,10 @@ void ZVMapViewController::drawPlaces(const std::shared_ptr<PoiQueryResult>& resu
 
 void ZVMapViewController::removeAllDrawnPoints() {
     if (mapView_) mapView_->dismissCallout();
+    removeMarkers();
+}
+
+void ZVMapViewController::removeMarkers() {
     if (popedAnnotationView_) removeMarker(popedAnnotationView_);
     popedAnnotationView_.reset();
     for (const auto& m : placeMarkers_) removeMarker(m);

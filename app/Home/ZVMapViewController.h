@@ -150,6 +150,7 @@ class ZVMapViewController : public ZVBaseViewController,
     void drawPlaces(const std::shared_ptr<PoiQueryResult>& result);
     void searchFailed(const ns::Error* error, const std::shared_ptr<PoiQueryResult>& page);
     void removeMarker(const std::shared_ptr<QMAnnotationView>& marker);
+    void removeMarkers();
     void layOut();
 
     bool fullScreen_ = false;

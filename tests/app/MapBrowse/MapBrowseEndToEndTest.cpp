@@ -293,6 +293,7 @@ TEST_F(MapBrowse, BelowLevelTenThePetrolCategoryAsksForTheStoredBrand) {
     EXPECT_NE(screen->gasSearch(), nullptr);
     EXPECT_EQ(screen->poiSearcher(), nullptr);
     ASSERT_TRUE(runUntil([&] { return !loading(*screen); }));
+    EXPECT_GT(screen->drawnPointCount(), 0u);
     searchCategory(*screen, "加油站");
 
     ZuvoPreference::sharedInstance().setCategoryGasType("中石化");
@@ -304,6 +305,21 @@ TEST_F(MapBrowse, BelowLevelTenThePetrolCategoryAsksForTheStoredBrand) {
     // None of that brand in the city's view.
     EXPECT_EQ(toastText(), ZVMapViewController::kNoneInView);
     EXPECT_EQ(screen->drawnPointCount(), 0u);
+
+    // The markers name the screen as their delegate: they leave the shared map with it.
+    const auto onMap = [&]() -> size_t {
+        const auto views = map().annotationViews();
+        return views ? views->size() : 0;
+    };
+    const size_t before = onMap();
+    ASSERT_TRUE(ui::test::tap(brandButton(*screen, "其他")));
+    ASSERT_TRUE(runUntil([&] { return screen->drawnPointCount() > 0 && !loading(*screen); }));
+    EXPECT_EQ(onMap(), before + screen->drawnPointCount());
+    screen->goHome();
+    app->advance(1);
+    screen.reset();
+    app->advance(0.5);
+    EXPECT_EQ(onMap(), before);
 }
 
 TEST_F(MapBrowse, FailedSearchesHideTheLoadingBoxAndToast) {
