@@ -3,6 +3,7 @@
 #include "app/Home/ZVAboutViewController.h"
 #include "app/Home/ZVDeclareView.h"
 #include "app/Home/ZVFeedbackViewController.h"
+#include "app/Home/ZVMapViewController.h"
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
@@ -33,6 +34,9 @@ void ZVHomeScreens::registerInfoScreens(std::string navEngineVersion) {
     });
     ZVScreenMap::setScreenFactory(
         "Zuvo://declare", [](const ui::URLMatch&) { return std::make_shared<ZVDeclareView>(); });
+    ZVScreenMap::setScreenFactory("Zuvo://map", [](const ui::URLMatch& m) {
+        return std::make_shared<ZVMapViewController>(m.query);
+    });
     ZVScreenMap::setScreenFactory("Zuvo://about", [navEngineVersion](const ui::URLMatch&) {
         // The guidance engine's version is the application delegate's once it has launched.
         auto app = ZuvoAppDelegate::shared();

@@ -11,6 +11,7 @@ struct ZVHomeScreens {
     static void registerFactories(std::function<CoordPtr()> position = {},
                                   std::function<double()> accuracy = {},
                                   std::string navEngineVersion = {});
-    // The settings, about, disclaimer, recommended-apps and feedback screens alone.
+    // The settings, about, disclaimer, recommended-apps and feedback screens and the map
+    // browse screen alone.
     static void registerInfoScreens(std::string navEngineVersion = {});
 };

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     app.open("Zuvo://map");
     turnFor(1);
     for (int i = 0; i < zoomIns; ++i) {
-        app.tap(288, 364);  // the zoom-in button
+        app.tap(38, 391);  // the zoom-in button
         turnFor(0.5);
     }
     app.settle();

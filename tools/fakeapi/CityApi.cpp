@@ -154,11 +154,23 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         if (parts.size() > 1)
             radius = std::clamp(number(parts[1]).value_or(kDefaultRadius), 1.0, 50000.0);
     }
+    // A rectangle asks around its middle, out to its corners, and keeps what lies inside.
+    std::optional<std::pair<NetPoint, NetPoint>> box;
+    if (range.rfind("bound:", 0) == 0) {
+        const auto corners = split(split(range.substr(6), ':')[0], ',');
+        const auto low = corners.size() == 4 ? pointOf(corners[0], corners[1]) : std::nullopt;
+        const auto high = corners.size() == 4 ? pointOf(corners[2], corners[3]) : std::nullopt;
+        if (!low || !high) return error(1, "参数错误");
+        box = std::make_pair(*low, *high);
+        centre = NetPoint{(low->first + high->first) / 2, (low->second + high->second) / 2};
+        radius = std::hypot(high->first - low->first, high->second - low->second) / 2;
+    }
     std::vector<std::pair<const CityPlace*, double>> found;
     if (what.rfind("id:", 0) == 0) {
         if (const CityPlace* p = places_.byUid(what.substr(3))) found.push_back({p, 0});
     } else if (what.rfind("keyword:", 0) == 0 && what.size() > 8) {
-        const std::string keyword = what.substr(8);
+        // The place search sends its keyword in the servers' own escaping ("%uXXXX").
+        const std::string keyword = stringByReplacingVodizIvaEscape(what.substr(8));
         const auto kind = kindOfKeyword(keyword);
         if (kind && centre) {
             found = places_.near(*centre, kind->first, radius, kind->second);
@@ -171,6 +183,12 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
     } else {
         return error(1, "参数错误");
     }
+    if (box)
+        std::erase_if(found, [&](const auto& f) {
+            const NetPoint& at = f.first->at;
+            return at.first < box->first.first || at.first > box->second.first ||
+                   at.second < box->first.second || at.second > box->second.second;
+        });
     const auto page = split(r.param("pageinfo"), ',');
     const int curpage = std::max(1, page.size() == 2 ? std::atoi(page[0].c_str()) : 1);
     const int perPage = std::clamp(page.size() == 2 ? std::atoi(page[1].c_str()) : 10, 1, 100);

@@ -53,7 +53,6 @@
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/CityOutline.h"
-#include "tools/zuvo/MapHomeStandIn.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
 
@@ -231,17 +230,12 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     mapengine::MapView::setStoragePath(documents.c_str());
-    // The home page and the settings, about, recommended-apps and feedback screens are real; a
-    // page handed in before (a test's) wins.
+    // The home page, the map browse screen and the settings, about, recommended-apps and feedback
+    // screens are real; a page handed in before (a test's) wins.
     if (!ZVScreenMap::hasScreenFactory(ZVScreenMap::kHomePageURL))
         ZVHomeScreens::registerFactories();
     else
         ZVHomeScreens::registerInfoScreens();
-    // The map browse screen comes with its subsystem; until then "Zuvo://map" shows the shared map
-    // with the zoom buttons and the layer panel.
-    if (!ZVScreenMap::hasScreenFactory("Zuvo://map"))
-        ZVScreenMap::setScreenFactory(
-            "Zuvo://map", [](const ui::URLMatch&) { return std::make_shared<MapHomeStandIn>(); });
     return true;
 }
 
