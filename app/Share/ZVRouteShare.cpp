@@ -100,38 +100,20 @@ void ZVShareViewController::showShareViewInParentViewController(
 void ZVShareViewController::removeShareViewAnimated(bool animated,
                                                     std::function<void()> completion) {
     ZVUsageLog::sendEvenLogWithParam(kSlideDownEvent);
-    auto panel = shareRouteView_;
-    if (!panel) {
-        if (completion) completion();
-        return;
-    }
-    if (!animated || !panel->superview()) {
-        panel->removeFromSuperview();
-        shareRouteView_.reset();
-        if (completion) completion();
-        return;
-    }
-    const double bottom = panel->superview()->bounds().height;
-    ui::View::animate(
-        kRemoveSeconds,
-        [panel, bottom] {
-            const ui::Rect f = panel->frame();
-            panel->setFrame({f.x, bottom, f.width, f.height});
-        },
-        [this, panel, completion](bool) {
-            panel->hideWeiXinSelectView();
-            panel->removeFromSuperview();
-            if (shareRouteView_ == panel) shareRouteView_.reset();
-            if (completion) completion();
-        });
+    slideAway(animated, true, std::move(completion));
 }
 
 void ZVShareViewController::removeShareViewAnimated(bool animated) {
+    slideAway(animated, false, {});
+}
+
+void ZVShareViewController::slideAway(bool animated, bool hidePicker,
+                                      std::function<void()> completion) {
     auto panel = shareRouteView_;
-    if (!panel) return;
-    if (!animated || !panel->superview()) {
-        panel->removeFromSuperview();
+    if (!panel || !animated || !panel->superview()) {
+        if (panel) panel->removeFromSuperview();
         shareRouteView_.reset();
+        if (completion) completion();
         return;
     }
     const double bottom = panel->superview()->bounds().height;
@@ -141,9 +123,11 @@ void ZVShareViewController::removeShareViewAnimated(bool animated) {
             const ui::Rect f = panel->frame();
             panel->setFrame({f.x, bottom, f.width, f.height});
         },
-        [this, panel](bool) {
+        [this, panel, hidePicker, completion](bool) {
+            if (hidePicker) panel->hideWeiXinSelectView();
             panel->removeFromSuperview();
             if (shareRouteView_ == panel) shareRouteView_.reset();
+            if (completion) completion();
         });
 }
 

@@ -65,6 +65,7 @@ class ZVShareViewController {
     const std::shared_ptr<ZVShareRouteView>& shareRouteView() const { return shareRouteView_; }
 
   private:
+    void slideAway(bool animated, bool hidePicker, std::function<void()> completion);
     std::shared_ptr<ZVShareRouteView> shareRouteView_;
 };
 
