@@ -50,3 +50,7 @@ std::string ServerHosts::logCollectorHost() {
 std::string ServerHosts::engineConfigHost() {
     return host("EngineConfigHost", "http://engine.zuvomap.com");
 }
+
+std::string ServerHosts::imageStoreHost() {
+    return host("ImageStoreHost", "http://img.zuvomap.com");
+}

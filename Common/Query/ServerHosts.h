@@ -18,6 +18,8 @@ struct ServerHosts {
     // configuration service that says what the loggers collect ("EngineConfigHost").
     static std::string logCollectorHost();
     static std::string engineConfigHost();
+    // The image store that shared pictures are uploaded to ("ImageStoreHost").
+    static std::string imageStoreHost();
 
     // The override file's path and its dictionary (null when absent or not a dictionary).
     static std::string overrideFilePath();

@@ -18,11 +18,13 @@
 #include "app/Route/ZVNaviClock.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVShareCenter.h"
+#include "app/Share/ZVSharedView.h"
 #include "app/Shell/ZVCalloutApperance.h"
 #include "app/Shell/ZVCrashReport.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutView.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/audio/Session.h"
@@ -172,6 +174,17 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     trace(std::string("open ") + ZVScreenMap::kHomePageURL);
     ZVShareCenter::sharedInstance().setRootViewController(firstScreen_);
     ZVShareCenter::sharedInstance().trafficShareTipsUpdate();
+    ZVSharedView::setMapStateProvider([weak] {
+        ZVSharedView::MapState state;
+        auto self = weak.lock();
+        if (!self) return state;
+        const auto& map = self->mapView();
+        state.center = map->centerCoordinate();
+        state.level = map->level();
+        if (const auto& user = map->userLocation(); user && user->location())
+            state.userLocation = user->coordinate();
+        return state;
+    });
     navigator.setDelegate(std::static_pointer_cast<ui::NavigatorDelegate>(shared_from_this()));
     window_->makeKeyAndVisible();
     if (navigator.rootViewController())

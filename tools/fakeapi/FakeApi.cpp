@@ -183,7 +183,10 @@ void FakeApi::answer(const httplib::Request& req, httplib::Response& res, size_t
         Seen s{req.method, req.path, req.target, {}, req.body, {}, 0};
         for (const auto& [k, v] : req.params) s.params.emplace(k, v);
         // Multipart forms reach the server parsed, with an empty body: keep their fields too.
-        for (const auto& [k, part] : req.files) s.params.emplace(k, part.content);
+        for (const auto& [k, part] : req.files) {
+            s.params.emplace(k, part.content);
+            if (!part.filename.empty()) s.fileNames.emplace(k, part.filename);
+        }
         for (const auto& [k, v] : req.headers) s.headers[k] = v;
         asked = s;
         seen_.push_back(std::move(s));
@@ -288,6 +291,7 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
         {"MapDataHost", b},
         {"LogCollectorHost", b},
         {"EngineConfigHost", b},
+        {"ImageStoreHost", b},
         {"RouteSearch", b + "/navi/"},
         {"UpdateCheck", b + "/contentservice/appversion/iphone.json"},
         {"Rate", b + "/mobilenotify/notify/rate"},

@@ -48,6 +48,7 @@ class FakeApi {
         std::string body;
         std::map<std::string, std::string> headers;
         int status = 0;  // what the fake answered; 0 while the reply is not decided
+        std::multimap<std::string, std::string> fileNames;  // of multipart file parts, by field
         std::string param(const std::string& key) const;
     };
 

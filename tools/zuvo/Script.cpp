@@ -33,6 +33,8 @@ const std::map<std::string, Form>& forms() {
         {"background", {ScriptStep::kBackground, 0, false}},
         {"foreground", {ScriptStep::kForeground, 0, false}},
         {"guide", {ScriptStep::kGuide, 0, true}},
+        {"share-place", {ScriptStep::kSharePlace, 0, true}},
+        {"share-traffic", {ScriptStep::kShareTraffic, 0, true}},
     };
     return table;
 }
@@ -64,8 +66,12 @@ std::optional<std::string> parseLine(const std::string& line, ScriptStep& step) 
     if (form->second.restText) {
         step.text = ns::text::trim(line.substr(word.size()), " \t\r");
         if (step.text.empty()) return "\"" + word + "\" needs an argument";
-        if (step.kind == ScriptStep::kSnapshot && !validName(step.text))
-            return "snapshot name \"" + step.text + "\" may hold only letters, digits, - _ and .";
+        // Names of files written into the output folder.
+        const bool fileName = step.kind == ScriptStep::kSnapshot ||
+                              step.kind == ScriptStep::kSharePlace ||
+                              step.kind == ScriptStep::kShareTraffic;
+        if (fileName && !validName(step.text))
+            return word + " name \"" + step.text + "\" may hold only letters, digits, - _ and .";
         return std::nullopt;
     }
     std::vector<std::string> args;

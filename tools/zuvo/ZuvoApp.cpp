@@ -170,6 +170,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     }
     if (threadsStarted) threadsStarted();
     api_->installCannedReplies();
+    // The short links of shared places.
+    api_->script("/service/tinyurl/json", {200, R"(_({"tinyurl":"k7Qp2"}))"});
     // Routes, places, suggestions, geocoding and weather come from the city itself.
     net_ = std::move(cityNet).get();
     places_ = std::make_unique<CityPlaces>(*city_, *net_);
@@ -735,6 +737,16 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                     return false;
                 }
                 break;
+            case ScriptStep::kSharePlace:
+            case ScriptStep::kShareTraffic: {
+                const bool place = step.kind == ScriptStep::kSharePlace;
+                if (!(place ? sharePlace(step.text, outDir, error)
+                            : shareTraffic(step.text, outDir, error))) {
+                    if (error) *error = ScriptError{step.line, *error}.message();
+                    return false;
+                }
+                break;
+            }
             case ScriptStep::kSnapshot: {
                 if (!settle()) ns::Log::warning("the map was still changing at " + step.text);
                 const bool named =

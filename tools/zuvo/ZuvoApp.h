@@ -102,6 +102,9 @@ class ZuvoApp {
     // The guided trip (see ZuvoGuidedTrip): snapshots `name`-*.png and the prompts' WAVs under
     // `name`-prompts/ in `outDir`; false with the reason when it does not reach arrival.
     bool guide(const std::string& name, const std::string& outDir, std::string* error);
+    // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
+    bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
+    bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);
     // In a window: the trip starts once the application has a position.
     void startGuidedTrip();
     // Once the loggers' uploads under way have ended (bounded): "the log collector accepted

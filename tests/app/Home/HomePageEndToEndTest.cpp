@@ -20,7 +20,7 @@
 #include "app/Home/ZVPageCurlHandle.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchScreens.h"
-#include "app/Share/ZVShareCenter.h"
+#include "app/Share/ZVTrafficShareViewController.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/dispatch/Queue.h"

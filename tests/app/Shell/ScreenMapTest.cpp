@@ -4,6 +4,7 @@
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Search/ZVSearchScreens.h"
+#include "platform/phone/Social.h"
 #include "platform/ui/WebView.h"
 #include "tests/app/Shell/ShellFixture.h"
 
@@ -58,7 +59,10 @@ TEST_F(ScreenMap, IncomingURLsOpenScreensUnlessTheyBelongToTheShareCentre) {
     EXPECT_TRUE(ui::test::openIncoming("Zuvo://nav", "com.other.app"));
     EXPECT_NE(dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController()),
               nullptr);
-    // The share centre's schemes anywhere in the text go to it, even under our own scheme.
+    // The share centre's schemes anywhere in the text go to it, even under our own scheme, and
+    // its answer is returned: here neither client takes them.
+    for (auto service : {platform::social::Service::kSinaWeibo, platform::social::Service::kWeChat})
+        platform::social::test::script(service, "handleOpenURL", false);
     EXPECT_FALSE(ui::test::openIncoming("Zuvo://map?x=wx93b1c4e08a5f2d67://oauth"));
     EXPECT_FALSE(ui::test::openIncoming("sinaweibosso.7415820963://response"));
     EXPECT_EQ(ZVShareCenter::sharedInstance().handledURLs().size(), 2u);

@@ -37,6 +37,7 @@ TEST(ZuvoScript, TheFirstBadLineStopsTheScriptWithItsNumberAndReason) {
         {"tap 1 x\n", 1, "\"x\" is not a number"},
         {"wait -1\n", 1, "wait must be between 0 and 3600 seconds"},
         {"# c\nsnapshot ../etc/x\n", 2, "may hold only"},
+        {"share-place ../x\n", 1, "share-place name \"../x\" may hold only"},
         {"open\n", 1, "\"open\" needs an argument"},
         {"pinch 1 2 0\n", 1, "pinch scale must be greater than 0"},
         {"lift 3\n", 1, "\"lift\" takes 0 numbers, got 1"},

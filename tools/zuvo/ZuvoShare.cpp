@@ -1,0 +1,73 @@
+// The share steps of zuvo's scripts: what the share buttons of a callout and of the traffic do,
+// through the same panels and screens, with the composers and social services as their fakes.
+#include <fstream>
+
+#include "app/Guidance/ZVNavViewController.h"
+#include "app/Share/ZVSharedView.h"
+#include "app/Share/ZVTrafficShareViewController.h"
+#include "platform/gfx/Image.h"
+#include "platform/phone/Composers.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/TestActions.h"
+#include "tools/zuvo/ZuvoApp.h"
+#include "tools/zuvo/ZuvoGuidedTrip.h"
+
+namespace tools {
+
+bool ZuvoApp::sharePlace(const std::string& name, const std::string& outDir, std::string* error) {
+    auto* top = ui::Navigator::shared().topViewController();
+    if (!top) {
+        if (error) *error = "no screen to share from";
+        return false;
+    }
+    auto screen = top->shared_from_this();
+    auto panel = ZVSharedView::initWithlocationAndViewController(screen);
+    panel->scrollUpToView(*screen->view());
+    advance(1);
+    snapshot(outDir + "/" + name + "-1-panel.png");
+    ui::test::tap(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
+    for (int i = 0; i < 100 && !platform::compose::test::visibleMessageComposer(); ++i)
+        advance(0.1);
+    const auto composer = platform::compose::test::visibleMessageComposer();
+    if (!composer) {
+        if (error) *error = "the SMS composer did not come up";
+        return false;
+    }
+    snapshot(outDir + "/" + name + "-2-sms.png");
+    std::ofstream(outDir + "/" + name + "-sms.txt") << composer->body() << "\n";
+    platform::compose::test::finishMessage(platform::compose::Result::kSent);
+    panel->scrollDownFromView(*screen->view());
+    advance(1);
+    return true;
+}
+
+bool ZuvoApp::shareTraffic(const std::string& name, const std::string& outDir, std::string* error) {
+    const auto guidance = trip_ ? trip_->screen() : nullptr;
+    if (!guidance || !guidance->routeInfo) {
+        if (error) *error = "share-traffic needs the guided trip's route (after guide)";
+        return false;
+    }
+    ui::URLAction open{"Zuvo://trafficShare", {}, true, 0};
+    open.query["route info"] = guidance->routeInfo;
+    open.query["traffic info"] =
+        ZVTrafficSpans(guidance->trafficInfo.begin(), guidance->trafficInfo.end());
+    open.query["destination"] = std::string("去") + guidance->routeInfo->end;
+    auto screen =
+        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    if (!screen) {
+        if (error) *error = "the traffic share screen did not open";
+        return false;
+    }
+    advance(1);
+    snapshot(outDir + "/" + name + ".png");
+    const auto picture = screen->trafficShareImage();
+    if (!picture || !picture->writePng(outDir + "/" + name + "-picture.png")) {
+        if (error) *error = "cannot write the traffic picture";
+        return false;
+    }
+    screen->navigationBack();
+    advance(1);
+    return true;
+}
+
+}  // namespace tools
