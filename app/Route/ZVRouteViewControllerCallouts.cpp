@@ -28,8 +28,10 @@ ZVRouteViewController::Place placeOf(QMAnnotationView& view) {
 
 std::shared_ptr<ZVFavourite> ZVRouteViewController::favouriteOf(const Place& place) {
     if (!place) return nullptr;
-    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
+    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get()))
+        if (auto f = c->favourite()) return f;
     if (auto* f = dynamic_cast<PoiFeature*>(place.get())) return ZVFavouriteOf(*f);
+    if (auto* m = dynamic_cast<QMMarkedPlace*>(place.get())) return ZVFavouriteOf(*m);
     return nullptr;
 }
 
@@ -103,6 +105,8 @@ void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotati
         return;
     }
     WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, source);
+    // A marked point is named by the user before it is stored.
+    if (source == 1) return openRenameView(f, view);
     // The star turns yellow only once the favourite is stored.
     if (!manager.addFavourite(*f)) return;
     if (star) star->changeToYellowAnimate(true, {});
