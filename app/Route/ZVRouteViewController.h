@@ -45,6 +45,7 @@
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/QMDriveIntentQuery.h"
+#include "app/Search/ZVSearchInputViewController.h"
 #include "app/Search/ZVVoiceRecognizer.h"
 #include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/QMAnnotationView.h"
@@ -130,7 +131,8 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public ZVDestNameLocationDelegate,
                               public ZVVoiceRecognizerDelegate,
                               public QMDriveIntentQueryDelegate,
-                              public ZVFavouriteRenameViewDelegate {
+                              public ZVFavouriteRenameViewDelegate,
+                              public ZVSearchInputViewControllerDelegate {
   public:
     using Engine = std::shared_ptr<norvi::map::naviengine::NaviEngine>;
     using Place = std::shared_ptr<ns::Archivable>;
@@ -273,12 +275,17 @@ class ZVRouteViewController : public ZVBaseViewController,
         const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override;
     void voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) override;
     void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) override;
+    const std::shared_ptr<ZVVoiceRecognizer>& voiceRecognizer() const { return voiceRecognizer_; }
     void driveQueryWithKeyword(const std::string& keyword);
     void intentQueryDidFinishWithRecommendations(
         QMDriveIntentQuery& query,
         const std::optional<std::vector<QueryRecommendDetailPtr>>& places) override;
     void intentQueryDidFinishWithError(QMDriveIntentQuery& query,
                                        const std::optional<ns::Error>& error) override;
+    // The search input screen zooms out of a panel that looks like it before it opens.
+    void reloadInputViewUIs();
+    void removeInputViewUIs();
+    const std::shared_ptr<ui::View>& inputView() const { return inputView_; }
     void drawMiddleResult(const std::vector<QueryRecommendDetailPtr>& places);
     void removeMiddleResult();
     // The picture of the pin numbered n, from 1.
@@ -633,6 +640,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<PoiSearch> poiSearch_;
     std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
     std::shared_ptr<QMDriveIntentQuery> driveIntentQuery_;
+    std::shared_ptr<ui::View> inputView_;
+    std::shared_ptr<ZVSearchInputViewController> inputViewController_;
     std::shared_ptr<PoiSearchAnswer> poiSearchAnswer_;
     std::vector<uint64_t> observers_;
 
