@@ -428,6 +428,17 @@ class ZVRouteViewController : public ZVBaseViewController,
     const std::shared_ptr<ZVFavouriteRenameView>& renameView() const { return renameView_; }
     // Saves a named route on the route server (on a background queue), then stores it.
     void completeSaveFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
+    // A saved favourite route, asked for with fresh traffic, and its failure.
+    void completeWithFavTraffic(const DriveNavigationTrafficSegments& traffic,
+                                const DriveNavigationInfoPtr& routeInfo, bool isSavedInServer,
+                                const std::string& routeId, ZVRouteSearcher& searcher);
+    void failedNavFav(int code);
+    bool isFavRoute() const { return isFavRoute_; }
+    void setFavRoute(bool saved, const std::string& routeId) {
+        isFavRoute_ = saved;
+        favRouteId_ = routeId;
+    }
+    int routeError() const { return routeError_; }
     void ZVSharedViewStartQueryUrl() { showLoadingView(); }
     void ZVSharedViewFinishQueryUrl(bool /*failed*/) { hideLoadingView(); }
     void shareButtonClicked() override;
@@ -613,6 +624,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ns::Timer> trafficUpdateTimer_;
     std::optional<double> updateRouteTrafficTime_, nextUpdateRouteTrafficTime_;
     int routeError_ = 0;
+    bool isFavRoute_ = false;
+    std::string favRouteId_;
     bool firstShowRoute_ = false;
     bool dragMap_ = false;
     bool openingChecked_ = false;

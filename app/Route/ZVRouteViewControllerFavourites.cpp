@@ -12,6 +12,7 @@
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Favourites/ZVFavouritesScreens.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
@@ -298,6 +299,67 @@ void ZVRouteViewController::shareButtonClicked() {
     share.json = r.jsonResponse.toStyledString();
     share.fromUrl = fromUrl();
     env.showRouteShare(share);
+}
+
+// ---- a saved favourite route ----
+
+void ZVRouteViewController::completeWithFavTraffic(const DriveNavigationTrafficSegments& traffic,
+                                                   const DriveNavigationInfoPtr& route, bool,
+                                                   const std::string&, ZVRouteSearcher& searcher) {
+    if (!route) return failedNavFav(0);
+    routeError_ = 0;
+    ZVActivityLoadingView::hideFromView(view().get());
+    hideLoadingView();
+    auto summary = std::make_shared<ZVRouteSummaryInfo>();
+    summary->tacitc = route->tactic;
+    summary->routeId = route->routeId;
+    summary->distance = static_cast<unsigned long>(std::max(0.0, route->distance));
+    summary->time =
+        route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000 : 0;
+    summary->charge = route->charge;
+    routeInfo_ = route;
+    routesArray_ = {{route->routeId, route}};
+    routesSummaryArray_ = {summary};
+    trafficInfo_ = traffic;
+    noteTrafficTimes(!traffic.empty());
+    trafficArray_.clear();
+    if (!traffic.empty()) trafficArray_[route->routeId] = traffic;
+    routeSummary_ = summary;
+    selectRouteIndex_ = 0;
+    if (dynamic_cast<ZVHomePageRouteSearcher*>(&searcher)) {
+        navEngine_ = searcher.naviEngine();
+        navEngineArray_ = {{route->routeId, navEngine_}};
+    }
+    hideDriveRouteOverlayView();
+    auto show = [this, &route, &traffic] {
+        drawDriveLineOnMap(true, route, traffic, true);
+        driveInfoViewController().showRouteSummaryInfo(routesSummaryArray_, route, nullptr,
+                                                       view().get(), false, false);
+        firstShowRoute_ = true;
+    };
+    if (!startNavFlag_) return show();
+    // A start asked for the route again from here: it now starts on this plain route.
+    removeAllDrawnFeatures();
+    viaPoints_.clear();
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const auto subtitle = env.userLocationSubtitle ? env.userLocationSubtitle() : std::nullopt;
+    startPoi_ = startPlaceFor(*route, subtitle);
+    route->start = subtitle.value_or("");
+    isFavRoute_ = false;
+    drawWayPoints();
+    if (route->distance > kStartMinMetres) {
+        drawDriveLineOnMap(false, route, traffic, true);
+        startNavFlag_ = false;
+        return startNavigation();
+    }
+    toast(kTooNearText, 3);
+    startNavFlag_ = false;
+    show();
+}
+
+void ZVRouteViewController::failedNavFav(int code) {
+    routeError_ = code;
+    if (!startNavFlag_) toast("加载路况失败", 3);
 }
 
 // ---- naming and saving favourites ----

@@ -212,4 +212,41 @@ TEST_F(RouteScreenFavourites, TheSharePresenterGetsTheRouteAndItsLinks) {
     EXPECT_FALSE(screen->loadingShown());
 }
 
+TEST_F(RouteScreenFavourites, ASavedRouteIsShownAloneWithItsEngineAndAFailureIsSaid) {
+    struct Catch : ZVRouteSearcherDelegate {
+        DriveNavigationInfoPtr route;
+        DriveNavigationTrafficSegments traffic;
+        void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
+                                      const DriveNavigationTrafficSegments& t,
+                                      const ZVRouteSummaries&) override {
+            route = r;
+            traffic = t;
+        }
+        void failWithRouteSearcher(ZVRouteSearcher&) override {}
+    };
+    ASSERT_TRUE(open());
+    auto caught = std::make_shared<Catch>();
+    auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
+    searcher->setDelegate(caught);
+    searcher->searchRouteFromOrigin(kFrom, kTo, 10);
+    ASSERT_TRUE(settle([&] { return caught->route != nullptr; }));
+
+    screen->failedNavFav(7);
+    EXPECT_EQ(screen->routeError(), 7);
+    EXPECT_EQ(toastText(), "加载路况失败");
+    screen->completeWithFavTraffic(caught->traffic, caught->route, true, caught->route->routeId,
+                                   *searcher);
+    pump(0.5);
+    EXPECT_EQ(screen->routeError(), 0);
+    EXPECT_EQ(screen->routesArray().size(), 1u);
+    ASSERT_EQ(screen->routesSummaryArray().size(), 1u);
+    EXPECT_EQ(screen->routesSummaryArray()[0]->distance,
+              static_cast<unsigned long>(caught->route->distance));
+    EXPECT_EQ(screen->navEngine(), searcher->naviEngine());
+    ASSERT_TRUE(screen->driveRouteOverlayView());
+    EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(), 1u);
+    EXPECT_EQ(screen->driveInfoViewController().routeSummaryArray().size(), 1u);
+    EXPECT_FALSE(screen->loadingShown());
+}
+
 }  // namespace
