@@ -56,23 +56,10 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
     }
 }
 
-void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
+// Picking pins are confirmed by their own views (confirmPlacePin); a place's callout body opens
+// its share panel, which comes with sharing.
+void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView&) {
     restartTimers();
-    const Place place = placeOf(view);
-    if (mapNavType_ < kModePickFavourite || !place) return;
-    // A picking pin confirms its place.
-    auto f = favouriteOf(place);
-    if (!f) return;
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (mapNavType_ == kModePickFavourite) {
-        if (!manager.isFavourite(*f)) {
-            if (!manager.addFavourite(*f)) return;
-            view.setDelegate(nullptr);
-            if (mapView_) mapView_->dismissCallout();
-        }
-        ZVToastView::showToast("收藏成功", 1.5, {0, 0}, 1);
-    }
-    if (auto* nav = navigationController()) nav->popToRootViewController(false);
 }
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
