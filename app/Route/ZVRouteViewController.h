@@ -30,6 +30,7 @@
 #include "Common/Model/Bound.h"
 #include "Common/Model/Coord.h"
 #include "Common/Model/Poi.h"
+#include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Queries/DriveNavigationInfo.h"
@@ -44,12 +45,15 @@
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/QMDriveIntentQuery.h"
+#include "app/Search/ZVSearchInputViewController.h"
 #include "app/Search/ZVVoiceRecognizer.h"
+#include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMMapViewDelegate.h"
 #include "platform/ui/Navigator.h"
 
 class NVMMapViewInternal;
+class QMSetMyPlaceAnnotation;
 class ZVActivityLoadingView;
 class ZVSlideControl;
 class ZVSlideControlProtocol;
@@ -95,11 +99,18 @@ struct ZVRouteScreenEnvironment {
     // The driving record report's address for a token, distance and saved time.
     std::function<std::string(const std::string& token, int64_t dist, int64_t saveTime)>
         navRecordUrl;
-    // Shows the route share panel (title, content, link, route reply, web link); unset while
-    // sharing has no panel.
-    std::function<void(const std::string& title, const std::string& content, const std::string& url,
-                       const std::string& json, const std::string& fromUrl)>
-        showRouteShare;
+    // What the route share presenter is given: the ends' names, distance (metres), charge
+    // (yuan) and time text for its share texts, the link, the route reply and the web link.
+    struct RouteShare {
+        std::string start, end;
+        float distance = 0, charge = 0;
+        std::string timeInfo, url, json, fromUrl;
+    };
+    // Shows the route share panel; unset while sharing has no presenter.
+    std::function<void(const RouteShare&)> showRouteShare;
+    // Saves a route on the route server through an engine: 1 when it was saved. Runs on a
+    // background queue; unset, the engine's own request is used.
+    std::function<int(const Engine&, const std::string& routeId)> saveFavoriteRoute;
 
     static void install(ZVRouteScreenEnvironment environment);
     static const ZVRouteScreenEnvironment& current();
@@ -119,7 +130,9 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public ZVFuzzyWordsPopViewDelegate,
                               public ZVDestNameLocationDelegate,
                               public ZVVoiceRecognizerDelegate,
-                              public QMDriveIntentQueryDelegate {
+                              public QMDriveIntentQueryDelegate,
+                              public ZVFavouriteRenameViewDelegate,
+                              public ZVSearchInputViewControllerDelegate {
   public:
     using Engine = std::shared_ptr<norvi::map::naviengine::NaviEngine>;
     using Place = std::shared_ptr<ns::Archivable>;
@@ -262,12 +275,17 @@ class ZVRouteViewController : public ZVBaseViewController,
         const std::vector<std::shared_ptr<QueryRecommendDetail>>& details) override;
     void voiceRecognizerDidCancel(ZVVoiceRecognizer& recognizer) override;
     void voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer& recognizer) override;
+    const std::shared_ptr<ZVVoiceRecognizer>& voiceRecognizer() const { return voiceRecognizer_; }
     void driveQueryWithKeyword(const std::string& keyword);
     void intentQueryDidFinishWithRecommendations(
         QMDriveIntentQuery& query,
         const std::optional<std::vector<QueryRecommendDetailPtr>>& places) override;
     void intentQueryDidFinishWithError(QMDriveIntentQuery& query,
                                        const std::optional<ns::Error>& error) override;
+    // The search input screen zooms out of a panel that looks like it before it opens.
+    void reloadInputViewUIs();
+    void removeInputViewUIs();
+    const std::shared_ptr<ui::View>& inputView() const { return inputView_; }
     void drawMiddleResult(const std::vector<QueryRecommendDetailPtr>& places);
     void removeMiddleResult();
     // The picture of the pin numbered n, from 1.
@@ -386,6 +404,43 @@ class ZVRouteViewController : public ZVBaseViewController,
 
     // ---- favourites and sharing (ZVRouteViewControllerFavourites.cpp) ----
     void addFavorite(const std::vector<Place>& places);
+    // The favourite a picking pin offers: a place (mode 3) or a new home or company.
+    static std::shared_ptr<ZVFavourite> poiFavouriteWithPoi(const Place& place);
+    std::shared_ptr<ZVFavourite> myplaceFavouriteWithPoi(const Place& place) const;
+    std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
+        NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) override;
+    void placePinDragStateChanged(NVMAnnotationView& view, uint32_t newState, uint32_t oldState);
+    void confirmPlacePin(NVMAnnotationView& view);
+    void delayFlipPage();
+    const std::vector<std::shared_ptr<QMSetMyPlaceAnnotation>>& addFavoritePois() const {
+        return addFavoritePois_;
+    }
+    const std::shared_ptr<QMSetMyPlaceAnnotation>& dragAnnotation() const {
+        return dragAnnotation_;
+    }
+    const std::shared_ptr<QMSetMyPlaceAnnotation>& doppelgangerAnnotation() const {
+        return doppelgangerAnnotation_;
+    }
+    // The star of a place callout asks for a name first; the named favourite is stored here.
+    void openRenameView(const std::shared_ptr<ZVFavourite>& favourite, QMAnnotationView& view);
+    void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
+    void cancelRenameFavourite(const std::shared_ptr<ZVFavourite>&) override {}
+    const std::shared_ptr<ZVFavouriteRenameView>& renameView() const { return renameView_; }
+    // Saves a named route on the route server (on a background queue), then stores it.
+    void completeSaveFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
+    // A saved favourite route, asked for with fresh traffic, and its failure.
+    void completeWithFavTraffic(const DriveNavigationTrafficSegments& traffic,
+                                const DriveNavigationInfoPtr& routeInfo, bool isSavedInServer,
+                                const std::string& routeId, ZVRouteSearcher& searcher);
+    void failedNavFav(int code);
+    bool isFavRoute() const { return isFavRoute_; }
+    void setFavRoute(bool saved, const std::string& routeId) {
+        isFavRoute_ = saved;
+        favRouteId_ = routeId;
+    }
+    int routeError() const { return routeError_; }
+    void ZVSharedViewStartQueryUrl() { showLoadingView(); }
+    void ZVSharedViewFinishQueryUrl(bool /*failed*/) { hideLoadingView(); }
     void shareButtonClicked() override;
     void updateDestName(const std::string& name);
     void ZVDestNameLocationdidRetrievePosition(const QMGeoLocation& place) override;
@@ -393,6 +448,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     int actionFor() const;
     void logPageOpen();
     void logGoBack();
+    void logDragToChangePosition();
+    void logHitPopwinToConfirm();
 
     // ---- slide controls (ZVRouteViewControllerControls.cpp) ----
     void constructControls();
@@ -508,7 +565,24 @@ class ZVRouteViewController : public ZVBaseViewController,
     ZVLongPressNameGate longPressGate_;
     std::shared_ptr<QMPositionCalloutAnnotationView> longPressCallout_;
     std::vector<std::shared_ptr<QMAnnotationView>> drawnMiddlePois_;
-    std::vector<std::shared_ptr<QMAnnotationView>> addFavoritePois_;
+    std::vector<std::shared_ptr<QMSetMyPlaceAnnotation>> addFavoritePois_;
+    std::shared_ptr<QMSetMyPlaceAnnotation> dragAnnotation_, doppelgangerAnnotation_;
+    int annotationIndex_ = 0;
+    // Passes the place pins' messages on; the pins hold it by a raw pointer.
+    struct PlacePinDelegate : NVMAnnotationViewDelegate {
+        explicit PlacePinDelegate(ZVRouteViewController& s) : screen(s) {}
+        void annotationViewDidChangeDragState(NVMAnnotationView& v, uint32_t n,
+                                              uint32_t o) override {
+            screen.placePinDragStateChanged(v, n, o);
+        }
+        void didSelectAnnotationCallout(NVMAnnotationView& v) override {
+            screen.confirmPlacePin(v);
+        }
+        ZVRouteViewController& screen;
+    };
+    PlacePinDelegate placePinDelegate_{*this};
+    std::shared_ptr<ZVFavouriteRenameView> renameView_;
+    std::weak_ptr<QMAnnotationView> renamingPin_;
     std::shared_ptr<ZVMoveView> poiMoveView_;
     std::vector<std::shared_ptr<Poi>> candidates_;
     DriveNavigationInfoPtr firstRoute_;
@@ -550,6 +624,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ns::Timer> trafficUpdateTimer_;
     std::optional<double> updateRouteTrafficTime_, nextUpdateRouteTrafficTime_;
     int routeError_ = 0;
+    bool isFavRoute_ = false;
+    std::string favRouteId_;
     bool firstShowRoute_ = false;
     bool dragMap_ = false;
     bool openingChecked_ = false;
@@ -577,6 +653,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<PoiSearch> poiSearch_;
     std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;
     std::shared_ptr<QMDriveIntentQuery> driveIntentQuery_;
+    std::shared_ptr<ui::View> inputView_;
+    std::shared_ptr<ZVSearchInputViewController> inputViewController_;
     std::shared_ptr<PoiSearchAnswer> poiSearchAnswer_;
     std::vector<uint64_t> observers_;
 

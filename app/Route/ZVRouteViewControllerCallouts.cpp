@@ -30,9 +30,11 @@ std::shared_ptr<ZVFavourite> ZVRouteViewController::favouriteOf(const Place& pla
     if (!place) return nullptr;
     // Search results and the choosing pins convert through the favourites' own conversions:
     // their own conversion is the default one, which makes nothing.
+    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get()))
+        if (auto f = c->favourite()) return f;
     if (auto* f = dynamic_cast<PoiFeature*>(place.get())) return ZVFavouriteOf(*f);
     if (auto* d = dynamic_cast<QueryRecommendDetail*>(place.get())) return ZVFavouriteOf(*d);
-    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
+    if (auto* m = dynamic_cast<QMMarkedPlace*>(place.get())) return ZVFavouriteOf(*m);
     return nullptr;
 }
 
@@ -57,23 +59,10 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
     }
 }
 
-void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
+// Picking pins are confirmed by their own views (confirmPlacePin); a place's callout body opens
+// its share panel, which comes with sharing.
+void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView&) {
     restartTimers();
-    const Place place = placeOf(view);
-    if (mapNavType_ < kModePickFavourite || !place) return;
-    // A picking pin confirms its place.
-    auto f = favouriteOf(place);
-    if (!f) return;
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (mapNavType_ == kModePickFavourite) {
-        if (!manager.isFavourite(*f)) {
-            if (!manager.addFavourite(*f)) return;
-            view.setDelegate(nullptr);
-            if (mapView_) mapView_->dismissCallout();
-        }
-        ZVToastView::showToast("收藏成功", 1.5, {0, 0}, 1);
-    }
-    if (auto* nav = navigationController()) nav->popToRootViewController(false);
 }
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
@@ -106,6 +95,8 @@ void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotati
         return;
     }
     WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, source);
+    // A marked point is named by the user before it is stored.
+    if (source == 1) return openRenameView(f, view);
     // The star turns yellow only once the favourite is stored.
     if (!manager.addFavourite(*f)) return;
     if (star) star->changeToYellowAnimate(true, {});

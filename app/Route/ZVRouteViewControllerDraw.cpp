@@ -8,6 +8,7 @@
 #include "Common/Model/FeaturePoints.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVColorfulLabel.h"
 #include "app/Route/ZVRouteViewController.h"
@@ -187,8 +188,11 @@ void ZVRouteViewController::removeAllDrawnFeatures() {
     drawnPointFeatures_.clear();
     removeMiddleResult();
     for (const auto& pin : addFavoritePois_)
-        if (mapView_) mapView_->removeAnnotationView(pin);
+        if (mapView_) mapView_->removeAnnotation(pin);
     addFavoritePois_.clear();
+    if (dragAnnotation_ && mapView_) mapView_->removeAnnotation(dragAnnotation_);
+    dragAnnotation_.reset();
+    doppelgangerAnnotation_.reset();
     if (mapView_) mapView_->dismissCallout();
 }
 

@@ -1,10 +1,12 @@
 // The route screen's destination input: the candidate words under the title, the spoken
 // destination, typing through the search input screen, the candidate list and its numbered pins.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "Common/Log/WebLogger.h"
+#include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVStyleSheet.h"
 #include "app/Kit/ZVToastView.h"
@@ -17,10 +19,14 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace {
+
+constexpr double kInputZoomSeconds = 0.25;
 
 ui::View* navigationView(ui::ViewController& vc) {
     if (auto* nav = vc.navigationController()) return nav->view().get();
@@ -177,11 +183,58 @@ void ZVRouteViewController::voiceRecognizerDidTapOnTypeButton(ZVVoiceRecognizer&
     recognizer.dismissWithAnimation(true, [weak] {
         auto s = weak.lock();
         if (!s) return;
-        auto input = ui::Navigator::shared().open("Zuvo://searchInput/0/0/0");
-        if (s->mapNavType_ == kModeChoosing)
-            ZuvoPreference::sharedInstance().setPreferTypeInput(true);
-        (void)input;
+        s->reloadInputViewUIs();
+        auto panel = s->inputView_;
+        panel->setTransform(ui::AffineTransform::scale(0.5, 0.5));
+        navigationView(*s)->addSubview(panel);
+        ui::View::animate(
+            kInputZoomSeconds, [panel] { panel->setTransform(ui::AffineTransform::identity()); },
+            [weak](bool) {
+                auto s = weak.lock();
+                if (!s) return;
+                s->removeInputViewUIs();
+                ui::URLAction action;
+                action.path = "Zuvo://searchInput/0/0/0";
+                auto input = std::dynamic_pointer_cast<ZVSearchInputViewController>(
+                    ui::Navigator::shared().open(action));
+                if (input) input->setDelegate(s);
+                if (s->mapNavType_ == kModeChoosing) {
+                    ZuvoPreference::sharedInstance().setPreferTypeInput(true);
+                    if (input) input->setNeedUpdateInputPreference(true);
+                }
+            });
     });
+}
+
+void ZVRouteViewController::reloadInputViewUIs() {
+    removeInputViewUIs();
+    const double height = ui::Screen::main().bounds().height;
+    inputView_ = std::make_shared<ui::View>(ui::Rect{0, 20, 320, height - 20});
+    inputView_->setBackgroundColor(gfx::Color::hex(0xF7F2E5));
+    inputViewController_ = std::make_shared<ZVSearchInputViewController>(0, false, true);
+    inputViewController_->view()->setFrame({0, 44, 320, height - 64});
+    inputView_->addSubview(inputViewController_->view());
+    inputView_->addSubview(
+        std::make_shared<ui::ImageView>(UIImageCommonExtension::imageWithName("navibar_green")));
+    auto back = std::make_shared<ui::Button>(ui::Rect{5, 7, 50, 29});
+    back->setImage(UIImageCommonExtension::imageWithName("navi_back"), ui::control::kNormal);
+    inputView_->addSubview(back);
+    auto title = std::make_shared<ui::Label>();
+    title->setFont(gfx::Font::boldSystem(18));
+    title->setTextColor(gfx::Color::hex(0x363533));
+    title->setBackgroundColor(ui::Color::clear());
+    title->setText("你要去什么地方？");
+    title->sizeToFit();
+    const ui::Size size = title->frame().size();
+    title->setFrame({std::round((320 - size.width) / 2 - 1), std::round((44 - size.height) / 2),
+                     size.width, size.height});
+    inputView_->addSubview(title);
+}
+
+void ZVRouteViewController::removeInputViewUIs() {
+    if (inputView_) inputView_->removeFromSuperview();
+    inputView_.reset();
+    inputViewController_.reset();
 }
 
 // ---- the candidate list ----

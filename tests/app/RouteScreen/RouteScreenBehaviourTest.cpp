@@ -344,6 +344,69 @@ TEST_F(RouteScreenBehaviour, ShareLinksEscapeThePlaceIds) {
     EXPECT_EQ(url.find("&addpoint="), std::string::npos);
 }
 
+TEST_F(RouteScreenBehaviour, MalformedRouteUrlsOpenTheScreenToChooseADestination) {
+    for (const char* url :
+         {"Zuvo://NavMap?map.type=%ZZ&pois=&keywords", "Zuvo://NavMap?map.type=9x",
+          "Zuvo://NavMap?&&=&map.type=-1&keywords=%"}) {
+        screen = std::dynamic_pointer_cast<ZVRouteViewController>(
+            ui::Navigator::shared().open(std::string(url)));
+        ASSERT_TRUE(screen) << url;
+        pump(0.5);
+        EXPECT_EQ(screen->mapNavType(), ZVRouteViewController::kModeChoosing) << url;
+        EXPECT_TRUE(screen->addPois().empty()) << url;
+        EXPECT_FALSE(screen->loadingShown()) << url;
+        ui::Navigator::shared().rootViewController()->popViewController(false);
+    }
+}
+
+TEST_F(RouteScreenBehaviour, ADestinationOutsideTheCityGetsTheServiceText) {
+    ASSERT_TRUE(open());
+    plan(Coord{kX0 - 400000, kY0 - 400000});
+    ASSERT_TRUE(settle([&] { return !toastText().empty(); }));
+    const std::string text = toastText();
+    EXPECT_EQ(text.rfind("sorry", 0), 0u) << text;
+    EXPECT_FALSE(screen->loadingShown());
+    EXPECT_TRUE(screen->routesArray().empty());
+    EXPECT_FALSE(screen->currentRouteSearcher());
+}
+
+TEST_F(RouteScreenBehaviour, AnAlternativeThatKeepsFailingGivesUpAfterThreeRetries) {
+    // The first route is planned; the alternatives, asked by id, are refused.
+    com::norvi::proto::PathResult refused;
+    refused.set_status(303);
+    city->service.setReply("favorites/", routefixtures::Bytes(refused));
+    ASSERT_TRUE(open());
+    plan();
+    ASSERT_TRUE(settle([&] { return !toastText().empty(); }));
+    EXPECT_EQ(toastText(), "sorry，起终点之间没有找到可通行的路线。");
+    ASSERT_EQ(screen->routesArray().size(), 1u);
+    ASSERT_EQ(screen->routesSummaryArray().size(), 3u);
+    const std::string second = screen->routesSummaryArray()[1]->routeId;
+    int asked = 0;
+    for (const auto& t : routeTargets()) asked += t.find("routeid=" + second) != std::string::npos;
+    EXPECT_EQ(asked, 4) << "the first try and three retries";
+    EXPECT_FALSE(screen->loadingShown());
+    EXPECT_EQ(screen->selectRouteIndex(), 0);
+    pump(5);
+    EXPECT_EQ(screen->routesArray().size(), 1u) << "nothing more is asked";
+}
+
+TEST_F(RouteScreenBehaviour, RapidTapsOnStartOpenGuidanceOnce) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    const auto engine = screen->navEngineArray().at(screen->routesSummaryArray()[0]->routeId);
+    for (int i = 0; i < 5; ++i) screen->startNaviClicked(0);
+    pump(0.5);
+    for (int i = 0; i < 3; ++i) screen->startNaviClicked(0);
+    pump(0.5);
+    int guidanceScreens = 0;
+    for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
+        guidanceScreens += bool(std::dynamic_pointer_cast<ZVNavViewController>(vc));
+    EXPECT_EQ(guidanceScreens, 1);
+    EXPECT_EQ(appEngine, engine);
+    ASSERT_TRUE(guidance());
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,252 @@
+// The route screen's favourites and sharing: the pins of the picking modes and their drags, the
+// confirmation of a home, a marked point named before it is saved, a route saved on the route
+// server, and what the route share presenter is given.
+#include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteConversions.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
+#include "app/Kit/ZVKitHelpers.h"
+#include "app/Route/QMSetMyPlaceAnnotationView.h"
+#include "platform/gfx/Image.h"
+#include "tests/app/RouteScreen/RouteScreenFixture.h"
+
+using route_screen_test::kFrom;
+using route_screen_test::kTo;
+using route_screen_test::RouteScreenTest;
+constexpr double kX0 = route_screen_test::x0, kY0 = route_screen_test::y0;
+
+namespace {
+
+class RouteScreenFavourites : public RouteScreenTest {
+  protected:
+    // A picking screen over `count` places a few hundred metres apart, answering the map as
+    // the shell makes it do.
+    void openPicking(int mode, int count) {
+        std::vector<ZVRouteViewController::Place> places;
+        for (int i = 0; i < count; ++i) {
+            auto p = std::static_pointer_cast<QueryRecommendDetail>(
+                place({kX0 + 2000 + 300 * i, kY0 + 2000 + 200 * i}, "地" + std::to_string(i)));
+            if (i != 1) p->address = "路" + std::to_string(i);
+            places.push_back(p);
+        }
+        auto environment = ZVRouteScreenEnvironment::current();
+        environment.setProcessMapViewDelegate = [this](const auto& d) { map->setDelegate(d); };
+        ZVRouteScreenEnvironment::install(environment);
+        ASSERT_TRUE(open({{"map.type", mode}, {"pois", places}}));
+    }
+    std::shared_ptr<QMSetMyPlaceAnnotationView> viewOf(
+        const std::shared_ptr<QMSetMyPlaceAnnotation>& pin) {
+        return std::dynamic_pointer_cast<QMSetMyPlaceAnnotationView>(map->viewForAnnotation(pin));
+    }
+    void drag(const std::shared_ptr<QMSetMyPlaceAnnotation>& pin, NVMMapPoint to) {
+        auto v = viewOf(pin);
+        ASSERT_TRUE(v);
+        screen->placePinDragStateChanged(*v, 1, 0);
+        pin->setMapPoint(to);
+        screen->placePinDragStateChanged(*v, 4, 2);
+        screen->placePinDragStateChanged(*v, 0, 4);
+    }
+};
+
+TEST_F(RouteScreenFavourites, PickingPinsAreNumberedFiveAtMostAndCarryTheirPlaces) {
+    openPicking(ZVRouteViewController::kModePickFavourite, 7);
+    const auto& pins = screen->addFavoritePois();
+    ASSERT_EQ(pins.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pins[i]->image, gfx::Image::named(ZVRouteViewController::numberedPin(i + 1)));
+        EXPECT_EQ(pins[i]->title().value_or(""), "点击确认收藏");
+        EXPECT_EQ(pins[i]->index, i);
+        const auto* f = std::any_cast<std::shared_ptr<ZVFavourite>>(&pins[i]->data);
+        ASSERT_TRUE(f && *f);
+        EXPECT_EQ((*f)->dataId, "uid-地" + std::to_string(i));
+        EXPECT_TRUE(viewOf(pins[i])) << "the screen makes the pins' views";
+    }
+    // A place without an address shows its name.
+    EXPECT_EQ(pins[1]->subtitle().value_or(""), "地1");
+    EXPECT_EQ(pins[2]->subtitle().value_or(""), "路2");
+    EXPECT_EQ(map->calloutShownAnnotation(), pins.front());
+}
+
+TEST_F(RouteScreenFavourites, DraggingAPinTwiceLeavesOneFadedCopyAndRenamesThePlace) {
+    openPicking(ZVRouteViewController::kModePickHome, 1);
+    const auto pin = screen->addFavoritePois().front();
+    const NVMMapPoint start = *pin->mapPoint();
+    const auto* home = std::any_cast<std::shared_ptr<ZVFavourite>>(&pin->data);
+    ASSERT_TRUE(home && *home);
+    EXPECT_NE((*home)->dataId, "uid-地0") << "a home always gets an id of its own";
+
+    // The first drag leaves a faded copy at the start; once the drag has ended the copy can
+    // be dragged itself, and the pin dragged before goes.
+    const NVMMapPoint moved{kX0 + 2600, kY0 + 2600}, second{kX0 + 3100, kY0 + 2900};
+    drag(pin, moved);
+    const auto firstCopy = screen->doppelgangerAnnotation();
+    ASSERT_TRUE(firstCopy);
+    EXPECT_EQ(firstCopy->mapPoint()->x, start.x);
+    EXPECT_DOUBLE_EQ(viewOf(firstCopy)->imageAlpha(), 1.0);  // restored once the drag ended
+    EXPECT_TRUE(viewOf(firstCopy)->draggable);
+    drag(firstCopy, second);
+    const auto copy = screen->doppelgangerAnnotation();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, firstCopy);
+    EXPECT_EQ(screen->dragAnnotation(), firstCopy);
+    EXPECT_EQ(copy->mapPoint()->x, start.x);
+    EXPECT_EQ(copy->mapPoint()->y, start.y);
+    int pins = 0;
+    for (const auto& a : map->annotations()) {
+        if (!std::dynamic_pointer_cast<QMSetMyPlaceAnnotation>(a)) continue;
+        ++pins;
+        EXPECT_NE(a, pin) << "the pin dragged before is gone";
+    }
+    EXPECT_EQ(pins, 2) << "the dragged pin and one copy";
+    EXPECT_EQ(screen->addFavoritePois().size(), 1u);
+    const auto dragged = firstCopy;
+    EXPECT_EQ(map->calloutShownAnnotation(), dragged);
+    // The dropped pin names its new place and moves the home there.
+    ASSERT_TRUE(waitFor(
+        [&] { return viewOf(dragged)->caption() != QMSetMyPlaceAnnotationView::kMarkedCaption; }));
+    const auto at = favourite::coordinate(**home);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x(), second.x);
+    EXPECT_EQ(at->y(), second.y);
+
+    // Confirming stores the home there and leaves for the first screen with its usage event.
+    screen->confirmPlacePin(*viewOf(dragged));
+    auto stored = ZVFavouritesManager::sharedInstance().homeFavourite();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->caption, "我的家");
+    EXPECT_EQ(favourite::coordinate(*stored)->x(), second.x);
+    EXPECT_EQ(toastText(), "家的位置添加成功");
+    EXPECT_TRUE(logged(18));
+    EXPECT_EQ(ui::Navigator::shared().rootViewController()->viewControllers().size(), 1u);
+    EXPECT_TRUE(screen->addFavoritePois().empty());
+}
+
+TEST_F(RouteScreenFavourites, AMarkedPointIsNamedBeforeItsStarTurnsYellow) {
+    ASSERT_TRUE(open());
+    screen->mapViewDidDetectTapWithType(*map, 8, {kX0 + 2000, kY0 + 2000});
+    auto pin = screen->longPressCallout();
+    ASSERT_TRUE(pin);
+    pump(1);
+    auto star = std::dynamic_pointer_cast<ZVCollectView>(pin->leftCalloutAccessoryView());
+    ASSERT_TRUE(star);
+    screen->annotationViewLeftAccessoryControllTapped(*pin, *star);
+    auto rename = screen->renameView();
+    ASSERT_TRUE(rename) << "the star asks for a name first";
+    EXPECT_TRUE(rename->window());
+    EXPECT_TRUE(ZVFavouritesManager::sharedInstance().addressFavourites().empty());
+
+    // A name the store refuses leaves the star as it was.
+    auto refused = std::make_shared<ZVFavourite>(*rename->favourite());
+    refused->caption.clear();
+    screen->completeRenameFavourite(refused);
+    pump(1);
+    EXPECT_FALSE(star->isSelected());
+    EXPECT_NE(toastText(), "收藏成功");
+
+    screen->annotationViewLeftAccessoryControllTapped(*pin, *star);
+    ASSERT_TRUE(screen->renameView());
+    screen->renameView()->textField().setText("老地方");
+    screen->renameView()->ok();
+    pump(1);
+    EXPECT_TRUE(star->isSelected());
+    EXPECT_EQ(toastText(), "收藏成功");
+    const auto saved = ZVFavouritesManager::sharedInstance().addressFavourites();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front()->caption, "老地方");
+}
+
+TEST_F(RouteScreenFavourites, ARouteSavedOnTheServerIsStoredWithOrWithoutItsId) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    for (const int answer : {1, 0}) {
+        ZVFavouritesManager::sharedInstance().reset();
+        auto environment = ZVRouteScreenEnvironment::current();
+        std::string asked;
+        environment.saveFavoriteRoute = [&](const ZVRouteScreenEnvironment::Engine& engine,
+                                            const std::string& routeId) {
+            asked = engine == screen->navEngine() ? routeId : "another engine";
+            return answer;
+        };
+        ZVRouteScreenEnvironment::install(environment);
+        const std::string id = screen->routeInfo()->routeId;
+        auto f = ZVFavouriteOf(screen->routeInfo(), "路线", "req");
+        ASSERT_TRUE(f);
+        screen->completeSaveFavourite(f);
+        ASSERT_TRUE(dispatch::test::waitIdle(30));
+        EXPECT_EQ(asked, id);
+        const auto rows = ZVFavouritesManager::sharedInstance().synchronizeFavourites();
+        ASSERT_EQ(rows.size(), 1u) << answer;
+        auto navi = std::dynamic_pointer_cast<ZVFavouriteNavi>(
+            favourite::origin(*favourite::unarchive(favourite::archive(*rows.front()))));
+        ASSERT_TRUE(navi && navi->driveNaviInfo) << answer;
+        EXPECT_EQ(navi->driveNaviInfo->isSavedInServer, answer == 1);
+        EXPECT_EQ(navi->driveNaviInfo->routeId, answer == 1 ? id : "");
+        // The screen's own route is left as it was.
+        EXPECT_EQ(screen->routeInfo()->routeId, id);
+    }
+}
+
+TEST_F(RouteScreenFavourites, TheSharePresenterGetsTheRouteAndItsLinks) {
+    std::optional<ZVRouteScreenEnvironment::RouteShare> shared;
+    auto environment = ZVRouteScreenEnvironment::current();
+    environment.showRouteShare = [&](const ZVRouteScreenEnvironment::RouteShare& s) { shared = s; };
+    ZVRouteScreenEnvironment::install(environment);
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    screen->shareButtonClicked();
+    ASSERT_TRUE(shared);
+    const auto& r = *screen->routeInfo();
+    EXPECT_EQ(shared->start, r.start);
+    EXPECT_EQ(shared->end, r.end);
+    EXPECT_FLOAT_EQ(shared->distance, float(r.distance));
+    EXPECT_FALSE(shared->timeInfo.empty());
+    EXPECT_EQ(shared->url, screen->shareURL());
+    EXPECT_EQ(shared->fromUrl, screen->fromUrl());
+    EXPECT_FALSE(shared->json.empty());
+
+    // While a place panel fetches its short link, the loading box is up.
+    screen->ZVSharedViewStartQueryUrl();
+    EXPECT_TRUE(screen->loadingShown());
+    screen->ZVSharedViewFinishQueryUrl(true);
+    EXPECT_FALSE(screen->loadingShown());
+}
+
+TEST_F(RouteScreenFavourites, ASavedRouteIsShownAloneWithItsEngineAndAFailureIsSaid) {
+    struct Catch : ZVRouteSearcherDelegate {
+        DriveNavigationInfoPtr route;
+        DriveNavigationTrafficSegments traffic;
+        void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
+                                      const DriveNavigationTrafficSegments& t,
+                                      const ZVRouteSummaries&) override {
+            route = r;
+            traffic = t;
+        }
+        void failWithRouteSearcher(ZVRouteSearcher&) override {}
+    };
+    ASSERT_TRUE(open());
+    auto caught = std::make_shared<Catch>();
+    auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
+    searcher->setDelegate(caught);
+    searcher->searchRouteFromOrigin(kFrom, kTo, 10);
+    ASSERT_TRUE(settle([&] { return caught->route != nullptr; }));
+
+    screen->failedNavFav(7);
+    EXPECT_EQ(screen->routeError(), 7);
+    EXPECT_EQ(toastText(), "加载路况失败");
+    screen->completeWithFavTraffic(caught->traffic, caught->route, true, caught->route->routeId,
+                                   *searcher);
+    pump(0.5);
+    EXPECT_EQ(screen->routeError(), 0);
+    EXPECT_EQ(screen->routesArray().size(), 1u);
+    ASSERT_EQ(screen->routesSummaryArray().size(), 1u);
+    EXPECT_EQ(screen->routesSummaryArray()[0]->distance,
+              static_cast<unsigned long>(caught->route->distance));
+    EXPECT_EQ(screen->navEngine(), searcher->naviEngine());
+    ASSERT_TRUE(screen->driveRouteOverlayView());
+    EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(), 1u);
+    EXPECT_EQ(screen->driveInfoViewController().routeSummaryArray().size(), 1u);
+    EXPECT_FALSE(screen->loadingShown());
+}
+
+}  // namespace
