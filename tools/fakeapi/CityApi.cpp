@@ -154,6 +154,19 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         if (parts.size() > 1)
             radius = std::clamp(number(parts[1]).value_or(kDefaultRadius), 1.0, 50000.0);
     }
+    // A bound asks for the places inside it, nearest its middle first.
+    std::optional<std::pair<NetPoint, NetPoint>> box;
+    if (range.rfind("bound:", 0) == 0) {
+        const auto parts = split(range.substr(6), ':');
+        const auto v = split(parts[0], ',');
+        const auto lo = v.size() == 4 ? pointOf(v[0], v[1]) : std::nullopt;
+        const auto hi = v.size() == 4 ? pointOf(v[2], v[3]) : std::nullopt;
+        if (!lo || !hi || lo->first > hi->first || lo->second > hi->second)
+            return error(1, "参数错误");
+        box = std::make_pair(*lo, *hi);
+        centre = NetPoint{(lo->first + hi->first) / 2, (lo->second + hi->second) / 2};
+        radius = std::hypot(hi->first - lo->first, hi->second - lo->second) / 2;
+    }
     std::vector<std::pair<const CityPlace*, double>> found;
     if (what.rfind("id:", 0) == 0) {
         if (const CityPlace* p = places_.byUid(what.substr(3))) found.push_back({p, 0});
@@ -171,6 +184,12 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
     } else {
         return error(1, "参数错误");
     }
+    if (box)
+        std::erase_if(found, [&](const auto& f) {
+            const NetPoint& at = f.first->at;
+            return at.first < box->first.first || at.first > box->second.first ||
+                   at.second < box->first.second || at.second > box->second.second;
+        });
     const auto page = split(r.param("pageinfo"), ',');
     const int curpage = std::max(1, page.size() == 2 ? std::atoi(page[0].c_str()) : 1);
     const int perPage = std::clamp(page.size() == 2 ? std::atoi(page[1].c_str()) : 10, 1, 100);
