@@ -7,6 +7,7 @@
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
+#include "app/Search/ZVSearchViewController.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 
@@ -23,6 +24,9 @@ void ZVHomeScreens::registerFactories(std::function<CoordPtr()> position,
 }
 
 void ZVHomeScreens::registerInfoScreens(std::string navEngineVersion) {
+    ZVScreenMap::setScreenFactory("Zuvo://search", [](const ui::URLMatch&) {
+        return std::make_shared<ZVSearchViewController>();
+    });
     ZVScreenMap::setScreenFactory("Zuvo://more", [](const ui::URLMatch&) {
         return std::make_shared<ZVMoreViewController>();
     });

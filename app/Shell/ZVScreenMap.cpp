@@ -71,8 +71,6 @@ ui::Navigator::Factory standIn(const ZVScreenPattern& p) {
         return [](const ui::URLMatch& m) { return std::make_shared<ui::WebController>(m.url); };
     if (pattern == "Zuvo://tabbar")
         return [](const ui::URLMatch&) { return std::make_shared<ZVTabBarController>(); };
-    if (pattern == "Zuvo://search")
-        return [](const ui::URLMatch&) { return std::make_shared<ZVSearchViewController>(); };
     if (pattern == "Zuvo://favourites") return withURL<ZVFavouritesViewController>();
     if (pattern == "Zuvo://login") return withURL<ZVLoginViewController>();
     if (pattern == "Zuvo://enroll") return withURL<ZVEnrollViewController>();

@@ -154,16 +154,18 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         if (parts.size() > 1)
             radius = std::clamp(number(parts[1]).value_or(kDefaultRadius), 1.0, 50000.0);
     }
-    // A rectangle asks around its middle, out to its corners, and keeps what lies inside.
+    // A bound asks for the places inside it, nearest its middle first.
     std::optional<std::pair<NetPoint, NetPoint>> box;
     if (range.rfind("bound:", 0) == 0) {
-        const auto corners = split(split(range.substr(6), ':')[0], ',');
-        const auto low = corners.size() == 4 ? pointOf(corners[0], corners[1]) : std::nullopt;
-        const auto high = corners.size() == 4 ? pointOf(corners[2], corners[3]) : std::nullopt;
-        if (!low || !high) return error(1, "参数错误");
-        box = std::make_pair(*low, *high);
-        centre = NetPoint{(low->first + high->first) / 2, (low->second + high->second) / 2};
-        radius = std::hypot(high->first - low->first, high->second - low->second) / 2;
+        const auto parts = split(range.substr(6), ':');
+        const auto v = split(parts[0], ',');
+        const auto lo = v.size() == 4 ? pointOf(v[0], v[1]) : std::nullopt;
+        const auto hi = v.size() == 4 ? pointOf(v[2], v[3]) : std::nullopt;
+        if (!lo || !hi || lo->first > hi->first || lo->second > hi->second)
+            return error(1, "参数错误");
+        box = std::make_pair(*lo, *hi);
+        centre = NetPoint{(lo->first + hi->first) / 2, (lo->second + hi->second) / 2};
+        radius = std::hypot(hi->first - lo->first, hi->second - lo->second) / 2;
     }
     std::vector<std::pair<const CityPlace*, double>> found;
     if (what.rfind("id:", 0) == 0) {

@@ -1,0 +1,442 @@
+// The map search screen's callouts: selection and the popped marker, the favourite star and
+// the naming dialog, the share tap, centring on a favourite, the long-press place and the
+// route from a place to the route screen.
+#include "Common/Identity/DeviceIdentity.h"
+#include "Common/Log/WebLogger.h"
+#include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteConversions.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/QMSmallPointAnnotationView.h"
+#include "app/Kit/ZVToastView.h"
+#include "app/Queries/PoiFeature.h"
+#include "app/Route/ZVRouteErrors.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchViewController.h"
+#include "app/Shell/ZuvoAnnotationStyles.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Clock.h"
+#include "platform/ui/Navigator.h"
+
+namespace {
+
+constexpr double kStarToastSeconds = 1.5;
+constexpr double kRouteToastSeconds = 3.0;
+constexpr int kFavouriteZoomLevel = 14;
+constexpr double kSelectDelaySeconds = 0.1;
+constexpr const char* kNoPosition = "无法定位你的当前位置，请稍后重试";
+
+using Place = ZVSearchViewController::Place;
+
+Place placeOf(const QMAnnotationView& view) {
+    if (const auto* p = std::any_cast<Place>(&view.data)) return *p;
+    return nullptr;
+}
+
+// A favourite pin carries its row.
+std::shared_ptr<ZVFavourite> pinFavourite(const QMAnnotationView& view) {
+    if (const auto* f = std::any_cast<ZVFavourite>(&view.data))
+        return std::make_shared<ZVFavourite>(*f);
+    if (const auto* f = std::any_cast<std::shared_ptr<ZVFavourite>>(&view.data)) return *f;
+    return nullptr;
+}
+
+std::shared_ptr<ZVFavourite> favouriteOf(const Place& place) {
+    if (!place) return nullptr;
+    if (auto* f = dynamic_cast<PoiFeature*>(place.get())) return ZVFavouriteOf(*f);
+    if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
+    return nullptr;
+}
+
+ZVCollectView* starOf(QMAnnotationView& view) {
+    return dynamic_cast<ZVCollectView*>(view.leftCalloutAccessoryView().get());
+}
+
+}  // namespace
+
+// ---- selection ----
+
+int ZVSearchViewController::actionForAnnotationView(const QMAnnotationView* view) const {
+    if (!view) return 6;
+    if (auto f = pinFavourite(*view)) {
+        if (favourite::isHome(*f)) return 1;
+        if (favourite::isCompany(*f)) return 2;
+        return 3;
+    }
+    if (dynamic_cast<const QMPositionCalloutAnnotationView*>(view)) return 6;
+    return 5;
+}
+
+void ZVSearchViewController::didSelectAnnotationView(QMAnnotationView& view) {
+    if (auto* small = dynamic_cast<QMSmallPointAnnotationView*>(&view)) {
+        small->setTopImage(gfx::Image::named("route_share.png"));
+        small->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
+        small->canMergeCallout = true;
+    }
+    WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 5, actionForAnnotationView(&view));
+    const Place place = placeOf(view);
+    if (auto* star = starOf(view); star && place) {
+        auto f = favouriteOf(place);
+        star->setFavored(f && ZVFavouritesManager::sharedInstance().isFavourite(*f), false);
+    }
+    const bool isPin = pinFavourite(view) != nullptr;
+    if (isPin) WebLogger::ZuvoLogger().sendLogWithEvent(257);
+    if (mapSearchType_ == 0 && !isPin && !std::dynamic_pointer_cast<QMMarkedPlace>(place))
+        popedAnnotationView_ = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
+}
+
+void ZVSearchViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
+    if (longPressCallout_ && &view == longPressCallout_.get() && needWaitForLongPressName()) {
+        // The place goes before its name came: a route waiting for it goes on without.
+        longPressGate_.condition()->setNeedWaitForLongPressName(false);
+    }
+    const Place place = placeOf(view);
+    auto pin = pinFavourite(view);
+    if (mapSearchType_ != 0 || pin || std::dynamic_pointer_cast<QMMarkedPlace>(place)) {
+        if (pin && ZVFavouritesManager::sharedInstance().isFavourite(*pin) && mapView_)
+            mapView_->insertAnnotationView(
+                std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this()));
+        return;
+    }
+    if (!DrawnFeatureContainView(view) && mapView_)
+        mapView_->removeAnnotationView(
+            std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this()));
+    if (popedAnnotationView_.get() == &view) popedAnnotationView_.reset();
+}
+
+// ---- share ----
+
+void ZVSearchViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
+    restartTimer();
+    if (mapSearchType_ != 0 && mapSearchType_ != 2) return;
+    if (auto* z = dynamic_cast<ZVAnnotationView*>(&view))
+        z->topAccessoryView()->setHighlighted(false);
+    const Place place = placeOf(view);
+    auto& logger = WebLogger::ZuvoLogger();
+    const auto share = [&](int detail) {
+        logger.sendShareLogWithEventDetail(2401, 0, 0, 0, detail);
+    };
+    if (auto pin = pinFavourite(view)) {
+        if (favourite::isHome(*pin)) share(0);
+        if (favourite::isCompany(*pin)) share(1);
+    }
+    if (&view == longPressCallout_.get()) share(4);
+    const auto coordOf = [](const Place& p) -> CoordPtr {
+        if (auto* poi = dynamic_cast<ZVPoi*>(p.get())) return poi->coordinate();
+        if (auto* f = dynamic_cast<PoiFeature*>(p.get())) return f->coordinate();
+        return nullptr;
+    };
+    if (place && destPoi_) {
+        const auto a = coordOf(place), b = coordOf(destPoi_);
+        if (place == destPoi_ || (a && b && a->x() == b->x() && a->y() == b->y())) share(3);
+    }
+    if (mapView_ && mapView_->userLocation() && mapView_->userLocation()->location()) {
+        const auto p = view.mapPoint();
+        const NVMMapPoint u = mapView_->userLocation()->locationMapPoint();
+        if (p && p->x == u.x && p->y == u.y) share(2);
+    }
+    if (sharePanelView_.get() == &view) return;
+    // The panel belongs to one view: a tap on the map no longer closes that callout.
+    sharePanelView_ = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
+    if (mapView_) mapView_->dismissCalloutAfterTap = false;
+}
+
+void ZVSearchViewController::dropSharePanel() {
+    if (!sharePanelView_) return;
+    sharePanelView_.reset();
+    if (mapView_) mapView_->dismissCalloutAfterTap = true;
+}
+
+// ---- the favourite star ----
+
+void ZVSearchViewController::annotationViewLeftAccessoryControllTapped(QMAnnotationView& view,
+                                                                       ui::View& star) {
+    restartTimer();
+    starPlace(view, star);
+}
+
+void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accessory) {
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    auto& logger = WebLogger::ZuvoLogger();
+    auto* star = dynamic_cast<ZVCollectView*>(&accessory);
+    if (longPressCallout_ && &view == longPressCallout_.get()) {
+        auto marked = std::dynamic_pointer_cast<QMMarkedPlace>(placeOf(view));
+        auto f = marked ? ZVFavouriteOf(*marked) : nullptr;
+        if (!f) return;
+        if (manager.isFavourite(*f)) {
+            if (!manager.cancelFavourite(*f)) return;
+            toast("取消收藏", kStarToastSeconds);
+            if (star) star->changeToWhiteAnimate(true, {});
+            return;
+        }
+        logger.sendFavouriteLogWithEventSource(501, 0, 0, 1);
+        renameView_ = std::make_shared<ZVFavouriteRenameView>(f, "地点命名");
+        renameView_->setDelegate(as<ZVFavouriteRenameViewDelegate>());
+        renameView_->show();
+        return;
+    }
+    if (auto pin = pinFavourite(view)) {
+        if (manager.isFavourite(*pin)) {
+            if (!manager.cancelFavourite(*pin)) return;
+            toast("取消收藏", kStarToastSeconds);
+            logger.sendFavouriteLogWithEventSource(501, 1, 0, 5);
+        } else if (manager.addFavourite(*pin)) {
+            toast("收藏成功", kStarToastSeconds);
+        }
+        return;
+    }
+    auto f = favouriteOf(placeOf(view));
+    if (!f) return;
+    if (manager.isFavourite(*f)) {
+        if (!manager.cancelFavourite(*f)) return;
+        toast("取消收藏", kStarToastSeconds);
+        if (star) star->changeToWhiteAnimate(true, {});
+        logger.sendFavouriteLogWithEventSource(501, 1, 0, 5);
+        return;
+    }
+    if (!manager.addFavourite(*f)) return;
+    toast("收藏成功", kStarToastSeconds);
+    if (star) star->changeToYellowAnimate(true, {});
+}
+
+// The user's position: a favourite there is removed on a global queue, and the user is told
+// only once the removal has succeeded; a new one is named first.
+void ZVSearchViewController::userLocationStarTapped(NVMAnnotationView& view, ui::View& accessory) {
+    restartTimer();
+    auto* star = dynamic_cast<ZVCollectView*>(&accessory);
+    if (!view.annotation()) return;
+    const NVMMapPoint p = NVMMapPointForCoordinate(view.annotation()->coordinate());
+    const Coord coord(p.x, p.y);
+    if (star && star->isFavored()) {
+        star->setFavored(false);
+        std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+        dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, coord] {
+            auto& manager = ZVFavouritesManager::sharedInstance();
+            auto f = manager.favouriteWithCoordinate(&coord);
+            const bool removed = f && manager.cancelFavourite(*f);
+            dispatch::mainQueue().async([weak, removed] {
+                auto s = weak.lock();
+                if (!s || !removed) return;
+                s->toast("取消收藏", kStarToastSeconds);
+            });
+        });
+        WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 1, 0, 0);
+        return;
+    }
+    auto payload = std::make_shared<ZVFavouritePoi>();
+    payload->dataId = QMGenerateUUID();
+    payload->caption = view.annotation()->title().value_or("");
+    payload->address = view.annotation()->subtitle().value_or("");
+    payload->longitude = coord.x();
+    payload->latitude = coord.y();
+    auto f = payload->favourite();
+    if (!f) return;
+    renameView_ = std::make_shared<ZVFavouriteRenameView>(f, "地点命名");
+    renameView_->setDelegate(as<ZVFavouriteRenameViewDelegate>());
+    renameView_->show();
+    WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, 0);
+}
+
+void ZVSearchViewController::completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) {
+    renameView_.reset();
+    if (!f || !ZVFavouritesManager::sharedInstance().addFavourite(*f)) return;
+    toast("收藏成功", kStarToastSeconds);
+    if (longPressCallout_)
+        if (auto* star = starOf(*longPressCallout_))
+            star->changeToYellowAnimate(true, [star] { star->setFavored(true); });
+}
+
+// ---- a favourite asked for by the favourites screen ----
+
+void ZVSearchViewController::showFavourite(const ZVFavourite& favourite, bool selected) {
+    if (!mapView_) return;
+    std::shared_ptr<QMAnnotationView> pin;
+    if (auto views = mapView_->annotationViews())
+        for (const auto& v : *views)
+            if (auto f = pinFavourite(*v); f && f->dataId == favourite.dataId) pin = v;
+    const auto c = favourite::coordinate(favourite);
+    if (!pin || !c) return;
+    mapView_->setCenterCoordinateLevel({c->x(), c->y()}, kFavouriteZoomLevel, true);
+    if (!selected) return;
+    std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+    dispatch::mainQueue().after(kSelectDelaySeconds, [weak, pin] {
+        if (auto s = weak.lock(); s && s->mapView_) s->mapView_->selectAnnotationView(pin);
+    });
+}
+
+// ---- the long-press place ----
+
+void ZVSearchViewController::onLongPress(NVMMapPoint p) {
+    if (!mapView_) return;
+    longPressGate_.condition()->setNeedWaitForLongPressName(true);
+    if (longPressCallout_) {
+        longPressCallout_->setDelegate(nullptr);
+        longPressCallout_->setRetriveDelegate({});
+        mapView_->removeAnnotationView(longPressCallout_);
+    }
+    auto pin = std::make_shared<QMPositionCalloutAnnotationView>(mapView_.get(), p);
+    pin->setTopImage(gfx::Image::named("route_share.png"));
+    pin->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
+    ZuvoNormalStyle(*pin);
+    pin->setDelegate(this);
+    pin->setRetriveDelegate(as<QMPositionCalloutAnnotationViewDelegate>());
+    auto marked = std::make_shared<QMMarkedPlace>();
+    marked->setCaption(std::string(QMPositionCalloutAnnotationView::kFailedTitle));
+    marked->currentLocation = false;
+    marked->coordinate = std::make_shared<Coord>(p.x, p.y);
+    pin->data = Place(marked);
+    longPressCallout_ = pin;
+    mapView_->addAnnotationView(pin);
+}
+
+void ZVSearchViewController::QMPositionCalloutAnnotationViewdidRetrievePosition(
+    QMPositionCalloutAnnotationView& view) {
+    std::optional<std::string> caption;
+    if (auto marked = std::dynamic_pointer_cast<QMMarkedPlace>(placeOf(view))) {
+        // The place is named by its callout's title once the look-up has answered.
+        if (view.title()) marked->setCaption(view.title());
+        caption = marked->caption();
+        for (const auto& entry : ZuvoPreference::sharedInstance().historyKeywords()) {
+            auto poi = std::dynamic_pointer_cast<ZVPoi>(entry);
+            if (poi && marked->dataId && poi->dataID() == *marked->dataId && caption) {
+                poi->setName(*caption);
+                break;
+            }
+        }
+    }
+    if (caption) destName_ = *caption;
+    longPressGate_.condition()->setNeedWaitForLongPressName(false);
+}
+
+void ZVSearchViewController::QMPositionCalloutAnnotationViewFailedRetrievePosition(
+    QMPositionCalloutAnnotationView& view) {
+    QMPositionCalloutAnnotationViewdidRetrievePosition(view);
+}
+
+// ---- the route from a place ----
+
+void ZVSearchViewController::annotationViewRightAccessoryControllTapped(QMAnnotationView& view,
+                                                                        ui::View&) {
+    requestRoute(view);
+}
+
+void ZVSearchViewController::requestRoute(QMAnnotationView& view) {
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const auto fix = env.userFix ? env.userFix() : std::nullopt;
+    const bool canLocate = env.canLocateUserPosition && env.canLocateUserPosition();
+    if (!canLocate || (fix && ns::Clock::now() - fix->timestamp > kMaxFixAgeSeconds))
+        return toast(kNoPosition, kRouteToastSeconds);
+    restartTimer();
+    WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 19, actionForAnnotationView(&view), 0);
+    if (env.locationServicesEnabled && !env.locationServicesEnabled())
+        return showLocationServicesAlert();
+    if (!fix) return toast(std::string(kNoPosition) + ".", 1.0);
+    showLoadingView();
+    const Coord origin(fix->mapPoint.x, fix->mapPoint.y);
+    destName_.clear();
+    const bool isLongPress = longPressCallout_ && &view == longPressCallout_.get();
+    if (!isLongPress) longPressGate_.condition()->setNeedWaitForLongPressName(false);
+
+    const Place place = placeOf(view);
+    std::shared_ptr<ZVPoi> history;
+    CoordPtr destination;
+    if (place) {
+        history = ZVPoi::initWithPoi(std::static_pointer_cast<const ns::Archivable>(place), 2);
+        if (history) {
+            destName_ = history->name();
+            destination = history->coordinate();
+        }
+        destPoi_ = place;
+    }
+    if (auto pin = pinFavourite(view)) {
+        destPoi_ = nullptr;
+        destName_ = pin->caption;
+        destination = favourite::coordinate(*pin);
+        if (auto origin = favourite::origin(*pin))
+            history = ZVPoi::initWithPoi(std::static_pointer_cast<const ns::Archivable>(origin), 2);
+        if (history && favourite::isHome(*pin)) history->setType(0);
+        if (history && favourite::isCompany(*pin)) history->setType(1);
+    }
+    if (!history) {
+        history = std::make_shared<ZVPoi>();
+        history->setDataID(QMGenerateUUID());
+        history->setName(view.title().value_or(""));
+        history->setAddress(view.subtitle().value_or(""));
+        if (const auto p = view.mapPoint())
+            history->setCoordinate(std::make_shared<Coord>(p->x, p->y));
+        destName_ = history->name();
+        destination = history->coordinate();
+        if (!destPoi_) destPoi_ = history;
+    }
+    if (isLongPress) history->setType(3);
+    if (!destination) {
+        hideLoadingView();
+        return;
+    }
+    ZuvoPreference::sharedInstance().addKeywordToHistory(history);
+    if (routeSearcher_) routeSearcher_->setDelegate({});
+    routeSearcher_ = std::make_shared<ZVRouteSearcher>();
+    routeSearcher_->setDelegate(as<ZVRouteSearcherDelegate>());
+    routeSearcher_->setSearchType(1);
+    routeSearcher_->searchRouteFromOrigin(origin, *destination, 4, fix->accuracy);
+}
+
+void ZVSearchViewController::successWithRouteSearcher(ZVRouteSearcher& searcher,
+                                                      const DriveNavigationInfoPtr& route,
+                                                      const DriveNavigationTrafficSegments& traffic,
+                                                      const ZVRouteSummaries& summaries) {
+    auto self = as<ZVSearchViewController>();
+    if (&searcher != routeSearcher_.get()) return;
+    hideLoadingView();
+    // The searcher's callback waited (bounded) for the long-pressed place's name; a new long
+    // press since then does not hold the main thread: the route goes with the name there is.
+    removeAllDrawnPoints();
+    cancelAllSearchRequest();
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const std::string startName =
+        (env.userLocationSubtitle ? env.userLocationSubtitle() : std::nullopt).value_or("未知道路");
+    ui::URLQuery params;
+    params[kNavMapRouteParamStartName] = startName;
+    if (!traffic.empty()) params[kNavTrafficInfo] = traffic;
+    if (longPressCallout_ && destPoi_ == placeOf(*longPressCallout_))
+        if (auto marked = std::dynamic_pointer_cast<QMMarkedPlace>(destPoi_);
+            marked && marked->caption())
+            destName_ = *marked->caption();
+    if (!destName_.empty()) params[kNavMapRouteParamEndName] = destName_;
+    if (destPoi_) params[kNavMapRouteParamEndPoi] = destPoi_;
+    auto start = std::make_shared<ZVPoi>();
+    start->setName(startName);
+    if (route) {
+        start->setDataID(route->startUID);
+        start->setAddress(route->startCity);
+        start->setCoordinate(route->startCoord);
+    }
+    params[kNavMapRouteParamStartPoi] = start;
+    params["needrequestdestname"] = false;
+    ui::URLAction action;
+    action.path = "Zuvo://NavMap";
+    action.query = ui::URLQuery{{"map.type", 1}};
+    auto screen =
+        std::dynamic_pointer_cast<ZVRouteScreenHandOver>(ui::Navigator::shared().open(action));
+    if (screen) screen->setFirstRoute(route, summaries, params);
+}
+
+void ZVSearchViewController::failWithRouteSearcher(ZVRouteSearcher& searcher) {
+    if (&searcher != routeSearcher_.get()) return;
+    hideLoadingView();
+    toast(routeErrorText(searcher.routeError()), kRouteToastSeconds);
+}
+
+std::string ZVSearchViewController::routeErrorText(int code) {
+    // This screen's text for a destination not found has no full stop.
+    if (code == 308) return "sorry，没有找到你想要的目的地，请尝试更换查询词";
+    return ZVRouteErrorText(code);
+}

@@ -1,0 +1,562 @@
+// The map search screen end to end on the manual clock: the sample city's place search, small
+// points, reverse geocoding and route service on loopback, the shared map view, and the
+// favourites store in the test's sandbox.
+#include <json/json.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/Log/WebLogger.h"
+#include "Common/Query/CMAPIService.h"
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouriteRenameView.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Home/QMSmallPointAnnotationView.h"
+#include "app/Home/SmallPoint.h"
+#include "app/Kit/ZVKitHelpers.h"
+#include "app/Kit/ZVPlaceholderViewController.h"
+#include "app/Kit/ZVToastView.h"
+#include "app/Queries/PoiFeature.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchViewController.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMSimpleAnnotation.h"
+#include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/facade/NaviEngine.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/Kit/KitFixture.h"
+#include "tools/citynet/CityPlaces.h"
+#include "tools/citynet/CityRouteService.h"
+#include "tools/fakeapi/CityApi.h"
+#include "tools/fakeapi/CitySmallPoints.h"
+#include "tools/fakeapi/FakeApi.h"
+#include "tools/fakes/FakeRouteService.h"
+#include "tools/fakes/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
+
+namespace {
+
+constexpr const char* kAppKey = "map-search-test-key";
+constexpr const char* kSearchPath = "/engine/api/search/json";
+constexpr double kX0 = tools::SampleCity::kOriginX, kY0 = tools::SampleCity::kOriginY;
+const NVMMapPoint kCentre{kX0 + 3200, kY0 + 3200};
+const NVMMapPoint kUser{kX0 + 900, kY0 + 700};
+
+struct City {
+    tools::SampleCity city;
+    tools::CityNet net{city};
+    tools::CityPlaces places{city, net};
+    static City& shared() {
+        static auto* c = new City;
+        return *c;
+    }
+};
+
+// A place search reply holding `count` parking places around the city's middle; `edit` may
+// change each feature before it is added.
+std::string placeReply(int count, const std::function<void(int, Json::Value&)>& edit = {}) {
+    Json::Value v;
+    v["status"] = "ok";
+    Json::Value& data = v["response"]["data"];
+    data["curpage"] = "1";
+    data["pagecount"] = "1";
+    data["resultcount"] = std::to_string(count);
+    data["feature"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < count; ++i) {
+        Json::Value f;
+        const double x = kCentre.x + (i % 4) * 120 - 180, y = kCentre.y + (i / 4) * 120 - 120;
+        f["id"] = std::to_string(i + 1);
+        f["dataid"] = "park-" + std::to_string(i);
+        f["type"] = "P";
+        f["caption"] = "停车场" + std::to_string(i);
+        for (const char* k : {"minx", "maxx"}) f["bounds"][k] = x;
+        for (const char* k : {"miny", "maxy"}) f["bounds"][k] = y;
+        f["detail"]["category"] = "停车场";
+        f["detail"]["address"] = "站前路" + std::to_string(i) + "号";
+        if (edit) edit(i, f);
+        data["feature"].append(f);
+    }
+    return ns::json::compact(v);
+}
+
+class MapSearchFavouritesEndToEnd : public kit::testing::KitTest {
+  protected:
+    MapSearchFavouritesEndToEnd()
+        : routes_(City::shared().net, City::shared().places),
+          cityApi_(City::shared().net, City::shared().places, kAppKey),
+          points_(City::shared().places) {}
+
+    void SetUp() override {
+        ns::ManualClock::set(1797000000);
+        ui::Keyboard::reset();
+        api_.setOnChange([] { ns::RunLoop::main().wake(); });
+        ASSERT_TRUE(api_.start());
+        ASSERT_TRUE(api_.writeOverrideFile(ns::paths::documents()));
+        cityApi_.attach(api_);
+        CMAPIService::setAppID("zuvo", kAppKey);
+        ASSERT_TRUE(tiles_.start());
+        setSmallPointServiceHost(tiles_.base());
+        tiles_.setSmallPoints([this](const std::string& document, const std::string& tile) {
+            return emptyTiles_ ? std::string(R"(_({"fs":[]}))") : points_.answer(document, tile);
+        });
+        routes_.attach(service_);
+        norvi::map::naviengine::DataFetcher::SetCurlCancelFlag(false);
+        NAVSERVER() = service_.baseUrl();
+        ZuvoPreference::purgeSharedInstance();
+        WebLogger::sharedInstance().reset();
+        ZVFavouritesManager::sharedInstance().reset();
+        ZVAccountCenter::sharedInstance().reset();
+        map_ = NVMMapViewInternal::initWithFrame({0, 0, 320, 460});
+        map_->setCenterCoordinateLevel(kCentre, 8, false);
+        appEngine_ = std::make_shared<norvi::map::naviengine::NaviEngine>();
+        installEnvironment();
+        auto& nav = ui::Navigator::shared();
+        nav.map("Zuvo://home", [](const ui::URLMatch&) {
+            return std::make_shared<ZVPlaceholderViewController>("home");
+        });
+        nav.map("Zuvo://search",
+                [](const ui::URLMatch&) { return std::make_shared<ZVSearchViewController>(); });
+        nav.map("Zuvo://NavMap", [](const ui::URLMatch& m) {
+            return std::make_shared<ZVRouteViewController>(m.url, m.query);
+        });
+        nav.open("Zuvo://home");
+        window_->setRootViewController(nav.rootViewController()->shared_from_this());
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        runFor(0.5);
+        EXPECT_TRUE(dispatch::test::waitIdle(60));
+        ui::Navigator::shared().reset();
+        ns::RunLoop::main().reset();
+        ZVRouteScreenEnvironment::install({});
+        ZVRouteSearcher::setEnvironment({});
+        map_.reset();
+        api_.stop();
+        ui::Keyboard::reset();
+    }
+
+    void installEnvironment() {
+        ZVRouteScreenEnvironment e;
+        e.mapView = [this] { return map_; };
+        e.naviEngine = [this] { return appEngine_; };
+        e.setNaviEngine = [this](ZVRouteScreenEnvironment::Engine engine) {
+            if (engine) appEngine_ = engine;
+        };
+        e.setProcessMapViewDelegate = [this](const std::shared_ptr<QMMapViewDelegate>& d) {
+            processDelegate_ = d;
+        };
+        e.canLocateUserPosition = [] { return true; };
+        e.locationServicesEnabled = [] { return true; };
+        e.userFix = [this]() -> std::optional<ZVRouteScreenEnvironment::Fix> {
+            return ZVRouteScreenEnvironment::Fix{kUser, ns::Clock::now() - fixAge_, 10};
+        };
+        e.userLocationSubtitle = [] { return std::optional<std::string>("站前路"); };
+        e.displayName = [] { return std::string("Zuvo"); };
+        ZVRouteScreenEnvironment::install(std::move(e));
+        ZVRouteSearcherEnvironment s;
+        s.naviEngine = [this] { return appEngine_; };
+        s.setNaviEngine = [this](ZVRouteSearcherEnvironment::Engine engine) {
+            if (engine) appEngine_ = engine;
+        };
+        s.isNavigation = [] { return false; };
+        ZVRouteSearcher::setEnvironment(std::move(s));
+    }
+
+    std::shared_ptr<ZVSearchViewController> openSearch() {
+        screen_ = std::dynamic_pointer_cast<ZVSearchViewController>(
+            ui::Navigator::shared().open("Zuvo://search"));
+        runFor(0.1);
+        return screen_;
+    }
+
+    // Opens the category selector with the column's search button and touches a category.
+    void chooseCategory(const std::string& title) {
+        auto& column = *screen_->comprehensiveControl();
+        screen_->slideControl(column, *column.controls()[2]);
+        auto* selector = dynamic_cast<CategoryAndSatelliteSelectView*>(
+            screen_->view()->viewWithTag(ZVSearchViewController::kSelectorTag));
+        ASSERT_TRUE(selector);
+        for (const auto& b : selector->categoryButtons())
+            if (b->title(ui::control::kNormal) == title)
+                return screen_->CategoryAndSatelliteSelectViewCategoryButtonTouched(*selector, *b);
+        FAIL() << "no category " << title;
+    }
+
+    // The map moves as a gesture would move it: the screen hears its start and its end.
+    void moveMap(const std::function<void()>& change) {
+        screen_->mapViewWillBeginChangeVisibleMapRect(*map_);
+        change();
+        screen_->mapViewDidEndChangeVisibleMapRect(*map_);
+    }
+    void dragByHalfAView() {
+        const NVMMapRect r = map_->visiableMapRect();
+        const NVMMapPoint c = map_->centerCoordinate();
+        moveMap([&] {
+            map_->setCenterCoordinate({c.x + r.size.width / 2, c.y + r.size.height / 2}, false);
+        });
+    }
+
+    // Runs the main loop a frame at a time, so that the map's frame driver never holds the
+    // clock.
+    static void runFor(double seconds) {
+        const long frames = std::lround(seconds * 20);
+        for (long i = 0; i < frames; ++i) {
+            ns::ManualClock::advance(0.05);
+            ns::RunLoop::main().runOnce();
+        }
+    }
+    // Runs the main queue until `done`, the services answering on their threads.
+    static bool settle(const std::function<bool()>& done) {
+        for (int round = 0; round < 200 && !done(); ++round) {
+            dispatch::test::waitIdle(30);
+            runFor(0.05);
+        }
+        return done();
+    }
+    // For a route, whose request thread may wait on the main thread: frames run until `done`
+    // or ten real seconds, never blocking the main thread.
+    static bool runUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) runFor(0.05);
+        return done();
+    }
+    // For answers that come over loopback: the loop runs without moving the clock.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) ns::RunLoop::main().runOnce();
+        return done();
+    }
+    bool searched() {
+        return waitFor([&] { return !screen_->poiSearch()->isRunning(); });
+    }
+
+    std::string toastText() const {
+        for (const auto& v : window_->subviews())
+            if (auto* t = dynamic_cast<ZVToastView*>(v.get())) return t->label().text();
+        return {};
+    }
+    std::shared_ptr<ZVFavouriteRenameView> renameDialog() const {
+        for (const auto& v : window_->subviews())
+            if (auto r = std::dynamic_pointer_cast<ZVFavouriteRenameView>(v)) return r;
+        return nullptr;
+    }
+    static std::shared_ptr<ZVFavourite> row(const std::string& caption) {
+        for (const auto& f : ZVFavouritesManager::sharedInstance().favourites())
+            if (f->caption == caption) return f;
+        return nullptr;
+    }
+    std::shared_ptr<ZVRouteViewController> routeScreen() const {
+        auto* top = ui::Navigator::shared().topViewController();
+        return top ? std::dynamic_pointer_cast<ZVRouteViewController>(top->shared_from_this())
+                   : nullptr;
+    }
+    size_t searches() const { return api_.seen(kSearchPath).size(); }
+
+    tools::FakeApi api_;
+    tools::CityRouteService routes_;
+    routefixtures::FakeRouteService service_;
+    tools::CityApi cityApi_;
+    tools::CitySmallPoints points_;
+    tools::FakeTileService tiles_{".", [](const std::string&) { return std::string(); }};
+    bool emptyTiles_ = false;
+    double fixAge_ = 5;
+    std::shared_ptr<NVMMapViewInternal> map_;
+    std::shared_ptr<norvi::map::naviengine::NaviEngine> appEngine_;
+    std::weak_ptr<QMMapViewDelegate> processDelegate_;
+    std::shared_ptr<ZVSearchViewController> screen_;
+};
+
+TEST_F(MapSearchFavouritesEndToEnd, ParkingGivesTenMarkersAndTheSearchFollowsTheMap) {
+    ASSERT_TRUE(openSearch());
+    api_.script(kSearchPath, {200, placeReply(12)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    const auto asked = api_.seen(kSearchPath).back();
+    EXPECT_EQ(asked.param("range").rfind("bound:", 0), 0u) << asked.param("range");
+    ASSERT_EQ(screen_->drawnPoints().size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(screen_->drawnPoints()[size_t(i)]->title(), "停车场" + std::to_string(i));
+    EXPECT_FALSE(screen_->loadingShown());
+
+    // Two drags within half a second search once; a drag then a zoom-out search twice.
+    const size_t before = searches();
+    dragByHalfAView();
+    runFor(0.3);
+    dragByHalfAView();
+    runFor(0.3);
+    EXPECT_EQ(searches(), before);
+    runFor(0.3);
+    ASSERT_TRUE(searched());
+    EXPECT_EQ(searches(), before + 1);
+    EXPECT_TRUE(screen_->moveSearch());
+    dragByHalfAView();
+    runFor(0.3);
+    moveMap([&] { map_->setLevel(7); });
+    runFor(0.25);
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 2; }));
+    ASSERT_TRUE(searched());
+    runFor(0.3);
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 3; }));
+
+    // From level 9 to 10 the category turns into small points half a second later, asked
+    // for the visible tiles; the markers go once the first tile's points arrive.
+    moveMap([&] { map_->setCenterCoordinateLevel(kCentre, 9, false); });
+    ASSERT_TRUE(searched());
+    const size_t tileRequests = tiles_.smallPointRequests().size();
+    moveMap([&] { map_->setLevel(10); });
+    runFor(0.4);
+    EXPECT_EQ(tiles_.smallPointRequests().size(), tileRequests);
+    runFor(0.2);
+    ASSERT_TRUE(waitFor([&] { return !screen_->smallPointDictionary().empty(); }));
+    const auto visible = map_->tileMetaDatas();
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(tiles_.smallPointRequests().size() - tileRequests, visible->size());
+    EXPECT_TRUE(screen_->drawnPoints().empty());
+    for (const auto& [tile, views] : screen_->smallPointDictionary())
+        for (const auto& v : views) EXPECT_TRUE(v->point());
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, EmptyTilesAreAskedAgainOneLevelOutDownToEleven) {
+    struct Case {
+        int level;
+        std::vector<int> asked;  // the levels whose tiles are asked for, in order
+    };
+    emptyTiles_ = true;
+    for (const Case& c : {Case{14, {14, 13, 12, 11}}, Case{11, {11}}}) {
+        SCOPED_TRACE(c.level);
+        ASSERT_TRUE(openSearch());
+        map_->setCenterCoordinateLevel(kCentre, c.level, false);
+        std::vector<int> levels;
+        size_t seen = tiles_.smallPointRequests().size();
+        const auto loader = screen_->smallPoiLoader();
+        const int firstLevel = c.level;
+        chooseCategory("厕所");
+        // Each batch ends before the next starts: its level is the loader's.
+        ASSERT_TRUE(waitFor([&] {
+            if (tiles_.smallPointRequests().size() != seen) {
+                seen = tiles_.smallPointRequests().size();
+                if (levels.empty() || levels.back() != loader->level())
+                    levels.push_back(loader->level());
+            }
+            return toastText() == ZVSearchViewController::kNothingInViewText;
+        })) << ::testing::PrintToString(levels)
+            << " " << toastText();
+        EXPECT_EQ(levels, c.asked);
+        EXPECT_EQ(map_->level(), firstLevel);  // nothing found: the map stays
+        ui::Navigator::shared().rootViewController()->popViewController(false);
+        screen_.reset();
+        ZVToastView::hideToast();
+    }
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, AStarredMarkerIsStoredAndANamedPlaceKeepsTheNameRules) {
+    ASSERT_TRUE(openSearch());
+    api_.script(kSearchPath, {200, placeReply(3)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    ASSERT_FALSE(screen_->drawnPoints().empty());
+    auto& marker = *screen_->drawnPoints().front();
+    auto star = std::dynamic_pointer_cast<ZVCollectView>(marker.leftCalloutAccessoryView());
+    ASSERT_TRUE(star);
+    screen_->annotationViewLeftAccessoryControllTapped(marker, *star);
+    auto saved = row("停车场0");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->flag, ZVFavourite::kAdded);
+    EXPECT_EQ(toastText(), "收藏成功");
+    EXPECT_TRUE(star->isFavored());
+
+    struct Case {
+        std::vector<std::string> typed;     // as typed, piece by piece
+        std::optional<std::string> stored;  // none: refused
+    };
+    const std::string twenty = "一二三四五六七八九十一二三四五六七八九十";
+    const Case cases[] = {
+        {{twenty}, twenty},
+        {{twenty, "多"}, twenty},  // the 21st unit is not taken
+        {{"东门😀停车"}, "东门停车"},
+        {{""}, std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        ZVFavouritesManager::sharedInstance().reset();
+        screen_->mapViewDidDetectTapWithType(*map_, kQMMapTapTypeLongPress,
+                                             {kX0 + 1000 + 100 * n++, kY0 + 1000});
+        auto place = screen_->longPressCallout();
+        ASSERT_TRUE(place);
+        auto placeStar =
+            std::dynamic_pointer_cast<ZVCollectView>(place->leftCalloutAccessoryView());
+        ASSERT_TRUE(placeStar);
+        screen_->annotationViewLeftAccessoryControllTapped(*place, *placeStar);
+        auto dialog = renameDialog();
+        ASSERT_TRUE(dialog);
+        dialog->textField().setText("");
+        for (const auto& piece : c.typed) dialog->textField().insertText(piece);
+        dialog->ok();
+        runFor(0.5);
+        const auto rows = ZVFavouritesManager::sharedInstance().favourites();
+        if (c.stored) {
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows.front()->caption, *c.stored);
+            EXPECT_EQ(rows.front()->flag, ZVFavourite::kAdded);
+        } else {
+            EXPECT_TRUE(rows.empty());
+            EXPECT_EQ(toastText(), ZVFavouriteRenameView::kEmptyNameText);
+            dialog->cancel();
+            runFor(0.5);
+        }
+    }
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, ARouteToALongPressedPlaceWaitsForItsName) {
+    ASSERT_TRUE(openSearch());
+    screen_->mapViewDidDetectTapWithType(*map_, kQMMapTapTypeLongPress, {kX0 + 4000, kY0 + 4000});
+    ASSERT_TRUE(screen_->needWaitForLongPressName());
+    auto place = screen_->longPressCallout();
+    ASSERT_TRUE(place);
+    // The route is asked for before the name came: it is handed over with the name.
+    screen_->annotationViewRightAccessoryControllTapped(*place, *window_);
+    ASSERT_TRUE(runUntil([&] { return routeScreen() != nullptr; }));
+    auto route = routeScreen();
+    const auto name = std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName));
+    EXPECT_NE(name, "标记点");
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamStartName)),
+              "站前路");
+    auto history = std::dynamic_pointer_cast<ZVPoi>(
+        ZuvoPreference::sharedInstance().historyKeywords().front());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->type(), 3);
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, APlaceThatIsNeverNamedHoldsTheRouteOnlyForTheWaitsBound) {
+    ASSERT_TRUE(openSearch());
+    screen_->getLongPressNameCondition()->setWaitLimit(std::chrono::milliseconds(200));
+    screen_->mapViewDidDetectTapWithType(*map_, kQMMapTapTypeLongPress, {kX0 + 5300, kY0 + 5200});
+    auto place = screen_->longPressCallout();
+    ASSERT_TRUE(place);
+    place->setRetriveDelegate({});
+    screen_->annotationViewRightAccessoryControllTapped(*place, *window_);
+    ASSERT_TRUE(runUntil([&] { return routeScreen() != nullptr; })) << toastText();
+    EXPECT_EQ(std::any_cast<std::string>(routeScreen()->routeParams().at(kNavMapRouteParamEndName)),
+              "标记点");
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, UnstarringThePositionToastsOnlyWhenTheRemovalSucceeded) {
+    ASSERT_TRUE(openSearch());
+    const NVMCoordinate at = NVMCoordinateForMapPoint(kUser);
+    auto annotation = std::make_shared<NVMSimpleAnnotation>(at, "我的位置", "站前路");
+    auto view = std::make_shared<NVMAnnotationView>(annotation, "user");
+    auto star = std::make_shared<ZVCollectView>(ui::Rect{0, 0, 38, 50});
+
+    struct Observer : ZVFavouritesManagerDelegate {
+        void cancelCollectFavourite(const ZVFavourite&, bool) override {
+            onMain.push_back(std::this_thread::get_id() == mainThread);
+        }
+        std::thread::id mainThread = std::this_thread::get_id();
+        std::vector<bool> onMain;
+    };
+    auto observer = std::make_shared<Observer>();
+    ZVFavouritesManager::sharedInstance().addObserver(observer);
+
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        ZVToastView::hideToast();
+        if (stored) {
+            const NVMMapPoint p = NVMMapPointForCoordinate(at);
+            ZVFavouritePoi poi;
+            poi.dataId = "user-spot";
+            poi.caption = "家门口";
+            poi.longitude = p.x;
+            poi.latitude = p.y;
+            ASSERT_TRUE(ZVFavouritesManager::sharedInstance().addFavourite(*poi.favourite()));
+        }
+        star->setFavored(true, false);
+        screen_->userLocationStarTapped(*view, *star);
+        EXPECT_FALSE(star->isFavored());
+        EXPECT_EQ(toastText(), "");  // nothing is said before the store answered
+        ASSERT_TRUE(dispatch::test::waitIdle(30));
+        runFor(0.1);
+        EXPECT_EQ(toastText(), stored ? "取消收藏" : "");
+    }
+    EXPECT_EQ(observer->onMain, std::vector<bool>{true});
+    EXPECT_TRUE(ZVFavouritesManager::sharedInstance().favourites().empty());
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, AScreenThatWentIsNeverRelayedToAndLeavingIsAnnouncedOnce) {
+    ASSERT_TRUE(openSearch());
+    int notices = 0;
+    ns::NotificationCenter::defaultCenter().addObserver(
+        kZVBaseViewControllerWillDisappearNotification, nullptr, [&](const auto&) { ++notices; });
+    EXPECT_EQ(processDelegate_.lock().get(), static_cast<QMMapViewDelegate*>(screen_.get()));
+    screen_->onGoHomeButtonTouched();
+    runFor(1);
+    EXPECT_EQ(notices, 1);
+    screen_.reset();
+    runFor(0.5);
+    EXPECT_TRUE(processDelegate_.expired());
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, SearchRepliesOfTheWrongShapeDrawNoMoreThanTheyHold) {
+    struct Case {
+        const char* what;
+        std::string body;
+        size_t markers;
+    };
+    const Case cases[] = {
+        {"features not a list", R"({"status":"ok","response":{"data":{"feature":"x"}}})", 0},
+        {"fields of the wrong types",
+         placeReply(4,
+                    [](int i, Json::Value& f) {
+                        if (i == 0) f["dataid"] = Json::Value(Json::arrayValue);
+                        if (i == 1) f["caption"] = 7;
+                        if (i == 2) f["bounds"] = "here";
+                    }),
+         2},
+        {"ten thousand places", placeReply(10000), 10},
+        {"one id again and again",
+         placeReply(12, [](int, Json::Value& f) { f["dataid"] = "same"; }), 1},
+        {"outside the world",
+         placeReply(5,
+                    [](int i, Json::Value& f) {
+                        if (i < 4)
+                            for (const char* k : {"minx", "maxx"}) f["bounds"][k] = 4.0e7 * (i + 1);
+                    }),
+         1},
+        {"not JSON", "<html>", 0},
+    };
+    ASSERT_TRUE(openSearch());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        api_.unscript(kSearchPath);
+        api_.script(kSearchPath, {200, c.body});
+        chooseCategory("停车场");
+        ASSERT_TRUE(searched());
+        runFor(0.1);
+        EXPECT_LE(screen_->drawnPoints().size(), c.markers);
+        EXPECT_EQ(screen_->drawnPoints().size(), c.markers);
+        chooseCategory("停车场");  // touched again: switched off, markers gone
+        EXPECT_TRUE(screen_->drawnPoints().empty());
+        EXPECT_FALSE(screen_->currentSearchCategory());
+        ZVToastView::hideToast();
+    }
+}
+
+}  // namespace
