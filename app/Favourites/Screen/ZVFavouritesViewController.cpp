@@ -94,6 +94,7 @@ void ZVFavouritesViewController::buildViews() {
     favouriteTableView_->setBackgroundColor(ui::Color::clear());
     favouriteTableView_->rowHeight = kRowHeight;
     favouriteTableView_->setClipsToBounds(false);
+    favouriteTableView_->setAutoresizingMask(ui::autoresizing::kFlexibleHeight);
     favouriteTableView_->setDataSource(me<ui::TableViewDataSource>());
     favouriteTableView_->setDelegate(me<ui::TableViewDelegate>());
     view()->addSubview(favouriteTableView_);
@@ -109,6 +110,7 @@ void ZVFavouritesViewController::buildViews() {
     favouriteTabBar_->setMiddleImage(image("add.png"));
     favouriteTabBar_->setRightImage(image("edit.png"));
     favouriteTabBar_->setDelegate(me<ZVTabBarDelegate>());
+    favouriteTabBar_->setAutoresizingMask(ui::autoresizing::kFlexibleTopMargin);
     view()->addSubview(favouriteTabBar_);
 
     historyNavigationBackgroundView_ =
@@ -119,6 +121,7 @@ void ZVFavouritesViewController::buildViews() {
     historyTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 3, w, h - 49});
     historyTableView_->setBackgroundColor(ui::Color::white(1));
     historyTableView_->rowHeight = kRowHeight;
+    historyTableView_->setAutoresizingMask(ui::autoresizing::kFlexibleHeight);
     historyTableView_->setDataSource(me<ui::TableViewDataSource>());
     historyTableView_->setDelegate(me<ui::TableViewDelegate>());
     view()->addSubview(historyTableView_);
@@ -129,6 +132,7 @@ void ZVFavouritesViewController::buildViews() {
     histroyTabBar_->setRightImage(image("clear.png"));
     histroyTabBar_->rightButton().setImage(image("clear_disabled"), ui::control::kDisabled);
     histroyTabBar_->setDelegate(me<ZVTabBarDelegate>());
+    histroyTabBar_->setAutoresizingMask(ui::autoresizing::kFlexibleTopMargin);
     view()->addSubview(histroyTabBar_);
 }
 

@@ -28,7 +28,10 @@ using FavouritePtr = std::shared_ptr<ZVFavourite>;
 
 class FavouritesTest : public route_screen_test::RouteScreenTest {
   protected:
-    FavouritesTest() {
+    FavouritesTest() { mapScreens(); }
+
+    // The screens this suite opens, and the pins on the shared map.
+    void mapScreens() {
         auto& nav = ui::Navigator::shared();
         nav.map("Zuvo://favourites", [](const ui::URLMatch& m) {
             return std::make_shared<ZVFavouritesViewController>(m.url, m.query);
@@ -45,6 +48,25 @@ class FavouritesTest : public route_screen_test::RouteScreenTest {
         ZVSetFavoriteMapLooks(e);
         ZVFavoriteMapEnvironment::install(std::move(e));
         ZVFavoriteMap::sharedInstance().reset();
+    }
+    // A new run of the application over the same files: the process state goes, the window
+    // and the shared map come back.
+    void restart() {
+        sandbox.restart();
+        NAVSERVER() = city->service.baseUrl();
+        auto& nav = ui::Navigator::shared();
+        nav.setWindow(window);
+        nav.map("Zuvo://home", [](const ui::URLMatch&) {
+            return std::make_shared<ZVPlaceholderViewController>("home");
+        });
+        nav.map("Zuvo://NavMap", [](const ui::URLMatch& m) {
+            return std::make_shared<ZVRouteViewController>(m.url, m.query);
+        });
+        nav.open("Zuvo://home");
+        if (nav.rootViewController())
+            window->setRootViewController(nav.rootViewController()->shared_from_this());
+        installEnvironment();
+        mapScreens();
     }
     ~FavouritesTest() override {
         favourites.reset();
