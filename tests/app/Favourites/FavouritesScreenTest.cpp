@@ -175,6 +175,30 @@ TEST_F(FavouritesScreen, EditModeCategoriesAndRenaming) {
     EXPECT_EQ(count(431), 1u);
 }
 
+TEST_F(FavouritesScreen, ASavedRouteOpensOnTheRouteScreenAndABusPlanDoesNothing) {
+    savedRoute("上班");
+    ZVFavourite bus;
+    bus.dataId = "bus";
+    bus.caption = "公交";
+    bus.type = ZVFavourite::kBusPlan;
+    ASSERT_TRUE(openFavourites());
+    auto& nav = ui::Navigator::shared();
+    auto* before = nav.topViewController();
+    favourites->showFavouriteOnMap(std::make_shared<ZVFavourite>(bus));
+    EXPECT_EQ(nav.topViewController(), before);
+    EXPECT_EQ(count(428), 0u);
+
+    ASSERT_EQ(favourites->favorType(), 1);
+    favourites->didSelectRow(favourites->favouriteTableView(), {0, 0});
+    pump(0.5);
+    EXPECT_EQ(count(428), 1u);
+    auto* route = dynamic_cast<ZVRouteViewController*>(nav.topViewController());
+    ASSERT_TRUE(route);
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
+              "上班");
+    EXPECT_EQ(route->routesSummaryArray().size(), 1u);
+}
+
 TEST_F(FavouritesScreen, ClearingTheHistoryAsksFirst) {
     ZuvoPreference::sharedInstance().addKeywordToHistory(historyEntry("湖", kTo));
     ASSERT_TRUE(openFavourites());
