@@ -37,10 +37,27 @@ constexpr int kActionFirstZoomOut = 10;
 constexpr int kByGesture = 2;
 constexpr int64_t kLocationDenied = 1;
 
+// The favourites' pins go on the shared map in the application's callout looks; a removed
+// favourite's callout turns into a plain place's.
+void installFavoriteMapEnvironment() {
+    if (ZVFavoriteMapEnvironment::current().mapView) return;
+    ZVFavoriteMapEnvironment e;
+    e.mapView = [] {
+        auto app = ZuvoAppDelegate::shared();
+        return app ? app->mapView() : nullptr;
+    };
+    ZVSetFavoriteMapLooks(e);
+    ZVFavoriteMapEnvironment::install(std::move(e));
+}
+
 }  // namespace
 
 const std::shared_ptr<NVMMapViewInternal>& ZuvoAppDelegate::mapView() {
-    if (!mapView_) makeMapView();
+    if (!mapView_) {
+        makeMapView();
+        installFavoriteMapEnvironment();
+        ZVFavoriteMap::sharedInstance().followMapView();
+    }
     return mapView_;
 }
 
@@ -90,19 +107,6 @@ void ZuvoAppDelegate::makeMapView() {
     NQEMapView::setDefaultLayerWithGeoHost(urls.mapTileServerUrl().c_str(),
                                            urls.mapStyleUrl().c_str(), "4");
     map.setCompassImage(UIImageCommonExtension::imageWithName("compass.png"));
-}
-
-// The favourites' pins go on the shared map in the application's callout looks; a removed
-// favourite's callout turns into a plain place's.
-static void installFavoriteMapEnvironment() {
-    if (ZVFavoriteMapEnvironment::current().mapView) return;
-    ZVFavoriteMapEnvironment e;
-    e.mapView = [] {
-        auto app = ZuvoAppDelegate::shared();
-        return app ? app->mapView() : nullptr;
-    };
-    ZVSetFavoriteMapLooks(e);
-    ZVFavoriteMapEnvironment::install(std::move(e));
 }
 
 void ZuvoAppDelegate::setProcessMapViewDelegate(const std::shared_ptr<QMMapViewDelegate>& d) {

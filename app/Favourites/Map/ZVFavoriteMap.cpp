@@ -146,6 +146,11 @@ void ZVFavoriteMap::reset() {
     start();
 }
 
+void ZVFavoriteMap::followMapView() {
+    auto now = environment().mapView ? environment().mapView() : nullptr;
+    if (now && now != map()) reset();
+}
+
 void ZVFavoriteMap::setDelegate(std::weak_ptr<ZVFavoriteMapDelegate> d) {
     delegate_ = std::move(d);
 }

@@ -70,6 +70,8 @@ class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
     void userEnroll() { userLogin(); }
     void userLogout();
 
+    // A new shared map view (the first, or one made after the old was dropped) gets the pins.
+    void followMapView();
     // For a new process in tests: the pins go, the map view, the observers and the current
     // set are taken again.
     void reset();
