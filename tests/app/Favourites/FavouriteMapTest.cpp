@@ -56,6 +56,27 @@ TEST_F(FavouriteMap, PinsFollowTheSavedPlacesHomeAndWork) {
     EXPECT_EQ(pins().QMAnnotaitonForFavor(*place("书店", kTo)), pins().favoritePois().back());
 }
 
+TEST_F(FavouriteMap, PinEventsReachTheScreenOfTheMomentAndNoScreenThatIsGone) {
+    struct Screen : ZVFavoriteMapDelegate {
+        int shown = 0;
+        void didDisplayAnnotationCallout(QMAnnotationView&) override { ++shown; }
+    };
+    place("书店", kA);
+    pump(0.1);
+    auto pin = pins().favoritePois().front();
+    auto first = std::make_shared<Screen>();
+    auto second = std::make_shared<Screen>();
+    pins().setDelegate(first);
+    pin->send(pin->annotationCalloutDisplayedSelector);
+    pins().setDelegate(second);
+    pin->send(pin->annotationCalloutDisplayedSelector);
+    EXPECT_EQ(first->shown, 1);
+    EXPECT_EQ(second->shown, 1);
+    second.reset();
+    pin->send(pin->annotationCalloutDisplayedSelector);
+    EXPECT_EQ(first->shown, 1);
+}
+
 TEST_F(FavouriteMap, ChangesFromAWorkerReachThePinsOnTheMainThreadOnly) {
     auto f = place("书店", kA);
     pump(0.1);
