@@ -198,6 +198,7 @@ void ZVFavouritesViewController::viewWillDisappear(bool animated) {
 }
 
 void ZVFavouritesViewController::navigationBack() {
+    auto self = shared_from_this();
     sendEvent(405);
     if (searcher_) searcher_->setDelegate({});
     ZVActivityLoadingView::hideFromView(view().get());
