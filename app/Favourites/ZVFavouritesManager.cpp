@@ -394,8 +394,3 @@ void ZVFavouritesManager::reset() {
     company_.reset();
     changed();
 }
-
-ZVFavoriteMap& ZVFavoriteMap::sharedInstance() {
-    static auto* map = new ZVFavoriteMap;
-    return *map;
-}

@@ -122,20 +122,3 @@ class ZVFavouritesManager {
     std::unordered_set<std::string> listedIds_;
     std::vector<std::pair<double, double>> coordinates_;
 };
-
-// The favourites shown on the map; the layer comes with the favourites subsystem.
-class ZVFavoriteMapDelegate {
-  public:
-    virtual ~ZVFavoriteMapDelegate() = default;
-};
-
-class ZVFavoriteMap {
-  public:
-    static ZVFavoriteMap& sharedInstance();
-    void setDelegate(std::weak_ptr<ZVFavoriteMapDelegate> d) { delegate_ = std::move(d); }
-    std::shared_ptr<ZVFavoriteMapDelegate> delegate() const { return delegate_.lock(); }
-    void removeFavorite(const ZVFavourite& /*row*/) {}
-
-  private:
-    std::weak_ptr<ZVFavoriteMapDelegate> delegate_;
-};

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Kit/ZVPlaceholderViewController.h"
 
-// The account and favourites screens of the URL map; they come with the account subsystem.
-ZV_URL_PLACEHOLDER(ZVFavouritesViewController, "收藏夹");
+// The account screens of the URL map; they come with the account subsystem.
 ZV_URL_PLACEHOLDER(ZVLoginViewController, "登录");
 ZV_URL_PLACEHOLDER(ZVEnrollViewController, "注册");
 ZV_URL_PLACEHOLDER(ZVVerifyCodeInputViewController, "验证码");

@@ -3,7 +3,8 @@
 #include "Common/Log/WebLogger.h"
 #include "Common/Query/ServerHosts.h"
 #include "Common/UI/UIKitExtensions.h"
-#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
+#include "app/Favourites/Screen/ZVFavoriteMapLooks.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/ZVConfigURL.h"
@@ -36,10 +37,27 @@ constexpr int kActionFirstZoomOut = 10;
 constexpr int kByGesture = 2;
 constexpr int64_t kLocationDenied = 1;
 
+// The favourites' pins go on the shared map in the application's callout looks; a removed
+// favourite's callout turns into a plain place's.
+void installFavoriteMapEnvironment() {
+    if (ZVFavoriteMapEnvironment::current().mapView) return;
+    ZVFavoriteMapEnvironment e;
+    e.mapView = [] {
+        auto app = ZuvoAppDelegate::shared();
+        return app ? app->mapView() : nullptr;
+    };
+    ZVSetFavoriteMapLooks(e);
+    ZVFavoriteMapEnvironment::install(std::move(e));
+}
+
 }  // namespace
 
 const std::shared_ptr<NVMMapViewInternal>& ZuvoAppDelegate::mapView() {
-    if (!mapView_) makeMapView();
+    if (!mapView_) {
+        makeMapView();
+        installFavoriteMapEnvironment();
+        ZVFavoriteMap::sharedInstance().followMapView();
+    }
     return mapView_;
 }
 
@@ -93,6 +111,7 @@ void ZuvoAppDelegate::makeMapView() {
 
 void ZuvoAppDelegate::setProcessMapViewDelegate(const std::shared_ptr<QMMapViewDelegate>& d) {
     processMapViewDelegate_ = d;
+    installFavoriteMapEnvironment();
     ZVFavoriteMap::sharedInstance().setDelegate(
         std::dynamic_pointer_cast<ZVFavoriteMapDelegate>(d));
 }

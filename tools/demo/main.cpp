@@ -46,6 +46,9 @@
 #ifdef ZUVO_DEMO_HOME
 #include "tools/demo/DemoHome.h"
 #endif
+#ifdef ZUVO_DEMO_FAVOURITES
+#include "tools/demo/DemoFavourites.h"
+#endif
 
 namespace {
 
@@ -154,6 +157,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZUVO_DEMO_HOME
     steps.emplace_back("home widgets", demoHome);
+#endif
+#ifdef ZUVO_DEMO_FAVOURITES
+    steps.emplace_back("favourites screen", demoFavourites);
 #endif
     for (const auto& [name, step] : steps) {
         const auto start = std::chrono::steady_clock::now();

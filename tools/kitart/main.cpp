@@ -460,6 +460,81 @@ std::vector<Picture> favouritePictures() {
 }
 
 // The home page's go-to, favourites and more buttons, the update badge and the logo.
+// The favourites screen: the rows' navigate button and home and company signs, the
+// selector's sliding mark, and the tab bars' sync, add, edit, done and clear buttons.
+std::vector<Picture> favouritesScreenPictures() {
+    const Color white = hex(0xFFFFFF);
+    const Color green = hex(0x7FAE52);
+    const Color grey = hex(0xB5B5B5);
+    auto navigate = [&](const char* name, uint32_t plate) {
+        return Picture{
+            name,
+            30,
+            30,
+            {circle(15, 15, 12, hex(plate)), polygon({9, 15.5, 22, 9, 16.5, 22, 15, 17}, white)}};
+    };
+    auto house = [&](const char* name, Color c) {
+        return Picture{name,
+                       26,
+                       26,
+                       {polygon({13, 3, 24, 12, 21, 12, 21, 23, 5, 23, 5, 12, 2, 12}, c),
+                        roundRect(11, 15, 4, 8, 0.5, white)}};
+    };
+    auto office = [&](const char* name, Color c) {
+        return Picture{name,
+                       26,
+                       26,
+                       {roundRect(5, 3, 16, 20, 1.5, c), roundRect(8, 6, 3, 3, 0, white),
+                        roundRect(15, 6, 3, 3, 0, white), roundRect(8, 11, 3, 3, 0, white),
+                        roundRect(15, 11, 3, 3, 0, white), roundRect(11, 17, 4, 6, 0, white)}};
+    };
+    // A 50 × 29 tab bar button; its marks are drawn on a 44 × 34 grid centred in it.
+    auto button = [&](const char* name, Color c, std::vector<Shape> marks) {
+        std::vector<Shape> shapes = {roundRect(1, 1, 48, 27, 7, hex(0xFFFFFF, 0.2), c, 1.5)};
+        for (auto& m : marks) {
+            const size_t points = m.kind == Shape::kRoundRect ? 2 : m.geometry.size();
+            for (size_t i = 0; i + 1 < points; i += 2) {
+                m.geometry[i] += 3;
+                m.geometry[i + 1] -= 2.5;
+            }
+            shapes.push_back(std::move(m));
+        }
+        return Picture{name, 50, 29, std::move(shapes)};
+    };
+    return {
+        navigate("position", 0x7FAE52),
+        navigate("position_highlighted", 0x5E8C38),
+        house("home", green),
+        house("home_gray", grey),
+        office("company", green),
+        office("company_gray", grey),
+        // Hangs from the bar's lower edge: its mark lies under the left title when placed at
+        // x -320 and under the right one at x -80.
+        {"favorite_switcher",
+         640,
+         47,
+         {roundRect(0, 6, 640, 1, 0, hex(0x94BA67)), polygon({354, 6, 360, 1, 366, 6}, green),
+          roundRect(334, 38, 52, 3, 1.5, green)}},
+        {"tableview_accessory_detail", 12, 16, {line({3, 2, 9, 8, 3, 14}, grey, 2)}},
+        button(
+            "synchronize", white,
+            {line({14, 20, 14, 13, 28, 13}, white, 2), polygon({28, 9, 33, 13, 28, 17}, white),
+             line({30, 14, 30, 21, 16, 21}, white, 2), polygon({16, 17, 11, 21, 16, 25}, white)}),
+        button("add", white,
+               {line({22, 9, 22, 25}, white, 2.5), line({14, 17, 30, 17}, white, 2.5)}),
+        button("edit", white,
+               {polygon({14, 24, 15, 19, 26, 8, 30, 12, 19, 23}, white),
+                line({13, 26, 31, 26}, white, 1.5)}),
+        button("done", white, {line({14, 17, 20, 23, 31, 11}, white, 2.5)}),
+        button("clear", white,
+               {roundRect(16, 8, 12, 2, 1, white), roundRect(17, 11, 10, 14, 1.5, white),
+                line({20, 14, 20, 22}, white, 1.2), line({24, 14, 24, 22}, white, 1.2)}),
+        button("clear_disabled", grey,
+               {roundRect(16, 8, 12, 2, 1, grey), roundRect(17, 11, 10, 14, 1.5, grey),
+                line({20, 14, 20, 22}, white, 1.2), line({24, 14, 24, 22}, white, 1.2)}),
+    };
+}
+
 std::vector<Picture> homePictures() {
     const Color white = hex(0xFFFFFF);
     auto with = [](std::vector<Shape> base, std::vector<Shape> more) {
@@ -1069,6 +1144,7 @@ int main(int argc, char** argv) {
     for (auto& p : routeDetailsPictures()) all.push_back(std::move(p));
     for (auto& p : homePictures()) all.push_back(std::move(p));
     for (auto& p : favouritePictures()) all.push_back(std::move(p));
+    for (auto& p : favouritesScreenPictures()) all.push_back(std::move(p));
     for (auto& p : entryPictures()) all.push_back(std::move(p));
     for (auto& p : screenPictures()) all.push_back(std::move(p));
     for (auto& p : guidancePictures()) all.push_back(std::move(p));

@@ -2,7 +2,7 @@
 // map's messages to the screen showing the map.
 #include "Common/Query/QMEngineError.h"
 #include "Common/UI/QMToastView.h"
-#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/QMMapState.h"

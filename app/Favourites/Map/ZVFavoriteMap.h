@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Route/ZVAnnotationView.h"
+
+class NVMMapViewInternal;
+class ZVCalloutAnnotationView;
+struct ZVFavourite;
+
+// The screen that is the shared map's delegate takes the pins' events.
+class ZVFavoriteMapDelegate : public ZVAnnotationViewDelegate {};
+
+// What the pins take from the shell: the shared map view and the looks of a favourite's
+// callout and of a plain place's callout.
+struct ZVFavoriteMapEnvironment {
+    using Style = std::function<void(QMAnnotationView&, const ZVFavourite&)>;
+    std::function<std::shared_ptr<NVMMapViewInternal>()> mapView;
+    Style favoriteStyle;
+    Style normalStyle;
+
+    static void install(ZVFavoriteMapEnvironment environment);
+    static const ZVFavoriteMapEnvironment& current();
+};
+
+// The user's saved places, marked points, home and work as pins on the shared map view, so
+// every map screen shows them. It follows the favourites manager and the account. Pins change
+// on the main thread only: whatever reaches it elsewhere is moved there first.
+class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
+                      public std::enable_shared_from_this<ZVFavoriteMap> {
+  public:
+    static constexpr const char* kReuseIdentifier = "favourite.identifier";
+    static constexpr int kPlainCalloutTag = 9876;
+    static constexpr double kNavButtonWidth = 38;
+    static constexpr double kNavButtonHeight = 59;
+
+    // Made on first use; takes the environment's map view, follows the manager and the
+    // account notifications, and shows the current set.
+    static ZVFavoriteMap& sharedInstance();
+    ~ZVFavoriteMap() override;
+
+    void setDelegate(std::weak_ptr<ZVFavoriteMapDelegate> d);
+    std::shared_ptr<ZVFavoriteMapDelegate> delegate() const { return delegate_.lock(); }
+
+    // Types 3 to 5 get no pin; a pin of the same place (or the same one of home and work) is
+    // replaced.
+    void addFavourite(const ZVFavourite& favourite);
+    void addFavourites(const std::vector<std::shared_ptr<ZVFavourite>>& favourites);
+    void removeFavorite(const ZVFavourite& favourite);
+    void removeAllFavirtes();
+    // The account's listed places when logged in, else those not yet synchronised.
+    void showFavourites();
+    void validNavFavoriteViews();
+    void invalidNavFavoriteViews();
+    std::shared_ptr<ZVAnnotationView> QMAnnotaitonForFavor(const ZVFavourite& favourite) const;
+
+    const std::vector<std::shared_ptr<ZVAnnotationView>>& favoritePois() const { return pins_; }
+    const std::shared_ptr<ZVCalloutAnnotationView>& currentSelectedView() const {
+        return currentSelectedView_;
+    }
+    void setCurrentSelectedView(std::shared_ptr<ZVCalloutAnnotationView> view);
+
+    void collectFavourite(const ZVFavourite& f, bool success) override;
+    void cancelCollectFavourite(const ZVFavourite& f, bool success) override;
+    void userLogin();
+    void userEnroll() { userLogin(); }
+    void userLogout();
+
+    // A new shared map view (the first, or one made after the old was dropped) gets the pins.
+    void followMapView();
+    // For a new process in tests: the pins go, the map view, the observers and the current
+    // set are taken again.
+    void reset();
+
+  private:
+    class Relay;
+    ZVFavoriteMap();
+    void start();
+    std::shared_ptr<ZVAnnotationView> makePin(const ZVFavourite& favourite);
+    void place(const std::shared_ptr<ZVAnnotationView>& pin);
+    void unpin(const std::shared_ptr<ZVAnnotationView>& pin);
+    void turnIntoPlainCallout(const std::shared_ptr<ZVAnnotationView>& pin);
+    void reload(bool loggedIn);
+
+    std::shared_ptr<NVMMapViewInternal> map() const { return mapView_.lock(); }
+
+    // The application delegate keeps the map view.
+    std::weak_ptr<NVMMapViewInternal> mapView_;
+    std::vector<std::shared_ptr<ZVAnnotationView>> pins_;
+    std::weak_ptr<ZVFavoriteMapDelegate> delegate_;
+    // The pins' delegate: it passes their events to whichever screen is the delegate now.
+    std::shared_ptr<Relay> relay_;
+    std::shared_ptr<ZVCalloutAnnotationView> currentSelectedView_;
+    std::string currentSelectedDataId_;
+    std::vector<uint64_t> observers_;
+};
