@@ -338,6 +338,27 @@ TEST_F(FavouritesSyncEndToEnd, RefusedAndMissingAnswersLeaveRowsPending) {
     EXPECT_EQ(store_->updatingPoiFavourites().size(), 2u);
 }
 
+TEST_F(FavouritesSyncEndToEnd, TwoScreensSyncingAtOnceWriteOneAfterTheOther) {
+    loggedInWithRoute();
+    ASSERT_TRUE(store_->addFavourite(*place("p1", "天坛")));
+    ASSERT_TRUE(store_->addFavourite(*place("p2", "颐和园")));
+    auto otherHost = std::make_shared<SyncHost>();
+    auto other = std::make_shared<ZVFavouritesSync>(otherHost, store_.get());
+    sync_->synchronizeFavourites();
+    other->synchronizeFavourites();
+    ASSERT_TRUE(waitFor([&] { return !sync_->isRunning() && !other->isRunning(); }));
+    ASSERT_TRUE(dispatch::test::waitIdle());
+    runFor(1);
+    EXPECT_EQ(centre_.favourites(kPhone).size(), 3u) << "a place sent twice is one item";
+    for (const auto& f : store_->favourites()) {
+        EXPECT_EQ(f->flag, ZVFavourite::kSynchronised) << f->caption;
+        EXPECT_TRUE(f->cloudId) << f->caption;
+    }
+    EXPECT_EQ(store_->favourites().size(), 3u);
+    other.reset();
+    dispatch::test::waitIdle();
+}
+
 TEST_F(FavouritesSyncEndToEnd, HostileDownloadRepliesKeepTheStoreReadable) {
     loggedInWithRoute();
     const std::string cursor = favourite_sync::storedCursor();
