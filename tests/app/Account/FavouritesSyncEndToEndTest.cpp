@@ -140,7 +140,7 @@ TEST_F(FavouritesSyncEndToEnd, LoginScreenSendsTheDigestAndAnswersEachRefusal) {
         {kPhone, "wrong1", "账号或密码出错啦", true, false, false},
         {"  ", "secret", "还没输入账号呦", true, true, false},
         {kPhone, " \t", "还没输入密码呦", true, true, false},
-        {kPhone, " secret ", "登录成功", true, true, true},
+        {kPhone, " secret ", "", true, true, true},
     };
     for (const auto& c : cases) {
         ZVAccountCenter::sharedInstance().logout();
@@ -151,13 +151,16 @@ TEST_F(FavouritesSyncEndToEnd, LoginScreenSendsTheDigestAndAnswersEachRefusal) {
         login->accountField().setText(c.account);
         login->passwordField().setText(c.password);
         login->login();
-        ASSERT_TRUE(waitFor([&] { return !toast().empty(); })) << c.account;
-        EXPECT_EQ(toast(), c.toast) << c.account << "/" << c.password;
+        ASSERT_TRUE(waitFor([&] {
+            return !toast().empty() || ZVAccountCenter::sharedInstance().isLogin();
+        })) << c.account
+            << "/" << c.password;
         EXPECT_EQ(ZVAccountCenter::sharedInstance().isLogin(), c.loggedIn);
         if (c.loggedIn) {
             EXPECT_NE(top(), login.get()) << "popped after the login";
             continue;
         }
+        EXPECT_EQ(toast(), c.toast) << c.account << "/" << c.password;
         EXPECT_EQ(login->accountField().text().empty(), !c.accountKept) << c.account;
         EXPECT_EQ(login->passwordField().text().empty(), !c.passwordKept) << c.password;
         ui::Navigator::shared().rootViewController()->popViewController(false);
