@@ -413,8 +413,10 @@ void ZVFavouritesSync::cancelProgressShowWithBlock(std::function<void()> block) 
     auto view = progressView_;
     view->setDelegate({});
     std::weak_ptr<ZVFavouritesSync> weak = weak_from_this();
-    view->dismissAnimated(true, [weak, view, block] {
-        if (auto self = weak.lock(); self && self->progressView_ == view)
+    // The dialog keeps this closure until it has gone: it must not keep the dialog.
+    const ZVProgressView* dialog = view.get();
+    view->dismissAnimated(true, [weak, dialog, block] {
+        if (auto self = weak.lock(); self && self->progressView_.get() == dialog)
             self->progressView_.reset();
         if (block) block();
     });

@@ -157,6 +157,7 @@ TEST_F(FavouritesSyncEndToEnd, LoginScreenSendsTheDigestAndAnswersEachRefusal) {
             << "/" << c.password;
         EXPECT_EQ(ZVAccountCenter::sharedInstance().isLogin(), c.loggedIn);
         if (c.loggedIn) {
+            runFor(1);
             EXPECT_NE(top(), login.get()) << "popped after the login";
             continue;
         }
