@@ -11,15 +11,6 @@
 namespace favourite_sync {
 namespace {
 
-std::string quoted(const std::string& table) {
-    std::string out = "\"";
-    for (char c : table) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // The operating table's rows, read once per write-back: a long list is looked up in memory
 // rather than by one scan of the table per answered item.
 class Rows {
@@ -67,8 +58,10 @@ class Rows {
         return it == index.end() ? nullptr : it->second;
     }
     bool execute(const char* column, const std::string& id) {
-        return db_.database()->executeUpdate(
-            "DELETE FROM " + quoted(table_) + " WHERE " + column + " = ?;", {id});
+        return db_.database()->executeUpdate("DELETE FROM " +
+                                                 ZVFavouritesDataBase::quotedTableName(table_) +
+                                                 " WHERE " + column + " = ?;",
+                                             {id});
     }
     ZVFavouritesDataBase& db_;
     std::string table_;

@@ -125,9 +125,9 @@ void ZVNavFromFav::didFinishRequest(net::Request& request) {
         const std::string cloudId = cloudId_;
         // The row keeps its place under its new id, or stays as it was.
         manager.inTransaction([&](ZVFavouritesDataBase& db, const std::string& table) {
-            std::string quoted = "\"";
-            for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            return db.database()->executeUpdate("DELETE FROM " + quoted + "\" WHERE CLOUDID = ?;",
+            return db.database()->executeUpdate("DELETE FROM " +
+                                                    ZVFavouritesDataBase::quotedTableName(table) +
+                                                    " WHERE CLOUDID = ?;",
                                                 {cloudId}) &&
                    db.insertFavourite(*favourite, table);
         });
