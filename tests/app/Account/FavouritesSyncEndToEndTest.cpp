@@ -96,8 +96,9 @@ class FavouritesSyncEndToEnd : public AccountTest {
     void sync(ZVFavouritesSync* s = nullptr) {
         s = s ? s : sync_.get();
         s->synchronizeFavourites();
-        ASSERT_TRUE(waitFor([&] { return !s->isRunning(); }));
-        ASSERT_TRUE(dispatch::test::waitIdle());
+        // A long bound: a guard against hangs, slow under the sanitizers with 10,000 rows.
+        ASSERT_TRUE(waitFor([&] { return !s->isRunning(); }, 120));
+        ASSERT_TRUE(dispatch::test::waitIdle(120));
         runFor(1);
     }
     std::shared_ptr<ZVFavourite> routeRow() {
@@ -402,6 +403,7 @@ TEST_F(FavouritesSyncEndToEnd, TenThousandFavouritesComeDownInOneRun) {
                               poiData("地点" + std::to_string(i)));
     sync();
     EXPECT_EQ(store_->favourites().size(), 10000u);
+    ASSERT_TRUE(sync_->popView());
     EXPECT_EQ(sync_->popView()->second(), "10000个地点,0条线路");
     EXPECT_TRUE(store_->updatingPoiFavourites().empty());
 }
