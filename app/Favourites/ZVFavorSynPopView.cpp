@@ -3,7 +3,6 @@
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/ZVStyleSheet.h"
-#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Device.h"
 #include "platform/ui/Button.h"
@@ -18,9 +17,6 @@ constexpr const char* kPopdownKey = "popdown";
 constexpr const char* kTypeKey = "animationtype";
 constexpr const char* kPopdownType = "animationpopdown";
 constexpr double kArrowLeft = 22;
-// The bubble's own drawing when the bundle has no picture for it.
-constexpr ui::Color kBubbleFill{1, 1, 0.94, 0.96};
-constexpr ui::Color kBubbleEdge{0.58, 0.73, 0.4, 1};
 
 std::shared_ptr<ui::Label> lineLabel() {
     auto l = std::make_shared<ui::Label>();
@@ -94,21 +90,6 @@ void ZVFavorSynPopView::layoutSubviews() {
         firstLabel_->setFrame({kTextLeft, (bubble.height - first) / 2, kTextWidth, first});
         secondLabel_->setHidden(true);
     }
-}
-
-void ZVFavorSynPopView::draw(gfx::Context& ctx) {
-    if (bubble_->image()) return;
-    const double w = bounds().width;
-    ctx.beginPath();
-    ctx.addRoundedRect({0.5, 0.5, w - 1, kBubbleHeight - 1}, 6);
-    ctx.moveTo(kArrowLeft, kBubbleHeight - 1);
-    ctx.lineTo(kArrowLeft + 7, kBubbleHeight + 7);
-    ctx.lineTo(kArrowLeft + 14, kBubbleHeight - 1);
-    ctx.closePath();
-    ctx.setFillColor(kBubbleFill);
-    ctx.setStrokeColor(kBubbleEdge);
-    ctx.setLineWidth(1);
-    ctx.fillAndStroke();
 }
 
 ui::Point ZVFavorSynPopView::growPoint() const {

@@ -50,7 +50,6 @@ class ZVFavorSynPopView : public ui::View, public ui::AnimationDelegate {
     ui::Button& button() { return *button_; }
 
     void layoutSubviews() override;
-    void draw(gfx::Context& ctx) override;
     void animationDidStop(ui::Animation& animation, bool finished) override;
 
   private:

@@ -196,24 +196,25 @@ void ZVLoginViewController::viewDidLoad() {
     root.addSubview(other);
     struct Provider {
         const char* image;
+        const char* highlighted;
         const char* title;
         const char* word;
         int tag, event;
         double x;
     };
     const Provider providers[] = {
-        {"sina", "新浪微博", "sina", kSinaButton, 2006, 10},
-        {"qq", "QQ", "qq", kQQButton, 2007, (w - 40) / 3 + 20},
-        {"renren", "人人", "renren", kRenrenButton, 2008, (w - 40) * 2 / 3 + 30},
+        {"sina", "sina_hightlight", "新浪微博", "sina", kSinaButton, 2006, 10},
+        {"qq", "qq_hightlight", "QQ", "qq", kQQButton, 2007, (w - 40) / 3 + 20},
+        {"renren", "renren_hightlight", "人人", "renren", kRenrenButton, 2008,
+         (w - 40) * 2 / 3 + 30},
     };
     const double providerY = other->frame().y + other->frame().height + 15;
     for (const auto& p : providers) {
         auto button = std::make_shared<ui::Button>(ui::Rect{p.x, providerY, 90, 87});
         if (auto image = UIImageCommonExtension::imageWithName(p.image)) {
             button->setImage(image, ui::control::kNormal);
-            button->setImage(
-                UIImageCommonExtension::imageWithName(std::string(p.image) + "_hightlight"),
-                ui::control::kHighlighted);
+            button->setImage(UIImageCommonExtension::imageWithName(p.highlighted),
+                             ui::control::kHighlighted);
         } else {
             // Without the providers' pictures the buttons carry their names.
             button->setTitle(p.title, ui::control::kNormal);
