@@ -133,6 +133,10 @@ bool ZVBaseDataBase::endTransaction() {
 
 // Favourites store.
 
+std::string ZVFavouritesDataBase::quotedTableName(const std::string& table) {
+    return quoted(table);
+}
+
 std::string ZVFavouritesDataBase::commonFavouriteTableName() {
     return kCommonTable;
 }

@@ -70,6 +70,8 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     Favourites favouritesWithQuerySQL(const std::string& sql,
                                       const std::vector<sqlite::Value>& args = {});
 
+    // A table name as an SQL identifier, whatever the account id holds.
+    static std::string quotedTableName(const std::string& table);
     static std::string commonFavouriteTableName();
     static std::string currentAccountFavouriteTableName();
     static std::string currentOperateTableName();

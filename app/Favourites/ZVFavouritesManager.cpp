@@ -133,6 +133,19 @@ bool ZVFavouritesManager::deleteFavouriteWithDataId(const std::optional<std::str
     return ok;
 }
 
+bool ZVFavouritesManager::inTransaction(const TransactionWork& work) {
+    std::lock_guard monitor(monitor_);
+    auto* db = database_.database();
+    if (!db) return false;
+    std::lock_guard lock(db->mutex());
+    if (!database_.beginTransaction()) return false;
+    const bool ok = work(database_, ZVFavouritesDataBase::currentOperateTableName()) &&
+                    database_.endTransaction();
+    if (!ok) database_.cancelTransaction();
+    changed();
+    return ok;
+}
+
 void ZVFavouritesManager::resetFavourites() {
     for (const auto& f : favourites()) {
         if (f->flag == ZVFavourite::kDeleted) {

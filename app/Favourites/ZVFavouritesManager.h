@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,11 @@ class ZVFavouritesManager {
 
     // Empties the operating table and forgets home and company.
     void reset();
+
+    // Runs `work` on the operating table in one transaction, committed when it answers true
+    // and rolled back otherwise; the answer is whether it was committed.
+    using TransactionWork = std::function<bool(ZVFavouritesDataBase&, const std::string& table)>;
+    bool inTransaction(const TransactionWork& work);
 
     ZVFavouritesDataBase& database() { return database_; }
 

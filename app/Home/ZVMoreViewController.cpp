@@ -7,8 +7,10 @@
 #include "Common/Util/JsonAccess.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVUserCenterRequest.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/UIButtonExtentions.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVSlideButton.h"
 #include "app/Kit/ZVToastView.h"
@@ -456,9 +458,31 @@ void ZVMoreViewController::onLogOffButtonTouched() {
 
 void ZVMoreViewController::alertViewClickedButtonAtIndex(ZVAlertView&, int index) {
     alert_.reset();
-    // The log-off request of the account service comes with that service; the user is logged
-    // off here at once, as a failed request would also do.
-    if (index != 0) finishLogout();
+    if (index == 0) return;
+    // Logged off when the user centre has answered, whatever it says, or could not be reached;
+    // only a cancelled request leaves the user logged in.
+    struct Observer : ZVRequestModelObserver {
+        std::function<void(bool)> ended;
+        void modelDidFinishLoad(ZVBaseJsonRequestModel&) override { ended(true); }
+        void modelDidFailLoadWithError(ZVBaseJsonRequestModel&, const ns::Error&) override {
+            ended(true);
+        }
+        void modelDidCancelLoad(ZVBaseJsonRequestModel&) override { ended(false); }
+    };
+    auto observer = std::make_shared<Observer>();
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    observer->ended = [this, weak](bool logOff) {
+        if (!weak.lock()) return;
+        if (isViewLoaded()) ZVActivityLoadingView::hideFromView(view().get());
+        if (logOff) finishLogout();
+    };
+    const auto account = ZVAccountCenter::sharedInstance().account();
+    logoutObserver_ = observer;
+    logoutRequest_ = ZVBaseJsonRequestModel::make<ZVLogoutRequestModel>(account ? account->token
+                                                                                : std::string());
+    logoutRequest_->addObserver(logoutObserver_);
+    ZVActivityLoadingView::showInView(view().get(), "");
+    logoutRequest_->load();
 }
 
 void ZVMoreViewController::finishLogout() {

@@ -10,6 +10,8 @@
 #include "app/Kit/ZVBaseViewController.h"
 
 class ZVSlideButton;
+class ZVLogoutRequestModel;
+class ZVRequestModelObserver;
 namespace net {
 class Request;
 }
@@ -101,4 +103,7 @@ class ZVMoreViewController : public ZVBaseViewController,
     std::shared_ptr<NVMUpgradableCityPackQuery> upgrableQuery_;
     std::shared_ptr<ZVAlertView> alert_;
     uint64_t importedObserver_ = 0;
+    // The log-off request and what hears its end.
+    std::shared_ptr<ZVLogoutRequestModel> logoutRequest_;
+    std::shared_ptr<ZVRequestModelObserver> logoutObserver_;
 };

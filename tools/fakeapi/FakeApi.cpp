@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -229,12 +230,15 @@ void FakeApi::answer(const httplib::Request& req, httplib::Response& res, size_t
     if (reply.delaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
     res.status = reply.status;
-    if (reply.cut) {
+    if (reply.cut || reply.cutAt >= 0) {
         auto body = std::make_shared<std::string>(reply.body);
+        const size_t sent =
+            reply.cutAt >= 0 ? std::min(body->size(), size_t(reply.cutAt)) : body->size() / 2;
         res.set_content_provider(body->size(), reply.contentType,
-                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset == 0) sink.write(body->data(), body->size() / 2);
-                                     return offset == 0;
+                                 [body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset != 0 || sent == 0) return false;
+                                     sink.write(body->data(), sent);
+                                     return true;
                                  });
         return;
     }

@@ -6,6 +6,7 @@
 // for the demo. `writeOverrideFile` points the application's endpoint table at it.
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -37,6 +38,8 @@ class FakeApi {
         double delaySeconds = 0;
         // Announce the whole body but send only its first half, then drop the connection.
         bool cut = false;
+        // The same after this many bytes instead of half (when not negative).
+        int64_t cutAt = -1;
     };
 
     struct Seen {

@@ -1033,6 +1033,37 @@ std::vector<Picture> mapButtonPictures() {
 // The home page's traffic card (its yellow plate, the border of its bars, the share arrow, the
 // sample of a hint, the face of a message), its address buttons and trash can, and the brown
 // back arrow of the map browse screen.
+// The account screens' provider buttons and password-reset picture, and the sync bubble
+// with its arrow.
+std::vector<Picture> accountPictures() {
+    const Color white = hex(0xFFFFFF);
+    auto provider = [&](uint32_t colour, double dim) {
+        const Color c = hex(colour, dim);
+        return std::vector<Shape>{roundRect(4, 4, 82, 79, 14, c, hex(0xFFFFFF, 0.8), 2),
+                                  circle(45, 40, 20, white), circle(45, 40, 12, c)};
+    };
+    return {
+        {"sina", 90, 87, provider(0xE6162D, 1)},
+        {"sina_hightlight", 90, 87, provider(0xE6162D, 0.6)},
+        {"qq", 90, 87, provider(0x12B7F5, 1)},
+        {"qq_hightlight", 90, 87, provider(0x12B7F5, 0.6)},
+        {"renren", 90, 87, provider(0x005EAC, 1)},
+        {"renren_hightlight", 90, 87, provider(0x005EAC, 0.6)},
+        // A phone with a message on its screen.
+        {"cartoon_pwd",
+         160,
+         143,
+         {roundRect(50, 6, 60, 131, 10, hex(0x806952)), roundRect(56, 20, 48, 96, 3, hex(0xDDEBC4)),
+          roundRect(62, 40, 36, 22, 5, white, hex(0x94BA67), 2),
+          polygon({70, 62, 78, 62, 70, 70}, hex(0x94BA67)), circle(80, 126, 5, hex(0xDDEBC4))}},
+        {"pop_favor",
+         144,
+         47,
+         {roundRect(0.75, 0.75, 142.5, 45.5, 7, hex(0xFFFDF0), hex(0x94BA67), 1.5)}},
+        {"arrow_down", 14, 9, {polygon({0, 0, 14, 0, 7, 9}, hex(0x94BA67))}},
+    };
+}
+
 std::vector<Picture> homeWidgetPictures() {
     const Color white = hex(0xFFFFFF);
     const Color brown = hex(0x815529);
@@ -1153,6 +1184,7 @@ int main(int argc, char** argv) {
     for (auto& p : searchInputPictures()) all.push_back(std::move(p));
     for (auto& p : mapButtonPictures()) all.push_back(std::move(p));
     for (auto& p : homeWidgetPictures()) all.push_back(std::move(p));
+    for (auto& p : accountPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

@@ -152,3 +152,23 @@ TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Settings, LoggingOffAsksTheUserCentreAndEndsWhateverItAnswers) {
+    fake_.script("/usercenter/secure/logout", {200, R"({"ret":9})"});
+    ZVAccountCenter::sharedInstance().setAccount({.ID = "u1", .token = "tok/1"});
+    auto more = open();
+    ZVAlertView alert("确认注销", "", {}, "取 消", "注 销");
+    more->alertViewClickedButtonAtIndex(alert, 0);
+    EXPECT_TRUE(ZVAccountCenter::sharedInstance().isLogin()) << "cancelled";
+    more->alertViewClickedButtonAtIndex(alert, 1);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [] { return !ZVAccountCenter::sharedInstance().isLogin(); }, 20));
+    const auto sent = fake_.seen("/usercenter/secure/logout");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("token"), "tok/1");
+    EXPECT_TRUE(logged(2022));
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include "tools/fakeapi/FakeUserCentre.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "platform/ns/Digest.h"
+#include "platform/ns/Json.h"
+
+namespace tools {
+namespace {
+
+constexpr const char* kKinds[] = {"pois", "markers", "myPlaces", "navs", "travelBooks"};
+constexpr const char* kAskedKinds = "poi,rectify,marker,myplace,nav";
+
+Json::Value ret(int code, const char* msg = "") {
+    Json::Value v(Json::objectValue);
+    v["ret"] = code;
+    v["msg"] = msg;
+    return v;
+}
+
+bool isDigest(const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool isLine(const std::string& kind) {
+    return kind == "navs" || kind == "travelBooks";
+}
+
+std::string text(const Json::Value& v) {
+    if (v.isString()) return v.asString();
+    if (v.isIntegral()) return std::to_string(v.asInt64());
+    return {};
+}
+
+std::string header(const FakeApi::Seen& s, const std::string& name) {
+    for (const auto& [k, v] : s.headers) {
+        std::string lower = k;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower == name) return v;
+    }
+    return {};
+}
+
+bool hasParam(const FakeApi::Seen& s, const char* key) {
+    return s.params.count(key) > 0;
+}
+
+}  // namespace
+
+FakeUserCentre::FakeUserCentre(FakeApi& api) : api_(api) {
+    api_.setAnswerer([this](const FakeApi::Seen& s) { return answer(s); });
+}
+
+FakeUserCentre::~FakeUserCentre() {
+    api_.setAnswerer(nullptr);
+}
+
+void FakeUserCentre::addAccount(const std::string& name, const std::string& password) {
+    std::lock_guard lock(mutex_);
+    Account a;
+    a.userId = "u" + std::to_string(accounts_.size() + 1001);
+    a.name = name;
+    a.passwordMd5 = ns::digest::md5Hex(password);
+    a.key = ns::digest::md5Hex("key:" + name).substr(0, 16);
+    accounts_.push_back(std::move(a));
+}
+
+std::string FakeUserCentre::passwordDigest(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& a : accounts_)
+        if (a.name == name) return a.passwordMd5;
+    return {};
+}
+
+void FakeUserCentre::setVerifyCode(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    verifyCode_ = code;
+}
+
+void FakeUserCentre::setCodesExpired(bool expired) {
+    std::lock_guard lock(mutex_);
+    codesExpired_ = expired;
+}
+
+void FakeUserCentre::expireTokens(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (auto* a = byName(name)) a->tokens.clear();
+}
+
+void FakeUserCentre::setNow(int64_t ms) {
+    std::lock_guard lock(mutex_);
+    now_ = ms;
+}
+
+std::string FakeUserCentre::seedFavourite(const std::string& name, const std::string& kind,
+                                          const std::string& caption, Json::Value data) {
+    std::lock_guard lock(mutex_);
+    auto* a = byName(name);
+    if (!a) return {};
+    Item item;
+    item.kind = kind;
+    item.cloudId = "c" + std::to_string(a->nextId++);
+    item.name = caption;
+    item.version = 1;
+    item.changed = now_;
+    item.data = std::move(data);
+    a->items.push_back(item);
+    return item.cloudId;
+}
+
+std::vector<FakeUserCentre::Item> FakeUserCentre::favourites(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Item> live;
+    for (const auto& a : accounts_)
+        if (a.name == name)
+            for (const auto& item : a.items)
+                if (!item.deleted) live.push_back(item);
+    return live;
+}
+
+void FakeUserCentre::cutNext(const std::string& path, int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    cuts_[path] = bytes;
+}
+
+std::string FakeUserCentre::lastReply(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = lastReplies_.find(path);
+    return it == lastReplies_.end() ? std::string() : it->second;
+}
+
+int FakeUserCentre::rejected() const {
+    std::lock_guard lock(mutex_);
+    return rejected_;
+}
+
+FakeUserCentre::Account* FakeUserCentre::byToken(const std::string& token) {
+    for (auto& a : accounts_)
+        if (std::find(a.tokens.begin(), a.tokens.end(), token) != a.tokens.end()) return &a;
+    return nullptr;
+}
+
+FakeUserCentre::Account* FakeUserCentre::byName(const std::string& name) {
+    for (auto& a : accounts_)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+std::string FakeUserCentre::newToken(Account& a) {
+    // Tokens hold the bytes a client must escape in a query.
+    const std::string token = "t+" + std::to_string(++tokenSerial_) + "/" + a.userId + "=&";
+    a.tokens.push_back(token);
+    return token;
+}
+
+Json::Value FakeUserCentre::accountReply(Account& a) {
+    Json::Value v = ret(0);
+    v["response"]["userId"] = a.userId;
+    v["response"]["name"] = a.name;
+    v["response"]["token"] = newToken(a);
+    v["response"]["key"] = a.key;
+    v["response"]["accountType"] = a.type;
+    return v;
+}
+
+std::optional<FakeApi::Reply> FakeUserCentre::answer(const FakeApi::Seen& s) {
+    std::lock_guard lock(mutex_);
+    Json::Value reply;
+    const std::string& p = s.path;
+    const std::string secure = kSecure, sync = kSync;
+    if (p.rfind(secure, 0) == 0) {
+        // Account forms arrive URL-encoded with the device's common parameters.
+        if (s.method != "POST" ||
+            header(s, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0 ||
+            !hasParam(s, "deviceid") || !hasParam(s, "version") || !hasParam(s, "product")) {
+            reply = ret(kRetBadRequest, "bad request");
+        } else {
+            const std::string op = p.substr(secure.size());
+            if (op == "login")
+                reply = login(s);
+            else if (op == "reg_request")
+                reply = register_(s);
+            else if (op == "reg_confirm")
+                reply = confirm(s);
+            else if (op == "logout")
+                reply = logout(s);
+            else
+                return std::nullopt;
+        }
+    } else if (p.rfind(sync, 0) == 0) {
+        const std::string op = p.substr(sync.size());
+        if (op == "upload")
+            reply = upload(s);
+        else if (op == "download")
+            reply = download(s);
+        else if (op == "checkupdate")
+            reply = checkUpdate(s);
+        else if (op == "routematch")
+            reply = routeMatch(s);
+        else
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    FakeApi::Reply r{200, ns::json::compact(reply)};
+    lastReplies_[p] = r.body;
+    if (auto cut = cuts_.find(p); cut != cuts_.end()) {
+        r.cutAt = cut->second;
+        cuts_.erase(cut);
+    }
+    return r;
+}
+
+Json::Value FakeUserCentre::login(const FakeApi::Seen& s) {
+    const std::string passwd = s.param("passwd");
+    if (!isDigest(passwd)) return ret(104, "password");
+    Account* a = byName(s.param("uid"));
+    if (!a) return ret(102, "not registered");
+    if (a->passwordMd5 != passwd) return ret(101, "wrong password");
+    return accountReply(*a);
+}
+
+Json::Value FakeUserCentre::register_(const FakeApi::Seen& s) {
+    static const std::regex kPhone("(13[0-9]|14[57]|15[012356789]|18[02356789])\\d{8}");
+    const std::string mobile = s.param("mobile");
+    if (mobile.size() != 11 || !std::regex_match(mobile, kPhone)) return ret(112, "mobile");
+    if (byName(mobile)) return ret(111, "registered");
+    // Only a digest is taken: a password in clear text is refused.
+    if (!isDigest(s.param("passwd"))) return ret(120, "password");
+    pendingRegistrations_[mobile] = s.param("passwd");
+    return ret(0);
+}
+
+Json::Value FakeUserCentre::confirm(const FakeApi::Seen& s) {
+    const std::string mobile = s.param("mobile");
+    auto pending = pendingRegistrations_.find(mobile);
+    if (pending == pendingRegistrations_.end() || s.param("regcode") != verifyCode_)
+        return ret(115, "code");
+    if (codesExpired_) return ret(118, "expired");
+    Account a;
+    a.userId = "u" + std::to_string(accounts_.size() + 1001);
+    a.name = mobile;
+    a.passwordMd5 = pending->second;
+    a.key = ns::digest::md5Hex("key:" + mobile).substr(0, 16);
+    pendingRegistrations_.erase(pending);
+    accounts_.push_back(std::move(a));
+    return accountReply(accounts_.back());
+}
+
+Json::Value FakeUserCentre::logout(const FakeApi::Seen& s) {
+    if (Account* a = byToken(s.param("token"))) std::erase(a->tokens, s.param("token"));
+    return ret(0);
+}
+
+Json::Value FakeUserCentre::upload(const FakeApi::Seen& s) {
+    Account* a = byToken(s.param("token"));
+    if (!a) return ret(kRetTokenExpired, "token expired");
+    if (s.param("code") != ns::digest::md5Hex(s.param("token") + s.param("now") + a->key)) {
+        ++rejected_;
+        return ret(kRetBadSignature, "bad code");
+    }
+    auto body = ns::json::parse(s.body);
+    if (s.method != "POST" || header(s, "content-type").rfind("application/json", 0) != 0 ||
+        !body || !body->isObject())
+        return ret(kRetBadRequest, "bad body");
+    Json::Value reply = ret(0);
+    Json::Value& response = reply["response"];
+    for (const char* kind : kKinds) {
+        const Json::Value& list = (*body)[kind];
+        if (!list.isArray()) continue;
+        Json::Value answers(Json::arrayValue);
+        for (const auto& in : list) {
+            if (!in.isObject()) {
+                answers.append(Json::Value());
+                continue;
+            }
+            const Json::Value& data = in["data"];
+            const std::string localKey = std::string(kind) + "|" + text(in["localCreateTime"]) +
+                                         "|" + text(data["dataid"]) + "|" + text(data["caption"]) +
+                                         "|" + text(in["name"]);
+            Item* item = nullptr;
+            const std::string id = text(in["id"]);
+            for (auto& it : a->items)
+                if ((!id.empty() && it.cloudId == id) || (id.empty() && it.localKey == localKey))
+                    item = &it;
+            if (!id.empty() && (!item || item->deleted)) {
+                Json::Value gone(Json::objectValue);
+                gone["status"] = "removed";
+                gone["id"] = id;
+                answers.append(gone);
+                continue;
+            }
+            if (!item) {
+                a->items.push_back(Item{kind, "c" + std::to_string(a->nextId++)});
+                item = &a->items.back();
+                item->localKey = localKey;
+            }
+            item->name = isLine(kind) ? text(in["name"]) : text(data["caption"]);
+            item->data = data;
+            item->version += 1;
+            item->changed = now_;
+            answers.append(itemReply(*item, isLine(kind) ? "summaryUpdated" : "versionUpdated"));
+        }
+        response[kind] = answers;
+    }
+    for (const auto& id : (*body)["delBookmarks"])
+        for (auto& it : a->items)
+            if (it.cloudId == text(id) && !it.deleted) it.deleted = true, it.changed = now_;
+    response["from"] = Json::Int64(now_);
+    return reply;
+}
+
+Json::Value FakeUserCentre::itemReply(const Item& item, const char* status) const {
+    Json::Value v(Json::objectValue);
+    v["status"] = status;
+    v["id"] = item.cloudId;
+    v["version"] = Json::Int64(item.version);
+    v["rid"] = "r" + item.cloudId;
+    v["createTime"] = Json::Int64(item.changed);
+    if (isLine(item.kind)) {
+        v["name"] = item.name;
+        v["tinyurl"] = "http://t.example/" + item.cloudId;
+    }
+    return v;
+}
+
+Json::Value FakeUserCentre::download(const FakeApi::Seen& s) {
+    Account* a = byToken(s.param("token"));
+    if (!a) return ret(kRetTokenExpired, "token expired");
+    const bool hasFrom = s.params.count("from") > 0;
+    const std::string from = hasFrom ? s.param("from") : "0";
+    if (s.param("code") != ns::digest::md5Hex(s.param("token") + s.param("now") + from + a->key) ||
+        s.param("bmtype") != kAskedKinds) {
+        ++rejected_;
+        return ret(kRetBadSignature, "bad code");
+    }
+    const int64_t since = hasFrom ? std::strtoll(from.c_str(), nullptr, 10) : -1;
+    Json::Value reply = ret(0);
+    Json::Value& response = reply["response"];
+    int64_t cursor = since;
+    bool any = false;
+    for (const auto& item : a->items) {
+        if (item.changed <= since) continue;
+        if (item.deleted) {
+            if (hasFrom) response["delBookmarks"].append(item.cloudId), any = true;
+            cursor = std::max(cursor, item.changed);
+            continue;
+        }
+        Json::Value v = itemReply(item, "detailUpdated");
+        v["data"] = item.data;
+        if (!isLine(item.kind)) v["name"] = item.name;
+        response[item.kind].append(v);
+        cursor = std::max(cursor, item.changed);
+        any = true;
+    }
+    response["updated"] = any;
+    if (any) response["from"] = Json::Int64(cursor);
+    return reply;
+}
+
+Json::Value FakeUserCentre::checkUpdate(const FakeApi::Seen& s) {
+    Account* a = byToken(s.param("token"));
+    if (!a) return ret(kRetTokenExpired, "token expired");
+    const int64_t since = std::strtoll(s.param("from").c_str(), nullptr, 10);
+    bool any = false;
+    for (const auto& item : a->items) any = any || (item.changed > since && !item.deleted);
+    Json::Value reply = ret(0);
+    reply["response"] = any;
+    return reply;
+}
+
+Json::Value FakeUserCentre::routeMatch(const FakeApi::Seen& s) {
+    Account* a = byToken(s.param("token"));
+    if (!a) return ret(kRetTokenExpired, "token expired");
+    for (auto& item : a->items) {
+        if (item.cloudId != s.param("bmid") || item.kind != "navs" || item.deleted) continue;
+        if (item.routeId.empty()) item.routeId = "R" + item.cloudId;
+        Json::Value reply = ret(0);
+        reply["response"] = item.routeId;
+        return reply;
+    }
+    return ret(1, "no such route");
+}
+
+}  // namespace tools

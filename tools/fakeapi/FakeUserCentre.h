@@ -1,0 +1,108 @@
+#pragma once
+
+// A user centre with real state on a FakeApi: accounts (passwords kept as their MD5), tokens,
+// registrations waiting for their SMS code, and each account's favourites with cloud ids,
+// versions and change times, behind the account operations under "/usercenter/secure/" and
+// the synchronisation under "/usercenter/bmsync/". Every token, code and body is checked.
+// Faults: FakeApi::script on a path takes precedence (any status or body), and cutNext()
+// cuts the next worked-out reply of a path after a number of bytes.
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/fakeapi/FakeApi.h"
+
+namespace tools {
+
+class FakeUserCentre {
+  public:
+    // Reply codes beyond the documented ones.
+    static constexpr int kRetBadSignature = 2;
+    static constexpr int kRetBadRequest = 3;
+    static constexpr int kRetTokenExpired = 401;
+
+    static constexpr const char* kSecure = "/usercenter/secure/";
+    static constexpr const char* kSync = "/usercenter/bmsync/";
+
+    // Answers on `api` the paths that are not scripted there.
+    explicit FakeUserCentre(FakeApi& api);
+    ~FakeUserCentre();
+
+    // A registered account; its signing key and user id are made up from the name.
+    void addAccount(const std::string& name, const std::string& password);
+    // The stored MD5 of an account's password; empty for no such account.
+    std::string passwordDigest(const std::string& name) const;
+    // The code the next registration SMS carries, and whether codes have expired.
+    void setVerifyCode(const std::string& code);
+    void setCodesExpired(bool expired);
+    // Ends every token of the account, as a session timing out.
+    void expireTokens(const std::string& name);
+
+    // The server's time in milliseconds, stamped on every change.
+    void setNow(int64_t ms);
+    // Puts an item straight into an account's favourites (as if another device uploaded it).
+    // `kind` is "pois", "markers", "myPlaces", "navs" or "travelBooks"; returns its cloud id.
+    std::string seedFavourite(const std::string& name, const std::string& kind,
+                              const std::string& caption, Json::Value data);
+    // The live items of an account: kind, caption, cloud id, version.
+    struct Item {
+        std::string kind, cloudId, name;
+        int64_t version = 0;
+        int64_t changed = 0;
+        bool deleted = false;
+        std::string localKey;  // what a retried add is recognised by
+        std::string routeId;
+        Json::Value data;
+    };
+    std::vector<Item> favourites(const std::string& name) const;
+
+    // Cuts the next reply worked out for `path` after `bytes` bytes; the state changes anyway,
+    // as on a server whose answer is lost on the way.
+    void cutNext(const std::string& path, int64_t bytes);
+    // The body of the last reply worked out for `path`.
+    std::string lastReply(const std::string& path) const;
+    // Tokens the fake has seen rejected (bad code or signature).
+    int rejected() const;
+
+  private:
+    struct Account {
+        std::string userId, name, passwordMd5, key, type = "mobile";
+        std::vector<std::string> tokens;
+        std::vector<Item> items;
+        int64_t nextId = 1;
+    };
+    std::optional<FakeApi::Reply> answer(const FakeApi::Seen& seen);
+    Json::Value login(const FakeApi::Seen& s);
+    Json::Value register_(const FakeApi::Seen& s);
+    Json::Value confirm(const FakeApi::Seen& s);
+    Json::Value logout(const FakeApi::Seen& s);
+    Json::Value upload(const FakeApi::Seen& s);
+    Json::Value download(const FakeApi::Seen& s);
+    Json::Value checkUpdate(const FakeApi::Seen& s);
+    Json::Value routeMatch(const FakeApi::Seen& s);
+    Account* byToken(const std::string& token);
+    Account* byName(const std::string& name);
+    Json::Value accountReply(Account& a);
+    Json::Value itemReply(const Item& item, const char* status) const;
+    std::string newToken(Account& a);
+
+    FakeApi& api_;
+    mutable std::mutex mutex_;
+    std::vector<Account> accounts_;
+    std::map<std::string, std::string> pendingRegistrations_;  // mobile to password MD5
+    std::string verifyCode_ = "246810";
+    bool codesExpired_ = false;
+    int64_t now_ = 1700000000000;
+    int64_t tokenSerial_ = 0;
+    std::map<std::string, int64_t> cuts_;
+    std::map<std::string, std::string> lastReplies_;
+    int rejected_ = 0;
+};
+
+}  // namespace tools
