@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Common/Model/Bound.h"
+#include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Home/QMSmallPointLoader.h"
 #include "app/Home/ZVSmallPoiSearch.h"
@@ -49,6 +50,7 @@ class Button;
 }
 
 class ZVSearchViewController : public ZVBaseViewController,
+                               public ZVFavouriteMapShowing,
                                public QMMapViewDelegate,
                                public ZVAnnotationViewDelegate,
                                public QMPositionCalloutAnnotationViewDelegate,
@@ -87,7 +89,7 @@ class ZVSearchViewController : public ZVBaseViewController,
 
     // ---- record and view cycle (ZVSearchViewController.cpp) ----
     int mapSearchType() const { return mapSearchType_; }
-    void setMapSearchType(int type) { mapSearchType_ = type; }
+    void setMapSearchType(int type) override { mapSearchType_ = type; }
     const std::shared_ptr<NVMMapViewInternal>& mapView() const { return mapView_; }
     void startLocate();
     int locateRequests() const { return locateRequests_; }
@@ -190,6 +192,9 @@ class ZVSearchViewController : public ZVBaseViewController,
     void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) override;
     void cancelRenameFavourite(const std::shared_ptr<ZVFavourite>&) override {}
     void showFavourite(const ZVFavourite& favourite, bool selected);
+    void showFavourite(const std::shared_ptr<ZVFavourite>& favourite, bool selected) override {
+        if (favourite) showFavourite(*favourite, selected);
+    }
     int actionForAnnotationView(const QMAnnotationView* view) const;
     void onLongPress(NVMMapPoint p);
     void QMPositionCalloutAnnotationViewdidRetrievePosition(

@@ -14,7 +14,6 @@
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/ZVPoi.h"
-#include "app/Search/ZVSearchScreens.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/ns/Clock.h"
@@ -217,7 +216,7 @@ void ZVFavouritesViewController::showFavouriteOnMap(const std::shared_ptr<ZVFavo
 
 void ZVFavouritesViewController::showAddressFavoriteOnMap(const std::shared_ptr<ZVFavourite>& f) {
     auto* top = ui::Navigator::shared().topViewController();
-    if (dynamic_cast<ZVSearchViewController*>(top)) return;
+    if (dynamic_cast<ZVFavouriteMapShowing*>(top)) return;  // the map search screen already
     auto screen = openScreen(kSearchScreenURL, {});
     if (const auto& env = ZVRouteScreenEnvironment::current(); env.mapView)
         if (auto map = env.mapView()) map->setUserTrackingMode(0);
