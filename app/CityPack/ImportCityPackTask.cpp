@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/CityPack/CityPackTaskProgress.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Kit/ZVProgressBar.h"
 #include "platform/dispatch/Queue.h"
@@ -26,7 +25,11 @@ ImportCityPackTask::~ImportCityPackTask() {
 
 void ImportCityPackTask::start() {
     total_ = 0;
-    for (const auto& p : unImportedPacks_) total_ += float(p->total());
+    totalBytes_ = 0;
+    for (const auto& p : unImportedPacks_) {
+        total_ += float(p->total());
+        totalBytes_ += p->total();
+    }
     if (importingAlert_) importingAlert_->setDelegate({});
     char message[160];
     std::snprintf(message, sizeof message, "检测到%d个新的离线地图包，正在导入，请稍侯\n\n",
@@ -79,11 +82,11 @@ void ImportCityPackTask::importCityPacks() {
 
 void ImportCityPackTask::cityPackProgressDidChange(NVMCityPack& pack) {
     if (!importing_) return;
-    const double done = double(importedCityPackProgress_) + pack.progress();
+    const int64_t done = int64_t(importedCityPackProgress_) + pack.progress();
     if (importingAlert_ && importingAlert_->isVisible() && total_ > 0)
         if (auto* bar = dynamic_cast<ZVProgressBar*>(importingAlert_->viewWithTag(kProgressBarTag)))
-            bar->setProgress(float(done / total_));
-    if (cityPackProgressReachedTotal(done, total_)) {
+            bar->setProgress(float(done) / total_);
+    if (done == totalBytes_) {
         if (importingAlert_) {
             importingAlert_->setDelegate({});
             importingAlert_->dismiss(0, true);

@@ -41,6 +41,8 @@ class ImportCityPackTask : public NVMCityPackDelegate,
     void setImporting(bool on) { importing_ = on; }
     bool isPaused() const { return paused_; }
     float total() const { return total_; }
+    int32_t importedCityPackProgress() const { return importedCityPackProgress_; }
+    void setImportedCityPackProgress(int32_t v) { importedCityPackProgress_ = v; }
     int32_t importingPackIndex() const { return importingPackIndex_; }
     const std::shared_ptr<ui::AlertView>& importingAlert() const { return importingAlert_; }
 
@@ -52,7 +54,11 @@ class ImportCityPackTask : public NVMCityPackDelegate,
     NVMCityPackService& service_;
     std::vector<NVMCityPackPtr> unImportedPacks_;
     int32_t importedCityPackProgress_ = 0;  // main thread
+    // The bar's fraction uses the float; whether the run is done is decided on the exact byte
+    // sum, since a float sum of many counts drifts once it passes 2^24 and may never equal
+    // the bytes imported.
     float total_ = 0;
+    int64_t totalBytes_ = 0;
     std::atomic<int32_t> importingPackIndex_{kIdleIndex};
     bool importing_ = false;
     bool paused_ = false;

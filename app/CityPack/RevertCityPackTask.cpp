@@ -1,6 +1,5 @@
 #include "app/CityPack/RevertCityPackTask.h"
 
-#include "app/CityPack/CityPackTaskProgress.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Kit/ZVProgressBar.h"
 #include "platform/dispatch/Queue.h"
@@ -71,7 +70,7 @@ void RevertCityPackTask::cityPackProgressDidChange(NVMCityPack& pack) {
         if (auto* bar =
                 dynamic_cast<ZVProgressBar*>(revertAlertView_->viewWithTag(kProgressBarTag)))
             bar->setProgress(float(pack.progress()) / float(pack.total()));
-    if (!cityPackProgressReachedTotal(pack.progress(), pack.total())) return;
+    if (pack.total() <= 0 || pack.progress() != pack.total()) return;
     revertAlertView_->setDelegate({});
     revertAlertView_->dismiss(0, true);
     revertAlertView_.reset();
