@@ -33,6 +33,7 @@ const std::map<std::string, Form>& forms() {
         {"background", {ScriptStep::kBackground, 0, false}},
         {"foreground", {ScriptStep::kForeground, 0, false}},
         {"guide", {ScriptStep::kGuide, 0, true}},
+        {"tilesoff", {ScriptStep::kTilesOff, 0, false}},
     };
     return table;
 }

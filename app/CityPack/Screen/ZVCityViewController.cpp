@@ -143,6 +143,12 @@ void ZVCityViewController::viewWillAppear(bool animated) {
     }
 }
 
+// The navigation bar is shared by the stack: the switch leaves it with the screen.
+void ZVCityViewController::viewWillDisappear(bool animated) {
+    switchButton_->removeFromSuperview();
+    ZVBaseViewController::viewWillDisappear(animated);
+}
+
 void ZVCityViewController::navigationBack() {
     if (auto* nav = navigationController()) nav->popViewController(true);
     logEvent(2201);
@@ -195,6 +201,8 @@ ZVTabBar& ZVCityViewController::tabbar() {
     const auto b = view()->bounds();
     tabbar_ = std::make_shared<ZVTabBar>(ui::Rect{0, b.height - 46, 320, 46});
     tabbar_->setTag(kTabBarTag);
+    tabbar_->setAutoresizingMask(ui::autoresizing::kFlexibleTopMargin |
+                                 ui::autoresizing::kFlexibleWidth);
     tabbar_->setBackgroundImage(gfx::Image::named("tabbar.png"));
     tabbar_->setRightImage(gfx::Image::named("edit.png"));
     tabbar_->setDelegate(self<ZVTabBarDelegate>());
@@ -217,6 +225,8 @@ ui::View& ZVCityViewController::emptyView() {
     const auto b = view()->bounds();
     auto empty = std::make_shared<ui::View>(b);
     empty->setTag(kEmptyViewTag);
+    empty->setAutoresizingMask(ui::autoresizing::kFlexibleWidth |
+                               ui::autoresizing::kFlexibleHeight);
     empty->setBackgroundColor(grey(242));
     empty->setOpaque(true);
     auto text = [](const std::string& s) {

@@ -46,6 +46,7 @@ class ZVCityViewController : public ZVBaseViewController,
     void viewDidLoad() override;
     void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void navigationBack() override;
 
     // The views, made on first use.

@@ -1,0 +1,58 @@
+// The sample city's offline pack in the application: the script a person would follow
+// downloads it from the settings screen's "城市" entry, and with the tile service stopped the
+// map on the city still draws, from the pack alone.
+#include <gtest/gtest.h>
+
+#include "app/CityPack/NVMCityPackService.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Sandbox.h"
+#include "tools/zuvo/Script.h"
+#include "tools/zuvo/ZuvoApp.h"
+
+namespace {
+
+// The share of the map area (under the bars, above the zoom label) in water colour: the
+// river through the city's centre, which the views before the tiles stopped never showed at
+// this level.
+double waterShare(const gfx::Image& shot) {
+    int water = 0, all = 0;
+    const int top = shot.pixelHeight() * 70 / 480, bottom = shot.pixelHeight() * 420 / 480;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < shot.pixelWidth(); ++x, ++all) {
+            const gfx::Argb p = shot.pixel(x, y);
+            const int r = int(gfx::redOf(p)), g = int(gfx::greenOf(p)), b = int(gfx::blueOf(p));
+            water += b > r + 40 && b > g + 10;
+        }
+    return all ? double(water) / all : 0;
+}
+
+TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
+    platform::test::Sandbox sandbox;
+    auto app = std::make_unique<tools::ZuvoApp>();
+    app->setPosition({tools::ZuvoPosition::kFixed, ""});
+    std::string error;
+    ASSERT_TRUE(app->prepare(true, &error)) << error;
+    app->launch();
+    const auto text =
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/city-pack.txt");
+    ASSERT_TRUE(text);
+    const std::string out = sandbox.root() + "/out";
+    ASSERT_TRUE(app->run(tools::parseScript(*text), out, &error)) << error;
+
+    const auto downloaded = NVMCityPackService::sharedInstance().downloadedCityPacks();
+    ASSERT_EQ(downloaded.size(), 1u);
+    EXPECT_TRUE(downloaded[0]->packageInfo());
+    const auto pack = ns::files::readAll(ns::paths::documents() + "/samplecity.vec");
+    const auto source =
+        ns::files::readAll((tools::cityFolder() / "storage" / "samplecity.vec").string());
+    ASSERT_TRUE(pack && source);
+    EXPECT_EQ(*pack, *source);
+    const auto shot = gfx::Image::fromFile(out + "/citypack-4-offline.png", 1);
+    ASSERT_TRUE(shot);
+    EXPECT_GT(waterShare(*shot), 0.02);
+    app->shutDown();
+}
+
+}  // namespace
