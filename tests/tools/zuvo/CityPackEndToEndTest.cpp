@@ -3,6 +3,9 @@
 // map on the city still draws, from the pack alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
@@ -35,13 +38,35 @@ TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     std::string error;
     ASSERT_TRUE(app->prepare(true, &error)) << error;
     app->launch();
+    // The process's service from this home and these fakes, whatever an earlier test left,
+    // with its catalogue in before the screen takes the city list.
+    auto& service = NVMCityPackService::sharedInstance();
+    service.reset();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (service.hotCities().empty() && std::chrono::steady_clock::now() < end) app->advance(0.5);
+    ASSERT_FALSE(service.hotCities().empty());
     const auto text =
         ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/city-pack.txt");
     ASSERT_TRUE(text);
     const std::string out = sandbox.root() + "/out";
-    ASSERT_TRUE(app->run(tools::parseScript(*text), out, &error)) << error;
+    // The download runs on threads of its own, at the machine's pace: the script goes on once
+    // it has ended, from the switch to the download manager.
+    auto script = tools::parseScript(*text);
+    ASSERT_FALSE(script.error);
+    const auto manager = std::find_if(script.steps.begin(), script.steps.end(), [](auto& s) {
+        return s.kind == tools::ScriptStep::kTap && s.numbers == std::vector<double>{200, 42};
+    });
+    ASSERT_NE(manager, script.steps.end());
+    tools::ParsedScript first, rest;
+    first.steps.assign(script.steps.begin(), manager);
+    rest.steps.assign(manager, script.steps.end());
+    ASSERT_TRUE(app->run(first, out, &error)) << error;
+    const auto done = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (service.downloadedCityPacks().empty() && std::chrono::steady_clock::now() < done)
+        app->advance(0.5);
+    ASSERT_TRUE(app->run(rest, out, &error)) << error;
 
-    const auto downloaded = NVMCityPackService::sharedInstance().downloadedCityPacks();
+    const auto downloaded = service.downloadedCityPacks();
     ASSERT_EQ(downloaded.size(), 1u);
     EXPECT_TRUE(downloaded[0]->packageInfo());
     const auto pack = ns::files::readAll(ns::paths::documents() + "/samplecity.vec");
