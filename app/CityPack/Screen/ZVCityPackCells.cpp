@@ -157,21 +157,39 @@ void ZVProvinceTableViewCell::layoutSubviews() {
     separator_->setFrame({12, b.height - 1, b.width - 24, 1});
 }
 
-// ---- ZVCityTableViewCell ----
+// ---- ZVCityColumnRow ----
 
-ZVCityTableViewCell::ZVCityTableViewCell(const std::string& reuseIdentifier)
+ZVCityColumnRow::ZVCityColumnRow(const std::string& reuseIdentifier,
+                                 std::function<void()> buttonAction)
     : ZVTableViewCell(Style::kDefault, reuseIdentifier) {
     setSelectionStyle(SelectionStyle::kNone);
     nameLabel_ = makeLabel(sheet().smallTextFont(), sheet().darkGreenTextColor());
     sizeLabel_ = makeLabel(sheet().smallsmallFont(), sheet().greenTextColor());
     operateButton_ = makeOperateButton();
     operateButton_->addTarget(
-        ui::control::kTouchUpInside, [this](ui::Control&) { download(); }, this);
+        ui::control::kTouchUpInside, [action = std::move(buttonAction)](ui::Control&) { action(); },
+        this);
     hSeperator_ = separator("seperatorH.png");
     vSeperator_ = separator("seperatorV.png");
     for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{
              nameLabel_, sizeLabel_, operateButton_, hSeperator_, vSeperator_})
         contentView().addSubview(v);
+}
+
+void ZVCityColumnRow::layoutSubviews() {
+    ZVTableViewCell::layoutSubviews();
+    const auto b = contentView().bounds();
+    layoutNameAndSize(*nameLabel_, *sizeLabel_, 16, 159, b.height);
+    operateButton_->setFrame({159, 0, 64, b.height});
+    const double vw = vSeperator_->image() ? vSeperator_->image()->size().width : 1;
+    vSeperator_->setFrame({159, 5, vw, b.height - 10});
+    hSeperator_->setFrame({0, b.height - 1, b.width, 1});
+}
+
+// ---- ZVCityTableViewCell ----
+
+ZVCityTableViewCell::ZVCityTableViewCell(const std::string& reuseIdentifier)
+    : ZVCityColumnRow(reuseIdentifier, [this] { download(); }) {
     observer_ = ns::NotificationCenter::defaultCenter().addObserver(
         kNVMCityPackFinishDownloadingNotification, nullptr, [this](const ns::Notification& n) {
             auto* pack = static_cast<const NVMCityPack*>(n.object);
@@ -232,33 +250,16 @@ void ZVCityTableViewCell::prepareForReuse() {
 }
 
 void ZVCityTableViewCell::layoutSubviews() {
-    ZVTableViewCell::layoutSubviews();
     applyButtonState();
     hSeperator_->setImage(image("seperatorH.png"));
     vSeperator_->setImage(image("seperatorV.png"));
-    const auto b = contentView().bounds();
-    layoutNameAndSize(*nameLabel_, *sizeLabel_, 16, 159, b.height);
-    operateButton_->setFrame({159, 0, 64, b.height});
-    const double vw = vSeperator_->image() ? vSeperator_->image()->size().width : 1;
-    vSeperator_->setFrame({159, 5, vw, b.height - 10});
-    hSeperator_->setFrame({0, b.height - 1, b.width, 1});
+    ZVCityColumnRow::layoutSubviews();
 }
 
 // ---- ZVProvincePackTableViewCell ----
 
 ZVProvincePackTableViewCell::ZVProvincePackTableViewCell(const std::string& reuseIdentifier)
-    : ZVTableViewCell(Style::kDefault, reuseIdentifier) {
-    setSelectionStyle(SelectionStyle::kNone);
-    nameLabel_ = makeLabel(sheet().smallTextFont(), sheet().darkGreenTextColor());
-    sizeLabel_ = makeLabel(sheet().smallsmallFont(), sheet().greenTextColor());
-    operateButton_ = makeOperateButton();
-    operateButton_->addTarget(
-        ui::control::kTouchUpInside, [this](ui::Control&) { downloadAction(); }, this);
-    hSeperator_ = separator("seperatorH.png");
-    vSeperator_ = separator("seperatorV.png");
-    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{
-             nameLabel_, sizeLabel_, operateButton_, hSeperator_, vSeperator_})
-        contentView().addSubview(v);
+    : ZVCityColumnRow(reuseIdentifier, [this] { downloadAction(); }) {
     observer_ = ns::NotificationCenter::defaultCenter().addObserver(
         kNVMCityPackFinishDownloadingNotification, nullptr, [this](const ns::Notification& n) {
             auto* pack = static_cast<const NVMCityPack*>(n.object);
@@ -354,16 +355,6 @@ void ZVProvincePackTableViewCell::downloadProvince() {
 void ZVProvincePackTableViewCell::prepareForReuse() {
     ZVTableViewCell::prepareForReuse();
     delegate_.reset();
-}
-
-void ZVProvincePackTableViewCell::layoutSubviews() {
-    ZVTableViewCell::layoutSubviews();
-    const auto b = contentView().bounds();
-    layoutNameAndSize(*nameLabel_, *sizeLabel_, 16, 159, b.height);
-    operateButton_->setFrame({159, 0, 64, b.height});
-    const double vw = vSeperator_->image() ? vSeperator_->image()->size().width : 1;
-    vSeperator_->setFrame({159, 5, vw, b.height - 10});
-    hSeperator_->setFrame({0, b.height - 1, b.width, 1});
 }
 
 // ---- ZVCityDownloadTableViewCell ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,8 +73,23 @@ class ZVProvinceTableViewCell : public ui::TableViewCell {
     std::shared_ptr<ui::ImageView> arrow_, separator_;
 };
 
+// The city column's rows: a name, a size and the button that acts on them.
+class ZVCityColumnRow : public ZVTableViewCell {
+  public:
+    ZVCityColumnRow(const std::string& reuseIdentifier, std::function<void()> buttonAction);
+    ui::Button& operateButton() { return *operateButton_; }
+    ui::Label& nameLabel() { return *nameLabel_; }
+    ui::Label& sizeLabel() { return *sizeLabel_; }
+    void layoutSubviews() override;
+
+  protected:
+    std::shared_ptr<ui::Label> nameLabel_, sizeLabel_;
+    std::shared_ptr<ui::Button> operateButton_;
+    std::shared_ptr<ui::ImageView> hSeperator_, vSeperator_;
+};
+
 // A city of the city column, with its download button.
-class ZVCityTableViewCell : public ZVTableViewCell {
+class ZVCityTableViewCell : public ZVCityColumnRow {
   public:
     explicit ZVCityTableViewCell(const std::string& reuseIdentifier);
     ~ZVCityTableViewCell() override;
@@ -82,25 +98,19 @@ class ZVCityTableViewCell : public ZVTableViewCell {
     void setCityPack(NVMCityPackPtr pack);
     void download();
     void select();
-    ui::Button& operateButton() { return *operateButton_; }
-    ui::Label& nameLabel() { return *nameLabel_; }
-    ui::Label& sizeLabel() { return *sizeLabel_; }
     void prepareForReuse() override;
     void layoutSubviews() override;
 
   private:
     void applyButtonState();
 
-    std::shared_ptr<ui::Label> nameLabel_, sizeLabel_;
-    std::shared_ptr<ui::Button> operateButton_;
-    std::shared_ptr<ui::ImageView> hSeperator_, vSeperator_;
     std::weak_ptr<ZVCityOperDelegate> delegate_;
     NVMCityPackPtr cityPack_;
     uint64_t observer_ = 0;
 };
 
 // The "全省地图" row heading a province's cities: downloads every city of the province.
-class ZVProvincePackTableViewCell : public ZVTableViewCell, public ZVAlertViewDelegate {
+class ZVProvincePackTableViewCell : public ZVCityColumnRow, public ZVAlertViewDelegate {
   public:
     // Row states.
     enum { kStateDownload = 0, kStateDownloaded = 1, kStateDownloading = 2 };
@@ -116,16 +126,9 @@ class ZVProvincePackTableViewCell : public ZVTableViewCell, public ZVAlertViewDe
     void downloadAction();
     void downloadProvince();
     void alertViewClickedButtonAtIndex(ZVAlertView& alert, int index) override;
-    ui::Button& operateButton() { return *operateButton_; }
-    ui::Label& nameLabel() { return *nameLabel_; }
-    ui::Label& sizeLabel() { return *sizeLabel_; }
     void prepareForReuse() override;
-    void layoutSubviews() override;
 
   private:
-    std::shared_ptr<ui::Label> nameLabel_, sizeLabel_;
-    std::shared_ptr<ui::Button> operateButton_;
-    std::shared_ptr<ui::ImageView> hSeperator_, vSeperator_;
     std::weak_ptr<ZVProvincePackDownloadDelegate> delegate_;
     NVMProvincePackPtr provincePack_;
     int state_ = kStateDownload;
