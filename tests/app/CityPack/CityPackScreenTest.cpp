@@ -145,6 +145,39 @@ TEST_F(CityPackScreen, ATapActsByTheRowsStatus) {
     EXPECT_TRUE(logged(2204));
 }
 
+TEST_F(CityPackScreen, ADownloadedPackWithANewerVersionIsUpdatedByATap) {
+    auto pack = service().cityPackWithName(city_);
+    ASSERT_TRUE(pack);
+    service().downloadCityPack(pack);
+    ASSERT_TRUE(runUntil([] { return service().downloadedCityPacks().size() == 1; }));
+    auto old = service().downloadedCityPacks()[0];
+    auto newer = sample_;
+    newer.version = "2";
+    newer.file = "v2/samplecity.vec";
+    server_.stallAt(newer.file, 0.5);
+    server_.setNewer({newer});
+
+    // The first appearance checks the downloaded packs for newer versions.
+    auto screen = open(true);
+    ASSERT_TRUE(runUntil([&] { return old->isUpdateAvailable(); }));
+    auto& table = screen->downloadTableView();
+    table.layoutIfNeeded();
+    auto* row = dynamic_cast<ZVCityDownloadTableViewCell*>(table.cellForRow({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->upgradable());
+    EXPECT_TRUE(row->operaButton().viewWithTag(ZVCityDownloadTableViewCell::kUpdateLabelTag));
+
+    tap(*screen, table, 0);
+    EXPECT_TRUE(logged(2208));
+    auto update = service().getUpgradeCityPackFor(*old);
+    ASSERT_TRUE(update);
+    EXPECT_NE(update->status(), kNVMCityPackStatusNone);
+    // The old pack, its newer version queued, leaves the rows to it.
+    ASSERT_EQ(screen->downloadCities().size(), 1u);
+    EXPECT_EQ(screen->downloadCities()[0], update);
+    server_.releaseStalls();
+}
+
 TEST_F(CityPackScreen, EmptyManagerShowsItsHintAndNoEditButton) {
     auto screen = open(true);
     EXPECT_FALSE(screen->emptyView().isHidden());
