@@ -12,6 +12,8 @@ class CityPackTasks : public CityPackTest {
   protected:
     void TearDown() override {
         dispatch::test::waitIdle();
+        // The bars' and alerts' animations end, and let go of their views.
+        runFor(1);
         ui::AlertView::removeAll();
         CityPackTest::TearDown();
     }
