@@ -236,7 +236,8 @@ void NVMCityPackService::downloadCityPack(const NVMCityPackPtr& pack) {
             previous = h->operation();
         }
     }
-    pack->setService(this);
+    // Written only when it changes: the pack's own threads read it.
+    if (pack->service() != this) pack->setService(this);
     pack->cancelRetry();
     if (pack->status() == kNVMCityPackStatusNone) pack->setDownloadStartTime(ns::Clock::now());
     pack->setNetworkStatusWhenStart(uint32_t(net::Reachability::internet().status()));
