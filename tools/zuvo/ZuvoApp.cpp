@@ -30,7 +30,9 @@
 #include "mapsdk/engine/EAGLView.h"
 #include "mapsdk/engine/NQEDataManager.h"
 #include "mapsdk/engine/NQEMapView.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/loc/Feed.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -678,9 +680,39 @@ void ZuvoApp::open(const std::string& url) {
     ui::test::openIncoming(url, "zuvo.script");
 }
 
+namespace {
+
+// The window's picture turned a quarter: clockwise, or counter-clockwise.
+gfx::Bitmap turnedQuarter(const gfx::Bitmap& in, bool clockwise) {
+    const int w = in.width(), h = in.height();
+    gfx::Bitmap out;
+    out.allocPixels(gfx::PixelFormat::kARGB8888, h, w);
+    for (int y = 0; y < w; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(out.row(y));
+        for (int x = 0; x < h; ++x) {
+            const int fromX = clockwise ? y : w - 1 - y, fromY = clockwise ? h - 1 - x : x;
+            row[x] = reinterpret_cast<const uint32_t*>(in.row(fromY))[fromX];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool ZuvoApp::snapshot(const std::string& path) {
     ui::Window* window = keyWindow();
-    return window && window->writeSnapshot(path);
+    if (!window) return false;
+    const int orientation = ui::Application::shared().statusBarOrientation();
+    const bool sideways = orientation == ui::orientation::kLandscapeRight ||
+                          orientation == ui::orientation::kLandscapeLeft;
+    if (!sideways) return window->writeSnapshot(path);
+    // A device held sideways takes its screen pictures upright: the window stays in portrait
+    // and draws the screen turned, so its picture is turned back.
+    auto image = window->snapshot();
+    gfx::Bitmap bitmap;
+    if (!image || !image->toBitmap(bitmap) || bitmap.width() == 0) return false;
+    return gfx::writePng(turnedQuarter(bitmap, orientation == ui::orientation::kLandscapeLeft),
+                         path);
 }
 
 void ZuvoApp::background() {

@@ -98,7 +98,12 @@ TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
     EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-1-start.png", 1), nullptr);
     // The guidance screen in both orientations, once into the trip.
     EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-portrait.png", 1), nullptr);
-    EXPECT_NE(gfx::Image::fromFile(out + "/app-nav-landscape.png", 1), nullptr);
+    // Held sideways, the screen's picture is upright and wider than high.
+    const auto landscape = gfx::Image::fromFile(out + "/app-nav-landscape.png", 1);
+    EXPECT_NE(landscape, nullptr);
+    if (landscape) {
+        EXPECT_GT(landscape->pixelWidth(), landscape->pixelHeight());
+    }
     const auto prompts = ns::files::readAll(out + "/app-nav-prompts/prompts.txt").value_or("");
     EXPECT_NE(prompts.find("01.wav  出发"), std::string::npos) << prompts;
     const auto wav = ns::files::readAll(out + "/app-nav-prompts/01.wav").value_or("");

@@ -1,0 +1,224 @@
+// The guidance screen's controls against a live map view: the zoom buttons at the map's ends,
+// the jam notice framing its jam, the locate button's pictures by tracking mode, and the toast
+// when locating fails.
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "app/Guidance/ZVNavRouteLine.h"
+#include "app/Guidance/ZVTrafficBarView.h"
+#include "app/Kit/ZVSlideControl.h"
+#include "app/Kit/ZVToastView.h"
+#include "geo/MapGeometry.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
+#include "platform/loc/LocationManager.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "tests/app/Guidance/GuidanceFixture.h"
+
+using guidance_test::GuidanceTest;
+
+namespace {
+
+std::string toastText(const ui::View& v) {
+    for (const auto& sub : v.subviews()) {
+        if (auto* l = dynamic_cast<const ui::Label*>(sub.get())) return l->text();
+        if (auto t = toastText(*sub); !t.empty()) return t;
+    }
+    return {};
+}
+
+class OnTheMap : public GuidanceTest {
+  protected:
+    OnTheMap() {
+        loc::test::reset();
+        map = NVMMapViewInternal::initWithFrame({0, 0, 320, 480});
+        ZVNavEnvironment e = ZVNavEnvironment::current();
+        e.mapView = [this] { return map; };
+        e.setProcessMapViewDelegate = [this](const std::shared_ptr<QMMapViewDelegate>& d) {
+            map->setDelegate(d);
+        };
+        e.canLocateUserPosition = [this] { return canLocate; };
+        ZVNavEnvironment::install(std::move(e));
+        nav = std::make_shared<ZVNavViewController>("Zuvo://nav", ui::URLQuery{});
+        window->addSubview(nav->view());
+        window->layoutTree();
+    }
+    ~OnTheMap() override {
+        // A map following the vehicle redraws its marker every frame; on the manual clock that
+        // would keep the fixture's last run of the loop from ever reaching its end.
+        map->setUserTrackingMode(0, false);
+        map->setShowsUserLocation(false);
+        map->removeFromSuperview();
+        nav->view()->removeFromSuperview();
+        nav.reset();
+        map.reset();
+        loc::test::reset();
+        net::test::reset();
+    }
+
+    // The camera's animations run on the manual clock.
+    static void pump(double seconds) {
+        for (long i = 0; i < std::lround(seconds * 60); ++i) {
+            ns::ManualClock::advance(1.0 / 60);
+            ns::RunLoop::main().runOnce();
+        }
+    }
+    void settle() {
+        for (int i = 0; i < 600 && map->isAnimating(); ++i) pump(1.0 / 60);
+        pump(0.5);
+    }
+    // The camera draws its frames on the machine's clock too: a loaded machine takes longer.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) pump(1.0 / 60);
+        return done();
+    }
+    static loc::Location fixAt(NVMMapPoint p) {
+        const NVMCoordinate c = NVMCoordinateForMapPoint(p);
+        loc::Location fix;
+        fix.latitude = c.latitude;
+        fix.longitude = c.longitude;
+        fix.horizontalAccuracy = 10;
+        return fix;
+    }
+
+    void showJamNotice();
+
+    std::shared_ptr<NVMMapViewInternal> map;
+    std::shared_ptr<ZVNavViewController> nav;
+    bool canLocate = true;
+    std::vector<NVMMapPoint> points;
+    size_t jamEnd = 0;
+};
+
+std::shared_ptr<DriveNavigationTrafficSegment> segment(int level, double length, uint32_t from,
+                                                       uint32_t points) {
+    auto s = std::make_shared<DriveNavigationTrafficSegment>();
+    s->jamLevel = level;
+    s->length = length;
+    s->pointIndexRange = {from, points};
+    return s;
+}
+
+}  // namespace
+
+TEST_F(OnTheMap, ZoomButtonsFollowTheLevelTheMapReachesAtItsEnds) {
+    ASSERT_NE(nav->scaleControl(), nullptr);
+    const auto& buttons = nav->scaleControl()->controls();
+    ASSERT_EQ(buttons.size(), 2u);
+    struct Case {
+        int from;
+        bool up;
+        int to;
+        bool zoomInEnabled, zoomOutEnabled;
+    };
+    const Case cases[] = {
+        {17, true, 18, false, true}, {18, false, 17, true, true}, {1, false, 0, true, false},
+        {0, true, 1, true, true},    {9, true, 10, true, true},
+    };
+    for (const Case& c : cases) {
+        map->setLevel(c.from, false);
+        settle();
+        c.up ? nav->scaleUpMap() : nav->scaleDownMap();
+        settle();  // the map tells the screen when its visible area stops changing
+        EXPECT_EQ(map->level(), c.to) << c.from;
+        EXPECT_EQ(buttons[0]->isEnabled(), c.zoomInEnabled) << c.from << " to " << c.to;
+        EXPECT_EQ(buttons[1]->isEnabled(), c.zoomOutEnabled) << c.from << " to " << c.to;
+    }
+}
+
+TEST_F(OnTheMap, LocateButtonPicturesFollowTheTrackingMode) {
+    map->setShowsUserLocation(true);
+    window->layoutTree();
+    // No fix yet and the position may not be used: the plain pictures.
+    canLocate = false;
+    map->setUserTrackingMode(0);
+    nav->configLocateButton();
+    EXPECT_EQ(nav->locateButtonImage(), "locatenormal.png");
+
+    canLocate = true;
+    loc::test::pushLocation(
+        fixAt({tools::SampleCity::kOriginX + 2000, tools::SampleCity::kOriginY + 2000}));
+    ASSERT_NE(map->userLocation(), nullptr);
+    const std::pair<int, const char*> modes[] = {
+        {1, "2Dlocatenormal.png"}, {2, "3Dlocatenormal.png"}, {0, "locatenormal.png"}};
+    for (const auto& [mode, picture] : modes) {
+        map->setUserTrackingMode(mode, false);  // the map tells the screen of the change
+        settle();
+        EXPECT_EQ(map->userTrackingMode(), mode);
+        EXPECT_EQ(nav->locateButtonImage(), picture) << mode;
+    }
+}
+
+TEST_F(OnTheMap, AFailureToLocateIsToldOnlyInTheBackgroundAndNotForARefusal) {
+    // The map passes a passing failure on only when there is no network to blame.
+    net::test::set(net::kNotReachable);
+    map->setShowsUserLocation(true);
+    window->layoutTree();
+    struct Case {
+        int code;
+        int mapNavType;
+        bool toast;
+    };
+    const Case cases[] = {{0, 1, true}, {2, 1, true}, {1, 1, false}, {0, 0, false}, {2, 0, false}};
+    for (const Case& c : cases) {
+        if (nav->toastView()) nav->toastView()->removeFromSuperview();
+        pump(3);  // the last toast's time is over
+        nav->setMapNavType(c.mapNavType);
+        const auto before = nav->toastView();
+        loc::test::fail(c.code);
+        const auto toast = nav->toastView();
+        EXPECT_EQ(toast && toast != before, c.toast) << c.code << " / " << c.mapNavType;
+        if (c.toast && toast) {
+            EXPECT_EQ(toastText(*toast), "无法定位你的当前位置，请稍后再试");
+            EXPECT_EQ(toast->tag(), 200100);
+        }
+    }
+}
+
+// Free for the first half of the route, jammed for the next quarter, free to the end; the
+// notice is shown a little before the jam.
+void OnTheMap::showJamNotice() {
+    ASSERT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 5300, y0 + 5200}));
+    points = ZVRouteLinePoints(*routeInfo);
+    ASSERT_GE(points.size(), 8u);
+    const auto n = static_cast<uint32_t>(points.size());
+    const double length = routeInfo->distance;
+    nav->routeInfo = routeInfo;
+    nav->trafficInfo = {segment(1, length / 2, 0, n / 2), segment(4, length / 4, n / 2, n / 4),
+                        segment(1, length - 3 * length / 4, 3 * n / 4, n - 3 * n / 4)};
+    nav->updateTrafficBarColor();
+    nav->driveTrafficGuidanceCallback(4, int(length / 2) - 10);
+    ASSERT_EQ(nav->nextJamTrafficSegmentIndex(), 1);
+    jamEnd = n / 2 + n / 4;
+}
+
+TEST_F(OnTheMap, ATapOnTheJamNoticeShowsTheWayToTheJamsEnd) {
+    ASSERT_NO_FATAL_FAILURE(showJamNotice());
+    map->setLevel(17, false);
+    settle();
+    nav->clickTraffic();
+    const NVMMapRect way = NVMMapRectWithPoints(points.data(), jamEnd);
+    EXPECT_TRUE(waitFor([&] { return NVMMapRectContainsRect(map->visiableMapRect(), way); }));
+    EXPECT_LT(map->level(), 17);
+    EXPECT_EQ(nav->trafficView()->trafficSegment(), 1);
+}
+
+TEST_F(OnTheMap, ATapOnTheJamNoticeWhileFollowingZoomsOutAroundTheVehicle) {
+    ASSERT_NO_FATAL_FAILURE(showJamNotice());
+    map->setShowsUserLocation(true);
+    window->layoutTree();
+    loc::test::pushLocation(fixAt(points.front()));
+    ASSERT_NE(map->userLocation(), nullptr);
+    map->setUserTrackingMode(1, false);
+    map->setLevel(17, false);
+    settle();
+    nav->clickTraffic();
+    const NVMMapPoint end = points[jamEnd - 1];
+    EXPECT_TRUE(waitFor([&] { return NVMMapRectContainsPoint(map->visiableMapRect(), end); }));
+    EXPECT_TRUE(
+        NVMMapRectContainsPoint(map->visiableMapRect(), map->userLocation()->locationMapPoint()));
+}
