@@ -124,7 +124,7 @@ void NVMCityPack::removeFiles(bool keepPackage) {
 
 void NVMCityPack::reset() {
     cancelRetry();
-    delegate_.reset();
+    setDelegate({});
     setDownloadingTempFileName({});
     status_ = kNVMCityPackStatusNone;
     progress_ = 0;
@@ -212,13 +212,13 @@ NVMCityPackStatus NVMCityPack::status() const {
 
 template <class F>
 void NVMCityPack::tellDelegate(F message) {
-    if (!delegate_.lock()) return;
+    if (!delegate()) return;
     std::weak_ptr<NVMCityPack> weak = weak_from_this();
     if (weak.expired()) return;
     ns::RunLoop::main().post([weak, message] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto d = self->delegate_.lock()) message(*d, *self);
+        if (auto d = self->delegate()) message(*d, *self);
     });
 }
 

@@ -126,8 +126,15 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     void setLevel(int32_t v) { level_ = v; }
     const std::string& downloadUrl() const { return downloadUrl_; }
     void setDownloadUrl(std::string v) { downloadUrl_ = std::move(v); }
-    std::shared_ptr<NVMCityPackDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<NVMCityPackDelegate> d) { delegate_ = std::move(d); }
+    // Set on the main thread, read by the threads that report progress.
+    std::shared_ptr<NVMCityPackDelegate> delegate() const {
+        std::lock_guard lock(delegateMutex_);
+        return delegate_.lock();
+    }
+    void setDelegate(std::weak_ptr<NVMCityPackDelegate> d) {
+        std::lock_guard lock(delegateMutex_);
+        delegate_ = std::move(d);
+    }
     std::string updatePackFullName() const;
     void setUpdatePackFullName(std::string v);
     std::string oldPackFullName() const;
@@ -173,6 +180,7 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     float centerX_ = 0, centerY_ = 0;
     int32_t level_ = 0;
     std::string downloadUrl_;
+    mutable std::mutex delegateMutex_;
     std::weak_ptr<NVMCityPackDelegate> delegate_;
     mutable std::mutex linksMutex_;  // update links and package info cross threads
     std::string updatePackFullName_, oldPackFullName_;

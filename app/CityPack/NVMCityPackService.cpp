@@ -236,7 +236,8 @@ void NVMCityPackService::downloadCityPack(const NVMCityPackPtr& pack) {
             previous = h->operation();
         }
     }
-    pack->setService(this);
+    // Written only when it changes: the pack's own threads read it.
+    if (pack->service() != this) pack->setService(this);
     pack->cancelRetry();
     if (pack->status() == kNVMCityPackStatusNone) pack->setDownloadStartTime(ns::Clock::now());
     pack->setNetworkStatusWhenStart(uint32_t(net::Reachability::internet().status()));
@@ -416,6 +417,37 @@ void NVMCityPackService::refreshCityPacksWithResult(
     }
     unsupported_ = int(unsupported.size());
     if (result) result(added, unsupported_);
+}
+
+bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
+    const std::string path = pack ? pack->absolutePath() : std::string();
+    const auto size = path.empty() ? std::nullopt : ns::files::size(path);
+    if (!size) {
+        stopImporting_ = false;
+        return false;
+    }
+    pack->setTotal(int32_t(*size));
+    pack->setProgress(0);
+    auto info = std::make_shared<NQEMapPackageInfo>();
+    int code = -1;
+    {
+        std::lock_guard monitor(scanMonitor_);
+        if (!stopImporting_ && NQEDataManager::refreshWithDataPath(baseDir_))
+            code = NQEDataManager::getMapPackageInfo(path, *info);
+    }
+    if (stopImporting_.exchange(false)) return false;
+    if (code != 0) {
+        ns::Log::error("failed to import city pack (" + std::to_string(code) + ")");
+        pack->didFailedForReason(kNVMCityPackFailedStorage);
+        return false;
+    }
+    pack->setPackageInfo(std::move(info));
+    pack->setStatus(kNVMCityPackStatusDownloaded);
+    if (!holderFor(pack->fullName()))
+        addCityPackHolder(std::make_shared<NVMCityPackHolder>(pack, nullptr));
+    pack->searialize();
+    pack->setProgress(pack->total());
+    return true;
 }
 
 void NVMCityPackService::searializeCityPack(NVMCityPack& pack) {

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -13,7 +14,6 @@
 
 #include "app/CityPack/NVMCityPack.h"
 #include "app/CityPack/NVMCityPackQuery.h"
-#include "app/CityPack/ZVCityViewController.h"
 
 namespace dispatch {
 class OperationQueue;
@@ -83,6 +83,11 @@ class NVMCityPackService {
     void refreshCityPacksWithResult(
         const std::function<void(const std::vector<NVMCityPackPtr>&, int failed)>& result);
     void refreshCityPacks() { refreshCityPacksWithResult(nullptr); }
+    // Imports the pack's file into the data folder on the calling thread, telling the pack's
+    // delegate how far it got; false when the file cannot be read as a package or
+    // stopImporting() stopped it.
+    bool importCityPack(const NVMCityPackPtr& pack);
+    void stopImporting() { stopImporting_ = true; }
     int unsupportedPackages() const { return unsupported_; }
     int refreshes() const { return refreshes_; }
 
@@ -151,4 +156,5 @@ class NVMCityPackService {
     int unsupported_ = 0;
     int refreshes_ = 0;
     bool live_ = false;
+    std::atomic<bool> stopImporting_{false};
 };

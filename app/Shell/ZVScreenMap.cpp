@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/CityPack/NVMCityPackService.h"
+#include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Favourites/ZVFavouritesScreens.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVPlaceholderViewController.h"

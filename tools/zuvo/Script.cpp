@@ -35,6 +35,7 @@ const std::map<std::string, Form>& forms() {
         {"guide", {ScriptStep::kGuide, 0, true}},
         {"share-place", {ScriptStep::kSharePlace, 0, true}},
         {"share-traffic", {ScriptStep::kShareTraffic, 0, true}},
+        {"tilesoff", {ScriptStep::kTilesOff, 0, false}},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 //   open URL             a screen URL opened as another application would open it
 //   snapshot NAME        the screen written as NAME.png in the output folder
 //   background           the application leaves the screen; `foreground` brings it back
+//   tilesoff             the map tile service stops answering (the phone's data is gone)
 //   guide NAME           the guided trip across the city (run with --drive): planned from the
 //                        position, handed to guidance, driven to arrival; snapshots NAME-*.png
 //                        and each spoken prompt as a WAV in NAME-prompts/
@@ -42,7 +43,8 @@ struct ScriptStep {
         kForeground,
         kGuide,
         kSharePlace,
-        kShareTraffic
+        kShareTraffic,
+        kTilesOff
     };
     Kind kind = kWait;
     std::vector<double> numbers;

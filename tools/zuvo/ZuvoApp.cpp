@@ -28,6 +28,7 @@
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/engine/EAGLView.h"
+#include "mapsdk/engine/NQEDataManager.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
@@ -52,6 +53,7 @@
 #include "tools/fakeapi/LogCollector.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
+#include "tools/packserver/FakePackServer.h"
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
@@ -103,7 +105,8 @@ MapActivity mapActivity(const FakeTileService& tiles) {
 // The override file names the API fake for every host; the route and tile services are fakes
 // of their own.
 bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
-                       const std::string& routeBase, const std::string& tileBase) {
+                       const std::string& routeBase, const std::string& tileBase,
+                       const std::string& packBase) {
     const std::string path = documents + "/ServerUrlConfig.plist";
     auto text = ns::files::readAll(path);
     if (!text) return false;
@@ -114,9 +117,35 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
     text->replace(at, from.size(), routeBase);
     const std::string tiles = "  <key>MapTile</key>\n  <string>" + tileBase +
                               "</string>\n  <key>MapStyle</key>\n  <string>" + tileBase +
-                              "</string>\n";
+                              "</string>\n  <key>CityPack</key>\n  <string>" + packBase +
+                              "/citypackserver</string>\n  <key>CityList</key>\n  <string>" +
+                              packBase + "</string>\n";
     text->insert(text->rfind("</dict>"), tiles);
     return ns::files::writeAtomically(path, *text);
+}
+
+// The city pack service's catalogue lists the sample city with its own package, as the city
+// pack screen downloads it.
+bool servePackage(FakePackServer& packs, std::string* error) {
+    const std::string path = (cityFolder() / "storage" / "samplecity.vec").string();
+    NQEMapPackageInfo info;
+    auto bytes = ns::files::readAll(path);
+    if (!bytes || NQEDataManager::getMapPackageInfo(path, info) != 0) {
+        if (error) *error = "cannot read the sample city's package " + path;
+        return false;
+    }
+    FakePackServer::Pack pack;
+    pack.name = info.name;
+    pack.version = info.subversion;
+    pack.file = "samplecity.vec";
+    pack.bytes = std::move(*bytes);
+    pack.province = "江东省";
+    pack.hot = true;
+    pack.x = info.centerX;
+    pack.y = info.centerY;
+    pack.level = info.zoom;
+    packs.addPack(std::move(pack));
+    return true;
 }
 
 }  // namespace
@@ -164,10 +193,12 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         [outline](const std::string& code) { return outline->styleEntry(code); });
     api_ = std::make_unique<FakeApi>();
     route_ = std::make_unique<routefixtures::FakeRouteService>();
-    if (!tiles_->start() || !api_->start()) {
+    packs_ = std::make_unique<FakePackServer>();
+    if (!tiles_->start() || !api_->start() || !packs_->start()) {
         if (error) *error = "cannot start the loopback services";
         return false;
     }
+    if (!servePackage(*packs_, error)) return false;
     if (threadsStarted) threadsStarted();
     api_->installCannedReplies();
     // The short links of shared places.
@@ -205,7 +236,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         }
     }
     if (!api_->writeOverrideFile(documents) ||
-        !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base())) {
+        !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base(),
+                           packs_->base())) {
         if (error) *error = "cannot write the endpoint override file into " + documents;
         return false;
     }
@@ -540,6 +572,7 @@ void ZuvoApp::shutDown() {
     microphone_.reset();
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
+    if (packs_) packs_->stop();
     route_.reset();
     if (manualClock_) ns::ManualClock::uninstall();
     manualClock_ = false;
@@ -730,6 +763,9 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 break;
             case ScriptStep::kForeground:
                 foreground();
+                break;
+            case ScriptStep::kTilesOff:
+                tiles_->stop();
                 break;
             case ScriptStep::kGuide:
                 if (!guide(step.text, outDir, error)) {

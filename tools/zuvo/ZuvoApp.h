@@ -30,6 +30,7 @@ class FakeApi;
 class ZuvoGuidedTrip;
 class ZuvoMicrophone;
 class FakeTileService;
+class FakePackServer;
 class CityNet;
 class CityPlaces;
 class CityRouteService;
@@ -120,6 +121,7 @@ class ZuvoApp {
 
     FakeApi& api() { return *api_; }
     FakeTileService& tiles() { return *tiles_; }
+    FakePackServer& packs() { return *packs_; }
     const std::shared_ptr<ZuvoAppDelegate>& delegate() const { return delegate_; }
 
   private:
@@ -128,6 +130,7 @@ class ZuvoApp {
 
     std::unique_ptr<CityOutline> city_;
     std::unique_ptr<FakeTileService> tiles_;
+    std::unique_ptr<FakePackServer> packs_;
     std::unique_ptr<routefixtures::FakeRouteService> route_;
     std::unique_ptr<FakeApi> api_;
     std::unique_ptr<CityNet> net_;

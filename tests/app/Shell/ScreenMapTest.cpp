@@ -1,6 +1,7 @@
 // The screen URL map: arguments from the path, the "*" fallback, incoming URLs and the
 // orientations the application allows.
 #include "app/CityPack/NVMCityPackService.h"
+#include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Search/ZVSearchScreens.h"
