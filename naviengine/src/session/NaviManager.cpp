@@ -175,8 +175,8 @@ int NaviManager::Start() {
         s.core.join();
     }
     // The junction pictures are cached where the control block names, joined to a file name.
-    s.generator.picFolder = c->picPath.empty() || c->picPath.back() == '/' ? c->picPath
-                                                                            : c->picPath + "/";
+    s.generator.picFolder =
+        c->picPath.empty() || c->picPath.back() == '/' ? c->picPath : c->picPath + "/";
     pthread_mutex_lock(&c->ctrlMutex);
     c->cmd = kCmdNone;
     s.signalsSeen = s.signalsSent;  // only fixes handed over from now on wake the new thread
