@@ -9,6 +9,7 @@
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "tools/zuvo/Script.h"
@@ -33,6 +34,9 @@ double waterShare(const gfx::Image& shot) {
 
 TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     platform::test::Sandbox sandbox;
+    // Packs download on Wi-Fi only; the machine's own reading (none, in a network namespace
+    // with only loopback) is not what this test is about.
+    net::test::set(net::kReachableViaWiFi);
     auto app = std::make_unique<tools::ZuvoApp>();
     app->setPosition({tools::ZuvoPosition::kFixed, ""});
     std::string error;
