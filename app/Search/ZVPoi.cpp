@@ -2,6 +2,7 @@
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Queries/DriveNavigationInfo.h"
 #include "app/Queries/PoiFeature.h"
 #include "mapsdk/NVMMapViewInternal.h"
 
@@ -39,6 +40,18 @@ std::shared_ptr<ZVPoi> ZVPoi::make(const std::string& name, const std::string& a
     poi->coordinate_ = std::move(coordinate);
     if (type == kOther) poi->address_ = address;
     return poi;
+}
+
+std::shared_ptr<ZVPoi> ZVPoi::routeStart(const std::string& name,
+                                         const DriveNavigationInfo* route) {
+    auto start = std::make_shared<ZVPoi>();
+    start->setName(name);
+    if (route) {
+        start->setDataID(route->startUID);
+        start->setAddress(route->startCity);
+        start->setCoordinate(route->startCoord);
+    }
+    return start;
 }
 
 std::shared_ptr<ZVPoi> ZVPoi::initWithPoi(const Poi& from, int32_t type) {

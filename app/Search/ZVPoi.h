@@ -11,6 +11,7 @@
 #include "Common/Model/ZVHistoryPlace.h"
 #include "platform/ns/KeyedArchive.h"
 
+class DriveNavigationInfo;
 class NVMMapViewInternal;
 class PoiFeature;
 class QMMarkedPlace;
@@ -31,6 +32,10 @@ class ZVPoi : public ZVHistoryPlace, public ZVFavouriteConvertible {
     // The place "我的位置": the user's position as the map's user location knows it (no
     // coordinate before the first fix).
     static std::shared_ptr<ZVPoi> initWithQMUserLocationView(NVMMapViewInternal& mapView);
+    // The start the route screen is handed with a planned route: the user's road by name, with
+    // the route's own start id, city and position when there is a route.
+    static std::shared_ptr<ZVPoi> routeStart(const std::string& name,
+                                             const DriveNavigationInfo* route);
     // A place made from a place-like object with the given type: home and company take the
     // object's data id with their mark, only a searched place (2) keeps the address.
     static std::shared_ptr<ZVPoi> initWithPoi(const Poi& poi, int32_t type);

@@ -325,13 +325,7 @@ void ZVSearchInputViewController::successWithRouteSearcher(
     if (!traffic.empty()) params[kNavTrafficInfo] = traffic;
     if (!queryDestName_.empty()) params[kNavMapRouteParamEndName] = queryDestName_;
     if (destPoi_) params[kNavMapRouteParamEndPoi] = destPoi_;
-    auto start = std::make_shared<ZVPoi>();
-    start->setName(startName);
-    if (route) {
-        start->setDataID(route->startUID);
-        start->setAddress(route->startCity);
-        start->setCoordinate(route->startCoord);
-    }
+    const auto start = ZVPoi::routeStart(startName, route.get());
     params[kNavMapRouteParamStartPoi] = start;
 
     auto screen = routeScreenDelegate();

@@ -412,13 +412,7 @@ void ZVSearchViewController::successWithRouteSearcher(ZVRouteSearcher& searcher,
             destName_ = *marked->caption();
     if (!destName_.empty()) params[kNavMapRouteParamEndName] = destName_;
     if (destPoi_) params[kNavMapRouteParamEndPoi] = destPoi_;
-    auto start = std::make_shared<ZVPoi>();
-    start->setName(startName);
-    if (route) {
-        start->setDataID(route->startUID);
-        start->setAddress(route->startCity);
-        start->setCoordinate(route->startCoord);
-    }
+    const auto start = ZVPoi::routeStart(startName, route.get());
     params[kNavMapRouteParamStartPoi] = start;
     params["needrequestdestname"] = false;
     ui::URLAction action;

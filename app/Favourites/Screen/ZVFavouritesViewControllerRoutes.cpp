@@ -167,13 +167,7 @@ void ZVFavouritesViewController::successWithRouteSearcher(
     const std::string startName =
         (env.userLocationSubtitle ? env.userLocationSubtitle() : std::nullopt)
             .value_or(kUnknownRoad);
-    auto start = std::make_shared<ZVPoi>();
-    start->setName(startName);
-    if (route) {
-        start->setDataID(route->startUID);
-        start->setAddress(route->startCity);
-        start->setCoordinate(route->startCoord);
-    }
+    const auto start = ZVPoi::routeStart(startName, route.get());
     ui::URLQuery params;
     params[kNavMapRouteParamStartName] = startName;
     params[kNavMapRouteParamEndName] = endNameOfSelection();

@@ -28,6 +28,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
 #include "tools/citynet/CityPlaces.h"
@@ -37,6 +38,25 @@
 #include "tools/samplecity/SampleCity.h"
 
 namespace guidance_test {
+
+// The text of the first label in a view's tree (a toast's, say); empty when there is none.
+inline std::string toastText(const ui::View& v) {
+    for (const auto& sub : v.subviews()) {
+        if (auto* l = dynamic_cast<const ui::Label*>(sub.get())) return l->text();
+        if (auto t = toastText(*sub); !t.empty()) return t;
+    }
+    return {};
+}
+
+// A stretch of a route's traffic: its jam level, length and points.
+inline std::shared_ptr<DriveNavigationTrafficSegment> segment(int level, double length,
+                                                              uint32_t from, uint32_t points) {
+    auto s = std::make_shared<DriveNavigationTrafficSegment>();
+    s->jamLevel = level;
+    s->length = length;
+    s->pointIndexRange = {from, points};
+    return s;
+}
 
 // The sample city's route service on loopback, planning with the real engine.
 struct CityRoutes {

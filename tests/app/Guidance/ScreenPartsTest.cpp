@@ -15,25 +15,10 @@
 #include "tests/app/Guidance/GuidanceFixture.h"
 
 using guidance_test::GuidanceTest;
+using guidance_test::segment;
+using guidance_test::toastText;
 
 namespace {
-
-std::shared_ptr<DriveNavigationTrafficSegment> segment(int level, double length, uint32_t from,
-                                                       uint32_t points) {
-    auto s = std::make_shared<DriveNavigationTrafficSegment>();
-    s->jamLevel = level;
-    s->length = length;
-    s->pointIndexRange = {from, points};
-    return s;
-}
-
-std::string toastText(const ui::View& v) {
-    for (const auto& sub : v.subviews()) {
-        if (auto* l = dynamic_cast<const ui::Label*>(sub.get())) return l->text();
-        if (auto t = toastText(*sub); !t.empty()) return t;
-    }
-    return {};
-}
 
 class Screen : public GuidanceTest {
   protected:
