@@ -12,8 +12,8 @@
 #include "speech/NVMPreprocessTask.h"
 #include "speech/NVMSpeechControl.h"
 #include "speech/NVMVad.h"
-#include "tests/fixtures/speech/SpeechWavs.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ constexpr double kValuesPerSecond = 32000;
 // "导航到人民公园" between 0.5 s and 1.5 s of quiet, as capture hands it over (two channels).
 const std::vector<int16_t>& utterance() {
     static const std::vector<int16_t> values = [] {
-        speechfixtures::Utterance u;
-        return speechfixtures::compose(speechfixtures::speak("导航到人民公园"), u);
+        speechwavs::Utterance u;
+        return speechwavs::compose(speechwavs::speak("导航到人民公园"), u);
     }();
     return values;
 }
@@ -85,7 +85,7 @@ void BM_EndOfSpeechToFinalPackage(benchmark::State& state) {
     platform::test::Sandbox sandbox;
     ns::ManualClock::install();
     const std::string wav = sandbox.root() + "/park.wav";
-    speechfixtures::writeFile(wav, speechfixtures::wavBytes(utterance(), 16000, 2));
+    speechwavs::writeFile(wav, speechwavs::wavBytes(utterance(), 16000, 2));
     tools::FakeRecognizer recognizer;
     recognizer.expect(wav, "{\"code\":0}");
     audio::test::setMicrophoneFile(wav);
@@ -122,7 +122,7 @@ void BM_EndOfSpeechToFinalPackage(benchmark::State& state) {
         ns::RunLoop::main().runUntil([&] { return listener->done; }, 10);
         // Speech ends 0.5 s + its length into the file.
         const double speechEnd =
-            start + 0.5 + double(speechfixtures::speak("导航到人民公园").size()) / 16000;
+            start + 0.5 + double(speechwavs::speak("导航到人民公园").size()) / 16000;
         clockDelay +=
             listener->endOfSpeechClock - speechEnd + audio::MicrophoneQueue::kBufferSeconds;
     }

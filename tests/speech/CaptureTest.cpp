@@ -65,7 +65,7 @@ TEST_F(SpeechTest, CaptureStopsItselfAfterFifteenSecondsAndHandsOverOneLastBuffe
     // A steady tone for 16 s: nothing but the length limit stops it.
     std::vector<int16_t> tone(size_t(16 * 16000 * 2));
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(4000 * ((i / 40) % 2 ? 1 : -1));
-    audio::test::setMicrophoneFile(file("tone.wav", speechfixtures::wavBytes(tone, 16000, 2)));
+    audio::test::setMicrophoneFile(file("tone.wav", speechwavs::wavBytes(tone, 16000, 2)));
     auto run = std::make_shared<CaptureRun>();
     auto& relay = NVMAudioControl::sharedInstance();
     relay.setDelegate(run);

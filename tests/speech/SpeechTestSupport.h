@@ -12,8 +12,8 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "speech/NVMSpeechControl.h"
-#include "tests/fixtures/speech/SpeechWavs.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace speechtest {
 
@@ -66,14 +66,14 @@ class SpeechTest : public ::testing::Test {
 
     // A spoken WAV; fails the test when the synthesiser cannot speak.
     std::string utterance(const std::string& name, const std::string& text,
-                          const speechfixtures::Utterance& u = {}) {
-        const std::string path = speechfixtures::writeUtterance(dir_, name, text, u);
+                          const speechwavs::Utterance& u = {}) {
+        const std::string path = speechwavs::writeUtterance(dir_, name, text, u);
         EXPECT_FALSE(path.empty()) << "the synthesiser did not speak " << text;
         return path;
     }
     std::string file(const std::string& name, const std::string& bytes) {
         const std::string path = dir_ + "/" + name;
-        speechfixtures::writeFile(path, bytes);
+        speechwavs::writeFile(path, bytes);
         return path;
     }
 

@@ -10,7 +10,7 @@ namespace {
 class VoiceSearchEndToEnd : public SpeechTest {};
 
 TEST_F(VoiceSearchEndToEnd, StreamsSpokenDestinationAndHandsOverTheReply) {
-    speechfixtures::Utterance u;
+    speechwavs::Utterance u;
     u.silenceBefore = 0.5;
     u.speechSeconds = 1.5;
     u.silenceAfter = 1.5;
@@ -89,7 +89,7 @@ TEST_F(VoiceSearchEndToEnd, OtherWordsThanTheRecogniserExpectsAreAServiceError) 
 
 TEST_F(VoiceSearchEndToEnd, SilenceIsNoSpeech) {
     const std::string wav =
-        file("silence.wav", speechfixtures::wavBytes(speechfixtures::quiet(4.0, 60, 2), 16000, 2));
+        file("silence.wav", speechwavs::wavBytes(speechwavs::quiet(4.0, 60, 2), 16000, 2));
     audio::test::setMicrophoneFile(wav);
     auto heard = std::make_shared<Heard>();
     auto c = control(heard, 1);
@@ -149,7 +149,7 @@ TEST_F(VoiceSearchEndToEnd, CancelWhileSpeakingGivesNoResultAndTheNextRunStartsF
     // would still be inside speech and hand the quiet on as speech; a fresh one hears nothing
     // and, after 3 s, says so.
     audio::test::setMicrophoneFile(
-        file("quiet.wav", speechfixtures::wavBytes(speechfixtures::quiet(4.0, 60, 2), 16000, 2)));
+        file("quiet.wav", speechwavs::wavBytes(speechwavs::quiet(4.0, 60, 2), 16000, 2)));
     auto heard2 = std::make_shared<Heard>();
     auto c2 = control(heard2, 1);
     c2->startListenning();
@@ -171,12 +171,12 @@ TEST_F(VoiceSearchEndToEnd, MonoWavIsHeardOnBothChannels) {
 }
 
 TEST_F(VoiceSearchEndToEnd, UnreadableWavsAreCaptureErrors) {
-    const std::string good = speechfixtures::wavBytes(speechfixtures::quiet(1.0, 60, 2), 16000, 2);
+    const std::string good = speechwavs::wavBytes(speechwavs::quiet(1.0, 60, 2), 16000, 2);
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"8 kHz", speechfixtures::wavBytes(speechfixtures::quiet(1.0, 60, 1), 8000, 1)},
+        {"8 kHz", speechwavs::wavBytes(speechwavs::quiet(1.0, 60, 1), 8000, 1)},
         {"empty", ""},
         {"truncated", good.substr(0, good.size() / 2)},
         {"not a WAV", std::string(4000, 'x')},

@@ -9,9 +9,9 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "speech/NVMSettingConfig.h"
-#include "tests/fixtures/speech/SpeechWavs.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace tools {
 
@@ -42,7 +42,7 @@ ZuvoMicrophone::Phrase ZuvoMicrophone::phraseOf(const std::string& wavPath) {
     for (const auto& [words, place] : kPhrases) {
         // Spoken as the microphone hands sound over: both channels alike.
         std::vector<int16_t> stereo;
-        for (int16_t v : speechfixtures::speak(words)) stereo.insert(stereo.end(), {v, v});
+        for (int16_t v : speechwavs::speak(words)) stereo.insert(stereo.end(), {v, v});
         const double match = FakeRecognizer::compareEnvelopes(stereo, heard);
         if (match < best) continue;
         best = match;

@@ -23,9 +23,9 @@
 #include "platform/ui/Window.h"
 #include "speech/NVMSettingConfig.h"
 #include "speech/NVMSpeechControl.h"
-#include "tests/fixtures/speech/SpeechWavs.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace {
 
@@ -124,8 +124,7 @@ class VoiceDialog : public ::testing::Test {
 };
 
 TEST_F(VoiceDialog, ASpokenDestinationGoesThroughEveryStateToTheDelegate) {
-    const std::string wav =
-        speechfixtures::writeUtterance(sandbox_.root(), "park", "导航到人民公园");
+    const std::string wav = speechwavs::writeUtterance(sandbox_.root(), "park", "导航到人民公园");
     ASSERT_FALSE(wav.empty()) << "the synthesiser did not speak";
     recognizer_.expect(
         wav, tools::FakeRecognizer::transcriptReply("导航到人民公园", "人民公园", 116.40, 39.91));

@@ -15,9 +15,9 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
-#include "tests/fixtures/speech/SpeechWavs.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
@@ -26,8 +26,8 @@ namespace {
 
 TEST(VoiceEntryEndToEnd, TheHomePageMicrophoneHearsTheParkAndOpensTheRouteToIt) {
     platform::test::Sandbox sandbox;
-    const std::string wav = speechfixtures::writeUtterance(
-        sandbox.root(), "park", "导航到人民公园", {.silenceBefore = 0.5, .silenceAfter = 1.5});
+    const std::string wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园",
+                                                       {.silenceBefore = 0.5, .silenceAfter = 1.5});
     ASSERT_FALSE(wav.empty()) << "the synthesiser did not speak";
     auto app = std::make_unique<tools::ZuvoApp>();
     app->setPosition({tools::ZuvoPosition::kFixed, ""});
@@ -80,19 +80,18 @@ TEST(ZuvoMicrophone, TellsWhichPhraseAWavSays) {
     platform::test::Sandbox sandbox;
     const std::string dir = sandbox.root();
     const std::string noise = dir + "/noise.wav";
-    ASSERT_TRUE(speechfixtures::writeFile(
-        noise, speechfixtures::wavBytes(speechfixtures::quiet(3.0, 2000, 2), 16000, 2)));
+    ASSERT_TRUE(speechwavs::writeFile(
+        noise, speechwavs::wavBytes(speechwavs::quiet(3.0, 2000, 2), 16000, 2)));
     const std::string text = dir + "/text.wav";
-    ASSERT_TRUE(speechfixtures::writeFile(text, std::string(20000, 'x')));
+    ASSERT_TRUE(speechwavs::writeFile(text, std::string(20000, 'x')));
     const struct {
         std::string wav;
         const char* words;
         const char* place;
     } cases[] = {
-        {speechfixtures::writeUtterance(dir, "park", "导航到人民公园"), "导航到人民公园",
-         "人民公园"},
-        {speechfixtures::writeUtterance(dir, "station", "去滨江站",
-                                        {.silenceBefore = 1.2, .silenceAfter = 0.4, .channels = 1}),
+        {speechwavs::writeUtterance(dir, "park", "导航到人民公园"), "导航到人民公园", "人民公园"},
+        {speechwavs::writeUtterance(dir, "station", "去滨江站",
+                                    {.silenceBefore = 1.2, .silenceAfter = 0.4, .channels = 1}),
          "去滨江站", "滨江站"},
         {noise, "", ""},
         {text, "", ""},
