@@ -6,7 +6,6 @@
 #include "Common/Log/WebLogger.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVAccountCenter.h"
-#include "app/Favourites/ZVFavouritesScreens.h"
 #include "app/Kit/UIButtonExtentions.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVStyleSheet.h"
@@ -80,7 +79,7 @@ std::shared_ptr<ui::ViewController> returnPoint(const ui::ViewController& screen
     auto* nav = screen.navigationController();
     if (!nav) return nullptr;
     for (const auto& vc : nav->viewControllers()) {
-        const bool favourites = dynamic_cast<ZVFavouritesViewController*>(vc.get()) != nullptr;
+        const bool favourites = isScreen(*vc, "ZVFavouritesViewController");
         if (favourites || isScreen(*vc, "ZVMoreViewController")) {
             if (isFavourites) *isFavourites = favourites;
             return vc;
@@ -101,7 +100,7 @@ bool stackHoldsFavourites(const ui::ViewController& screen) {
     auto* nav = screen.navigationController();
     if (!nav) return false;
     for (const auto& vc : nav->viewControllers())
-        if (dynamic_cast<ZVFavouritesViewController*>(vc.get())) return true;
+        if (isScreen(*vc, "ZVFavouritesViewController")) return true;
     return false;
 }
 
