@@ -229,8 +229,10 @@ TEST_F(CityPacksEndToEnd, UpdateReplacesTheOldPackOnlyOnceImported) {
     EXPECT_EQ(service.holderFor(update->fullName())->operation(), op);
 
     ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusDownloaded));
-    EXPECT_EQ(pack->status(), kNVMCityPackStatusNone);
-    EXPECT_FALSE(service.holderFor(pack->fullName()));
+    // The old pack goes on the download thread just after the new one is published.
+    EXPECT_TRUE(runUntil([&] {
+        return pack->status() == kNVMCityPackStatusNone && !service.holderFor(pack->fullName());
+    }));
     EXPECT_FALSE(ns::files::exists(metaDir() + "/" + pack->fullName() + ".meta"));
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
 }

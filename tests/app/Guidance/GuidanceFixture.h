@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Log/WebLogger.h"
@@ -181,9 +183,13 @@ class GuidanceTest : public ::testing::Test {
         searcher = std::make_shared<ZVHomePageRouteSearcher>();
         searcher->setDelegate(answers);
         searcher->searchRouteFromOrigin(from, to, 4, 10);
-        for (int round = 0; round < 100 && !answers->route && answers->failures == 0; ++round) {
+        // Bounded by wall time, not rounds: on a crowded machine the answer may take many.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!answers->route && answers->failures == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
             dispatch::test::waitIdle(30);
-            ns::RunLoop::main().runOnce();
+            if (ns::RunLoop::main().runOnce() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (!answers->route) return false;
         engine = searcher->naviEngine();
