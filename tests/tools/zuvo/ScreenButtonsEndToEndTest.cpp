@@ -110,6 +110,8 @@ struct ScreenCase {
     ui::URLQuery query;
     // Buttons that rightly do nothing on the screen as opened here.
     std::vector<ButtonRule> idle;
+    // Buttons that an earlier tap on the same screen rightly takes away.
+    std::vector<ButtonRule> gone = {};
 };
 
 const std::vector<ScreenCase> kScreens = {
@@ -137,8 +139,10 @@ const std::vector<ScreenCase> kScreens = {
     {"Zuvo://city/(initWithUpdateAvailable:)",
      "Zuvo://city/0",
      {},
-     {{"@0,64", "the current city's row: the city is still being located"},
-      {"@256,64", "the current city's download: the city is still being located"}}},
+     {},
+     {{"@256,123",
+       "the hot list's download of the current city, which its own row's download "
+       "has started"}}},
     {"Zuvo://recommend", "Zuvo://recommend", {}, {}},
     {"Zuvo://feedback", "Zuvo://feedback", {}, {{"提 交", "nothing typed yet, so it is disabled"}}},
     {"Zuvo://about", "Zuvo://about", {}, {}},
@@ -339,7 +343,12 @@ TEST_F(ScreenButtons, EveryScreenURLOpensItsScreenAndEveryButtonDoesSomething) {
             std::shared_ptr<ui::Button> button;
             for (const auto& b : now)
                 if (nameOf(*b, window()) == name && reachable(window(), *b)) button = b;
-            EXPECT_NE(button, nullptr) << "the button is not there on a second opening";
+            const bool mayBeGone =
+                std::any_of(c.gone.begin(), c.gone.end(),
+                            [&](const ButtonRule& r) { return name == r.button; });
+            if (!mayBeGone) {
+                EXPECT_NE(button, nullptr) << "the button is not there on a second opening";
+            }
             if (!button) continue;
             const ButtonRule* rule = nullptr;
             for (const auto& r : c.idle)
