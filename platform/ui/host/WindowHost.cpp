@@ -111,6 +111,7 @@ struct WindowHost::Impl {
     unsigned mods = KMOD_NONE;
     uint64_t frames = 0;
     std::unique_ptr<SdlSound> sound;
+    bool soundInstalled = false;  // the process's sound output goes to `sound`
 
     Window* target() const { return fixed ? fixed : Window::keyWindow(); }
 
@@ -241,6 +242,7 @@ std::unique_ptr<WindowHost> WindowHost::Opening::take(std::string* error) {
 void WindowHost::playSounds() {
     SdlSound* s = impl_->sound.get();
     if (!s) return;
+    impl_->soundInstalled = true;
     audio::setOutputSink({[s](const void* p, const std::string& path, double from, float volume) {
                               s->start(p, path, from, volume);
                           },
@@ -290,7 +292,7 @@ std::unique_ptr<WindowHost> WindowHost::create(Window* window, const ScreenSize&
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
-    if (impl_->sound) audio::setOutputSink({});
+    if (impl_->soundInstalled) audio::setOutputSink({});
     impl_->sound.reset();
     SDL_StopTextInput();
     SDL_DestroyWindow(impl_->sdl);

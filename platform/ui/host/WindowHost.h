@@ -33,7 +33,6 @@ class WindowHost {
     class Opening {
       public:
         Opening() = default;
-        bool started() const { return result_.valid(); }
         // Waits for the window; null, with the reason, as open() returns it.
         std::unique_ptr<WindowHost> take(std::string* error = nullptr);
 
