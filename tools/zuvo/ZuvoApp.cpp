@@ -203,6 +203,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     api_->installCannedReplies();
     // The short links of shared places.
     api_->script("/service/tinyurl/json", {200, R"(_({"tinyurl":"k7Qp2"}))"});
+    // The traffic tips the launch asks for: the library held is current (no list to replace
+    // it), as the live service answers a client that is up to date.
+    api_->script("/volatile/navitips/json", {200, R"({"ret":0,"response":{"v":"0"}})"});
     // Routes, places, suggestions, geocoding and weather come from the city itself.
     net_ = std::move(cityNet).get();
     places_ = std::make_unique<CityPlaces>(*city_, *net_);

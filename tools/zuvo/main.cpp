@@ -102,7 +102,11 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     // every new thread takes as well: both threads start once the services' threads run, so
     // that no thread start waits for the driver.
     std::jthread warmUp, pictures;
-    const bool prepared = app.prepare(false, &error, [&warmUp, &pictures] {
+    // The desktop's window opens meanwhile too: its set-up is mostly waiting on the display
+    // server and the session bus.
+    ui::WindowHost::Opening opening;
+    const bool prepared = app.prepare(false, &error, [&warmUp, &pictures, &opening] {
+        opening = ui::WindowHost::openInBackground();
         pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
         warmUp = std::jthread([] {
             gl::Context::create(1, 1);
@@ -115,9 +119,9 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
         return 1;
     }
-    auto host = ui::WindowHost::open(nullptr, &error);
     if (pictures.joinable()) pictures.join();
     app.launch();
+    auto host = opening.take(&error);
     if (warmUp.joinable()) warmUp.join();
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());

@@ -111,6 +111,7 @@ struct WindowHost::Impl {
     unsigned mods = KMOD_NONE;
     uint64_t frames = 0;
     std::unique_ptr<SdlSound> sound;
+    bool soundInstalled = false;  // the process's sound output goes to `sound`
 
     Window* target() const { return fixed ? fixed : Window::keyWindow(); }
 
@@ -208,6 +209,54 @@ bool WindowHost::desktopAvailable() {
 }
 
 std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error) {
+    auto host = create(window, screenSize(window), error);
+    if (host) host->playSounds();
+    return host;
+}
+
+WindowHost::Opening WindowHost::openInBackground(Window* window) {
+    Opening opening;
+    // The screen is read here: the caller goes on changing its own state meanwhile.
+    opening.result_ = std::async(std::launch::async, [window, screen = screenSize(window)] {
+        Opening::Opened opened;
+        opened.host = create(window, screen, &opened.error);
+        return opened;
+    });
+    return opening;
+}
+
+std::unique_ptr<WindowHost> WindowHost::Opening::take(std::string* error) {
+    if (!result_.valid()) {
+        if (error) *error = "the window was never opened";
+        return nullptr;
+    }
+    Opened opened = result_.get();
+    if (!opened.host) {
+        if (error) *error = opened.error;
+        return nullptr;
+    }
+    opened.host->playSounds();
+    return std::move(opened.host);
+}
+
+void WindowHost::playSounds() {
+    SdlSound* s = impl_->sound.get();
+    if (!s) return;
+    impl_->soundInstalled = true;
+    audio::setOutputSink({[s](const void* p, const std::string& path, double from, float volume) {
+                              s->start(p, path, from, volume);
+                          },
+                          [s](const void* p) { s->stop(p); }});
+}
+
+WindowHost::ScreenSize WindowHost::screenSize(Window* window) {
+    ScreenSize size{Screen::main().scale(), Screen::main().bounds().size()};
+    if (window) size.points = window->bounds().size();
+    return size;
+}
+
+std::unique_ptr<WindowHost> WindowHost::create(Window* window, const ScreenSize& screen,
+                                               std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<WindowHost> {
         if (error) *error = why;
         return nullptr;
@@ -219,9 +268,8 @@ std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL: ") + SDL_GetError());
     auto impl = std::make_unique<Impl>();
     impl->fixed = window;
-    impl->scale = Screen::main().scale();
-    impl->points = Screen::main().bounds().size();
-    if (window) impl->points = window->bounds().size();
+    impl->scale = screen.scale;
+    impl->points = screen.points;
     const int w = int(std::lround(impl->points.width * impl->scale));
     const int h = int(std::lround(impl->points.height * impl->scale));
     impl->sdl = SDL_CreateWindow("Zuvo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
@@ -235,10 +283,6 @@ std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error)
     auto sound = std::make_unique<SdlSound>();
     if (sound->open()) {
         impl->sound = std::move(sound);
-        SdlSound* s = impl->sound.get();
-        audio::setOutputSink({[s](const void* p, const std::string& path, double from,
-                                  float volume) { s->start(p, path, from, volume); },
-                              [s](const void* p) { s->stop(p); }});
     } else {
         ns::Log::info("ui: no sound card, sounds are only timed");
     }
@@ -248,7 +292,7 @@ std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error)
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
-    if (impl_->sound) audio::setOutputSink({});
+    if (impl_->soundInstalled) audio::setOutputSink({});
     impl_->sound.reset();
     SDL_StopTextInput();
     SDL_DestroyWindow(impl_->sdl);

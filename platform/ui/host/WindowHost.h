@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,26 @@ class WindowHost {
     // Null, with the reason, when there is no desktop or SDL cannot open a window. A null
     // window means the key window at each repaint.
     static std::unique_ptr<WindowHost> open(Window* window = nullptr, std::string* error = nullptr);
+    // What open() does, on a thread of its own, so that the desktop's set-up (its connection,
+    // input method and session bus, the sound device) runs beside the caller's own launch work.
+    // The window may show before the caller draws into it. Only take() touches the host's
+    // process-wide state (the sound output), on the caller's thread; until then the caller
+    // must not use SDL itself.
+    class Opening {
+      public:
+        Opening() = default;
+        // Waits for the window; null, with the reason, as open() returns it.
+        std::unique_ptr<WindowHost> take(std::string* error = nullptr);
+
+      private:
+        friend class WindowHost;
+        struct Opened {
+            std::unique_ptr<WindowHost> host;
+            std::string error;
+        };
+        std::future<Opened> result_;
+    };
+    static Opening openInBackground(Window* window = nullptr);
     static bool desktopAvailable();
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
@@ -44,6 +65,15 @@ class WindowHost {
     struct Impl;
 
   private:
+    struct ScreenSize {
+        double scale = 1;
+        Size points;
+    };
+    static ScreenSize screenSize(Window* window);
+    static std::unique_ptr<WindowHost> create(Window* window, const ScreenSize& screen,
+                                              std::string* error);
+    // Played sounds go to this window's sound device from now on.
+    void playSounds();
     explicit WindowHost(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -34,6 +34,12 @@ TEST(WindowHost, NeverOpensWithoutADesktop) {
     std::string error;
     EXPECT_EQ(WindowHost::open(nullptr, &error), nullptr);
     EXPECT_NE(error.find("no desktop"), std::string::npos);
+    error.clear();
+    EXPECT_EQ(WindowHost::openInBackground().take(&error), nullptr);
+    EXPECT_NE(error.find("no desktop"), std::string::npos);
+    // Taking a window nobody started opening says so instead of waiting forever.
+    EXPECT_EQ(WindowHost::Opening().take(&error), nullptr);
+    EXPECT_NE(error.find("never opened"), std::string::npos);
     if (display) setenv("DISPLAY", saved.c_str(), 1);
     if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }

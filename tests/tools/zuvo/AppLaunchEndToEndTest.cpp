@@ -17,9 +17,11 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
+#include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Search/ZVSearchScreens.h"
 #include "app/Share/ZVShareCenter.h"
+#include "app/Share/ZVTrafficTips.h"
 #include "app/Shell/QMMapState.h"
 #include "app/Shell/ZVCrashReport.h"
 #include "app/Shell/ZVScreenMap.h"
@@ -35,10 +37,12 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -186,6 +190,26 @@ TEST_F(AppLaunchEndToEnd, EndingTheAppSavesTheMapForTheNextStart) {
     EXPECT_EQ(map->level(), 17);
     EXPECT_NEAR(map->centerCoordinate().x, moved.x, 2);
     EXPECT_NEAR(map->centerCoordinate().y, moved.y, 2);
+}
+
+// A launch on a used home asks for the traffic tips, and the fake answers as the service
+// answers a client that is up to date: no network failure shows over the home page.
+TEST_F(AppLaunchEndToEnd, ALaterLaunchGetsTheTrafficTipsWithoutAFailureToast) {
+    start();
+    swipeThroughTheSlides();
+    relaunch();
+    // Only the run loop turns, not the clock: the weather's retries stay where they are.
+    ASSERT_TRUE(runUntil([] {
+        const auto* tips = ZVShareCenter::sharedInstance().tipsRequest();
+        return tips && !tips->isLoading();
+    }));
+    const auto seen = app->api().seen("/volatile/navitips/json");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, 200);
+    ui::Window* window = ui::Application::shared().keyWindow();
+    ASSERT_NE(window, nullptr);
+    for (const auto& view : window->subviews())
+        EXPECT_EQ(std::dynamic_pointer_cast<ZVToastView>(view), nullptr);
 }
 
 // A save killed half way leaves "NAME.tmpPID.N" beside the file; the next start removes those

@@ -131,11 +131,14 @@ int main(int argc, char** argv) {
     ns::test::setDevice(device);
 
     auto scene = ui::testing::buildScene();
+    // The desktop window opens on a thread of its own while the frame is drawn, as the
+    // application opens it beside its launch; input then reaches it on this thread.
+    auto opening = ui::WindowHost::openInBackground(scene->window.get());
     if (!ui::testing::drawGlFrame(*scene->gl)) return fail("no GL frame");
     auto headless = scene->window->snapshot(2);
 
     std::string error;
-    auto host = ui::WindowHost::open(scene->window.get(), &error);
+    auto host = opening.take(&error);
     if (!host) return fail("no window: " + error);
     if (show) return host->run();
     if (!pumpUntil(*host, [&] { return host->framesShown() > 0; })) return fail("nothing shown");
