@@ -46,6 +46,8 @@ using Place = ZVSearchViewController::Place;
 
 Place placeOf(const QMAnnotationView& view) {
     if (const auto* p = std::any_cast<Place>(&view.data)) return *p;
+    // A small point's view holds the place it fetched once its callout opened.
+    if (const auto* f = std::any_cast<std::shared_ptr<PoiFeature>>(&view.data)) return *f;
     return nullptr;
 }
 
@@ -62,6 +64,13 @@ std::shared_ptr<ZVFavourite> favouriteOf(const Place& place) {
     if (auto* f = dynamic_cast<PoiFeature*>(place.get())) return ZVFavouriteOf(*f);
     if (auto* c = dynamic_cast<ZVFavouriteConvertible*>(place.get())) return c->favourite();
     return nullptr;
+}
+
+// What the star of a result marker or small point saves: a small point as the point it is,
+// whatever place its callout fetched.
+std::shared_ptr<ZVFavourite> starredFavouriteOf(QMAnnotationView& view) {
+    auto* small = dynamic_cast<QMSmallPointAnnotationView*>(&view);
+    return small && small->point() ? small->point()->favourite() : favouriteOf(placeOf(view));
 }
 
 ZVCollectView* starOf(QMAnnotationView& view) {
@@ -129,7 +138,7 @@ void ZVSearchViewController::didSelectAnnotationView(QMAnnotationView& view) {
     WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 5, actionForAnnotationView(&view));
     const Place place = placeOf(view);
     if (auto* star = starOf(view); star && place) {
-        auto f = favouriteOf(place);
+        auto f = starredFavouriteOf(view);
         star->setFavored(f && ZVFavouritesManager::sharedInstance().isFavourite(*f), false);
     }
     const bool isPin = pinFavourite(view) != nullptr;
@@ -391,7 +400,7 @@ void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accesso
         }
         return;
     }
-    auto f = favouriteOf(placeOf(view));
+    auto f = starredFavouriteOf(view);
     if (!f) return;
     if (manager.isFavourite(*f)) {
         if (!manager.cancelFavourite(*f)) return;

@@ -331,7 +331,10 @@ TEST_F(MapSearchFavouritesEndToEnd, ParkingGivesTenMarkersAndTheSearchFollowsThe
     EXPECT_EQ(tiles_.smallPointRequests().size() - tileRequests, visible->size());
     EXPECT_TRUE(screen_->drawnPoints().empty());
     for (const auto& [tile, views] : screen_->smallPointDictionary())
-        for (const auto& v : views) EXPECT_TRUE(v->point());
+        for (const auto& v : views) {
+            EXPECT_TRUE(v->point());
+            EXPECT_TRUE(v->leftCalloutAccessoryView() && v->rightCalloutAccessoryView());
+        }
 }
 
 TEST_F(MapSearchFavouritesEndToEnd, EmptyTilesAreAskedAgainOneLevelOutDownToEleven) {
