@@ -297,7 +297,8 @@ class ZVSearchViewController : public ZVBaseViewController,
     void takeQueries();
     void toast(const std::string& text, double seconds);
     bool isTopScreen() const;
-    void dropSharePanel();
+    // Scrolls the panel down and drops it; `then` runs once it is down.
+    void dropSharePanel(std::function<void()> then = {});
     std::weak_ptr<ui::ViewController> shareOwnerScreen();
     // Shows the panel `make` builds for `owner`, after the panel of another view has gone.
     void showSharePanelFor(const std::shared_ptr<void>& owner,

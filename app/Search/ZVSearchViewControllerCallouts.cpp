@@ -277,24 +277,14 @@ void ZVSearchViewController::showSharePanelFor(
         });
     };
     if (!sharePanel_) return up();
-    auto old = sharePanel_;
-    old->scrollDownFromView(*view(), [weak, old, up] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->sharePanel_ == old) {
-            s->sharePanel_.reset();
-            s->sharePanelOwner_.reset();
-        }
-        if (s->mapView_) s->mapView_->dismissCalloutAfterTap = true;
-        up();
-    });
+    dropSharePanel(up);
 }
 
-void ZVSearchViewController::dropSharePanel() {
+void ZVSearchViewController::dropSharePanel(std::function<void()> then) {
     if (!sharePanel_) return;
     auto panel = sharePanel_;
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
-    panel->scrollDownFromView(*view(), [weak, panel] {
+    panel->scrollDownFromView(*view(), [weak, panel, then] {
         auto s = weak.lock();
         if (!s) return;
         if (s->sharePanel_ == panel) {
@@ -302,6 +292,7 @@ void ZVSearchViewController::dropSharePanel() {
             s->sharePanelOwner_.reset();
         }
         if (s->mapView_) s->mapView_->dismissCalloutAfterTap = true;
+        if (then) then();
     });
 }
 
