@@ -11,6 +11,7 @@
 #include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "platform/gfx/Image.h"
@@ -183,6 +184,8 @@ void ZVSearchViewController::viewDidDisappear(bool animated) {
         removeAllDrawnPoints();
         if (popedAnnotationView_ && mapView_) mapView_->removeAnnotationView(popedAnnotationView_);
         popedAnnotationView_.reset();
+        if (tappedLabel_ && mapView_) mapView_->removeAnnotation(tappedLabel_);
+        tappedLabel_.reset();
         stopTimer();
     }
     for (int i = 0; i < kTestButtons; ++i)

@@ -16,6 +16,7 @@
 // on its request thread.
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,13 +34,17 @@
 #include "app/Route/QMPositionCalloutAnnotationView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVRouteSearcher.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Share/ZVSharedView.h"
 #include "app/Shell/CategoryAndSatelliteSelectView.h"
 #include "app/Shell/GasTypeSelectView.h"
 #include "mapsdk/QMMapViewDelegate.h"
 
+class NVMAnnotationViewDelegate;
 class NVMMapViewInternal;
 class ZVActivityLoadingView;
 class QMSmallPointAnnotationView;
+class ZVPoi;
 struct ZVFavourite;
 namespace ns {
 class Archivable;
@@ -61,6 +66,7 @@ class ZVSearchViewController : public ZVBaseViewController,
                                public CategoryAndSatelliteSelectViewDelegate,
                                public GasTypeSelectViewDelegate,
                                public ZVFavouriteRenameViewDelegate,
+                               public ZVSharedViewDelegate,
                                public ZVSlideControlProtocol {
   public:
     using Place = std::shared_ptr<ns::Archivable>;
@@ -187,8 +193,25 @@ class ZVSearchViewController : public ZVBaseViewController,
     void didSelectAnnotationCallout(QMAnnotationView& view) override;
     void annotationViewLeftAccessoryControllTapped(QMAnnotationView& view, ui::View& star) override;
     void annotationViewRightAccessoryControllTapped(QMAnnotationView& view, ui::View&) override;
-    // The star of the user's position (a platform view), at its map point.
-    void userLocationStarTapped(NVMAnnotationView& view, ui::View& star);
+    // Platform views: the user's position and the map labels the engine draws, which a tap
+    // adds to the map as annotations of their own with a callout made here.
+    std::shared_ptr<NVMAnnotationView> mapViewViewForAnnotation(
+        NVMMapViewInternal&, const std::shared_ptr<NVMAnnotation>& annotation) override;
+    void mapViewDidTapOnPoi(NVMMapViewInternal&, NVMMapPoiAnnotation& poi) override;
+    void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView& v) override;
+    void mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
+                                                   NVMAnnotationView& v) override;
+    void didSelectPlatformView(NVMAnnotationView& view);
+    void didSelectPlatformCallout(NVMAnnotationView& view);
+    // The star of a platform view, for the place at its map point.
+    void platformStarTapped(NVMAnnotationView& view, ui::View& star);
+    void requestRouteToPlatformView(NVMAnnotationView& view);
+    const std::shared_ptr<NVMMapPoiAnnotation>& tappedLabel() const { return tappedLabel_; }
+    // The share panel up, made for the view whose callout was tapped; none when down.
+    const std::shared_ptr<ZVSharedView>& sharePanel() const { return sharePanel_; }
+    std::shared_ptr<ZVSharedView> createShareViewForQMAnnotaitonView(QMAnnotationView& view);
+    void ZVSharedViewStartQueryUrl(ZVSharedView&) override { showLoadingView(); }
+    void ZVSharedViewFinishQueryUrl(ZVSharedView&, bool) override { hideLoadingView(); }
     void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) override;
     void cancelRenameFavourite(const std::shared_ptr<ZVFavourite>&) override {}
     void showFavourite(const ZVFavourite& favourite, bool selected);
@@ -274,13 +297,23 @@ class ZVSearchViewController : public ZVBaseViewController,
     void takeQueries();
     void toast(const std::string& text, double seconds);
     bool isTopScreen() const;
-    void dropSharePanel();
+    // Scrolls the panel down and drops it; `then` runs once it is down.
+    void dropSharePanel(std::function<void()> then = {});
+    std::weak_ptr<ui::ViewController> shareOwnerScreen();
+    // Shows the panel `make` builds for `owner`, after the panel of another view has gone.
+    void showSharePanelFor(const std::shared_ptr<void>& owner,
+                           const std::function<std::shared_ptr<ZVSharedView>()>& make);
     NVMMapRect screenMapRect();
     std::vector<std::shared_ptr<QMTileMetaData>> visibleTiles();
     std::vector<std::shared_ptr<QMTileMetaData>> tilesIn(const NVMMapRect& rect, int level);
     void addPointsOfTile(const SmallPointList& points, const QMTileMetaData& tile);
     void starPlace(QMAnnotationView& view, ui::View& star);
     void requestRoute(QMAnnotationView& view);
+    // The checks and the loading box every route request starts with; the user's fix when the
+    // request goes on.
+    std::optional<ZVRouteScreenEnvironment::Fix> beginRouteRequest(int forCode, bool isLongPress);
+    void searchRouteTo(const Coord& destination, const std::shared_ptr<ZVPoi>& history,
+                       const ZVRouteScreenEnvironment::Fix& fix);
     void setCalloutPadding(double left);
     void startQuery(const std::string& keyword, int level, bool smallPoints);
 
@@ -311,8 +344,11 @@ class ZVSearchViewController : public ZVBaseViewController,
     std::string destName_;
     Place destPoi_;
     std::shared_ptr<ZVRouteSearcher> routeSearcher_;
-    // The view whose share panel is up.
-    std::shared_ptr<QMAnnotationView> sharePanelView_;
+    std::shared_ptr<ZVSharedView> sharePanel_;
+    // The annotation view the panel was made for, engine-drawn or not.
+    std::weak_ptr<void> sharePanelOwner_;
+    std::shared_ptr<NVMAnnotationViewDelegate> platformViewRelay_;
+    std::shared_ptr<NVMMapPoiAnnotation> tappedLabel_;
 
     std::shared_ptr<ui::Button> homeButton_, searchButton_, backButton_;
     std::shared_ptr<ZVSlideControl> comprehensiveControl_, trafficCategoryControl_, locateControl_,

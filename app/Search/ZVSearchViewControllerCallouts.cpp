@@ -10,8 +10,10 @@
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Home/QMSmallPointAnnotationView.h"
+#include "app/Home/SmallPoint.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVRouteErrors.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
@@ -19,11 +21,15 @@
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMClusteredAnnotation.h"
+#include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMCalloutAnnotationView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 
 namespace {
@@ -33,11 +39,15 @@ constexpr double kRouteToastSeconds = 3.0;
 constexpr int kFavouriteZoomLevel = 14;
 constexpr double kSelectDelaySeconds = 0.1;
 constexpr const char* kNoPosition = "无法定位你的当前位置，请稍后重试";
+constexpr const char* kLabelReuseId = "mappoicallout";
+constexpr double kMergedReselectSeconds = 0.5;
 
 using Place = ZVSearchViewController::Place;
 
 Place placeOf(const QMAnnotationView& view) {
     if (const auto* p = std::any_cast<Place>(&view.data)) return *p;
+    // A small point's view holds the place it fetched once its callout opened.
+    if (const auto* f = std::any_cast<std::shared_ptr<PoiFeature>>(&view.data)) return *f;
     return nullptr;
 }
 
@@ -56,9 +66,53 @@ std::shared_ptr<ZVFavourite> favouriteOf(const Place& place) {
     return nullptr;
 }
 
+// What the star of a result marker or small point saves: a small point as the point it is,
+// whatever place its callout fetched.
+std::shared_ptr<ZVFavourite> starredFavouriteOf(QMAnnotationView& view) {
+    auto* small = dynamic_cast<QMSmallPointAnnotationView*>(&view);
+    return small && small->point() ? small->point()->favourite() : favouriteOf(placeOf(view));
+}
+
 ZVCollectView* starOf(QMAnnotationView& view) {
     return dynamic_cast<ZVCollectView*>(view.leftCalloutAccessoryView().get());
 }
+
+// The place of an engine-drawn view as the share panel reads places: by its own class.
+std::any shareablePlaceOf(const QMAnnotationView& view) {
+    if (auto pin = pinFavourite(view)) return pin;
+    const Place p = placeOf(view);
+    if (auto f = std::dynamic_pointer_cast<PoiFeature>(p)) return f;
+    if (auto m = std::dynamic_pointer_cast<QMMarkedPlace>(p)) return m;
+    if (auto s = std::dynamic_pointer_cast<SmallPoint>(p)) return s;
+    if (auto z = std::dynamic_pointer_cast<ZVPoi>(p)) return z;
+    return {};
+}
+
+bool isUserPosition(const NVMAnnotationView& view) {
+    return view.annotation() && view.annotation()->isUserLocation();
+}
+
+// The events of the platform views this screen makes or is told of, to the screen.
+class PlatformViewRelay : public NVMAnnotationViewDelegate {
+  public:
+    explicit PlatformViewRelay(std::weak_ptr<ZVSearchViewController> screen)
+        : screen_(std::move(screen)) {}
+    void didSelectAnnotationView(NVMAnnotationView& v) override {
+        if (auto s = screen_.lock()) s->didSelectPlatformView(v);
+    }
+    void didSelectAnnotationCallout(NVMAnnotationView& v) override {
+        if (auto s = screen_.lock()) s->didSelectPlatformCallout(v);
+    }
+    void annotationViewLeftAccessoryControllTapped(NVMAnnotationView& v, ui::View& c) override {
+        if (auto s = screen_.lock()) s->platformStarTapped(v, c);
+    }
+    void annotationViewRightAccessoryControllTapped(NVMAnnotationView& v, ui::View&) override {
+        if (auto s = screen_.lock()) s->requestRouteToPlatformView(v);
+    }
+
+  private:
+    std::weak_ptr<ZVSearchViewController> screen_;
+};
 
 }  // namespace
 
@@ -84,7 +138,7 @@ void ZVSearchViewController::didSelectAnnotationView(QMAnnotationView& view) {
     WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 5, actionForAnnotationView(&view));
     const Place place = placeOf(view);
     if (auto* star = starOf(view); star && place) {
-        auto f = favouriteOf(place);
+        auto f = starredFavouriteOf(view);
         star->setFavored(f && ZVFavouritesManager::sharedInstance().isFavourite(*f), false);
     }
     const bool isPin = pinFavourite(view) != nullptr;
@@ -117,6 +171,20 @@ void ZVSearchViewController::didDismissAnnotationCallout(QMAnnotationView& view)
 void ZVSearchViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     restartTimer();
     if (mapSearchType_ != 0 && mapSearchType_ != 2) return;
+    auto self = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
+    if (mapView_ &&
+        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
+        // A row of a merged callout: the place opens its own callout once that one has gone.
+        mapView_->dismissCallout();
+        std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+        std::weak_ptr<QMAnnotationView> tapped = self;
+        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
+            auto s = weak.lock();
+            auto v = tapped.lock();
+            if (s && v && s->mapView_) s->mapView_->selectAnnotationView(v);
+        });
+        return;
+    }
     if (auto* z = dynamic_cast<ZVAnnotationView*>(&view))
         z->topAccessoryView()->setHighlighted(false);
     const Place place = placeOf(view);
@@ -143,16 +211,146 @@ void ZVSearchViewController::didSelectAnnotationCallout(QMAnnotationView& view) 
         const NVMMapPoint u = mapView_->userLocation()->locationMapPoint();
         if (p && p->x == u.x && p->y == u.y) share(2);
     }
-    if (sharePanelView_.get() == &view) return;
-    // The panel belongs to one view: a tap on the map no longer closes that callout.
-    sharePanelView_ = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
-    if (mapView_) mapView_->dismissCalloutAfterTap = false;
+    std::weak_ptr<QMAnnotationView> weakView = self;
+    std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+    showSharePanelFor(self, [weak, weakView]() -> std::shared_ptr<ZVSharedView> {
+        auto s = weak.lock();
+        auto v = weakView.lock();
+        return s && v ? s->createShareViewForQMAnnotaitonView(*v) : nullptr;
+    });
 }
 
-void ZVSearchViewController::dropSharePanel() {
-    if (!sharePanelView_) return;
-    sharePanelView_.reset();
-    if (mapView_) mapView_->dismissCalloutAfterTap = true;
+void ZVSearchViewController::didSelectPlatformCallout(NVMAnnotationView& view) {
+    restartTimer();
+    if (mapSearchType_ != 0 && mapSearchType_ != 2) return;
+    NVMAnnotationViewExtentions::setHighlighted(view, false);
+    const bool user = isUserPosition(view);
+    if (user) WebLogger::ZuvoLogger().sendShareLogWithEventDetail(2401, 0, 0, 0, 5);
+    auto annotation = view.annotation();
+    if (!annotation) return;
+    auto owner = std::static_pointer_cast<NVMAnnotationView>(view.shared_from_this());
+    std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+    showSharePanelFor(owner, [weak, user, annotation, owner = std::weak_ptr(owner)] {
+        auto s = weak.lock();
+        if (!s) return std::shared_ptr<ZVSharedView>();
+        auto panel = user ? ZVSharedView::initWithlocationAndViewController(s->shareOwnerScreen())
+                          : ZVSharedView::initWithAnnotation(
+                                annotation->title(), annotation->subtitle(),
+                                annotation->coordinate(), s->shareOwnerScreen());
+        panel->setView(owner.lock());
+        return panel;
+    });
+}
+
+std::weak_ptr<ui::ViewController> ZVSearchViewController::shareOwnerScreen() {
+    if (auto* nav = navigationController())
+        return std::static_pointer_cast<ui::ViewController>(nav->shared_from_this());
+    return std::static_pointer_cast<ui::ViewController>(shared_from_this());
+}
+
+std::shared_ptr<ZVSharedView> ZVSearchViewController::createShareViewForQMAnnotaitonView(
+    QMAnnotationView& view) {
+    auto panel = ZVSharedView::initWithPoi(shareablePlaceOf(view), shareOwnerScreen());
+    panel->setDelegate(as<ZVSharedViewDelegate>());
+    return panel;
+}
+
+void ZVSearchViewController::showSharePanelFor(
+    const std::shared_ptr<void>& owner,
+    const std::function<std::shared_ptr<ZVSharedView>()>& make) {
+    // The panel of this view is up already: the tap changes nothing.
+    if (sharePanel_ && sharePanelOwner_.lock() == owner) return;
+    std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+    auto up = [weak, owner, make] {
+        auto s = weak.lock();
+        if (!s || !s->view()) return;
+        auto panel = make();
+        if (!panel) return;
+        panel->setDelegate(s->as<ZVSharedViewDelegate>());
+        s->sharePanel_ = panel;
+        s->sharePanelOwner_ = owner;
+        panel->scrollUpToView(*s->view(), [weak, panel] {
+            // While the panel shows, a tap on the map leaves the callout open.
+            auto s = weak.lock();
+            if (s && s->sharePanel_ == panel && s->mapView_)
+                s->mapView_->dismissCalloutAfterTap = false;
+        });
+    };
+    if (!sharePanel_) return up();
+    dropSharePanel(up);
+}
+
+void ZVSearchViewController::dropSharePanel(std::function<void()> then) {
+    if (!sharePanel_) return;
+    auto panel = sharePanel_;
+    std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
+    panel->scrollDownFromView(*view(), [weak, panel, then] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (s->sharePanel_ == panel) {
+            s->sharePanel_.reset();
+            s->sharePanelOwner_.reset();
+        }
+        if (s->mapView_) s->mapView_->dismissCalloutAfterTap = true;
+        if (then) then();
+    });
+}
+
+// ---- platform views: the user's position and tapped map labels ----
+
+std::shared_ptr<NVMAnnotationView> ZVSearchViewController::mapViewViewForAnnotation(
+    NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) {
+    if (!std::dynamic_pointer_cast<NVMSimpleAnnotation>(annotation)) return nullptr;
+    auto v = map.dequeueReusableAnnotationViewWithIdentifier(kLabelReuseId);
+    if (v) {
+        v->setAnnotation(annotation);
+    } else {
+        v = std::make_shared<QMCalloutAnnotationView>(annotation, kLabelReuseId);
+        NVMAnnotationViewExtentions::setFavorable(*v, true);
+        NVMAnnotationViewExtentions::setNaviable(*v, true);
+    }
+    const NVMMapPoint p = NVMMapPointForCoordinate(annotation->coordinate());
+    const Coord at(p.x, p.y);
+    if (auto* star = dynamic_cast<ZVCollectView*>(v->leftCalloutAccessoryView().get()))
+        star->setFavored(ZVFavouritesManager::sharedInstance().isFavouriteWithCoordinate(&at),
+                         false);
+    if (!platformViewRelay_)
+        platformViewRelay_ = std::make_shared<PlatformViewRelay>(as<ZVSearchViewController>());
+    v->setDelegate(platformViewRelay_.get());
+    return v;
+}
+
+void ZVSearchViewController::mapViewDidTapOnPoi(NVMMapViewInternal& map, NVMMapPoiAnnotation& poi) {
+    // One tapped label at a time: the one before leaves with its callout.
+    if (tappedLabel_) map.removeAnnotation(tappedLabel_);
+    tappedLabel_ = std::make_shared<NVMMapPoiAnnotation>(poi);
+    map.addAnnotation(tappedLabel_);
+}
+
+void ZVSearchViewController::mapViewDidSelectLocationAnnotation(NVMMapViewInternal&,
+                                                                NVMAnnotationView& v) {
+    didSelectPlatformView(v);
+}
+
+void ZVSearchViewController::mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
+                                                                       NVMAnnotationView& v) {
+    didSelectPlatformCallout(v);
+}
+
+void ZVSearchViewController::didSelectPlatformView(NVMAnnotationView& view) {
+    auto& logger = WebLogger::ZuvoLogger();
+    const bool user = isUserPosition(view);
+    logger.sendMapLogWithEventFor(301, 5, user ? 4 : 6);
+    if (!user) return;
+    logger.sendLogWithParamsAndKeys({"301", "event", "13", "action"});
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const auto fix = env.userFix ? env.userFix() : std::nullopt;
+    if (auto* star = dynamic_cast<ZVCollectView*>(view.leftCalloutAccessoryView().get());
+        star && fix) {
+        const Coord at(fix->mapPoint.x, fix->mapPoint.y);
+        star->setFavored(ZVFavouritesManager::sharedInstance().isFavouriteWithCoordinate(&at),
+                         false);
+    }
 }
 
 // ---- the favourite star ----
@@ -193,7 +391,7 @@ void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accesso
         }
         return;
     }
-    auto f = favouriteOf(placeOf(view));
+    auto f = starredFavouriteOf(view);
     if (!f) return;
     if (manager.isFavourite(*f)) {
         if (!manager.cancelFavourite(*f)) return;
@@ -207,10 +405,11 @@ void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accesso
     if (star) star->changeToYellowAnimate(true, {});
 }
 
-// The user's position: a favourite there is removed on a global queue, and the user is told
-// only once the removal has succeeded; a new one is named first.
-void ZVSearchViewController::userLocationStarTapped(NVMAnnotationView& view, ui::View& accessory) {
+// The user's position or a tapped label: a favourite there is removed on a global queue, and
+// the user is told only once the removal has succeeded; a new one is named first.
+void ZVSearchViewController::platformStarTapped(NVMAnnotationView& view, ui::View& accessory) {
     restartTimer();
+    const bool user = isUserPosition(view);
     auto* star = dynamic_cast<ZVCollectView*>(&accessory);
     if (!view.annotation()) return;
     const NVMMapPoint p = NVMMapPointForCoordinate(view.annotation()->coordinate());
@@ -228,7 +427,7 @@ void ZVSearchViewController::userLocationStarTapped(NVMAnnotationView& view, ui:
                 s->toast("取消收藏", kStarToastSeconds);
             });
         });
-        WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 1, 0, 0);
+        if (user) WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 1, 0, 0);
         return;
     }
     auto payload = std::make_shared<ZVFavouritePoi>();
@@ -242,16 +441,19 @@ void ZVSearchViewController::userLocationStarTapped(NVMAnnotationView& view, ui:
     renameView_ = std::make_shared<ZVFavouriteRenameView>(f, "地点命名");
     renameView_->setDelegate(as<ZVFavouriteRenameViewDelegate>());
     renameView_->show();
-    WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, 0);
+    if (user) WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, 0);
 }
 
 void ZVSearchViewController::completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) {
     renameView_.reset();
     if (!f || !ZVFavouritesManager::sharedInstance().addFavourite(*f)) return;
     toast("收藏成功", kStarToastSeconds);
-    if (longPressCallout_)
-        if (auto* star = starOf(*longPressCallout_))
-            star->changeToYellowAnimate(true, [star] { star->setFavored(true); });
+    // The star of the callout open now, whichever view it belongs to.
+    auto shown =
+        mapView_ ? mapView_->viewForAnnotation(mapView_->calloutShownAnnotation()) : nullptr;
+    auto star = std::dynamic_pointer_cast<ZVCollectView>(shown ? shown->leftCalloutAccessoryView()
+                                                               : nullptr);
+    if (star) star->changeToYellowAnimate(true, [star] { star->setFavored(true); });
 }
 
 // ---- a favourite asked for by the favourites screen ----
@@ -328,23 +530,66 @@ void ZVSearchViewController::annotationViewRightAccessoryControllTapped(QMAnnota
     requestRoute(view);
 }
 
-void ZVSearchViewController::requestRoute(QMAnnotationView& view) {
+std::optional<ZVRouteScreenEnvironment::Fix> ZVSearchViewController::beginRouteRequest(
+    int forCode, bool isLongPress) {
     const auto& env = ZVRouteScreenEnvironment::current();
     const auto fix = env.userFix ? env.userFix() : std::nullopt;
     const bool canLocate = env.canLocateUserPosition && env.canLocateUserPosition();
-    if (!canLocate || (fix && ns::Clock::now() - fix->timestamp > kMaxFixAgeSeconds))
-        return toast(kNoPosition, kRouteToastSeconds);
+    if (!canLocate || (fix && ns::Clock::now() - fix->timestamp > kMaxFixAgeSeconds)) {
+        toast(kNoPosition, kRouteToastSeconds);
+        return std::nullopt;
+    }
     restartTimer();
-    WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 19, actionForAnnotationView(&view), 0);
-    if (env.locationServicesEnabled && !env.locationServicesEnabled())
-        return showLocationServicesAlert();
-    if (!fix) return toast(std::string(kNoPosition) + ".", 1.0);
+    WebLogger::ZuvoLogger().sendMapLogWithEventFor(301, 19, forCode, 0);
+    if (env.locationServicesEnabled && !env.locationServicesEnabled()) {
+        showLocationServicesAlert();
+        return std::nullopt;
+    }
+    if (!fix) {
+        toast(std::string(kNoPosition) + ".", 1.0);
+        return std::nullopt;
+    }
     showLoadingView();
-    const Coord origin(fix->mapPoint.x, fix->mapPoint.y);
     destName_.clear();
-    const bool isLongPress = longPressCallout_ && &view == longPressCallout_.get();
     if (!isLongPress) longPressGate_.condition()->setNeedWaitForLongPressName(false);
+    return fix;
+}
 
+void ZVSearchViewController::searchRouteTo(const Coord& destination,
+                                           const std::shared_ptr<ZVPoi>& history,
+                                           const ZVRouteScreenEnvironment::Fix& fix) {
+    ZuvoPreference::sharedInstance().addKeywordToHistory(history);
+    if (routeSearcher_) routeSearcher_->setDelegate({});
+    routeSearcher_ = std::make_shared<ZVRouteSearcher>();
+    routeSearcher_->setDelegate(as<ZVRouteSearcherDelegate>());
+    routeSearcher_->setSearchType(1);
+    routeSearcher_->searchRouteFromOrigin(Coord(fix.mapPoint.x, fix.mapPoint.y), destination, 4,
+                                          fix.accuracy);
+}
+
+// A tapped label or the user's position: the place is made from the annotation.
+void ZVSearchViewController::requestRouteToPlatformView(NVMAnnotationView& view) {
+    const auto annotation = view.annotation();
+    if (!annotation) return;
+    const auto fix = beginRouteRequest(isUserPosition(view) ? 4 : 6, false);
+    if (!fix) return;
+    const NVMMapPoint p = NVMMapPointForCoordinate(annotation->coordinate());
+    auto history = std::make_shared<ZVPoi>();
+    const auto* label = dynamic_cast<const NVMMapPoiAnnotation*>(annotation.get());
+    history->setDataID(label && !label->UUID.empty() ? label->UUID : QMGenerateUUID());
+    history->setName(annotation->title().value_or(""));
+    history->setAddress(annotation->subtitle().value_or(""));
+    history->setType(3);
+    history->setCoordinate(std::make_shared<Coord>(p.x, p.y));
+    destName_ = history->name();
+    destPoi_ = history;
+    searchRouteTo(Coord(p.x, p.y), history, *fix);
+}
+
+void ZVSearchViewController::requestRoute(QMAnnotationView& view) {
+    const bool isLongPress = longPressCallout_ && &view == longPressCallout_.get();
+    const auto fix = beginRouteRequest(actionForAnnotationView(&view), isLongPress);
+    if (!fix) return;
     const Place place = placeOf(view);
     std::shared_ptr<ZVPoi> history;
     CoordPtr destination;
@@ -360,8 +605,8 @@ void ZVSearchViewController::requestRoute(QMAnnotationView& view) {
         destPoi_ = nullptr;
         destName_ = pin->caption;
         destination = favourite::coordinate(*pin);
-        if (auto origin = favourite::origin(*pin))
-            history = ZVPoi::initWithPoi(std::static_pointer_cast<const ns::Archivable>(origin), 2);
+        if (auto from = favourite::origin(*pin))
+            history = ZVPoi::initWithPoi(std::static_pointer_cast<const ns::Archivable>(from), 2);
         if (history && favourite::isHome(*pin)) history->setType(0);
         if (history && favourite::isCompany(*pin)) history->setType(1);
     }
@@ -381,12 +626,7 @@ void ZVSearchViewController::requestRoute(QMAnnotationView& view) {
         hideLoadingView();
         return;
     }
-    ZuvoPreference::sharedInstance().addKeywordToHistory(history);
-    if (routeSearcher_) routeSearcher_->setDelegate({});
-    routeSearcher_ = std::make_shared<ZVRouteSearcher>();
-    routeSearcher_->setDelegate(as<ZVRouteSearcherDelegate>());
-    routeSearcher_->setSearchType(1);
-    routeSearcher_->searchRouteFromOrigin(origin, *destination, 4, fix->accuracy);
+    searchRouteTo(*destination, history, *fix);
 }
 
 void ZVSearchViewController::successWithRouteSearcher(ZVRouteSearcher& searcher,

@@ -207,6 +207,8 @@ void ZVSearchViewController::addPointsOfTile(const SmallPointList& points,
         v->setDelegate(this);
         v->data = Place(point);
         v->canMergeCallout = true;
+        // Its callout stars the place and routes to it, as a result marker's does.
+        addCollectionAndNavButtons(*v);
         v->calloutTitleLabel()->setTextColor(gfx::Color::hex(0x363533));
         v->calloutTitleLabel()->setFont(gfx::Font::system(16));
         v->calloutSubtitleLabel()->setTextColor(gfx::Color::hex(0x363533));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -1196,6 +1197,67 @@ std::vector<Picture> guidanceScreenPictures() {
     };
 }
 
+// The map search screen's category markers: a round plate in the category's colour with its
+// sign in white, 32 points from level 9 on and 25 below; the touched one is darker and ringed.
+std::vector<Picture> mapSearchMarkerPictures() {
+    const Color white = hex(0xFFFFFF);
+    struct Category {
+        const char* name;
+        uint32_t colour, touched;
+        std::vector<Shape> (*sign)(Color);
+    };
+    static const Category kCategories[] = {
+        {"parkpoint", 0x2F7FD0, 0x1B5EA8,
+         [](Color c) {
+             return std::vector<Shape>{roundRect(11, 8, 4, 16, 1, c), roundRect(11, 8, 10, 4, 2, c),
+                                       roundRect(17, 8, 4, 9, 2, c),
+                                       roundRect(11, 14, 10, 3, 1, c)};
+         }},
+        {"gaspoint", 0xE8762B, 0xB9551A,
+         [](Color c) {
+             return std::vector<Shape>{roundRect(10, 9, 9, 15, 1.5, c),
+                                       roundRect(20, 12, 2.5, 10, 1, c)};
+         }},
+        {"toiletpoint", 0x26A69A, 0x1A7A70,
+         [](Color c) {
+             return std::vector<Shape>{circle(12, 10, 2.5, c), roundRect(10, 13.5, 4, 10, 1, c),
+                                       circle(20, 10, 2.5, c),
+                                       polygon({17, 21, 20, 13, 23, 21}, c)};
+         }},
+        {"camerapoint", 0x616161, 0x3A3A3A,
+         [](Color c) {
+             return std::vector<Shape>{roundRect(8, 12, 16, 11, 2, c),
+                                       roundRect(12, 9.5, 6, 3, 1, c)};
+         }},
+        {"atmpoint", 0x43A047, 0x2E7D32,
+         [](Color c) { return std::vector<Shape>{roundRect(8, 10, 16, 12, 2, c)}; }},
+    };
+    // Picture names are plain pointers: the touched names live as long as the program.
+    static std::deque<std::string> touchedNames;
+    std::vector<Picture> out;
+    for (const auto& k : kCategories)
+        for (bool touched : {false, true}) {
+            const Color plate = hex(touched ? k.touched : k.colour);
+            std::vector<Shape> shapes = {circle(16, 16, 15, white), circle(16, 16, 13.5, plate)};
+            if (touched) shapes.insert(shapes.begin(), circle(16, 16, 16, hex(0xF2B705)));
+            for (auto& m : k.sign(white)) shapes.push_back(std::move(m));
+            if (touched) touchedNames.push_back(std::string(k.name) + "touch");
+            out.push_back(
+                {touched ? touchedNames.back().c_str() : k.name, 32, 32, std::move(shapes)});
+        }
+    out.push_back({"marker_small",
+                   25,
+                   25,
+                   {circle(12.5, 12.5, 11, white), circle(12.5, 12.5, 9.5, hex(0xE53935)),
+                    circle(12.5, 12.5, 3.5, white)}});
+    out.push_back({"marker_smalltouch",
+                   25,
+                   25,
+                   {circle(12.5, 12.5, 12.5, hex(0xF2B705)), circle(12.5, 12.5, 11, white),
+                    circle(12.5, 12.5, 9.5, hex(0xB71C1C)), circle(12.5, 12.5, 3.5, white)}});
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
@@ -1218,6 +1280,7 @@ int main(int argc, char** argv) {
     for (auto& p : mapButtonPictures()) all.push_back(std::move(p));
     for (auto& p : homeWidgetPictures()) all.push_back(std::move(p));
     for (auto& p : accountPictures()) all.push_back(std::move(p));
+    for (auto& p : mapSearchMarkerPictures()) all.push_back(std::move(p));
     for (const auto& p : all) {
         const std::string base = dir + "/" + p.name;
         if (!render(p, 1, base + ".png") || !render(p, 2, base + "@2x.png")) {

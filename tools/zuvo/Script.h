@@ -15,9 +15,10 @@
 //   guide NAME           the guided trip across the city (run with --drive): planned from the
 //                        position, handed to guidance, driven to arrival; snapshots NAME-*.png
 //                        and each spoken prompt as a WAV in NAME-prompts/
-//   share-place NAME     the share button of the user location's callout: the share panel
-//                        slides up, its SMS button is tapped and the composer comes up with the
-//                        text and its short link; NAME-1-panel.png, NAME-2-sms.png, NAME-sms.txt
+//   share-place NAME     the share button of the callout open on the map is tapped: the
+//                        screen's share panel slides up, its SMS button is tapped and the
+//                        composer comes up with the place's text and its short link;
+//                        NAME-1-panel.png, NAME-2-sms.png, NAME-sms.txt
 //   share-traffic NAME   the traffic of the guided trip's route shared (after `guide`): the
 //                        traffic share screen as NAME.png, its picture as NAME-picture.png
 // Blank lines and lines starting with "#" are skipped.

@@ -3,40 +3,66 @@
 #include <fstream>
 
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Share/ZVSharedView.h"
 #include "app/Share/ZVTrafficShareViewController.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/QMCalloutView.h"
 #include "platform/gfx/Image.h"
 #include "platform/phone/Composers.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
+#include "platform/ui/Window.h"
 #include "tools/zuvo/ZuvoApp.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 
 namespace tools {
 
-bool ZuvoApp::sharePlace(const std::string& name, const std::string& outDir, std::string* error) {
-    auto* top = ui::Navigator::shared().topViewController();
-    if (!top) {
-        if (error) *error = "no screen to share from";
-        return false;
+namespace {
+
+// The panel a callout's share button slid up: the first one under `view`.
+std::shared_ptr<ZVSharedView> sharePanelUnder(ui::View& view) {
+    for (const auto& sub : view.subviews()) {
+        if (auto panel = std::dynamic_pointer_cast<ZVSharedView>(sub)) return panel;
+        if (auto panel = sharePanelUnder(*sub)) return panel;
     }
-    auto screen = top->shared_from_this();
-    auto panel = ZVSharedView::initWithlocationAndViewController(screen);
-    panel->scrollUpToView(*screen->view());
+    return nullptr;
+}
+
+}  // namespace
+
+bool ZuvoApp::sharePlace(const std::string& name, const std::string& outDir, std::string* error) {
+    const auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    ui::Window* window = ui::Application::shared().keyWindow();
+    const auto& map = delegate_ ? delegate_->mapView() : nullptr;
+    const auto shown = map ? map->viewForAnnotation(map->calloutShownAnnotation()) : nullptr;
+    QMCalloutView* callout = shown ? shown->calloutView() : nullptr;
+    if (!window || !callout) return fail("no callout is open on the map to share from");
+    // The share button is the callout's picture at the top right; without one the callout
+    // itself shares.
+    ui::View* button = callout->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag);
+    if (!button) button = callout;
+    const ui::Rect b = button->bounds();
+    const ui::Point at = button->convertPointTo({b.x + b.width / 2, b.y + b.height / 2}, window);
+    tap(at.x, at.y);
     advance(1);
+    auto panel = sharePanelUnder(*window);
+    if (!panel) return fail("the callout's share button brought up no share panel");
     snapshot(outDir + "/" + name + "-1-panel.png");
     ui::test::tap(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
     for (int i = 0; i < 100 && !platform::compose::test::visibleMessageComposer(); ++i)
         advance(0.1);
     const auto composer = platform::compose::test::visibleMessageComposer();
-    if (!composer) {
-        if (error) *error = "the SMS composer did not come up";
-        return false;
-    }
+    if (!composer) return fail("the SMS composer did not come up");
     snapshot(outDir + "/" + name + "-2-sms.png");
     std::ofstream(outDir + "/" + name + "-sms.txt") << composer->body() << "\n";
     platform::compose::test::finishMessage(platform::compose::Result::kSent);
-    panel->scrollDownFromView(*screen->view());
     advance(1);
     return true;
 }

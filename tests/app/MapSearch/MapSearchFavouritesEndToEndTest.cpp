@@ -29,6 +29,7 @@
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMSimpleAnnotation.h"
 #include "naviengine/src/DataFetcher.h"
@@ -329,7 +330,10 @@ TEST_F(MapSearchFavouritesEndToEnd, ParkingGivesTenMarkersAndTheSearchFollowsThe
     EXPECT_EQ(tiles_.smallPointRequests().size() - tileRequests, visible->size());
     EXPECT_TRUE(screen_->drawnPoints().empty());
     for (const auto& [tile, views] : screen_->smallPointDictionary())
-        for (const auto& v : views) EXPECT_TRUE(v->point());
+        for (const auto& v : views) {
+            EXPECT_TRUE(v->point());
+            EXPECT_TRUE(v->leftCalloutAccessoryView() && v->rightCalloutAccessoryView());
+        }
 }
 
 TEST_F(MapSearchFavouritesEndToEnd, EmptyTilesAreAskedAgainOneLevelOutDownToEleven) {
@@ -488,7 +492,7 @@ TEST_F(MapSearchFavouritesEndToEnd, UnstarringThePositionToastsOnlyWhenTheRemova
             ASSERT_TRUE(ZVFavouritesManager::sharedInstance().addFavourite(*poi.favourite()));
         }
         star->setFavored(true, false);
-        screen_->userLocationStarTapped(*view, *star);
+        screen_->platformStarTapped(*view, *star);
         EXPECT_FALSE(star->isFavored());
         EXPECT_EQ(toastText(), "");  // nothing is said before the store answered
         ASSERT_TRUE(dispatch::test::waitIdle(30));
@@ -556,6 +560,118 @@ TEST_F(MapSearchFavouritesEndToEnd, SearchRepliesOfTheWrongShapeDrawNoMoreThanTh
         EXPECT_FALSE(screen_->currentSearchCategory());
         ZVToastView::hideToast();
     }
+}
+
+}  // namespace
+
+namespace {
+
+class MapSearchCallouts : public MapSearchFavouritesEndToEnd {
+  protected:
+    // The screen hears the map as the process delegate relays it.
+    std::shared_ptr<ZVSearchViewController> openOnMap() {
+        if (openSearch()) map_->setDelegate(screen_);
+        return screen_;
+    }
+    std::shared_ptr<NVMAnnotationView> tapLabel(const std::string& name, NVMMapPoint at,
+                                                const std::string& uuid) {
+        NVMMapPoiAnnotation label(NVMCoordinateForMapPoint(at), name);
+        label.UUID = uuid;
+        screen_->mapViewDidTapOnPoi(*map_, label);
+        return map_->viewForAnnotation(map_->calloutShownAnnotation());
+    }
+    static std::shared_ptr<ZVCollectView> starOf(const NVMAnnotationView& v) {
+        return std::dynamic_pointer_cast<ZVCollectView>(v.leftCalloutAccessoryView());
+    }
+};
+
+TEST_F(MapSearchCallouts, ATappedLabelOpensACalloutWhoseStarNamesAndSavesThePlace) {
+    ASSERT_TRUE(openOnMap());
+    const NVMMapPoint at{kX0 + 2000, kY0 + 2100};
+    auto view = tapLabel("人民公园", at, "label-1");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->reuseIdentifier(), "mappoicallout");
+    EXPECT_TRUE(view->isSelected());
+    EXPECT_TRUE(view->rightCalloutAccessoryView());
+    auto star = starOf(*view);
+    ASSERT_TRUE(star);
+    EXPECT_FALSE(star->isFavored());
+
+    // The star as the callout reports it: the naming dialog, then the row and a yellow star.
+    view->delegate()->annotationViewLeftAccessoryControllTapped(*view, *star);
+    auto dialog = renameDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->textField().text(), "人民公园");
+    dialog->ok();
+    runFor(1);
+    auto saved = row("人民公园");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->flag, ZVFavourite::kAdded);
+    EXPECT_EQ(toastText(), "收藏成功");
+    EXPECT_TRUE(star->isFavored());
+
+    // The next label at that point opens with the star lit; only one label is on the map.
+    auto again = tapLabel("人民公园", at, "label-2");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(starOf(*again)->isFavored());
+    EXPECT_EQ(screen_->tappedLabel()->UUID, "label-2");
+}
+
+TEST_F(MapSearchCallouts, EachCalloutSharesItsOwnPlaceInOnePanelAtATime) {
+    ASSERT_TRUE(openOnMap());
+    api_.script(kSearchPath, {200, placeReply(3)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    ASSERT_GE(screen_->drawnPoints().size(), 2u);
+    auto& first = *screen_->drawnPoints()[0];
+    auto& second = *screen_->drawnPoints()[1];
+
+    screen_->didSelectAnnotationCallout(first);
+    runFor(1);
+    auto panel = screen_->sharePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->superview(), screen_->view().get());
+    EXPECT_EQ(panel->shareContent(), "停车场0，站前路0号，");
+    EXPECT_FALSE(map_->dismissCalloutAfterTap);
+
+    // The same callout again keeps its panel; another one's replaces it once it has gone down.
+    screen_->didSelectAnnotationCallout(first);
+    runFor(1);
+    EXPECT_EQ(screen_->sharePanel(), panel);
+    screen_->didSelectAnnotationCallout(second);
+    runFor(1.5);
+    ASSERT_TRUE(screen_->sharePanel());
+    EXPECT_NE(screen_->sharePanel(), panel);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_EQ(screen_->sharePanel()->shareContent(), "停车场1，站前路1号，");
+
+    // A tapped label shares its name; a tap on the map takes the panel down.
+    auto label = tapLabel("站前广场", {kX0 + 2500, kY0 + 2500}, "label-3");
+    ASSERT_TRUE(label);
+    label->delegate()->didSelectAnnotationCallout(*label);
+    runFor(1.5);
+    ASSERT_TRUE(screen_->sharePanel());
+    EXPECT_EQ(screen_->sharePanel()->shareContent(), "站前广场，");
+    EXPECT_EQ(screen_->sharePanel()->view(), label);
+    screen_->mapViewDidDetectTapWithType(*map_, kQMMapTapTypeSingle, kCentre);
+    runFor(1);
+    EXPECT_FALSE(screen_->sharePanel());
+    EXPECT_TRUE(map_->dismissCalloutAfterTap);
+}
+
+TEST_F(MapSearchCallouts, ALabelsNavigateButtonRoutesToItWithItsNameAndId) {
+    ASSERT_TRUE(openOnMap());
+    auto label = tapLabel("火车站", {kX0 + 4200, kY0 + 3900}, "label-station");
+    ASSERT_TRUE(label);
+    label->delegate()->annotationViewRightAccessoryControllTapped(*label, *window_);
+    ASSERT_TRUE(runUntil([&] { return routeScreen() != nullptr; })) << toastText();
+    const auto& params = routeScreen()->routeParams();
+    EXPECT_EQ(std::any_cast<std::string>(params.at(kNavMapRouteParamEndName)), "火车站");
+    auto history = std::dynamic_pointer_cast<ZVPoi>(
+        ZuvoPreference::sharedInstance().historyKeywords().front());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->dataID(), "label-station");
+    EXPECT_EQ(history->type(), 3);
 }
 
 }  // namespace
