@@ -34,6 +34,7 @@
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
@@ -119,6 +120,7 @@ class RouteScreenTest : public ::testing::Test {
         ZVNavEnvironment::install({});
         ZVRouteScreenEnvironment::install({});
         ZVRouteSearcher::setEnvironment({});
+        platform::compose::test::reset();
     }
 
     void installEnvironment() {
