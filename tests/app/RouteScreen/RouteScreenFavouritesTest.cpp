@@ -264,6 +264,18 @@ TEST_F(RouteScreenFavourites, ACalloutBodySharesItsPlaceOnceUntilATapTakesThePan
     EXPECT_FALSE(panel->superview());
     EXPECT_TRUE(map->dismissCalloutAfterTap);
     EXPECT_TRUE(screen->driveInfoViewController().isShown());
+
+    // Candidates that come while a panel is up take its place.
+    screen->didSelectAnnotationCallout(*dest);
+    pump(1);
+    ASSERT_TRUE(screen->sharedView());
+    screen->ShowRouteFromCurrentPostoDest(
+        {place(kTo, "湖东"), place({kX0 + 4000, kY0 + 5200}, "湖北")}, "湖", {"湖"});
+    pump(1);
+    EXPECT_FALSE(screen->sharedView());
+    EXPECT_TRUE(map->dismissCalloutAfterTap);
+    ASSERT_TRUE(screen->poiMoveView());
+    EXPECT_EQ(screen->poiMoveView()->superview(), screen->view().get());
 }
 
 TEST_F(RouteScreenFavourites, ASavedRouteIsShownAloneWithItsEngineAndAFailureIsSaid) {
