@@ -36,7 +36,7 @@ class RouteScreenSavedRoute : public RouteScreenTest {
         auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
         searcher->setDelegate(caught);
         searcher->searchRouteFromOrigin(kFrom, kTo, 10);
-        EXPECT_TRUE(settle([&] { return caught->route != nullptr; }));
+        EXPECT_TRUE(arrive([&] { return caught->route != nullptr; }));
         if (!caught->route) return nullptr;
         knownId = caught->route->routeId;
         auto route = std::make_shared<DriveNavigationInfo>(*caught->route);
@@ -62,6 +62,20 @@ class RouteScreenSavedRoute : public RouteScreenTest {
                      : nullptr;
         pump(0.1);
     }
+    // Until `done`: the route requests answer on their threads and the user centre over the
+    // network, so the bound is wall time; the clock moves only a little, short of the minute's
+    // refresh.
+    static bool arrive(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int round = 0; !done() && std::chrono::steady_clock::now() < end; ++round) {
+            dispatch::test::waitIdle(30);
+            if (round % 10 == 0 && round < 400)
+                pump(0.05);
+            else
+                ns::RunLoop::main().runOnce();
+        }
+        return done();
+    }
     int asked(const std::string& what) const {
         int n = 0;
         for (const auto& t : routeTargets()) n += t.find(what) != std::string::npos;
@@ -79,7 +93,7 @@ TEST_F(RouteScreenSavedRoute, ShownFromFavouritesMatchedAndStartedOnTheRouteAske
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->willShowFavoriteRoute(), f);
     EXPECT_TRUE(screen->isFavRoute());
-    ASSERT_TRUE(settle([&] { return screen->navEngineArray().count(knownId) == 1; }));
+    ASSERT_TRUE(arrive([&] { return screen->navEngineArray().count(knownId) == 1; }));
     ASSERT_EQ(api.seen(kMatch).size(), 1u);
     EXPECT_EQ(api.seen(kMatch)[0].param("bmid"), "c1");
     EXPECT_EQ(asked("routeid=" + knownId), 1);
@@ -94,7 +108,7 @@ TEST_F(RouteScreenSavedRoute, ShownFromFavouritesMatchedAndStartedOnTheRouteAske
     screen->startNaviClicked(0);
     EXPECT_TRUE(screen->startNavFlag());
     EXPECT_TRUE(screen->loadingShown());
-    ASSERT_TRUE(settle([&] { return guidance() != nullptr; }));
+    ASSERT_TRUE(arrive([&] { return guidance() != nullptr; }));
     EXPECT_EQ(asked("routeid=" + knownId), 2) << "asked once more, by the same id";
     auto nav = guidance();
     EXPECT_EQ(nav->routeInfo, screen->routeInfo());
@@ -111,7 +125,7 @@ TEST_F(RouteScreenSavedRoute, AFailedMatchFallsBackOnceToAPlainRouteThenTheStart
     api.script(kMatch, {200, R"({"ret":3})"});
     showFromFavourites(f);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(settle([&] { return screen->routeError() == 3; }));
+    ASSERT_TRUE(arrive([&] { return screen->routeError() == 3; }));
     EXPECT_EQ(toastText(), "加载路况失败");
     pump(4);
 
@@ -123,7 +137,7 @@ TEST_F(RouteScreenSavedRoute, AFailedMatchFallsBackOnceToAPlainRouteThenTheStart
     const int before = asked("/route/");
     screen->startNaviClicked(0);
     EXPECT_TRUE(screen->startNavFlag());
-    ASSERT_TRUE(settle([&] { return !screen->startNavFlag(); }));
+    ASSERT_TRUE(arrive([&] { return !screen->startNavFlag(); }));
     EXPECT_EQ(toastText(), "sorry，起终点之间没有找到可通行的路线。");
     pump(0.5);
     EXPECT_EQ(asked("/route/"), before + 1);
