@@ -279,19 +279,8 @@ TEST_F(RouteScreenFavourites, ACalloutBodySharesItsPlaceOnceUntilATapTakesThePan
 }
 
 TEST_F(RouteScreenFavourites, ASavedRouteIsShownAloneWithItsEngineAndAFailureIsSaid) {
-    struct Catch : ZVRouteSearcherDelegate {
-        DriveNavigationInfoPtr route;
-        DriveNavigationTrafficSegments traffic;
-        void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
-                                      const DriveNavigationTrafficSegments& t,
-                                      const ZVRouteSummaries&) override {
-            route = r;
-            traffic = t;
-        }
-        void failWithRouteSearcher(ZVRouteSearcher&) override {}
-    };
     ASSERT_TRUE(open());
-    auto caught = std::make_shared<Catch>();
+    auto caught = std::make_shared<route_screen_test::CaughtRoute>();
     auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
     searcher->setDelegate(caught);
     searcher->searchRouteFromOrigin(kFrom, kTo, 10);

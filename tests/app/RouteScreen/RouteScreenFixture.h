@@ -63,6 +63,19 @@ struct CityRoutes {
     routefixtures::FakeRouteService service;
 };
 
+// Keeps what a route searcher of the test's own answered.
+struct CaughtRoute : ZVRouteSearcherDelegate {
+    DriveNavigationInfoPtr route;
+    DriveNavigationTrafficSegments traffic;
+    void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
+                                  const DriveNavigationTrafficSegments& t,
+                                  const ZVRouteSummaries&) override {
+        route = r;
+        traffic = t;
+    }
+    void failWithRouteSearcher(ZVRouteSearcher&) override {}
+};
+
 class RouteScreenTest : public ::testing::Test {
   protected:
     RouteScreenTest() {

@@ -19,20 +19,10 @@ constexpr const char* kMatch = "/usercenter/bmsync/routematch";
 
 class RouteScreenSavedRoute : public RouteScreenTest {
   protected:
-    struct Catch : ZVRouteSearcherDelegate {
-        DriveNavigationInfoPtr route;
-        void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
-                                      const DriveNavigationTrafficSegments&,
-                                      const ZVRouteSummaries&) override {
-            route = r;
-        }
-        void failWithRouteSearcher(ZVRouteSearcher&) override {}
-    };
-
     // A route the route service keeps, saved as a favourite on another device: the favourite
     // knows its cloud id only.
     std::shared_ptr<ZVFavourite> savedElsewhere() {
-        auto caught = std::make_shared<Catch>();
+        auto caught = std::make_shared<route_screen_test::CaughtRoute>();
         auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
         searcher->setDelegate(caught);
         searcher->searchRouteFromOrigin(kFrom, kTo, 10);
