@@ -7,6 +7,7 @@
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
 #include "Common/Log/WebLogger.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Guidance/ZVNavBridge.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
@@ -241,6 +242,7 @@ void ZVNavViewController::startNavigation() {
     updateTrafficBarColor();
     exitNavShowing_ = true;
     startTrafficRefresh();
+    ZVFavoriteMap::sharedInstance().invalidNavFavoriteViews();
     ui::Application::shared().setIdleTimerDisabled(true);
     setIsTTSPlaying(false);
     phoneCallEvent_ = std::make_shared<QMCallEventCenter>();

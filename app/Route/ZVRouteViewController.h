@@ -30,6 +30,7 @@
 #include "Common/Model/Bound.h"
 #include "Common/Model/Coord.h"
 #include "Common/Model/Poi.h"
+#include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVBaseViewController.h"
@@ -41,12 +42,14 @@
 #include "app/Route/ZVDriveInfoViewController.h"
 #include "app/Route/ZVFuzzyWordsPopView.h"
 #include "app/Route/ZVMoveView.h"
+#include "app/Route/ZVNavFromFav.h"
 #include "app/Route/ZVNavTitleView.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/QMDriveIntentQuery.h"
 #include "app/Search/ZVSearchInputViewController.h"
 #include "app/Search/ZVVoiceRecognizer.h"
+#include "app/Share/ZVSharedView.h"
 #include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMMapViewDelegate.h"
@@ -57,6 +60,7 @@ class QMSetMyPlaceAnnotation;
 class ZVActivityLoadingView;
 class ZVSlideControl;
 class ZVSlideControlProtocol;
+class ZVShareViewController;
 class ZVPoi;
 namespace ns {
 class Timer;
@@ -99,15 +103,6 @@ struct ZVRouteScreenEnvironment {
     // The driving record report's address for a token, distance and saved time.
     std::function<std::string(const std::string& token, int64_t dist, int64_t saveTime)>
         navRecordUrl;
-    // What the route share presenter is given: the ends' names, distance (metres), charge
-    // (yuan) and time text for its share texts, the link, the route reply and the web link.
-    struct RouteShare {
-        std::string start, end;
-        float distance = 0, charge = 0;
-        std::string timeInfo, url, json, fromUrl;
-    };
-    // Shows the route share panel; unset while sharing has no presenter.
-    std::function<void(const RouteShare&)> showRouteShare;
     // Saves a route on the route server through an engine: 1 when it was saved. Runs on a
     // background queue; unset, the engine's own request is used.
     std::function<int(const Engine&, const std::string& routeId)> saveFavoriteRoute;
@@ -132,7 +127,10 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public ZVVoiceRecognizerDelegate,
                               public QMDriveIntentQueryDelegate,
                               public ZVFavouriteRenameViewDelegate,
-                              public ZVSearchInputViewControllerDelegate {
+                              public ZVSearchInputViewControllerDelegate,
+                              public ZVFavouriteRouteShowing,
+                              public ZVNavFromFavDelegate,
+                              public ZVSharedViewDelegate {
   public:
     using Engine = std::shared_ptr<norvi::map::naviengine::NaviEngine>;
     using Place = std::shared_ptr<ns::Archivable>;
@@ -361,6 +359,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     void removeAllDrawnFeatures();
     void hideDriveRouteOverlayView();
     void showRouteInfo(bool firstShow);
+    // The start and end names the details panel shows.
+    ZVDriveInfoViewController::Params panelParams() const;
     void segmentClickedWithIndex(int index) override;
     bool segmentsOfIndexPathsDidSelected(const std::vector<ZVStepIndexPath>& paths) override;
     void showRouteSegment(const DriveNavigationInfoPtr& route, int index);
@@ -428,20 +428,44 @@ class ZVRouteViewController : public ZVBaseViewController,
     const std::shared_ptr<ZVFavouriteRenameView>& renameView() const { return renameView_; }
     // Saves a named route on the route server (on a background queue), then stores it.
     void completeSaveFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
-    // A saved favourite route, asked for with fresh traffic, and its failure.
+    // A saved favourite route, as the favourites screen opens it: shown as saved, then asked
+    // for again with fresh traffic.
+    void setWillShowFavoriteRoute(const std::shared_ptr<ZVFavourite>& favourite) override {
+        willShowFavoriteRoute_ = favourite;
+    }
+    void setIsFavRoute(bool on) override { isFavRoute_ = on; }
+    void queryTrafficFromFavStart(const CoordPtr& start, const CoordPtr& end,
+                                  const std::string& routeId, bool isSavedInServer,
+                                  const std::optional<std::string>& cloudId, int tactic) override;
     void completeWithFavTraffic(const DriveNavigationTrafficSegments& traffic,
                                 const DriveNavigationInfoPtr& routeInfo, bool isSavedInServer,
-                                const std::string& routeId, ZVRouteSearcher& searcher);
-    void failedNavFav(int code);
+                                const std::string& routeId, ZVRouteSearcher& searcher) override;
+    void failedNavFav(int code) override;
+    const std::shared_ptr<ZVFavourite>& willShowFavoriteRoute() const {
+        return willShowFavoriteRoute_;
+    }
+    const std::shared_ptr<ZVNavFromFav>& navFav() const { return navFav_; }
     bool isFavRoute() const { return isFavRoute_; }
+    const std::string& favRouteId() const { return favRouteId_; }
     void setFavRoute(bool saved, const std::string& routeId) {
         isFavRoute_ = saved;
         favRouteId_ = routeId;
     }
     int routeError() const { return routeError_; }
-    void ZVSharedViewStartQueryUrl() { showLoadingView(); }
-    void ZVSharedViewFinishQueryUrl(bool /*failed*/) { hideLoadingView(); }
+
+    // ---- sharing ----
     void shareButtonClicked() override;
+    ZVShareViewController& shareViewController();
+    bool routeShareShown() const;
+    // The place share panel of a callout: the user's position, a map annotation or the place
+    // the view holds.
+    std::shared_ptr<ZVSharedView> createShareViewForQMAnnotaitonView(QMAnnotationView& view);
+    // Takes down what covers the bottom of the screen, then brings up the share panel of the
+    // callout's place; nothing while that place's panel is already up.
+    void showShareViewForCallout(QMAnnotationView& view);
+    const std::shared_ptr<ZVSharedView>& sharedView() const { return sharedView_; }
+    void ZVSharedViewStartQueryUrl(ZVSharedView&) override { showLoadingView(); }
+    void ZVSharedViewFinishQueryUrl(ZVSharedView&, bool /*failed*/) override { hideLoadingView(); }
     void updateDestName(const std::string& name);
     void ZVDestNameLocationdidRetrievePosition(const QMGeoLocation& place) override;
     void ZVDestNameLocationFailedRetrievePosition() override {}
@@ -582,6 +606,10 @@ class ZVRouteViewController : public ZVBaseViewController,
     };
     PlacePinDelegate placePinDelegate_{*this};
     std::shared_ptr<ZVFavouriteRenameView> renameView_;
+    std::shared_ptr<ZVShareViewController> shareViewController_;
+    std::shared_ptr<ZVSharedView> sharedView_;
+    // The engine-drawn pin whose place the share panel shows (the panel holds only views).
+    std::weak_ptr<QMAnnotationView> sharedViewOwner_;
     std::weak_ptr<QMAnnotationView> renamingPin_;
     std::shared_ptr<ZVMoveView> poiMoveView_;
     std::vector<std::shared_ptr<Poi>> candidates_;
@@ -626,6 +654,10 @@ class ZVRouteViewController : public ZVBaseViewController,
     int routeError_ = 0;
     bool isFavRoute_ = false;
     std::string favRouteId_;
+    std::shared_ptr<ZVFavourite> willShowFavoriteRoute_;
+    std::shared_ptr<ZVNavFromFav> navFav_;
+    // A start on a saved route fell back to a plain route from here: a second failure ends it.
+    bool favStartPlain_ = false;
     bool firstShowRoute_ = false;
     bool dragMap_ = false;
     bool openingChecked_ = false;

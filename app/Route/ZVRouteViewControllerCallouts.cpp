@@ -8,6 +8,7 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
+#include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -59,10 +60,33 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
     }
 }
 
-// Picking pins are confirmed by their own views (confirmPlacePin); a place's callout body opens
-// its share panel, which comes with sharing.
-void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView&) {
+// Picking pins are confirmed by their own views (confirmPlacePin); any other place's callout
+// body opens its share panel.
+void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     restartTimers();
+    auto& logger = WebLogger::ZuvoLogger();
+    const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
+    if (longPress && mapNavType_ == kModeChoosing) {
+        logger.setPage("6");
+        logger.sendShareLogWithEvent(2401, 0, 0, 0);
+        logger.setPage(std::nullopt);
+    } else {
+        logger.addParam("1", "state");
+        logger.addParam("0", "type");
+        logger.addParam("0", "by");
+        auto f = favouriteOf(placeOf(view));
+        auto& manager = ZVFavouritesManager::sharedInstance();
+        const auto home = manager.homeFavourite(), company = manager.companyFavourite();
+        for (const auto& [applies, detail] :
+             {std::pair{f && home && f->dataId == home->dataId, 0},
+              std::pair{f && company && f->dataId == company->dataId, 1},
+              std::pair{&view == origPointView_.get(), 2},
+              std::pair{&view == destPointView_.get(), 3}})
+            if (applies) logger.sendShareLogWithEventDetail(2401, 0, 0, 0, detail);
+    }
+    if (auto* bubble = dynamic_cast<ZVAnnotationView*>(&view))
+        bubble->topAccessoryView()->setHighlighted(false);
+    showShareViewForCallout(view);
 }
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
@@ -129,6 +153,7 @@ void ZVRouteViewController::annotationViewRightAccessoryControllTapped(QMAnnotat
     ZuvoPreference::sharedInstance().addKeywordToHistory(poi);
     mapNavType_ = kModeRoutes;
     endFuzzyWords_.clear();
+    if (navFav_) navFav_->cancelRequest();
     for (const auto& s : routesSummaryArray_)
         if (!routesArray_.count(s->routeId) && driveInfoViewController_)
             driveInfoViewController_->removeLoadingForRoute(s->routeId);

@@ -13,6 +13,7 @@
 #include "app/Route/ZVColorfulLabel.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMMapViewInternal.h"
@@ -210,15 +211,27 @@ void ZVRouteViewController::showRouteInfo(bool firstShow) {
     if (poiMoveView_ && poiMoveView_->superview()) {
         poiMoveView_->removeFromSuperview();
     }
+    // The share panels leave the bottom of the screen to the details panel.
+    if (routeShareShown()) shareViewController().removeShareViewAnimated(true);
+    if (sharedView_ && sharedView_->superview() == view().get()) {
+        sharedView_->scrollDownFromView(*view());
+        if (mapView_) mapView_->dismissCalloutAfterTap = true;
+    }
+    sharedView_.reset();
+    const auto params = panelParams();
+    driveInfoViewController().showRouteSummaryInfo(routesSummaryArray_, routeInfo_, &params,
+                                                   view().get(), true, firstShow);
+    startRefreshRouteTimer();
+}
+
+ZVDriveInfoViewController::Params ZVRouteViewController::panelParams() const {
     ZVDriveInfoViewController::Params params;
     for (const char* key : {kNavMapRouteParamStartName, kNavMapRouteParamEndName}) {
         auto it = routeParams_.find(key);
         if (it == routeParams_.end()) continue;
         if (const auto* s = std::any_cast<std::string>(&it->second)) params.emplace_back(key, *s);
     }
-    driveInfoViewController().showRouteSummaryInfo(routesSummaryArray_, routeInfo_, &params,
-                                                   view().get(), true, firstShow);
-    startRefreshRouteTimer();
+    return params;
 }
 
 // ---- showing part of a route ----

@@ -5,6 +5,7 @@
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
+#include "Common/Model/QMMarkedPlace.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
@@ -18,8 +19,10 @@
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVDriveNavigationInfoTool.h"
+#include "app/Route/ZVRouteErrors.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
@@ -52,6 +55,20 @@ std::optional<PickedPlace> pickedPlace(const ns::Archivable* place) {
     if (auto* p = dynamic_cast<const Poi*>(place))
         return PickedPlace{{}, p->name, p->address, p->coord};
     return std::nullopt;
+}
+
+// A callout's place as the share panel asks its questions of it: by its own class.
+std::any sharablePlace(const std::any& data) {
+    if (const auto* f = std::any_cast<std::shared_ptr<ZVFavourite>>(&data); f && *f) return *f;
+    if (const auto* p = std::any_cast<std::shared_ptr<ZVPoi>>(&data); p && *p) return *p;
+    const auto* held = std::any_cast<ZVRouteViewController::Place>(&data);
+    if (!held || !*held) return {};
+    const auto& place = *held;
+    if (auto f = std::dynamic_pointer_cast<PoiFeature>(place)) return f;
+    if (auto d = std::dynamic_pointer_cast<QueryRecommendDetail>(place)) return d;
+    if (auto m = std::dynamic_pointer_cast<QMMarkedPlace>(place)) return m;
+    if (auto p = std::dynamic_pointer_cast<ZVPoi>(place)) return p;
+    return {};
 }
 
 std::shared_ptr<ZVFavourite> rowOf(const std::any& data) {
@@ -284,30 +301,105 @@ void ZVRouteViewController::delayFlipPage() {
 
 // ---- sharing ----
 
+ZVShareViewController& ZVRouteViewController::shareViewController() {
+    if (!shareViewController_) shareViewController_ = std::make_shared<ZVShareViewController>();
+    return *shareViewController_;
+}
+
+bool ZVRouteViewController::routeShareShown() const {
+    return shareViewController_ && shareViewController_->isShown();
+}
+
 void ZVRouteViewController::shareButtonClicked() {
     if (!routeInfo_) return;
     const DriveNavigationInfo& r = *routeInfo_;
-    const auto& env = ZVRouteScreenEnvironment::current();
-    if (!env.showRouteShare) return;
-    ZVRouteScreenEnvironment::RouteShare share;
-    share.start = r.start;
-    share.end = r.end;
-    share.distance = float(r.distance);
-    share.charge = float(r.charge);
-    share.timeInfo = ZVDriveNavigationInfoTool::costTimeFromDriveNavigationInfo(r);
-    share.url = shareURL();
-    share.json = r.jsonResponse.toStyledString();
-    share.fromUrl = fromUrl();
-    env.showRouteShare(share);
+    const std::string title = ZVShareViewController::titleWithStart(r.start, r.end);
+    const std::string content = ZVShareViewController::contentWithStart(
+        r.start, r.end, float(r.distance), float(r.charge),
+        ZVDriveNavigationInfoTool::costTimeFromDriveNavigationInfo(r));
+    shareViewController().showShareViewInParentViewController(
+        self(), title, content, shareURL(), r.jsonResponse.toStyledString(), fromUrl(), true);
+}
+
+std::shared_ptr<ZVSharedView> ZVRouteViewController::createShareViewForQMAnnotaitonView(
+    QMAnnotationView& view) {
+    std::weak_ptr<ui::ViewController> screen = self();
+    std::shared_ptr<ZVSharedView> panel;
+    if (auto place = sharablePlace(view.data); place.has_value())
+        panel = ZVSharedView::initWithPoi(place, screen);
+    else if (auto at = view.mapPoint())
+        panel = ZVSharedView::initWithAnnotation(view.title(), view.subtitle(),
+                                                 NVMCoordinateForMapPoint(*at), screen);
+    else
+        panel = ZVSharedView::initWithlocationAndViewController(screen);
+    panel->setDelegate(std::dynamic_pointer_cast<ZVSharedViewDelegate>(self()));
+    return panel;
+}
+
+void ZVRouteViewController::showShareViewForCallout(QMAnnotationView& callout) {
+    if (sharedView_ && sharedView_->superview() == view().get() &&
+        sharedViewOwner_.lock().get() == &callout)
+        return;
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    std::weak_ptr<QMAnnotationView> pin =
+        std::static_pointer_cast<QMAnnotationView>(callout.shared_from_this());
+    auto bringUp = [weak, pin] {
+        auto s = weak.lock();
+        auto v = pin.lock();
+        if (!s || !v) return;
+        s->sharedView_ = s->createShareViewForQMAnnotaitonView(*v);
+        s->sharedViewOwner_ = v;
+        s->sharedView_->scrollUpToView(*s->view());
+        // Taps on the map now take the panel down instead of the callout.
+        if (s->mapView_) s->mapView_->dismissCalloutAfterTap = false;
+    };
+    if (sharedView_ && sharedView_->superview() == view().get()) {
+        auto old = sharedView_;
+        if (mapView_) mapView_->dismissCalloutAfterTap = true;
+        return old->scrollDownFromView(*view(), bringUp);
+    }
+    if (mapNavType_ == kModeChoosing && poiMoveView_ && poiMoveView_->superview() == view().get())
+        return poiMoveView_->moveDownInView(*view(), true, bringUp);
+    if (mapNavType_ == kModeRoutes && driveInfoViewController_ &&
+        driveInfoViewController_->isShown()) {
+        removeRefreshRouteTimer();
+        return driveInfoViewController_->removeSummaryViewAnimated(true, bringUp);
+    }
+    if (routeShareShown()) return shareViewController().removeShareViewAnimated(true, bringUp);
+    bringUp();
 }
 
 // ---- a saved favourite route ----
 
+void ZVRouteViewController::queryTrafficFromFavStart(const CoordPtr& start, const CoordPtr& end,
+                                                     const std::string& routeId,
+                                                     bool isSavedInServer,
+                                                     const std::optional<std::string>& cloudId,
+                                                     int tactic) {
+    if (navFav_) navFav_->cancelRequest();
+    navFav_ = std::make_shared<ZVNavFromFav>();
+    navFav_->setDelegate(std::dynamic_pointer_cast<ZVNavFromFavDelegate>(self()));
+    favRouteId_ = routeId;
+    isFavRoute_ = isSavedInServer;
+    originCoord_ = start;
+    destCoord_ = end;
+    const auto fix = ZVRouteScreenEnvironment::current().userFix
+                         ? ZVRouteScreenEnvironment::current().userFix()
+                         : std::nullopt;
+    navFav_->getRouteFromFavStart(start ? *start : Coord(0, 0), end ? *end : Coord(0, 0), routeId,
+                                  isSavedInServer, cloudId.value_or(""), tactic,
+                                  fix ? fix->accuracy : 0);
+}
+
 void ZVRouteViewController::completeWithFavTraffic(const DriveNavigationTrafficSegments& traffic,
                                                    const DriveNavigationInfoPtr& route, bool,
-                                                   const std::string&, ZVRouteSearcher& searcher) {
+                                                   const std::string& routeId,
+                                                   ZVRouteSearcher& searcher) {
     if (!route) return failedNavFav(0);
     routeError_ = 0;
+    favStartPlain_ = false;
+    // A route matched by its cloud id is known by that id from now on.
+    if (!routeId.empty()) favRouteId_ = routeId;
     ZVActivityLoadingView::hideFromView(view().get());
     hideLoadingView();
     auto summary = std::make_shared<ZVRouteSummaryInfo>();
@@ -328,6 +420,7 @@ void ZVRouteViewController::completeWithFavTraffic(const DriveNavigationTrafficS
     selectRouteIndex_ = 0;
     if (dynamic_cast<ZVHomePageRouteSearcher*>(&searcher)) {
         navEngine_ = searcher.naviEngine();
+        naviCtrl_ = navEngine_ ? navEngine_->naviCtrl() : nullptr;
         navEngineArray_ = {{route->routeId, navEngine_}};
     }
     hideDriveRouteOverlayView();
@@ -359,7 +452,18 @@ void ZVRouteViewController::completeWithFavTraffic(const DriveNavigationTrafficS
 
 void ZVRouteViewController::failedNavFav(int code) {
     routeError_ = code;
-    if (!startNavFlag_) toast("加载路况失败", 3);
+    if (!startNavFlag_) return toast("加载路况失败", 3);
+    // A start falls back once to a plain route from here; when that fails as well the start
+    // ends, or it would ask again for ever.
+    const auto fix = usableFix();
+    if (favStartPlain_ || !fix || !navFav_) {
+        favStartPlain_ = false;
+        startNavFlag_ = false;
+        hideLoadingView();
+        return toast(fix ? ZVRouteErrorText(code) : kNoPosition, 3);
+    }
+    favStartPlain_ = true;
+    navFav_->requestNewRoute(Coord(fix->mapPoint.x, fix->mapPoint.y), fix->accuracy);
 }
 
 // ---- naming and saving favourites ----

@@ -5,6 +5,7 @@
 #include <json/reader.h>
 
 #include "Common/Log/WebLogger.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVAlertView.h"
@@ -44,6 +45,25 @@ void ZVRouteViewController::startNavigation() {
     if (!routeInfo_ || routeInfo_->distance <= kStartMinMetres) {
         toast(kTooNearText, 3);
         startNavFlag_ = false;
+        return;
+    }
+    // A saved route is asked for again from here; its answer restarts the start.
+    if (isFavRoute_ && navFav_) {
+        const auto fix = usableFix();
+        if (!fix) {
+            toast(kNoPosition, 3);
+            startNavFlag_ = false;
+            return;
+        }
+        navFav_->setDelegate(std::dynamic_pointer_cast<ZVNavFromFavDelegate>(self()));
+        const Coord here(fix->mapPoint.x, fix->mapPoint.y);
+        // After a failed request, or without a route id to ask by, a plain route is planned.
+        favStartPlain_ = routeError_ != 0 || navFav_->routeId().empty();
+        showLoadingView();
+        if (favStartPlain_)
+            navFav_->requestNewRoute(here, fix->accuracy);
+        else
+            navFav_->requestNewFavRoute(here, fix->accuracy);
         return;
     }
     Engine engine;
@@ -87,7 +107,8 @@ void ZVRouteViewController::startNavigation() {
     nav->driveRouteOverlayView = driveRouteOverlayView_;
     nav->originPointView = origPointView_;
     nav->destPointView = destPointView_;
-    nav->isFavRoute = false;
+    nav->isFavRoute = isFavRoute_;
+    nav->favRouteId = favRouteId_;
     nav->nextUpdateRouteTrafficTime = nextUpdateRouteTrafficTime_;
     hadStartNav_ = true;
 }
@@ -161,6 +182,7 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
 
 void ZVRouteViewController::entryExitView() {
     mapNavType_ = kModeRoutes;
+    ZVFavoriteMap::sharedInstance().validNavFavoriteViews();
     for (const auto& pin : {origPointView_, destPointView_})
         if (pin) addCollectionAndNavButtons(*pin);
     if (destPointView_ && destinationIsHomeOrCompany())
@@ -290,6 +312,7 @@ void ZVRouteViewController::navigationBack() {
     if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(nullptr);
     removeRefreshRouteTimer();
     stopTimer();
+    if (navFav_) navFav_->cancelRequest();
     if (driveInfoViewController_) driveInfoViewController_->setDelegate(nullptr);
     if (longPressCallout_) {
         longPressCallout_->setDelegate(nullptr);

@@ -5,6 +5,7 @@
 #include "Common/Model/QMMarkedPlace.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapPoiAnnotation.h"
@@ -55,6 +56,17 @@ void ZVRouteViewController::onLongPress(NVMMapPoint p) {
 void ZVRouteViewController::onSingleTap() {
     showControlView();
     logWithPage(pageForMode(), {{"action", "5"}}, 301);
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    // The route summary comes back where a share panel was, unless the trip summary is up.
+    auto summaryBack = [weak] {
+        auto s = weak.lock();
+        if (!s || !s->routeInfo_ || (s->summarizeView_ && s->summarizeView_->superview())) return;
+        const auto params = s->panelParams();
+        s->driveInfoViewController().showSummaryViewWithRoute(s->routeInfo_, &params,
+                                                              s->view().get(), true);
+        s->startRefreshRouteTimer();
+    };
+    if (routeShareShown()) shareViewController().removeShareViewAnimated(true, summaryBack);
     if (driveInfoViewController_) {
         if (auto* panel = routeMoveView();
             panel && panel->frame().height > panel->minHeight() + 0.001) {
@@ -62,6 +74,17 @@ void ZVRouteViewController::onSingleTap() {
             driveInfoViewController_->shrinkToMinHeightAnimated(true);
             dragEndedWithHeightDelta(panel->minHeight() - former);
         }
+    }
+    if (sharedView_ && sharedView_->superview() == view().get()) {
+        auto panel = std::move(sharedView_);
+        panel->scrollDownFromView(*view(), [weak, summaryBack] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (s->mapView_) s->mapView_->dismissCalloutAfterTap = true;
+            if (s->mapNavType_ == kModeRoutes) summaryBack();
+            if (s->mapNavType_ == kModeChoosing && s->poiMoveView_)
+                s->poiMoveView_->moveUpInView(*s->view(), nullptr, true, {});
+        });
     }
     if (mapNavType_ == kModeChoosing && poiMoveView_ && poiMoveView_->superview())
         poiMoveView_->moveDownInView(*view(), poiMoveView_->minHeight(), true, {});

@@ -11,6 +11,7 @@
 #include "app/Route/ZVRouteErrors.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
@@ -125,6 +126,12 @@ void ZVRouteViewController::showCandidates(const std::vector<QueryRecommendDetai
     if (driveInfoViewController_ && driveInfoViewController_->isShown()) {
         removeRefreshRouteTimer();
         driveInfoViewController_->removeSummaryViewAnimated(true, moveUp);
+    } else if (routeShareShown()) {
+        shareViewController().removeShareViewAnimated(true, moveUp);
+    } else if (sharedView_ && sharedView_->superview() == view().get()) {
+        auto panel = std::move(sharedView_);
+        if (mapView_) mapView_->dismissCalloutAfterTap = true;
+        panel->scrollDownFromView(*view(), moveUp);
     } else {
         moveUp();
     }

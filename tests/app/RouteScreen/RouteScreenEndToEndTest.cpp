@@ -3,6 +3,9 @@
 // chosen route's engine and the screen taken back with the trip reported to the user centre.
 #include <thread>
 
+#include "app/Favourites/Map/ZVFavoriteMap.h"
+#include "app/Favourites/Screen/ZVFavoriteMapLooks.h"
+#include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
@@ -10,7 +13,27 @@ using route_screen_test::RouteScreenTest;
 
 namespace {
 
-class RouteScreenEndToEnd : public RouteScreenTest {};
+// The saved places are pinned on the shared map too, with their callouts' navigate buttons.
+class RouteScreenEndToEnd : public RouteScreenTest {
+  protected:
+    RouteScreenEndToEnd() {
+        ZVFavoriteMapEnvironment e;
+        e.mapView = [this] { return map; };
+        ZVSetFavoriteMapLooks(e);
+        ZVFavoriteMapEnvironment::install(std::move(e));
+        ZVFavoriteMap::sharedInstance().reset();
+    }
+    ~RouteScreenEndToEnd() override {
+        ZVFavoriteMap::sharedInstance().removeAllFavirtes();
+        ZVFavoriteMapEnvironment::install({});
+    }
+    static int navigateButtons() {
+        int n = 0;
+        for (const auto& pin : ZVFavoriteMap::sharedInstance().favoritePois())
+            n += pin->rightCalloutAccessoryView() != nullptr;
+        return n;
+    }
+};
 
 TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
     ASSERT_TRUE(open());
@@ -59,7 +82,21 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
     pump(5);
     EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(), 3u);
 
-    // 4. Start: guidance opens with the selected route, on that route's engine.
+    // Logged in with a token that needs escaping, a saved place is pinned with its navigate
+    // button.
+    ZVAccount account;
+    account.token = "t&k=1 #";
+    ZVAccountCenter::sharedInstance().login(account);
+    pump(0.1);
+    auto saved =
+        std::static_pointer_cast<QueryRecommendDetail>(place(route_screen_test::kFrom, "书店"));
+    ASSERT_TRUE(ZVFavouritesManager::sharedInstance().addFavourite(*ZVFavouriteOf(*saved)));
+    pump(0.1);
+    ASSERT_EQ(ZVFavoriteMap::sharedInstance().favoritePois().size(), 1u);
+    ZVFavoriteMap::sharedInstance().validNavFavoriteViews();
+
+    // 4. Start: guidance opens with the selected route, on that route's engine; the pins'
+    // navigate buttons go while guiding.
     const auto engine = screen->navEngineArray().at(refreshed[1]->routeId);
     screen->startNaviClicked(1);
     screen->startNaviClicked(1);  // a second tap starts nothing more
@@ -69,17 +106,16 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
     EXPECT_EQ(nav->routeInfo, screen->routeInfo());
     EXPECT_EQ(nav->delegate().get(), static_cast<ZVNavViewControllerDelegate*>(screen.get()));
     pump(0.5);
+    EXPECT_EQ(navigateButtons(), 0);
 
     // Guidance ends (as its exit does) after 150 m and two saved minutes, logged in with a
     // token that needs escaping.
-    ZVAccount account;
-    account.token = "t&k=1 #";
-    ZVAccountCenter::sharedInstance().login(account);
     ui::Navigator::shared().rootViewController()->popViewController(false);
     screen->exitNavigationWithRouteInfo(nav->routeInfo, nav->trafficInfo, 150, 120000,
                                         nav->startPoi, false, nav->driveRouteOverlayView,
                                         nav->originPointView, nav->destPointView);
     nav.reset();
+    EXPECT_EQ(navigateButtons(), 1) << "back on the route screen the pins navigate again";
     ASSERT_TRUE(waitFor([&] { return !screen->navRecordRequest(); }));
     ASSERT_FALSE(api.seen("/usercenter/navsync").empty());
     const auto posted = api.seen("/usercenter/navsync").front();

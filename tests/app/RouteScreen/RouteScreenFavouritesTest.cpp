@@ -8,13 +8,17 @@
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Kit/ZVKitHelpers.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
+#include "app/Route/ZVDriveNavigationInfoTool.h"
+#include "app/Share/ZVRouteShare.h"
 #include "platform/gfx/Image.h"
+#include "platform/phone/Composers.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
 using route_screen_test::kFrom;
 using route_screen_test::kTo;
 using route_screen_test::RouteScreenTest;
 constexpr double kX0 = route_screen_test::x0, kY0 = route_screen_test::y0;
+namespace compose = platform::compose;
 
 namespace {
 
@@ -187,45 +191,96 @@ TEST_F(RouteScreenFavourites, ARouteSavedOnTheServerIsStoredWithOrWithoutItsId) 
     }
 }
 
-TEST_F(RouteScreenFavourites, TheSharePresenterGetsTheRouteAndItsLinks) {
-    std::optional<ZVRouteScreenEnvironment::RouteShare> shared;
-    auto environment = ZVRouteScreenEnvironment::current();
-    environment.showRouteShare = [&](const ZVRouteScreenEnvironment::RouteShare& s) { shared = s; };
-    ZVRouteScreenEnvironment::install(environment);
+TEST_F(RouteScreenFavourites, ShareButtonOpensTheRouteSharePanelWithItsShortLink) {
+    api.script("/service/navtinyurlcreate/json", {200, R"({"tinyurl":"r1"})"});
     ASSERT_TRUE(open());
     ASSERT_TRUE(planThree());
+    screen->updateDestName("湖东公园北门停车场");
     screen->shareButtonClicked();
-    ASSERT_TRUE(shared);
+    const auto panel = screen->shareViewController().shareRouteView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->superview(), screen->view().get());
     const auto& r = *screen->routeInfo();
-    EXPECT_EQ(shared->start, r.start);
-    EXPECT_EQ(shared->end, r.end);
-    EXPECT_FLOAT_EQ(shared->distance, float(r.distance));
-    EXPECT_FALSE(shared->timeInfo.empty());
-    EXPECT_EQ(shared->url, screen->shareURL());
-    EXPECT_EQ(shared->fromUrl, screen->fromUrl());
-    EXPECT_FALSE(shared->json.empty());
+    ASSERT_FALSE(r.start.empty());
+    ASSERT_LT(r.start.size(), 7u * 3) << "a short start name stays whole";
+    EXPECT_EQ(panel->title, "诺维路况导航分享：" + r.start + "到湖东公园北...");
+    char km[16];
+    std::snprintf(km, sizeof km, "%.1f", r.distance / 1000.0);
+    const std::string time = ZVDriveNavigationInfoTool::costTimeFromDriveNavigationInfo(r);
+    const std::string toll = r.charge >= 1 ? "收费" + std::to_string(int(r.charge)) + "元，" : "";
+    const std::string before =
+        r.start + "到湖东公园北...，" + km + "公里，预计" + time + "到达，" + toll;
+    EXPECT_EQ(panel->content, before + "__URL__。[诺维路况导航]");
+    EXPECT_EQ(panel->url, screen->shareURL());
+    EXPECT_EQ(panel->fromUrl, screen->fromUrl());
+    EXPECT_EQ(panel->jsonResponse, r.jsonResponse.toStyledString());
 
-    // While a place panel fetches its short link, the loading box is up.
-    screen->ZVSharedViewStartQueryUrl();
+    // The link is fetched on the first use and takes the placeholder's place.
+    panel->onSMSSharedButtonTouched();
+    ASSERT_TRUE(waitFor([] { return compose::test::visibleMessageComposer() != nullptr; }));
+    EXPECT_EQ(compose::test::visibleMessageComposer()->body(),
+              before + api.base() + "/t/r1。[诺维路况导航]");
+    compose::test::finishMessage(compose::Result::kCancelled);
+
+    // A tap on the map takes the panel down and brings the route summary back.
+    screen->mapViewDidDetectTapWithType(*map, 1, {kX0 + 3000, kY0 + 3000});
+    pump(1);
+    EXPECT_FALSE(screen->routeShareShown());
+    EXPECT_TRUE(screen->driveInfoViewController().isShown());
+}
+
+TEST_F(RouteScreenFavourites, ACalloutBodySharesItsPlaceOnceUntilATapTakesThePanelDown) {
+    api.script("/service/tinyurl/json", {200, R"(_({"tinyurl":"abc"}))"});
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    const auto dest = screen->destPointView();
+    ASSERT_TRUE(dest);
+    ASSERT_TRUE(screen->driveInfoViewController().isShown());
+    screen->didSelectAnnotationCallout(*dest);
+    pump(1);
+    const auto panel = screen->sharedView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->superview(), screen->view().get());
+    EXPECT_FALSE(screen->driveInfoViewController().isShown()) << "the details panel made room";
+    EXPECT_FALSE(map->dismissCalloutAfterTap);
+    EXPECT_EQ(panel->longURL(), api.base() + "/#uids=uid-湖东");
+    screen->didSelectAnnotationCallout(*dest);
+    pump(1);
+    EXPECT_EQ(screen->sharedView(), panel) << "the same place keeps its panel";
+
+    // While the short link is fetched the loading box is up.
+    panel->onSMSSharedButtonTouched();
     EXPECT_TRUE(screen->loadingShown());
-    screen->ZVSharedViewFinishQueryUrl(true);
+    ASSERT_TRUE(waitFor([] { return compose::test::visibleMessageComposer() != nullptr; }));
     EXPECT_FALSE(screen->loadingShown());
+    const std::string body = compose::test::visibleMessageComposer()->body();
+    EXPECT_EQ(body.rfind("湖东，", 0), 0u) << body;
+    EXPECT_NE(body.find(api.base() + "/u/abc。[诺维路况导航]"), std::string::npos) << body;
+    compose::test::finishMessage(compose::Result::kCancelled);
+
+    screen->mapViewDidDetectTapWithType(*map, 1, {kX0 + 3000, kY0 + 3000});
+    pump(1);
+    EXPECT_FALSE(screen->sharedView());
+    EXPECT_FALSE(panel->superview());
+    EXPECT_TRUE(map->dismissCalloutAfterTap);
+    EXPECT_TRUE(screen->driveInfoViewController().isShown());
+
+    // Candidates that come while a panel is up take its place.
+    screen->didSelectAnnotationCallout(*dest);
+    pump(1);
+    ASSERT_TRUE(screen->sharedView());
+    screen->ShowRouteFromCurrentPostoDest(
+        {place(kTo, "湖东"), place({kX0 + 4000, kY0 + 5200}, "湖北")}, "湖", {"湖"});
+    pump(1);
+    EXPECT_FALSE(screen->sharedView());
+    EXPECT_TRUE(map->dismissCalloutAfterTap);
+    ASSERT_TRUE(screen->poiMoveView());
+    EXPECT_EQ(screen->poiMoveView()->superview(), screen->view().get());
 }
 
 TEST_F(RouteScreenFavourites, ASavedRouteIsShownAloneWithItsEngineAndAFailureIsSaid) {
-    struct Catch : ZVRouteSearcherDelegate {
-        DriveNavigationInfoPtr route;
-        DriveNavigationTrafficSegments traffic;
-        void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
-                                      const DriveNavigationTrafficSegments& t,
-                                      const ZVRouteSummaries&) override {
-            route = r;
-            traffic = t;
-        }
-        void failWithRouteSearcher(ZVRouteSearcher&) override {}
-    };
     ASSERT_TRUE(open());
-    auto caught = std::make_shared<Catch>();
+    auto caught = std::make_shared<route_screen_test::CaughtRoute>();
     auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
     searcher->setDelegate(caught);
     searcher->searchRouteFromOrigin(kFrom, kTo, 10);

@@ -33,6 +33,7 @@
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
@@ -60,6 +61,19 @@ struct CityRoutes {
     const tools::CityPlaces places;
     tools::CityRouteService routes;
     routefixtures::FakeRouteService service;
+};
+
+// Keeps what a route searcher of the test's own answered.
+struct CaughtRoute : ZVRouteSearcherDelegate {
+    DriveNavigationInfoPtr route;
+    DriveNavigationTrafficSegments traffic;
+    void successWithRouteSearcher(ZVRouteSearcher&, const DriveNavigationInfoPtr& r,
+                                  const DriveNavigationTrafficSegments& t,
+                                  const ZVRouteSummaries&) override {
+        route = r;
+        traffic = t;
+    }
+    void failWithRouteSearcher(ZVRouteSearcher&) override {}
 };
 
 class RouteScreenTest : public ::testing::Test {
@@ -118,6 +132,7 @@ class RouteScreenTest : public ::testing::Test {
         ZVNavEnvironment::install({});
         ZVRouteScreenEnvironment::install({});
         ZVRouteSearcher::setEnvironment({});
+        platform::compose::test::reset();
     }
 
     void installEnvironment() {
