@@ -14,6 +14,7 @@
 #include "platform/ns/Text.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -268,6 +269,9 @@ void ZVRouteAddressShareViewController::loadView() {
     textView_ = std::make_shared<ui::TextView>(ui::Rect{14, 16, 288, 107});
     textView_->setFont(sheet->smallTextFont());
     textView_->setBackgroundColor(ui::Color::hex(0xFFFFFF));
+    textView_->layer().setCornerRadius(10);
+    textView_->showsHorizontalScrollIndicator = false;
+    textView_->enablesReturnKeyAutomatically = true;
     textView_->setEditable(true);
     textView_->setText(shareInfo_);
     view()->addSubview(textView_);
@@ -285,6 +289,7 @@ void ZVRouteAddressShareViewController::viewDidLoad() {
     send_->setTitleColor(ui::Color::hex(0xFFFFFF), ui::control::kNormal);
     send_->titleLabel().setFont(ZVStyleSheet::globalSheet()->smallTextFont());
     send_->setFrame({8, 8, 50, 29});
+    send_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth);
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(send_));
     textView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(
         std::static_pointer_cast<ZVRouteAddressShareViewController>(shared_from_this())));
@@ -301,6 +306,10 @@ void ZVRouteAddressShareViewController::didChange(ui::TextView& view) {
     shareInfo_ = view.text();
     const bool blank = view.text().find_first_not_of(' ') == std::string::npos;
     send_->setEnabled(!blank);
+}
+
+void ZVRouteAddressShareViewController::touchesBegan(const ui::Touches&) {
+    if (textView_ && textView_->isEditing()) textView_->resignFirstResponder();
 }
 
 void ZVRouteAddressShareViewController::share() {

@@ -95,6 +95,8 @@ class ZVRouteAddressShareViewController : public ZVBaseViewController,
     bool shouldChangeText(ui::TextView&, size_t location, size_t length,
                           const std::string& replacement) override;
     void didChange(ui::TextView&) override;
+    // A touch beside the editor puts the keyboard away.
+    void touchesBegan(const ui::Touches& touches) override;
 
   private:
     std::string url_;

@@ -15,6 +15,7 @@
 #include "app/Share/ZVTrafficTips.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Share/ShareFixture.h"
 
@@ -467,6 +468,43 @@ TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
     EXPECT_NE(posted.find("现在回家" + emoji), std::string::npos) << posted;
 }
 
+TEST_F(SharingEndToEnd, EditingScreenStaysWithItsTextOnAFailure) {
+    logIn(kZVShareSinaWeibo);
+    ui::URLAction open;
+    open.path = "Zuvo://routeAddressShare";
+    open.query["share info"] = std::string("A到B");
+    open.query["share bind"] = int(kZVShareSinaWeibo);
+    auto screen = std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
+        ui::Navigator::shared().open(open));
+    ASSERT_TRUE(screen);
+    runFor(1);
+    auto& editor = *screen->textView();
+    EXPECT_TRUE(editor.isEditing());  // the keyboard comes up at once
+
+    // Blank text cannot be sent, and the return key does nothing without text.
+    ui::test::pressDelete(3);
+    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    ui::test::pressReturn();
+    EXPECT_EQ(editor.text(), "");
+    ui::test::type("  ");
+    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    ui::test::type("路况");
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+
+    // A touch on the screen beside the editor puts the keyboard away.
+    screen->view()->touchesBegan({});
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+
+    script(Service::kSinaWeibo, "sendRequest", R"({"error_code": 20019, "error": "repeated"})");
+    screen->share();
+    ASSERT_TRUE(runUntil([&] { return !toastText().empty(); }));
+    EXPECT_EQ(toastText(), "不能重复分享哦");
+    EXPECT_EQ(top(), screen.get());
+    EXPECT_EQ(editor.text(), "  路况");
+    EXPECT_TRUE(centre().isAuthorized(kZVShareSinaWeibo));
+}
+
 // ---- the traffic share picture ----
 
 ZVTrafficSpans spans(std::initializer_list<std::pair<int, double>> list) {
@@ -581,6 +619,37 @@ TEST_F(SharingEndToEnd, BackDuringThePictureUploadCancelsItAndStays) {
     api.release();
     runFor(1);
     EXPECT_TRUE(calls(Service::kWeChat, "sendRequest").empty());
+}
+
+TEST_F(SharingEndToEnd, TrafficEditorSlidesTheScreenWithTheKeyboard) {
+    ui::URLAction open;
+    open.path = "Zuvo://trafficShare";
+    open.query["traffic info"] = spans({{1, 1000}});
+    open.query["route info"] = std::make_shared<DriveNavigationInfo>();
+    open.query["destination"] = std::string("回家");
+    auto screen =
+        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    ASSERT_TRUE(screen);
+    runFor(1);
+    auto& view = *screen->view();
+    const double rest = view.frame().y, k = ui::Keyboard::kHeight;
+    // Where the screen is drawn (its model, then its presentation) along each slide.
+    struct Step {
+        double after, model, drawn;
+    };
+    const auto follow = [&](std::initializer_list<Step> steps) {
+        for (const auto& s : steps) {
+            ns::ManualClock::advance(s.after);
+            EXPECT_DOUBLE_EQ(view.frame().y, s.model) << s.after;
+            EXPECT_NEAR(view.layer().presentation().frame().y, s.drawn, 1) << s.after;
+        }
+    };
+    screen->bindView()->editor()->becomeFirstResponder();
+    follow({{0, rest - k, rest}, {0.15, rest - k, rest - k / 2}, {0.2, rest - k, rest - k}});
+    // A touch on the panel beside the editor ends editing and slides the screen back.
+    screen->bindView()->touchesBegan({});
+    EXPECT_FALSE(screen->bindView()->editor()->isEditing());
+    follow({{0, rest, rest - k}, {0.15, rest, rest - k / 2}, {0.2, rest, rest}});
 }
 
 // ---- tips ----
