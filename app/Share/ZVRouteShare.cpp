@@ -13,6 +13,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
@@ -91,11 +92,18 @@ void ZVShareViewController::showShareViewInParentViewController(
     panel->fromUrl = fromUrl;
     view.addSubview(panel);
     shareRouteView_ = panel;
-    if (!animated) return;
-    // Rises from below its place.
-    const ui::Rect to = panel->frame();
-    panel->setFrame({to.x, to.y + h, to.width, to.height});
-    ui::View::animate(kRiseSeconds, [panel, to] { panel->setFrame(to); });
+    if (animated) panel->layer().add(riseUpAnimationWithHeight(h), "riseUp");
+}
+
+std::shared_ptr<ui::KeyframeAnimation> ZVShareViewController::riseUpAnimationWithHeight(
+    float height) {
+    auto rise = ui::KeyframeAnimation::make("transform");
+    rise->keyValues = {ui::Transform3D::translation(0, height, 0), ui::Transform3D::identity()};
+    rise->keyTimes = {0, 1};
+    rise->fillMode = ui::FillMode::kBoth;
+    rise->removedOnCompletion = false;
+    rise->duration = kRiseSeconds;
+    return rise;
 }
 
 void ZVShareViewController::removeShareViewAnimated(bool animated,

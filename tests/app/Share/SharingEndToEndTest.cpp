@@ -432,6 +432,18 @@ TEST_F(SharingEndToEnd, RoutePanelSwapsThePlaceholderOnceForAllTargets) {
               "A到B");
     presenter.removeShareViewAnimated(false, {});
     EXPECT_FALSE(presenter.isShown());
+
+    // Shown animated, the panel is in its place at once and drawn rising from below it.
+    presenter.showShareViewInParentViewController(root, "标题", "A到B", "u", "{}", "f", true);
+    const auto& risen = *presenter.shareRouteView();
+    const double place = root->view()->bounds().height - ZVSharedView::kHeight;
+    EXPECT_DOUBLE_EQ(risen.frame().y, place);
+    for (const auto& [after, drawn] : {std::pair{0.0, place + ZVSharedView::kHeight},
+                                       {0.1, place + ZVSharedView::kHeight / 2},
+                                       {0.15, place}}) {
+        ns::ManualClock::advance(after);
+        EXPECT_NEAR(risen.layer().presentation().frame().y, drawn, 1) << after;
+    }
 }
 
 TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
