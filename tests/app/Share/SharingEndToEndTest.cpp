@@ -446,14 +446,19 @@ TEST_F(SharingEndToEnd, RoutePanelSwapsThePlaceholderOnceForAllTargets) {
     }
 }
 
-TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
-    logIn(kZVShareSinaWeibo);
+// The editing screen with `text` for Sina Weibo.
+std::shared_ptr<ZVRouteAddressShareViewController> openEditingScreen(const std::string& text) {
     ui::URLAction open;
     open.path = "Zuvo://routeAddressShare";
-    open.query["share info"] = std::string("路况");
+    open.query["share info"] = text;
     open.query["share bind"] = int(kZVShareSinaWeibo);
-    auto screen = std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
+    return std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
         ui::Navigator::shared().open(open));
+}
+
+TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
+    logIn(kZVShareSinaWeibo);
+    auto screen = openEditingScreen("路况");
     ASSERT_TRUE(screen);
     auto& editor = *screen->textView();
     struct Case {
@@ -482,12 +487,7 @@ TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
 
 TEST_F(SharingEndToEnd, EditingScreenStaysWithItsTextOnAFailure) {
     logIn(kZVShareSinaWeibo);
-    ui::URLAction open;
-    open.path = "Zuvo://routeAddressShare";
-    open.query["share info"] = std::string("A到B");
-    open.query["share bind"] = int(kZVShareSinaWeibo);
-    auto screen = std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
-        ui::Navigator::shared().open(open));
+    auto screen = openEditingScreen("A到B");
     ASSERT_TRUE(screen);
     runFor(1);
     auto& editor = *screen->textView();
@@ -577,14 +577,20 @@ TEST_F(SharingEndToEnd, PictureShowsVerdictStarsAndAnEmptyBarForNoLength) {
 
 // ---- the traffic share screen ----
 
-TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic) {
+// The traffic share screen for a route of `traffic` to `destination`.
+std::shared_ptr<ZVTrafficShareViewController> openTrafficScreen(const ZVTrafficSpans& traffic,
+                                                                const std::string& destination) {
     ui::URLAction open;
     open.path = "Zuvo://trafficShare";
-    open.query["traffic info"] = spans({{3, 900}, {2, 300}, {0, 9000}});
+    open.query["traffic info"] = traffic;
     open.query["route info"] = std::make_shared<DriveNavigationInfo>();
-    open.query["destination"] = std::string("回家");
-    auto screen =
-        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    open.query["destination"] = destination;
+    return std::dynamic_pointer_cast<ZVTrafficShareViewController>(
+        ui::Navigator::shared().open(open));
+}
+
+TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic) {
+    auto screen = openTrafficScreen(spans({{3, 900}, {2, 300}, {0, 9000}}), "回家");
     ASSERT_TRUE(screen);
     auto panel = screen->bindView();
     EXPECT_EQ(panel->editor()->text(), "现在回家路况较好哦！");
@@ -611,13 +617,7 @@ TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic)
 
 TEST_F(SharingEndToEnd, BackDuringThePictureUploadCancelsItAndStays) {
     api.script(tools::ImageStore::kPath, {200, "[]", "application/json", true});
-    ui::URLAction open;
-    open.path = "Zuvo://trafficShare";
-    open.query["traffic info"] = spans({{1, 1000}});
-    open.query["route info"] = std::make_shared<DriveNavigationInfo>();
-    open.query["destination"] = std::string("去公司");
-    auto screen =
-        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    auto screen = openTrafficScreen(spans({{1, 1000}}), "去公司");
     ASSERT_TRUE(screen);
     runFor(1);
     screen->bindView()->bindSingleThirdAccount(3);
@@ -634,13 +634,7 @@ TEST_F(SharingEndToEnd, BackDuringThePictureUploadCancelsItAndStays) {
 }
 
 TEST_F(SharingEndToEnd, TrafficEditorSlidesTheScreenWithTheKeyboard) {
-    ui::URLAction open;
-    open.path = "Zuvo://trafficShare";
-    open.query["traffic info"] = spans({{1, 1000}});
-    open.query["route info"] = std::make_shared<DriveNavigationInfo>();
-    open.query["destination"] = std::string("回家");
-    auto screen =
-        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    auto screen = openTrafficScreen(spans({{1, 1000}}), "回家");
     ASSERT_TRUE(screen);
     runFor(1);
     auto& view = *screen->view();
