@@ -3,8 +3,11 @@
 // the route share panel with it.
 #include <any>
 
+#include "Common/Model/Poi.h"
+#include "Common/Model/QMMarkedPlace.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Queries/PoiFeature.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVRouteShare.h"
 #include "app/Share/ZVSharedView.h"
@@ -14,12 +17,15 @@
 
 namespace {
 
-// The place behind a pin as the share panel reads places: the record it stands for. A
+// The place behind a pin as the share panel reads places: the place as its own class. A
 // favourite's payload shares as its favourite record, as the favourites screen shares it.
 std::any shareablePlace(const std::any& data) {
     const auto* place = std::any_cast<ZVPlace>(&data);
     if (!place || !*place) return {};
     if (auto p = std::dynamic_pointer_cast<ZVPoi>(*place)) return p;
+    if (auto p = std::dynamic_pointer_cast<PoiFeature>(*place)) return p;
+    if (auto p = std::dynamic_pointer_cast<QueryRecommendDetail>(*place)) return p;
+    if (auto p = std::dynamic_pointer_cast<QMMarkedPlace>(*place)) return p;
     if (auto p = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(*place)) return p;
     if (auto p = std::dynamic_pointer_cast<ZVFavouritePoi>(*place)) return p->favourite();
     if (auto p = std::dynamic_pointer_cast<ZVFavouriteMarker>(*place)) return p->favourite();

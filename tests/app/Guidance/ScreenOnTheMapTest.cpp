@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Common/Model/QMMarkedPlace.h"
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Guidance/ZVTrafficBarView.h"
 #include "app/Kit/ZVSlideControl.h"
@@ -259,4 +260,14 @@ TEST_F(OnTheMap, PinsShareTheirPlaceOnePanelAtATimeAndATapTakesEveryPanelAway) {
     EXPECT_EQ(presenter.shareRouteView(), nullptr);
     EXPECT_EQ(nav->sharedView(), nullptr);
     EXPECT_TRUE(map->dismissCalloutAfterTap);
+
+    // A place marked on the map shares under its name alone, as it has no address.
+    auto marked = std::make_shared<QMMarkedPlace>();
+    marked->setCaption(std::string("标记点"));
+    marked->coordinate = std::make_shared<Coord>(500, 600);
+    nav->destPoi = marked;
+    nav->drawWayPoints();
+    nav->didSelectAnnotationCallout(*nav->destPointView);
+    ASSERT_NE(nav->sharedView(), nullptr);
+    EXPECT_EQ(nav->sharedView()->shareContent(), "标记点，");
 }
