@@ -53,6 +53,8 @@ class ZVRouteOverlayView;
 class ZVActivityLoadingView;
 class ZVToastView;
 class ZVTrafficBarView;
+class ZVShareViewController;
+class ZVSharedView;
 class QMTrafficLogger;
 class QMNavigationLogger;
 namespace ns {
@@ -262,6 +264,14 @@ class ZVNavViewController : public ZVBaseViewController,
     // The favourite star of a pin's callout: only a favourite record is saved or removed.
     void annotationViewLeftAccessoryControllTapped(QMAnnotationView& view, ui::View&) override;
 
+    // ---- sharing ----
+    // The route share presenter: a single tap on the map takes its panel away.
+    ZVShareViewController& shareViewController();
+    // The share button of a pin's callout slides up the share panel of the pin's place; a
+    // single tap on the map slides it down again.
+    void didSelectAnnotationCallout(QMAnnotationView& view) override;
+    const std::shared_ptr<ZVSharedView>& sharedView() const { return sharedView_; }
+
     // ---- the control columns and the map's buttons ----
     void configControlButtonsView();
     void slideControl(ZVSlideControl& control, ui::Button& button) override;
@@ -432,6 +442,10 @@ class ZVNavViewController : public ZVBaseViewController,
     void layoutTrafficBar(double x, double y, double height);
     void placeToast(bool toLandscape);
     void placeColumns(double y);
+    std::shared_ptr<ZVSharedView> createShareViewForPin(
+        const std::shared_ptr<QMAnnotationView>& pin);
+    void scrollUpSharePanel(const std::shared_ptr<QMAnnotationView>& pin);
+    void dropSharePanels();
 
     std::weak_ptr<norvi::map::naviengine::NaviEngine> naviEngine_;
     norvi::map::naviengine::NaviControl_t* naviCtrl_ = nullptr;
@@ -478,6 +492,9 @@ class ZVNavViewController : public ZVBaseViewController,
     std::vector<CameraMark> drawnCameraPointFeatures_;
     bool destinationTakesFavouriteButton_ = false;
     std::shared_ptr<ZVToastView> toastView_;
+    std::shared_ptr<ZVShareViewController> shareViewController_;
+    std::shared_ptr<ZVSharedView> sharedView_;
+    std::shared_ptr<QMAnnotationView> sharePanelPin_;
     std::shared_ptr<ZVNavTrafficRefresh> trafficRefresh_;
     std::shared_ptr<ZVNavBackgroundGuidance> background_;
     // The traffic bar.

@@ -511,6 +511,7 @@ void ZVNavViewController::mapTapped(unsigned type) {
         showControlView();
     }
     logMapAction(logOrientation_, 5);
+    dropSharePanels();
 }
 
 void ZVNavViewController::mapViewDidChangeUserTrackingMode(NVMMapViewInternal&, int) {

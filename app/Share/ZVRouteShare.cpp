@@ -13,7 +13,9 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -90,11 +92,18 @@ void ZVShareViewController::showShareViewInParentViewController(
     panel->fromUrl = fromUrl;
     view.addSubview(panel);
     shareRouteView_ = panel;
-    if (!animated) return;
-    // Rises from below its place.
-    const ui::Rect to = panel->frame();
-    panel->setFrame({to.x, to.y + h, to.width, to.height});
-    ui::View::animate(kRiseSeconds, [panel, to] { panel->setFrame(to); });
+    if (animated) panel->layer().add(riseUpAnimationWithHeight(h), "riseUp");
+}
+
+std::shared_ptr<ui::KeyframeAnimation> ZVShareViewController::riseUpAnimationWithHeight(
+    float height) {
+    auto rise = ui::KeyframeAnimation::make("transform");
+    rise->keyValues = {ui::Transform3D::translation(0, height, 0), ui::Transform3D::identity()};
+    rise->keyTimes = {0, 1};
+    rise->fillMode = ui::FillMode::kBoth;
+    rise->removedOnCompletion = false;
+    rise->duration = kRiseSeconds;
+    return rise;
 }
 
 void ZVShareViewController::removeShareViewAnimated(bool animated,
@@ -268,6 +277,9 @@ void ZVRouteAddressShareViewController::loadView() {
     textView_ = std::make_shared<ui::TextView>(ui::Rect{14, 16, 288, 107});
     textView_->setFont(sheet->smallTextFont());
     textView_->setBackgroundColor(ui::Color::hex(0xFFFFFF));
+    textView_->layer().setCornerRadius(10);
+    textView_->showsHorizontalScrollIndicator = false;
+    textView_->enablesReturnKeyAutomatically = true;
     textView_->setEditable(true);
     textView_->setText(shareInfo_);
     view()->addSubview(textView_);
@@ -285,6 +297,7 @@ void ZVRouteAddressShareViewController::viewDidLoad() {
     send_->setTitleColor(ui::Color::hex(0xFFFFFF), ui::control::kNormal);
     send_->titleLabel().setFont(ZVStyleSheet::globalSheet()->smallTextFont());
     send_->setFrame({8, 8, 50, 29});
+    send_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth);
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(send_));
     textView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(
         std::static_pointer_cast<ZVRouteAddressShareViewController>(shared_from_this())));
@@ -301,6 +314,10 @@ void ZVRouteAddressShareViewController::didChange(ui::TextView& view) {
     shareInfo_ = view.text();
     const bool blank = view.text().find_first_not_of(' ') == std::string::npos;
     send_->setEnabled(!blank);
+}
+
+void ZVRouteAddressShareViewController::touchesBegan(const ui::Touches&) {
+    if (textView_ && textView_->isEditing()) textView_->resignFirstResponder();
 }
 
 void ZVRouteAddressShareViewController::share() {

@@ -11,6 +11,10 @@
 #include "app/Share/ZVSharedView.h"
 #include "platform/ui/TextView.h"
 
+namespace ui {
+class KeyframeAnimation;
+}
+
 // The route share panel: the place panel's look, buttons and picker, with a text that holds
 // "__URL__" until the route's short link has been fetched.
 class ZVShareRouteView : public ZVSharedView, public ZVURLShortenerDelegate {
@@ -52,6 +56,8 @@ class ZVShareViewController {
     static std::string titleWithStart(const std::string& start, const std::string& end);
     // Names of 7 characters or more become their first 5 and "...".
     static std::string cutName(const std::string& name);
+    // The panel's rise from `height` below its place to it.
+    static std::shared_ptr<ui::KeyframeAnimation> riseUpAnimationWithHeight(float height);
 
     // Nothing while a panel is on show; an empty from-URL is refused.
     void showShareViewInParentViewController(const std::shared_ptr<ui::ViewController>& parent,
@@ -95,6 +101,8 @@ class ZVRouteAddressShareViewController : public ZVBaseViewController,
     bool shouldChangeText(ui::TextView&, size_t location, size_t length,
                           const std::string& replacement) override;
     void didChange(ui::TextView&) override;
+    // A touch beside the editor puts the keyboard away.
+    void touchesBegan(const ui::Touches& touches) override;
 
   private:
     std::string url_;

@@ -395,19 +395,27 @@ void ZVTrafficShareBindView::didChange(ui::TextView& view) {
     if (auto d = delegate_.lock()) d->setShareButtonEnable(!blank);
 }
 
+// The screen's view moves to its place at once and is drawn where it was, the drawing then
+// following it there: the editor rises with the keyboard and the picture goes up out of sight.
+void ZVTrafficShareBindView::slideScreen(bool up) {
+    auto* screen = superview();
+    if (!screen) return;
+    const ui::Rect f = screen->frame();
+    if (up && !restY_) restY_ = f.y;
+    const double rest = restY_.value_or(f.y), k = ui::Keyboard::kHeight;
+    if (!up) restY_.reset();
+    screen->setFrame({f.x, up ? rest - k : rest, f.width, f.height});
+    screen->setTransform(ui::AffineTransform::translation(0, up ? k : -k));
+    ui::View::animate(kKeyboardSlideSeconds,
+                      [screen] { screen->setTransform(ui::AffineTransform::identity()); });
+}
+
 void ZVTrafficShareBindView::didBeginEditing(ui::TextView&) {
-    // The screen rises by the keyboard's height, the picture going up out of sight.
-    if (auto* screen = superview()) {
-        const ui::Rect f = screen->frame();
-        screen->setFrame({f.x, -ui::Keyboard::kHeight, f.width, f.height});
-    }
+    slideScreen(true);
 }
 
 void ZVTrafficShareBindView::didEndEditing(ui::TextView&) {
-    if (auto* screen = superview()) {
-        const ui::Rect f = screen->frame();
-        screen->setFrame({f.x, 0, f.width, f.height});
-    }
+    slideScreen(false);
 }
 
 void ZVTrafficShareBindView::touchesBegan(const ui::Touches&) {

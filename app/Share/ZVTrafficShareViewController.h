@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ class ZVTrafficShareBindView : public ui::View,
     static constexpr size_t kMaxLength = 109;
     static constexpr const char* kEmptyShareToast = "填写分享信息，TA人才能看到哦";
     static constexpr const char* kProductPagePath = "/u/lowxp";
+    static constexpr double kKeyboardSlideSeconds = 0.3;
 
     static std::shared_ptr<ZVTrafficShareBindView> make(const ui::Rect& frame);
     explicit ZVTrafficShareBindView(const ui::Rect& frame);
@@ -87,6 +89,8 @@ class ZVTrafficShareBindView : public ui::View,
     void showPicker();
     void hidePicker();
     void logShare(int channel);
+    // Moves the screen's view up by the keyboard's height or back to where it rests.
+    void slideScreen(bool up);
 
     std::weak_ptr<ZVTrafficShareBindViewDelegate> delegate_;
     DriveNavigationInfoPtr routeInfo_;
@@ -95,6 +99,7 @@ class ZVTrafficShareBindView : public ui::View,
     std::shared_ptr<gfx::Image> shareImage_;
     bool imageUploading_ = false;
     int platform_ = 0;
+    std::optional<double> restY_;
     std::vector<std::shared_ptr<ZVShareBindButton>> buttons_;
     std::shared_ptr<ui::ImageView> editorBackground_;
     std::shared_ptr<ui::TextView> editor_;

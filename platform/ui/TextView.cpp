@@ -125,6 +125,7 @@ bool TextView::replace(size_t location, size_t length, std::string replacement) 
 
 void TextView::insertText(const std::string& text) {
     if (!isFirstResponder()) return;
+    if (text == "\n" && enablesReturnKeyAutomatically && text_.empty()) return;
     replace(ns::text::utf16Length(text_), 0, text);
 }
 

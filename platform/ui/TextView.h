@@ -47,6 +47,8 @@ class TextView : public ScrollView {
     // In UTF-16 units; 0 is no limit.
     size_t maxLength() const { return maxLength_; }
     void setMaxLength(size_t units) { maxLength_ = units; }
+    // The return key does nothing while there is no text.
+    bool enablesReturnKeyAutomatically = false;
     void setDelegate(std::weak_ptr<TextViewDelegate> d);
     bool isEditing() const { return isFirstResponder(); }
 

@@ -312,7 +312,8 @@ void ZuvoApp::startGuidedTrip() {
     if (!trip_->start(*delegate_)) trip_.reset();
 }
 
-bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::string* error) {
+bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
+                    const std::vector<ScriptStep>& during, std::string* error) {
     if (position_.kind != ZuvoPosition::kDrive) {
         if (error) *error = "guide needs the drive (--drive)";
         return false;
@@ -385,6 +386,12 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         if (!portraitShot && screen && screen->allDistance() > kScreenShotMetres) {
             portraitShot = true;
             shootPortrait();
+            for (const auto& share : during)
+                if (!shareTraffic(share.text, outDir, error)) {
+                    if (error) *error = ScriptError{share.line, *error}.message();
+                    ZVNavViewController::setPromptHook({});
+                    return false;
+                }
             continue;
         }
         if (portraitShot && !landscapeShot && screen && screen->roadGuideShowing()) {
@@ -734,7 +741,8 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
         return false;
     }
     ns::files::makeDirectories(outDir);
-    for (const auto& step : script.steps) {
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        const auto& step = script.steps[i];
         const auto& n = step.numbers;
         switch (step.kind) {
             case ScriptStep::kWait:
@@ -770,12 +778,19 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
             case ScriptStep::kTilesOff:
                 tiles_->stop();
                 break;
-            case ScriptStep::kGuide:
-                if (!guide(step.text, outDir, error)) {
-                    if (error) *error = ScriptError{step.line, *error}.message();
+            case ScriptStep::kGuide: {
+                // The traffic shares right after the trip are made during its drive.
+                std::vector<ScriptStep> during;
+                while (i + 1 < script.steps.size() &&
+                       script.steps[i + 1].kind == ScriptStep::kShareTraffic)
+                    during.push_back(script.steps[++i]);
+                if (!guide(step.text, outDir, during, error)) {
+                    if (error && error->rfind("script:", 0) != 0)
+                        *error = ScriptError{step.line, *error}.message();
                     return false;
                 }
                 break;
+            }
             case ScriptStep::kSharePlace:
             case ScriptStep::kShareTraffic: {
                 const bool place = step.kind == ScriptStep::kSharePlace;

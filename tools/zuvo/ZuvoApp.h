@@ -101,8 +101,10 @@ class ZuvoApp {
     void background();
     void foreground();
     // The guided trip (see ZuvoGuidedTrip): snapshots `name`-*.png and the prompts' WAVs under
-    // `name`-prompts/ in `outDir`; false with the reason when it does not reach arrival.
-    bool guide(const std::string& name, const std::string& outDir, std::string* error);
+    // `name`-prompts/ in `outDir`; false with the reason when it does not reach arrival. The
+    // traffic shares `during` are made once the drive is under way, from the guidance screen.
+    bool guide(const std::string& name, const std::string& outDir,
+               const std::vector<ScriptStep>& during, std::string* error);
     // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
     bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
     bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);

@@ -68,16 +68,18 @@ bool ZuvoApp::sharePlace(const std::string& name, const std::string& outDir, std
 }
 
 bool ZuvoApp::shareTraffic(const std::string& name, const std::string& outDir, std::string* error) {
+    // Shared while the guidance screen guides: its route, with the traffic it shows now.
     const auto guidance = trip_ ? trip_->screen() : nullptr;
-    if (!guidance || !guidance->routeInfo) {
-        if (error) *error = "share-traffic needs the guided trip's route (after guide)";
+    if (!guidance || !guidance->sessionRunning() || !guidance->routeInfo) {
+        if (error)
+            *error = "share-traffic shares during the guided drive: it comes right after guide";
         return false;
     }
     ui::URLAction open{"Zuvo://trafficShare", {}, true, 0};
     open.query["route info"] = guidance->routeInfo;
     open.query["traffic info"] =
         ZVTrafficSpans(guidance->trafficInfo.begin(), guidance->trafficInfo.end());
-    open.query["destination"] = std::string("去") + guidance->routeInfo->end;
+    open.query["destination"] = std::string("去") + guidance->destName();
     auto screen =
         std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
     if (!screen) {
@@ -93,6 +95,10 @@ bool ZuvoApp::shareTraffic(const std::string& name, const std::string& outDir, s
     }
     screen->navigationBack();
     advance(1);
+    if (ui::Navigator::shared().topViewController() != guidance.get()) {
+        if (error) *error = "the traffic share screen did not go back to guidance";
+        return false;
+    }
     return true;
 }
 

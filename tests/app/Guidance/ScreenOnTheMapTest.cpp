@@ -1,14 +1,19 @@
 // The guidance screen's controls against a live map view: the zoom buttons at the map's ends,
 // the jam notice framing its jam, the locate button's pictures by tracking mode, and the toast
-// when locating fails.
+// when locating fails; the share panels of the pins and of the route, and the tap that takes
+// them away.
 #include <chrono>
 #include <cmath>
 #include <functional>
 
+#include "Common/Model/QMMarkedPlace.h"
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Guidance/ZVTrafficBarView.h"
 #include "app/Kit/ZVSlideControl.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Search/ZVPoi.h"
+#include "app/Share/ZVRouteShare.h"
+#include "app/Share/ZVSharedView.h"
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
@@ -206,4 +211,63 @@ TEST_F(OnTheMap, ATapOnTheJamNoticeWhileFollowingZoomsOutAroundTheVehicle) {
     EXPECT_TRUE(waitFor([&] { return NVMMapRectContainsPoint(map->visiableMapRect(), end); }));
     EXPECT_TRUE(
         NVMMapRectContainsPoint(map->visiableMapRect(), map->userLocation()->locationMapPoint()));
+}
+
+TEST_F(OnTheMap, PinsShareTheirPlaceOnePanelAtATimeAndATapTakesEveryPanelAway) {
+    const auto place = [](const std::string& name, const std::string& address, double x) {
+        auto poi = std::make_shared<ZVPoi>();
+        poi->setName(name);
+        poi->setAddress(address);
+        poi->setCoordinate(std::make_shared<Coord>(x, 600));
+        return poi;
+    };
+    nav->routeInfo = std::make_shared<DriveNavigationInfo>();
+    nav->routeInfo->startCoord = std::make_shared<Coord>(100, 600);
+    nav->routeInfo->endCoord = std::make_shared<Coord>(500, 600);
+    nav->routeInfo->end = "人民公园";
+    nav->startPoi = place("起点", "东街1号", 100);
+    nav->drawWayPoints();  // the destination pin has no place: its title and position share
+    ASSERT_NE(nav->destPointView, nullptr);
+
+    nav->didSelectAnnotationCallout(*nav->originPointView);
+    const auto first = nav->sharedView();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->shareContent(), "起点，东街1号，");
+    EXPECT_EQ(first->superview(), nav->view().get());
+    pump(0.6);
+    EXPECT_FALSE(map->dismissCalloutAfterTap);
+    nav->didSelectAnnotationCallout(*nav->originPointView);  // its own panel is up already
+    EXPECT_EQ(nav->sharedView(), first);
+
+    nav->didSelectAnnotationCallout(*nav->destPointView);
+    pump(1.2);  // the first slides down, then the second up
+    ASSERT_NE(nav->sharedView(), nullptr);
+    EXPECT_NE(nav->sharedView(), first);
+    EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_EQ(nav->sharedView()->shareContent(), "人民公园，");
+
+    auto& presenter = nav->shareViewController();
+    presenter.showShareViewInParentViewController(nav, "诺维路况导航分享：A到B", "A到B，__URL__。",
+                                                  "http://127.0.0.1/r", "{}", "Zuvo://nav", false);
+    ASSERT_TRUE(presenter.isShown());
+    nav->mapTapped(2);  // only a single tap takes them away
+    pump(0.6);
+    EXPECT_TRUE(presenter.isShown());
+    EXPECT_NE(nav->sharedView(), nullptr);
+    nav->mapTapped(1);
+    pump(0.6);
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(presenter.shareRouteView(), nullptr);
+    EXPECT_EQ(nav->sharedView(), nullptr);
+    EXPECT_TRUE(map->dismissCalloutAfterTap);
+
+    // A place marked on the map shares under its name alone, as it has no address.
+    auto marked = std::make_shared<QMMarkedPlace>();
+    marked->setCaption(std::string("标记点"));
+    marked->coordinate = std::make_shared<Coord>(500, 600);
+    nav->destPoi = marked;
+    nav->drawWayPoints();
+    nav->didSelectAnnotationCallout(*nav->destPointView);
+    ASSERT_NE(nav->sharedView(), nullptr);
+    EXPECT_EQ(nav->sharedView()->shareContent(), "标记点，");
 }

@@ -15,6 +15,7 @@
 #include "app/Share/ZVTrafficTips.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Share/ShareFixture.h"
 
@@ -431,16 +432,33 @@ TEST_F(SharingEndToEnd, RoutePanelSwapsThePlaceholderOnceForAllTargets) {
               "A到B");
     presenter.removeShareViewAnimated(false, {});
     EXPECT_FALSE(presenter.isShown());
+
+    // Shown animated, the panel is in its place at once and drawn rising from below it.
+    presenter.showShareViewInParentViewController(root, "标题", "A到B", "u", "{}", "f", true);
+    const auto& risen = *presenter.shareRouteView();
+    const double place = root->view()->bounds().height - ZVSharedView::kHeight;
+    EXPECT_DOUBLE_EQ(risen.frame().y, place);
+    for (const auto& [after, drawn] : {std::pair{0.0, place + ZVSharedView::kHeight},
+                                       {0.1, place + ZVSharedView::kHeight / 2},
+                                       {0.15, place}}) {
+        ns::ManualClock::advance(after);
+        EXPECT_NEAR(risen.layer().presentation().frame().y, drawn, 1) << after;
+    }
+}
+
+// The editing screen with `text` for Sina Weibo.
+std::shared_ptr<ZVRouteAddressShareViewController> openEditingScreen(const std::string& text) {
+    ui::URLAction open;
+    open.path = "Zuvo://routeAddressShare";
+    open.query["share info"] = text;
+    open.query["share bind"] = int(kZVShareSinaWeibo);
+    return std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
+        ui::Navigator::shared().open(open));
 }
 
 TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
     logIn(kZVShareSinaWeibo);
-    ui::URLAction open;
-    open.path = "Zuvo://routeAddressShare";
-    open.query["share info"] = std::string("路况");
-    open.query["share bind"] = int(kZVShareSinaWeibo);
-    auto screen = std::dynamic_pointer_cast<ZVRouteAddressShareViewController>(
-        ui::Navigator::shared().open(open));
+    auto screen = openEditingScreen("路况");
     ASSERT_TRUE(screen);
     auto& editor = *screen->textView();
     struct Case {
@@ -465,6 +483,38 @@ TEST_F(SharingEndToEnd, EditingScreenTakes140CharactersAndPosts) {
     const std::string posted =
         calls(Service::kSinaWeibo, "sendRequest")[0]["params"]["status"].asString();
     EXPECT_NE(posted.find("现在回家" + emoji), std::string::npos) << posted;
+}
+
+TEST_F(SharingEndToEnd, EditingScreenStaysWithItsTextOnAFailure) {
+    logIn(kZVShareSinaWeibo);
+    auto screen = openEditingScreen("A到B");
+    ASSERT_TRUE(screen);
+    runFor(1);
+    auto& editor = *screen->textView();
+    EXPECT_TRUE(editor.isEditing());  // the keyboard comes up at once
+
+    // Blank text cannot be sent, and the return key does nothing without text.
+    ui::test::pressDelete(3);
+    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    ui::test::pressReturn();
+    EXPECT_EQ(editor.text(), "");
+    ui::test::type("  ");
+    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    ui::test::type("路况");
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+
+    // A touch on the screen beside the editor puts the keyboard away.
+    screen->view()->touchesBegan({});
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+
+    script(Service::kSinaWeibo, "sendRequest", R"({"error_code": 20019, "error": "repeated"})");
+    screen->share();
+    ASSERT_TRUE(runUntil([&] { return !toastText().empty(); }));
+    EXPECT_EQ(toastText(), "不能重复分享哦");
+    EXPECT_EQ(top(), screen.get());
+    EXPECT_EQ(editor.text(), "  路况");
+    EXPECT_TRUE(centre().isAuthorized(kZVShareSinaWeibo));
 }
 
 // ---- the traffic share picture ----
@@ -527,14 +577,20 @@ TEST_F(SharingEndToEnd, PictureShowsVerdictStarsAndAnEmptyBarForNoLength) {
 
 // ---- the traffic share screen ----
 
-TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic) {
+// The traffic share screen for a route of `traffic` to `destination`.
+std::shared_ptr<ZVTrafficShareViewController> openTrafficScreen(const ZVTrafficSpans& traffic,
+                                                                const std::string& destination) {
     ui::URLAction open;
     open.path = "Zuvo://trafficShare";
-    open.query["traffic info"] = spans({{3, 900}, {2, 300}, {0, 9000}});
+    open.query["traffic info"] = traffic;
     open.query["route info"] = std::make_shared<DriveNavigationInfo>();
-    open.query["destination"] = std::string("回家");
-    auto screen =
-        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    open.query["destination"] = destination;
+    return std::dynamic_pointer_cast<ZVTrafficShareViewController>(
+        ui::Navigator::shared().open(open));
+}
+
+TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic) {
+    auto screen = openTrafficScreen(spans({{3, 900}, {2, 300}, {0, 9000}}), "回家");
     ASSERT_TRUE(screen);
     auto panel = screen->bindView();
     EXPECT_EQ(panel->editor()->text(), "现在回家路况较好哦！");
@@ -561,13 +617,7 @@ TEST_F(SharingEndToEnd, TrafficScreenBindsQZoneThenUploadsThePictureForItsTopic)
 
 TEST_F(SharingEndToEnd, BackDuringThePictureUploadCancelsItAndStays) {
     api.script(tools::ImageStore::kPath, {200, "[]", "application/json", true});
-    ui::URLAction open;
-    open.path = "Zuvo://trafficShare";
-    open.query["traffic info"] = spans({{1, 1000}});
-    open.query["route info"] = std::make_shared<DriveNavigationInfo>();
-    open.query["destination"] = std::string("去公司");
-    auto screen =
-        std::dynamic_pointer_cast<ZVTrafficShareViewController>(ui::Navigator::shared().open(open));
+    auto screen = openTrafficScreen(spans({{1, 1000}}), "去公司");
     ASSERT_TRUE(screen);
     runFor(1);
     screen->bindView()->bindSingleThirdAccount(3);
@@ -581,6 +631,31 @@ TEST_F(SharingEndToEnd, BackDuringThePictureUploadCancelsItAndStays) {
     api.release();
     runFor(1);
     EXPECT_TRUE(calls(Service::kWeChat, "sendRequest").empty());
+}
+
+TEST_F(SharingEndToEnd, TrafficEditorSlidesTheScreenWithTheKeyboard) {
+    auto screen = openTrafficScreen(spans({{1, 1000}}), "回家");
+    ASSERT_TRUE(screen);
+    runFor(1);
+    auto& view = *screen->view();
+    const double rest = view.frame().y, k = ui::Keyboard::kHeight;
+    // Where the screen is drawn (its model, then its presentation) along each slide.
+    struct Step {
+        double after, model, drawn;
+    };
+    const auto follow = [&](std::initializer_list<Step> steps) {
+        for (const auto& s : steps) {
+            ns::ManualClock::advance(s.after);
+            EXPECT_DOUBLE_EQ(view.frame().y, s.model) << s.after;
+            EXPECT_NEAR(view.layer().presentation().frame().y, s.drawn, 1) << s.after;
+        }
+    };
+    screen->bindView()->editor()->becomeFirstResponder();
+    follow({{0, rest - k, rest}, {0.15, rest - k, rest - k / 2}, {0.2, rest - k, rest - k}});
+    // A touch on the panel beside the editor ends editing and slides the screen back.
+    screen->bindView()->touchesBegan({});
+    EXPECT_FALSE(screen->bindView()->editor()->isEditing());
+    follow({{0, rest, rest - k}, {0.15, rest, rest - k / 2}, {0.2, rest, rest}});
 }
 
 // ---- tips ----
