@@ -84,7 +84,7 @@ std::string ZVRouteSummaryUrl(const DriveNavigationInfo& route, const ZVRoutePag
                "#c=%f,%f,%d&hb=%d,%d&s=m==nav!!fromtype==%s!!totype==%s!!start==%s!!end==%s!!"
                "from==%s!!to==%s!!fromidx==%d!!toidx==%d!!tactic==%d!!mode==%d!!"
                "exactroute==%d",
-               view.centerLatitude, view.centerLongitude, view.level, std::min(view.mapType, 1), 0,
+               view.centerX, view.centerY, view.level, std::min(view.mapType, 1), 0,
                fromType.c_str(), toType.c_str(), route.start.c_str(), route.end.c_str(),
                from.c_str(), to.c_str(), 0, 0, int(route.tactic), 1, 1);
 }

@@ -13,10 +13,10 @@ class QMMarkedPlace;
 class DriveNavigationInfo;
 class BusTransferDetail;
 
-// The map view a route page describes: centre (latitude, longitude), level and map type.
+// The map view a route page describes: centre (map x, map y), level and map type.
 struct ZVRoutePageView {
-    double centerLatitude = 0;
-    double centerLongitude = 0;
+    double centerX = 0;
+    double centerY = 0;
     int level = 0;
     int mapType = 0;
 };

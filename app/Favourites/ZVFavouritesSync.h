@@ -62,11 +62,14 @@ class ZVFavouritesSync : public ZVRequestModelObserver,
     void showPendingChanges(bool prompted);
     // A login or registration happened while the screen existed: the next showing syncs.
     void setLoginInitiative(bool on) { loginInitiative_ = on; }
+    bool loginInitiative() const { return loginInitiative_; }
     // After a name change or the removal of an uploaded favourite, while logged in.
     void localChangeMade();
     // A removed home or company waiting to be uploaded as a deletion.
     void setFavorHome(std::shared_ptr<ZVFavourite> f) { favorHome_ = std::move(f); }
     void setFavorWork(std::shared_ptr<ZVFavourite> f) { favorWork_ = std::move(f); }
+    const std::shared_ptr<ZVFavourite>& favorHome() const { return favorHome_; }
+    const std::shared_ptr<ZVFavourite>& favorWork() const { return favorWork_; }
 
     // The screen's view was built with the favourites side shown.
     void checkUpdateAvailable();

@@ -7,6 +7,7 @@
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Favourites/ZVFavouritesSyncRequests.h"
 #include "app/Queries/DriveNavigationInfo.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Json.h"
 
@@ -49,6 +50,7 @@ void ZVNavFromFav::requestNewRoute(const Coord& start, double gpsRange) {
 }
 
 void ZVNavFromFav::cancelRequest() {
+    ++matchSerial_;
     if (match_) {
         match_->setFinished(nullptr);
         match_->setFailed(nullptr);
@@ -84,19 +86,39 @@ void ZVNavFromFav::sendMatch() {
         match_->setFinished(nullptr);
         match_->setFailed(nullptr);
         match_->cancel();
+        match_.reset();
     }
+    const uint64_t serial = ++matchSerial_;
     const auto account = ZVAccountCenter::sharedInstance().account().value_or(ZVAccount{});
-    match_ = net::Request::create(ZVUserCenterBase() + "/usercenter/bmsync/routematch?token=" +
-                                  favourite_sync::escape(account.token) +
-                                  "&bmid=" + favourite_sync::escape(cloudId_) + "&format=json");
+    const std::string url = ZVUserCenterBase() + "/usercenter/bmsync/routematch?token=" +
+                            favourite_sync::escape(account.token) +
+                            "&bmid=" + favourite_sync::escape(cloudId_) + "&format=json";
     std::weak_ptr<ZVNavFromFav> weak = weak_from_this();
-    match_->setFinished([weak](net::Request& r) {
-        if (auto self = weak.lock()) self->didFinishRequest(r);
+    // Making and starting a request may touch the disk (its cache): not on the main thread.
+    // The main thread sees the request only once it has started, so a cancel never races it.
+    dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, url, serial] {
+        auto request = net::Request::create(url);
+        auto current = [weak, serial]() -> std::shared_ptr<ZVNavFromFav> {
+            auto self = weak.lock();
+            return self && self->matchSerial_ == serial ? self : nullptr;
+        };
+        // Read and written on the main thread only: the answer may come before the hand-over.
+        auto answered = std::make_shared<bool>(false);
+        request->setFinished([current, answered](net::Request& r) {
+            *answered = true;
+            if (auto self = current()) self->didFinishRequest(r);
+        });
+        request->setFailed([current, answered](net::Request&) {
+            *answered = true;
+            if (auto self = current()) self->didFailRequest();
+        });
+        request->start();
+        dispatch::mainQueue().async([current, request, answered] {
+            auto self = current();
+            if (!self) return request->cancel();
+            if (!*answered) self->match_ = request;
+        });
     });
-    match_->setFailed([weak](net::Request&) {
-        if (auto self = weak.lock()) self->didFailRequest();
-    });
-    match_->start();
 }
 
 void ZVNavFromFav::didFinishRequest(net::Request& request) {

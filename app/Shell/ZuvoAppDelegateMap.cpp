@@ -5,6 +5,7 @@
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/Screen/ZVFavoriteMapLooks.h"
+#include "app/Favourites/ZVFavouritesSyncRequests.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/ZVConfigURL.h"
@@ -50,11 +51,23 @@ void installFavoriteMapEnvironment() {
     ZVFavoriteMapEnvironment::install(std::move(e));
 }
 
+// Saved routes going up to the user centre carry a web-map link of what the shared map shows.
+// The upload's body is made on the main thread, where the map may be read.
+void installRoutePageView(std::weak_ptr<NVMMapViewInternal> weak) {
+    favourite_sync::setRoutePageViewProvider([weak] {
+        auto map = weak.lock();
+        if (!map) return ZVRoutePageView{};
+        const NVMMapPoint centre = map->centerCoordinate();
+        return ZVRoutePageView{centre.x, centre.y, map->level(), map->mapType()};
+    });
+}
+
 }  // namespace
 
 const std::shared_ptr<NVMMapViewInternal>& ZuvoAppDelegate::mapView() {
     if (!mapView_) {
         makeMapView();
+        installRoutePageView(mapView_);
         installFavoriteMapEnvironment();
         ZVFavoriteMap::sharedInstance().followMapView();
     }

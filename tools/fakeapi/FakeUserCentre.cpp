@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/ns/Digest.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
 
 namespace tools {
@@ -50,8 +51,13 @@ bool hasParam(const FakeApi::Seen& s, const char* key) {
 
 }  // namespace
 
-FakeUserCentre::FakeUserCentre(FakeApi& api) : api_(api) {
-    api_.setAnswerer([this](const FakeApi::Seen& s) { return answer(s); });
+FakeUserCentre::FakeUserCentre(FakeApi& api, FakeApi::Answerer otherwise)
+    : api_(api), otherwise_(std::move(otherwise)) {
+    api_.setAnswerer([this](const FakeApi::Seen& s) {
+        auto reply = answer(s);
+        if (!reply && otherwise_) return otherwise_(s);
+        return reply;
+    });
 }
 
 FakeUserCentre::~FakeUserCentre() {
@@ -135,6 +141,81 @@ std::string FakeUserCentre::lastReply(const std::string& path) const {
 int FakeUserCentre::rejected() const {
     std::lock_guard lock(mutex_);
     return rejected_;
+}
+
+bool FakeUserCentre::save(const std::string& path) const {
+    Json::Value root(Json::objectValue);
+    std::lock_guard lock(mutex_);
+    root["now"] = Json::Int64(now_);
+    root["tokenSerial"] = Json::Int64(tokenSerial_);
+    Json::Value& accounts = root["accounts"] = Json::Value(Json::arrayValue);
+    for (const auto& a : accounts_) {
+        Json::Value v(Json::objectValue);
+        v["userId"] = a.userId;
+        v["name"] = a.name;
+        v["passwordMd5"] = a.passwordMd5;
+        v["key"] = a.key;
+        v["type"] = a.type;
+        v["nextId"] = Json::Int64(a.nextId);
+        Json::Value& tokens = v["tokens"] = Json::Value(Json::arrayValue);
+        for (const auto& t : a.tokens) tokens.append(t);
+        Json::Value& items = v["items"] = Json::Value(Json::arrayValue);
+        for (const auto& item : a.items) {
+            Json::Value i(Json::objectValue);
+            i["kind"] = item.kind;
+            i["cloudId"] = item.cloudId;
+            i["name"] = item.name;
+            i["version"] = Json::Int64(item.version);
+            i["changed"] = Json::Int64(item.changed);
+            i["deleted"] = item.deleted;
+            i["localKey"] = item.localKey;
+            i["routeId"] = item.routeId;
+            i["data"] = item.data;
+            items.append(i);
+        }
+        accounts.append(v);
+    }
+    return ns::files::writeAtomically(path, ns::json::compact(root));
+}
+
+bool FakeUserCentre::load(const std::string& path) {
+    const auto bytes = ns::files::readAll(path);
+    if (!bytes) return false;
+    const auto root = ns::json::parse(*bytes);
+    if (!root || !root->isObject() || !(*root)["accounts"].isArray()) return false;
+    auto int64 = [](const Json::Value& v) { return v.isIntegral() ? v.asInt64() : 0; };
+    auto str = [](const Json::Value& v) { return v.isString() ? v.asString() : std::string(); };
+    std::vector<Account> accounts;
+    for (const auto& v : (*root)["accounts"]) {
+        if (!v.isObject()) return false;
+        Account a;
+        a.userId = str(v["userId"]);
+        a.name = str(v["name"]);
+        a.passwordMd5 = str(v["passwordMd5"]);
+        a.key = str(v["key"]);
+        a.type = str(v["type"]);
+        a.nextId = std::max<int64_t>(1, int64(v["nextId"]));
+        for (const auto& t : v["tokens"]) a.tokens.push_back(str(t));
+        for (const auto& i : v["items"]) {
+            Item item;
+            item.kind = str(i["kind"]);
+            item.cloudId = str(i["cloudId"]);
+            item.name = str(i["name"]);
+            item.version = int64(i["version"]);
+            item.changed = int64(i["changed"]);
+            item.deleted = i["deleted"].isBool() && i["deleted"].asBool();
+            item.localKey = str(i["localKey"]);
+            item.routeId = str(i["routeId"]);
+            item.data = i["data"];
+            a.items.push_back(std::move(item));
+        }
+        accounts.push_back(std::move(a));
+    }
+    std::lock_guard lock(mutex_);
+    accounts_ = std::move(accounts);
+    if ((*root)["now"].isIntegral()) now_ = (*root)["now"].asInt64();
+    tokenSerial_ = int64((*root)["tokenSerial"]);
+    return true;
 }
 
 FakeUserCentre::Account* FakeUserCentre::byToken(const std::string& token) {

@@ -30,8 +30,9 @@ class FakeUserCentre {
     static constexpr const char* kSecure = "/usercenter/secure/";
     static constexpr const char* kSync = "/usercenter/bmsync/";
 
-    // Answers on `api` the paths that are not scripted there.
-    explicit FakeUserCentre(FakeApi& api);
+    // Answers on `api` the paths that are not scripted there; the paths that are not the user
+    // centre's go to `otherwise` (another fake on the same host) when given.
+    explicit FakeUserCentre(FakeApi& api, FakeApi::Answerer otherwise = {});
     ~FakeUserCentre();
 
     // A registered account; its signing key and user id are made up from the name.
@@ -70,6 +71,12 @@ class FakeUserCentre {
     // Tokens the fake has seen rejected (bad code or signature).
     int rejected() const;
 
+    // The accounts, their tokens and favourites and the server's time as a JSON file, so that
+    // the phones of two runs meet the same server. `load` replaces what is held; false (and
+    // nothing changed) when the file is missing or unreadable.
+    bool save(const std::string& path) const;
+    bool load(const std::string& path);
+
   private:
     struct Account {
         std::string userId, name, passwordMd5, key, type = "mobile";
@@ -93,6 +100,7 @@ class FakeUserCentre {
     std::string newToken(Account& a);
 
     FakeApi& api_;
+    FakeApi::Answerer otherwise_;
     mutable std::mutex mutex_;
     std::vector<Account> accounts_;
     std::map<std::string, std::string> pendingRegistrations_;  // mobile to password MD5

@@ -50,6 +50,7 @@
 #include "tools/fakeapi/CityApi.h"
 #include "tools/fakeapi/CitySmallPoints.h"
 #include "tools/fakeapi/FakeApi.h"
+#include "tools/fakeapi/FakeUserCentre.h"
 #include "tools/fakeapi/LogCollector.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/fakes/FakeTileService.h"
@@ -217,6 +218,11 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     cityRoutes_->attach(*route_);
     cityApi_ = std::make_unique<CityApi>(*net_, *places_, ZuvoAppDelegate::serviceKeys().apiKey);
     cityApi_->attach(*api_);
+    // The user centre on the same host; what is not its own goes on to the city's answers.
+    userCentre_ = std::make_unique<FakeUserCentre>(
+        *api_, [city = cityApi_.get()](const FakeApi::Seen& s) { return city->answer(s); });
+    if (userCentreState_.empty() || !userCentre_->load(userCentreState_))
+        userCentre_->addAccount(kAccountPhone, kAccountPassword);
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
@@ -580,6 +586,7 @@ void ZuvoApp::shutDown() {
         delegate_.reset();
     }
     microphone_.reset();
+    if (userCentre_ && !userCentreState_.empty()) userCentre_->save(userCentreState_);
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
     if (packs_) packs_->stop();

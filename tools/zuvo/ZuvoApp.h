@@ -36,6 +36,7 @@ class CityPlaces;
 class CityRouteService;
 class CityApi;
 class CitySmallPoints;
+class FakeUserCentre;
 
 // Where the location manager's fixes come from.
 struct ZuvoPosition {
@@ -76,6 +77,12 @@ class ZuvoApp {
     // Before prepare: the WAV file the microphone hears, with the recognition service faked
     // (see ZuvoMicrophone); none by default, and then the voice search has no microphone.
     void setMicrophone(std::string wavPath) { micFile_ = std::move(wavPath); }
+    // Before prepare: the user centre fake's state file, read at prepare when it is there and
+    // written at shutDown, so that two runs (two phones) meet the same accounts and favourites.
+    // Without it, or when it is not there yet, the centre holds the one account below.
+    void setUserCentreState(std::string path) { userCentreState_ = std::move(path); }
+    static constexpr const char* kAccountPhone = "13800138000";
+    static constexpr const char* kAccountPassword = "zuvo2013";
     ZuvoMicrophone* microphone() const { return microphone_.get(); }
     void launch();
     // Ends the application (as the system ends it) and stops the services.
@@ -140,6 +147,8 @@ class ZuvoApp {
     std::unique_ptr<CityRouteService> cityRoutes_;
     std::unique_ptr<CityApi> cityApi_;
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
+    std::unique_ptr<FakeUserCentre> userCentre_;
+    std::string userCentreState_;
     ZuvoPosition position_;
     void startPosition();
     // ZuvoPosition::defaultFix() from the city already loaded.

@@ -15,6 +15,9 @@
 // The microphone: none by default (the voice search offers only the keyboard);
 //   --mic FILE      it hears a 16 kHz WAV file, and the recognition service's loopback fake
 //                   answers the phrases of the city it knows
+// The user centre fake holds one account (ZuvoApp::kAccountPhone); with
+//   --user-centre FILE  its accounts and favourites are read from FILE when it is there and
+//                   written back at the end, so that a second home meets the same server
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 #include <malloc.h>
 
@@ -38,7 +41,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | --drive] [--mic FILE]\n"
+                 "usage: zuvo [--track FILE | --drive] [--mic FILE] [--user-centre FILE]\n"
                  "            [--screenshot FILE | --report-launch]\n"
                  "       zuvo [--track FILE | --drive] [--mic FILE] --headless --script FILE\n"
                  "            --out DIR\n"
@@ -52,7 +55,8 @@ constexpr const char* kDriveScript =
     "drag 300 240 20 240\nwait 2\ntap 98 294\nwait 1\nguide app-nav\n";
 
 int headless(const std::string& scriptPath, const std::string& out,
-             const tools::ZuvoPosition& position, const std::string& mic) {
+             const tools::ZuvoPosition& position, const std::string& mic,
+             const std::string& userCentre) {
     const auto text = scriptPath.empty() ? std::optional<std::string>(kDriveScript)
                                          : ns::files::readAll(scriptPath);
     if (!text) {
@@ -68,6 +72,7 @@ int headless(const std::string& scriptPath, const std::string& out,
     tools::ZuvoApp app;
     app.setPosition(position);
     app.setMicrophone(mic);
+    app.setUserCentreState(userCentre);
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -86,7 +91,7 @@ int headless(const std::string& scriptPath, const std::string& out,
 }
 
 int windowed(const std::string& screenshot, bool reportLaunch, const tools::ZuvoPosition& position,
-             const std::string& mic) {
+             const std::string& mic, const std::string& userCentre) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
@@ -94,6 +99,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     tools::ZuvoApp app;
     app.setPosition(position);
     app.setMicrophone(mic);
+    app.setUserCentreState(userCentre);
     std::string error;
     // Loading and setting up the GL driver is the longest single step of a launch; it runs
     // beside the rest of the set-up and the application's launch instead of at the first frame.
@@ -169,7 +175,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
 
 int main(int argc, char** argv) {
     bool isHeadless = false, reportLaunch = false;
-    std::string script, out, screenshot, mic;
+    std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -188,6 +194,8 @@ int main(int argc, char** argv) {
             position = {tools::ZuvoPosition::kTrack, argv[++i]};
         else if (arg == "--mic" && hasValue && mic.empty())
             mic = argv[++i];
+        else if (arg == "--user-centre" && hasValue && userCentre.empty())
+            userCentre = argv[++i];
         else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
             position.kind = tools::ZuvoPosition::kDrive;
         else
@@ -197,8 +205,8 @@ int main(int argc, char** argv) {
         if (reportLaunch) return usage();
         if (out.empty()) return usage();
         if (script.empty() && position.kind != tools::ZuvoPosition::kDrive) return usage();
-        return headless(script, out, position, mic);
+        return headless(script, out, position, mic, userCentre);
     }
     if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
-    return windowed(screenshot, reportLaunch, position, mic);
+    return windowed(screenshot, reportLaunch, position, mic, userCentre);
 }

@@ -1,5 +1,5 @@
 // The favourites screen: its views, the two lists and their rows, edit mode, deleting and
-// renaming, the category selector and the history side.
+// renaming, the category selector, the history side, and what the synchronisation shows.
 #include "app/Favourites/Screen/ZVFavouritesViewController.h"
 
 #include <algorithm>
@@ -60,21 +60,24 @@ ZVFavouritesViewController::ZVFavouritesViewController(const std::string&, const
 ZVFavouritesViewController::~ZVFavouritesViewController() {
     for (auto token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
     if (searcher_) searcher_->setDelegate({});
+    if (sync_) sync_->cancelRequests();
     if (switchButton_) switchButton_->removeFromSuperview();
 }
 
 void ZVFavouritesViewController::observeAccount() {
     auto& centre = ns::NotificationCenter::defaultCenter();
     auto login = [this](const auto&) {
-        loginInitiative_ = true;
+        sync().setLoginInitiative(true);
         sendEvent(408);
     };
     observers_ = {
         centre.addObserver(kNotifyLogin, nullptr, login, this),
         centre.addObserver(
-            kNotifyUserEnroll, nullptr, [this](const auto&) { loginInitiative_ = true; }, this),
+            kNotifyUserEnroll, nullptr, [this](const auto&) { sync().setLoginInitiative(true); },
+            this),
         centre.addObserver(
-            kNotifyLogout, nullptr, [this](const auto&) { loginInitiative_ = false; }, this),
+            kNotifyLogout, nullptr, [this](const auto&) { sync().setLoginInitiative(false); },
+            this),
     };
 }
 
@@ -208,7 +211,7 @@ void ZVFavouritesViewController::navigationBack() {
 
 // ---- 3. Showing favourites ----
 
-void ZVFavouritesViewController::showFavouritesAndPrompted(bool) {
+void ZVFavouritesViewController::showFavouritesAndPrompted(bool prompted) {
     favouriteSelector_->setHidden(false);
     favouriteTableView_->setHidden(false);
     favouriteTabBar_->setHidden(false);
@@ -218,6 +221,7 @@ void ZVFavouritesViewController::showFavouritesAndPrompted(bool) {
     reloadChosenList();
     favouriteTableView_->reloadData();
     updateEmptyState();
+    sync().showPendingChanges(prompted);
     updateEditButton();
 }
 
@@ -388,11 +392,7 @@ void ZVFavouritesViewController::completeRenameFavourite(const std::shared_ptr<Z
     if (!f) return;
     ZVFavouritesManager::sharedInstance().updateFavourite(*f);
     favouriteTableView_->reloadData();
-    if (ZVAccountCenter::sharedInstance().isLogin()) {
-        showUpdatePrompt();
-        addSyncBadge();
-        sendEvent(409);
-    }
+    sync().localChangeMade();
     if (f->type == ZVFavourite::kPlace || f->type == ZVFavourite::kMarker) sendEvent(424);
     if (f->type == ZVFavourite::kDriveRoute || f->type == ZVFavourite::kTravelBook) sendEvent(429);
 }
@@ -454,11 +454,13 @@ void ZVFavouritesViewController::deleteFavouriteRow(int row) {
         sendEvent(431);
     } else {
         if (row == 0 && manager.isHomeSet()) {
-            deleted = favorHome_ = manager.homeFavourite();
+            deleted = manager.homeFavourite();
+            sync().setFavorHome(deleted);
             if (deleted) manager.cancelFavourite(*deleted);
             manager.setHome(nullptr);
         } else if (row == 1 && manager.isCompanySet()) {
-            deleted = favorWork_ = manager.companyFavourite();
+            deleted = manager.companyFavourite();
+            sync().setFavorWork(deleted);
             if (deleted) manager.cancelFavourite(*deleted);
             manager.setCompany(nullptr);
         } else if (row >= 2 && row - 2 < static_cast<int>(favorPois_.size())) {
@@ -475,10 +477,60 @@ void ZVFavouritesViewController::deleteFavouriteRow(int row) {
 }
 
 void ZVFavouritesViewController::afterCloudChange(const ZVFavourite& f) {
-    if (!ZVAccountCenter::sharedInstance().isLogin() || !f.cloudId) return;
-    showUpdatePrompt();
-    addSyncBadge();
-    sendEvent(409);
+    if (f.cloudId) sync().localChangeMade();
+}
+
+// ---- Synchronisation ----
+
+ZVFavouritesSync& ZVFavouritesViewController::sync() {
+    if (!sync_) sync_ = std::make_shared<ZVFavouritesSync>(me<ZVFavouritesSyncHost>());
+    return *sync_;
+}
+
+void ZVFavouritesViewController::synchronize() {
+    sync().synchronizeFavourites();
+}
+
+void ZVFavouritesViewController::checkUpdateAvailable() {
+    sync().checkUpdateAvailable();
+}
+
+void ZVFavouritesViewController::cancelUpdateCheck() {
+    sync().switchedToHistory();
+}
+
+void ZVFavouritesViewController::closeSyncPopView() {
+    if (sync_) sync_->hideUpdatePrompteAnnimated(true);
+}
+
+void ZVFavouritesViewController::showUpdatePrompt() {
+    sync().showUpdatePrompt();
+}
+
+bool ZVFavouritesViewController::syncInProgress() const {
+    return sync_ && sync_->progressView();
+}
+
+void ZVFavouritesViewController::syncShowBadge(bool shown) {
+    if (shown)
+        addSyncBadge();
+    else
+        removeSyncBadge();
+}
+
+void ZVFavouritesViewController::syncRefreshFavourites() {
+    if (!favouriteTableView_) return;
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    if (favorType_ == 1) {
+        favorLines_ = manager.lineFavourites();
+    } else {
+        favorPois_ = manager.addressFavourites();
+        std::erase_if(favorPois_,
+                      [](const auto& f) { return f->type == ZVFavourite::kHomeOrCompany; });
+    }
+    favouriteTableView_->reloadData();
+    updateEmptyState();
+    updateEditButton();
 }
 
 void ZVFavouritesViewController::addSyncBadge() {
@@ -667,7 +719,7 @@ void ZVFavouritesViewController::switchButtonSwitchOn(ZVSwitchButton&, bool on) 
         if (searcher_) searcher_->setDelegate({});
         searcher_.reset();
         showFavouritesAndPrompted(true);
-        checkUpdateAvailable();
+        sync().switchedToFavourites(syncBadge() != nullptr);
         setEdit(false);
         if (nav) nav->navigationBar().setTintColor(sheet().faceTinColor());
         return sendEvent(404);

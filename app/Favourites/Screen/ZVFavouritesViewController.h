@@ -8,6 +8,7 @@
 #include "app/Favourites/ZVFavouriteCategorySelector.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Favourites/ZVFavouriteTableViewCell.h"
+#include "app/Favourites/ZVFavouritesSync.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Kit/ZVSwitchButton.h"
@@ -43,8 +44,9 @@ class ZVFavouriteRouteShowing {
 // The favourites screen ("Zuvo://favourites"): the saved places with home and company on top,
 // the saved routes, and behind the switch in the bar the search history. From here the user
 // edits, renames and deletes favourites, shows one on the map and plans a route to a saved
-// place or a history entry.
+// place or a history entry, and synchronises the favourites with the user centre.
 class ZVFavouritesViewController : public ZVBaseViewController,
+                                   public ZVFavouritesSyncHost,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public ZVTabBarDelegate,
@@ -92,29 +94,34 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     const std::vector<std::shared_ptr<ZVFavourite>>& favorPois() const { return favorPois_; }
     const std::vector<std::shared_ptr<ZVFavourite>>& favorLines() const { return favorLines_; }
     const std::vector<std::shared_ptr<ZVHistoryPlace>>& historyPois() const { return historyPois_; }
-    const std::shared_ptr<ZVFavourite>& favorHome() const { return favorHome_; }
-    const std::shared_ptr<ZVFavourite>& favorWork() const { return favorWork_; }
-    void setFavorHome(std::shared_ptr<ZVFavourite> f) { favorHome_ = std::move(f); }
-    void setFavorWork(std::shared_ptr<ZVFavourite> f) { favorWork_ = std::move(f); }
-    bool loginInitiative() const { return loginInitiative_; }
+    // A deleted home or company, held by the synchronisation until the next upload.
+    const std::shared_ptr<ZVFavourite>& favorHome() { return sync().favorHome(); }
+    const std::shared_ptr<ZVFavourite>& favorWork() { return sync().favorWork(); }
+    bool loginInitiative() { return sync().loginInitiative(); }
     int selectedRow() const { return selectedRow_; }
     void showFavouritesAndPrompted(bool prompted);
     void showHistories();
     void setEdit(bool editing);
     bool emptyStateShown() const;
 
-    // ---- synchronisation's entry points: the sync button, the pending-change badge ----
-    virtual void synchronize() {}
-    virtual void checkUpdateAvailable() {}
-    virtual void cancelUpdateCheck() {}
-    virtual void closeSyncPopView() {}
-    // The update prompt of a change the server has not heard of; the badge always.
-    virtual void showUpdatePrompt() {}
+    // ---- synchronisation: the sync button, the update check, the pop-up and the badge ----
+    ZVFavouritesSync& sync();
+    void synchronize();
+    void checkUpdateAvailable();
+    void cancelUpdateCheck();
+    void closeSyncPopView();
+    void showUpdatePrompt();
     void addSyncBadge();
     void removeSyncBadge();
     ui::View* syncBadge() const;
-    // A sync in progress holds the favourites rows.
-    virtual bool syncInProgress() const { return false; }
+    // While the progress dialog is up the favourites rows do not react.
+    bool syncInProgress() const;
+
+    // ---- what the synchronisation asks of the screen ----
+    ui::View* syncHostView() override { return view().get(); }
+    void syncShowBadge(bool shown) override;
+    void syncRefreshFavourites() override;
+    void syncLeaveEditMode() override { setEdit(false); }
 
     // ---- views ----
     ZVSwitchButton& switchButton() { return *switchButton_; }
@@ -206,8 +213,7 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     std::vector<std::shared_ptr<ZVFavourite>> favorPois_, favorLines_;
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois_;
     int selectedRow_ = -1;
-    bool loginInitiative_ = false;
-    std::shared_ptr<ZVFavourite> favorHome_, favorWork_;
+    std::shared_ptr<ZVFavouritesSync> sync_;
 
     std::shared_ptr<ZVRouteSearcher> searcher_;
     std::shared_ptr<ZVPoi> endPoi_;

@@ -6,6 +6,8 @@
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Route/ZVNavFromFav.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/ns/Timer.h"
 #include "tests/app/Account/AccountFixture.h"
 
 namespace {
@@ -26,10 +28,14 @@ struct RecordingNavFromFav : ZVNavFromFav {
 
 struct Failures : ZVNavFromFavDelegate {
     std::vector<int> codes;
+    bool offMain = false;
     void completeWithFavTraffic(const DriveNavigationTrafficSegments&,
                                 const DriveNavigationInfoPtr&, bool, const std::string&,
                                 ZVRouteSearcher&) override {}
-    void failedNavFav(int code) override { codes.push_back(code); }
+    void failedNavFav(int code) override {
+        codes.push_back(code);
+        offMain = offMain || !ns::isMainThread();
+    }
 };
 
 class RouteMatch : public AccountTest {
@@ -107,6 +113,35 @@ TEST_F(RouteMatch, EachFailedMatchIsReportedOnce) {
         EXPECT_EQ(failures_->codes, std::vector<int>{c.code}) << c.reply.body;
     }
     EXPECT_TRUE(nav_->savedSearches.empty());
+}
+
+// The match is made and started on the background queue: the main thread goes on while the
+// server holds it, a cancel (even before it has started) drops its answer, and the answer of
+// the one that counts comes back on the main thread.
+TEST_F(RouteMatch, TheMatchRunsOffTheMainThreadAndACancelDropsItsAnswer) {
+    api_.script(kMatch, Reply{200, R"({"ret":5,"response":""})", "application/json", true});
+    nav_->getRouteFromFavStart({1, 2}, {3, 4}, "", true, "c1", 1, 10);
+    nav_->cancelRequest();
+    nav_->setDelegate(failures_);
+    nav_->getRouteFromFavStart({1, 2}, {3, 4}, "", true, "c2", 1, 10);
+    int ticks = 0;
+    auto timer = ns::Timer::scheduled(0.1, true, [&] { ++ticks; });
+    auto secondHeld = [&] {
+        for (const auto& s : api_.seen(kMatch))
+            if (s.param("bmid") == "c2") return api_.holding() >= 1;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return secondHeld() && ticks >= 3; }));
+    api_.release();
+    ASSERT_TRUE(waitFor([&] { return !failures_->codes.empty(); }));
+    ASSERT_TRUE(dispatch::test::waitIdle());
+    runFor(1);
+    timer->invalidate();
+    EXPECT_EQ(failures_->codes, std::vector<int>{5}) << "only the second match answers";
+    EXPECT_FALSE(failures_->offMain);
+    const auto seen = api_.seen(kMatch);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().param("bmid"), "c2");
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ TEST_F(FavouritesScreen, DeletingAnUploadedPlaceWhileLoggedInKeepsItForTheUpload
         EXPECT_EQ(row(2)->textLabel().text(), "书店");
         EXPECT_EQ(row(2)->detailTextLabel()->text(), "书店路1号");
 
+        // Opening with a change pending badges and prompts already: only the deletion counts.
+        const size_t prompts = count(409);
+        favourites->removeSyncBadge();
         favourites->commitEditingStyle(favourites->favouriteTableView(), ui::EditingStyle::kDelete,
                                        {0, 2});
         EXPECT_TRUE(favourites->favorPois().empty());
@@ -98,7 +101,7 @@ TEST_F(FavouritesScreen, DeletingAnUploadedPlaceWhileLoggedInKeepsItForTheUpload
         EXPECT_EQ(deleted.size(), c.keptAndBadged ? 1u : 0u);
         for (const auto& d : deleted) EXPECT_EQ(d->flag, ZVFavourite::kDeleted);
         EXPECT_EQ(favourites->syncBadge() != nullptr, c.keptAndBadged);
-        EXPECT_EQ(count(409), c.keptAndBadged ? 1u : 0u);
+        EXPECT_EQ(count(409) - prompts, c.keptAndBadged ? 1u : 0u);
         favourites->navigationBack();
         pump(0.5);
         if (c.loggedIn) ZVAccountCenter::sharedInstance().logout();
