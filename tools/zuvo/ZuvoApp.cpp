@@ -305,6 +305,7 @@ std::filesystem::path speechResources() {
 
 void ZuvoApp::startGuidedTrip() {
     if (trip_ || !delegate_) return;
+    followPlans_ = true;
     trip_ = std::make_shared<ZuvoGuidedTrip>();
     if (!trip_->start(*delegate_)) trip_.reset();
 }
@@ -329,6 +330,10 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir, std::str
         if (error) *error = "the trip was not planned";
         return false;
     }
+    return followTrip(name, outDir, error);
+}
+
+bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir, std::string* error) {
     int shots = 0;
     // The map follows the car and never settles while driving: a moment to draw, not a settle,
     // which would run the clock on.
@@ -527,6 +532,42 @@ loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDa
 
 }  // namespace
 
+bool ZuvoApp::drive(const std::string& name, const std::string& outDir, std::string* error) {
+    if (position_.kind != ZuvoPosition::kDrive) {
+        if (error) *error = "drive needs the drive (--drive)";
+        return false;
+    }
+    if (trip_) {
+        if (error) *error = "a trip was already driven";
+        return false;
+    }
+    // The guidance screen comes up with a short animation after the start button.
+    std::shared_ptr<ZVNavViewController> screen;
+    for (int i = 0; i < 20; ++i) {
+        if (auto* top = ui::Navigator::shared().topViewController())
+            screen = std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this());
+        if (screen && screen->routeInfo) break;
+        advance(0.5);
+    }
+    if (!screen || !screen->routeInfo) {
+        if (error) *error = "no guidance on the screen to drive (start it first)";
+        return false;
+    }
+    const auto route = cityRoutes_->plannedRoute(screen->routeInfo->routeId);
+    if (!route) {
+        if (error) *error = "the guided route " + screen->routeInfo->routeId + " was not planned";
+        return false;
+    }
+    ns::Log::info("zuvo: driving " + screen->routeInfo->routeId + ", " +
+                  std::to_string(int(route->metres)) + " m (guidance has " +
+                  std::to_string(int(screen->routeInfo->distance)) + " m)");
+    followPlans_ = true;
+    loc::Feed::shared().play(driving(*net_, *route, CitySecondsOfDay(long(ns::Clock::now()))));
+    trip_ = std::make_shared<ZuvoGuidedTrip>();
+    trip_->follow(*delegate_, screen);
+    return followTrip(name, outDir, error);
+}
+
 void ZuvoApp::startPosition() {
     loc::Feed& feed = loc::Feed::shared();
     switch (position_.kind) {
@@ -544,7 +585,8 @@ void ZuvoApp::startPosition() {
         }
         case ZuvoPosition::kDrive: {
             const CityNet* net = net_.get();
-            cityRoutes_->setOnPlanned([net](const NetRoute& route, double secondsOfDay) {
+            cityRoutes_->setOnPlanned([this, net](const NetRoute& route, double secondsOfDay) {
+                if (!followPlans_) return;
                 loc::Track track = driving(*net, route, secondsOfDay);
                 ns::performOnMain([track = std::move(track)] { loc::Feed::shared().play(track); });
             });
@@ -731,6 +773,13 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
         return false;
     }
     ns::files::makeDirectories(outDir);
+    // Guidance started from a screen speaks its first prompt before the drive step: its prompts
+    // are kept from the start.
+    for (const auto& step : script.steps)
+        if (step.kind == ScriptStep::kDrive) {
+            ZuvoGuidedTrip::keepPrompts(std::filesystem::path(outDir) / (step.text + "-prompts"));
+            break;
+        }
     for (const auto& step : script.steps) {
         const auto& n = step.numbers;
         switch (step.kind) {
@@ -768,7 +817,9 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 tiles_->stop();
                 break;
             case ScriptStep::kGuide:
-                if (!guide(step.text, outDir, error)) {
+            case ScriptStep::kDrive:
+                if (!(step.kind == ScriptStep::kGuide ? guide(step.text, outDir, error)
+                                                      : drive(step.text, outDir, error))) {
                     if (error) *error = ScriptError{step.line, *error}.message();
                     return false;
                 }

@@ -5,6 +5,7 @@
 // fakes, then the application delegate's launch. Headless, the manual clock drives it and a
 // script of steps acts on the screen; on a desktop the window host shows it.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,7 +44,7 @@ struct ZuvoPosition {
         kNone,   // no fixes at all
         kFixed,  // standing at kDefaultFix, a fix a second
         kTrack,  // a recorded GPX, CSV or fix-log track
-        kDrive,  // standing at kDefaultFix, then along each route the route service plans
+        kDrive,  // standing at kDefaultFix, then driving the guided trip's or the started route
     };
     Kind kind = kNone;
     std::string track;
@@ -103,6 +104,10 @@ class ZuvoApp {
     // The guided trip (see ZuvoGuidedTrip): snapshots `name`-*.png and the prompts' WAVs under
     // `name`-prompts/ in `outDir`; false with the reason when it does not reach arrival.
     bool guide(const std::string& name, const std::string& outDir, std::string* error);
+    // Guidance started on the screen (the route screen's start button) driven to its end as the
+    // guided trip is, along the route guidance was given; false with the reason when there is
+    // none or it does not reach arrival. Prompts are kept from the start of the script.
+    bool drive(const std::string& name, const std::string& outDir, std::string* error);
     // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
     bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
     bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);
@@ -119,6 +124,9 @@ class ZuvoApp {
     // Run at every frame the app turns (the desktop window repaints there).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
+    // The trip the guide or drive step followed; none before either.
+    const std::shared_ptr<ZuvoGuidedTrip>& trip() const { return trip_; }
+    CityRouteService& cityRoutes() { return *cityRoutes_; }
     FakeApi& api() { return *api_; }
     FakeTileService& tiles() { return *tiles_; }
     FakePackServer& packs() { return *packs_; }
@@ -140,6 +148,11 @@ class ZuvoApp {
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
     ZuvoPosition position_;
     void startPosition();
+    // The trip's snapshots and its end, once guidance runs (the guide and drive steps).
+    bool followTrip(const std::string& name, const std::string& outDir, std::string* error);
+    // Whether the car drives off along each new plan at once (the guided trip, and reroutes once
+    // driving); plans made on the route screen wait for the route guidance is started on.
+    std::atomic<bool> followPlans_{false};
     // ZuvoPosition::defaultFix() from the city already loaded.
     std::pair<double, double> standingSpot() const;
     std::shared_ptr<ZuvoAppDelegate> delegate_;
