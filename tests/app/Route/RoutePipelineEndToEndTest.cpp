@@ -2,6 +2,7 @@
 // service on loopback, to the route model, its traffic, summaries, reply and texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -98,9 +99,13 @@ class RoutePipelineEndToEnd : public ::testing::Test {
 
     // Runs the main queue until `done` holds, the route requests answering on their threads.
     static bool settle(const std::function<bool()>& done) {
-        for (int round = 0; round < 50 && !done(); ++round) {
+        // Bounded by wall time, not rounds: the replies come on the network thread, which a
+        // crowded machine may keep waiting longer than many quick rounds.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end) {
             if (!dispatch::test::waitIdle(30)) return false;
-            ns::RunLoop::main().runOnce();
+            if (ns::RunLoop::main().runOnce() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }
