@@ -3,7 +3,7 @@
 //   - the launch to the first complete frame of the home page, on the used home the journey left
 //     (the slides seen, the tiles cached), in-process: the median of a few launches;
 //   - the main thread's time per guidance fix while driving: the main loop's turns that
-//     delivered a fix against those that only drew a frame;
+//     delivered a fix (beside those that drew a frame);
 //   - the whole journey's CPU time, all threads;
 //   - the peak resident memory, with the software GL driver's resident share apart.
 // Not a Google Benchmark program: the journey is one long run. Usage:
@@ -186,11 +186,12 @@ int main(int argc, char** argv) {
         "(min %.0f, max %.0f)\n",
         median(launches), kLaunches, *std::min_element(launches.begin(), launches.end()),
         *std::max_element(launches.begin(), launches.end()));
+    // Fixes arrive on a timer of their own, in turns of the loop that draw no frame: such a
+    // turn is the main thread's whole work for the fix.
     std::printf(
         "  main thread per guidance fix: %.2f ms median, %.2f ms p99 over %zu fixes "
-        "(a turn with a fix %.2f ms, a turn drawing a frame only %.2f ms, median of %zu)\n",
-        std::max(0.0, fixMs - frameMs), percentile99(fixTurnsMs) - frameMs, fixTurnsMs.size(),
-        fixMs, frameMs, frameTurnsMs.size());
+        "(a turn drawing a frame: %.2f ms median over %zu)\n",
+        fixMs, percentile99(fixTurnsMs), fixTurnsMs.size(), frameMs, frameTurnsMs.size());
     std::printf(
         "  peak RSS after the journey: %lld kB; the software GL driver's resident share "
         "%lld kB; without it %lld kB\n",
