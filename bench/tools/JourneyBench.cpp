@@ -18,13 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/Log/WebLogger.h"
-#include "app/CityPack/NVMCityPackService.h"
-#include "app/Favourites/ZVAccountCenter.h"
-#include "app/Kit/ZVInstructionManager.h"
-#include "app/Share/ZVShareCenter.h"
-#include "app/Shell/ZVScreenMap.h"
-#include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -40,17 +33,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int kLaunches = 5;
 constexpr const char* kFixNotification = "VodizIvaNotificationDidReceiveUserLocation";
-
-void forgetProcess() {
-    WebLogger::sharedInstance().reset();
-    ZuvoPreference::purgeSharedInstance();
-    ZVScreenMap::clearScreenFactories();
-    ZVInstructionManager::sharedInstance().setSlides(nullptr);
-    ZVAccountCenter::sharedInstance().reset();
-    ZVShareCenter::sharedInstance().reset();
-    NVMCityPackService::sharedInstance().reset();
-    ns::NotificationCenter::defaultCenter().reset();
-}
 
 double cpuSeconds() {
     rusage u{};
@@ -102,7 +84,7 @@ double percentile99(std::vector<double> v) {
 // One launch on the used home until the home page's map stops changing: the seconds from
 // before the set-up to its last change; negative when it never settled.
 double launchToHomePage() {
-    forgetProcess();
+    tools::forgetProcess();
     const auto start = Steady::now();
     tools::ZuvoApp app;
     std::string error;
@@ -175,7 +157,7 @@ int main(int argc, char** argv) {
         }
         launches.push_back(s * 1000);
     }
-    forgetProcess();
+    tools::forgetProcess();
 
     const double fixMs = median(fixTurnsMs), frameMs = median(frameTurnsMs);
     std::printf("typed journey, headless on the manual clock:\n");

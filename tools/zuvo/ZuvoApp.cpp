@@ -16,11 +16,17 @@
 #include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
+#include "Common/Log/WebLogger.h"
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Favourites/ZVAccountCenter.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVAlertView.h"
+#include "app/Kit/ZVInstructionManager.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -37,6 +43,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
@@ -149,6 +156,17 @@ bool servePackage(FakePackServer& packs, std::string* error) {
 }
 
 }  // namespace
+
+void forgetProcess() {
+    WebLogger::sharedInstance().reset();
+    ZuvoPreference::purgeSharedInstance();
+    ZVScreenMap::clearScreenFactories();
+    ZVInstructionManager::sharedInstance().setSlides(nullptr);
+    ZVAccountCenter::sharedInstance().reset();
+    ZVShareCenter::sharedInstance().reset();
+    NVMCityPackService::sharedInstance().reset();
+    ns::NotificationCenter::defaultCenter().reset();
+}
 
 ZuvoApp::ZuvoApp() = default;
 
@@ -541,13 +559,24 @@ bool ZuvoApp::drive(const std::string& name, const std::string& outDir, std::str
         if (error) *error = "a trip was already driven";
         return false;
     }
-    // The guidance screen comes up with a short animation after the start button.
+    // The guidance screen comes up after the start button once the chosen route's engine, on
+    // threads of its own, has the route: bounded in real time, as a busy machine takes longer.
+    // A start refused meanwhile ("请稍后再试") is tried again, as a person would.
     std::shared_ptr<ZVNavViewController> screen;
-    for (int i = 0; i < 20; ++i) {
-        if (auto* top = ui::Navigator::shared().topViewController())
-            screen = std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this());
-        if (screen && screen->routeInfo) break;
-        advance(0.5);
+    const auto start = std::chrono::steady_clock::now();
+    auto retried = start;
+    while (true) {
+        auto* top = ui::Navigator::shared().topViewController();
+        if (top) screen = std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this());
+        const auto now = std::chrono::steady_clock::now();
+        if ((screen && screen->routeInfo) || now - start > std::chrono::seconds(60)) break;
+        if (auto* routes = dynamic_cast<ZVRouteViewController*>(top);
+            routes && now - retried > std::chrono::seconds(3)) {
+            retried = now;
+            routes->startNaviClicked(routes->selectRouteIndex());
+        }
+        advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!screen || !screen->routeInfo) {
         if (error) *error = "no guidance on the screen to drive (start it first)";

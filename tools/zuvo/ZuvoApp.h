@@ -60,6 +60,10 @@ std::optional<CityOutline> loadCity(std::string* error);
 // Where the speech packages are: beside the program, or else in the build tree.
 std::filesystem::path speechResources();
 
+// What a new process starts without: the shared objects a launch fills, forgotten, so that one
+// process (a test, a bench) can launch the application again.
+void forgetProcess();
+
 class ZuvoApp {
   public:
     ZuvoApp();

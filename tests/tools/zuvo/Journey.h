@@ -10,15 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Common/Log/WebLogger.h"
-#include "app/CityPack/NVMCityPackService.h"
-#include "app/Favourites/ZVAccountCenter.h"
-#include "app/Kit/ZVInstructionManager.h"
-#include "app/Share/ZVShareCenter.h"
-#include "app/Shell/ZVScreenMap.h"
-#include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
-#include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -31,14 +23,7 @@ class Journey : public ::testing::Test {
   protected:
     ~Journey() override {
         app.reset();
-        WebLogger::sharedInstance().reset();
-        ZuvoPreference::purgeSharedInstance();
-        ZVScreenMap::clearScreenFactories();
-        ZVInstructionManager::sharedInstance().setSlides(nullptr);
-        ZVAccountCenter::sharedInstance().reset();
-        ZVShareCenter::sharedInstance().reset();
-        NVMCityPackService::sharedInstance().reset();
-        ns::NotificationCenter::defaultCenter().reset();
+        forgetProcess();
     }
 
     // Prepared and launched at `position`, the microphone hearing `mic` when one is given.

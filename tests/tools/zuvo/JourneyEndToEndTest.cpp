@@ -5,24 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Common/Log/WebLogger.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/ZVMoreViewController.h"
-#include "app/Kit/ZVInstructionManager.h"
-#include "app/Share/ZVShareCenter.h"
-#include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
-#include "platform/ns/Notification.h"
-#include "platform/ns/RunLoop.h"
-#include "platform/ns/Sandbox.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Journey.h"
 #include "tools/citynet/CityRouteService.h"
-#include "tools/fakeapi/FakeApi.h"
-#include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 
