@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Common/Model/Poi.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Search/ZVSearchInputViewController.h"
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Search/ZVVoiceRecognizer.h"

@@ -6,13 +6,13 @@
 #include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Favourites/ZVFavouritesScreens.h"
 #include "app/Guidance/ZVNavViewController.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchScreens.h"
 #include "app/Share/ZVRouteShare.h"
 #include "app/Share/ZVTrafficShareViewController.h"
 #include "app/Shell/ZVNaviMapViewController.h"
 #include "app/Shell/ZVRouteMapViewController.h"
+#include "platform/ns/Log.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
@@ -59,17 +59,25 @@ ui::Navigator::Factory withURL() {
     return [](const ui::URLMatch& m) { return std::make_shared<T>(m.url, m.query); };
 }
 
-// The stand-in of a screen of the shell itself that is not built yet.
-ui::Navigator::Factory placeholder(const char* screenClass) {
-    return [screenClass](const ui::URLMatch&) {
-        return std::make_shared<ZVPlaceholderViewController>(screenClass);
+ui::Navigator::Factory webPage() {
+    return [](const ui::URLMatch& m) { return std::make_shared<ui::WebController>(m.url); };
+}
+
+// A screen built above the shell whose layer handed in no factory: the URL goes where any URL
+// the map does not know goes, and the log says which screen was missing.
+ui::Navigator::Factory unregistered(const ZVScreenPattern& p) {
+    return [screenClass = std::string(p.screenClass)](const ui::URLMatch& m) {
+        ns::Log::warning("no screen registered for " + m.url + " (" + screenClass +
+                         "); opening it as a web page");
+        return std::make_shared<ui::WebController>(m.url);
     };
 }
 
-ui::Navigator::Factory standIn(const ZVScreenPattern& p) {
+// The screens the shell itself builds; the others (the home page and the screens reached
+// from it) come from the layer above.
+ui::Navigator::Factory shellScreen(const ZVScreenPattern& p) {
     const std::string pattern = p.pattern;
-    if (pattern == "*")
-        return [](const ui::URLMatch& m) { return std::make_shared<ui::WebController>(m.url); };
+    if (pattern == "*") return webPage();
     if (pattern == "Zuvo://tabbar")
         return [](const ui::URLMatch&) { return std::make_shared<ZVTabBarController>(); };
     if (pattern == "Zuvo://favourites") return withURL<ZVFavouritesViewController>();
@@ -94,7 +102,7 @@ ui::Navigator::Factory standIn(const ZVScreenPattern& p) {
         return [](const ui::URLMatch&) { return std::make_shared<ZVRouteMapViewController>(); };
     if (pattern == "Zuvo://naviMap")
         return [](const ui::URLMatch&) { return std::make_shared<ZVNaviMapViewController>(); };
-    return placeholder(p.screenClass);
+    return unregistered(p);
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ void ZVScreenMap::clearScreenFactories() {
 void ZVScreenMap::registerScreens(ui::Navigator& navigator) {
     for (const auto& p : kPatterns) {
         auto it = overrides().find(p.pattern);
-        navigator.map(p.pattern, it != overrides().end() ? it->second : standIn(p), p.shared);
+        navigator.map(p.pattern, it != overrides().end() ? it->second : shellScreen(p), p.shared);
     }
 }
 

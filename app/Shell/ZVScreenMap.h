@@ -14,8 +14,8 @@ struct ZVScreenPattern {
 };
 
 // The screen URL map: every screen is reached by a "Zuvo://" URL. Screens built above the
-// shell (the home page and the info screens) hand in their factories before launch; a pattern
-// without one opens its stand-in, which says the screen comes later.
+// shell (the home page and the screens reached from it) hand in their factories before launch;
+// a pattern left without one opens as "*" does, with a log line naming the missing screen.
 class ZVScreenMap {
   public:
     static constexpr const char* kHomePageURL = "Zuvo://newHomePage";

@@ -6,7 +6,7 @@
 #include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouritesManager.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
+#include "app/Kit/ZVBaseViewController.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
@@ -58,7 +58,8 @@ void demoFavourites(const std::filesystem::path& out, std::ostream& log) {
     auto& nav = ui::Navigator::shared();
     nav.setWindow(window);
     nav.map("Zuvo://home", [](const ui::URLMatch&) {
-        return std::make_shared<ZVPlaceholderViewController>("home");
+        // Only the favourites screen is shown; the screen under it is a bare one.
+        return std::make_shared<ZVBaseViewController>();
     });
     nav.map("Zuvo://favourites", [](const ui::URLMatch& m) {
         return std::make_shared<ZVFavouritesViewController>(m.url, m.query);

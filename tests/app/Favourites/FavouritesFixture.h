@@ -40,8 +40,7 @@ class FavouritesTest : public route_screen_test::RouteScreenTest {
                 [](const ui::URLMatch&) { return std::make_shared<ZVSearchViewController>(); });
         nav.map("Zuvo://searchInput/(initWithSearchType:)/(popWithAnimation:)/(needQueryCity:)",
                 [](const ui::URLMatch& m) {
-                    return std::make_shared<ZVUrlPlaceholderViewController>("input", "", m.url,
-                                                                            m.query);
+                    return std::make_shared<StubURLScreen>("input", m.url, m.query);
                 });
         ZVFavoriteMapEnvironment e;
         e.mapView = [this] { return map; };
@@ -56,9 +55,8 @@ class FavouritesTest : public route_screen_test::RouteScreenTest {
         NAVSERVER() = city->service.baseUrl();
         auto& nav = ui::Navigator::shared();
         nav.setWindow(window);
-        nav.map("Zuvo://home", [](const ui::URLMatch&) {
-            return std::make_shared<ZVPlaceholderViewController>("home");
-        });
+        nav.map("Zuvo://home",
+                [](const ui::URLMatch&) { return std::make_shared<StubScreen>("home"); });
         nav.map("Zuvo://NavMap", [](const ui::URLMatch& m) {
             return std::make_shared<ZVRouteViewController>(m.url, m.query);
         });
@@ -132,7 +130,7 @@ class FavouritesTest : public route_screen_test::RouteScreenTest {
     }
     static std::string topURL() {
         auto* top = ui::Navigator::shared().topViewController();
-        auto* p = dynamic_cast<ZVUrlPlaceholderViewController*>(top);
+        auto* p = dynamic_cast<StubURLScreen*>(top);
         return p ? p->url() : std::string();
     }
     static size_t count(int event) {

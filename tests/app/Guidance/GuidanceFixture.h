@@ -15,7 +15,6 @@
 #include "Common/Log/WebLogger.h"
 #include "app/Guidance/ZVNavBridge.h"
 #include "app/Guidance/ZVNavViewController.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Route/ZVNaviClock.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "naviengine/src/DataFetcher.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
+#include "tests/app/Kit/StubScreen.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -129,9 +129,8 @@ class GuidanceTest : public ::testing::Test {
         auto& nav = ui::Navigator::shared();
         window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
         nav.setWindow(window);
-        nav.map("Zuvo://route", [](const ui::URLMatch&) {
-            return std::make_shared<ZVPlaceholderViewController>("route");
-        });
+        nav.map("Zuvo://route",
+                [](const ui::URLMatch&) { return std::make_shared<StubScreen>("route"); });
         nav.map("Zuvo://nav", [](const ui::URLMatch& m) {
             return std::make_shared<ZVNavViewController>(m.url, m.query);
         });

@@ -275,7 +275,7 @@ TEST_F(Screen, AutomaticZoomInIsAllowedOnceUntilTheNextZoomOut) {
 
 TEST_F(Screen, OnlyTheGuidanceScreenTurnsAndEachLayoutPlacesItsParts) {
     EXPECT_EQ(nav->supportedInterfaceOrientations(), 26u);
-    EXPECT_EQ(ZVPlaceholderViewController("route").supportedInterfaceOrientations(), 2u);
+    EXPECT_EQ(StubScreen("route").supportedInterfaceOrientations(), 2u);
 
     nav->navigationProgressBar();
     nav->showNavigationProgressBar();

@@ -22,7 +22,6 @@
 #include "app/Home/QMSmallPointAnnotationView.h"
 #include "app/Home/SmallPoint.h"
 #include "app/Kit/ZVKitHelpers.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
 #include "app/Route/ZVRouteViewController.h"
@@ -41,6 +40,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Kit/KitFixture.h"
+#include "tests/app/Kit/StubScreen.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakeapi/CityApi.h"
@@ -127,9 +127,8 @@ class MapSearchFavouritesEndToEnd : public kit::testing::KitTest {
         appEngine_ = std::make_shared<norvi::map::naviengine::NaviEngine>();
         installEnvironment();
         auto& nav = ui::Navigator::shared();
-        nav.map("Zuvo://home", [](const ui::URLMatch&) {
-            return std::make_shared<ZVPlaceholderViewController>("home");
-        });
+        nav.map("Zuvo://home",
+                [](const ui::URLMatch&) { return std::make_shared<StubScreen>("home"); });
         nav.map("Zuvo://search",
                 [](const ui::URLMatch&) { return std::make_shared<ZVSearchViewController>(); });
         nav.map("Zuvo://NavMap", [](const ui::URLMatch& m) {

@@ -18,7 +18,6 @@
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/ZVNavViewController.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
@@ -37,6 +36,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
+#include "tests/app/Kit/StubScreen.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -81,9 +81,8 @@ class RouteScreenTest : public ::testing::Test {
         window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
         auto& nav = ui::Navigator::shared();
         nav.setWindow(window);
-        nav.map("Zuvo://home", [](const ui::URLMatch&) {
-            return std::make_shared<ZVPlaceholderViewController>("home");
-        });
+        nav.map("Zuvo://home",
+                [](const ui::URLMatch&) { return std::make_shared<StubScreen>("home"); });
         nav.map("Zuvo://NavMap", [](const ui::URLMatch& m) {
             return std::make_shared<ZVRouteViewController>(m.url, m.query);
         });

@@ -3,10 +3,11 @@
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Guidance/ZVNavViewController.h"
-#include "app/Kit/ZVPlaceholderViewController.h"
 #include "app/Search/ZVSearchScreens.h"
+#include "platform/ns/Log.h"
 #include "platform/phone/Social.h"
 #include "platform/ui/WebView.h"
+#include "tests/app/Kit/StubScreen.h"
 #include "tests/app/Shell/ShellFixture.h"
 
 using shell_test::ShellTest;
@@ -33,20 +34,24 @@ TEST_F(ScreenMap, PathSegmentsBecomeTheScreensArguments) {
     EXPECT_TRUE(city->updateAvailable());
 }
 
-TEST_F(ScreenMap, UnknownURLsFallToTheWebPageAndUnbuiltScreensSaySo) {
+TEST_F(ScreenMap, UnknownURLsAndScreensNoLayerHandedInFallToTheWebPage) {
+    ns::test::LogCapture log;
     auto web = std::dynamic_pointer_cast<ui::WebController>(
         ui::Navigator::shared().open("Zuvo://noSuchScreen/3"));
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->url(), "Zuvo://noSuchScreen/3");
-    auto about = std::dynamic_pointer_cast<ZVPlaceholderViewController>(
-        ui::Navigator::shared().open("Zuvo://about"));
+    EXPECT_FALSE(log.contains("no screen registered"));
+    // The shell alone: the about screen's layer handed nothing in.
+    auto about =
+        std::dynamic_pointer_cast<ui::WebController>(ui::Navigator::shared().open("Zuvo://about"));
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->screenName(), "ZVAboutViewController");
+    EXPECT_EQ(about->url(), "Zuvo://about");
+    EXPECT_TRUE(log.contains("ZVAboutViewController"));
 }
 
-TEST_F(ScreenMap, AFactoryHandedInBeforeLaunchReplacesTheStandIn) {
-    struct Home : ZVPlaceholderViewController {
-        Home() : ZVPlaceholderViewController("home") {}
+TEST_F(ScreenMap, AFactoryHandedInBeforeLaunchOpensTheScreen) {
+    struct Home : StubScreen {
+        Home() : StubScreen("home") {}
     };
     delegate.reset();
     forgetProcess();
