@@ -9,6 +9,7 @@
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
@@ -65,6 +66,9 @@ TEST_F(Journey, ATypedStationIsDrivenOnTheSecondRouteToArrivalAndCountedInSettin
 }
 
 TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
+    // The short link needs a network; the machine's own reading (none, in a network namespace
+    // with only loopback) is not what this journey is about.
+    net::test::set(net::kReachableViaWiFi);
     std::string error;
     ASSERT_TRUE(launch(tools::ZuvoPosition::kDrive, &error)) << error;
     ASSERT_TRUE(run("share", &error)) << error;
