@@ -697,6 +697,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::optional<double> navStartTime_;
     int allDistance_ = 0;
     int64_t savedTime_ = 0;
+    // The unposted distance and saved time when guidance was started.
+    std::optional<std::pair<int64_t, int64_t>> unpostAtNavStart_;
     bool gotYawRoute_ = false;
     std::optional<double> willEnterBackgroundDate_;
 };

@@ -92,6 +92,10 @@ void ZVRouteViewController::startNavigation() {
     cancelTrafficUpdate();
     hideOptionRoutes();
     navStartTime_ = ns::Clock::now();
+    // Guidance moves the distance driven into the unposted record in steps, so that a trip cut
+    // short still counts; the whole trip reported at its end takes the place of those steps.
+    auto& prefs = ZuvoPreference::sharedInstance();
+    unpostAtNavStart_ = {prefs.unpostNavRecordDistance(), prefs.unpostNavRecordSaveTime()};
     ui::URLAction action;
     action.path = kNavURL;
     auto nav = std::dynamic_pointer_cast<ZVNavViewController>(ui::Navigator::shared().open(action));
@@ -164,6 +168,12 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
     if (originView) origPointView_ = originView;
     if (destView) destPointView_ = destView;
     entryExitView();
+    if (unpostAtNavStart_) {
+        auto& prefs = ZuvoPreference::sharedInstance();
+        prefs.setUnpostNavRecordDistance(unpostAtNavStart_->first);
+        prefs.setUnpostNavRecordSaveTime(unpostAtNavStart_->second);
+        unpostAtNavStart_.reset();
+    }
     postNavDistance(allDistance_, savedTime_);
     if (isArrival) {
         if (mapView_ && destPointView_) mapView_->selectAnnotationView(destPointView_);

@@ -382,6 +382,7 @@ std::string CityRouteService::storedAnswer(const std::string& id,
     if (!stored) return statusReply(pb::STATUS_ROUTE_NOT_MATCHED, "unknown route id");
     Planned planned = *stored;
     std::optional<double> bearing;
+    bool fromCar = false;
     if (favourite) {
         // From the car when the request says where it is.
         const auto it = q.find("start");
@@ -392,11 +393,15 @@ std::string CityRouteService::storedAnswer(const std::string& id,
                 return statusReply(pb::STATUS_START_NOT_FOUND, "start");
             planned.from = {(*n)[0], (*n)[1]};
             if (it->second.rfind("gps:", 0) == 0 && n->size() >= 4) bearing = (*n)[3];
+            fromCar = true;
         }
     }
     const double seconds = CitySecondsOfDay(long(std::time(nullptr)));
-    planned.routes = net_.routes(planned.from, planned.to, planned.tactic,
-                                 CityNet::kMaxAlternatives, seconds, bearing);
+    // Planned again only from where the car now is: an alternative asked for by its own id is
+    // that alternative, which planning again would replace with the best route.
+    if (fromCar)
+        planned.routes = net_.routes(planned.from, planned.to, planned.tactic,
+                                     CityNet::kMaxAlternatives, seconds, bearing);
     if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
     return reply(planned.routes, id, seconds, true).SerializeAsString();
 }
@@ -411,6 +416,12 @@ std::string CityRouteService::remember(const Planned& planned) {
         planned_[id + "-" + std::to_string(i)] = one;
     }
     return id;
+}
+
+std::optional<NetRoute> CityRouteService::plannedRoute(const std::string& id) const {
+    const auto planned = find(id);
+    if (!planned || planned->routes.empty()) return std::nullopt;
+    return planned->routes.front();
 }
 
 std::optional<CityRouteService::Planned> CityRouteService::find(const std::string& id) const {

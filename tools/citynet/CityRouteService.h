@@ -57,6 +57,8 @@ class CityRouteService {
 
     // Route ids handed out so far.
     std::vector<std::string> routeIds() const;
+    // The route a reply named `id` (a plan's id is its first alternative's); none when unknown.
+    std::optional<NetRoute> plannedRoute(const std::string& id) const;
 
   private:
     struct Planned {

@@ -33,6 +33,7 @@ const std::map<std::string, Form>& forms() {
         {"background", {ScriptStep::kBackground, 0, false}},
         {"foreground", {ScriptStep::kForeground, 0, false}},
         {"guide", {ScriptStep::kGuide, 0, true}},
+        {"drive", {ScriptStep::kDrive, 0, true}},
         {"share-place", {ScriptStep::kSharePlace, 0, true}},
         {"share-traffic", {ScriptStep::kShareTraffic, 0, true}},
         {"tilesoff", {ScriptStep::kTilesOff, 0, false}},
@@ -69,6 +70,7 @@ std::optional<std::string> parseLine(const std::string& line, ScriptStep& step) 
         if (step.text.empty()) return "\"" + word + "\" needs an argument";
         // Names of files written into the output folder.
         const bool fileName = step.kind == ScriptStep::kSnapshot ||
+                              step.kind == ScriptStep::kGuide || step.kind == ScriptStep::kDrive ||
                               step.kind == ScriptStep::kSharePlace ||
                               step.kind == ScriptStep::kShareTraffic;
         if (fileName && !validName(step.text))

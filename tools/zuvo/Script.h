@@ -15,6 +15,9 @@
 //   guide NAME           the guided trip across the city (run with --drive): planned from the
 //                        position, handed to guidance, driven to arrival; snapshots NAME-*.png
 //                        and each spoken prompt as a WAV in NAME-prompts/
+//   drive NAME           guidance started on the screen (the route screen's start) driven to
+//                        arrival along its route (run with --drive), as `guide` does from there;
+//                        the run's spoken prompts from its start are kept in NAME-prompts/
 //   share-place NAME     the share button of the callout open on the map is tapped: the
 //                        screen's share panel slides up, its SMS button is tapped and the
 //                        composer comes up with the place's text and its short link;
@@ -44,6 +47,7 @@ struct ScriptStep {
         kBackground,
         kForeground,
         kGuide,
+        kDrive,
         kSharePlace,
         kShareTraffic,
         kTilesOff

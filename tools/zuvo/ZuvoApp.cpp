@@ -16,11 +16,17 @@
 #include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
+#include "Common/Log/WebLogger.h"
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/Favourites/ZVAccountCenter.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/SmallPoint.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVAlertView.h"
+#include "app/Kit/ZVInstructionManager.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Share/ZVShareCenter.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -37,6 +43,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
@@ -150,6 +157,17 @@ bool servePackage(FakePackServer& packs, std::string* error) {
 }
 
 }  // namespace
+
+void forgetProcess() {
+    WebLogger::sharedInstance().reset();
+    ZuvoPreference::purgeSharedInstance();
+    ZVScreenMap::clearScreenFactories();
+    ZVInstructionManager::sharedInstance().setSlides(nullptr);
+    ZVAccountCenter::sharedInstance().reset();
+    ZVShareCenter::sharedInstance().reset();
+    NVMCityPackService::sharedInstance().reset();
+    ns::NotificationCenter::defaultCenter().reset();
+}
 
 ZuvoApp::ZuvoApp() = default;
 
@@ -314,6 +332,7 @@ std::filesystem::path speechResources() {
 
 void ZuvoApp::startGuidedTrip() {
     if (trip_ || !delegate_) return;
+    followPlans_ = true;
     trip_ = std::make_shared<ZuvoGuidedTrip>();
     if (!trip_->start(*delegate_)) trip_.reset();
 }
@@ -339,6 +358,11 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
         if (error) *error = "the trip was not planned";
         return false;
     }
+    return followTrip(name, outDir, during, error);
+}
+
+bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
+                         const std::vector<ScriptStep>& during, std::string* error) {
     int shots = 0;
     // The map follows the car and never settles while driving: a moment to draw, not a settle,
     // which would run the clock on.
@@ -543,6 +567,53 @@ loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDa
 
 }  // namespace
 
+bool ZuvoApp::drive(const std::string& name, const std::string& outDir, std::string* error) {
+    if (position_.kind != ZuvoPosition::kDrive) {
+        if (error) *error = "drive needs the drive (--drive)";
+        return false;
+    }
+    if (trip_) {
+        if (error) *error = "a trip was already driven";
+        return false;
+    }
+    // The guidance screen comes up after the start button once the chosen route's engine, on
+    // threads of its own, has the route: bounded in real time, as a busy machine takes longer.
+    // A start refused meanwhile ("请稍后再试") is tried again, as a person would.
+    std::shared_ptr<ZVNavViewController> screen;
+    const auto start = std::chrono::steady_clock::now();
+    auto retried = start;
+    while (true) {
+        auto* top = ui::Navigator::shared().topViewController();
+        if (top) screen = std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this());
+        const auto now = std::chrono::steady_clock::now();
+        if ((screen && screen->routeInfo) || now - start > std::chrono::seconds(60)) break;
+        if (auto* routes = dynamic_cast<ZVRouteViewController*>(top);
+            routes && now - retried > std::chrono::seconds(3)) {
+            retried = now;
+            routes->startNaviClicked(routes->selectRouteIndex());
+        }
+        advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!screen || !screen->routeInfo) {
+        if (error) *error = "no guidance on the screen to drive (start it first)";
+        return false;
+    }
+    const auto route = cityRoutes_->plannedRoute(screen->routeInfo->routeId);
+    if (!route) {
+        if (error) *error = "the guided route " + screen->routeInfo->routeId + " was not planned";
+        return false;
+    }
+    ns::Log::info("zuvo: driving " + screen->routeInfo->routeId + ", " +
+                  std::to_string(int(route->metres)) + " m (guidance has " +
+                  std::to_string(int(screen->routeInfo->distance)) + " m)");
+    followPlans_ = true;
+    loc::Feed::shared().play(driving(*net_, *route, CitySecondsOfDay(long(ns::Clock::now()))));
+    trip_ = std::make_shared<ZuvoGuidedTrip>();
+    trip_->follow(*delegate_, screen);
+    return followTrip(name, outDir, {}, error);
+}
+
 void ZuvoApp::startPosition() {
     loc::Feed& feed = loc::Feed::shared();
     switch (position_.kind) {
@@ -560,7 +631,8 @@ void ZuvoApp::startPosition() {
         }
         case ZuvoPosition::kDrive: {
             const CityNet* net = net_.get();
-            cityRoutes_->setOnPlanned([net](const NetRoute& route, double secondsOfDay) {
+            cityRoutes_->setOnPlanned([this, net](const NetRoute& route, double secondsOfDay) {
+                if (!followPlans_) return;
                 loc::Track track = driving(*net, route, secondsOfDay);
                 ns::performOnMain([track = std::move(track)] { loc::Feed::shared().play(track); });
             });
@@ -748,6 +820,13 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
         return false;
     }
     ns::files::makeDirectories(outDir);
+    // Guidance started from a screen speaks its first prompt before the drive step: its prompts
+    // are kept from the start.
+    for (const auto& step : script.steps)
+        if (step.kind == ScriptStep::kDrive) {
+            ZuvoGuidedTrip::keepPrompts(std::filesystem::path(outDir) / (step.text + "-prompts"));
+            break;
+        }
     for (size_t i = 0; i < script.steps.size(); ++i) {
         const auto& step = script.steps[i];
         const auto& n = step.numbers;
@@ -798,6 +877,12 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 }
                 break;
             }
+            case ScriptStep::kDrive:
+                if (!drive(step.text, outDir, error)) {
+                    if (error) *error = ScriptError{step.line, *error}.message();
+                    return false;
+                }
+                break;
             case ScriptStep::kSharePlace:
             case ScriptStep::kShareTraffic: {
                 const bool place = step.kind == ScriptStep::kSharePlace;

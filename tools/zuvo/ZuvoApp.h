@@ -5,6 +5,7 @@
 // fakes, then the application delegate's launch. Headless, the manual clock drives it and a
 // script of steps acts on the screen; on a desktop the window host shows it.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,7 +45,7 @@ struct ZuvoPosition {
         kNone,   // no fixes at all
         kFixed,  // standing at kDefaultFix, a fix a second
         kTrack,  // a recorded GPX, CSV or fix-log track
-        kDrive,  // standing at kDefaultFix, then along each route the route service plans
+        kDrive,  // standing at kDefaultFix, then driving the guided trip's or the started route
     };
     Kind kind = kNone;
     std::string track;
@@ -59,6 +60,10 @@ std::filesystem::path cityFolder();
 std::optional<CityOutline> loadCity(std::string* error);
 // Where the speech packages are: beside the program, or else in the build tree.
 std::filesystem::path speechResources();
+
+// What a new process starts without: the shared objects a launch fills, forgotten, so that one
+// process (a test, a bench) can launch the application again.
+void forgetProcess();
 
 class ZuvoApp {
   public:
@@ -112,6 +117,10 @@ class ZuvoApp {
     // traffic shares `during` are made once the drive is under way, from the guidance screen.
     bool guide(const std::string& name, const std::string& outDir,
                const std::vector<ScriptStep>& during, std::string* error);
+    // Guidance started on the screen (the route screen's start button) driven to its end as the
+    // guided trip is, along the route guidance was given; false with the reason when there is
+    // none or it does not reach arrival. Prompts are kept from the start of the script.
+    bool drive(const std::string& name, const std::string& outDir, std::string* error);
     // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
     bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
     bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);
@@ -128,6 +137,9 @@ class ZuvoApp {
     // Run at every frame the app turns (the desktop window repaints there).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
+    // The trip the guide or drive step followed; none before either.
+    const std::shared_ptr<ZuvoGuidedTrip>& trip() const { return trip_; }
+    CityRouteService& cityRoutes() { return *cityRoutes_; }
     FakeApi& api() { return *api_; }
     FakeTileService& tiles() { return *tiles_; }
     FakePackServer& packs() { return *packs_; }
@@ -151,6 +163,13 @@ class ZuvoApp {
     std::string userCentreState_;
     ZuvoPosition position_;
     void startPosition();
+    // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
+    // traffic shares `during` are made once the drive is under way.
+    bool followTrip(const std::string& name, const std::string& outDir,
+                    const std::vector<ScriptStep>& during, std::string* error);
+    // Whether the car drives off along each new plan at once (the guided trip, and reroutes once
+    // driving); plans made on the route screen wait for the route guidance is started on.
+    std::atomic<bool> followPlans_{false};
     // ZuvoPosition::defaultFix() from the city already loaded.
     std::pair<double, double> standingSpot() const;
     std::shared_ptr<ZuvoAppDelegate> delegate_;

@@ -34,6 +34,24 @@ bool ZuvoGuidedTrip::start(ZuvoAppDelegate& delegate) {
     return true;
 }
 
+void ZuvoGuidedTrip::follow(ZuvoAppDelegate& delegate,
+                            const std::shared_ptr<ZVNavViewController>& screen) {
+    delegate_ = std::static_pointer_cast<ZuvoAppDelegate>(delegate.shared_from_this());
+    screen_ = screen;
+    starter_ = screen->delegate();
+    screen->setDelegate(weak_from_this());
+    guiding_ = true;
+}
+
+void ZuvoGuidedTrip::navYawRoute() {
+    ++reroutes_;
+    if (auto starter = starter_.lock()) starter->navYawRoute();
+}
+
+void ZuvoGuidedTrip::navMoreThan100m() {
+    if (auto starter = starter_.lock()) starter->navMoreThan100m();
+}
+
 void ZuvoGuidedTrip::keepPrompts(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -84,14 +102,20 @@ void ZuvoGuidedTrip::failWithRouteSearcher(ZVRouteSearcher& searcher) {
 }
 
 void ZuvoGuidedTrip::exitNavigationWithRouteInfo(
-    const DriveNavigationInfoPtr&, const DriveNavigationTrafficSegments&, int distance, int32_t,
-    const ZVPlace&, bool isArrival, const std::shared_ptr<ZVRouteOverlayView>& line,
-    const std::shared_ptr<QMAnnotationView>&, const std::shared_ptr<QMAnnotationView>&) {
+    const DriveNavigationInfoPtr& routeInfo, const DriveNavigationTrafficSegments& trafficInfo,
+    int distance, int32_t saveTime, const ZVPlace& startPoi, bool isArrival,
+    const std::shared_ptr<ZVRouteOverlayView>& line,
+    const std::shared_ptr<QMAnnotationView>& originView,
+    const std::shared_ptr<QMAnnotationView>& destView) {
     ended_ = true;
     guiding_ = false;
     arrived_ = isArrival;
     metres_ = distance;
-    if (auto delegate = delegate_.lock(); delegate && line && delegate->mapView())
+    // The screen that started guidance takes its line back and keeps the driving record.
+    if (auto starter = starter_.lock())
+        starter->exitNavigationWithRouteInfo(routeInfo, trafficInfo, distance, saveTime, startPoi,
+                                             isArrival, line, originView, destView);
+    else if (auto delegate = delegate_.lock(); delegate && line && delegate->mapView())
         delegate->mapView()->removeOverlayView(line);
     ns::Log::info(std::string("zuvo: guidance ended ") + (isArrival ? "at the destination" : "") +
                   " after " + std::to_string(distance) + " m");

@@ -27,6 +27,9 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
 
     // Plans now; false when there is no position to start from.
     bool start(ZuvoAppDelegate& delegate);
+    // Guidance a screen of the application started (the route screen's start button): the trip
+    // follows it to its end and passes on to that screen what guidance hands back.
+    void follow(ZuvoAppDelegate& delegate, const std::shared_ptr<ZVNavViewController>& screen);
     // Every prompt spoken from now on is copied into `folder` as NN.wav, its text listed in
     // prompts.txt.
     static void keepPrompts(const std::filesystem::path& folder);
@@ -43,7 +46,8 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
                                   const DriveNavigationTrafficSegments& traffic,
                                   const ZVRouteSummaries& summaries) override;
     void failWithRouteSearcher(ZVRouteSearcher& searcher) override;
-    void navYawRoute() override { ++reroutes_; }
+    void navYawRoute() override;
+    void navMoreThan100m() override;
     void exitNavigationWithRouteInfo(const DriveNavigationInfoPtr& routeInfo,
                                      const DriveNavigationTrafficSegments& trafficInfo,
                                      int distance, int32_t saveTime, const ZVPlace& startPoi,
@@ -56,6 +60,7 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
     std::weak_ptr<ZuvoAppDelegate> delegate_;
     std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
     std::shared_ptr<ZVNavViewController> screen_;
+    std::weak_ptr<ZVNavViewControllerDelegate> starter_;  // the screen that started guidance
     bool failed_ = false, guiding_ = false, ended_ = false, arrived_ = false;
     int reroutes_ = 0, metres_ = 0;
 };

@@ -8,7 +8,8 @@
 //                                         no window: the script's steps, snapshots into DIR
 // The position: a fix standing on the street south of the people's park by default;
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
-//   --drive         standing there, then driving each route the route service plans; the
+//   --drive         standing there, then driving the guided trip's route, or the route the
+//                   route screen started guidance on (the script's drive step); the
 //                   guided trip across the city starts by itself (headless without a script:
 //                   the first launch's screens, then the trip, into --out); at the end, what
 //                   the log collector fake accepted from the usage and track loggers

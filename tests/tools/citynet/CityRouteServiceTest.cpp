@@ -112,6 +112,15 @@ TEST(CityRouteServiceTest, RoutesAndTrafficByIdAndPlacesById) {
     EXPECT_EQ(fav.route_id(), id);
     const pb::PathResult shared = route(s, "/naviservice/routerestore/web/pb?sharedid=" + id);
     EXPECT_EQ(shared.status(), 1);
+    // An alternative asked for by its own id, with no position to plan from, is that
+    // alternative and not the best route again.
+    ASSERT_GT(first.candidate_paths_size(), 0);
+    const pb::PathResult second =
+        route(s, "/naviservice/favorites/navi/pb?routeid=" + first.candidate_paths(0).id() +
+                     "&traffic=true");
+    ASSERT_EQ(second.status(), 1);
+    EXPECT_EQ(second.paths(0).distance(), first.candidate_paths(0).distance());
+    EXPECT_NE(second.paths(0).distance(), first.paths(0).distance());
 
     pb::TrafficResult t;
     ASSERT_TRUE(ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=" +

@@ -1,17 +1,21 @@
 // The sample city's offline pack in the application: the script a person would follow
 // downloads it from the settings screen's "城市" entry, and with the tile service stopped the
-// map on the city still draws, from the pack alone.
+// map on the city still draws, from the pack alone, and a route is still planned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "app/CityPack/NVMCityPackService.h"
+#include "app/Route/ZVRouteViewController.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 
@@ -50,7 +54,7 @@ TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     while (service.hotCities().empty() && std::chrono::steady_clock::now() < end) app->advance(0.5);
     ASSERT_FALSE(service.hotCities().empty());
     const auto text =
-        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/city-pack.txt");
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/offline.txt");
     ASSERT_TRUE(text);
     const std::string out = sandbox.root() + "/out";
     // The download runs on threads of its own, at the machine's pace: the script goes on once
@@ -78,9 +82,20 @@ TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
         ns::files::readAll((tools::cityFolder() / "storage" / "samplecity.vec").string());
     ASSERT_TRUE(pack && source);
     EXPECT_EQ(*pack, *source);
-    const auto shot = gfx::Image::fromFile(out + "/citypack-4-offline.png", 1);
+    const auto shot = gfx::Image::fromFile(out + "/04-offline.png", 1);
     ASSERT_TRUE(shot);
     EXPECT_GT(waterShare(*shot), 0.02);
+    // The route service still plans with the tiles gone.
+    const auto routeScreen = []() -> ZVRouteViewController* {
+        for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
+            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return routeScreen() != nullptr; }, 20));
+    auto* route = routeScreen();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return route->firstRoute() != nullptr; }, 20));
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
+              "人民公园");
     app->shutDown();
 }
 

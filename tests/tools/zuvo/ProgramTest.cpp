@@ -1,6 +1,7 @@
 // The zuvo program itself: a headless script's snapshots, a bad script line, the desktop
-// window under a virtual X server, a favourite kept from one launch to the next, and parking
-// found on the map, starred, shared and routed to.
+// The zuvo program itself: a headless script's snapshots, a bad script line, the desktop
+// window under a virtual X server (and the typed journey in it), a favourite kept from one
+// launch to the next, and parking found on the map, starred, shared and routed to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -136,6 +137,18 @@ TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     const auto image = gfx::Image::fromFile(shot, 1);
     ASSERT_NE(image, nullptr) << log;
     EXPECT_GE(image->pixelWidth(), 320);
+}
+
+// The typed journey driven by xdotool in the window reaches the guidance screen, and the window
+// shows the typed input as the headless program draws it.
+TEST_F(ZuvoProgram, TheTypedJourneyReachesGuidanceInADesktopWindow) {
+    const std::string command = std::string("xvfb-run -a -s '-screen 0 800x1200x24' ") +
+                                ZUVO_WINDOW_JOURNEY + " > " + logPath() + " 2>&1";
+    const int status = std::system(command.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("the guidance screen shows"), std::string::npos) << log;
 }
 
 // A broken pipe is ignored; SIGTERM ends the application as the system ends it: through the

@@ -38,6 +38,7 @@ TEST(ZuvoScript, TheFirstBadLineStopsTheScriptWithItsNumberAndReason) {
         {"wait -1\n", 1, "wait must be between 0 and 3600 seconds"},
         {"# c\nsnapshot ../etc/x\n", 2, "may hold only"},
         {"share-place ../x\n", 1, "share-place name \"../x\" may hold only"},
+        {"drive ../x\n", 1, "drive name \"../x\" may hold only"},
         {"open\n", 1, "\"open\" needs an argument"},
         {"pinch 1 2 0\n", 1, "pinch scale must be greater than 0"},
         {"lift 3\n", 1, "\"lift\" takes 0 numbers, got 1"},

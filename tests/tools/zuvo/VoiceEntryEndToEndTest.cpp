@@ -39,7 +39,7 @@ TEST(VoiceEntryEndToEnd, TheHomePageMicrophoneHearsTheParkAndOpensTheRouteToIt) 
     app->api().setOnChange([] { ns::RunLoop::main().wake(); });
     app->launch();
     const auto text =
-        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/voice-park.txt");
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/spoken.txt");
     ASSERT_TRUE(text);
     const std::string out = sandbox.root() + "/out";
     ASSERT_TRUE(app->run(tools::parseScript(*text), out, &error)) << error;
@@ -64,7 +64,7 @@ TEST(VoiceEntryEndToEnd, TheHomePageMicrophoneHearsTheParkAndOpensTheRouteToIt) 
     auto head = std::dynamic_pointer_cast<ZVPoi>(history.front());
     ASSERT_TRUE(head);
     EXPECT_EQ(head->name(), "人民公园");
-    EXPECT_TRUE(ns::files::exists(out + "/voice-park-4-route.png"));
+    EXPECT_TRUE(ns::files::exists(out + "/05-route.png"));
 
     app.reset();
     WebLogger::sharedInstance().reset();

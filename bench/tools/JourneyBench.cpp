@@ -1,0 +1,183 @@
+// The typed journey headless (tools/zuvo/journeys/typed.txt, driven on the manual clock
+// against the city's loopback fakes), measured as one run of the application:
+//   - the launch to the first complete frame of the home page, on the used home the journey left
+//     (the slides seen, the tiles cached), in-process: the median of a few launches;
+//   - the main thread's time per guidance fix while driving: the main loop's turns that
+//     delivered a fix (beside those that drew a frame);
+//   - the whole journey's CPU time, all threads;
+//   - the peak resident memory, with the software GL driver's resident share apart.
+// Not a Google Benchmark program: the journey is one long run. Usage:
+//   journey_bench [--out DIR]     (DIR keeps the journey's snapshots; a temporary one otherwise)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/Notification.h"
+#include "platform/ns/Sandbox.h"
+#include "tools/zuvo/LaunchReport.h"
+#include "tools/zuvo/Script.h"
+#include "tools/zuvo/ZuvoApp.h"
+#include "tools/zuvo/ZuvoGuidedTrip.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kLaunches = 5;
+constexpr const char* kFixNotification = "VodizIvaNotificationDidReceiveUserLocation";
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Peak resident memory (VmHWM) in kB.
+long long peakKB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return 0;
+}
+
+// Resident kB of the software GL driver's libraries and of what they wrote (Mesa's rasteriser,
+// its gallium core, LLVM, the GL dispatch libraries), from /proc/self/smaps.
+long long glDriverResidentKB() {
+    std::ifstream in("/proc/self/smaps");
+    long long kb = 0, rss = 0;
+    bool gl = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (line.find('-') < line.find(' ') && !std::isupper(static_cast<unsigned char>(line[0]))) {
+            gl = false;
+            for (const char* part : {"/dri/", "libgallium", "libLLVM", "libGL", "libEGL",
+                                     "libglapi", "libOSMesa", "libgbm"})
+                gl = gl || line.find(part) != std::string::npos;
+            continue;
+        }
+        if (gl && std::sscanf(line.c_str(), "Rss: %lld kB", &rss) == 1) kb += rss;
+    }
+    return kb;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile99(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
+
+// One launch on the used home until the home page's map stops changing: the seconds from
+// before the set-up to its last change; negative when it never settled.
+double launchToHomePage() {
+    tools::forgetProcess();
+    const auto start = Steady::now();
+    tools::ZuvoApp app;
+    std::string error;
+    if (!app.prepare(true, &error)) return -1;
+    app.launch();
+    if (!app.settle()) return -1;
+    return std::chrono::duration<double>(app.lastChange() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    ns::Log::setSink([](ns::Log::Level, std::string_view) {});
+    platform::test::Sandbox sandbox;
+    if (out.empty()) out = sandbox.root() + "/out";
+    const auto text =
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/typed.txt");
+    if (!text) {
+        std::fprintf(stderr, "journey bench: no typed journey script\n");
+        return 1;
+    }
+
+    // The journey, with each turn of the main loop timed and the turns delivering a fix marked.
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = Steady::now();
+    std::vector<double> fixTurnsMs, frameTurnsMs;
+    bool sawFix = false, driving = false;
+    Steady::time_point last = Steady::now();
+    {
+        tools::ZuvoApp app;
+        app.setPosition({tools::ZuvoPosition::kDrive, ""});
+        std::string error;
+        if (!app.prepare(true, &error)) {
+            std::fprintf(stderr, "journey bench: %s\n", error.c_str());
+            return 1;
+        }
+        app.launch();
+        ns::NotificationCenter::defaultCenter().addObserver(kFixNotification, nullptr,
+                                                            [&](const auto&) { sawFix = true; });
+        app.setFrameHook([&] {
+            const auto now = Steady::now();
+            driving = app.trip() && app.trip()->guiding();
+            if (driving) {
+                const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+                (sawFix ? fixTurnsMs : frameTurnsMs).push_back(ms);
+            }
+            sawFix = false;
+            last = Steady::now();
+        });
+        if (!app.run(tools::parseScript(*text), out, &error)) {
+            std::fprintf(stderr, "journey bench: %s\n", error.c_str());
+            return 1;
+        }
+        app.setFrameHook({});
+        app.shutDown();
+    }
+    const double journeyCpu = cpuSeconds() - cpu0;
+    const double journeyWall = std::chrono::duration<double>(Steady::now() - wall0).count();
+    const long long peakAfterJourney = peakKB(), glAfterJourney = glDriverResidentKB();
+
+    std::vector<double> launches;
+    for (int i = 0; i < kLaunches; ++i) {
+        const double s = launchToHomePage();
+        if (s < 0) {
+            std::fprintf(stderr, "journey bench: the home page never settled\n");
+            return 1;
+        }
+        launches.push_back(s * 1000);
+    }
+    tools::forgetProcess();
+
+    const double fixMs = median(fixTurnsMs), frameMs = median(frameTurnsMs);
+    std::printf("typed journey, headless on the manual clock:\n");
+    std::printf("  whole journey: %.1f s CPU (all threads), %.1f s wall\n", journeyCpu,
+                journeyWall);
+    std::printf(
+        "  launch to the home page complete (used home, in-process): median %.0f ms of %d "
+        "(min %.0f, max %.0f)\n",
+        median(launches), kLaunches, *std::min_element(launches.begin(), launches.end()),
+        *std::max_element(launches.begin(), launches.end()));
+    // Fixes arrive on a timer of their own, in turns of the loop that draw no frame: such a
+    // turn is the main thread's whole work for the fix.
+    std::printf(
+        "  main thread per guidance fix: %.2f ms median, %.2f ms p99 over %zu fixes "
+        "(a turn drawing a frame: %.2f ms median over %zu)\n",
+        fixMs, percentile99(fixTurnsMs), fixTurnsMs.size(), frameMs, frameTurnsMs.size());
+    std::printf(
+        "  peak RSS after the journey: %lld kB; the software GL driver's resident share "
+        "%lld kB; without it %lld kB\n",
+        peakAfterJourney, glAfterJourney, peakAfterJourney - glAfterJourney);
+    std::printf("  peak RSS after %d more launches: %lld kB\n", kLaunches, peakKB());
+    return 0;
+}
