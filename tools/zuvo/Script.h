@@ -22,9 +22,9 @@
 //                        screen's share panel slides up, its SMS button is tapped and the
 //                        composer comes up with the place's text and its short link;
 //                        NAME-1-panel.png, NAME-2-sms.png, NAME-sms.txt
-//   share-traffic NAME   right after `guide`: during that drive, the route the guidance screen
-//                        guides and the traffic it shows shared over it; the traffic share
-//                        screen as NAME.png, its picture as NAME-picture.png
+//   share-traffic NAME   right after `guide` or `drive`: during that drive, the route the
+//                        guidance screen guides and the traffic it shows shared over it; the
+//                        traffic share screen as NAME.png, its picture as NAME-picture.png
 // Blank lines and lines starting with "#" are skipped.
 
 #include <optional>

@@ -567,7 +567,8 @@ loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDa
 
 }  // namespace
 
-bool ZuvoApp::drive(const std::string& name, const std::string& outDir, std::string* error) {
+bool ZuvoApp::drive(const std::string& name, const std::string& outDir,
+                    const std::vector<ScriptStep>& during, std::string* error) {
     if (position_.kind != ZuvoPosition::kDrive) {
         if (error) *error = "drive needs the drive (--drive)";
         return false;
@@ -611,7 +612,7 @@ bool ZuvoApp::drive(const std::string& name, const std::string& outDir, std::str
     loc::Feed::shared().play(driving(*net_, *route, CitySecondsOfDay(long(ns::Clock::now()))));
     trip_ = std::make_shared<ZuvoGuidedTrip>();
     trip_->follow(*delegate_, screen);
-    return followTrip(name, outDir, {}, error);
+    return followTrip(name, outDir, during, error);
 }
 
 void ZuvoApp::startPosition() {
@@ -864,25 +865,21 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
             case ScriptStep::kTilesOff:
                 tiles_->stop();
                 break;
-            case ScriptStep::kGuide: {
+            case ScriptStep::kGuide:
+            case ScriptStep::kDrive: {
                 // The traffic shares right after the trip are made during its drive.
                 std::vector<ScriptStep> during;
                 while (i + 1 < script.steps.size() &&
                        script.steps[i + 1].kind == ScriptStep::kShareTraffic)
                     during.push_back(script.steps[++i]);
-                if (!guide(step.text, outDir, during, error)) {
+                if (!(step.kind == ScriptStep::kGuide ? guide(step.text, outDir, during, error)
+                                                      : drive(step.text, outDir, during, error))) {
                     if (error && error->rfind("script:", 0) != 0)
                         *error = ScriptError{step.line, *error}.message();
                     return false;
                 }
                 break;
             }
-            case ScriptStep::kDrive:
-                if (!drive(step.text, outDir, error)) {
-                    if (error) *error = ScriptError{step.line, *error}.message();
-                    return false;
-                }
-                break;
             case ScriptStep::kSharePlace:
             case ScriptStep::kShareTraffic: {
                 const bool place = step.kind == ScriptStep::kSharePlace;

@@ -119,8 +119,10 @@ class ZuvoApp {
                const std::vector<ScriptStep>& during, std::string* error);
     // Guidance started on the screen (the route screen's start button) driven to its end as the
     // guided trip is, along the route guidance was given; false with the reason when there is
-    // none or it does not reach arrival. Prompts are kept from the start of the script.
-    bool drive(const std::string& name, const std::string& outDir, std::string* error);
+    // none or it does not reach arrival. Prompts are kept from the start of the script; the
+    // traffic shares `during` are made as in the guided trip.
+    bool drive(const std::string& name, const std::string& outDir,
+               const std::vector<ScriptStep>& during, std::string* error);
     // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
     bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
     bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);

@@ -72,7 +72,8 @@ bool ZuvoApp::shareTraffic(const std::string& name, const std::string& outDir, s
     const auto guidance = trip_ ? trip_->screen() : nullptr;
     if (!guidance || !guidance->sessionRunning() || !guidance->routeInfo) {
         if (error)
-            *error = "share-traffic shares during the guided drive: it comes right after guide";
+            *error =
+                "share-traffic shares during the guided drive: it comes right after guide or drive";
         return false;
     }
     ui::URLAction open{"Zuvo://trafficShare", {}, true, 0};

@@ -76,12 +76,15 @@ TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
     ASSERT_TRUE(app->trip());
     EXPECT_TRUE(app->trip()->arrived());
     expectPromptsToArrival("01-trip-prompts");
-    const auto sms = ns::files::readAll(out() + "/03-place-sms.txt").value_or("");
+    // Shared from the destination's callout, which the route screen opens on arrival.
+    const auto sms = ns::files::readAll(out() + "/04-place-sms.txt").value_or("");
+    EXPECT_EQ(sms.rfind("滨江站", 0), 0u) << sms;
     EXPECT_NE(sms.find("k7Qp2"), std::string::npos) << "the place's short link: " << sms;
     const auto picture = gfx::Image::fromFile(out() + "/02-traffic-picture.png", 1);
     ASSERT_TRUE(picture);
     EXPECT_GT(picture->pixelWidth(), 0);
-    expectShots({"01-trip-1-start", "02-traffic", "03-place-1-panel", "03-place-2-sms"});
+    expectShots(
+        {"01-trip-1-start", "02-traffic", "03-arrived", "04-place-1-panel", "04-place-2-sms"});
 }
 
 }  // namespace
