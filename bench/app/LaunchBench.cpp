@@ -23,16 +23,7 @@
 
 namespace {
 
-void forgetProcess() {
-    WebLogger::sharedInstance().reset();
-    ZuvoPreference::purgeSharedInstance();
-    ZVScreenMap::clearScreenFactories();
-    ZVInstructionManager::sharedInstance().setSlides(nullptr);
-    ZVAccountCenter::sharedInstance().reset();
-    ZVShareCenter::sharedInstance().reset();
-    NVMCityPackService::sharedInstance().reset();
-    ns::NotificationCenter::defaultCenter().reset();
-}
+using tools::forgetProcess;
 
 // One launch until the home page's map stops changing: the seconds from the start to its last
 // change, or a negative number when it never settled.

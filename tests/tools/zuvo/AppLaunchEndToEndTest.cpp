@@ -57,17 +57,7 @@ class AppLaunchEndToEnd : public ::testing::Test {
         app.reset();
         forgetProcess();
     }
-    // What a new process starts without.
-    static void forgetProcess() {
-        WebLogger::sharedInstance().reset();
-        ZuvoPreference::purgeSharedInstance();
-        ZVScreenMap::clearScreenFactories();
-        ZVInstructionManager::sharedInstance().setSlides(nullptr);
-        ZVAccountCenter::sharedInstance().reset();
-        ZVShareCenter::sharedInstance().reset();
-        NVMCityPackService::sharedInstance().reset();
-        ns::NotificationCenter::defaultCenter().reset();
-    }
+    static void forgetProcess() { tools::forgetProcess(); }
     void start(const std::function<void()>& beforeLaunch = {}) {
         app = std::make_unique<tools::ZuvoApp>();
         std::string error;

@@ -16,6 +16,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
+#include "tests/tools/zuvo/Journey.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 
@@ -86,14 +87,8 @@ TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     ASSERT_TRUE(shot);
     EXPECT_GT(waterShare(*shot), 0.02);
     // The route service still plans with the tiles gone.
-    const auto routeScreen = []() -> ZVRouteViewController* {
-        for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
-            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
-        return nullptr;
-    };
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return routeScreen() != nullptr; }, 20));
-    auto* route = routeScreen();
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return route->firstRoute() != nullptr; }, 20));
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
     EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
               "人民公园");
     app->shutDown();

@@ -10,14 +10,29 @@
 #include <memory>
 #include <string>
 
+#include "app/Route/ZVRouteViewController.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/Navigator.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace tools::test {
+
+// The route screen on the navigation stack once it has planned its first route (the engine's
+// threads plan it, so it may land after a script's last step); null when that takes longer than
+// `seconds`.
+inline ZVRouteViewController* routeScreenWithARoute(double seconds = 20) {
+    const auto routeScreen = []() -> ZVRouteViewController* {
+        for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
+            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
+        return nullptr;
+    };
+    const auto planned = [&] { return routeScreen() && routeScreen()->firstRoute(); };
+    return ns::RunLoop::main().runUntil(planned, seconds) ? routeScreen() : nullptr;
+}
 
 class Journey : public ::testing::Test {
   protected:

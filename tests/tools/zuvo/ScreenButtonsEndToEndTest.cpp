@@ -172,14 +172,7 @@ class ScreenButtons : public ::testing::Test {
   protected:
     ~ScreenButtons() override {
         app.reset();
-        WebLogger::sharedInstance().reset();
-        ZuvoPreference::purgeSharedInstance();
-        ZVScreenMap::clearScreenFactories();
-        ZVInstructionManager::sharedInstance().setSlides(nullptr);
-        ZVAccountCenter::sharedInstance().reset();
-        ZVShareCenter::sharedInstance().reset();
-        NVMCityPackService::sharedInstance().reset();
-        ns::NotificationCenter::defaultCenter().reset();
+        tools::forgetProcess();
     }
     // Launched, past the first launch's slides and the upgrade offer, on the home page.
     void start() {

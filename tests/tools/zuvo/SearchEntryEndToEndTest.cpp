@@ -14,6 +14,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
+#include "tests/tools/zuvo/Journey.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -39,15 +40,8 @@ TEST(SearchEntryEndToEnd, TheHomePageFindsAParkAndOpensTheRouteToIt) {
     const auto byId = app->api().seen("/engine/api/search/json");
     ASSERT_EQ(byId.size(), 1u);
     EXPECT_EQ(byId[0].param("what").rfind("id:", 0), 0u);
-    // The route is planned on the engine's threads: it may land after the script's last step.
-    const auto routeScreen = []() -> ZVRouteViewController* {
-        for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
-            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
-        return nullptr;
-    };
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return routeScreen() != nullptr; }, 20));
-    auto* route = routeScreen();
-    ASSERT_TRUE(route->firstRoute());
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
     EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
               "人民公园");
     auto& history = ZuvoPreference::sharedInstance().historyKeywords();

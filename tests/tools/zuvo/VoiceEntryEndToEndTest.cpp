@@ -15,6 +15,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
+#include "tests/tools/zuvo/Journey.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
 #include "tools/speechwavs/SpeechWavs.h"
@@ -44,14 +45,8 @@ TEST(VoiceEntryEndToEnd, TheHomePageMicrophoneHearsTheParkAndOpensTheRouteToIt) 
     const std::string out = sandbox.root() + "/out";
     ASSERT_TRUE(app->run(tools::parseScript(*text), out, &error)) << error;
 
-    const auto routeScreen = []() -> ZVRouteViewController* {
-        for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
-            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
-        return nullptr;
-    };
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return routeScreen() != nullptr; }, 20));
-    auto* route = routeScreen();
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return route->firstRoute() != nullptr; }, 20));
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
     EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
               "人民公园");
     // The sound went through the encoder and the packages and came out as what was said.
