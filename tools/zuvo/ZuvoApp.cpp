@@ -1,5 +1,6 @@
 #include "tools/zuvo/ZuvoApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -832,9 +833,19 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
         const auto& step = script.steps[i];
         const auto& n = step.numbers;
         switch (step.kind) {
-            case ScriptStep::kWait:
+            case ScriptStep::kWait: {
                 advance(n[0]);
+                // The clock is the script's, but replies and background work come at the
+                // machine's pace: a wait gives them some real time too (a third of the wait, at
+                // most a second), so that a loaded machine reaches the same screens.
+                const auto until =
+                    std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(std::lround(std::min(n[0] / 3, 1.0) * 1000));
+                while (std::chrono::steady_clock::now() < until)
+                    if (ns::RunLoop::main().runOnce() == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 break;
+            }
             case ScriptStep::kTap:
                 tap(n[0], n[1]);
                 break;

@@ -140,6 +140,13 @@ TEST_F(MapOperateViews, ADroppedPinNamesItsNewPlace) {
     EXPECT_EQ(hint.y, pin->bounds().height + 4);
     EXPECT_EQ(hint.x, (pin->bounds().width - hint.width) / 2);
 
+    // The name is held at the fake until the pin has said it is looking, which a fast reply
+    // would otherwise overtake.
+    tools::FakeApi::Reply named{
+        200, R"({"status":"ok","response":{"data":[{"address":"王府井大街"}]}})"};
+    named.hold = true;
+    api.unscript(kGeocoderPath);
+    api.script(kGeocoderPath, named);
     model->setMapPoint({12960000, 4830000});
     pin->setDragState(4, true);
     EXPECT_EQ(pin->centerOffset().y, 0);
@@ -147,6 +154,8 @@ TEST_F(MapOperateViews, ADroppedPinNamesItsNewPlace) {
     EXPECT_EQ(pin->dragState(), 0u);
     EXPECT_FALSE(pin->hintView()->superview());
     EXPECT_EQ(model->subtitle(), "正在获取位置");
+    ASSERT_TRUE(runUntil([&] { return api.holding() > 0; }));
+    api.release();
     ASSERT_TRUE(runUntil([&] { return model->subtitle() == "王府井大街"; }));
     EXPECT_NE(api.seen(kGeocoderPath).back().target.find("12960000"), std::string::npos);
     EXPECT_EQ(drags->log, (std::vector<std::string>{"0>1", "start", "1>2", "2>4", "end", "4>0"}));
