@@ -139,6 +139,7 @@ void NetworkThread::add(std::shared_ptr<Transfer> transfer) {
         // One wake-up takes every add queued until the thread gets to them.
         wake = toAdd_.empty();
         toAdd_.push_back(std::move(transfer));
+        ++inFlight_;
     }
     if (wake) curl_multi_wakeup(multi_);
 }
@@ -167,6 +168,7 @@ void NetworkThread::applyChanges() {
         auto drop = [&](Transfer& t) {
             if (t.onAbandoned) t.onAbandoned();
             release(t);
+            --inFlight_;
         };
         std::erase_if(adds, [&](const auto& t) {
             if (t->generation == current) return false;
@@ -182,7 +184,10 @@ void NetworkThread::applyChanges() {
     }
     for (auto& t : adds) {
         // A transfer removed before the thread saw it never starts.
-        if (std::find(removes.begin(), removes.end(), t) != removes.end()) continue;
+        if (std::find(removes.begin(), removes.end(), t) != removes.end()) {
+            --inFlight_;
+            continue;
+        }
         curl_multi_add_handle(multi_, t->easy);
         active_.emplace(t->easy, std::move(t));
     }
@@ -191,6 +196,7 @@ void NetworkThread::applyChanges() {
         if (it != active_.end()) {
             curl_multi_remove_handle(multi_, t->easy);
             active_.erase(it);
+            --inFlight_;
         }
         release(*t);
     }
@@ -208,6 +214,8 @@ void NetworkThread::finish(void* easy, int code) {
         return;
     }
     release(*t);
+    // After onDone, so that whoever sees nothing in flight also finds the answer posted.
+    --inFlight_;
 }
 
 void NetworkThread::loop() {

@@ -50,6 +50,8 @@ class NetworkThread {
     // owners that began in an older one stay silent if an answer was already on its way.
     void removeAll();
     static uint64_t generation();
+    // Transfers added and not yet over (finished, removed or dropped), retries included.
+    size_t inFlight() const { return inFlight_.load(); }
 
   private:
     NetworkThread();
@@ -63,6 +65,7 @@ class NetworkThread {
     std::vector<std::shared_ptr<Transfer>> toRemove_;
     bool removeAll_ = false;
     bool stopping_ = false;
+    std::atomic<size_t> inFlight_{0};
 
     // Network-thread state.
     void* multi_ = nullptr;

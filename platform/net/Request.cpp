@@ -492,4 +492,8 @@ std::optional<ContentRange> Request::contentRange() const {
     return r;
 }
 
+size_t transfersInFlight() {
+    return detail::NetworkThread::shared().inFlight();
+}
+
 }  // namespace net

@@ -172,4 +172,9 @@ class Request : public std::enable_shared_from_this<Request> {
     uint64_t generation_ = 0;  // of the network thread when started
 };
 
+// Requests and connections of the process started and not yet over: tools that drive the
+// application wait for none before they look, so that a loaded machine shows what an idle one
+// would.
+size_t transfersInFlight();
+
 }  // namespace net

@@ -41,6 +41,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/loc/Feed.h"
+#include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
@@ -78,6 +79,10 @@ constexpr double kGestureSeconds = 0.3;
 constexpr int kQuietFrames = 30;
 constexpr double kQuietRealSeconds = 1.0;
 constexpr int kBlinkFrames = 3;
+// How long a script's wait holds on for requests still out, and the clock it gives to what
+// they brought.
+constexpr int kLongestReplySeconds = 10;
+constexpr double kLateAnswerSeconds = 0.5;
 
 ui::Window* keyWindow() {
     return ui::Application::shared().keyWindow();
@@ -678,6 +683,25 @@ void ZuvoApp::advance(double seconds) {
     }
 }
 
+void ZuvoApp::giveRealTime(double scriptSeconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto start = Steady::now();
+    const auto least =
+        start + std::chrono::milliseconds(std::lround(std::min(scriptSeconds / 3, 1.0) * 1000));
+    const auto most = start + std::chrono::seconds(kLongestReplySeconds);
+    bool answered = false;
+    for (;;) {
+        const auto now = Steady::now();
+        const bool out = net::transfersInFlight() > 0;
+        if (now >= most || (now >= least && !out)) break;
+        answered |= out && now >= least;
+        if (ns::RunLoop::main().runOnce() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What came late (an alert, a list) gets the frames it takes to show before the next step.
+    if (answered) advance(kLateAnswerSeconds);
+}
+
 bool ZuvoApp::settle(double realSeconds) {
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
@@ -833,19 +857,10 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
         const auto& step = script.steps[i];
         const auto& n = step.numbers;
         switch (step.kind) {
-            case ScriptStep::kWait: {
+            case ScriptStep::kWait:
                 advance(n[0]);
-                // The clock is the script's, but replies and background work come at the
-                // machine's pace: a wait gives them some real time too (a third of the wait, at
-                // most a second), so that a loaded machine reaches the same screens.
-                const auto until =
-                    std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(std::lround(std::min(n[0] / 3, 1.0) * 1000));
-                while (std::chrono::steady_clock::now() < until)
-                    if (ns::RunLoop::main().runOnce() == 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                giveRealTime(n[0]);
                 break;
-            }
             case ScriptStep::kTap:
                 tap(n[0], n[1]);
                 break;

@@ -432,4 +432,25 @@ TEST_F(RequestTest, ASandboxResetSilencesWhatIsStillInFlight) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(RequestTest, TransfersInFlightCountUntilTheyAnswerOrAreCancelled) {
+    // The count changes on the network thread, which wakes nobody: looked at now and then.
+    const auto settled = [](size_t n) {
+        for (int i = 0; i < 2000 && net::transfersInFlight() != n; ++i) {
+            ns::RunLoop::main().runOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return net::transfersInFlight() == n;
+    };
+    ASSERT_TRUE(settled(0));
+    auto held = net::Request::create(fake_.url("/stall"));
+    held->start();
+    auto quick = net::Request::create(fake_.url("/digits"));
+    EXPECT_EQ(run(quick), "finished");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake_.held() == 1; }, 20));
+    EXPECT_TRUE(settled(1)) << "the answered one is over, the held one is out";
+    held->cancel();
+    EXPECT_TRUE(settled(0));
+    fake_.release();
+}
+
 }  // namespace
