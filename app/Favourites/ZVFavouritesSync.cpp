@@ -119,6 +119,9 @@ void ZVFavouritesSync::synchronizeFavourites() {
         logEvent(406);
         return;
     }
+    // The check the screen asks on its own when it opens must not swallow the press: the press
+    // asks again, and this time for a run. Only a press's own check, or a run, holds it off.
+    if (check_ && !bySynBtnTouched_) cancelUpdateCheck();
     if (isRunning()) return;
     dropPop(true);
     uploadFavourites();

@@ -189,6 +189,22 @@ TEST_F(FavouritesSyncScreen, ServerChangesBadgeThePromptOnceADayAndTheBubbleSync
     EXPECT_EQ(favourites->favorPois()[0]->caption, "北海");
 }
 
+TEST_F(FavouritesSyncScreen, APressWhileTheOpeningCheckIsOutStillRuns) {
+    logInToCentre();
+    centre.seedFavourite(kPhone, "pois", "北海", Json::Value());
+    api.script(kCheck, Reply{200, kUpdateAvailable, "application/json", true});
+    ASSERT_TRUE(openFavourites());
+    ASSERT_TRUE(until([&] { return api.holding() == 1; }));
+    api.unscript(kCheck);
+    pressSync();
+    api.release();
+    ASSERT_TRUE(until([&] { return !api.seen(kDownload).empty(); })) << seen();
+    ASSERT_TRUE(runEnded());
+    EXPECT_FALSE(favourite_sync::storedCursor().empty());
+    ASSERT_EQ(favourites->favorPois().size(), 1u);
+    EXPECT_EQ(favourites->favorPois()[0]->caption, "北海");
+}
+
 TEST_F(FavouritesSyncScreen, CancelDuringTheDownloadRestoresTheCursorAndKeepsTheRows) {
     logInToCentre();
     centre.seedFavourite(kPhone, "pois", "北海", Json::Value());
