@@ -56,6 +56,13 @@ void ZVSearchViewController::mapViewDidEndChangeVisibleMapRect(NVMMapViewInterna
         scaleControl_->controls()[1]->setEnabled(level != 0);
     }
     if (mapSearchType_ != 0 || !currentSearchCategory_) return;
+    // The map following the position moves the viewport at every fix, mostly to where it
+    // already was: what is in view then has been searched already.
+    const Bound now(map.visiableMapRect());
+    if (level == preOperateLevel_ && now.minX() == preOperateBound_.minX() &&
+        now.minY() == preOperateBound_.minY() && now.width() == preOperateBound_.width() &&
+        now.height() == preOperateBound_.height())
+        return;
     if (level == preOperateLevel_)
         operateAfterDragMap(map);
     else

@@ -1,6 +1,7 @@
 #include "tools/zuvo/ZuvoApp.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -95,8 +96,15 @@ struct MapActivity {
     bool drawing = false;  // the frame driver runs
     long long passes = 0;
     long long served = 0;
+    // What the camera shows: the visible map rectangle and the rotation.
+    std::array<double, 5> view{};
     bool sameContent(const MapActivity& o) const {
         return moving == o.moving && passes == o.passes && served == o.served;
+    }
+    // A frame that drew nothing new where the camera already was: the map following a
+    // standing position animates to its own spot at every fix.
+    bool inPlace(const MapActivity& o) const {
+        return view == o.view && passes == o.passes && served == o.served;
     }
 };
 
@@ -110,6 +118,8 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     NQEMapView* host = map->rizozuVovView();
     auto* inner = host ? host->innerView() : nullptr;
     a.moving = map->isAnimating();
+    const NVMMapRect r = map->visiableMapRect();
+    a.view = {r.origin.x, r.origin.y, r.size.width, r.size.height, map->mapViewAngle()};
     a.drawing = inner && inner->isAnimating();
     if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr)
         a.passes = engine->getRefreshCount();
@@ -712,7 +722,9 @@ bool ZuvoApp::settle(double realSeconds) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
-        const MapActivity now = mapActivity(*tiles_);
+        MapActivity now = mapActivity(*tiles_);
+        // An animation to where the camera already is, drawing nothing new, is no change.
+        if (now.inPlace(last)) now.moving = now.drawing = false;
         // A shown location marker blinks once a second, and each blink draws a frame or two
         // without changing the map: only a driver that keeps running means the map is still
         // changing.

@@ -336,6 +336,25 @@ TEST_F(MapSearchFavouritesEndToEnd, ParkingGivesTenMarkersAndTheSearchFollowsThe
         }
 }
 
+// Too few markers in view ask for a search after every move, but a viewport change that ends
+// where it began (the map following a standing position, at every fix) is no move.
+TEST_F(MapSearchFavouritesEndToEnd, AViewThatEndsWhereItBeganIsNotSearchedAgain) {
+    ASSERT_TRUE(openSearch());
+    api_.script(kSearchPath, {200, placeReply(3)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    const size_t before = searches();
+    for (int fix = 0; fix < 3; ++fix) {
+        moveMap([] {});
+        runFor(1);
+        ASSERT_TRUE(searched());
+    }
+    EXPECT_EQ(searches(), before);
+    dragByHalfAView();
+    runFor(1);
+    EXPECT_TRUE(waitFor([&] { return searches() == before + 1; }));
+}
+
 TEST_F(MapSearchFavouritesEndToEnd, EmptyTilesAreAskedAgainOneLevelOutDownToEleven) {
     struct Case {
         int level;
