@@ -271,6 +271,10 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         microphone_ = std::make_unique<ZuvoMicrophone>();
         if (!microphone_->start(micFile_, *places_, error)) return false;
     }
+    if (!position_.at.empty() && !city_->anchor(position_.at)) {
+        if (error) *error = "the sample city has no spot named " + position_.at;
+        return false;
+    }
     if (position_.kind == ZuvoPosition::kTrack) {
         const auto text = ns::files::readAll(position_.track);
         if (!text) {
@@ -469,7 +473,8 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
 
 std::pair<double, double> ZuvoApp::standingSpot() const {
     // The city in hand has the spot: reading the city again would hold the launch up.
-    return city_ ? city_->anchor("minorRoad").value_or(CityXY{}) : ZuvoPosition::defaultFix();
+    if (!city_) return ZuvoPosition::defaultFix();
+    return city_->anchor(position_.at.empty() ? "minorRoad" : position_.at).value_or(CityXY{});
 }
 
 std::string ZuvoApp::collectorReport() {

@@ -8,6 +8,8 @@
 //                                         no window: the script's steps, snapshots into DIR
 // The position: a fix standing on the street south of the people's park by default;
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
+//   --at SPOT       standing (and with --drive, starting) at another of the city's named
+//                   spots: park, mainRoad, minorRoad, buildings, metro or centre
 //   --drive         standing there, then driving the guided trip's route, or the route the
 //                   route screen started guidance on (the script's drive step); the
 //                   guided trip across the city starts by itself (headless without a script:
@@ -42,10 +44,11 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | --drive] [--mic FILE] [--user-centre FILE]\n"
+                 "usage: zuvo [--track FILE | [--at SPOT] [--drive]] [--mic FILE]\n"
+                 "            [--user-centre FILE]\n"
                  "            [--screenshot FILE | --report-launch]\n"
-                 "       zuvo [--track FILE | --drive] [--mic FILE] --headless --script FILE\n"
-                 "            --out DIR\n"
+                 "       zuvo [--track FILE | [--at SPOT] [--drive]] [--mic FILE] --headless\n"
+                 "            --script FILE --out DIR\n"
                  "       zuvo --drive [--mic FILE] --headless --out DIR\n");
     return 2;
 }
@@ -191,12 +194,16 @@ int main(int argc, char** argv) {
             reportLaunch = true;
         else if (arg == "--screenshot" && hasValue)
             screenshot = argv[++i];
-        else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed)
+        else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed &&
+                 position.at.empty())
             position = {tools::ZuvoPosition::kTrack, argv[++i]};
         else if (arg == "--mic" && hasValue && mic.empty())
             mic = argv[++i];
         else if (arg == "--user-centre" && hasValue && userCentre.empty())
             userCentre = argv[++i];
+        else if (arg == "--at" && hasValue && position.kind != tools::ZuvoPosition::kTrack &&
+                 position.at.empty())
+            position.at = argv[++i];
         else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
             position.kind = tools::ZuvoPosition::kDrive;
         else

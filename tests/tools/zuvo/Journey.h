@@ -41,10 +41,12 @@ class Journey : public ::testing::Test {
         forgetProcess();
     }
 
-    // Prepared and launched at `position`, the microphone hearing `mic` when one is given.
-    bool launch(ZuvoPosition::Kind position, std::string* error, const std::string& mic = "") {
+    // Prepared and launched at `position` (standing at the city's spot `at`, or the default
+    // one), the microphone hearing `mic` when one is given.
+    bool launch(ZuvoPosition::Kind position, std::string* error, const std::string& mic = "",
+                const std::string& at = "") {
         app = std::make_unique<ZuvoApp>();
-        app->setPosition({position, ""});
+        app->setPosition({position, "", at});
         if (!mic.empty()) app->setMicrophone(mic);
         if (!app->prepare(true, error)) return false;
         app->api().setOnChange([] { ns::RunLoop::main().wake(); });

@@ -7,6 +7,7 @@
 
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/ZVMoreViewController.h"
+#include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
@@ -15,8 +16,11 @@
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Journey.h"
 #include "tools/citynet/CityRouteService.h"
+#include "tools/fakerecognizer/FakeRecognizer.h"
+#include "tools/speechwavs/SpeechWavs.h"
 #include "tools/zuvo/ZuvoApp.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
+#include "tools/zuvo/ZuvoMicrophone.h"
 
 namespace {
 
@@ -63,6 +67,42 @@ TEST_F(Journey, ATypedStationIsDrivenOnTheSecondRouteToArrivalAndCountedInSettin
     std::snprintf(expected, sizeof expected, "导航里程%.1fkm", double(metres) / 1000);
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
     expectShots({"01-launch", "03-routes", "05-guidance", "06-drive-1-start", "09-record"});
+}
+
+// The microphone hears a WAV our synthesiser spoke; the loopback recogniser checks the sound it
+// receives, and its answer opens the route to the park, a trip from the main road.
+TEST_F(Journey, TheParkAskedForAtTheMicrophoneIsDrivenToArrival) {
+    const std::string wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园",
+                                                       {.silenceBefore = 0.5, .silenceAfter = 1.5});
+    ASSERT_FALSE(wav.empty()) << "the synthesiser did not speak";
+    std::string error;
+    ASSERT_TRUE(launch(tools::ZuvoPosition::kDrive, &error, wav, "mainRoad")) << error;
+    ASSERT_TRUE(app->microphone());
+    EXPECT_EQ(app->microphone()->phrase(), "导航到人民公园");
+    ASSERT_TRUE(run("spoken", &error)) << error;
+
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(std::any_cast<std::string>(route->routeParams().at(kNavMapRouteParamEndName)),
+              "人民公园");
+    // The sound went through the encoder and the packages and came out as what was said.
+    auto& recognizer = app->microphone()->recognizer();
+    EXPECT_FALSE(recognizer.packages().empty());
+    EXPECT_GE(recognizer.lastMatch(), tools::FakeRecognizer::kMatchThreshold);
+    // Spoken, not typed: the park heads the history as a place the voice search found.
+    auto& history = ZuvoPreference::sharedInstance().historyKeywords();
+    ASSERT_FALSE(history.empty());
+    auto head = std::dynamic_pointer_cast<ZVPoi>(history.front());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->name(), "人民公园");
+
+    // A real trip, guided to its end with its prompts.
+    const auto& trip = app->trip();
+    ASSERT_TRUE(trip);
+    EXPECT_TRUE(trip->arrived());
+    EXPECT_GE(trip->metresDriven(), 500);
+    expectPromptsToArrival("07-drive-prompts");
+    expectShots({"04-microphone", "05-route", "06-guidance", "07-drive-1-start", "08-arrived"});
 }
 
 TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {

@@ -64,7 +64,7 @@ TEST(ZuvoPositionTest, TheDefaultFixBringsTheCityWeatherToTheHomePage) {
     ZVInstructionManager::sharedInstance().setSlides(nullptr);
 }
 
-TEST(ZuvoPositionTest, ATrackFileFeedsItsFixesAndAMissingOneStopsThePreparation) {
+TEST(ZuvoPositionTest, ATrackFileFeedsItsFixesAndAMissingOneOrAnUnknownSpotStopsThePreparation) {
     platform::test::Sandbox sandbox;
     const std::string csv = ns::paths::home() + "/track.csv";
     ASSERT_TRUE(ns::files::writeAtomically(csv, "0,2.71,3.6,10,5,90\n1,2.7101,3.6001,10,5,90\n"));
@@ -87,6 +87,13 @@ TEST(ZuvoPositionTest, ATrackFileFeedsItsFixesAndAMissingOneStopsThePreparation)
         std::string error;
         EXPECT_FALSE(app.prepare(true, &error));
         EXPECT_NE(error.find("none.gpx"), std::string::npos);
+    }
+    {
+        tools::ZuvoApp app;
+        app.setPosition({tools::ZuvoPosition::kDrive, "", "harbour"});
+        std::string error;
+        EXPECT_FALSE(app.prepare(true, &error));
+        EXPECT_NE(error.find("no spot named harbour"), std::string::npos) << error;
     }
     ZVScreenMap::clearScreenFactories();
     ZVInstructionManager::sharedInstance().setSlides(nullptr);

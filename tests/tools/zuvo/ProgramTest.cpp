@@ -1,7 +1,6 @@
 // The zuvo program itself: a headless script's snapshots, a bad script line, the desktop
-// The zuvo program itself: a headless script's snapshots, a bad script line, the desktop
-// window under a virtual X server (and the typed journey in it), a favourite kept from one
-// launch to the next, and parking found on the map, starred, shared and routed to.
+// window under a virtual X server (and the typed journey in it), and a favourite kept from one
+// launch to the next.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -247,62 +246,4 @@ TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
     const gfx::Argb star = shot->pixel(205, 362);
     EXPECT_GT(gfx::redOf(star), 200u) << std::hex << star;
     EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
-}
-
-namespace {
-
-// Pixels of the favourite pin's yellow: far from the map's roads and the position's circle.
-int pinYellowPixels(const gfx::Image& shot) {
-    int n = 0;
-    for (int y = 0; y < int(shot.pixelHeight()); ++y)
-        for (int x = 0; x < int(shot.pixelWidth()); ++x) {
-            const gfx::Argb p = shot.pixel(x, y);
-            n += gfx::redOf(p) > 220 && gfx::greenOf(p) > 150 && gfx::greenOf(p) < 200 &&
-                 gfx::blueOf(p) < 40;
-        }
-    return n;
-}
-
-}  // namespace
-
-// Parking near the position, starred and shared from its callout; after a restart its pin is
-// on the map and the favourites screen routes to it.
-TEST_F(ZuvoProgram, AParkingPlaceStarredOnTheMapIsRoutedToFromTheFavouritesAfterARestart) {
-    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
-    const std::string out = sandbox.root() + "/out";
-    ASSERT_EQ(run("--headless --script " + scripts + "search-parking.txt --out " + out), 0) << log;
-
-    std::string caption;
-    {
-        sqlite::Database file(home() + "/Documents/favourites.sqlite3");
-        ASSERT_TRUE(file.open());
-        auto rows = file.executeQuery("SELECT CAPTION, TYPE, FLAG FROM FAVOURITE");
-        ASSERT_TRUE(rows.next());
-        caption = rows.text("CAPTION");
-        EXPECT_EQ(rows.int64("TYPE"), ZVFavourite::kPlace);
-        EXPECT_EQ(rows.int64("FLAG"), ZVFavourite::kAdded);
-        EXPECT_FALSE(rows.next());
-    }
-    EXPECT_NE(caption.find("停车场"), std::string::npos) << caption;
-    // The callout's share button shared that place: its name, then the short link.
-    const auto sms = ns::files::readAll(out + "/app-share-place-sms.txt").value_or("");
-    EXPECT_EQ(sms.rfind(caption + "，", 0), 0u) << sms;
-    EXPECT_NE(sms.find("http://127.0.0.1:"), std::string::npos) << sms;
-
-    ASSERT_EQ(run("--headless --script " + scripts + "search-parking-restart.txt --out " + out), 0)
-        << log;
-    const auto before = gfx::Image::fromFile(out + "/app-search-1-map.png", 1);
-    const auto after = gfx::Image::fromFile(out + "/app-search-5-restart-map.png", 1);
-    ASSERT_TRUE(before && after);
-    EXPECT_EQ(pinYellowPixels(*before), 0);
-    EXPECT_GT(pinYellowPixels(*after), 200);
-    // The navigate button of the row opened the route screen: its orange bar, where the
-    // favourites screen's is green.
-    const auto list = gfx::Image::fromFile(out + "/app-favourites.png", 1);
-    const auto route = gfx::Image::fromFile(out + "/app-search-6-route.png", 1);
-    ASSERT_TRUE(list && route);
-    EXPECT_LT(gfx::redOf(list->pixel(300, 100)), 160u) << std::hex << list->pixel(300, 100);
-    const gfx::Argb bar = route->pixel(300, 100);
-    EXPECT_GT(gfx::redOf(bar), 200u) << std::hex << bar;
-    EXPECT_LT(gfx::blueOf(bar), 100u) << std::hex << bar;
 }

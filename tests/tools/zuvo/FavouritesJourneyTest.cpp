@@ -1,0 +1,131 @@
+// The favourites journey through zuvo, as `./run demo` keeps it: parking found near the
+// position on the map search screen, starred and shared from its callout; after a restart its
+// pin on the map and the route to it from the favourites screen; the login and the sync
+// against the user centre fake; and a second home logged in as the same account (the fake's
+// state kept in a file between the runs) bringing it down.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Model/ZVFavourite.h"
+#include "platform/gfx/Image.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/sqlite/Database.h"
+
+namespace {
+
+class FavouritesJourney : public ::testing::Test {
+  protected:
+    // Runs zuvo headless with the journey's `script` in the home `home`, against the user
+    // centre's state file; the exit status, output in `log`.
+    int run(const std::string& home, const std::string& script) {
+        const std::string command = "env ZUVO_HOME=" + sandbox.root() + "/" + home + " " +
+                                    ZUVO_BIN + " --headless --script " + ZUVO_SOURCE_DIR +
+                                    "/tools/zuvo/journeys/" + script + ".txt --out " + out() +
+                                    " --user-centre " + centreFile() + " > " + logPath() + " 2>&1";
+        const int status = std::system(command.c_str());
+        log = ns::files::readAll(logPath()).value_or("");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string out() const { return sandbox.root() + "/out"; }
+    std::string centreFile() const { return sandbox.root() + "/user-centre.json"; }
+    std::string logPath() const { return sandbox.root() + "/zuvo.log"; }
+    std::shared_ptr<gfx::Image> shot(const std::string& name) const {
+        return gfx::Image::fromFile(out() + "/" + name + ".png", 1);
+    }
+
+    struct Row {
+        std::string caption, cloudId;
+        int64_t type, flag;
+        bool operator==(const Row&) const = default;
+    };
+    // The rows of the favourites file's `table`; its one account table ("FAVOURITE" followed
+    // by the account's id) when none is named.
+    std::vector<Row> rows(const std::string& home, std::string table = "") {
+        std::vector<Row> out;
+        sqlite::Database file(sandbox.root() + "/" + home + "/Documents/favourites.sqlite3");
+        EXPECT_TRUE(file.open());
+        if (table.empty()) {
+            std::vector<std::string> tables;
+            auto names = file.executeQuery(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                "'FAVOURITE%' AND name <> 'FAVOURITE'");
+            while (names.next()) tables.push_back(names.text("name"));
+            EXPECT_EQ(tables.size(), 1u);
+            if (tables.size() != 1) return out;
+            table = tables[0];
+        }
+        auto r = file.executeQuery("SELECT CAPTION, CLOUDID, TYPE, FLAG FROM \"" + table + "\"");
+        while (r.next())
+            out.push_back({r.text("CAPTION"), r.text("CLOUDID"), r.int64("TYPE"), r.int64("FLAG")});
+        return out;
+    }
+
+    platform::test::Sandbox sandbox;
+    std::string log;
+};
+
+// Pixels of the favourite pin's yellow: far from the map's roads and the position's circle.
+int pinYellowPixels(const gfx::Image& shot) {
+    int n = 0;
+    for (int y = 0; y < int(shot.pixelHeight()); ++y)
+        for (int x = 0; x < int(shot.pixelWidth()); ++x) {
+            const gfx::Argb p = shot.pixel(x, y);
+            n += gfx::redOf(p) > 220 && gfx::greenOf(p) > 150 && gfx::greenOf(p) < 200 &&
+                 gfx::blueOf(p) < 40;
+        }
+    return n;
+}
+
+TEST_F(FavouritesJourney, ParkingStarredNearTheUserIsRoutedToAfterARestartAndSyncedToASecondHome) {
+    ASSERT_EQ(run("phone-1", "favourites"), 0) << log;
+    // Logged out, the starred place waits in the logged-out table to be added to an account.
+    const auto starred = rows("phone-1", "FAVOURITE");
+    ASSERT_EQ(starred.size(), 1u);
+    const std::string caption = starred[0].caption;
+    EXPECT_NE(caption.find("停车场"), std::string::npos) << caption;
+    EXPECT_EQ(starred[0].type, ZVFavourite::kPlace);
+    EXPECT_EQ(starred[0].flag, ZVFavourite::kAdded);
+    // The callout's share button shared that place: its name, then the short link.
+    const auto sms = ns::files::readAll(out() + "/05-share-sms.txt").value_or("");
+    EXPECT_EQ(sms.rfind(caption + "，", 0), 0u) << sms;
+    EXPECT_NE(sms.find("http://127.0.0.1:"), std::string::npos) << sms;
+
+    ASSERT_EQ(run("phone-1", "favourites-restart"), 0) << log;
+    const auto before = shot("01-map"), after = shot("06-restart-map");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(pinYellowPixels(*before), 0);
+    EXPECT_GT(pinYellowPixels(*after), 200);
+    // The navigate button of the row opened the route screen: its orange bar, where the
+    // favourites screen's is green.
+    const auto list = shot("07-favourites"), route = shot("08-route");
+    ASSERT_TRUE(list && route);
+    EXPECT_LT(gfx::redOf(list->pixel(300, 100)), 160u) << std::hex << list->pixel(300, 100);
+    const gfx::Argb bar = route->pixel(300, 100);
+    EXPECT_GT(gfx::redOf(bar), 200u) << std::hex << bar;
+    EXPECT_LT(gfx::blueOf(bar), 100u) << std::hex << bar;
+    // Logged in, the account took the row over, and the sync gave it its cloud id.
+    const auto first = rows("phone-1");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].caption, caption);
+    EXPECT_FALSE(first[0].cloudId.empty());
+    EXPECT_EQ(first[0].flag, ZVFavourite::kSynchronised);
+    const auto state = ns::json::parse(ns::files::readAll(centreFile()).value_or(""));
+    ASSERT_TRUE(state) << "the user centre's state is kept for the next run";
+    const Json::Value& items = (*state)["accounts"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["name"].asString(), caption);
+    EXPECT_EQ(items[0]["cloudId"].asString(), first[0].cloudId);
+
+    ASSERT_EQ(run("phone-2", "favourites-second"), 0) << log;
+    EXPECT_EQ(rows("phone-2"), first);
+}
+
+}  // namespace
