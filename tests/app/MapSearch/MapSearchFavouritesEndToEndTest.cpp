@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -365,23 +366,31 @@ TEST_F(MapSearchFavouritesEndToEnd, EmptyTilesAreAskedAgainOneLevelOutDownToElev
         SCOPED_TRACE(c.level);
         ASSERT_TRUE(openSearch());
         map_->setCenterCoordinateLevel(kCentre, c.level, false);
-        std::vector<int> levels;
-        size_t seen = tiles_.smallPointRequests().size();
-        const auto loader = screen_->smallPoiLoader();
-        const int firstLevel = c.level;
+        // Each level's tiles carry its layer in their paths: the requests tell their levels
+        // themselves, however quickly one level's batch follows the last.
+        std::map<std::string, int> levelOfLayer;
+        for (int level = 11; level <= c.level; ++level) {
+            const auto set = map_->tileMetaDatasInMapRect(map_->visiableMapRect(), level);
+            ASSERT_TRUE(set && !set->empty());
+            const std::string path = set->begin()->path();
+            levelOfLayer[path.substr(0, path.find('/'))] = level;
+        }
+        ASSERT_EQ(levelOfLayer.size(), size_t(c.level - 10)) << "one layer per level";
+        const size_t before = tiles_.smallPointRequests().size();
         chooseCategory("厕所");
-        // Each batch ends before the next starts: its level is the loader's.
         ASSERT_TRUE(waitFor([&] {
-            if (tiles_.smallPointRequests().size() != seen) {
-                seen = tiles_.smallPointRequests().size();
-                if (levels.empty() || levels.back() != loader->level())
-                    levels.push_back(loader->level());
-            }
             return toastText() == ZVSearchViewController::kNothingInViewText;
-        })) << ::testing::PrintToString(levels)
-            << " " << toastText();
+        })) << toastText();
+        std::vector<int> levels;
+        const auto requests = tiles_.smallPointRequests();
+        for (size_t i = before; i < requests.size(); ++i) {
+            const std::string& path = requests[i].tilePath;
+            const auto it = levelOfLayer.find(path.substr(0, path.find('/')));
+            ASSERT_NE(it, levelOfLayer.end()) << path;
+            if (levels.empty() || levels.back() != it->second) levels.push_back(it->second);
+        }
         EXPECT_EQ(levels, c.asked);
-        EXPECT_EQ(map_->level(), firstLevel);  // nothing found: the map stays
+        EXPECT_EQ(map_->level(), c.level);  // nothing found: the map stays
         ui::Navigator::shared().rootViewController()->popViewController(false);
         screen_.reset();
         ZVToastView::hideToast();
