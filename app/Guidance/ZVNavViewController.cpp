@@ -113,6 +113,14 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
     const ZVNavEnvironment& env = environment();
     mapView_ = env.mapView ? env.mapView() : nullptr;
     if (!mapView_) return nullptr;
+    mapLookBefore_ = MapLook{mapView_->frame(),
+                             mapView_->userLocationCenterPoint(),
+                             mapView_->scaleViewLeftBottomOffset(),
+                             mapView_->compassCenterOffset(),
+                             mapView_->useLocationCourseAsDirection(),
+                             mapView_->calloutEdgePadding(),
+                             mapView_->gpsNormalImage(),
+                             mapView_->gpsHighlightImage()};
     if (env.setProcessMapViewDelegate)
         env.setProcessMapViewDelegate(
             std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
@@ -232,6 +240,7 @@ void ZVNavViewController::startNavigation() {
             if (toast) toast->setTag(kStartToastTag);
             if (env.setIsNavigation) env.setIsNavigation(false);
             releaseSpeechAfterFailedStart();
+            giveMapBack();
             popScreen();
             return;
         }
@@ -443,6 +452,21 @@ void ZVNavViewController::checkMapState() {
     slideOutLocateView();
 }
 
+// The map is shared: whichever screen handed it over shows it next, in the frame and with the
+// marker where it had them, not turned sideways or with the vehicle low on the screen.
+void ZVNavViewController::giveMapBack() {
+    if (!mapView_ || !mapLookBefore_) return;
+    const MapLook& look = *mapLookBefore_;
+    mapView_->setFrame(look.frame);
+    mapView_->setUserLocationCenterPoint(look.userLocationCenter);
+    mapView_->setScaleViewLeftBottomOffset(look.scaleOffset);
+    mapView_->setCompassCenterOffset(look.compassOffset);
+    mapView_->setUseLocationCourseAsDirection(look.courseAsDirection);
+    mapView_->setCalloutEdgePadding(look.calloutPadding);
+    mapView_->setGpsNormalImage(look.gpsNormal);
+    mapView_->setGpsHighlightImage(look.gpsHighlight);
+}
+
 void ZVNavViewController::popScreen() {
     if (auto* nav = navigationController()) nav->popViewController(false);
 }
@@ -468,6 +492,7 @@ void ZVNavViewController::entryExitNavigation() {
     if (phoneCallEvent_) phoneCallEvent_->clean();
     phoneCallEvent_.reset();
     sessionRunning_ = false;
+    giveMapBack();
 }
 
 void ZVNavViewController::stopNavigation() {

@@ -424,6 +424,15 @@ class ZVNavViewController : public ZVBaseViewController,
 
   private:
     struct SpeechSession;
+    // How the shared map looked to the screen that handed it over.
+    struct MapLook {
+        ui::Rect frame;
+        ui::Point userLocationCenter, scaleOffset, compassOffset;
+        bool courseAsDirection = false;
+        ui::EdgeInsets calloutPadding;
+        std::shared_ptr<gfx::Image> gpsNormal, gpsHighlight;
+    };
+    void giveMapBack();
 
     void observeNotifications();
     void handleNotification(const ns::Notification& n);
@@ -459,6 +468,7 @@ class ZVNavViewController : public ZVBaseViewController,
     std::shared_ptr<QMNavigationLogger> naviLogger_;
     std::shared_ptr<NVMUserLocation> naviLocation_;
     std::shared_ptr<NVMMapViewInternal> mapView_;
+    std::optional<MapLook> mapLookBefore_;
     double circleRediosPixelMin_ = 0;
     int timeToEnd_ = 0;
     int distanceToEnd_ = 0;

@@ -177,7 +177,12 @@ void ZVNavViewController::slideInComprehensiveView() {
     }
     whole->setHidden(true);
     divide->setHidden(false);
-    divide->slideInFrom(ZVSlideControl::kLeft, [weakMap, whole, locate, divide] {
+    // A column keeps its closure: the columns are held weakly there, or they would hold
+    // themselves (and each other) after the screen is gone.
+    std::weak_ptr<ZVSlideControl> weakWhole = whole, weakLocate = locate, weakDivide = divide;
+    divide->slideInFrom(ZVSlideControl::kLeft, [weakMap, weakWhole, weakLocate, weakDivide] {
+        auto whole = weakWhole.lock(), locate = weakLocate.lock(), divide = weakDivide.lock();
+        if (!whole || !locate || !divide) return;
         // The full column takes the place of the two pieces.
         for (const auto& c : {locate, divide}) {
             c->setSlideOut(true);
@@ -210,9 +215,9 @@ void ZVNavViewController::slideInLocateView() {
 void ZVNavViewController::slideOutLocateView() {
     if (!locateControl_ || locateControl_->slideOut()) return;
     std::weak_ptr<NVMMapViewInternal> weakMap = mapView();
-    auto locate = locateControl_;
-    locateControl_->slideOutTo(ZVSlideControl::kLeft, [weakMap, locate] {
-        locate->setHidden(true);
+    std::weak_ptr<ZVSlideControl> weakLocate = locateControl_;
+    locateControl_->slideOutTo(ZVSlideControl::kLeft, [weakMap, weakLocate] {
+        if (auto locate = weakLocate.lock()) locate->setHidden(true);
         setCalloutMargin(weakMap, 0);
     });
 }

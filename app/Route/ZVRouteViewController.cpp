@@ -148,9 +148,9 @@ ZVNavTitleView& ZVRouteViewController::titleView() {
         titleView_ = std::make_shared<ZVNavTitleView>(ui::Rect{71, 7, 249, 22});
         titleView_->setDelegate(this);
     }
-    if (!titleView_->superview() && isViewLoaded()) {
-        if (auto* nav = navigationController()) nav->navigationBar().addSubview(titleView_);
-    }
+    // The screen's item carries it: the bar shows it only while this screen is on top, and a
+    // screen pushed over this one shows its own title, not this one under it.
+    if (navigationItem().titleView() != titleView_) navigationItem().setTitleView(titleView_);
     return *titleView_;
 }
 

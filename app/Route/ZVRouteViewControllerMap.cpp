@@ -32,23 +32,9 @@ void ZVRouteViewController::mapViewDidDetectTapWithType(NVMMapViewInternal&, uns
 void ZVRouteViewController::onLongPress(NVMMapPoint p) {
     if (mapNavType_ >= kModePickFavourite || !mapView_) return;
     getLongPressNameCondition()->setNeedWaitForLongPressName(true);
-    if (longPressCallout_) {
-        longPressCallout_->setDelegate(nullptr);
-        longPressCallout_->setRetriveDelegate({});
-        mapView_->removeAnnotationView(longPressCallout_);
-    }
-    auto pin = std::make_shared<QMPositionCalloutAnnotationView>(mapView_.get(), p);
-    pin->setTopImage(gfx::Image::named("route_share.png"));
-    pin->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
-    ZuvoNormalStyle(*pin);
-    pin->setDelegate(this);
-    pin->setRetriveDelegate(
+    auto pin = ZuvoMakeLongPressPin(
+        *mapView_, longPressCallout_, p, this,
         std::dynamic_pointer_cast<QMPositionCalloutAnnotationViewDelegate>(shared_from_this()));
-    auto marked = std::make_shared<QMMarkedPlace>();
-    marked->setCaption(std::string(kMarkedPoint));
-    marked->currentLocation = false;
-    marked->coordinate = std::make_shared<Coord>(p.x, p.y);
-    pin->data = std::static_pointer_cast<ns::Archivable>(marked);
     mapView_->addAnnotationView(pin);
     longPressCallout_ = pin;
 }

@@ -479,22 +479,8 @@ void ZVSearchViewController::showFavourite(const ZVFavourite& favourite, bool se
 void ZVSearchViewController::onLongPress(NVMMapPoint p) {
     if (!mapView_) return;
     longPressGate_.condition()->setNeedWaitForLongPressName(true);
-    if (longPressCallout_) {
-        longPressCallout_->setDelegate(nullptr);
-        longPressCallout_->setRetriveDelegate({});
-        mapView_->removeAnnotationView(longPressCallout_);
-    }
-    auto pin = std::make_shared<QMPositionCalloutAnnotationView>(mapView_.get(), p);
-    pin->setTopImage(gfx::Image::named("route_share.png"));
-    pin->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
-    ZuvoNormalStyle(*pin);
-    pin->setDelegate(this);
-    pin->setRetriveDelegate(as<QMPositionCalloutAnnotationViewDelegate>());
-    auto marked = std::make_shared<QMMarkedPlace>();
-    marked->setCaption(std::string(QMPositionCalloutAnnotationView::kFailedTitle));
-    marked->currentLocation = false;
-    marked->coordinate = std::make_shared<Coord>(p.x, p.y);
-    pin->data = Place(marked);
+    auto pin = ZuvoMakeLongPressPin(*mapView_, longPressCallout_, p, this,
+                                    as<QMPositionCalloutAnnotationViewDelegate>());
     longPressCallout_ = pin;
     mapView_->addAnnotationView(pin);
 }

@@ -1,11 +1,14 @@
 #include "app/Shell/ZuvoAnnotationStyles.h"
 
+#include "Common/Model/QMMarkedPlace.h"
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/QMPositionCalloutAnnotationView.h"
 #include "app/Search/ZVPoi.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Label.h"
@@ -78,4 +81,27 @@ void ZuvoUserLocationStyle(NVMAnnotationView& view) {
     styleCalloutLabels(*view.calloutTitleLabel(), *view.calloutSubtitleLabel());
     view.canMergeCallout = true;
     view.setLeftCalloutAccessoryView(favouriteStar());
+}
+
+std::shared_ptr<QMPositionCalloutAnnotationView> ZuvoMakeLongPressPin(
+    NVMMapViewInternal& map, const std::shared_ptr<QMPositionCalloutAnnotationView>& earlier,
+    NVMMapPoint point, QMAnnotationViewDelegate* delegate,
+    std::weak_ptr<QMPositionCalloutAnnotationViewDelegate> retriveDelegate) {
+    if (earlier) {
+        earlier->setDelegate(nullptr);
+        earlier->setRetriveDelegate({});
+        map.removeAnnotationView(earlier);
+    }
+    auto pin = std::make_shared<QMPositionCalloutAnnotationView>(&map, point);
+    pin->setTopImage(gfx::Image::named("route_share.png"));
+    pin->setTopImageHighlighted(gfx::Image::named("route_share_h.png"));
+    ZuvoNormalStyle(*pin);
+    pin->setDelegate(delegate);
+    pin->setRetriveDelegate(std::move(retriveDelegate));
+    auto marked = std::make_shared<QMMarkedPlace>();
+    marked->setCaption(std::string(QMPositionCalloutAnnotationView::kFailedTitle));
+    marked->currentLocation = false;
+    marked->coordinate = std::make_shared<Coord>(point.x, point.y);
+    pin->data = std::static_pointer_cast<ns::Archivable>(marked);
+    return pin;
 }

@@ -3,8 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "geo/MapGeometry.h"
+
 class QMAnnotationView;
+class QMAnnotationViewDelegate;
+class QMPositionCalloutAnnotationView;
+class QMPositionCalloutAnnotationViewDelegate;
 class NVMAnnotationView;
+class NVMMapViewInternal;
 class ZVPoi;
 struct ZVFavourite;
 
@@ -31,3 +37,12 @@ std::string ZuvoFavoritePinImageName(const ZVFavourite& favourite);
 // The user-location annotation: the label style, mergeable, and the star without the navigate
 // button.
 void ZuvoUserLocationStyle(NVMAnnotationView& view);
+
+// The pin a long press on the map leaves: an unnamed marked place ("标记点") at the point, with
+// the label style and the share picture on top, its address looked up by the pin. The screen's
+// earlier pin, if any, is taken off the map and told to reach the screen no more. The caller
+// keeps the new pin and puts it on the map.
+std::shared_ptr<QMPositionCalloutAnnotationView> ZuvoMakeLongPressPin(
+    NVMMapViewInternal& map, const std::shared_ptr<QMPositionCalloutAnnotationView>& earlier,
+    NVMMapPoint point, QMAnnotationViewDelegate* delegate,
+    std::weak_ptr<QMPositionCalloutAnnotationViewDelegate> retriveDelegate);

@@ -215,6 +215,29 @@ TEST_F(Screen, ColumnsSwapWhenTheMapIsDraggedAndTapped) {
     EXPECT_EQ(toastText(*nav->toastView()), "路况已关闭");
 }
 
+// A column's slide closures run after the slide; they must not keep the columns (nor through
+// them the screen's views) alive once the screen is gone.
+TEST_F(Screen, TheColumnsGoWithTheScreenAfterTheySwapped) {
+    const std::vector<std::weak_ptr<ZVSlideControl>> columns = {
+        nav->comprehensiveControl(), nav->divideControl(), nav->locateControl(),
+        nav->scaleControl()};
+    nav->slideOutComprehensiveView();
+    runFor(0.3);
+    nav->mapWillBeginDragging();
+    nav->slideInComprehensiveView();
+    runFor(0.3);
+    nav->slideOutComprehensiveView();
+    runFor(0.3);
+    nav->mapWillBeginDragging();
+    nav->slideOutLocateView();
+    runFor(0.3);
+    nav->view()->removeFromSuperview();
+    nav.reset();
+    runFor(0.1);
+    for (size_t i = 0; i < columns.size(); ++i)
+        EXPECT_TRUE(columns[i].expired()) << "column " << i << " outlived its screen";
+}
+
 TEST_F(Screen, ATapOnAJunctionPictureOnlyHidesItTheNextShowsTheControls) {
     nav->hideControlButtonsView();
     runFor(0.3);

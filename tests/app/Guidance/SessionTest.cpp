@@ -3,6 +3,8 @@
 #include "app/Guidance/QMNavigationProgressView.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -46,6 +48,47 @@ TEST_F(Session, ARunningEngineIsKeptAndAPausedOneResumed) {
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(engine->getNaviStatus(), ne::kSessionRunning);
     EXPECT_TRUE(screen->sessionRunning());
+}
+
+// The map is the application's one map: a screen that hands it over without taking it back in
+// its own frame (the home page's trip) must find it as it was, even after a turn sideways.
+TEST_F(Session, TheSharedMapComesBackAsItWasHandedOverWhicheverWayGuidanceEnds) {
+    ASSERT_TRUE(planShortTrip());
+    const ui::Rect frame{0, 0, 320, 460};
+    auto map = NVMMapViewInternal::initWithFrame(frame);
+    map->setUserLocationCenterPoint({0.5, 0.5});
+    map->setScaleViewLeftBottomOffset({4, 6});
+    map->setCalloutEdgePadding({0, 60, 0, 0});
+    const auto arrow = gfx::Image::named("location_arrow_normal.png");
+    map->setGpsNormalImage(arrow);
+    ZVNavEnvironment e = ZVNavEnvironment::current();
+    e.mapView = [map] { return map; };
+    ZVNavEnvironment::install(std::move(e));
+    for (bool arrival : {false, true}) {
+        SCOPED_TRACE(arrival ? "arrival" : "stop");
+        ASSERT_NE(open(), nullptr);
+        ASSERT_TRUE(screen->sessionRunning());
+        ui::Application::shared().setStatusBarOrientation(4);
+        screen->changeToLandscape();
+        EXPECT_EQ(map->frame().width, 480);
+        EXPECT_EQ(map->userLocationCenterPoint(), (ui::Point{0.5, 0.8}));
+        if (arrival)
+            post(kNotifyArrivalCallback);
+        else
+            screen->stopNavigation();
+        ui::Application::shared().setStatusBarOrientation(1);
+        EXPECT_FALSE(screen->sessionRunning());
+        EXPECT_EQ(map->frame(), frame);
+        EXPECT_EQ(map->userLocationCenterPoint(), (ui::Point{0.5, 0.5}));
+        EXPECT_FALSE(map->useLocationCourseAsDirection());
+        EXPECT_EQ(map->scaleViewLeftBottomOffset(), (ui::Point{4, 6}));
+        EXPECT_EQ(map->calloutEdgePadding(), (ui::EdgeInsets{0, 60, 0, 0}));
+        EXPECT_EQ(map->gpsNormalImage(), arrow);
+    }
+    screen.reset();
+    map->setUserTrackingMode(0, false);
+    map->setShowsUserLocation(false);
+    map->removeFromSuperview();
 }
 
 TEST_F(Session, AFailedStartReleasesTheSpeechFileAndThePlayer) {

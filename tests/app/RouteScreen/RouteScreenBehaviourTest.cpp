@@ -411,6 +411,38 @@ TEST_F(RouteScreenBehaviour, RapidTapsOnStartOpenGuidanceOnce) {
 
 namespace {
 
+// The route screen's title (from and to) belongs to it: a screen pushed over it shows its own
+// title alone, even when the route screen updates its title underneath, and it comes back on
+// the return.
+TEST_F(RouteScreenBehaviour, AScreenPushedOverItDoesNotShowItsTitle) {
+    ui::Navigator::shared().map("Zuvo://more", [](const ui::URLMatch&) {
+        return std::make_shared<StubScreen>("more", "更多");
+    });
+    ASSERT_TRUE(open());
+    auto* nav = screen->navigationController();
+    ASSERT_NE(nav, nullptr);
+    ui::NavigationBar& bar = nav->navigationBar();
+    const auto onBar = [&bar](const ui::View& v) {
+        for (const ui::View* p = &v; p; p = p->superview()) {
+            if (p->isHidden()) return false;
+            if (p == &bar) return true;
+        }
+        return false;
+    };
+    const std::string to = "湖东";
+    screen->titleView().setEndText(&to);
+    EXPECT_TRUE(onBar(screen->titleView()));
+    ui::Navigator::shared().open("Zuvo://more");
+    pump(0.5);
+    ASSERT_NE(ui::Navigator::shared().topViewController(), screen.get());
+    EXPECT_FALSE(onBar(screen->titleView()));
+    screen->titleView().setEndText(&to);
+    EXPECT_FALSE(onBar(screen->titleView())) << "a late update brings it back over the other";
+    nav->popViewController(false);
+    pump(0.5);
+    EXPECT_TRUE(onBar(screen->titleView()));
+}
+
 TEST_F(RouteScreenBehaviour, ControlsHideFiveSecondsAfterTheLastTouch) {
     ASSERT_TRUE(open());
     auto column = screen->comprehensiveControl();
