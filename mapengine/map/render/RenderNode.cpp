@@ -3,8 +3,15 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "mapengine/framework/math/Projection.h"
 
@@ -109,8 +116,87 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out) {
     return true;
 }
 
+namespace {
+
+// What the GL threads share about building buffers: names waiting to be deleted, and which
+// context the live names belong to. A context is told from another by a buffer of our own
+// (the sentinel): a context that does not know it did not make our names.
+struct BufferState {
+    std::mutex lock;
+    uint64_t epoch = 1;
+    unsigned sentinel = 0;
+    size_t uploaded = 0;  // bytes this frame
+    std::vector<std::pair<uint64_t, unsigned>> releases;
+
+    static BufferState& get() {
+        static BufferState s;
+        return s;
+    }
+    // Under the lock, GL thread.
+    void checkContext() {
+        if (sentinel != 0 && glIsBuffer(sentinel) == GL_TRUE) return;
+        ++epoch;
+        releases.clear();  // they went with their context
+        glGenBuffers(1, &sentinel);
+        glBindBuffer(GL_ARRAY_BUFFER, sentinel);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+};
+
+const void* offsetFrom(const void* base, size_t bytes) {
+    return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + bytes);
+}
+
+// True when the box lies wholly beyond one side of the view volume, in clip space of `mvp`
+// (column-major): then none of it can draw. A hair of slack keeps boxes that touch the edge.
+bool outsideView(const float* lo, const float* hi, const float* mvp) {
+    int below[3] = {0, 0, 0}, above[3] = {0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
+                            (corner & 4) ? hi[2] : lo[2]};
+        float c[4];
+        for (int r = 0; r < 4; ++r)
+            c[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
+        const float slack = 1e-3f * std::fabs(c[3]) + 1e-6f;
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] < -c[3] - slack) ++below[a];
+            if (c[a] > c[3] + slack) ++above[a];
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        if (below[a] == 8 || above[a] == 8) return true;
+    return false;
+}
+
+}  // namespace
+
+bool BuildingNode::useBuffers = true;
+
 BuildingNode::~BuildingNode() {
     for (auto* f : faces) delete f;
+    if (buffers_[0] == 0) return;
+    // Any thread lets a node go; its buffers are deleted by the next frame on a GL thread.
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (unsigned b : buffers_) s.releases.emplace_back(bufferEpoch_, b);
+}
+
+void BuildingNode::beginFrame() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.checkContext();
+    std::vector<unsigned> names;
+    for (const auto& [epoch, name] : s.releases)
+        if (epoch == s.epoch) names.push_back(name);
+    s.releases.clear();
+    if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
+    s.uploaded = 0;
+}
+
+size_t BuildingNode::pendingReleases() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.releases.size();
 }
 
 bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D& c) {
@@ -130,8 +216,118 @@ bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D
     return true;
 }
 
+void BuildingNode::endBlock() {
+    const auto count = uint32_t(vertices.size() / 3);
+    if (blockEnds_.empty() || blockEnds_.back() != count) blockEnds_.push_back(count);
+}
+
+void BuildingNode::pack() {
+    if (packed_) return;
+    packed_ = true;
+    endBlock();
+    mesh.clear();
+    indices.clear();
+    chunks.clear();
+    mesh.reserve(vertices.size() * 2);
+    indices.reserve(vertices.size() / 3);
+    using Key = std::array<uint32_t, 6>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
+    // Within a block: a roof's triangles share its ring, a wall's two share their edge where
+    // their normals agree to the bit. Only equal vertices are shared, so every triangle keeps
+    // exactly the vertices it was added with.
+    std::unordered_map<Key, uint16_t, KeyHash> seen;
+    uint32_t chunkVertices = 0;
+    const auto startChunk = [&] {
+        Chunk c;
+        c.firstIndex = uint32_t(indices.size());
+        c.baseVertex = uint32_t(mesh.size() / 6);
+        for (int a = 0; a < 3; ++a) {
+            c.lo[a] = std::numeric_limits<float>::max();
+            c.hi[a] = std::numeric_limits<float>::lowest();
+        }
+        chunks.push_back(c);
+        chunkVertices = 0;
+        seen.clear();
+    };
+    uint32_t v = 0;
+    for (const uint32_t end : blockEnds_) {
+        if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk();
+        seen.clear();
+        for (; v + 3 <= end; v += 3) {
+            if (chunkVertices + 3 > 65536) startChunk();
+            Chunk& c = chunks.back();
+            for (uint32_t k = v; k < v + 3; ++k) {
+                Key key;
+                std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
+                std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
+                auto [it, fresh] = seen.try_emplace(key, uint16_t(chunkVertices));
+                if (fresh) {
+                    ++chunkVertices;
+                    for (int a = 0; a < 3; ++a) {
+                        const float x = vertices[3 * size_t(k) + size_t(a)];
+                        mesh.push_back(x);
+                        c.lo[a] = std::min(c.lo[a], x);
+                        c.hi[a] = std::max(c.hi[a], x);
+                    }
+                    for (int a = 0; a < 3; ++a) mesh.push_back(normals[3 * size_t(k) + size_t(a)]);
+                }
+                indices.push_back(it->second);
+            }
+            c.indexCount += 3;
+        }
+    }
+    if (!chunks.empty() && chunks.back().indexCount == 0) chunks.pop_back();
+    mesh.shrink_to_fit();
+    indices.shrink_to_fit();
+    std::vector<float>().swap(vertices);
+    std::vector<float>().swap(normals);
+    std::vector<uint32_t>().swap(blockEnds_);
+}
+
+bool BuildingNode::upload() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.sentinel == 0) s.checkContext();
+    if (buffers_[0] != 0 && bufferEpoch_ == s.epoch) return true;
+    buffers_[0] = buffers_[1] = 0;  // names of a context that is gone
+    const size_t vertexBytes = mesh.size() * sizeof(float);
+    const size_t indexBytes = indices.size() * sizeof(uint16_t);
+    // The first node of a frame always goes up, so a frame makes progress however big it is.
+    if (s.uploaded > 0 && s.uploaded + vertexBytes + indexBytes > kUploadBudget) return false;
+    glGenBuffers(2, buffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), mesh.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), indices.data(), GL_STATIC_DRAW);
+    s.uploaded += vertexBytes + indexBytes;
+    bufferEpoch_ = s.epoch;
+    return true;
+}
+
+void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp) {
+    constexpr size_t kStride = 6 * sizeof(float);
+    for (const Chunk& c : chunks) {
+        if (outsideView(c.lo, c.hi, mvp)) continue;
+        const void* at = offsetFrom(meshBase, size_t(c.baseVertex) * kStride);
+        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
+        glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
+        glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_SHORT,
+                       offsetFrom(indexBase, size_t(c.firstIndex) * sizeof(uint16_t)));
+        ++chunksDrawn_;
+    }
+}
+
 int BuildingNode::draw_real(framework::Projection& camera) {
-    if (vertices.size() < 3) return 0;
+    if (!packed_) pack();
+    drewFromBuffers_ = false;
+    chunksDrawn_ = 0;
+    if (indices.empty()) return 0;
     if (camera.getMode() != 1) camera.switchMode(1);
     if (!camera.isNightOn()) camera.nightOn();
     glEnable(GL_LIGHTING);
@@ -157,9 +353,25 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     const double current = riseHeight(camera.getNow());
     glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - height)));
     glScalef(float(s), float(s), float(s));
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glNormalPointer(GL_FLOAT, 0, normals.data());
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 3));
+    float modelView[16], projection[16], mvp[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+            mvp[c * 4 + r] = sum;
+        }
+    if (useBuffers && upload()) {
+        drewFromBuffers_ = true;
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        drawChunks(nullptr, nullptr, mvp);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        drawChunks(mesh.data(), indices.data(), mvp);
+    }
     glPopMatrix();
     glDisable(GL_RESCALE_NORMAL);
     glDisable(GL_LIGHTING);

@@ -171,8 +171,8 @@ TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
     ASSERT_EQ(nodes.size(), 1u);
     auto* node = static_cast<BuildingNode*>(nodes[0]);
     EXPECT_EQ(node->height, 48);
-    // Four walls of two triangles and a roof of two per building, nine floats each.
-    EXPECT_EQ(node->vertices.size(), 3u * (8 + 2) * 9);
+    // Four walls of two triangles and a roof of two per building, three indices each.
+    EXPECT_EQ(node->indices.size(), 3u * (8 + 2) * 3);
     delete node;
 
     TileFixture flat;
