@@ -242,31 +242,36 @@ void BuildingNode::pack() {
     // their normals agree to the bit. Only equal vertices are shared, so every triangle keeps
     // exactly the vertices it was added with.
     std::unordered_map<Key, uint16_t, KeyHash> seen;
-    uint32_t chunkVertices = 0;
-    const auto startChunk = [&] {
+    uint32_t base = 0, chunkVertices = 0;
+    const auto startChunk = [&](bool newBase) {
+        const auto vertexCount = uint32_t(mesh.size() / 6);
+        if (newBase) base = vertexCount;
         Chunk c;
         c.firstIndex = uint32_t(indices.size());
-        c.baseVertex = uint32_t(mesh.size() / 6);
+        c.baseVertex = base;
         for (int a = 0; a < 3; ++a) {
             c.lo[a] = std::numeric_limits<float>::max();
             c.hi[a] = std::numeric_limits<float>::lowest();
         }
         chunks.push_back(c);
         chunkVertices = 0;
-        seen.clear();
     };
     uint32_t v = 0;
     for (const uint32_t end : blockEnds_) {
-        if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk();
+        if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk(chunks.empty());
         seen.clear();
         for (; v + 3 <= end; v += 3) {
-            if (chunkVertices + 3 > 65536) startChunk();
+            // Indices are 16 bits: a new base once a triangle's vertices might not fit.
+            if (uint32_t(mesh.size() / 6) - base + 3 > 65536) {
+                startChunk(true);
+                seen.clear();
+            }
             Chunk& c = chunks.back();
             for (uint32_t k = v; k < v + 3; ++k) {
                 Key key;
                 std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
                 std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
-                auto [it, fresh] = seen.try_emplace(key, uint16_t(chunkVertices));
+                auto [it, fresh] = seen.try_emplace(key, uint16_t(mesh.size() / 6 - base));
                 if (fresh) {
                     ++chunkVertices;
                     for (int a = 0; a < 3; ++a) {
@@ -312,15 +317,33 @@ bool BuildingNode::upload() {
 
 void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp) {
     constexpr size_t kStride = 6 * sizeof(float);
+    // Neighbouring chunks in view on one base go in one call.
+    uint32_t runBase = 0, runFirst = 0, runCount = 0;
+    int64_t pointedBase = -1;
+    const auto flush = [&] {
+        if (runCount == 0) return;
+        if (pointedBase != runBase) {
+            const void* at = offsetFrom(meshBase, size_t(runBase) * kStride);
+            glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
+            glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
+            pointedBase = runBase;
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_SHORT,
+                       offsetFrom(indexBase, size_t(runFirst) * sizeof(uint16_t)));
+        runCount = 0;
+    };
     for (const Chunk& c : chunks) {
-        if (outsideView(c.lo, c.hi, mvp)) continue;
-        const void* at = offsetFrom(meshBase, size_t(c.baseVertex) * kStride);
-        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
-        glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
-        glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_SHORT,
-                       offsetFrom(indexBase, size_t(c.firstIndex) * sizeof(uint16_t)));
+        if (outsideView(c.lo, c.hi, mvp)) {
+            flush();
+            continue;
+        }
         ++chunksDrawn_;
+        if (runCount > 0 && (c.baseVertex != runBase || c.firstIndex != runFirst + runCount))
+            flush();
+        if (runCount == 0) runBase = c.baseVertex, runFirst = c.firstIndex;
+        runCount += c.indexCount;
     }
+    flush();
 }
 
 int BuildingNode::draw_real(framework::Projection& camera) {

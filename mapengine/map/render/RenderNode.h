@@ -80,8 +80,9 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out);
 // the same indices from memory. The buffers go on the GL thread after the node does.
 class BuildingNode : public RenderNode {
   public:
-    // A run of consecutive blocks: indices [firstIndex, firstIndex + indexCount) into vertices
-    // from baseVertex on, and the box they lie in (node units).
+    // A run of consecutive blocks: indices [firstIndex, firstIndex + indexCount), counted from
+    // vertex baseVertex (shared by the chunks of up to 65536 vertices), and the box they lie in
+    // (node units).
     struct Chunk {
         uint32_t firstIndex = 0;
         uint32_t indexCount = 0;
@@ -89,9 +90,9 @@ class BuildingNode : public RenderNode {
         float lo[3] = {0, 0, 0};
         float hi[3] = {0, 0, 0};
     };
-    // Chunks end after the block that takes them past this many vertices; ushort indices cap
-    // one at 65536.
-    static constexpr uint32_t kChunkVertices = 2048;
+    // Chunks end after the block that takes them past this many vertices: small enough to
+    // leave out most of what is off the view, while chunks in view side by side draw at once.
+    static constexpr uint32_t kChunkVertices = 256;
     // Bytes of buffer data uploaded in one frame beyond the first node's.
     static constexpr size_t kUploadBudget = size_t(1) << 20;
 
@@ -127,7 +128,7 @@ class BuildingNode : public RenderNode {
     // Added triangles (x y z per vertex), three vertices each, until packed.
     std::vector<float> vertices;
     std::vector<float> normals;
-    // Packed: x y z nx ny nz per shared vertex, indices relative to their chunk's baseVertex.
+    // Packed: x y z nx ny nz per shared vertex, indices from their chunk's baseVertex.
     std::vector<float> mesh;
     std::vector<uint16_t> indices;
     std::vector<Chunk> chunks;
