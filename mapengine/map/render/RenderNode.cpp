@@ -168,6 +168,23 @@ bool outsideView(const float* lo, const float* hi, const float* mvp) {
     return false;
 }
 
+// The eye's position in the coordinates `modelView` (column-major, affine) takes to eye space:
+// where the origin of eye space comes from. False when the matrix cannot be inverted.
+bool eyeOf(const float* m, float* out) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 k = m[10];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 0)) return false;
+    const double t[3] = {-m[12], -m[13], -m[14]};
+    // Cramer's rule for A x = -t.
+    const double inv[9] = {(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det,
+                           (f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det,
+                           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    for (int r = 0; r < 3; ++r)
+        out[r] = float(inv[3 * r] * t[0] + inv[3 * r + 1] * t[1] + inv[3 * r + 2] * t[2]);
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
 }  // namespace
 
 bool BuildingNode::useBuffers = true;
@@ -315,29 +332,61 @@ bool BuildingNode::upload() {
     return true;
 }
 
-void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp) {
+void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
+                              const float* eye) {
     constexpr size_t kStride = 6 * sizeof(float);
+    // Triangles kept of the chunks in view on one base, when walls are sorted out here.
+    static thread_local std::vector<uint16_t> kept;
+    kept.clear();
     // Neighbouring chunks in view on one base go in one call.
     uint32_t runBase = 0, runFirst = 0, runCount = 0;
     int64_t pointedBase = -1;
+    const auto point = [&](uint32_t base) {
+        if (pointedBase == base) return;
+        const void* at = offsetFrom(meshBase, size_t(base) * kStride);
+        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
+        glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
+        pointedBase = base;
+    };
     const auto flush = [&] {
-        if (runCount == 0) return;
-        if (pointedBase != runBase) {
-            const void* at = offsetFrom(meshBase, size_t(runBase) * kStride);
-            glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
-            glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
-            pointedBase = runBase;
+        if (runCount > 0) {
+            point(runBase);
+            glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_SHORT,
+                           offsetFrom(indexBase, size_t(runFirst) * sizeof(uint16_t)));
         }
-        glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_SHORT,
-                       offsetFrom(indexBase, size_t(runFirst) * sizeof(uint16_t)));
         runCount = 0;
+        if (kept.empty()) return;
+        point(runBase);
+        // From memory: the kept indices change with every frame.
+        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDrawElements(GL_TRIANGLES, GLsizei(kept.size()), GL_UNSIGNED_SHORT, kept.data());
+        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        kept.clear();
     };
     for (const Chunk& c : chunks) {
         if (outsideView(c.lo, c.hi, mvp)) {
-            flush();
+            if (eye == nullptr) flush();
             continue;
         }
         ++chunksDrawn_;
+        if (eye != nullptr) {
+            if (c.baseVertex != runBase) flush();
+            runBase = c.baseVertex;
+            // A wall facing away from the eye is culled by GL after its vertices were lit and
+            // projected; left out here, they are not. Walls seen nearly edge on stay for GL to
+            // decide. Roofs face the sky and stay.
+            const float* base = mesh.data() + size_t(c.baseVertex) * 6;
+            for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; i += 3) {
+                const float* v = base + size_t(indices[i]) * 6;
+                if (v[5] == 0) {
+                    const float ex = eye[0] - v[0], ey = eye[1] - v[1], ez = eye[2] - v[2];
+                    const float facing = v[3] * ex + v[4] * ey;
+                    if (facing < -1e-3f * (std::fabs(ex) + std::fabs(ey) + std::fabs(ez))) continue;
+                }
+                kept.insert(kept.end(), &indices[i], &indices[i] + 3);
+            }
+            continue;
+        }
         if (runCount > 0 && (c.baseVertex != runBase || c.firstIndex != runFirst + runCount))
             flush();
         if (runCount == 0) runBase = c.baseVertex, runFirst = c.firstIndex;
@@ -385,15 +434,20 @@ int BuildingNode::draw_real(framework::Projection& camera) {
             for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
+    // Where the eye is among the blocks, under a perspective projection.
+    float eyeAt[3];
+    const float* eye = nullptr;
+    if (useBuffers && projection[11] == -1 && projection[15] == 0 && eyeOf(modelView, eyeAt))
+        eye = eyeAt;
     if (useBuffers && upload()) {
         drewFromBuffers_ = true;
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        drawChunks(nullptr, nullptr, mvp);
+        drawChunks(nullptr, nullptr, mvp, eye);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     } else {
-        drawChunks(mesh.data(), indices.data(), mvp);
+        drawChunks(mesh.data(), indices.data(), mvp, eye);
     }
     glPopMatrix();
     glDisable(GL_RESCALE_NORMAL);

@@ -122,7 +122,8 @@ class BuildingNode : public RenderNode {
     int chunksDrawn() const { return chunksDrawn_; }
     unsigned vertexBuffer() const { return buffers_[0]; }
     unsigned indexBuffer() const { return buffers_[1]; }
-    // The buffer path can be turned off (the same picture from memory), to compare.
+    // The buffer path, with walls facing away left out before GL sees them, can be turned off
+    // (the same picture from memory, every wall to GL), to compare.
     static bool useBuffers;
 
     // Added triangles (x y z per vertex), three vertices each, until packed.
@@ -143,7 +144,8 @@ class BuildingNode : public RenderNode {
 
   private:
     bool upload();
-    void drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp);
+    void drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
+                    const float* eye);
 
     std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock
     bool packed_ = false;
