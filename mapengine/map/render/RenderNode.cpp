@@ -1,5 +1,6 @@
 #include "mapengine/map/render/RenderNode.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -118,28 +120,40 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out) {
 
 namespace {
 
-// What the GL threads share about building buffers: names waiting to be deleted, and which
-// context the live names belong to. A context is told from another by a buffer of our own
-// (the sentinel): a context that does not know it did not make our names.
+// What the GL threads share about building buffers, per context: names waiting to be deleted
+// and the serial of the context's names. A context made at the address of one that went is
+// told apart by a buffer of our own (the sentinel) that it does not know; its names then get a
+// new serial, so nodes holding names of the old one upload again.
 struct BufferState {
+    struct PerContext {
+        uint64_t serial = 0;
+        unsigned sentinel = 0;
+    };
+    struct Release {
+        void* context;
+        uint64_t serial;
+        unsigned name;
+    };
     std::mutex lock;
-    uint64_t epoch = 1;
-    unsigned sentinel = 0;
+    uint64_t lastSerial = 0;
+    std::map<void*, PerContext> contexts;
+    std::vector<Release> releases;
     size_t uploaded = 0;  // bytes this frame
-    std::vector<std::pair<uint64_t, unsigned>> releases;
 
     static BufferState& get() {
         static BufferState s;
         return s;
     }
-    // Under the lock, GL thread.
-    void checkContext() {
-        if (sentinel != 0 && glIsBuffer(sentinel) == GL_TRUE) return;
-        ++epoch;
-        releases.clear();  // they went with their context
-        glGenBuffers(1, &sentinel);
-        glBindBuffer(GL_ARRAY_BUFFER, sentinel);
+    // Under the lock, GL thread: the current context's entry, checked.
+    PerContext& current() {
+        void* context = eglGetCurrentContext();
+        PerContext& c = contexts[context];
+        if (c.sentinel != 0 && glIsBuffer(c.sentinel) == GL_TRUE) return c;
+        c.serial = ++lastSerial;
+        glGenBuffers(1, &c.sentinel);
+        glBindBuffer(GL_ARRAY_BUFFER, c.sentinel);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return c;
     }
 };
 
@@ -195,17 +209,30 @@ BuildingNode::~BuildingNode() {
     // Any thread lets a node go; its buffers are deleted by the next frame on a GL thread.
     BufferState& s = BufferState::get();
     std::lock_guard<std::mutex> g(s.lock);
-    for (unsigned b : buffers_) s.releases.emplace_back(bufferEpoch_, b);
+    for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
 }
 
 void BuildingNode::beginFrame() {
     BufferState& s = BufferState::get();
     std::lock_guard<std::mutex> g(s.lock);
-    s.checkContext();
+    void* context = eglGetCurrentContext();
+    const uint64_t serial = s.current().serial;
+    // What is kept for a context that is gone goes: its names went with it.
+    EGLDisplay display = eglGetCurrentDisplay();
+    const auto gone = [&](void* other) {
+        EGLint id = 0;
+        return other != context &&
+               eglQueryContext(display, EGLContext(other), EGL_CONFIG_ID, &id) != EGL_TRUE;
+    };
+    std::erase_if(s.contexts, [&](const auto& entry) { return gone(entry.first); });
     std::vector<unsigned> names;
-    for (const auto& [epoch, name] : s.releases)
-        if (epoch == s.epoch) names.push_back(name);
-    s.releases.clear();
+    std::erase_if(s.releases, [&](const BufferState::Release& r) {
+        if (gone(r.context)) return true;
+        if (r.context != context) return false;  // for that context's own frames
+        // Names of a context that went at this address went with it.
+        if (r.serial == serial) names.push_back(r.name);
+        return true;
+    });
     if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
     s.uploaded = 0;
 }
@@ -315,9 +342,14 @@ void BuildingNode::pack() {
 bool BuildingNode::upload() {
     BufferState& s = BufferState::get();
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.sentinel == 0) s.checkContext();
-    if (buffers_[0] != 0 && bufferEpoch_ == s.epoch) return true;
-    buffers_[0] = buffers_[1] = 0;  // names of a context that is gone
+    void* context = eglGetCurrentContext();
+    const uint64_t serial = s.current().serial;
+    if (buffers_[0] != 0 && bufferContext_ == context && bufferSerial_ == serial) return true;
+    if (buffers_[0] != 0 && bufferContext_ == context) buffers_[0] = buffers_[1] = 0;  // went
+    // Drawn in another context still alive: its names there go as any node's would.
+    if (buffers_[0] != 0)
+        for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
+    buffers_[0] = buffers_[1] = 0;
     const size_t vertexBytes = mesh.size() * sizeof(float);
     const size_t indexBytes = indices.size() * sizeof(uint16_t);
     // The first node of a frame always goes up, so a frame makes progress however big it is.
@@ -328,7 +360,8 @@ bool BuildingNode::upload() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), indices.data(), GL_STATIC_DRAW);
     s.uploaded += vertexBytes + indexBytes;
-    bufferEpoch_ = s.epoch;
+    bufferContext_ = context;
+    bufferSerial_ = serial;
     return true;
 }
 

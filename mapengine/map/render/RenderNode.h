@@ -111,8 +111,8 @@ class BuildingNode : public RenderNode {
     // How high the buildings stand at `nowMs`: from 0 at the first call up to `height` after
     // riseDuration.
     double riseHeight(int64_t nowMs);
-    // GL thread, before a frame's nodes draw: deletes the buffers of nodes that went and resets
-    // the upload budget. Buffers of a context no longer current (lost or another) are
+    // GL thread, before a frame's nodes draw: deletes the buffers of nodes that went, in the
+    // current context, and resets the upload budget. Names of a context that was lost are
     // forgotten, and nodes upload theirs again.
     static void beginFrame();
     // Buffer names waiting for a GL thread to delete them.
@@ -150,7 +150,8 @@ class BuildingNode : public RenderNode {
     std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock
     bool packed_ = false;
     unsigned buffers_[2] = {0, 0};
-    uint64_t bufferEpoch_ = 0;
+    void* bufferContext_ = nullptr;  // the GL context the names belong to
+    uint64_t bufferSerial_ = 0;
     bool drewFromBuffers_ = false;
     int chunksDrawn_ = 0;
 };

@@ -253,6 +253,22 @@ TEST(TileDraw, BuildingBuffersGoAtTheNextFrameAfterTheirNodeAndWithALostContext)
     BuildingNode::beginFrame();
     EXPECT_TRUE(glIsBuffer(kept->vertexBuffer()));
     EXPECT_TRUE(samePixels(alone, drawFrame(*s.gl, s.view, {kept.get()})));
+
+    // Two live contexts in turn (two map views): each draws the node from names of its own.
+    std::unique_ptr<gl::Context> second = gl::Context::create(kSide, kSide);
+    ASSERT_TRUE(second && second->makeCurrent());
+    // Names in the second context run one behind the first's.
+    unsigned other = 0;
+    const float zeros[16] = {};
+    glGenBuffers(1, &other);
+    glBindBuffer(GL_ARRAY_BUFFER, other);
+    glBufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (gl::Context* gl : {second.get(), s.gl.get(), second.get(), s.gl.get()}) {
+        ASSERT_TRUE(gl->makeCurrent());
+        BuildingNode::beginFrame();
+        EXPECT_TRUE(samePixels(alone, drawFrame(*gl, s.view, {kept.get()})));
+    }
 }
 
 }  // namespace
