@@ -197,8 +197,10 @@ TEST_F(QueryLayerTest, RunAgainCancelAndOwnerLettingGo) {
     fake_.script("/held", Reply{200, "{}", "application/json", true});
     auto cancelled = query("/held");
     std::weak_ptr<RecordingQuery> watch = cancelled;
+    // Counted by the total: the first reply released above may still be leaving its hold.
+    const int held = fake_.heldTotal();
     cancelled->executeAsynchronous();
-    ASSERT_TRUE(runUntil([&] { return fake_.holding() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return fake_.heldTotal() == held + 1; }));
     cancelled->cancel();
     EXPECT_EQ(NetworkActivity::count(), 0);
     cancelled.reset();

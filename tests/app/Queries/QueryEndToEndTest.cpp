@@ -217,8 +217,10 @@ TEST_F(QueryEndToEnd, FailuresReachTheDelegatesAndARunAgainCancelsSilently) {
                                         "application/json", true},
                                   {200, R"({"code":0,"response":{"results":["t,二"]}})"}});
     auto twice = tips("twice");
+    // Counted by the total: the slow reply released above may still be leaving its hold.
+    const int held = fake_.heldTotal();
     twice->executeAsynchronous();
-    ASSERT_TRUE(runUntil([&] { return fake_.holding() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return fake_.heldTotal() == held + 1; }));
     twice->key = "twice again";
     twice->executeAsynchronous();
     ASSERT_TRUE(runUntil([&] { return tipsDelegate_->count() == 4; }));
