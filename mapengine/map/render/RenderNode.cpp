@@ -1,10 +1,19 @@
 #include "mapengine/map/render/RenderNode.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "mapengine/framework/math/Projection.h"
 
@@ -109,8 +118,129 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out) {
     return true;
 }
 
+namespace {
+
+// What the GL threads share about building buffers, per context: names waiting to be deleted
+// and the serial of the context's names. A context made at the address of one that went is
+// told apart by a buffer of our own (the sentinel) that it does not know; its names then get a
+// new serial, so nodes holding names of the old one upload again.
+struct BufferState {
+    struct PerContext {
+        uint64_t serial = 0;
+        unsigned sentinel = 0;
+    };
+    struct Release {
+        void* context;
+        uint64_t serial;
+        unsigned name;
+    };
+    std::mutex lock;
+    uint64_t lastSerial = 0;
+    std::map<void*, PerContext> contexts;
+    std::vector<Release> releases;
+    size_t uploaded = 0;  // bytes this frame
+
+    static BufferState& get() {
+        static BufferState s;
+        return s;
+    }
+    // Under the lock, GL thread: the current context's entry, checked.
+    PerContext& current() {
+        void* context = eglGetCurrentContext();
+        PerContext& c = contexts[context];
+        if (c.sentinel != 0 && glIsBuffer(c.sentinel) == GL_TRUE) return c;
+        c.serial = ++lastSerial;
+        glGenBuffers(1, &c.sentinel);
+        glBindBuffer(GL_ARRAY_BUFFER, c.sentinel);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return c;
+    }
+};
+
+const void* offsetFrom(const void* base, size_t bytes) {
+    return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + bytes);
+}
+
+// True when the box lies wholly beyond one side of the view volume, in clip space of `mvp`
+// (column-major): then none of it can draw. A hair of slack keeps boxes that touch the edge.
+bool outsideView(const float* lo, const float* hi, const float* mvp) {
+    int below[3] = {0, 0, 0}, above[3] = {0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
+                            (corner & 4) ? hi[2] : lo[2]};
+        float c[4];
+        for (int r = 0; r < 4; ++r)
+            c[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
+        const float slack = 1e-3f * std::fabs(c[3]) + 1e-6f;
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] < -c[3] - slack) ++below[a];
+            if (c[a] > c[3] + slack) ++above[a];
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        if (below[a] == 8 || above[a] == 8) return true;
+    return false;
+}
+
+// The eye's position in the coordinates `modelView` (column-major, affine) takes to eye space:
+// where the origin of eye space comes from. False when the matrix cannot be inverted.
+bool eyeOf(const float* m, float* out) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 k = m[10];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 0)) return false;
+    const double t[3] = {-m[12], -m[13], -m[14]};
+    // Cramer's rule for A x = -t.
+    const double inv[9] = {(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det,
+                           (f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det,
+                           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    for (int r = 0; r < 3; ++r)
+        out[r] = float(inv[3 * r] * t[0] + inv[3 * r + 1] * t[1] + inv[3 * r + 2] * t[2]);
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
+}  // namespace
+
+bool BuildingNode::useBuffers = true;
+
 BuildingNode::~BuildingNode() {
     for (auto* f : faces) delete f;
+    if (buffers_[0] == 0) return;
+    // Any thread lets a node go; its buffers are deleted by the next frame on a GL thread.
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
+}
+
+void BuildingNode::beginFrame() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    void* context = eglGetCurrentContext();
+    const uint64_t serial = s.current().serial;
+    // What is kept for a context that is gone goes: its names went with it.
+    EGLDisplay display = eglGetCurrentDisplay();
+    const auto gone = [&](void* other) {
+        EGLint id = 0;
+        return other != context &&
+               eglQueryContext(display, EGLContext(other), EGL_CONFIG_ID, &id) != EGL_TRUE;
+    };
+    std::erase_if(s.contexts, [&](const auto& entry) { return gone(entry.first); });
+    std::vector<unsigned> names;
+    std::erase_if(s.releases, [&](const BufferState::Release& r) {
+        if (gone(r.context)) return true;
+        if (r.context != context) return false;  // for that context's own frames
+        // Names of a context that went at this address went with it.
+        if (r.serial == serial) names.push_back(r.name);
+        return true;
+    });
+    if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
+    s.uploaded = 0;
+}
+
+size_t BuildingNode::pendingReleases() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.releases.size();
 }
 
 bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D& c) {
@@ -130,8 +260,179 @@ bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D
     return true;
 }
 
+void BuildingNode::endBlock() {
+    const auto count = uint32_t(vertices.size() / 3);
+    if (blockEnds_.empty() || blockEnds_.back() != count) blockEnds_.push_back(count);
+}
+
+void BuildingNode::pack() {
+    if (packed_) return;
+    packed_ = true;
+    endBlock();
+    mesh.clear();
+    indices.clear();
+    chunks.clear();
+    mesh.reserve(vertices.size() * 2);
+    indices.reserve(vertices.size() / 3);
+    using Key = std::array<uint32_t, 6>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
+    // Within a block: a roof's triangles share its ring, a wall's two share their edge where
+    // their normals agree to the bit. Only equal vertices are shared, so every triangle keeps
+    // exactly the vertices it was added with.
+    std::unordered_map<Key, uint16_t, KeyHash> seen;
+    uint32_t base = 0, chunkVertices = 0;
+    const auto startChunk = [&](bool newBase) {
+        const auto vertexCount = uint32_t(mesh.size() / 6);
+        if (newBase) base = vertexCount;
+        Chunk c;
+        c.firstIndex = uint32_t(indices.size());
+        c.baseVertex = base;
+        for (int a = 0; a < 3; ++a) {
+            c.lo[a] = std::numeric_limits<float>::max();
+            c.hi[a] = std::numeric_limits<float>::lowest();
+        }
+        chunks.push_back(c);
+        chunkVertices = 0;
+    };
+    uint32_t v = 0;
+    for (const uint32_t end : blockEnds_) {
+        if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk(chunks.empty());
+        seen.clear();
+        for (; v + 3 <= end; v += 3) {
+            // Indices are 16 bits: a new base once a triangle's vertices might not fit.
+            if (uint32_t(mesh.size() / 6) - base + 3 > 65536) {
+                startChunk(true);
+                seen.clear();
+            }
+            Chunk& c = chunks.back();
+            for (uint32_t k = v; k < v + 3; ++k) {
+                Key key;
+                std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
+                std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
+                auto [it, fresh] = seen.try_emplace(key, uint16_t(mesh.size() / 6 - base));
+                if (fresh) {
+                    ++chunkVertices;
+                    for (int a = 0; a < 3; ++a) {
+                        const float x = vertices[3 * size_t(k) + size_t(a)];
+                        mesh.push_back(x);
+                        c.lo[a] = std::min(c.lo[a], x);
+                        c.hi[a] = std::max(c.hi[a], x);
+                    }
+                    for (int a = 0; a < 3; ++a) mesh.push_back(normals[3 * size_t(k) + size_t(a)]);
+                }
+                indices.push_back(it->second);
+            }
+            c.indexCount += 3;
+        }
+    }
+    if (!chunks.empty() && chunks.back().indexCount == 0) chunks.pop_back();
+    mesh.shrink_to_fit();
+    indices.shrink_to_fit();
+    std::vector<float>().swap(vertices);
+    std::vector<float>().swap(normals);
+    std::vector<uint32_t>().swap(blockEnds_);
+}
+
+bool BuildingNode::upload() {
+    BufferState& s = BufferState::get();
+    std::lock_guard<std::mutex> g(s.lock);
+    void* context = eglGetCurrentContext();
+    const uint64_t serial = s.current().serial;
+    if (buffers_[0] != 0 && bufferContext_ == context && bufferSerial_ == serial) return true;
+    if (buffers_[0] != 0 && bufferContext_ == context) buffers_[0] = buffers_[1] = 0;  // went
+    // Drawn in another context still alive: its names there go as any node's would.
+    if (buffers_[0] != 0)
+        for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
+    buffers_[0] = buffers_[1] = 0;
+    const size_t vertexBytes = mesh.size() * sizeof(float);
+    const size_t indexBytes = indices.size() * sizeof(uint16_t);
+    // The first node of a frame always goes up, so a frame makes progress however big it is.
+    if (s.uploaded > 0 && s.uploaded + vertexBytes + indexBytes > kUploadBudget) return false;
+    glGenBuffers(2, buffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), mesh.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), indices.data(), GL_STATIC_DRAW);
+    s.uploaded += vertexBytes + indexBytes;
+    bufferContext_ = context;
+    bufferSerial_ = serial;
+    return true;
+}
+
+void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
+                              const float* eye) {
+    constexpr size_t kStride = 6 * sizeof(float);
+    // Triangles kept of the chunks in view on one base, when walls are sorted out here.
+    static thread_local std::vector<uint16_t> kept;
+    kept.clear();
+    // Neighbouring chunks in view on one base go in one call.
+    uint32_t runBase = 0, runFirst = 0, runCount = 0;
+    int64_t pointedBase = -1;
+    const auto point = [&](uint32_t base) {
+        if (pointedBase == base) return;
+        const void* at = offsetFrom(meshBase, size_t(base) * kStride);
+        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
+        glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
+        pointedBase = base;
+    };
+    const auto flush = [&] {
+        if (runCount > 0) {
+            point(runBase);
+            glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_SHORT,
+                           offsetFrom(indexBase, size_t(runFirst) * sizeof(uint16_t)));
+        }
+        runCount = 0;
+        if (kept.empty()) return;
+        point(runBase);
+        // From memory: the kept indices change with every frame.
+        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDrawElements(GL_TRIANGLES, GLsizei(kept.size()), GL_UNSIGNED_SHORT, kept.data());
+        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        kept.clear();
+    };
+    for (const Chunk& c : chunks) {
+        if (outsideView(c.lo, c.hi, mvp)) {
+            if (eye == nullptr) flush();
+            continue;
+        }
+        ++chunksDrawn_;
+        if (eye != nullptr) {
+            if (c.baseVertex != runBase) flush();
+            runBase = c.baseVertex;
+            // A wall facing away from the eye is culled by GL after its vertices were lit and
+            // projected; left out here, they are not. Walls seen nearly edge on stay for GL to
+            // decide. Roofs face the sky and stay.
+            const float* base = mesh.data() + size_t(c.baseVertex) * 6;
+            for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; i += 3) {
+                const float* v = base + size_t(indices[i]) * 6;
+                if (v[5] == 0) {
+                    const float ex = eye[0] - v[0], ey = eye[1] - v[1], ez = eye[2] - v[2];
+                    const float facing = v[3] * ex + v[4] * ey;
+                    if (facing < -1e-3f * (std::fabs(ex) + std::fabs(ey) + std::fabs(ez))) continue;
+                }
+                kept.insert(kept.end(), &indices[i], &indices[i] + 3);
+            }
+            continue;
+        }
+        if (runCount > 0 && (c.baseVertex != runBase || c.firstIndex != runFirst + runCount))
+            flush();
+        if (runCount == 0) runBase = c.baseVertex, runFirst = c.firstIndex;
+        runCount += c.indexCount;
+    }
+    flush();
+}
+
 int BuildingNode::draw_real(framework::Projection& camera) {
-    if (vertices.size() < 3) return 0;
+    if (!packed_) pack();
+    drewFromBuffers_ = false;
+    chunksDrawn_ = 0;
+    if (indices.empty()) return 0;
     if (camera.getMode() != 1) camera.switchMode(1);
     if (!camera.isNightOn()) camera.nightOn();
     glEnable(GL_LIGHTING);
@@ -157,9 +458,30 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     const double current = riseHeight(camera.getNow());
     glTranslatef(float(o.x), float(o.y), float(o.z + s * (current - height)));
     glScalef(float(s), float(s), float(s));
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glNormalPointer(GL_FLOAT, 0, normals.data());
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 3));
+    float modelView[16], projection[16], mvp[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+            mvp[c * 4 + r] = sum;
+        }
+    // Where the eye is among the blocks, under a perspective projection.
+    float eyeAt[3];
+    const float* eye = nullptr;
+    if (useBuffers && projection[11] == -1 && projection[15] == 0 && eyeOf(modelView, eyeAt))
+        eye = eyeAt;
+    if (useBuffers && upload()) {
+        drewFromBuffers_ = true;
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        drawChunks(nullptr, nullptr, mvp, eye);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        drawChunks(mesh.data(), indices.data(), mvp, eye);
+    }
     glPopMatrix();
     glDisable(GL_RESCALE_NORMAL);
     glDisable(GL_LIGHTING);

@@ -72,20 +72,67 @@ class Texture : public TextureNode {
 bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out);
 
 // The extruded buildings of one tile, rising over 400 ms from their first draw.
+//
+// The raster worker adds each block's triangles and packs them into shared vertices drawn by
+// index, in runs of consecutive blocks (chunks) with their bounds, so that a frame draws only
+// the chunks it can see, in the order the blocks were added (they blend over each other). The
+// GL thread uploads a packed node into buffer objects, a few nodes a frame; until then it draws
+// the same indices from memory. The buffers go on the GL thread after the node does.
 class BuildingNode : public RenderNode {
   public:
+    // A run of consecutive blocks: indices [firstIndex, firstIndex + indexCount), counted from
+    // vertex baseVertex (shared by the chunks of up to 65536 vertices), and the box they lie in
+    // (node units).
+    struct Chunk {
+        uint32_t firstIndex = 0;
+        uint32_t indexCount = 0;
+        uint32_t baseVertex = 0;
+        float lo[3] = {0, 0, 0};
+        float hi[3] = {0, 0, 0};
+    };
+    // Chunks end after the block that takes them past this many vertices: small enough to
+    // leave out most of what is off the view, while chunks in view side by side draw at once.
+    static constexpr uint32_t kChunkVertices = 256;
+    // Bytes of buffer data uploaded in one frame beyond the first node's.
+    static constexpr size_t kUploadBudget = size_t(1) << 20;
+
     explicit BuildingNode(int level) : RenderNode(level) {}
     ~BuildingNode() override;
     int draw_real(framework::Projection& camera) override;
     int getNodeType() const override { return 2; }
     // A degenerate triangle (no area, so no normal) is skipped; false then.
     bool addTriangle(const Point3D& a, const Point3D& b, const Point3D& c);
+    // Closes the block whose triangles were added since the last call.
+    void endBlock();
+    // Turns the added triangles into shared vertices, indices and chunks, freeing them. The
+    // same triangles in the same order, vertex for vertex.
+    void pack();
+    bool packed() const { return packed_; }
     // How high the buildings stand at `nowMs`: from 0 at the first call up to `height` after
     // riseDuration.
     double riseHeight(int64_t nowMs);
+    // GL thread, before a frame's nodes draw: deletes the buffers of nodes that went, in the
+    // current context, and resets the upload budget. Names of a context that was lost are
+    // forgotten, and nodes upload theirs again.
+    static void beginFrame();
+    // Buffer names waiting for a GL thread to delete them.
+    static size_t pendingReleases();
+    // Whether the last draw came from buffer objects, and how many chunks it drew.
+    bool drewFromBuffers() const { return drewFromBuffers_; }
+    int chunksDrawn() const { return chunksDrawn_; }
+    unsigned vertexBuffer() const { return buffers_[0]; }
+    unsigned indexBuffer() const { return buffers_[1]; }
+    // The buffer path, with walls facing away left out before GL sees them, can be turned off
+    // (the same picture from memory, every wall to GL), to compare.
+    static bool useBuffers;
 
+    // Added triangles (x y z per vertex), three vertices each, until packed.
     std::vector<float> vertices;
     std::vector<float> normals;
+    // Packed: x y z nx ny nz per shared vertex, indices from their chunk's baseVertex.
+    std::vector<float> mesh;
+    std::vector<uint16_t> indices;
+    std::vector<Chunk> chunks;
     std::vector<std::vector<float>*> faces;
     Point3D origin;
     int counter1 = 0, counter2 = 0, counter3 = 0;
@@ -94,6 +141,19 @@ class BuildingNode : public RenderNode {
     int64_t startTime = 0;
     int64_t riseDuration = 400;
     std::string name;
+
+  private:
+    bool upload();
+    void drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
+                    const float* eye);
+
+    std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock
+    bool packed_ = false;
+    unsigned buffers_[2] = {0, 0};
+    void* bufferContext_ = nullptr;  // the GL context the names belong to
+    uint64_t bufferSerial_ = 0;
+    bool drewFromBuffers_ = false;
+    int chunksDrawn_ = 0;
 };
 
 }  // namespace mapengine

@@ -356,6 +356,7 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
     for (const StyledFeature& f : features)
         highest = std::max(highest, renderBuilding(f, tile, *node));
     node->height = int(highest);
+    node->pack();
     if (highest > 0)
         nodes.push_back(node);
     else
@@ -390,6 +391,7 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
         if (t.size() == 3)
             node.addTriangle(Point3D(t[0].x, t[0].y, h), Point3D(t[1].x, t[1].y, h),
                              Point3D(t[2].x, t[2].y, h));
+    node.endBlock();
     return h;
 }
 

@@ -2,9 +2,11 @@
 
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "mapengine/data/layer/GeometryLayer.h"
@@ -95,6 +97,53 @@ TEST(BuildingNode, RisesOverFourHundredMsFromItsFirstFrame) {
         EXPECT_DOUBLE_EQ(node.riseHeight(700000 + step.afterMs), step.height) << step.afterMs;
 }
 
+TEST(BuildingNode, PacksTheSameTrianglesInOrderIntoSharedVerticesAndBoundedChunks) {
+    // Enough blocks of walls and a roof for indices to need a second base.
+    BuildingNode node(17);
+    std::vector<size_t> blockEnds;
+    for (int b = 0; b < 4000; ++b) {
+        const double x = b % 64 * 10, y = b / 64 * 10, h = 5 + b % 7;
+        const Point3D ring[] = {{x, y, 0}, {x + 6, y, 0}, {x + 6, y + 6, 0}, {x, y + 6, 0}};
+        for (int i = 0; i < 4; ++i) {
+            const Point3D &a = ring[i], &c = ring[(i + 1) % 4];
+            node.addTriangle(Point3D(c.x, c.y, h), Point3D(a.x, a.y, h), a);
+            node.addTriangle(Point3D(c.x, c.y, h), a, c);
+        }
+        node.addTriangle(Point3D(x, y, h), Point3D(x + 6, y, h), Point3D(x + 6, y + 6, h));
+        node.addTriangle(Point3D(x, y, h), Point3D(x + 6, y + 6, h), Point3D(x, y + 6, h));
+        node.endBlock();
+        blockEnds.push_back(node.vertices.size() / 3);
+    }
+    const std::vector<float> vertices = node.vertices, normals = node.normals;
+    node.pack();
+    EXPECT_TRUE(node.vertices.empty());
+    ASSERT_EQ(node.indices.size(), vertices.size() / 3);
+    EXPECT_LT(node.mesh.size() / 6, vertices.size() / 3);
+    std::set<uint32_t> bases;
+    size_t k = 0;
+    for (size_t j = 0; j < node.chunks.size(); ++j) {
+        const BuildingNode::Chunk& c = node.chunks[j];
+        ASSERT_EQ(c.firstIndex, k);
+        bases.insert(c.baseVertex);
+        for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i, ++k) {
+            const size_t m = 6 * (size_t(c.baseVertex) + node.indices[i]);
+            ASSERT_LT(m, node.mesh.size());
+            for (int a = 0; a < 3; ++a) {
+                ASSERT_EQ(node.mesh[m + size_t(a)], vertices[3 * k + size_t(a)]) << k;
+                ASSERT_EQ(node.mesh[m + 3 + size_t(a)], normals[3 * k + size_t(a)]) << k;
+                EXPECT_GE(node.mesh[m + size_t(a)], c.lo[a]);
+                EXPECT_LE(node.mesh[m + size_t(a)], c.hi[a]);
+            }
+        }
+        // A chunk ends where a block does, unless the base moves on under it.
+        const bool atBlockEnd = std::binary_search(blockEnds.begin(), blockEnds.end(), k);
+        EXPECT_TRUE(atBlockEnd || node.chunks[j + 1].baseVertex != c.baseVertex) << k;
+    }
+    EXPECT_EQ(k, vertices.size() / 3);
+    EXPECT_GE(bases.size(), 2u);
+    EXPECT_GT(node.chunks.size(), 100u);
+}
+
 TEST(EarClipping, TriangulatesCounterClockwiseRingsOnly) {
     std::list<std::vector<TPPLPoint>> out;
     EXPECT_TRUE(triangulateEarClipping({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, out));
@@ -171,8 +220,8 @@ TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
     ASSERT_EQ(nodes.size(), 1u);
     auto* node = static_cast<BuildingNode*>(nodes[0]);
     EXPECT_EQ(node->height, 48);
-    // Four walls of two triangles and a roof of two per building, nine floats each.
-    EXPECT_EQ(node->vertices.size(), 3u * (8 + 2) * 9);
+    // Four walls of two triangles and a roof of two per building, three indices each.
+    EXPECT_EQ(node->indices.size(), 3u * (8 + 2) * 3);
     delete node;
 
     TileFixture flat;

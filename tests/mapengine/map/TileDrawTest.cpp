@@ -1,4 +1,5 @@
-// Tile pictures left out of a frame, or drawn in part, must leave the frame's pixels as they were.
+// Tile pictures left out of a frame, or drawn in part, must leave the frame's pixels as they were;
+// so must buildings drawn from buffer objects, in part, or after their context was lost.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "mapengine/map/camera/Camera.h"
 #include "mapengine/map/render/GLBitmapLoc.h"
@@ -143,6 +145,130 @@ TEST(TileDraw, PicturesWhollyUnderLaterOpaqueOnesOrOffTheViewAreLeftOut) {
     s.tiles[4]->bitmap.type = 1;
     s.tiles[4]->rotation = 90;
     EXPECT_FALSE(hiddenTilePictures(s.list(), view[0], view[1], view[2], view[3])[0]);
+}
+
+// One block: a box's four walls and its roof, wound as the tile renderer winds them.
+void addBlock(BuildingNode& node, double x0, double y0, double x1, double y1, double h) {
+    const Point3D ring[] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const Point3D &a = ring[i], &b = ring[i + 1];
+        node.addTriangle(Point3D(b.x, b.y, h), Point3D(a.x, a.y, h), a);
+        node.addTriangle(Point3D(b.x, b.y, h), a, b);
+    }
+    node.addTriangle(Point3D(x0, y0, h), Point3D(x1, y0, h), Point3D(x1, y1, h));
+    node.addTriangle(Point3D(x0, y0, h), Point3D(x1, y1, h), Point3D(x0, y1, h));
+    node.endBlock();
+}
+
+// A street grid of `n` × `n` blocks round the view's centre, `spacing` texels apart, row by row;
+// `keep` picks the blocks by their centre's distance from the view's centre, in texels.
+std::unique_ptr<BuildingNode> blocks(Scene& s, int n, double spacing,
+                                     const std::function<bool(double, double)>& keep = {}) {
+    const double g = s.view.getCamera()->getPixelGeoLength();
+    auto node = std::make_unique<BuildingNode>(17);
+    const double half = n * spacing / 2;
+    node->origin = Point3D(1000 - half * g, 1000 - half * g, 0);
+    node->height = int(6 * g);
+    node->startTime = 1;  // risen
+    for (int row = 0; row < n; ++row)
+        for (int col = 0; col < n; ++col) {
+            const double x = col * spacing, y = row * spacing;
+            if (keep && !keep(x - half, y - half)) continue;
+            addBlock(*node, x * g, y * g, (x + 0.7 * spacing) * g, (y + 0.6 * spacing) * g,
+                     (2 + (row * 7 + col * 3) % 5) * g);
+        }
+    s.view.getCamera()->setNow(100000);
+    return node;
+}
+
+TEST(TileDraw, BuildingsDrawTheSamePictureFromBuffersAsFromMemoryAndOnlyTheirRunsInView) {
+    Scene s;
+    ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
+    std::unique_ptr<BuildingNode> node = blocks(s, 30, 14);
+    node->pack();
+    ASSERT_GT(node->chunks.size(), 3u);
+    BuildingNode::beginFrame();
+    BuildingNode::useBuffers = false;
+    const gfx::Bitmap fromMemory = drawFrame(*s.gl, s.view, {node.get()});
+    BuildingNode::useBuffers = true;
+    EXPECT_FALSE(node->drewFromBuffers());
+    const gfx::Bitmap fromBuffers = drawFrame(*s.gl, s.view, {node.get()});
+    EXPECT_TRUE(node->drewFromBuffers());
+    EXPECT_TRUE(samePixels(fromMemory, fromBuffers));
+    EXPECT_GT(node->chunksDrawn(), 0);
+    EXPECT_LT(node->chunksDrawn(), int(node->chunks.size()));
+    EXPECT_FALSE(samePixels(fromBuffers, drawFrame(*s.gl, s.view, {})));
+    // The runs left out draw nothing: the blocks near the view alone give the same picture.
+    std::unique_ptr<BuildingNode> near = blocks(
+        s, 30, 14, [](double x, double y) { return std::max(std::abs(x), std::abs(y)) < 70; });
+    EXPECT_TRUE(samePixels(fromBuffers, drawFrame(*s.gl, s.view, {near.get()})));
+}
+
+TEST(TileDraw, AFrameUploadsItsFirstBuildingsAndOthersWithinTheBudget) {
+    Scene s;
+    ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
+    std::unique_ptr<BuildingNode> a = blocks(s, 60, 3), b = blocks(s, 60, 3);
+    a->pack();
+    ASSERT_GT(a->mesh.size() * sizeof(float), BuildingNode::kUploadBudget);
+    BuildingNode::beginFrame();
+    const gfx::Bitmap first = drawFrame(*s.gl, s.view, {a.get(), b.get()});
+    EXPECT_TRUE(a->drewFromBuffers());
+    EXPECT_FALSE(b->drewFromBuffers());
+    BuildingNode::beginFrame();
+    EXPECT_TRUE(samePixels(first, drawFrame(*s.gl, s.view, {a.get(), b.get()})));
+    EXPECT_TRUE(a->drewFromBuffers());
+    EXPECT_TRUE(b->drewFromBuffers());
+}
+
+TEST(TileDraw, BuildingBuffersGoAtTheNextFrameAfterTheirNodeAndWithALostContext) {
+    Scene s;
+    ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
+    BuildingNode::beginFrame();
+    ASSERT_EQ(BuildingNode::pendingReleases(), 0u);
+    std::unique_ptr<BuildingNode> kept = blocks(s, 20, 14), evicted = blocks(s, 20, 14);
+    const gfx::Bitmap before = drawFrame(*s.gl, s.view, {kept.get(), evicted.get()});
+    ASSERT_TRUE(kept->drewFromBuffers());
+    ASSERT_TRUE(evicted->drewFromBuffers());
+    const unsigned names[] = {evicted->vertexBuffer(), evicted->indexBuffer()};
+    // Tiles are let go on the refresh thread; GL names only go on the GL thread.
+    std::thread([&] { evicted.reset(); }).join();
+    EXPECT_EQ(BuildingNode::pendingReleases(), 2u);
+    for (unsigned n : names) EXPECT_TRUE(glIsBuffer(n));
+    BuildingNode::beginFrame();
+    EXPECT_EQ(BuildingNode::pendingReleases(), 0u);
+    for (unsigned n : names) EXPECT_FALSE(glIsBuffer(n));
+    const gfx::Bitmap alone = drawFrame(*s.gl, s.view, {kept.get()});
+
+    // The context goes with everything in it: the node uploads again into the next one, and
+    // names of the old one let go afterwards are not deleted there (they may be the new ones).
+    std::unique_ptr<BuildingNode> old = blocks(s, 20, 14);
+    drawFrame(*s.gl, s.view, {old.get()});
+    ASSERT_TRUE(old->drewFromBuffers());
+    s.gl.reset();
+    ASSERT_TRUE(s.open());
+    BuildingNode::beginFrame();
+    EXPECT_TRUE(samePixels(alone, drawFrame(*s.gl, s.view, {kept.get()})));
+    EXPECT_TRUE(kept->drewFromBuffers());
+    old.reset();
+    BuildingNode::beginFrame();
+    EXPECT_TRUE(glIsBuffer(kept->vertexBuffer()));
+    EXPECT_TRUE(samePixels(alone, drawFrame(*s.gl, s.view, {kept.get()})));
+
+    // Two live contexts in turn (two map views): each draws the node from names of its own.
+    std::unique_ptr<gl::Context> second = gl::Context::create(kSide, kSide);
+    ASSERT_TRUE(second && second->makeCurrent());
+    // Names in the second context run one behind the first's.
+    unsigned other = 0;
+    const float zeros[16] = {};
+    glGenBuffers(1, &other);
+    glBindBuffer(GL_ARRAY_BUFFER, other);
+    glBufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (gl::Context* gl : {second.get(), s.gl.get(), second.get(), s.gl.get()}) {
+        ASSERT_TRUE(gl->makeCurrent());
+        BuildingNode::beginFrame();
+        EXPECT_TRUE(samePixels(alone, drawFrame(*gl, s.view, {kept.get()})));
+    }
 }
 
 }  // namespace
