@@ -38,6 +38,7 @@
 #include "mapsdk/engine/EAGLView.h"
 #include "mapsdk/engine/NQEDataManager.h"
 #include "mapsdk/engine/NQEMapView.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
@@ -707,11 +708,14 @@ void ZuvoApp::giveRealTime(double scriptSeconds) {
     bool answered = false;
     for (;;) {
         const auto now = Steady::now();
-        const bool out = net::transfersInFlight() > 0;
-        if (now >= most || (now >= least && !out)) break;
-        answered |= out && now >= least;
-        if (ns::RunLoop::main().runOnce() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A request still out, a reply still being read on a queue, or its answer still waiting
+        // for the main loop: each is a screen not yet as it will be.
+        const bool out = net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0);
+        const int ran = ns::RunLoop::main().runOnce();
+        const bool busy = out || ran > 0;
+        if (now >= most || (now >= least && !busy)) break;
+        answered |= busy && now >= least;
+        if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // What came late (an alert, a list) gets the frames it takes to show before the next step.
     if (answered) advance(kLateAnswerSeconds);

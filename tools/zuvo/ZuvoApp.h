@@ -103,8 +103,9 @@ class ZuvoApp {
     // when it still changes at the bound.
     bool settle(double realSeconds = 30);
     // Real time for replies and background work after a script's wait of `scriptSeconds`: a
-    // third of it (at most a second), then as long as a request is still out (bounded), so that
-    // a loaded machine reaches the screens an idle one does.
+    // third of it (at most a second), then as long as a request is still out, a queue still
+    // busy or the main loop still has work (bounded), so that a loaded machine reaches the
+    // screens an idle one does.
     void giveRealTime(double scriptSeconds);
     // When the last settle saw the map change for the last time (its complete frame).
     std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }

@@ -14,6 +14,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Journey.h"
@@ -35,6 +36,22 @@ double waterShare(const gfx::Image& shot) {
             water += b > r + 40 && b > g + 10;
         }
     return all ? double(water) / all : 0;
+}
+
+// What a failed download leaves to look at: the packs under way with their state, the screen on
+// top and what covers it.
+std::string whereThingsStand(NVMCityPackService& service) {
+    std::string out;
+    for (const auto& p : service.downloadingCityPacks())
+        out += p->fullName() + " status " + std::to_string(int(p->status())) + " progress " +
+               std::to_string(p->progress()) + " paused " + std::to_string(p->pausedReason()) +
+               " failed " + std::to_string(p->failedReason()) + "\n";
+    if (auto* top = ui::Navigator::shared().topViewController())
+        out += std::string("top screen ") + typeid(*top).name() + "\n";
+    if (auto* window = ui::Application::shared().keyWindow())
+        for (const auto& v : window->subviews())
+            out += std::string("over it ") + typeid(*v).name() + "\n";
+    return out;
 }
 
 TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
@@ -73,10 +90,13 @@ TEST(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     const auto done = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (service.downloadedCityPacks().empty() && std::chrono::steady_clock::now() < done)
         app->advance(0.5);
+    const std::string before = whereThingsStand(service);
     ASSERT_TRUE(app->run(rest, out, &error)) << error;
 
     const auto downloaded = service.downloadedCityPacks();
-    ASSERT_EQ(downloaded.size(), 1u);
+    ASSERT_EQ(downloaded.size(), 1u) << "before the manager:\n"
+                                     << before << "at the end:\n"
+                                     << whereThingsStand(service);
     EXPECT_TRUE(downloaded[0]->packageInfo());
     const auto pack = ns::files::readAll(ns::paths::documents() + "/samplecity.vec");
     const auto source =
