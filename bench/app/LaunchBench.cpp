@@ -23,20 +23,7 @@
 
 namespace {
 
-using tools::forgetProcess;
-
-// One launch until the home page's map stops changing: the seconds from the start to its last
-// change, or a negative number when it never settled.
-double launchToHomePage() {
-    forgetProcess();
-    const auto start = std::chrono::steady_clock::now();
-    tools::ZuvoApp app;
-    std::string error;
-    if (!app.prepare(true, &error)) return -1;
-    app.launch();
-    if (!app.settle()) return -1;
-    return std::chrono::duration<double>(app.lastChange() - start).count();
-}
+using tools::launchToHomePage;
 
 void BM_LaunchToFirstHomePageFrame(benchmark::State& state) {
     ns::Log::setSink([](ns::Log::Level, std::string_view) {});

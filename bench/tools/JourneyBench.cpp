@@ -81,19 +81,6 @@ double percentile99(std::vector<double> v) {
     return v[std::min(v.size() - 1, v.size() * 99 / 100)];
 }
 
-// One launch on the used home until the home page's map stops changing: the seconds from
-// before the set-up to its last change; negative when it never settled.
-double launchToHomePage() {
-    tools::forgetProcess();
-    const auto start = Steady::now();
-    tools::ZuvoApp app;
-    std::string error;
-    if (!app.prepare(true, &error)) return -1;
-    app.launch();
-    if (!app.settle()) return -1;
-    return std::chrono::duration<double>(app.lastChange() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,7 +137,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> launches;
     for (int i = 0; i < kLaunches; ++i) {
-        const double s = launchToHomePage();
+        const double s = tools::launchToHomePage();
         if (s < 0) {
             std::fprintf(stderr, "journey bench: the home page never settled\n");
             return 1;

@@ -186,6 +186,17 @@ void forgetProcess() {
     ns::NotificationCenter::defaultCenter().reset();
 }
 
+double launchToHomePage() {
+    forgetProcess();
+    const auto start = std::chrono::steady_clock::now();
+    ZuvoApp app;
+    std::string error;
+    if (!app.prepare(true, &error)) return -1;
+    app.launch();
+    if (!app.settle()) return -1;
+    return std::chrono::duration<double>(app.lastChange() - start).count();
+}
+
 ZuvoApp::ZuvoApp() = default;
 
 ZuvoApp::~ZuvoApp() {

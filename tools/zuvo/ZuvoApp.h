@@ -68,6 +68,10 @@ std::filesystem::path speechResources();
 // process (a test, a bench) can launch the application again.
 void forgetProcess();
 
+// One launch in a forgotten process until the home page's map stops changing: the seconds from
+// the start to its last change, or a negative number when it never settled (benches).
+double launchToHomePage();
+
 class ZuvoApp {
   public:
     ZuvoApp();
