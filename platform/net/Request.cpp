@@ -289,6 +289,8 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     // thread drops them once the transfer is over.
     auto self = shared_from_this();
     run->transfer->onHeader = [self](const char* line, size_t size) {
+        const auto guard = self->replyGuard();
+        if (self->waitEnded()) return;
         std::string_view text(line, size);
         if (text.starts_with("HTTP/")) {
             // Each status line (a redirect, a 100 Continue) starts a new set of headers.
@@ -303,6 +305,8 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
         if (!fresh) it->second += ", " + value;
     };
     run->transfer->onData = [self](const char* data, size_t size) {
+        const auto guard = self->replyGuard();
+        if (self->waitEnded()) return false;
         // Counted as decoded: a small compressed reply may inflate without end.
         if (size > self->maxResponseBytes_ - self->responseData_.size()) {
             self->tooLarge_ = true;
@@ -321,7 +325,18 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     return run;
 }
 
+std::unique_lock<std::mutex> Request::replyGuard() {
+    return synchronous_ ? std::unique_lock(run_->mutex) : std::unique_lock<std::mutex>();
+}
+
+bool Request::waitEnded() const {
+    return synchronous_ && run_->done;
+}
+
 bool Request::onDone(int curlCode) {
+    auto guard = replyGuard();
+    // A synchronous caller that stopped waiting (a cancel) owns the reply fields again.
+    if (waitEnded()) return false;
     CURL* c = run_->transfer->easy;
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -355,7 +370,6 @@ bool Request::onDone(int curlCode) {
         }
     }
     if (synchronous_) {
-        std::lock_guard lock(run_->mutex);
         run_->done = true;
         run_->transferEnded = true;
         run_->cv.notify_all();
@@ -422,8 +436,10 @@ bool Request::startSynchronous(const std::function<bool()>& cancelled) {
             }
             run_->cv.wait_for(lock, std::chrono::milliseconds(cancelled ? 20 : 1000));
         }
+        // Under the lock: from here on the network thread leaves the reply alone, also when
+        // the transfer ends after all before the cancel reaches it.
+        if (cancelled_ || !run_->transferEnded) error_ = makeError(kCancelled, "cancelled");
     }
-    if (cancelled_ || !run_->transferEnded) error_ = makeError(kCancelled, "cancelled");
     finishedFlag_ = true;
     return !error_;
 }

@@ -124,6 +124,11 @@ class Request : public std::enable_shared_from_this<Request> {
     struct Run;
     std::shared_ptr<Run> makeRun(std::optional<ns::Error>& early);
     bool onDone(int curlCode);
+    // A synchronous request's reply is written by the network thread and read by the waiting
+    // caller: the network thread writes it under the run's lock, and only while the caller
+    // still waits.
+    std::unique_lock<std::mutex> replyGuard();
+    bool waitEnded() const;
     bool serveFromCache();
     void deliver();
 

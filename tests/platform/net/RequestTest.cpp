@@ -432,6 +432,41 @@ TEST_F(RequestTest, ASandboxResetSilencesWhatIsStillInFlight) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(RequestTest, ASynchronousCallerThatStopsWaitingOwnsTheReplyAgain) {
+    // Callers give up at moments all around the end of a short transfer, so that the reply
+    // sometimes comes in just as the caller stops waiting. Either way the answer is whole or a
+    // cancel, and once the caller is back nothing more is written into the request it reads
+    // (the thread sanitiser build reports the race this guards against).
+    for (int i = 0; i < 200; ++i) {
+        // A refused connection fails at once, a short reply finishes soon after.
+        const bool refused = i % 2 == 0;
+        auto digits = net::Request::create(refused ? "http://127.0.0.1:1/" : fake_.url("/digits"));
+        const auto giveUpAt =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(10 * (i % 200));
+        const bool ok = digits->startSynchronous([&] {
+            while (std::chrono::steady_clock::now() < giveUpAt) {
+            }
+            return true;
+        });
+        if (ok) {
+            EXPECT_FALSE(refused);
+            EXPECT_FALSE(digits->error());
+            EXPECT_EQ(digits->responseString(), "0123456789");
+            continue;
+        }
+        ASSERT_TRUE(digits->error());
+        // A refusal the caller saw before it gave up is the refusal.
+        if (digits->error()->code != net::kCancelled) {
+            EXPECT_TRUE(refused) << i;
+            continue;
+        }
+        const auto bytes = digits->responseData().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(digits->responseData().size(), bytes) << i;
+        EXPECT_EQ(digits->error()->code, net::kCancelled) << i;
+    }
+}
+
 TEST_F(RequestTest, TransfersInFlightCountUntilTheyAnswerOrAreCancelled) {
     // The count changes on the network thread, which wakes nobody: looked at now and then.
     const auto settled = [](size_t n) {
