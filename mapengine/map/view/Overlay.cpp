@@ -30,15 +30,22 @@ class BitmapGarbage : public OpenGLGarbage {
     AutoPtr<GLBitmap> bitmap;
 };
 
-bool compareTouch(Overlay* a, Overlay* b) {
-    return compareDraw(b, a);
-}
-
-void sortBy(std::vector<OverlayLayer::OverlayPtr>& list, bool (*less)(Overlay*, Overlay*)) {
-    std::stable_sort(list.begin(), list.end(),
-                     [less](const OverlayLayer::OverlayPtr& a, const OverlayLayer::OverlayPtr& b) {
-                         return less(a.getPointer(), b.getPointer());
-                     });
+// Drawing order, or with `touch` the order clicks try them in. Each overlay's keys are read
+// once: the main thread may reorder a point while another thread sorts, and a key that changed
+// between two comparisons would leave the sort without a consistent order to follow.
+void sortBy(std::vector<OverlayLayer::OverlayPtr>& list, bool touch) {
+    struct Keyed {
+        int group, order;
+        OverlayLayer::OverlayPtr overlay;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (auto& o : list) keyed.push_back({o->groupIndex, o->getOrder(), std::move(o)});
+    std::stable_sort(keyed.begin(), keyed.end(), [touch](const Keyed& a, const Keyed& b) {
+        const auto ka = std::pair(a.group, a.order), kb = std::pair(b.group, b.order);
+        return touch ? kb < ka : ka < kb;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].overlay);
 }
 
 }  // namespace
@@ -315,7 +322,7 @@ void OverlayLayer::refresh(mapengine::Camera& camera) {
         for (auto& m : groups) {
             std::vector<OverlayPtr> one;
             for (auto& [id, o] : *m) one.push_back(o);
-            sortBy(one, compareDraw);
+            sortBy(one, false);
             list->insert(list->end(), one.begin(), one.end());
         }
         drawList = list;
@@ -353,7 +360,7 @@ void OverlayLayer::render(gfx::Canvas* canvas, const vodiziva::engine::model::Ti
                 o->getBound(b);
                 if (b.intersect(area) && o->isNeedDisplay(level)) one.push_back(o);
             }
-            sortBy(one, compareDraw);
+            sortBy(one, false);
             list.insert(list.end(), one.begin(), one.end());
         }
     }
@@ -363,7 +370,7 @@ void OverlayLayer::render(gfx::Canvas* canvas, const vodiziva::engine::model::Ti
 int OverlayLayer::trigerClick(const OverlayPoint& point) {
     std::vector<OverlayPtr> all;
     getOverlays(all);
-    sortBy(all, compareTouch);
+    sortBy(all, true);
     for (const OverlayPtr& o : all)
         if (o->checkAndTrigerClick(point)) return 1;
     return 0;

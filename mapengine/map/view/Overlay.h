@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,11 +71,12 @@ class Overlay : public zedor::core::AutoRelease {
     virtual int getMaxDisplayLevel() { return maxDisplayLevel; }
     virtual bool isNeedDisplay(int level);
 
-    int order = -1;
-    int groupIndex = -1;
+    // Set on the main thread while the refresh, render and GL threads read them.
+    std::atomic<int> order{-1};
+    std::atomic<int> groupIndex{-1};
     mapengine::MapView* mapView = nullptr;
-    int minDisplayLevel = -1;
-    int maxDisplayLevel = -1;
+    std::atomic<int> minDisplayLevel{-1};
+    std::atomic<int> maxDisplayLevel{-1};
 
   protected:
     // Layer 7 redrawn when drawn into tiles, else a refresh.

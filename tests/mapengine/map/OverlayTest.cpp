@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapengine/map/render/GLBitmap.h"
@@ -85,6 +88,29 @@ TEST_F(OverlayTest, DrawnByGroupThenOrderAndClickedTheOtherWay) {
     log.clear();
     EXPECT_EQ(layer->trigerClick(Point(400000, 400000, 0)), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"click g1", "click order3", "click order1"}));
+}
+
+TEST_F(OverlayTest, OrdersChangedWhileTheRefreshThreadSortsLeaveEveryOverlayDrawnOnce) {
+    // The main thread brings a point to the front while the refresh thread sorts the layer
+    // (the thread sanitiser build reports the race this guards against).
+    std::vector<OverlayLayer::OverlayPtr> points;
+    for (int i = 0; i < 40; ++i) {
+        points.push_back(probe("p" + std::to_string(i), i));
+        layer->addOverlay(0, points.back());
+    }
+    std::atomic<bool> stop{false};
+    std::thread reorder([&] {
+        for (int turn = 0; !stop; ++turn) points[size_t(turn % 40)]->setOrder(100 + turn);
+    });
+    for (int i = 0; i < 200; ++i) layer->refresh(*view.getCamera());
+    stop = true;
+    reorder.join();
+    layer->refresh(*view.getCamera());
+    log.clear();
+    layer->draw(*view.getCamera());
+    ASSERT_EQ(log.size(), 40u);
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(std::unique(log.begin(), log.end()), log.end());
 }
 
 TEST(OverlayLevels, ShownOnlyWithinTheirLevels) {
