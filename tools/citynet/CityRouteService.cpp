@@ -8,6 +8,7 @@
 #include <set>
 
 #include "naviengine/src/guidance/CoordSysConvertor.h"
+#include "platform/ns/Clock.h"
 #include "tools/citynet/CityJunctionPictures.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/fakes/FakeRouteService.h"
@@ -239,6 +240,16 @@ pb::ToplogyLink CityRouteService::topologyLink(int e) const {
     return l;
 }
 
+namespace {
+
+// The process's clock, not the wall's: on a manual clock the city's traffic, and so every route
+// time, is the same whatever the hour a journey runs at.
+long processNow() {
+    return long(ns::Clock::now());
+}
+
+}  // namespace
+
 double CitySecondsOfDay(long epoch) {
     const long local = epoch + CityRouteService::kCityUtcOffsetSeconds;
     return double(((local % 86400) + 86400) % 86400);
@@ -319,8 +330,7 @@ std::string CityRouteService::answer(const std::string& target) {
     }
     if (path.rfind("traffic/", 0) == 0) {
         const long now = std::atol(param("ts").c_str());
-        return traffic(splitIds(param("routeids")),
-                       CitySecondsOfDay(now > 0 ? now : long(std::time(nullptr))))
+        return traffic(splitIds(param("routeids")), CitySecondsOfDay(now > 0 ? now : processNow()))
             .SerializeAsString();
     }
     return statusReply(pb::STATUS_CODE_400, "unknown request");
@@ -358,7 +368,7 @@ std::string CityRouteService::planAnswer(const std::map<std::string, std::string
     if (!to || !net_.snap(*to)) return statusReply(pb::STATUS_END_NOT_FOUND, "destination");
     const int tactic = std::atoi(param("tactic").c_str());
     const long now = std::atol(param("time").c_str());
-    const double seconds = CitySecondsOfDay(now > 0 ? now : long(std::time(nullptr)));
+    const double seconds = CitySecondsOfDay(now > 0 ? now : processNow());
     const bool reroute = param("deviation") == "true";
     // A reroute needs one way on; a new route offers the alternatives.
     Planned planned{
@@ -396,7 +406,7 @@ std::string CityRouteService::storedAnswer(const std::string& id,
             fromCar = true;
         }
     }
-    const double seconds = CitySecondsOfDay(long(std::time(nullptr)));
+    const double seconds = CitySecondsOfDay(processNow());
     // Planned again only from where the car now is: an alternative asked for by its own id is
     // that alternative, which planning again would replace with the best route.
     if (fromCar)

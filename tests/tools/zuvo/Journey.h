@@ -67,12 +67,14 @@ class Journey : public ::testing::Test {
 
     std::string out() const { return sandbox.root() + "/out"; }
 
-    // Every prompt of the drive kept as a WAV, from the start to the arrival.
-    void expectPromptsToArrival(const std::string& folder) const {
+    // Every prompt of the drive kept as a WAV, from the start to the one that speaks of the
+    // arrival.
+    void expectPromptsToArrival(const std::string& folder,
+                                const char* arrival = "到达目的地") const {
         const std::string dir = out() + "/" + folder;
         const auto prompts = ns::files::readAll(dir + "/prompts.txt").value_or("");
         EXPECT_EQ(prompts.rfind("01.wav  出发", 0), 0u) << prompts;
-        EXPECT_NE(prompts.find("到达目的地"), std::string::npos) << prompts;
+        EXPECT_NE(prompts.find(arrival), std::string::npos) << prompts;
         const auto wav = ns::files::readAll(dir + "/01.wav").value_or("");
         EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
         EXPECT_GT(wav.size(), 16000u) << "half a second of 16-bit speech at least";

@@ -101,7 +101,10 @@ TEST_F(Journey, TheParkAskedForAtTheMicrophoneIsDrivenToArrival) {
     ASSERT_TRUE(trip);
     EXPECT_TRUE(trip->arrived());
     EXPECT_GE(trip->metresDriven(), 500);
-    expectPromptsToArrival("07-drive-prompts");
+    // A drive of three minutes: its summary already says when it arrives ("…11:59到达"), so no
+    // three-minute warning follows, and its last turn is too close to the park for a
+    // "前方…米到达目的地".
+    expectPromptsToArrival("07-drive-prompts", "到达");
     expectShots({"04-microphone", "05-route", "06-guidance", "07-drive-1-start", "08-arrived"});
 }
 
