@@ -16,6 +16,9 @@ card's text, and the same with the text. The page appears before the map starts 
 asks for the weather at its one-second retry after the first fix: the text follows the page by
 about a second by design, and the first figure is the one set against Navit's map.
 
+Each round also times bench/gl_floor, a process that only brings up the software GL driver and
+reads back one cleared frame of zuvo's size: the least a launch that draws its map with GL pays.
+
     bench/peers/navit_launch_peer.py [--build build] [--runs 5] [--out out/bench]
 """
 import argparse
@@ -308,6 +311,14 @@ def zuvo_run(zuvo, home, screen, seconds, page_samples):
             own, report)
 
 
+def floor_run(floor):
+    """The whole process time of the GL floor: what any launch that draws with GL pays first."""
+    env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+    start = time.monotonic()
+    done = subprocess.run([floor], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - start if done.returncode == 0 else None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
@@ -316,8 +327,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=12)
     args = parser.parse_args()
     zuvo = os.path.abspath(os.path.join(args.build, "tools/zuvo/zuvo"))
+    floor = os.path.abspath(os.path.join(args.build, "bench/gl_floor"))
     outline = os.path.join(args.build, "samplecity/storage/samplecity.outline")
-    for need in (zuvo, outline, shutil.which("navit"), shutil.which("maptool")):
+    for need in (zuvo, floor, outline, shutil.which("navit"), shutil.which("maptool")):
         if not need or not os.path.exists(need):
             sys.exit("missing %s (build zuvo and samplecity_data; apt-get install navit maptool)"
                      % need)
@@ -344,7 +356,7 @@ def main():
                        env=dict(os.environ, ZUVO_HOME=home), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         page_samples = outside(WEATHER_CARD)
-        navit_times, zuvo_times, zuvo_weather, zuvo_own = [], [], [], []
+        navit_times, zuvo_times, zuvo_weather, zuvo_own, floor_times = [], [], [], [], []
         for run in range(args.runs):
             t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds,
                           os.path.join(args.out, "navit-map.png") if run == 0 else None)
@@ -358,12 +370,16 @@ def main():
                 zuvo_weather.append(screen_t)
             if own is not None:
                 zuvo_own.append(own)
+            floor_t = floor_run(floor)
+            if floor_t is not None:
+                floor_times.append(floor_t)
 
             def shown(x):
                 return "%.3f" % x if x is not None else "-"
 
-            print("run %d: navit %s s, zuvo %s s on the screen, %s s with the weather text (%s)"
-                  % (run + 1, shown(t), shown(page_t), shown(screen_t), report))
+            print("run %d: navit %s s, zuvo %s s on the screen, %s s with the weather text (%s); "
+                  "the GL floor %s s" % (run + 1, shown(t), shown(page_t), shown(screen_t), report,
+                                         shown(floor_t)))
         if not navit_times or not zuvo_times:
             sys.exit("no complete launch measured")
 
@@ -376,6 +392,10 @@ def main():
               % (nm, spread(navit_times), zm, spread(zuvo_times),
                  statistics.median(zuvo_weather) if zuvo_weather else float("nan"),
                  statistics.median(zuvo_own), zm / nm))
+        if floor_times:
+            print("the software GL driver alone (bench/gl_floor: its start-up, one frame of "
+                  "zuvo's size cleared and read back, no window): median %.3f s (%s)"
+                  % (statistics.median(floor_times), spread(floor_times)))
     finally:
         xvfb.terminate()
         xvfb.wait()
