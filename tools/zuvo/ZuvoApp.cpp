@@ -6,12 +6,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -211,19 +209,12 @@ namespace {
 
 // Every thread that allocates would get a malloc arena of its own, up to eight a core, and each
 // arena keeps what was freed in it: the tile workers' and the GL driver's threads left about
-// 25 MB of such slack on a drive. Two arenas, and what lies free in them handed back every two
-// seconds (of real time: it is the process's memory, whatever clock the application runs on).
-void limitAllocatorSlack(std::jthread& trimmer) {
-    mallopt(M_ARENA_MAX, 2);
-    if (trimmer.joinable()) return;
-    trimmer = std::jthread([](std::stop_token stop) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        while (!wake.wait_for(lock, stop, std::chrono::seconds(2), [] { return false; }) &&
-               !stop.stop_requested())
-            ::malloc_trim(0);
-    });
+// 30 MB of such slack on a drive. One arena costs no measurable time here (the journey's CPU
+// and the map's frame rate stay as they were). Handing free memory back now and then
+// (malloc_trim) was tried too: it holds an arena's lock while it walks it, and stalled the main
+// thread for up to 80 ms.
+void limitAllocatorArenas() {
+    mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace
@@ -232,7 +223,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
-    limitAllocatorSlack(trimmer_);
+    limitAllocatorArenas();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
     // used; say which, instead of failing somewhere later.
@@ -725,7 +716,6 @@ void ZuvoApp::shutDown() {
     route_.reset();
     if (manualClock_) ns::ManualClock::uninstall();
     manualClock_ = false;
-    trimmer_ = {};
 }
 
 void ZuvoApp::advance(double seconds) {

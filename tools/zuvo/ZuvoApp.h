@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -195,8 +194,6 @@ class ZuvoApp {
     std::shared_ptr<ZuvoGuidedTrip> trip_;
     std::string micFile_;
     std::unique_ptr<ZuvoMicrophone> microphone_;
-    // Hands what lies free in the allocator's arenas back to the system now and then.
-    std::jthread trimmer_;
 };
 
 }  // namespace tools
