@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <set>
 
 #include "naviengine/src/guidance/CoordSysConvertor.h"

@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "mapengine/map/camera/Camera.h"
 #include "mapengine/map/render/GLBitmap.h"
@@ -30,29 +31,28 @@ class BitmapGarbage : public OpenGLGarbage {
     AutoPtr<GLBitmap> bitmap;
 };
 
-// Drawing order, or with `touch` the order clicks try them in. Each overlay's keys are read
-// once: the main thread may reorder a point while another thread sorts, and a key that changed
+// What drawing order goes by: group, then order.
+std::pair<int, int> drawKey(Overlay& o) {
+    return {o.groupIndex, o.getOrder()};
+}
+
+// Drawing order, or with `touch` the order clicks try them in. Each overlay's key is read once:
+// the main thread may reorder a point while another thread sorts, and a key that changed
 // between two comparisons would leave the sort without a consistent order to follow.
 void sortBy(std::vector<OverlayLayer::OverlayPtr>& list, bool touch) {
-    struct Keyed {
-        int group, order;
-        OverlayLayer::OverlayPtr overlay;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<std::pair<std::pair<int, int>, OverlayLayer::OverlayPtr>> keyed;
     keyed.reserve(list.size());
-    for (auto& o : list) keyed.push_back({o->groupIndex, o->getOrder(), std::move(o)});
-    std::stable_sort(keyed.begin(), keyed.end(), [touch](const Keyed& a, const Keyed& b) {
-        const auto ka = std::pair(a.group, a.order), kb = std::pair(b.group, b.order);
-        return touch ? kb < ka : ka < kb;
+    for (auto& o : list) keyed.emplace_back(drawKey(*o), std::move(o));
+    std::stable_sort(keyed.begin(), keyed.end(), [touch](const auto& a, const auto& b) {
+        return touch ? b.first < a.first : a.first < b.first;
     });
-    for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].overlay);
+    for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 }  // namespace
 
 bool compareDraw(Overlay* a, Overlay* b) {
-    if (a->groupIndex != b->groupIndex) return a->groupIndex < b->groupIndex;
-    return a->getOrder() < b->getOrder();
+    return drawKey(*a) < drawKey(*b);
 }
 
 void Overlay::changed() {
