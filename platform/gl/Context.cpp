@@ -94,7 +94,6 @@ struct Context::Impl {
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
     int width = 0, height = 0;
     uint64_t frames = 0;
-    std::vector<uint8_t> scratch;  // readImagePixels' bottom-up frame, kept between frames
 
     ~Impl() {
         if (display == EGL_NO_DISPLAY) return;
@@ -272,24 +271,30 @@ bool Context::readPixels(gfx::Bitmap& out) {
 bool Context::readImagePixels(uint8_t* out) {
     const int w = impl_->width, h = impl_->height;
     const size_t line = size_t(w) * 4;
-    impl_->scratch.resize(line * h);
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, impl_->scratch.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     if (glGetError() != GL_NO_ERROR) return false;
-    // GL's row 0 is the bottom one; one pass flips the rows and swaps red and blue.
-    // Whole pixels at a time (bytes R, G, B, A read as one little-endian word), which the
-    // compiler turns into vector shuffles.
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* from = &impl_->scratch[size_t(h - 1 - y) * line];
-        uint8_t* to = out + size_t(y) * line;
-        for (size_t x = 0; x < line; x += 4) {
+    // GL's row 0 is the bottom one: rows trade places from both ends inwards, red and blue
+    // swapped on the way, a whole pixel at a time (bytes R, G, B, A read as one little-endian
+    // word), which the compiler turns into vector shuffles. One row of scratch, not a frame.
+    const auto swapRedBlue = [](uint8_t* to, const uint8_t* from, size_t bytes) {
+        for (size_t x = 0; x < bytes; x += 4) {
             uint32_t p;
             std::memcpy(&p, from + x, 4);
             p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
             std::memcpy(to + x, &p, 4);
         }
+    };
+    static thread_local std::vector<uint8_t> row;
+    row.resize(line);
+    for (int top = 0, bottom = h - 1; top <= bottom; ++top, --bottom) {
+        uint8_t* a = out + size_t(top) * line;
+        uint8_t* b = out + size_t(bottom) * line;
+        std::memcpy(row.data(), a, line);
+        swapRedBlue(a, b, line);
+        if (a != b) swapRedBlue(b, row.data(), line);
     }
     return true;
 }

@@ -47,8 +47,8 @@ class Context {
     // The framebuffer as kARGB8888 with row 0 at the top (the context must be current).
     bool readPixels(gfx::Bitmap& out);
     // The framebuffer in an image's layout (bytes B, G, R, A), row 0 at the top, into
-    // width × height × 4 bytes at `out` (the context must be current). Reuses its own scratch
-    // memory, so frame after frame it allocates nothing.
+    // width × height × 4 bytes at `out` (the context must be current). Read straight into `out`
+    // and turned there, so frame after frame it allocates nothing beyond one row.
     bool readImagePixels(uint8_t* out);
 
     // Makes the context current for the life of the guard, then gives the thread back the

@@ -15,7 +15,9 @@ GLView::GLView(const Rect& frame) : View(frame) {}
 GLView::~GLView() = default;
 
 namespace {
-constexpr size_t kPooledFrames = 3;
+// The frame shown and the one being read: drawing a frame copies it, so nothing else holds one
+// for long, and a third buffer would be a frame's worth of memory kept for nothing.
+constexpr size_t kPooledFrames = 2;
 
 int pixels(double points, double scale) {
     return std::max(1, int(std::lround(points * scale)));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,14 @@ struct BufferState {
     }
 };
 
+// A unit normal's component in 127ths, as GL reads a byte normal back. One that rises at all
+// keeps at least a 127th, so only a true wall reads as one.
+int8_t toNormalByte(float n) {
+    const long q = std::lround(std::clamp(n, -1.0f, 1.0f) * 127.0f);
+    if (q == 0 && n != 0) return n > 0 ? 1 : -1;
+    return int8_t(q);
+}
+
 const void* offsetFrom(const void* base, size_t bytes) {
     return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + bytes);
 }
@@ -272,7 +281,7 @@ void BuildingNode::pack() {
     mesh.clear();
     indices.clear();
     chunks.clear();
-    mesh.reserve(vertices.size() * 2);
+    mesh.reserve(vertices.size() / 3);
     indices.reserve(vertices.size() / 3);
     using Key = std::array<uint32_t, 6>;
     struct KeyHash {
@@ -288,7 +297,7 @@ void BuildingNode::pack() {
     std::unordered_map<Key, uint16_t, KeyHash> seen;
     uint32_t base = 0, chunkVertices = 0;
     const auto startChunk = [&](bool newBase) {
-        const auto vertexCount = uint32_t(mesh.size() / 6);
+        const auto vertexCount = uint32_t(mesh.size());
         if (newBase) base = vertexCount;
         Chunk c;
         c.firstIndex = uint32_t(indices.size());
@@ -306,7 +315,7 @@ void BuildingNode::pack() {
         seen.clear();
         for (; v + 3 <= end; v += 3) {
             // Indices are 16 bits: a new base once a triangle's vertices might not fit.
-            if (uint32_t(mesh.size() / 6) - base + 3 > 65536) {
+            if (uint32_t(mesh.size()) - base + 3 > 65536) {
                 startChunk(true);
                 seen.clear();
             }
@@ -315,16 +324,17 @@ void BuildingNode::pack() {
                 Key key;
                 std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
                 std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
-                auto [it, fresh] = seen.try_emplace(key, uint16_t(mesh.size() / 6 - base));
+                auto [it, fresh] = seen.try_emplace(key, uint16_t(mesh.size() - base));
                 if (fresh) {
                     ++chunkVertices;
+                    const float* at = &vertices[3 * size_t(k)];
+                    const float* n = &normals[3 * size_t(k)];
+                    mesh.push_back({at[0], at[1], at[2], toNormalByte(n[0]), toNormalByte(n[1]),
+                                    toNormalByte(n[2])});
                     for (int a = 0; a < 3; ++a) {
-                        const float x = vertices[3 * size_t(k) + size_t(a)];
-                        mesh.push_back(x);
-                        c.lo[a] = std::min(c.lo[a], x);
-                        c.hi[a] = std::max(c.hi[a], x);
+                        c.lo[a] = std::min(c.lo[a], at[a]);
+                        c.hi[a] = std::max(c.hi[a], at[a]);
                     }
-                    for (int a = 0; a < 3; ++a) mesh.push_back(normals[3 * size_t(k) + size_t(a)]);
                 }
                 indices.push_back(it->second);
             }
@@ -350,7 +360,7 @@ bool BuildingNode::upload() {
     if (buffers_[0] != 0)
         for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
     buffers_[0] = buffers_[1] = 0;
-    const size_t vertexBytes = mesh.size() * sizeof(float);
+    const size_t vertexBytes = mesh.size() * sizeof(MeshVertex);
     const size_t indexBytes = indices.size() * sizeof(uint16_t);
     // The first node of a frame always goes up, so a frame makes progress however big it is.
     if (s.uploaded > 0 && s.uploaded + vertexBytes + indexBytes > kUploadBudget) return false;
@@ -365,9 +375,9 @@ bool BuildingNode::upload() {
     return true;
 }
 
-void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
-                              const float* eye) {
-    constexpr size_t kStride = 6 * sizeof(float);
+void BuildingNode::drawChunks(const MeshVertex* meshBase, const uint16_t* indexBase,
+                              const float* mvp, const float* eye) {
+    constexpr size_t kStride = sizeof(MeshVertex);
     // Triangles kept of the chunks in view on one base, when walls are sorted out here.
     static thread_local std::vector<uint16_t> kept;
     kept.clear();
@@ -378,7 +388,7 @@ void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, 
         if (pointedBase == base) return;
         const void* at = offsetFrom(meshBase, size_t(base) * kStride);
         glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
-        glNormalPointer(GL_FLOAT, GLsizei(kStride), offsetFrom(at, 3 * sizeof(float)));
+        glNormalPointer(GL_BYTE, GLsizei(kStride), offsetFrom(at, offsetof(MeshVertex, nx)));
         pointedBase = base;
     };
     const auto flush = [&] {
@@ -408,13 +418,14 @@ void BuildingNode::drawChunks(const float* meshBase, const uint16_t* indexBase, 
             // A wall facing away from the eye is culled by GL after its vertices were lit and
             // projected; left out here, they are not. Walls seen nearly edge on stay for GL to
             // decide. Roofs face the sky and stay.
-            const float* base = mesh.data() + size_t(c.baseVertex) * 6;
+            const MeshVertex* base = mesh.data() + c.baseVertex;
             for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; i += 3) {
-                const float* v = base + size_t(indices[i]) * 6;
-                if (v[5] == 0) {
-                    const float ex = eye[0] - v[0], ey = eye[1] - v[1], ez = eye[2] - v[2];
-                    const float facing = v[3] * ex + v[4] * ey;
-                    if (facing < -1e-3f * (std::fabs(ex) + std::fabs(ey) + std::fabs(ez))) continue;
+                const MeshVertex& v = base[indices[i]];
+                if (v.nz == 0) {
+                    const float ex = eye[0] - v.x, ey = eye[1] - v.y, ez = eye[2] - v.z;
+                    const float facing = float(v.nx) * ex + float(v.ny) * ey;
+                    if (facing < -0.127f * (std::fabs(ex) + std::fabs(ey) + std::fabs(ez)))
+                        continue;
                 }
                 kept.insert(kept.end(), &indices[i], &indices[i] + 3);
             }

@@ -129,8 +129,17 @@ class BuildingNode : public RenderNode {
     // Added triangles (x y z per vertex), three vertices each, until packed.
     std::vector<float> vertices;
     std::vector<float> normals;
-    // Packed: x y z nx ny nz per shared vertex, indices from their chunk's baseVertex.
-    std::vector<float> mesh;
+    // A packed vertex: its place (node units) and its normal in 127ths. Sixteen bytes instead
+    // of six floats' 24: a city's blocks hold hundreds of thousands of them, here and again in
+    // GL's buffer. A normal with any rise keeps one, so walls (no rise) stay told apart.
+    struct MeshVertex {
+        float x = 0, y = 0, z = 0;
+        int8_t nx = 0, ny = 0, nz = 0;
+        int8_t unused = 0;
+    };
+    static_assert(sizeof(MeshVertex) == 16);
+    // Packed: one per shared vertex, indices from their chunk's baseVertex.
+    std::vector<MeshVertex> mesh;
     std::vector<uint16_t> indices;
     std::vector<Chunk> chunks;
     std::vector<std::vector<float>*> faces;
@@ -144,7 +153,7 @@ class BuildingNode : public RenderNode {
 
   private:
     bool upload();
-    void drawChunks(const float* meshBase, const uint16_t* indexBase, const float* mvp,
+    void drawChunks(const MeshVertex* meshBase, const uint16_t* indexBase, const float* mvp,
                     const float* eye);
 
     std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock

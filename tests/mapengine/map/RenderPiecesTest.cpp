@@ -118,7 +118,7 @@ TEST(BuildingNode, PacksTheSameTrianglesInOrderIntoSharedVerticesAndBoundedChunk
     node.pack();
     EXPECT_TRUE(node.vertices.empty());
     ASSERT_EQ(node.indices.size(), vertices.size() / 3);
-    EXPECT_LT(node.mesh.size() / 6, vertices.size() / 3);
+    EXPECT_LT(node.mesh.size(), vertices.size() / 3);
     std::set<uint32_t> bases;
     size_t k = 0;
     for (size_t j = 0; j < node.chunks.size(); ++j) {
@@ -126,13 +126,19 @@ TEST(BuildingNode, PacksTheSameTrianglesInOrderIntoSharedVerticesAndBoundedChunk
         ASSERT_EQ(c.firstIndex, k);
         bases.insert(c.baseVertex);
         for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i, ++k) {
-            const size_t m = 6 * (size_t(c.baseVertex) + node.indices[i]);
+            const size_t m = size_t(c.baseVertex) + node.indices[i];
             ASSERT_LT(m, node.mesh.size());
+            const BuildingNode::MeshVertex& v = node.mesh[m];
+            const float at[] = {v.x, v.y, v.z};
+            const int8_t normal[] = {v.nx, v.ny, v.nz};
             for (int a = 0; a < 3; ++a) {
-                ASSERT_EQ(node.mesh[m + size_t(a)], vertices[3 * k + size_t(a)]) << k;
-                ASSERT_EQ(node.mesh[m + 3 + size_t(a)], normals[3 * k + size_t(a)]) << k;
-                EXPECT_GE(node.mesh[m + size_t(a)], c.lo[a]);
-                EXPECT_LE(node.mesh[m + size_t(a)], c.hi[a]);
+                ASSERT_EQ(at[a], vertices[3 * k + size_t(a)]) << k;
+                // The normal in 127ths, to the nearest; a wall's has no rise at all.
+                const float n = normals[3 * k + size_t(a)];
+                ASSERT_NEAR(normal[a] / 127.0f, n, 0.5f / 127) << k;
+                ASSERT_EQ(normal[a] == 0, n == 0) << k;
+                EXPECT_GE(at[a], c.lo[a]);
+                EXPECT_LE(at[a], c.hi[a]);
             }
         }
         // A chunk ends where a block does, unless the base moves on under it.
@@ -142,6 +148,18 @@ TEST(BuildingNode, PacksTheSameTrianglesInOrderIntoSharedVerticesAndBoundedChunk
     EXPECT_EQ(k, vertices.size() / 3);
     EXPECT_GE(bases.size(), 2u);
     EXPECT_GT(node.chunks.size(), 100u);
+}
+
+TEST(BuildingNode, AFaceThatBarelyRisesIsNotPackedAsAWall) {
+    // Walls (no rise) are the faces turned away from the eye that are left out before GL:
+    // a face leaning a thousandth keeps a rise of one 127th and is never taken for one.
+    BuildingNode node(17);
+    ASSERT_TRUE(node.addTriangle({0, 0, 0}, {10, 0, 0}, {10, 0.01, 10}));
+    ASSERT_TRUE(node.addTriangle({0, 0, 0}, {10, 0, 10}, {0, 0, 10}));
+    node.pack();
+    ASSERT_FALSE(node.mesh.empty());
+    EXPECT_NE(node.mesh.front().nz, 0);
+    EXPECT_EQ(node.mesh.back().nz, 0);
 }
 
 TEST(EarClipping, TriangulatesCounterClockwiseRingsOnly) {

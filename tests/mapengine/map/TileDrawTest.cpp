@@ -209,7 +209,7 @@ TEST(TileDraw, AFrameUploadsItsFirstBuildingsAndOthersWithinTheBudget) {
     ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
     std::unique_ptr<BuildingNode> a = blocks(s, 60, 3), b = blocks(s, 60, 3);
     a->pack();
-    ASSERT_GT(a->mesh.size() * sizeof(float), BuildingNode::kUploadBudget);
+    ASSERT_GT(a->mesh.size() * sizeof(BuildingNode::MeshVertex), BuildingNode::kUploadBudget);
     BuildingNode::beginFrame();
     const gfx::Bitmap first = drawFrame(*s.gl, s.view, {a.get(), b.get()});
     EXPECT_TRUE(a->drewFromBuffers());

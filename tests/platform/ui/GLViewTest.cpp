@@ -66,5 +66,33 @@ TEST_F(GLViewTest, ReadingAFrameLeavesAnotherViewsContextCurrent) {
     EXPECT_EQ(a.lastFrame()->pixel(1, 1), gfx::Argb(0xFF00FF00));
 }
 
+TEST_F(GLViewTest, RowsComeTopFirstWithEachColourInItsPlace) {
+    // An odd number of rows, so one row in the middle stays where it is.
+    for (const double height : {3.5, 4.0}) {
+        GLView view({0, 0, 3, height});
+        ASSERT_TRUE(view.makeCurrent());
+        const int rows = int(height * 2);
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // GL counts rows from the bottom: its row 0 is the picture's last.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 6, 1);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, rows - 1, 2, 1);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        ASSERT_TRUE(view.present());
+        const auto frame = view.lastFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->pixelHeight(), rows);
+        EXPECT_EQ(frame->pixel(5, rows - 1), gfx::Argb(0xFFFF0000)) << rows;
+        EXPECT_EQ(frame->pixel(1, 0), gfx::Argb(0xFF0000FF)) << rows;
+        EXPECT_EQ(frame->pixel(2, 0), gfx::Argb(0xFF336699)) << rows;
+        EXPECT_EQ(frame->pixel(3, rows / 2), gfx::Argb(0xFF336699)) << rows;
+    }
+}
+
 }  // namespace
 }  // namespace ui
