@@ -213,8 +213,13 @@ namespace {
 // and the map's frame rate stay as they were). Handing free memory back now and then
 // (malloc_trim) was tried too: it holds an arena's lock while it walks it, and stalled the main
 // thread for up to 80 ms.
-void limitAllocatorArenas() {
+// Blocks of a megabyte and more (frames, big buffers: about 400 on a whole drive) come from the
+// system and go back to it when freed. Left to the allocator, the threshold for that climbs
+// after the first such block is freed, and later ones land in the arena between small
+// long-lived blocks: at the drive's peak the arena held some 16 MB it could not give back.
+void tuneAllocator() {
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }  // namespace
@@ -223,7 +228,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
-    limitAllocatorArenas();
+    tuneAllocator();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
     // used; say which, instead of failing somewhere later.
