@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -49,19 +51,42 @@ long long peakKB() {
     return 0;
 }
 
-// Resident kB of the software GL driver's libraries and of what they wrote (Mesa's rasteriser,
-// its gallium core, LLVM, the GL dispatch libraries), from /proc/self/smaps.
-long long glDriverResidentKB() {
+// Paths of the files mapped into the process, from /proc/self/maps.
+std::set<std::string> mappedFiles() {
+    std::ifstream in("/proc/self/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);)
+        if (const size_t slash = line.find('/'); slash != std::string::npos)
+            files.insert(line.substr(slash));
+    return files;
+}
+
+// The files the software GL driver brings into the process: what bringing up a first context
+// maps (the driver, LLVM and the libraries they need that zuvo does not link itself).
+std::set<std::string> glDriverFiles() {
+    const std::set<std::string> before = mappedFiles();
+    gl::Context::create(1, 1);
+    std::set<std::string> driver;
+    for (const std::string& file : mappedFiles())
+        if (!before.contains(file)) driver.insert(file);
+    return driver;
+}
+
+// Resident kB of the software GL driver's files: those it brought in, and the GL libraries
+// zuvo links (the dispatch libraries), from /proc/self/smaps.
+long long glDriverResidentKB(const std::set<std::string>& driverFiles) {
     std::ifstream in("/proc/self/smaps");
     long long kb = 0, rss = 0;
     bool gl = false;
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
         if (line.find('-') < line.find(' ') && !std::isupper(static_cast<unsigned char>(line[0]))) {
-            gl = false;
+            const size_t slash = line.find('/');
+            const std::string file = slash == std::string::npos ? "" : line.substr(slash);
+            gl = driverFiles.contains(file);
             for (const char* part : {"/dri/", "libgallium", "libLLVM", "libGL", "libEGL",
                                      "libglapi", "libOSMesa", "libgbm"})
-                gl = gl || line.find(part) != std::string::npos;
+                gl = gl || file.find(part) != std::string::npos;
             continue;
         }
         if (gl && std::sscanf(line.c_str(), "Rss: %lld kB", &rss) == 1) kb += rss;
@@ -102,12 +127,15 @@ int main(int argc, char** argv) {
     const auto wall0 = Steady::now();
     std::vector<double> fixTurnsMs, frameTurnsMs;
     bool sawFix = false, driving = false;
+    std::set<std::string> driverFiles;
     Steady::time_point last = Steady::now();
     {
         tools::ZuvoApp app;
         app.setPosition({tools::ZuvoPosition::kDrive, ""});
         std::string error;
-        if (!app.prepare(true, &error)) {
+        // As zuvo does at its launch, the driver is brought up on its own once the services
+        // run: what that maps is the driver's.
+        if (!app.prepare(true, &error, [&driverFiles] { driverFiles = glDriverFiles(); })) {
             std::fprintf(stderr, "journey bench: %s\n", error.c_str());
             return 1;
         }
@@ -133,7 +161,7 @@ int main(int argc, char** argv) {
     }
     const double journeyCpu = cpuSeconds() - cpu0;
     const double journeyWall = std::chrono::duration<double>(Steady::now() - wall0).count();
-    const long long peakAfterJourney = peakKB(), glAfterJourney = glDriverResidentKB();
+    const long long peakAfterJourney = peakKB(), glAfterJourney = glDriverResidentKB(driverFiles);
 
     std::vector<double> launches;
     for (int i = 0; i < kLaunches; ++i) {

@@ -168,8 +168,7 @@ bool Image::encodePng(std::vector<uint8_t>& out) const {
 }
 
 bool Image::writePng(const std::string& path) const {
-    Bitmap bitmap;
-    return toBitmap(bitmap) && gfx::writePng(bitmap, path);
+    return gfx::writePng(data(), width_, height_, size_t(stride()), path);
 }
 
 }  // namespace gfx

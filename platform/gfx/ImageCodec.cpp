@@ -35,18 +35,4 @@ bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error)
     return false;
 }
 
-bool writePng(const Bitmap& bitmap, const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!encodePng(bitmap, bytes)) return false;
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace gfx

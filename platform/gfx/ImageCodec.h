@@ -24,7 +24,11 @@ bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error =
 
 // PNG of any bitmap format, as non-premultiplied RGBA.
 bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out);
-// Writes the PNG to a temporary file beside `path` and renames it over `path`.
+// Writes the PNG to a temporary file beside `path` and renames it over `path`, a row at a
+// time: no copy of the picture is made on the way.
 bool writePng(const Bitmap& bitmap, const std::string& path);
+// The same for premultiplied pixels in an image's layout (bytes B, G, R, A), `stride` bytes
+// from one row to the next.
+bool writePng(const uint8_t* bgra, int width, int height, size_t stride, const std::string& path);
 
 }  // namespace gfx

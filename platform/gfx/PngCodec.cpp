@@ -1,7 +1,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -29,6 +31,61 @@ const char* checkChunks(const uint8_t* data, size_t size) {
         if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return nullptr;
         pos += 12 + size_t(length);
     }
+}
+
+// Where the rows of a picture being written come from: row y as working pixels.
+struct RowSource {
+    int width = 0, height = 0;
+    void (*row)(const void* source, int y, uint32_t* working) = nullptr;
+    const void* source = nullptr;
+};
+
+// libpng reports a failure by jumping back into this frame: nothing here has a destructor, and
+// the row source has returned before libpng is called with its row.
+bool writeRows(std::FILE* file, const RowSource& from, uint32_t* words, uint8_t* bytes) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(from.width), png_uint_32(from.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < from.height; ++y) {
+        from.row(from.source, y, words);
+        uint8_t* o = bytes;
+        for (int x = 0; x < from.width; ++x, o += 4) {
+            const Argb c = detail::unpremultiply(words[x]);
+            o[0] = uint8_t(redOf(c));
+            o[1] = uint8_t(greenOf(c));
+            o[2] = uint8_t(blueOf(c));
+            o[3] = uint8_t(alphaOf(c));
+        }
+        png_write_row(png, bytes);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Into a temporary file beside `path`, renamed over it once whole.
+bool writeRowsTo(const RowSource& from, const std::string& path) {
+    if (from.width <= 0 || from.height <= 0) return false;
+    std::vector<uint32_t> words(size_t(from.width));
+    std::vector<uint8_t> bytes(size_t(from.width) * 4);
+    const std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = writeRows(f, from, words.data(), bytes.data()) && std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool fail(Bitmap& out, std::string* error, const std::string& why) {
@@ -100,6 +157,39 @@ bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out) {
     }
     out.resize(size);
     return true;
+}
+
+bool writePng(const Bitmap& bitmap, const std::string& path) {
+    if (bitmap.empty()) return false;
+    RowSource from{bitmap.width(), bitmap.height(),
+                   [](const void* source, int y, uint32_t* working) {
+                       const auto& b = *static_cast<const Bitmap*>(source);
+                       detail::unpackRow(b.format(), b.row(y), working, b.width());
+                   },
+                   &bitmap};
+    return writeRowsTo(from, path);
+}
+
+bool writePng(const uint8_t* bgra, int width, int height, size_t stride, const std::string& path) {
+    if (bgra == nullptr || stride < size_t(width) * 4) return false;
+    struct Rows {
+        const uint8_t* bgra;
+        size_t stride;
+        int width;
+    } rows{bgra, stride, width};
+    // Working pixels hold bytes R, G, B, A: red and blue trade places, a word at a time.
+    RowSource from{width, height,
+                   [](const void* source, int y, uint32_t* working) {
+                       const auto& r = *static_cast<const Rows*>(source);
+                       std::memcpy(working, r.bgra + size_t(y) * r.stride, size_t(r.width) * 4);
+                       for (int x = 0; x < r.width; ++x) {
+                           const uint32_t p = working[x];
+                           working[x] =
+                               (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+                       }
+                   },
+                   &rows};
+    return writeRowsTo(from, path);
 }
 
 }  // namespace gfx

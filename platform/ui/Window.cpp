@@ -5,6 +5,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/ThreadCheck.h"
@@ -128,13 +129,19 @@ bool Window::takeDirty() {
     return was;
 }
 
-std::shared_ptr<gfx::Image> Window::snapshot(double scale) {
+std::unique_ptr<gfx::Context> Window::drawnSnapshot(double scale) {
     if (scale <= 0) scale = Screen::main().scale();
     layoutTree();
     const Rect b = bounds();
     auto ctx = gfx::Context::bitmap(int(std::ceil(b.width)), int(std::ceil(b.height)), scale);
+    if (ctx) drawSnapshot(*ctx);
+    return ctx;
+}
+
+std::shared_ptr<gfx::Image> Window::snapshot(double scale) {
+    if (scale <= 0) scale = Screen::main().scale();
+    auto ctx = drawnSnapshot(scale);
     if (!ctx) return std::make_shared<gfx::Image>(std::vector<uint8_t>{}, 0, 0, scale);
-    drawSnapshot(*ctx);
     return ctx->finish();
 }
 
@@ -149,8 +156,12 @@ void Window::drawSnapshot(gfx::Context& ctx) {
 }
 
 bool Window::writeSnapshot(const std::string& path, double scale) {
-    auto image = snapshot(scale);
-    return image && image->pixelWidth() > 0 && image->writePng(path);
+    // Written from the drawing's own pixels: no copy of the whole picture is made.
+    auto ctx = drawnSnapshot(scale);
+    if (!ctx) return false;
+    ctx->flush();
+    return gfx::writePng(ctx->data(), ctx->pixelWidth(), ctx->pixelHeight(), size_t(ctx->stride()),
+                         path);
 }
 
 // Touches.

@@ -74,6 +74,10 @@ class Window : public View {
     void scheduleLayout();
 
   private:
+    // A surface with the window drawn on it, as snapshot() and writeSnapshot() take it; null
+    // for a window of zero size.
+    std::unique_ptr<gfx::Context> drawnSnapshot(double scale);
+
     friend class GestureRecognizer;
     void recognizerChanged(GestureRecognizer& r, GestureState from);
     bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) const;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Paint.h"
+#include "platform/ns/Files.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace gfx {
@@ -106,6 +110,42 @@ TEST(ImageCodec, EncodesEveryBitmapFormat) {
     }
     Bytes png;
     EXPECT_FALSE(encodePng(Bitmap(), png));
+}
+
+TEST(ImageCodec, WritesAPictureToItsPathRowByRowOrLeavesNothing) {
+    namespace fs = std::filesystem;
+    char folder[] = "/tmp/png-write-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    // Translucent rows too: the file holds straight colour, turned back from premultiplied.
+    constexpr int kW = 7, kH = 5;
+    const Bitmap src = premultipliedBitmap(ramp(kW, kH, true), kW, kH);
+    Bytes png;
+    ASSERT_TRUE(encodePng(src, png));
+    Bitmap expected;
+    ASSERT_TRUE(decodePng(png.data(), png.size(), expected));
+    const auto image = Image::fromBitmap(src, 1);
+    ASSERT_NE(image, nullptr);
+    const std::function<bool(const std::string&)> writers[] = {
+        [&](const std::string& path) { return writePng(src, path); },
+        [&](const std::string& path) { return image->writePng(path); },
+    };
+    for (const auto& write : writers) {
+        const std::string path = dir + "/picture.png";
+        ASSERT_TRUE(write(path));
+        const auto bytes = ns::files::readAll(path);
+        ASSERT_TRUE(bytes);
+        Bitmap back;
+        ASSERT_TRUE(decodePng(bytes->data(), bytes->size(), back));
+        ASSERT_EQ(back.width(), kW);
+        EXPECT_EQ(maxDifference(back, expected), 0);
+        // A folder in the way, or no folder at all: false, and no half-written file is left.
+        fs::create_directory(dir + "/taken.png");
+        EXPECT_FALSE(write(dir + "/taken.png"));
+        EXPECT_FALSE(write(dir + "/missing/picture.png"));
+        EXPECT_FALSE(fs::exists(dir + "/taken.png.tmp"));
+    }
+    fs::remove_all(dir);
 }
 
 struct Encoded {
