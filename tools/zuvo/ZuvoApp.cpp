@@ -217,9 +217,12 @@ namespace {
 // system and go back to it when freed. Left to the allocator, the threshold for that climbs
 // after the first such block is freed, and later ones land in the arena between small
 // long-lived blocks: at the drive's peak the arena held some 16 MB it could not give back.
+// Free memory at the arena's top goes back past 2 MB, as the allocator itself pairs the two;
+// its default, 128 KB, would shrink and grow the arena over and over in a frame.
 void tuneAllocator() {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
 }  // namespace
