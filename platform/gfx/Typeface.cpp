@@ -1,12 +1,12 @@
 #include "platform/gfx/Typeface.h"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
 
+#include "platform/gfx/FontFile.h"
 #include "platform/gfx/TypefaceImpl.h"
 
 namespace gfx {
@@ -54,23 +54,42 @@ Typeface::Typeface(std::string file, int index, std::unique_ptr<Impl> impl)
 
 Typeface::~Typeface() = default;
 
-std::shared_ptr<Typeface> Typeface::fromFile(const std::string& path, int index) {
-    // Check the file opens as a face before handing it to Cairo, which would fail lazily.
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return nullptr;
-    FT_Face probe = nullptr;
-    const bool ok = FT_New_Face(lib, path.c_str(), index, &probe) == 0;
-    if (probe) FT_Done_Face(probe);
-    FT_Done_FreeType(lib);
-    if (!ok) return nullptr;
+namespace {
 
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-    FcPatternAddInteger(pattern, FC_INDEX, index);
+// What a Cairo face drawn from a shared font file holds: FreeType's face on the mapping, its
+// library, and the mapping itself, let go together when Cairo lets the face go.
+struct SharedFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::shared_ptr<const FontFile> file;
+    ~SharedFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+const cairo_user_data_key_t kSharedFaceKey{};
+
+}  // namespace
+
+std::shared_ptr<Typeface> Typeface::fromFile(const std::string& path, int index) {
+    auto shared = std::make_unique<SharedFace>();
+    shared->file = FontFile::open(path);
+    if (!shared->file || FT_Init_FreeType(&shared->library) != 0) return nullptr;
+    if (FT_New_Memory_Face(shared->library, shared->file->data(), FT_Long(shared->file->size()),
+                           index, &shared->face) != 0) {
+        shared->face = nullptr;
+        return nullptr;
+    }
+    // As Cairo reads a face it opens itself: outlines only, never the embedded bitmaps.
     auto impl = std::make_unique<Impl>();
-    impl->face = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
+    impl->face = cairo_ft_font_face_create_for_ft_face(shared->face, FT_LOAD_NO_BITMAP);
     if (cairo_font_face_status(impl->face) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo_font_face_set_user_data(impl->face, &kSharedFaceKey, shared.get(), [](void* p) {
+            delete static_cast<SharedFace*>(p);
+        }) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    shared.release();
     return std::shared_ptr<Typeface>(new Typeface(path, index, std::move(impl)));
 }
 

@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "mapengine/annot/font/fe_canvas.h"
 #include "mapengine/utility/utils/Logger.h"
+#include "platform/gfx/FontFile.h"
 
 struct fe_engine_tag {
     FT_Library library;
     FT_Face face;
     double ow;
+    // The font file the face reads, mapped once for the process (the interface's text reads
+    // the same pages); held while the face is open.
+    std::shared_ptr<const gfx::FontFile>* file;
 };
 
 namespace {
@@ -103,6 +108,7 @@ int fe_create(fe_engine_tag** out) {
 void fe_destroy(fe_engine_tag* me) {
     if (me == nullptr) return;
     if (me->face != nullptr) FT_Done_Face(me->face);
+    delete me->file;
     FT_Done_FreeType(me->library);
     fe_free(me);
 }
@@ -116,10 +122,15 @@ int fe_create_file_face(fe_engine_tag* me, const char* path) {
         me->face = nullptr;
         if (error != 0) return FE_FAIL;
     }
-    if (FT_New_Face(me->library, path, 0, &me->face) != 0) {
+    delete me->file;
+    me->file = nullptr;
+    std::shared_ptr<const gfx::FontFile> file = gfx::FontFile::open(path);
+    if (file == nullptr ||
+        FT_New_Memory_Face(me->library, file->data(), FT_Long(file->size()), 0, &me->face) != 0) {
         me->face = nullptr;
         return FE_FAIL;
     }
+    me->file = new std::shared_ptr<const gfx::FontFile>(std::move(file));
     return FE_OK;
 }
 

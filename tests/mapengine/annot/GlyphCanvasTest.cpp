@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "mapengine/annot/font/fe_canvas.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/Typeface.h"
 
 namespace {
 
@@ -82,6 +84,22 @@ TEST_F(GlyphCanvasTest, MaxMeasureDependsOnlyOnLength) {
     ASSERT_EQ(FE_OK, fe_measure_max_horizontal_text(engine_, b, 3, &wb, &hb));
     EXPECT_EQ(wa, wb);
     EXPECT_GT(wa, 0);
+}
+
+TEST_F(GlyphCanvasTest, TheLabelsAndTheInterfaceReadOneMappingOfTheFont) {
+    const std::string path = gfx::FontRegistry::sharedInstance().defaultFontFile();
+    const auto ui = gfx::Typeface::fromFile(path);
+    ASSERT_NE(ui, nullptr);
+    int w = 0, h = 0;
+    fe_canvas_destroy(draw(0x4E2D, nullptr, 0, w, h));
+    EXPECT_TRUE(ui->hasGlyph(U'中'));
+    std::ifstream maps("/proc/self/maps");
+    int mappings = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= path.size() &&
+            line.compare(line.size() - path.size(), path.size(), path) == 0)
+            ++mappings;
+    EXPECT_EQ(mappings, 1);
 }
 
 TEST(GlyphCanvasMisuse, EngineWithoutFaceIsRefusedNotFatal) {

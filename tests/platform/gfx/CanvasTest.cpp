@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ColorMatrix.h"
+#include "platform/gfx/FontFile.h"
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
@@ -195,6 +198,32 @@ TEST(Text, MeasuresScaleWithSizeAndSumGlyphAdvances) {
     EXPECT_TRUE(face->layout("A", std::nanf("")).glyphs.empty());
     EXPECT_EQ(face->layout("A", 20).glyphs.size(), 1u);
     EXPECT_EQ(Typeface::fromFile("/nonexistent.ttf"), nullptr);
+}
+
+TEST(Text, EveryFaceOfAFontFileReadsItsOneMapping) {
+    const std::string path = FontRegistry::sharedInstance().defaultFontFile();
+    ASSERT_FALSE(path.empty());
+    // Mapped counts of the file in the process.
+    const auto mappings = [&path] {
+        std::ifstream maps("/proc/self/maps");
+        int n = 0;
+        for (std::string line; std::getline(maps, line);)
+            if (line.size() > path.size() &&
+                line.compare(line.size() - path.size(), path.size(), path) == 0)
+                ++n;
+        return n;
+    };
+    {
+        const auto a = Typeface::fromFile(path), b = Typeface::fromFile(path);
+        ASSERT_TRUE(a && b);
+        const auto file = FontFile::open(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file, FontFile::open(path));
+        EXPECT_EQ(mappings(), 1);
+        EXPECT_TRUE(b->hasGlyph(U'中'));
+    }
+    for (const char* bad : {"/nonexistent.ttf", "/dev/null", "/tmp"})
+        EXPECT_EQ(FontFile::open(bad), nullptr) << bad;
 }
 
 TEST(Text, HaloAddsInkAroundGlyphs) {
