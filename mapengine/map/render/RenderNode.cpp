@@ -1,6 +1,5 @@
 #include "mapengine/map/render/RenderNode.h"
 
-#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -121,53 +118,12 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out) {
 
 namespace {
 
-// What the GL threads share about building buffers, per context: names waiting to be deleted
-// and the serial of the context's names. A context made at the address of one that went is
-// told apart by a buffer of our own (the sentinel) that it does not know; its names then get a
-// new serial, so nodes holding names of the old one upload again.
-struct BufferState {
-    struct PerContext {
-        uint64_t serial = 0;
-        unsigned sentinel = 0;
-    };
-    struct Release {
-        void* context;
-        uint64_t serial;
-        unsigned name;
-    };
-    std::mutex lock;
-    uint64_t lastSerial = 0;
-    std::map<void*, PerContext> contexts;
-    std::vector<Release> releases;
-    size_t uploaded = 0;  // bytes this frame
-
-    static BufferState& get() {
-        static BufferState s;
-        return s;
-    }
-    // Under the lock, GL thread: the current context's entry, checked.
-    PerContext& current() {
-        void* context = eglGetCurrentContext();
-        PerContext& c = contexts[context];
-        if (c.sentinel != 0 && glIsBuffer(c.sentinel) == GL_TRUE) return c;
-        c.serial = ++lastSerial;
-        glGenBuffers(1, &c.sentinel);
-        glBindBuffer(GL_ARRAY_BUFFER, c.sentinel);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        return c;
-    }
-};
-
 // A unit normal's component in 127ths, as GL reads a byte normal back. One that rises at all
 // keeps at least a 127th, so only a true wall reads as one.
 int8_t toNormalByte(float n) {
     const long q = std::lround(std::clamp(n, -1.0f, 1.0f) * 127.0f);
     if (q == 0 && n != 0) return n > 0 ? 1 : -1;
     return int8_t(q);
-}
-
-const void* offsetFrom(const void* base, size_t bytes) {
-    return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + bytes);
 }
 
 // True when the box lies wholly beyond one side of the view volume, in clip space of `mvp`
@@ -210,46 +166,10 @@ bool eyeOf(const float* m, float* out) {
 
 }  // namespace
 
-bool BuildingNode::useBuffers = true;
+bool BuildingNode::cullWalls = true;
 
 BuildingNode::~BuildingNode() {
     for (auto* f : faces) delete f;
-    if (buffers_[0] == 0) return;
-    // Any thread lets a node go; its buffers are deleted by the next frame on a GL thread.
-    BufferState& s = BufferState::get();
-    std::lock_guard<std::mutex> g(s.lock);
-    for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
-}
-
-void BuildingNode::beginFrame() {
-    BufferState& s = BufferState::get();
-    std::lock_guard<std::mutex> g(s.lock);
-    void* context = eglGetCurrentContext();
-    const uint64_t serial = s.current().serial;
-    // What is kept for a context that is gone goes: its names went with it.
-    EGLDisplay display = eglGetCurrentDisplay();
-    const auto gone = [&](void* other) {
-        EGLint id = 0;
-        return other != context &&
-               eglQueryContext(display, EGLContext(other), EGL_CONFIG_ID, &id) != EGL_TRUE;
-    };
-    std::erase_if(s.contexts, [&](const auto& entry) { return gone(entry.first); });
-    std::vector<unsigned> names;
-    std::erase_if(s.releases, [&](const BufferState::Release& r) {
-        if (gone(r.context)) return true;
-        if (r.context != context) return false;  // for that context's own frames
-        // Names of a context that went at this address went with it.
-        if (r.serial == serial) names.push_back(r.name);
-        return true;
-    });
-    if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
-    s.uploaded = 0;
-}
-
-size_t BuildingNode::pendingReleases() {
-    BufferState& s = BufferState::get();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.releases.size();
 }
 
 bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D& c) {
@@ -349,34 +269,7 @@ void BuildingNode::pack() {
     std::vector<uint32_t>().swap(blockEnds_);
 }
 
-bool BuildingNode::upload() {
-    BufferState& s = BufferState::get();
-    std::lock_guard<std::mutex> g(s.lock);
-    void* context = eglGetCurrentContext();
-    const uint64_t serial = s.current().serial;
-    if (buffers_[0] != 0 && bufferContext_ == context && bufferSerial_ == serial) return true;
-    if (buffers_[0] != 0 && bufferContext_ == context) buffers_[0] = buffers_[1] = 0;  // went
-    // Drawn in another context still alive: its names there go as any node's would.
-    if (buffers_[0] != 0)
-        for (unsigned b : buffers_) s.releases.push_back({bufferContext_, bufferSerial_, b});
-    buffers_[0] = buffers_[1] = 0;
-    const size_t vertexBytes = mesh.size() * sizeof(MeshVertex);
-    const size_t indexBytes = indices.size() * sizeof(uint16_t);
-    // The first node of a frame always goes up, so a frame makes progress however big it is.
-    if (s.uploaded > 0 && s.uploaded + vertexBytes + indexBytes > kUploadBudget) return false;
-    glGenBuffers(2, buffers_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), mesh.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), indices.data(), GL_STATIC_DRAW);
-    s.uploaded += vertexBytes + indexBytes;
-    bufferContext_ = context;
-    bufferSerial_ = serial;
-    return true;
-}
-
-void BuildingNode::drawChunks(const MeshVertex* meshBase, const uint16_t* indexBase,
-                              const float* mvp, const float* eye) {
+void BuildingNode::drawChunks(const float* mvp, const float* eye) {
     constexpr size_t kStride = sizeof(MeshVertex);
     // Triangles kept of the chunks in view on one base, when walls are sorted out here.
     static thread_local std::vector<uint16_t> kept;
@@ -386,24 +279,21 @@ void BuildingNode::drawChunks(const MeshVertex* meshBase, const uint16_t* indexB
     int64_t pointedBase = -1;
     const auto point = [&](uint32_t base) {
         if (pointedBase == base) return;
-        const void* at = offsetFrom(meshBase, size_t(base) * kStride);
-        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), at);
-        glNormalPointer(GL_BYTE, GLsizei(kStride), offsetFrom(at, offsetof(MeshVertex, nx)));
+        const MeshVertex* at = mesh.data() + base;
+        glVertexPointer(3, GL_FLOAT, GLsizei(kStride), &at->x);
+        glNormalPointer(GL_BYTE, GLsizei(kStride), &at->nx);
         pointedBase = base;
     };
     const auto flush = [&] {
         if (runCount > 0) {
             point(runBase);
             glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_SHORT,
-                           offsetFrom(indexBase, size_t(runFirst) * sizeof(uint16_t)));
+                           indices.data() + runFirst);
         }
         runCount = 0;
         if (kept.empty()) return;
         point(runBase);
-        // From memory: the kept indices change with every frame.
-        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDrawElements(GL_TRIANGLES, GLsizei(kept.size()), GL_UNSIGNED_SHORT, kept.data());
-        if (indexBase == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
         kept.clear();
     };
     for (const Chunk& c : chunks) {
@@ -441,7 +331,6 @@ void BuildingNode::drawChunks(const MeshVertex* meshBase, const uint16_t* indexB
 
 int BuildingNode::draw_real(framework::Projection& camera) {
     if (!packed_) pack();
-    drewFromBuffers_ = false;
     chunksDrawn_ = 0;
     if (indices.empty()) return 0;
     if (camera.getMode() != 1) camera.switchMode(1);
@@ -481,18 +370,12 @@ int BuildingNode::draw_real(framework::Projection& camera) {
     // Where the eye is among the blocks, under a perspective projection.
     float eyeAt[3];
     const float* eye = nullptr;
-    if (useBuffers && projection[11] == -1 && projection[15] == 0 && eyeOf(modelView, eyeAt))
+    if (cullWalls && projection[11] == -1 && projection[15] == 0 && eyeOf(modelView, eyeAt))
         eye = eyeAt;
-    if (useBuffers && upload()) {
-        drewFromBuffers_ = true;
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        drawChunks(nullptr, nullptr, mvp, eye);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    } else {
-        drawChunks(mesh.data(), indices.data(), mvp, eye);
-    }
+    // From memory, as client arrays: the software driver reads them where they lie, and the
+    // triangles kept are picked here every frame anyway, so a buffer object would only be a
+    // second copy of every vertex.
+    drawChunks(mvp, eye);
     glPopMatrix();
     glDisable(GL_RESCALE_NORMAL);
     glDisable(GL_LIGHTING);

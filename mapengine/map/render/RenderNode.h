@@ -93,8 +93,6 @@ class BuildingNode : public RenderNode {
     // Chunks end after the block that takes them past this many vertices: small enough to
     // leave out most of what is off the view, while chunks in view side by side draw at once.
     static constexpr uint32_t kChunkVertices = 256;
-    // Bytes of buffer data uploaded in one frame beyond the first node's.
-    static constexpr size_t kUploadBudget = size_t(1) << 20;
 
     explicit BuildingNode(int level) : RenderNode(level) {}
     ~BuildingNode() override;
@@ -111,20 +109,11 @@ class BuildingNode : public RenderNode {
     // How high the buildings stand at `nowMs`: from 0 at the first call up to `height` after
     // riseDuration.
     double riseHeight(int64_t nowMs);
-    // GL thread, before a frame's nodes draw: deletes the buffers of nodes that went, in the
-    // current context, and resets the upload budget. Names of a context that was lost are
-    // forgotten, and nodes upload theirs again.
-    static void beginFrame();
-    // Buffer names waiting for a GL thread to delete them.
-    static size_t pendingReleases();
-    // Whether the last draw came from buffer objects, and how many chunks it drew.
-    bool drewFromBuffers() const { return drewFromBuffers_; }
+    // How many chunks the last draw drew.
     int chunksDrawn() const { return chunksDrawn_; }
-    unsigned vertexBuffer() const { return buffers_[0]; }
-    unsigned indexBuffer() const { return buffers_[1]; }
-    // The buffer path, with walls facing away left out before GL sees them, can be turned off
-    // (the same picture from memory, every wall to GL), to compare.
-    static bool useBuffers;
+    // Walls turned away from the eye are left out before GL sees them; turned off, every wall
+    // goes to GL (the same picture), to compare.
+    static bool cullWalls;
 
     // Added triangles (x y z per vertex), three vertices each, until packed.
     std::vector<float> vertices;
@@ -152,16 +141,10 @@ class BuildingNode : public RenderNode {
     std::string name;
 
   private:
-    bool upload();
-    void drawChunks(const MeshVertex* meshBase, const uint16_t* indexBase, const float* mvp,
-                    const float* eye);
+    void drawChunks(const float* mvp, const float* eye);
 
     std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock
     bool packed_ = false;
-    unsigned buffers_[2] = {0, 0};
-    void* bufferContext_ = nullptr;  // the GL context the names belong to
-    uint64_t bufferSerial_ = 0;
-    bool drewFromBuffers_ = false;
     int chunksDrawn_ = 0;
 };
 

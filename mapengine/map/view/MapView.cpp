@@ -474,7 +474,6 @@ int MapView::draw() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glClearColor(0.949f, 0.9373f, 0.9137f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    BuildingNode::beginFrame();
     int more = 0;
     if (list != nullptr) {
         controller.update(now);

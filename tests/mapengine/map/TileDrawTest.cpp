@@ -181,93 +181,42 @@ std::unique_ptr<BuildingNode> blocks(Scene& s, int n, double spacing,
     return node;
 }
 
-TEST(TileDraw, BuildingsDrawTheSamePictureFromBuffersAsFromMemoryAndOnlyTheirRunsInView) {
+TEST(TileDraw, BuildingsDrawTheSamePictureWithWallsCulledAndOnlyTheirRunsInView) {
     Scene s;
     ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
     std::unique_ptr<BuildingNode> node = blocks(s, 30, 14);
     node->pack();
     ASSERT_GT(node->chunks.size(), 3u);
-    BuildingNode::beginFrame();
-    BuildingNode::useBuffers = false;
-    const gfx::Bitmap fromMemory = drawFrame(*s.gl, s.view, {node.get()});
-    BuildingNode::useBuffers = true;
-    EXPECT_FALSE(node->drewFromBuffers());
-    const gfx::Bitmap fromBuffers = drawFrame(*s.gl, s.view, {node.get()});
-    EXPECT_TRUE(node->drewFromBuffers());
-    EXPECT_TRUE(samePixels(fromMemory, fromBuffers));
+    BuildingNode::cullWalls = false;
+    const gfx::Bitmap everyWall = drawFrame(*s.gl, s.view, {node.get()});
+    BuildingNode::cullWalls = true;
+    const gfx::Bitmap culled = drawFrame(*s.gl, s.view, {node.get()});
+    EXPECT_TRUE(samePixels(everyWall, culled));
     EXPECT_GT(node->chunksDrawn(), 0);
     EXPECT_LT(node->chunksDrawn(), int(node->chunks.size()));
-    EXPECT_FALSE(samePixels(fromBuffers, drawFrame(*s.gl, s.view, {})));
+    EXPECT_FALSE(samePixels(culled, drawFrame(*s.gl, s.view, {})));
     // The runs left out draw nothing: the blocks near the view alone give the same picture.
     std::unique_ptr<BuildingNode> near = blocks(
         s, 30, 14, [](double x, double y) { return std::max(std::abs(x), std::abs(y)) < 70; });
-    EXPECT_TRUE(samePixels(fromBuffers, drawFrame(*s.gl, s.view, {near.get()})));
+    EXPECT_TRUE(samePixels(culled, drawFrame(*s.gl, s.view, {near.get()})));
 }
 
-TEST(TileDraw, AFrameUploadsItsFirstBuildingsAndOthersWithinTheBudget) {
+TEST(TileDraw, ANodeDrawsTheSameInAContextMadeAfterItsFirstWentAndInTwoAtOnce) {
     Scene s;
     ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
-    std::unique_ptr<BuildingNode> a = blocks(s, 60, 3), b = blocks(s, 60, 3);
-    a->pack();
-    ASSERT_GT(a->mesh.size() * sizeof(BuildingNode::MeshVertex), BuildingNode::kUploadBudget);
-    BuildingNode::beginFrame();
-    const gfx::Bitmap first = drawFrame(*s.gl, s.view, {a.get(), b.get()});
-    EXPECT_TRUE(a->drewFromBuffers());
-    EXPECT_FALSE(b->drewFromBuffers());
-    BuildingNode::beginFrame();
-    EXPECT_TRUE(samePixels(first, drawFrame(*s.gl, s.view, {a.get(), b.get()})));
-    EXPECT_TRUE(a->drewFromBuffers());
-    EXPECT_TRUE(b->drewFromBuffers());
-}
-
-TEST(TileDraw, BuildingBuffersGoAtTheNextFrameAfterTheirNodeAndWithALostContext) {
-    Scene s;
-    ASSERT_TRUE(s.open()) << "no GLES 1.1 context";
-    BuildingNode::beginFrame();
-    ASSERT_EQ(BuildingNode::pendingReleases(), 0u);
-    std::unique_ptr<BuildingNode> kept = blocks(s, 20, 14), evicted = blocks(s, 20, 14);
-    const gfx::Bitmap before = drawFrame(*s.gl, s.view, {kept.get(), evicted.get()});
-    ASSERT_TRUE(kept->drewFromBuffers());
-    ASSERT_TRUE(evicted->drewFromBuffers());
-    const unsigned names[] = {evicted->vertexBuffer(), evicted->indexBuffer()};
-    // Tiles are let go on the refresh thread; GL names only go on the GL thread.
-    std::thread([&] { evicted.reset(); }).join();
-    EXPECT_EQ(BuildingNode::pendingReleases(), 2u);
-    for (unsigned n : names) EXPECT_TRUE(glIsBuffer(n));
-    BuildingNode::beginFrame();
-    EXPECT_EQ(BuildingNode::pendingReleases(), 0u);
-    for (unsigned n : names) EXPECT_FALSE(glIsBuffer(n));
-    const gfx::Bitmap alone = drawFrame(*s.gl, s.view, {kept.get()});
-
-    // The context goes with everything in it: the node uploads again into the next one, and
-    // names of the old one let go afterwards are not deleted there (they may be the new ones).
-    std::unique_ptr<BuildingNode> old = blocks(s, 20, 14);
-    drawFrame(*s.gl, s.view, {old.get()});
-    ASSERT_TRUE(old->drewFromBuffers());
+    std::unique_ptr<BuildingNode> node = blocks(s, 20, 14), other = blocks(s, 20, 14);
+    const gfx::Bitmap first = drawFrame(*s.gl, s.view, {node.get()});
+    // Tiles are let go on the refresh thread, while the GL thread draws.
+    std::thread([&] { other.reset(); }).join();
     s.gl.reset();
     ASSERT_TRUE(s.open());
-    BuildingNode::beginFrame();
-    EXPECT_TRUE(samePixels(alone, drawFrame(*s.gl, s.view, {kept.get()})));
-    EXPECT_TRUE(kept->drewFromBuffers());
-    old.reset();
-    BuildingNode::beginFrame();
-    EXPECT_TRUE(glIsBuffer(kept->vertexBuffer()));
-    EXPECT_TRUE(samePixels(alone, drawFrame(*s.gl, s.view, {kept.get()})));
-
-    // Two live contexts in turn (two map views): each draws the node from names of its own.
+    EXPECT_TRUE(samePixels(first, drawFrame(*s.gl, s.view, {node.get()})));
+    // Two live contexts in turn (two map views).
     std::unique_ptr<gl::Context> second = gl::Context::create(kSide, kSide);
-    ASSERT_TRUE(second && second->makeCurrent());
-    // Names in the second context run one behind the first's.
-    unsigned other = 0;
-    const float zeros[16] = {};
-    glGenBuffers(1, &other);
-    glBindBuffer(GL_ARRAY_BUFFER, other);
-    glBufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (gl::Context* gl : {second.get(), s.gl.get(), second.get(), s.gl.get()}) {
+    ASSERT_TRUE(second);
+    for (gl::Context* gl : {second.get(), s.gl.get(), second.get()}) {
         ASSERT_TRUE(gl->makeCurrent());
-        BuildingNode::beginFrame();
-        EXPECT_TRUE(samePixels(alone, drawFrame(*gl, s.view, {kept.get()})));
+        EXPECT_TRUE(samePixels(first, drawFrame(*gl, s.view, {node.get()})));
     }
 }
 
