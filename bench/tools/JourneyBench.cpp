@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
     // The journey, with each turn of the main loop timed and the turns delivering a fix marked.
     const double cpu0 = cpuSeconds();
     const auto wall0 = Steady::now();
-    std::vector<double> fixTurnsMs, frameTurnsMs;
+    // Turns that delivered a fix, apart by whether the map drew a frame in them too, and turns
+    // that only drew a frame.
+    std::vector<double> fixTurnsMs, fixFrameTurnsMs, frameTurnsMs;
     bool sawFix = false, driving = false;
     std::set<std::string> driverFiles;
     Steady::time_point last = Steady::now();
@@ -142,12 +144,19 @@ int main(int argc, char** argv) {
         app.launch();
         ns::NotificationCenter::defaultCenter().addObserver(kFixNotification, nullptr,
                                                             [&](const auto&) { sawFix = true; });
+        uint64_t frames = gl::Context::framesPresented();
         app.setFrameHook([&] {
             const auto now = Steady::now();
+            const uint64_t presented = gl::Context::framesPresented();
+            const bool drew = presented != frames;
+            frames = presented;
             driving = app.trip() && app.trip()->guiding();
             if (driving) {
                 const double ms = std::chrono::duration<double, std::milli>(now - last).count();
-                (sawFix ? fixTurnsMs : frameTurnsMs).push_back(ms);
+                if (!sawFix) {
+                    if (drew) frameTurnsMs.push_back(ms);
+                } else
+                    (drew ? fixFrameTurnsMs : fixTurnsMs).push_back(ms);
             }
             sawFix = false;
             last = Steady::now();
@@ -174,7 +183,7 @@ int main(int argc, char** argv) {
     }
     tools::forgetProcess();
 
-    const double fixMs = median(fixTurnsMs), frameMs = median(frameTurnsMs);
+    const double frameMs = median(frameTurnsMs);
     std::printf("typed journey, headless on the manual clock:\n");
     std::printf("  whole journey: %.1f s CPU (all threads), %.1f s wall\n", journeyCpu,
                 journeyWall);
@@ -183,12 +192,18 @@ int main(int argc, char** argv) {
         "(min %.0f, max %.0f)\n",
         median(launches), kLaunches, *std::min_element(launches.begin(), launches.end()),
         *std::max_element(launches.begin(), launches.end()));
-    // Fixes arrive on a timer of their own, in turns of the loop that draw no frame: such a
-    // turn is the main thread's whole work for the fix.
+    // Fixes arrive on a timer of their own. A turn that delivered a fix and drew no frame is
+    // the main thread's whole work for the fix; where the timer fell in the same turn as a
+    // frame, the fix's share is that turn less a frame turn's median.
+    std::vector<double> fixWork = fixTurnsMs;
+    for (double ms : fixFrameTurnsMs) fixWork.push_back(std::max(0.0, ms - frameMs));
     std::printf(
-        "  main thread per guidance fix: %.2f ms median, %.2f ms p99 over %zu fixes "
-        "(a turn drawing a frame: %.2f ms median over %zu)\n",
-        fixMs, percentile99(fixTurnsMs), fixTurnsMs.size(), frameMs, frameTurnsMs.size());
+        "  main thread per guidance fix: %.2f ms median, %.2f ms p99 over %zu fixes (%zu "
+        "turns with the fix alone: %.2f ms median; %zu with a frame too: %.2f ms median; a "
+        "turn drawing a frame: %.2f ms median over %zu)\n",
+        median(fixWork), percentile99(fixWork), fixWork.size(), fixTurnsMs.size(),
+        median(fixTurnsMs), fixFrameTurnsMs.size(), median(fixFrameTurnsMs), frameMs,
+        frameTurnsMs.size());
     std::printf(
         "  peak RSS after the journey: %lld kB; the software GL driver's resident share "
         "%lld kB; without it %lld kB\n",

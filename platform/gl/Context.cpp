@@ -5,6 +5,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -239,9 +240,18 @@ int Context::height() const {
     return impl_->height;
 }
 
+namespace {
+std::atomic<uint64_t> presented{0};
+}  // namespace
+
 void Context::present() {
     glFinish();
     ++impl_->frames;
+    presented.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Context::framesPresented() {
+    return presented.load(std::memory_order_relaxed);
 }
 
 uint64_t Context::frameCount() const {

@@ -43,6 +43,8 @@ class Context {
     // Ends a frame: waits for GL to finish and counts it.
     void present();
     uint64_t frameCount() const;
+    // Frames presented by every context of the process so far.
+    static uint64_t framesPresented();
 
     // The framebuffer as kARGB8888 with row 0 at the top (the context must be current).
     bool readPixels(gfx::Bitmap& out);
