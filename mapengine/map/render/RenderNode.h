@@ -76,8 +76,8 @@ bool norm(const Point3D& a, const Point3D& b, const Point3D& c, Point3D& out);
 // The raster worker adds each block's triangles and packs them into shared vertices drawn by
 // index, in runs of consecutive blocks (chunks) with their bounds, so that a frame draws only
 // the chunks it can see, in the order the blocks were added (they blend over each other). The
-// GL thread uploads a packed node into buffer objects, a few nodes a frame; until then it draws
-// the same indices from memory. The buffers go on the GL thread after the node does.
+// GL thread draws them from memory as client arrays, the walls turned away from the eye left
+// out first.
 class BuildingNode : public RenderNode {
   public:
     // A run of consecutive blocks: indices [firstIndex, firstIndex + indexCount), counted from
@@ -119,8 +119,8 @@ class BuildingNode : public RenderNode {
     std::vector<float> vertices;
     std::vector<float> normals;
     // A packed vertex: its place (node units) and its normal in 127ths. Sixteen bytes instead
-    // of six floats' 24: a city's blocks hold hundreds of thousands of them, here and again in
-    // GL's buffer. A normal with any rise keeps one, so walls (no rise) stay told apart.
+    // of six floats' 24: a city's blocks hold hundreds of thousands of them. A normal with any
+    // rise keeps one, so walls (no rise) stay told apart.
     struct MeshVertex {
         float x = 0, y = 0, z = 0;
         int8_t nx = 0, ny = 0, nz = 0;
