@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/PixelPack.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Files.h"
@@ -14,11 +15,6 @@
 namespace gfx {
 
 namespace {
-
-// Bytes R, G, B, A to B, G, R, A (or back): the same swap both ways.
-void swapRedBlue(uint8_t* p, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i, p += 4) std::swap(p[0], p[2]);
-}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -60,7 +56,7 @@ std::shared_ptr<Image> Image::fromBitmap(const Bitmap& bitmap, double scale) {
     px.reserve(line * bitmap.height());
     for (int y = 0; y < bitmap.height(); ++y)
         px.insert(px.end(), bitmap.row(y), bitmap.row(y) + line);
-    swapRedBlue(px.data(), px.size() / 4);
+    detail::swapRedBlue(px.data(), px.data(), px.size() / 4);
     return std::make_shared<Image>(std::move(px), bitmap.width(), bitmap.height(), scale);
 }
 
@@ -157,7 +153,7 @@ bool Image::toBitmap(Bitmap& out) const {
     if (!out.allocPixels(PixelFormat::kARGB8888, width_, height_)) return false;
     for (int y = 0; y < height_; ++y) {
         std::copy_n(data() + size_t(y) * stride(), size_t(width_) * 4, out.row(y));
-        swapRedBlue(out.row(y), size_t(width_));
+        detail::swapRedBlue(out.row(y), out.row(y), size_t(width_));
     }
     return true;
 }

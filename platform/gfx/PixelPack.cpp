@@ -105,6 +105,15 @@ Argb unpremultiply(uint32_t p) {
     return argb(a, div(p & 0xFF), div((p >> 8) & 0xFF), div((p >> 16) & 0xFF));
 }
 
+void swapRedBlue(uint8_t* to, const uint8_t* from, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t p;
+        std::memcpy(&p, from + 4 * i, 4);
+        p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        std::memcpy(to + 4 * i, &p, 4);
+    }
+}
+
 void premultiplyRgba(Bitmap& bm) {
     for (int y = 0; y < bm.height(); ++y) {
         uint8_t* p = bm.row(y);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gfx/Bitmap.h"
@@ -17,6 +18,11 @@ void packRow(PixelFormat format, const uint32_t* src, uint8_t* dst, int width);
 // A working pixel (premultiplied RGBA bytes) from a colour, and back.
 uint32_t premultiply(Argb color);
 Argb unpremultiply(uint32_t pixel);
+
+// Copies `pixels` four-byte pixels from `from` to `to` with the first and third bytes traded
+// (R, G, B, A to B, G, R, A, or back): a whole pixel at a time, which the compiler turns into
+// vector shuffles. `to` may be `from`.
+void swapRedBlue(uint8_t* to, const uint8_t* from, size_t pixels);
 
 // Premultiplies a kARGB8888 bitmap whose pixels were written straight (decoders).
 void premultiplyRgba(Bitmap& bitmap);

@@ -177,16 +177,12 @@ bool writePng(const uint8_t* bgra, int width, int height, size_t stride, const s
         size_t stride;
         int width;
     } rows{bgra, stride, width};
-    // Working pixels hold bytes R, G, B, A: red and blue trade places, a word at a time.
+    // Working pixels hold bytes R, G, B, A: red and blue trade places.
     RowSource from{width, height,
                    [](const void* source, int y, uint32_t* working) {
                        const auto& r = *static_cast<const Rows*>(source);
-                       std::memcpy(working, r.bgra + size_t(y) * r.stride, size_t(r.width) * 4);
-                       for (int x = 0; x < r.width; ++x) {
-                           const uint32_t p = working[x];
-                           working[x] =
-                               (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-                       }
+                       detail::swapRedBlue(reinterpret_cast<uint8_t*>(working),
+                                           r.bgra + size_t(y) * r.stride, size_t(r.width));
                    },
                    &rows};
     return writeRowsTo(from, path);

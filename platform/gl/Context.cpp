@@ -12,6 +12,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/PixelPack.h"
 
 namespace gl {
 
@@ -287,24 +288,15 @@ bool Context::readImagePixels(uint8_t* out) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     if (glGetError() != GL_NO_ERROR) return false;
     // GL's row 0 is the bottom one: rows trade places from both ends inwards, red and blue
-    // swapped on the way, a whole pixel at a time (bytes R, G, B, A read as one little-endian
-    // word), which the compiler turns into vector shuffles. One row of scratch, not a frame.
-    const auto swapRedBlue = [](uint8_t* to, const uint8_t* from, size_t bytes) {
-        for (size_t x = 0; x < bytes; x += 4) {
-            uint32_t p;
-            std::memcpy(&p, from + x, 4);
-            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-            std::memcpy(to + x, &p, 4);
-        }
-    };
+    // swapped on the way. One row of scratch, not a frame.
     static thread_local std::vector<uint8_t> row;
     row.resize(line);
     for (int top = 0, bottom = h - 1; top <= bottom; ++top, --bottom) {
         uint8_t* a = out + size_t(top) * line;
         uint8_t* b = out + size_t(bottom) * line;
         std::memcpy(row.data(), a, line);
-        swapRedBlue(a, b, line);
-        if (a != b) swapRedBlue(b, row.data(), line);
+        gfx::detail::swapRedBlue(a, b, size_t(w));
+        if (a != b) gfx::detail::swapRedBlue(b, row.data(), size_t(w));
     }
     return true;
 }

@@ -22,7 +22,6 @@
 //   --user-centre FILE  its accounts and favourites are read from FILE when it is there and
 //                   written back at the end, so that a second home meets the same server
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -118,12 +117,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     const bool prepared = app.prepare(false, &error, [&warmUp, &pictures, &opening] {
         opening = ui::WindowHost::openInBackground();
         pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
-        warmUp = std::jthread([] {
-            gl::Context::create(1, 1);
-            // What the set-up left free in this thread's own malloc arena goes back, here
-            // rather than on the launch's path.
-            ::malloc_trim(0);
-        });
+        warmUp = std::jthread([] { gl::Context::create(1, 1); });
     });
     if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
