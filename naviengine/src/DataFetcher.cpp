@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 namespace norvi::map::naviengine {
@@ -24,6 +25,7 @@ const char* const DataFetcher::apnProxy[3] = {nullptr, "http://10.0.0.172:80",
                                               "http://10.0.0.200:80"};
 std::atomic<int> DataFetcher::apnIndex{0};
 std::atomic<int> DataFetcher::failurePauseMs{3000};
+std::atomic<int> DataFetcher::transferDeadlineMs{30000};
 
 std::mutex DataFetcher::settingsMutex;
 int DataFetcher::dataType = DATA_TYPE_PB;
@@ -42,14 +44,53 @@ std::atomic<int32_t> DataFetcher::trafficBytes{0};
 
 namespace {
 
+// Where a transfer's decoded bytes go, and how many it may still take.
+struct ReplySink {
+    std::iostream* stream;
+    size_t written = 0;
+    size_t limit = 0;
+    bool overflowed = false;
+};
+
+// The library hands over the reply decoded, a piece at a time, so counting here bounds what a
+// compressed reply can inflate to before the rest of it is ever decoded.
 size_t my_write_callback(char* data, size_t size, size_t count, void* userData) {
     if (userData == nullptr) return 0;
-    auto* stream = static_cast<std::iostream*>(userData);
+    auto* sink = static_cast<ReplySink*>(userData);
     const size_t bytes = size * count;
-    stream->write(data, static_cast<std::streamsize>(bytes));
-    stream->flush();
-    std::fprintf(stderr, "write %lld bytes to stream\n", static_cast<long long>(bytes));
+    if (bytes > sink->limit - sink->written) {
+        sink->overflowed = true;
+        return 0;  // ends the transfer as a write failure
+    }
+    sink->stream->write(data, static_cast<std::streamsize>(bytes));
+    sink->stream->flush();
+    sink->written += bytes;
     return bytes;
+}
+
+// The library's own trace, kept in the trace file when there is one; it is also the only place
+// the library says that a reply went on past its declared length (it stops at the length and
+// reports success), which makes the reply a length mismatch.
+struct TraceWatch {
+    FILE* trace = nullptr;
+    bool excess = false;
+};
+
+int trace_callback(CURL*, curl_infotype type, char* data, size_t size, void* client) {
+    auto* watch = static_cast<TraceWatch*>(client);
+    const std::string_view text(data, size);
+    if (type == CURLINFO_TEXT && text.find("Excess found") != std::string_view::npos)
+        watch->excess = true;
+    if (watch->trace == nullptr) return 0;
+    const char* prefix = type == CURLINFO_TEXT         ? "* "
+                         : type == CURLINFO_HEADER_IN  ? "< "
+                         : type == CURLINFO_HEADER_OUT ? "> "
+                                                       : nullptr;
+    if (prefix != nullptr) {
+        std::fputs(prefix, watch->trace);
+        std::fwrite(data, 1, size, watch->trace);
+    }
+    return 0;
 }
 
 // What the progress callback needs to tell whether a cancel came after its transfer began.
@@ -83,7 +124,10 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
         return kNaviNoTransferHandle;
     }
     const std::string folder = GetTraceFolder();
-    FILE* trace = folder.empty() ? nullptr : std::fopen((folder + "/NetLog.log").c_str(), "w");
+    TraceWatch traceWatch;
+    FILE*& trace = traceWatch.trace;
+    trace = folder.empty() ? nullptr : std::fopen((folder + "/NetLog.log").c_str(), "w");
+    ReplySink sink{stream, 0, kMaxReplyBytes};
     auto finish = [&](int result) {
         curl_easy_cleanup(curl);
         if (trace != nullptr) std::fclose(trace);
@@ -96,17 +140,18 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     };
 
     // The trace goes to its file only; without the file there is no trace, not a flood on stderr.
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, trace != nullptr ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, trace_callback);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, static_cast<void*>(&traceWatch));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transferDeadlineMs.load()));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 10240L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, my_write_callback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(stream));
-    if (trace != nullptr) curl_easy_setopt(curl, CURLOPT_STDERR, trace);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, process_callback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<CancelWatch*>(&watch));
@@ -148,7 +193,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     curl_off_t declared = -1;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-    if (declared != -1 && received != declared) {
+    if ((declared != -1 && received != declared) || traceWatch.excess) {
         std::fprintf(stderr, "data size verify failed!\n");
         return finish(kNaviBadReply);
     }

@@ -53,9 +53,10 @@ enum DownloadKind {
 class DataFetcher {
   public:
     // ---- transfer ----
-    // kNaviOk, kNaviNoTransferHandle (no handle or null stream), kNaviTransferFailed (failed or
-    // cancelled), the HTTP status when it is not 200, or kNaviBadReply when the body does not
-    // match its declared length (`size` then holds the bytes written to the stream).
+    // kNaviOk, kNaviNoTransferHandle (no handle or null stream), kNaviTransferFailed (failed,
+    // cancelled, past its deadline or larger than kMaxReplyBytes decoded), the HTTP status when
+    // it is not 200, or kNaviBadReply when the body is shorter or longer than its declared
+    // length (`size` then holds the bytes written to the stream).
     static int DoHttpGet(const std::string& url, std::iostream* stream, unsigned long& size,
                          int& code);
 
@@ -138,6 +139,11 @@ class DataFetcher {
 
     // Pause after a failed transfer, so a retry loop does not hammer the service.
     static std::atomic<int> failurePauseMs;
+    // However steadily the bytes come, a transfer ends as failed after this long.
+    static std::atomic<int> transferDeadlineMs;
+    // The most a reply may hold once decoded (a compressed reply counts inflated); the service's
+    // replies are far smaller, so a larger one is hostile and ends as a failed transfer.
+    static constexpr size_t kMaxReplyBytes = size_t(4) << 20;
 
   private:
     struct Settings;

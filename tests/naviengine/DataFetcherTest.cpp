@@ -452,6 +452,80 @@ TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {
     EXPECT_GT(size, json.size());
 }
 
+// Replies of this service are small: whatever a hostile server sends, the stream never holds
+// more than the bound, whether the bytes come plain, compressed or without end.
+TEST_F(DataFetcherTest, RepliesBeyondTheBoundFailWithoutGrowingTheStream) {
+    const size_t bound = DataFetcher::kMaxReplyBytes;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string type;
+        FakeRouteService::Fault fault;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", std::string(bound, 'a'), "application/octet-stream",
+         FakeRouteService::Fault::kNone, kNaviOk},
+        {"one byte over", std::string(bound + 1, 'a'), "application/octet-stream",
+         FakeRouteService::Fault::kNone, kNaviTransferFailed},
+        // Compressed on the wire to a few kilobytes.
+        {"inflating past it", std::string(4 * bound, '0'), "application/json",
+         FakeRouteService::Fault::kNone, kNaviTransferFailed},
+        {"endless", std::string(64 * 1024, 'e'), "application/octet-stream",
+         FakeRouteService::Fault::kEndless, kNaviTransferFailed},
+        {"endless and compressed", std::string(64 * 1024, 'z'), "application/json",
+         FakeRouteService::Fault::kEndless, kNaviTransferFailed},
+    };
+    for (const Case& c : cases) {
+        service_.setReply("big", c.body, 200, c.type);
+        service_.setFault(c.fault);
+        std::stringstream s;
+        unsigned long size = 0;
+        int code = -1;
+        EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "big", &s, size, code), c.result)
+            << c.name;
+        EXPECT_LE(s.str().size(), bound) << c.name;
+        if (c.result == kNaviTransferFailed) {
+            EXPECT_EQ(code, 23) << c.name;  // write refused
+        }
+    }
+}
+
+// The library stops at the declared length and calls that success; the bytes past it make the
+// reply as wrong as a short one.
+TEST_F(DataFetcherTest, ABodyLongerThanItsDeclaredLengthIsASizeMismatch) {
+    service_.setReply("data", "0123456789");
+    service_.setFault(FakeRouteService::Fault::kLongBody);
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &s, size, code), kNaviBadReply);
+    EXPECT_EQ(size, 10u);
+
+    service_.setFault(FakeRouteService::Fault::kNone);
+    std::stringstream whole;
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "data", &whole, size, code), kNaviOk);
+    EXPECT_EQ(whole.str(), "0123456789");
+}
+
+// A server that keeps sending a byte now and then never holds the engine's thread past the
+// transfer's deadline.
+TEST_F(DataFetcherTest, ATricklingReplyEndsAtTheDeadline) {
+    const int deadline = DataFetcher::transferDeadlineMs.exchange(300);
+    service_.setReply("slow", std::string(600, 't'));
+    service_.setFault(FakeRouteService::Fault::kTrickle);
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "slow", &s, size, code),
+              kNaviTransferFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(code, 28);  // timed out
+    DataFetcher::transferDeadlineMs = deadline;
+    service_.releaseStalls();
+}
+
 // A cancel ends the transfers running when it is requested and no later one: the next
 // transfer goes through without anyone clearing the cancel.
 TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
