@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "mapsdk/engine/NQEDataManager.h"
@@ -59,10 +63,36 @@ int64_t totalOf(const net::URLResponse& response) {
     return 0;
 }
 
+std::atomic<double> requestTimeoutSeconds{CPDirectDownloadOperation::kRequestTimeoutSeconds};
+
 // Progress is rebuilt from the file's size on every request, so the record need not be
 // written for every chunk; once in this interval keeps a cut cheap to recover from.
 constexpr double kProgressStoreIntervalSeconds = 0.5;
 }  // namespace
+
+void CPDirectDownloadOperation::setRequestTimeout(double seconds) {
+    requestTimeoutSeconds = seconds;
+}
+
+double CPDirectDownloadOperation::requestTimeout() {
+    return requestTimeoutSeconds.load();
+}
+
+int64_t CPDirectDownloadOperation::sizeBound() const {
+    // Without a size from the catalogue the record's 32-bit counts still bound the file.
+    const int64_t size = pack_->size();
+    return size > 0 ? size : int64_t(std::numeric_limits<int32_t>::max());
+}
+
+// Bytes that are not the pack the catalogue describes cannot be trusted: the file starts over.
+void CPDirectDownloadOperation::refusePack(const std::string& why) {
+    ns::Log::error("city pack refused: " + why);
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    ns::files::removeAll(tempPath());
+    received_ = 0;
+    pack_->didFailedForReason(kNVMCityPackFailedDownload);
+    cancel();
+}
 
 void CPDirectDownloadOperation::setWriter(Writer w) {
     std::lock_guard lock(writerMutex);
@@ -143,7 +173,16 @@ void CPDirectDownloadOperation::download() {
         didFinishDownloading();
         return;
     }
-    const int64_t n = int64_t(ns::files::size(tempPath()).value_or(0));
+    int64_t n = int64_t(ns::files::size(tempPath()).value_or(0));
+    if (n > sizeBound()) {
+        if (!openTempFile(true)) {
+            pack_->didFailedForReason(kNVMCityPackFailedStorage);
+            didFinishDownloading();
+            return;
+        }
+        n = 0;
+    }
+    received_ = n;
     if (n != 0 && n == pack_->total()) {
         auto self = std::static_pointer_cast<CPDirectDownloadOperation>(shared_from_this());
         NVMCityPackService::downloadThread().runLoop().post([self] { self->completeDownload(); });
@@ -151,7 +190,10 @@ void CPDirectDownloadOperation::download() {
     }
     net::URLRequest request;
     request.url = pack_->downloadUrl();
-    request.timeout = kRequestTimeoutSeconds;
+    request.timeout = requestTimeout();
+    request.lowSpeedBytesPerSecond = kStalledBytesPerSecond;
+    // A server ignoring the Range may send the whole file again, so the bound is the file's.
+    request.maxBodyBytes = sizeBound();
     request.headers.emplace_back("Accept-Encoding", "gzip");
     rangeAsked_ = n != 0;
     if (rangeAsked_) request.rangeStart = n;
@@ -186,14 +228,24 @@ void CPDirectDownloadOperation::didReceiveResponse(net::Connection&,
             return;
         }
         pack_->setProgress(0);
+        received_ = 0;
     }
-    pack_->setTotal(int32_t(totalOf(response)));
+    const int64_t total = totalOf(response);
+    if (total > sizeBound()) {
+        refusePack("the server announces " + std::to_string(total) + " bytes");
+        return;
+    }
+    pack_->setTotal(int32_t(std::max<int64_t>(total, 0)));
     pack_->searialize();
 }
 
 void CPDirectDownloadOperation::didReceiveData(net::Connection&, const net::Bytes& data) {
     std::lock_guard lock(lock_);
     if (cancelled_ || data.empty()) return;
+    if (int64_t(data.size()) > sizeBound() - received_) {
+        refusePack("more bytes than the catalogue's " + std::to_string(sizeBound()));
+        return;
+    }
     ssize_t written = writeChunk(fd_, data.data(), data.size());
     if (written != ssize_t(data.size())) {
         const int error = errno;
@@ -203,15 +255,14 @@ void CPDirectDownloadOperation::didReceiveData(net::Connection&, const net::Byte
             const auto size = ns::files::size(tempPath()).value_or(0);
             if (::ftruncate(fd_, off_t(size - uint64_t(written))) != 0) written = 0;
         }
-        if (error == ENOSPC) {
-            service_.pauseDownloadCityPack(*pack_, kNVMCityPackPausedStorageFull);
-        } else {
-            pack_->didFailedForReason(kNVMCityPackFailedStorage);
-            cancel();
-        }
+        // A full disk too: the partial file stays, and starting the pack again resumes it.
+        if (error == ENOSPC) ns::Log::error("no space left for the city pack");
+        pack_->didFailedForReason(kNVMCityPackFailedStorage);
+        cancel();
         return;
     }
-    pack_->setProgress(pack_->progress() + int32_t(written));
+    received_ += written;
+    pack_->setProgress(int32_t(received_));
     const double now = ns::Clock::monotonic();
     if (now - lastStored_ >= kProgressStoreIntervalSeconds) {
         lastStored_ = now;
@@ -230,10 +281,17 @@ void CPDirectDownloadOperation::completeDownload() {
     const std::string temp = tempPath();
     const int64_t size = int64_t(ns::files::size(temp).value_or(0));
     const int64_t total = pack_->total();
-    if (total > 0 && size != total) {
+    // Only a file of the size the catalogue gave is installed.
+    const int64_t expected = pack_->size() > 0 ? int64_t(pack_->size()) : total;
+    if (total > 0 && expected != total) {
+        refusePack("the server's " + std::to_string(total) + " bytes are not the " +
+                   "catalogue's " + std::to_string(expected));
+        return;
+    }
+    if (expected > 0 && size != expected) {
         ns::Log::error("city pack size " + std::to_string(size) + " is not " +
-                       std::to_string(total));
-        if (size > total) {
+                       std::to_string(expected));
+        if (size > expected) {
             // More than the pack holds: the bytes cannot be trusted, so start over next time.
             ns::files::removeAll(temp);
             pack_->didFailedForReason(kNVMCityPackFailedStorage);
@@ -296,7 +354,11 @@ void CPDirectDownloadOperation::didFail(net::Connection&, const ns::Error& error
         didFinishDownloading();
         return;
     }
-    if (error.is(net::kErrorDomain, net::kTimeout)) {
+    if (error.is(net::kErrorDomain, net::kDataLengthExceedsMaximum)) {
+        refusePack(error.localizedDescription());
+        return;
+    }
+    if (error.is(net::kErrorDomain, net::kTimeout) && ++timeouts_ <= kMaxTimeoutRetries) {
         ns::Log::info("connection time out, retry download");
         if (fd_ >= 0) ::fsync(fd_);
         download();

@@ -23,6 +23,15 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
         kFinished = 3,   // completed, failed, paused or cancelled
     };
     static constexpr double kRequestTimeoutSeconds = 30;
+    // Slower than this over the request's time-out is a stalled transfer, which times out.
+    static constexpr int64_t kStalledBytesPerSecond = 512;
+    // Time-outs resend the request from the file's end; past this many in one operation the
+    // server is taken as unable to deliver and the pack fails as a network failure, retried
+    // later by its timer.
+    static constexpr int kMaxTimeoutRetries = 3;
+    // Tests shorten the time-out; every request made afterwards takes it.
+    static void setRequestTimeout(double seconds);
+    static double requestTimeout();
 
     CPDirectDownloadOperation(NVMCityPackPtr pack, NVMCityPackService& service);
     ~CPDirectDownloadOperation() override;
@@ -48,6 +57,9 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     bool openTempFile(bool truncate);
     void completeDownload();
     bool installPackage(const std::string& temp, const std::string& path);
+    // The most bytes the pack's file may hold: the catalogue's size when it gave one.
+    int64_t sizeBound() const;
+    void refusePack(const std::string& why);
     void didFinishDownloading();
     void setState(State s);
     std::string tempPath() const;
@@ -63,4 +75,6 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     std::shared_ptr<net::Connection> connection_;
     int fd_ = -1;
     double lastStored_ = -1e9;
+    int64_t received_ = 0;  // bytes in the temporary file
+    int timeouts_ = 0;
 };

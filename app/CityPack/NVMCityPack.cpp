@@ -4,6 +4,7 @@
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/FileNames.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
@@ -94,7 +95,20 @@ bool NVMCityPack::init(ns::KeyedUnarchiver& d) {
     downloadLastUpdateTime_ = d.decodeDouble("downloadLastUpdateTime");
     downloadingTempFileName_ = d.decodeString("downloadingTempFileName");
     fileName_ = d.decodeString("fileName");
-    return !name_.empty();
+    // A record file is as hostile as the catalogue it was made from: its names become the
+    // paths that deleting the pack removes.
+    auto plainOrEmpty = [](const std::string& n) {
+        return n.empty() || ns::files::isPlainFileName(n);
+    };
+    return namesArePlain(name_, version_, downloadUrl_) && plainOrEmpty(fileName_) &&
+           plainOrEmpty(downloadingTempFileName_);
+}
+
+bool NVMCityPack::namesArePlain(const std::string& name, const std::string& version,
+                                const std::string& url) {
+    return ns::files::isPlainFileName(name) &&
+           (version.empty() || ns::files::isPlainFileName(version)) &&
+           (url.empty() || ns::files::isPlainFileName(lastPathComponent(url)));
 }
 
 void NVMCityPack::searialize() {
@@ -210,15 +224,22 @@ NVMCityPackStatus NVMCityPack::status() const {
     return status_;
 }
 
+// The delegate is the one there when the change happened: deleting a record clears its
+// delegate right after the change to status 0, and that delegate must still hear of it.
 template <class F>
 void NVMCityPack::tellDelegate(F message) {
-    if (!delegate()) return;
+    std::weak_ptr<NVMCityPackDelegate> told;
+    {
+        std::lock_guard lock(delegateMutex_);
+        told = delegate_;
+    }
+    if (told.expired()) return;
     std::weak_ptr<NVMCityPack> weak = weak_from_this();
     if (weak.expired()) return;
-    ns::RunLoop::main().post([weak, message] {
+    ns::RunLoop::main().post([weak, told, message] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto d = self->delegate()) message(*d, *self);
+        if (auto d = told.lock()) message(*d, *self);
     });
 }
 

@@ -34,14 +34,12 @@ enum NVMCityPackStatus : int32_t {
 enum NVMCityPackPausedReason : int32_t {
     kNVMCityPackPausedByUser = 1,
     kNVMCityPackPausedWiFiLost = 2,
-    // The disk filled up; the partial file is kept so the download resumes later.
-    kNVMCityPackPausedStorageFull = 3,
 };
 
 enum NVMCityPackFailedReason : int32_t {
     kNVMCityPackFailedDownload = 0,  // HTTP status outside 2xx other than 404
     kNVMCityPackFailedNetwork = 1,   // retried every 180 s
-    kNVMCityPackFailedStorage = 2,   // write, move or import
+    kNVMCityPackFailedStorage = 2,   // write (a full disk too), move or import
     kNVMCityPackFailedNotFound = 3,  // HTTP 404
 };
 
@@ -84,6 +82,11 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     bool isUpdating() const;
     bool needRetry() const;
     std::string fullName() const { return name_ + "-" + version_; }
+    // The parts of a record that become file names (the record "NAME-VERSION.meta", the
+    // package named after the URL's last component) come from servers and files: a record is
+    // taken only when each is a plain name. An empty version or URL names nothing.
+    static bool namesArePlain(const std::string& name, const std::string& version,
+                              const std::string& url);
     std::string metaFilePath();
     std::string absolutePath() const;
     int intVersion() const;

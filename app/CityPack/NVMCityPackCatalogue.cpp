@@ -11,6 +11,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/FileNames.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -67,10 +68,16 @@ std::string text(const Json::Value& v) {
     return {};
 }
 
-// A city the packs can be downloaded for: it must say where and how big.
+// A city the packs can be downloaded for: it must say where and how big, under names that
+// stay file names.
 bool downloadable(const Json::Value& city) {
-    return city.isObject() && city.isMember("url") && !text(city["url"]).empty() &&
-           city.isMember("size") && city.isMember("name");
+    if (!city.isObject() || !city.isMember("url") || text(city["url"]).empty() ||
+        !city.isMember("size") || !city.isMember("name"))
+        return false;
+    if (NVMCityPack::namesArePlain(text(city["name"]), text(city["version"]), text(city["url"])))
+        return true;
+    ns::Log::warning("city pack refused: its name, version or address is no plain file name");
+    return false;
 }
 }  // namespace
 
@@ -144,7 +151,8 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
     request->setTimeout(kFetchTimeoutSeconds);
     request->addRequestHeader("Accept-Encoding", "gzip");
     ns::Log::info("update cities: " + url);
-    if (!request->startSynchronous() || request->status() != 200) {
+    if (!request->startSynchronous([this] { return stopFetching_.load(); }) ||
+        request->status() != 200) {
         ns::Log::warning(
             "failed to update cities(" + std::to_string(request->status()) +
             "), error: " + (request->error() ? request->error()->localizedDescription() : ""));
@@ -178,6 +186,11 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
     if (resp["province"].isArray()) {
         for (const auto& prov : resp["province"]) {
             if (!prov.isObject()) continue;
+            // The province's cities are cached in a file named after it.
+            if (!ns::files::isPlainFileName(text(prov["name"]))) {
+                ns::Log::warning("province refused: its name is no plain file name");
+                continue;
+            }
             Json::Value cached(Json::objectValue);
             cached["Name"] = prov["name"];
             cached["FirstLetter"] = upper(text(prov["oi"]));
@@ -229,6 +242,9 @@ std::optional<Json::Value> readJSONFile(const std::string& path) {
 
 NVMCityPackPtr NVMCityPackService::cityPackForJSON(const Json::Value& city) {
     const std::string name = text(city["Name"]), version = text(city["Version"]);
+    // Cache files written before names were checked, and the update query's list, are read
+    // here too.
+    if (!NVMCityPack::namesArePlain(name, version, text(city["Url"]))) return nullptr;
     NVMCityPackPtr pack;
     if (auto h = holderFor(name + "-" + version)) pack = h->pack();
     if (!pack) pack = std::make_shared<NVMCityPack>(this);
@@ -257,7 +273,8 @@ std::vector<NVMCityPackPtr> NVMCityPackService::parseCityPacksList(const Json::V
     std::vector<NVMCityPackPtr> out;
     if (!list.isArray()) return out;
     for (const auto& city : list)
-        if (city.isObject()) out.push_back(cityPackForJSON(city));
+        if (city.isObject())
+            if (auto pack = cityPackForJSON(city)) out.push_back(std::move(pack));
     return out;
 }
 
@@ -289,7 +306,7 @@ std::vector<NVMProvincePackPtr> NVMCityPackService::provinces() {
 
 std::vector<NVMCityPackPtr> NVMCityPackService::citiesInProvince(
     const std::optional<std::string>& province) {
-    if (!province) return {};
+    if (!province || !ns::files::isPlainFileName(*province)) return {};
     auto json = readJSONFile(resourceWithName("p-" + *province));
     return json ? parseCityPacksList(*json) : std::vector<NVMCityPackPtr>{};
 }
@@ -297,7 +314,9 @@ std::vector<NVMCityPackPtr> NVMCityPackService::citiesInProvince(
 NVMCityPackPtr NVMCityPackService::cityPackWithName(const std::optional<std::string>& name) {
     if (!name) return nullptr;
     auto map = readJSONFile(resourceWithName("cities"));
-    if (!map || !map->isObject() || !(*map)[*name].isString()) return nullptr;
+    if (!map || !map->isObject() || !(*map)[*name].isString() ||
+        !ns::files::isPlainFileName((*map)[*name].asString()))
+        return nullptr;
     auto list = readJSONFile(resourceWithName((*map)[*name].asString()));
     if (!list || !list->isArray()) return nullptr;
     for (const auto& city : *list)

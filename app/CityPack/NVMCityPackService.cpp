@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 #include "app/CityPack/CPDirectDownloadOperation.h"
 #include "mapsdk/engine/NQEDataManager.h"
@@ -75,6 +76,7 @@ void NVMCityPackService::setUp() {
         throw ns::Exception("NSInvalidArgumentException", "Given path is not a directory");
     createDirectoryIfNotExists(metaDir_);
     createDirectoryIfNotExists(citiesCacheFolder_);
+    stopFetching_ = false;
     queue_ = std::make_unique<dispatch::OperationQueue>(kMaxConcurrentDownloads);
     auto& monitor = net::Reachability::internet();
     lastNetworkStatus_ = monitor.status();
@@ -83,6 +85,7 @@ void NVMCityPackService::setUp() {
         net::kReachabilityChangedNotification, nullptr,
         [this](const ns::Notification&) { networkReachabilityChanged(); }, this);
     monitor.startNotifier();
+    undoInterruptedReplacements();
     loadLocalCityPacks();
     saver_ = std::make_unique<ns::Thread>("CityPackRecords");
     live_ = true;
@@ -102,6 +105,7 @@ void NVMCityPackService::tearDown() {
         if (auto p = h->pack()) p->cancelRetry();
     }
     queue_->waitUntilAllFinished();
+    stopFetching_ = true;
     {
         std::unique_lock lock(fetchMutex_);
         fetchDone_.wait(lock, [&] { return fetching_ == 0; });
@@ -349,6 +353,22 @@ void NVMCityPackService::activateDownloading() {
     for (const auto& h : waiting) h->setOperation(queueOperation(h->pack()));
 }
 
+// An update moves the old package aside as "NAME.replaced" while it moves the new one in and
+// imports it, and removes the old one before the new record is stored. A process that died in
+// between left an old pack whose record still stands and a new file no record owns: the old
+// pack goes back in place, so the city keeps the pack its record names.
+void NVMCityPackService::undoInterruptedReplacements() {
+    constexpr std::string_view kAside = ".replaced";
+    for (const auto& entry : ns::files::list(baseDir_)) {
+        if (entry.size() <= kAside.size() || !entry.ends_with(kAside)) continue;
+        const std::string aside = baseDir_ + "/" + entry;
+        const std::string path = aside.substr(0, aside.size() - kAside.size());
+        ns::Log::warning("undoing the interrupted replacement of " + path);
+        if (!ns::files::removeAll(path) || !ns::files::move(aside, path))
+            ns::Log::error("failed to put " + aside + " back");
+    }
+}
+
 void NVMCityPackService::loadLocalCityPacks() {
     for (const auto& entry : ns::files::list(metaDir_)) {
         if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, "meta") != 0) continue;
@@ -392,6 +412,11 @@ void NVMCityPackService::refreshCityPacksWithResult(
         const std::string path = baseDir_ + "/" + name;
         auto info = std::make_shared<NQEMapPackageInfo>();
         if (NQEDataManager::getMapPackageInfo(path, *info) != 0) continue;
+        // The package names its city and version, which name the record file.
+        if (!NVMCityPack::namesArePlain(info->name, info->subversion, {})) {
+            ns::Log::warning("city pack refused: " + name + " names no plain city or version");
+            continue;
+        }
         if (auto h = holderFor(info->name + "-" + info->subversion)) {
             h->pack()->setPackageInfo(info);
             continue;

@@ -133,6 +133,7 @@ class NVMCityPackService {
     void replaceListed(const std::vector<NVMCityPackPtr>& packs, bool downloaded);
     void setUp();
     void tearDown();
+    void undoInterruptedReplacements();
     void loadLocalCityPacks();
     std::shared_ptr<CPDirectDownloadOperation> queueOperation(const NVMCityPackPtr& pack);
     NVMCityPackPtr linkedPack(const std::string& fullName) const;
@@ -152,6 +153,8 @@ class NVMCityPackService {
     std::mutex fetchMutex_;
     std::condition_variable fetchDone_;
     int fetching_ = 0;
+    // Ends a catalogue fetch in flight: going away never waits for a slow catalogue server.
+    std::atomic<bool> stopFetching_{false};
     int lastNetworkStatus_ = 0;
     int unsupported_ = 0;
     int refreshes_ = 0;

@@ -54,7 +54,8 @@ void Connection::start() {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request_.timeout * 1000));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT,
+                     long(std::max<int64_t>(1, request_.lowSpeedBytesPerSecond)));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(request_.timeout))));
     curl_slist* list = nullptr;
     for (const auto& [name, value] : request_.headers)
@@ -96,6 +97,14 @@ void Connection::start() {
         });
     };
     transfer_->onData = [self](const char* data, size_t size) {
+        // Counted here, on the network thread, so that a reply without end stops at the bound
+        // however far the delegate's thread lags behind.
+        const int64_t bound = self->request_.maxBodyBytes;
+        self->bodyBytes_ += int64_t(size);
+        if (bound >= 0 && self->bodyBytes_ > bound) {
+            self->tooLarge_ = true;
+            return false;
+        }
         self->post([chunk = Bytes(data, data + size)](Connection& conn, ConnectionDelegate& d) {
             d.didReceiveData(conn, chunk);
         });
@@ -106,7 +115,12 @@ void Connection::start() {
             self->post([](Connection& conn, ConnectionDelegate& d) { d.didFinishLoading(conn); });
             return false;
         }
-        ns::Error error = detail::transferError(code);
+        ns::Error error =
+            self->tooLarge_
+                ? detail::makeError(
+                      kDataLengthExceedsMaximum,
+                      "reply larger than " + std::to_string(self->request_.maxBodyBytes) + " bytes")
+                : detail::transferError(code);
         self->post([error](Connection& conn, ConnectionDelegate& d) { d.didFail(conn, error); });
         return false;
     };

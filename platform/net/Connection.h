@@ -28,6 +28,12 @@ struct URLRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     double timeout = 30;      // seconds without progress
     int64_t rangeStart = -1;  // "Range: bytes=n-" when >= 0
+    // Fewer bytes a second than this, for `timeout` seconds, is no progress either: a server
+    // sending a byte now and then cannot hold a download for ever.
+    int64_t lowSpeedBytesPerSecond = 1;
+    // The most body bytes (counted decoded) the reply may bring; past them the transfer stops
+    // and fails with kDataLengthExceedsMaximum before they reach the delegate. -1: no bound.
+    int64_t maxBodyBytes = -1;
 };
 
 struct URLResponse {
@@ -80,6 +86,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Network-thread state.
     URLResponse response_;
     bool responseSent_ = false;
+    int64_t bodyBytes_ = 0;
+    bool tooLarge_ = false;
 };
 
 }  // namespace net

@@ -16,6 +16,8 @@
 
 namespace fs = std::filesystem;
 
+#include "platform/ns/FileNames.h"
+
 namespace ns {
 namespace paths {
 
@@ -223,6 +225,12 @@ std::optional<std::vector<std::string>> readLines(const std::string& path) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+bool isPlainFileName(std::string_view name, size_t maxBytes) {
+    return !name.empty() && name.size() <= maxBytes && name != "." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
 }
 
 bool excludeFromBackup(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 
 #include "tools/fakes/ListenOnLoopback.h"
@@ -18,6 +19,11 @@ struct StallGate {
     void wait() {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return open; });
+    }
+    // True once released; otherwise returns after `ms`.
+    bool waitFor(int ms) {
+        std::unique_lock lock(mutex);
+        return released.wait_for(lock, std::chrono::milliseconds(ms), [&] { return open; });
     }
     void release() {
         std::lock_guard lock(mutex);
@@ -39,6 +45,43 @@ std::string gzip(const std::string& data) {
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+// What a hostile reply sends at most, so that a client without bounds still ends.
+constexpr size_t kHostileLimitBytes = size_t(48) << 20;
+
+void serveHostile(FakePackServer::Hostile how, const std::shared_ptr<std::string>& bytes,
+                  const std::shared_ptr<StallGate>& gate, httplib::Response& res) {
+    using Hostile = FakePackServer::Hostile;
+    switch (how) {
+        case Hostile::kEndless:
+            res.set_chunked_content_provider(
+                "application/octet-stream", [bytes](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= kHostileLimitBytes || bytes->empty()) return false;
+                    const size_t at = offset % bytes->size();
+                    const size_t n = std::min(size_t(64 * 1024), bytes->size() - at);
+                    return sink.write(bytes->data() + at, n);
+                });
+            break;
+        case Hostile::kInflating:
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzip(std::string(kHostileLimitBytes, '\0')),
+                            "application/octet-stream");
+            break;
+        case Hostile::kLonger:
+            res.set_content(*bytes + *bytes, "application/octet-stream");
+            break;
+        case Hostile::kTrickle:
+            res.set_content_provider(
+                bytes->size(), "application/octet-stream",
+                [bytes, gate](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (gate->waitFor(500)) return false;
+                    return sink.write(bytes->data() + offset, std::min<size_t>(2, length));
+                });
+            break;
+        case Hostile::kNone:
+            break;
+    }
 }
 
 std::string compact(const Json::Value& v) {
@@ -113,16 +156,32 @@ Json::Value FakePackServer::catalogue() const {
     west["citys"].append(plainCity("河口市", "h", base() + "/packs/hekou.vec", 2000, true));
     resp["city"] = Json::Value(Json::arrayValue);
     resp["city"].append(plainCity("海港市", "h", base() + "/packs/haigang.vec", 3000, true));
+    // A province of neither name is listed after the two, as a province of its own.
+    std::vector<Json::Value> others;
     for (const auto& p : packs_) {
         const auto city = cityJSON(p, base() + "/packs/" + p.file);
-        if (p.province.empty())
+        if (p.province.empty()) {
             resp["city"].append(city);
-        else
+        } else if (p.province == east["name"].asString() || p.province == west["name"].asString()) {
             (p.province == west["name"].asString() ? west : east)["citys"].append(city);
+        } else {
+            auto it = std::find_if(others.begin(), others.end(), [&](const Json::Value& o) {
+                return o["name"].asString() == p.province;
+            });
+            if (it == others.end()) {
+                Json::Value o = east;
+                o["name"] = p.province;
+                o["citys"] = Json::Value(Json::arrayValue);
+                others.push_back(o);
+                it = std::prev(others.end());
+            }
+            (*it)["citys"].append(city);
+        }
     }
     resp["province"] = Json::Value(Json::arrayValue);
     resp["province"].append(east);
     resp["province"].append(west);
+    for (const auto& o : others) resp["province"].append(o);
     Json::Value hot(Json::arrayValue);
     for (const auto& p : packs_)
         if (p.hot) hot.append(p.name);
@@ -141,6 +200,7 @@ bool FakePackServer::start() {
     s.set_keep_alive_max_count(1);
     s.Get("/CityPack/allcitypack", [this](const httplib::Request& req, httplib::Response& res) {
         std::string body = compact(catalogue());
+        bool stall = false;
         {
             std::lock_guard lock(mutex_);
             ++catalogueFetches_;
@@ -149,7 +209,10 @@ bool FakePackServer::start() {
                 truncateCatalogue_ = false;
                 body.resize(body.size() / 2);
             }
+            stall = stallCatalogue_;
         }
+        // Bounded, so that a forgotten stall never outlives its test by much.
+        if (stall) gate_->waitFor(60 * 1000);
         res.set_header("Content-Encoding", "gzip");
         res.set_content(gzip(body), "application/json");
     });
@@ -190,6 +253,10 @@ bool FakePackServer::start() {
             return;
         }
         auto bytes = std::make_shared<std::string>(pack->bytes);
+        if (auto it = hostile_.find(file); it != hostile_.end() && it->second != Hostile::kNone) {
+            serveHostile(it->second, bytes, gate_, res);
+            return;
+        }
         size_t from = 0;
         const bool ignore = std::count(ignoreRange_.begin(), ignoreRange_.end(), file) > 0;
         if (!req.ranges.empty() && !ignore)
@@ -279,6 +346,14 @@ void FakePackServer::setIgnoreRange(const std::string& file, bool ignore) {
     ignoreRange_.erase(std::remove(ignoreRange_.begin(), ignoreRange_.end(), file),
                        ignoreRange_.end());
     if (ignore) ignoreRange_.push_back(file);
+}
+void FakePackServer::setHostile(const std::string& file, Hostile how) {
+    std::lock_guard lock(mutex_);
+    hostile_[file] = how;
+}
+void FakePackServer::stallCatalogue() {
+    std::lock_guard lock(mutex_);
+    stallCatalogue_ = true;
 }
 void FakePackServer::truncateNextCatalogue() {
     std::lock_guard lock(mutex_);

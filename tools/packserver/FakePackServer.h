@@ -57,6 +57,14 @@ class FakePackServer {
     void setNotFound(const std::string& file);
     // Range requests for `file` get the whole file with status 200.
     void setIgnoreRange(const std::string& file, bool ignore);
+    // Hostile transfers of `file`: kEndless sends the pack again and again without a declared
+    // length; kInflating declares gzip and sends a small body that inflates to many times the
+    // pack; kLonger declares and sends the pack twice over; kTrickle sends two bytes every
+    // half second. Each ends by itself after some tens of megabytes or at stop().
+    enum class Hostile { kNone, kEndless, kInflating, kLonger, kTrickle };
+    void setHostile(const std::string& file, Hostile how);
+    // Catalogue requests stall before their reply until releaseStalls() (or stop()).
+    void stallCatalogue();
     // The next catalogue reply is cut short (not valid JSON).
     void truncateNextCatalogue();
     // The update query lists this pack as newer (empty list when none).
@@ -76,9 +84,11 @@ class FakePackServer {
     std::vector<Pack> packs_, newer_;
     std::string catalogueVersion_ = "20131201";
     std::map<std::string, double> cuts_, stalls_;
+    std::map<std::string, Hostile> hostile_;
     std::shared_ptr<struct StallGate> gate_;
     std::vector<std::string> notFound_, ignoreRange_;
     bool truncateCatalogue_ = false;
+    bool stallCatalogue_ = false;
     std::vector<Seen> seen_;
     int catalogueFetches_ = 0;
     std::string lastQuery_;

@@ -128,7 +128,7 @@ void ZVCityViewController::viewWillAppear(bool animated) {
     if (auto* nav = navigationController()) nav->navigationBar().addSubview(switchButton_);
     if (auto app = ZuvoAppDelegate::shared(); app && app->refreshCities()) {
         app->setRefreshCities(false);
-        ZVToastView::showToast("列表已刷新", kQMToastDurationShort, {0, 0});
+        ZVToastView::showToast("列表已刷新", kRefreshedToastSeconds, {0, 0});
     }
     if (updateAvailable_ && switchButton_->isOn()) {
         switchButton_->setOffAnimate(false);  // tells switchButtonSwitchOn
@@ -298,6 +298,9 @@ void ZVCityViewController::updateDownloadCities() {
 void ZVCityViewController::reloadDownloadTableView() {
     updateDownloadCities();
     if (downloadCities_.empty()) {
+        // Emptied before it hides: a hidden table is still asked for its rows, when its
+        // editing ends, and must not answer with rows that have gone.
+        downloadTableView().reloadData();
         emptyView().setHidden(false);
         view()->bringSubviewToFront(&emptyView());
         tabbar().setHidden(false);

@@ -29,6 +29,8 @@ class ZVCityViewController : public ZVBaseViewController,
                              public NVMUpgradableCityPackQueryDelegate,
                              public ZVAlertViewDelegate {
   public:
+    // How long "列表已刷新" stays after a new catalogue was stored.
+    static constexpr double kRefreshedToastSeconds = 3.0;
     static constexpr int kProvinceTableTag = 90001;
     static constexpr int kCityTableTag = 90002;
     static constexpr int kDownloadTableTag = 90003;

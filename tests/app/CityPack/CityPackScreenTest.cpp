@@ -217,6 +217,37 @@ TEST_F(CityPackScreen, DeletingInAProvinceDownloadedAsAWholeOffersItsDownloadAga
     EXPECT_FALSE(ZuvoPreference::sharedInstance().isDownloadingProvince(province));
 }
 
+// Deleting the last pack in edit mode empties the manager; its row hears the deletion (event
+// 2206), and going to the city list, which ends the edit mode, finds a table without rows.
+TEST_F(CityPackScreen, DeletingTheLastPackInEditModeThenShowingTheCityList) {
+    auto pack = service().cityPackWithName(city_);
+    ASSERT_TRUE(pack);
+    pack->startDownload();
+    ASSERT_TRUE(runUntil([&] { return pack->status() == kNVMCityPackStatusDownloaded; }));
+    auto screen = open(false);
+    screen->switchButton().setOffAnimate(false);  // "下载管理"
+    ASSERT_TRUE(screen->downloadManagerShowing());
+    ASSERT_EQ(rowNames(screen->downloadTableView()), (std::vector<std::string>{city_}));
+    screen->tabBarButtonTouched(screen->tabbar(), screen->tabbar().rightButton(), 0);
+    ASSERT_TRUE(screen->downloadTableView().isEditing());
+    events_.clear();
+
+    screen->commitEditingStyle(screen->downloadTableView(), ui::EditingStyle::kDelete, {0, 0});
+    ASSERT_TRUE(screen->alert());
+    screen->alertViewClickedButtonAtIndex(*screen->alert(), 1);
+    runFor(1);
+    EXPECT_EQ(pack->status(), kNVMCityPackStatusNone);
+    EXPECT_TRUE(logged(2207));
+    EXPECT_TRUE(logged(2206));
+    EXPECT_TRUE(screen->downloadCities().empty());
+    EXPECT_EQ(screen->downloadTableView().numberOfRows(0), 0);
+
+    screen->switchButton().setOnAnimate(false);
+    runFor(1);
+    EXPECT_FALSE(screen->downloadTableView().isEditing());
+    EXPECT_FALSE(screen->provinceTableView().isHidden());
+}
+
 TEST_F(CityPackScreen, DownloadRowTextsFollowThePack) {
     struct Case {
         NVMCityPackStatus status;

@@ -1,6 +1,9 @@
 // The city pack service against the loopback pack server: catalogue, resumable downloads,
 // import, restore, the Wi-Fi rules and updates, with real packs of the sample city.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -60,6 +63,65 @@ TEST_F(CityPacksEndToEnd, CatalogueIsSplitIntoCacheFilesOnceADay) {
     EXPECT_EQ(server_.catalogueFetches(), 2);
 }
 
+// Names from the catalogue and from record files become file names only when they are plain
+// names: a province or a city whose name climbs out of the app's folders is refused, and so
+// is a record file naming one, so that deleting it never removes a file outside.
+TEST_F(CityPacksEndToEnd, NamesThatClimbOutOfTheHomeAreRefused) {
+    const std::string outside = std::filesystem::path(ns::paths::home()).parent_path().string();
+    const std::string mark = "zuvo-escaped-" + std::to_string(::getpid());
+    // Cities/p-/../../../../../ and Meta/x/../../../../../ both end beside the home.
+    auto province = sample_;
+    province.name = "甲城";
+    province.file = "jia.vec";
+    province.province = "/../../../../../" + mark;
+    auto city = sample_;
+    city.name = "x/../../../../../" + mark;
+    city.province.clear();
+    auto upward = sample_;
+    upward.name = "乙城";
+    upward.file = "..";
+    for (auto* p : {&province, &city, &upward}) {
+        p->hot = false;
+        server_.addPack(*p);
+    }
+    const std::string escapedCache = outside + "/" + mark;
+    const std::string escapedRecord = outside + "/" + mark + "-" + sample_.version + ".meta";
+    // Whatever a failing run left beside the home goes with the test.
+    struct CleanUp {
+        std::vector<std::string> paths;
+        ~CleanUp() {
+            for (const auto& p : paths) ns::files::removeAll(p);
+        }
+    } cleanUp{{escapedCache, escapedRecord}};
+
+    auto& service = launchWithCatalogue();
+    EXPECT_FALSE(ns::files::exists(escapedCache));
+    EXPECT_FALSE(ns::files::exists(escapedRecord));
+    std::vector<std::string> provinces;
+    for (const auto& p : service.provinces()) provinces.push_back(p->name);
+    EXPECT_EQ(provinces, (std::vector<std::string>{"江东省", "河西省"}));
+    EXPECT_TRUE(service.citiesInProvince(province.province).empty());
+    for (const auto* p : {&province, &city, &upward})
+        EXPECT_FALSE(service.cityPackWithName(p->name)) << p->name;
+    ASSERT_TRUE(samplePack());  // the rest of the catalogue stands
+
+    // A record file naming such a city, left by an older version (whose record write made the
+    // folder "x") or planted.
+    ASSERT_TRUE(ns::files::makeDirectories(metaDir() + "/x"));
+    auto planted = std::make_shared<NVMCityPack>(city.name);
+    planted->setVersion(sample_.version);
+    planted->setDownloadUrl(server_.base() + "/packs/" + sample_.file);
+    planted->setStatus(kNVMCityPackStatusWaiting);
+    ASSERT_TRUE(ns::KeyedArchiver::archiveToFile(*planted, metaDir() + "/planted.meta"));
+    ASSERT_TRUE(ns::files::writeAtomically(escapedRecord, "not ours"));
+    auto& again = launch();
+    for (const auto& [name, holder] : again.localCityPacks()) {
+        EXPECT_NE(holder->pack()->name(), city.name);
+        again.deleteCityPack(*holder->pack());
+    }
+    EXPECT_EQ(ns::files::readAll(escapedRecord).value_or(""), "not ours");
+}
+
 TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
     auto& service = launchWithCatalogue();
     const auto before = ns::files::readAll(cacheDir() + "/cities");
@@ -72,6 +134,20 @@ TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
     EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
     EXPECT_EQ(ns::UserDefaults::standard().string("cp.version"), "20131201");
     EXPECT_EQ(ns::UserDefaults::standard().doubleValue("cp.lastUpdate"), stamp);
+}
+
+// Going away cancels a catalogue fetch that a stalled server holds, instead of waiting out
+// its time-out on the thread that shuts the service down.
+TEST_F(CityPacksEndToEnd, ShuttingDownCancelsAStalledCatalogueFetch) {
+    server_.stallCatalogue();
+    launch();
+    ASSERT_TRUE(runUntil([&] { return server_.catalogueFetches() == 1; }));
+    auto shutDown = std::async(std::launch::async, [&] { service_.reset(); });
+    const bool quick = shutDown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    server_.releaseStalls();
+    shutDown.wait();
+    EXPECT_TRUE(quick);
+    EXPECT_FALSE(ns::files::exists(cacheDir() + "/cities"));
 }
 
 TEST_F(CityPacksEndToEnd, CutDownloadResumesWithRangeAndImportsTheCity) {
@@ -324,7 +400,9 @@ TEST_F(CityPacksEndToEnd, AtMostThreeDownloadAtOnce) {
     EXPECT_LE(most.load(), 1);  // one download thread writes for all of them
 }
 
-TEST_F(CityPacksEndToEnd, FullDiskPausesAndKeepsThePartialFile) {
+// A full disk fails the pack as a storage failure, which the row reads as "存储空间不足"; the
+// partial file stays a clean prefix, so starting the pack again resumes it.
+TEST_F(CityPacksEndToEnd, FullDiskFailsThePackAndKeepsThePartialFile) {
     auto& service = launchWithCatalogue();
     auto pack = samplePack();
     std::atomic<size_t> room{bytes_.size() / 2};
@@ -337,15 +415,83 @@ TEST_F(CityPacksEndToEnd, FullDiskPausesAndKeepsThePartialFile) {
         return ::write(fd, d, n);
     });
     pack->startDownload();
-    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusPaused));
-    EXPECT_EQ(pack->pausedReason(), kNVMCityPackPausedStorageFull);
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedStorage);
+    EXPECT_FALSE(pack->needRetry());
     service.waitUntilDownloadsFinished();
     const auto kept = ns::files::size(documents() + "/" + pack->downloadingTempFileName());
     EXPECT_GT(kept.value_or(0), 0u);
+    EXPECT_EQ(int64_t(kept.value_or(0)), pack->progress());
     CPDirectDownloadOperation::setWriter(nullptr);
     pack->startDownload();
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+}
+
+// A server cannot make a download take more than the catalogue's size, in the file or on its
+// way there, nor hold it for ever by sending a byte now and then; nothing it sent is
+// installed, and the honest transfer afterwards starts from a clean file.
+TEST_F(CityPacksEndToEnd, HostileTransfersStopAtTheCatalogueSizeAndAtTheirDeadline) {
+    using Hostile = tools::FakePackServer::Hostile;
+    CPDirectDownloadOperation::setRequestTimeout(1);
+    auto& service = launchWithCatalogue();
+    auto pack = samplePack();
+    ASSERT_EQ(pack->size(), int32_t(bytes_.size()));
+    struct Case {
+        const char* name;
+        Hostile how;
+        int reason;
+    };
+    const Case cases[] = {
+        {"endless", Hostile::kEndless, kNVMCityPackFailedDownload},
+        {"inflating", Hostile::kInflating, kNVMCityPackFailedDownload},
+        {"longer", Hostile::kLonger, kNVMCityPackFailedDownload},
+        {"trickle", Hostile::kTrickle, kNVMCityPackFailedNetwork},
+    };
+    for (const Case& c : cases) {
+        server_.setHostile(sample_.file, c.how);
+        const auto started = std::chrono::steady_clock::now();
+        pack->startDownload();
+        ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
+        EXPECT_EQ(pack->failedReason(), c.reason) << c.name;
+        service.waitUntilDownloadsFinished();
+        pack->cancelRetry();
+        EXPECT_FALSE(ns::files::exists(documents() + "/" + sample_.file)) << c.name;
+        const auto temp = ns::files::size(documents() + "/" + pack->downloadingTempFileName());
+        EXPECT_LE(temp.value_or(0), bytes_.size()) << c.name;
+        EXPECT_GE(pack->progress(), 0) << c.name;
+        EXPECT_LE(pack->progress(), int32_t(bytes_.size())) << c.name;
+    }
+    server_.setHostile(sample_.file, Hostile::kNone);
+    CPDirectDownloadOperation::setRequestTimeout(CPDirectDownloadOperation::kRequestTimeoutSeconds);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+}
+
+// A process killed while an update replaced the package left the old one aside as
+// "NAME.replaced", and maybe a new file that no record owns: the next start puts the old pack
+// back, so the city keeps the pack its record names.
+TEST_F(CityPacksEndToEnd, AnUpdateKilledMidInstallIsUndoneAtTheNextStart) {
+    launchWithCatalogue();
+    auto pack = samplePack();
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    const std::string path = documents() + "/samplecity.vec";
+    for (bool newFileMovedIn : {false, true}) {
+        service_.reset();
+        ASSERT_TRUE(ns::files::move(path, path + ".replaced"));
+        if (newFileMovedIn) {
+            ASSERT_TRUE(ns::files::writeAtomically(path, "half a new pack"));
+        }
+        auto& service = launch();
+        EXPECT_FALSE(ns::files::exists(path + ".replaced")) << newFileMovedIn;
+        EXPECT_EQ(sha256(ns::files::readAll(path).value_or("")), sha256(bytes_)) << newFileMovedIn;
+        const auto downloaded = service.downloadedCityPacks();
+        ASSERT_EQ(downloaded.size(), 1u) << newFileMovedIn;
+        EXPECT_EQ(downloaded[0]->name(), city_);
+    }
 }
 
 TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {
