@@ -1,9 +1,12 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 #include "app/Favourites/ZVAccountCenter.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 
 namespace {
@@ -81,22 +84,50 @@ std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
 
 ZVBaseDataBase::~ZVBaseDataBase() = default;
 
-bool ZVBaseDataBase::openReadable(const std::string& path) {
+ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
     _database = std::make_unique<sqlite::Database>(path);
-    if (!_database->open()) return false;
-    auto check = _database->executeQuery("PRAGMA quick_check;");
-    return check.next() && check.text(0) == "ok";
+    const bool opened = _database->open();
+    if (opened) {
+        auto check = _database->executeQuery("PRAGMA quick_check;");
+        if (check.next() && check.text(0) == "ok") return Readable::kYes;
+    }
+    // Another process holding the file's lock says nothing about what the file holds.
+    const int code = _database->lastErrorCode() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? Readable::kBusy : Readable::kDamaged;
 }
 
+namespace {
+// "NAME.corrupt", else the first free "NAME.corrupt.N": a file set aside is kept for good,
+// however often the store has to start anew.
+std::string freeAsideName(const std::string& path) {
+    std::string aside = path + ".corrupt";
+    for (int n = 1; ns::files::exists(aside); ++n) aside = path + ".corrupt." + std::to_string(n);
+    return aside;
+}
+}  // namespace
+
 bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
-    if (!openReadable(path)) {
-        const std::string aside = path + ".corrupt";
+    Readable readable = openReadable(path);
+    for (int attempt = 1; readable == Readable::kBusy && attempt < kBusyOpenAttempts; ++attempt) {
+        ns::Log::warning("Favourites database " + path + " is busy; trying again");
+        readable = openReadable(path);
+    }
+    if (readable == Readable::kBusy) {
+        // Still locked by someone else: the file is opened as it is, and its statements wait
+        // for the lock as every statement does.
+        ns::Log::warning("Favourites database " + path + " is still busy; opened unchecked");
+        if (!usable()) {
+            report("Failed to open database");
+            _database.reset();
+            return false;
+        }
+    } else if (readable == Readable::kDamaged) {
+        const std::string aside = freeAsideName(path);
         report("Favourites database " + path + " is unreadable (" +
                orUnknown(_database->lastErrorMessage()) + "); set aside as " + aside);
         _database->close();
-        std::remove(aside.c_str());
         std::rename(path.c_str(), aside.c_str());
-        if (!openReadable(path)) {
+        if (openReadable(path) != Readable::kYes) {
             report("Failed to open database");
             _database.reset();
             return false;

@@ -17,7 +17,11 @@ class ZVBaseDataBase {
     virtual ~ZVBaseDataBase();
 
     // Opens (or creates) the file and runs every creation statement. A file that is not a
-    // readable database is set aside beside itself and a new one is started.
+    // readable database is set aside beside itself (never over one set aside before) and a
+    // new one is started. A file another process keeps locked is busy, not damaged: the check
+    // is tried again, each time waiting out the busy time-out, and then the file is used as
+    // it is.
+    static constexpr int kBusyOpenAttempts = 3;
     bool initWithDBFilePath(const std::string& path);
 
     virtual std::vector<std::string> getCreateDBTablesSQL() { return {}; }
@@ -36,7 +40,8 @@ class ZVBaseDataBase {
     std::unique_ptr<sqlite::Database> _database;
 
   private:
-    bool openReadable(const std::string& path);
+    enum class Readable { kYes, kBusy, kDamaged };
+    Readable openReadable(const std::string& path);
 };
 
 class ZVFavouritesDataBase : public ZVBaseDataBase {

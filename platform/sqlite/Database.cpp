@@ -1,5 +1,7 @@
 #include "platform/sqlite/Database.h"
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -28,7 +30,7 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // Busy waits are bounded so a writer on another connection cannot wedge a caller for good.
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> busyTimeout{Database::kDefaultBusyTimeoutMs};
 
 int bind(sqlite3_stmt* stmt, int index, const Value& value) {
     struct Binder {
@@ -169,6 +171,14 @@ std::recursive_mutex& Database::mutex() const {
     return connection_->mutex;
 }
 
+void Database::setBusyTimeoutMs(int ms) {
+    busyTimeout = ms;
+}
+
+int Database::busyTimeoutMs() {
+    return busyTimeout.load();
+}
+
 bool Database::open() {
     Lock lock(connection_->mutex);
     if (connection_->db != nullptr) return true;
@@ -181,7 +191,7 @@ bool Database::open() {
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeout.load());
     connection_->db = db;
     setError(SQLITE_OK, {});
     return true;

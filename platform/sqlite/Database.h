@@ -68,6 +68,12 @@ class Database {
 
     const std::string& path() const { return path_; }
 
+    // How long a statement waits for another connection's lock before it fails as busy; taken
+    // by the connections opened afterwards.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    static void setBusyTimeoutMs(int ms);
+    static int busyTimeoutMs();
+
     // Opens (and creates) the file; true when open.
     bool open();
     bool close();

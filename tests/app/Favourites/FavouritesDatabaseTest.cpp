@@ -252,6 +252,43 @@ TEST_F(FavouritesDatabase, ADamagedFileIsSetAsideAndANewOneStarted) {
     EXPECT_EQ(manager->favourites().size(), 1u);
 }
 
+// Another process holding the file's lock while the store opens makes the check fail as busy:
+// that is no damage, the rows stay where they are and are there once the lock goes.
+TEST_F(FavouritesDatabase, ABusyFileIsWaitedForAndNeverSetAside) {
+    {
+        auto manager = open();
+        for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(manager->addFavourite(*place(id, 1, 1)));
+    }
+    const int busyTimeout = sqlite::Database::busyTimeoutMs();
+    sqlite::Database::setBusyTimeoutMs(50);
+    sqlite::Database other(path());
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.executeUpdate("BEGIN EXCLUSIVE;"));
+    ns::test::LogCapture log;
+    auto manager = open();
+    EXPECT_TRUE(log.contains("busy"));
+    EXPECT_FALSE(log.contains("set aside"));
+    EXPECT_FALSE(ns::files::exists(path() + ".corrupt"));
+    ASSERT_TRUE(other.executeUpdate("COMMIT;"));
+    sqlite::Database::setBusyTimeoutMs(busyTimeout);
+    EXPECT_EQ(manager->favourites().size(), 3u);
+}
+
+// However often the file is found damaged, every copy set aside stays.
+TEST_F(FavouritesDatabase, EveryDamagedFileSetAsideIsKept) {
+    ns::paths::ensureSandbox();
+    for (char fill : {'\x5a', '\x6b'}) {
+        {
+            std::ofstream junk(path(), std::ios::binary);
+            junk << std::string(4096, fill);
+        }
+        auto manager = open();
+        EXPECT_TRUE(manager->favourites().empty());
+    }
+    EXPECT_EQ(ns::files::readAll(path() + ".corrupt"), std::string(4096, '\x5a'));
+    EXPECT_EQ(ns::files::readAll(path() + ".corrupt.1"), std::string(4096, '\x6b'));
+}
+
 struct Observer : ZVFavouritesManagerDelegate {
     void collectFavourite(const ZVFavourite& f, bool success) override {
         heard.push_back(f.dataId);
