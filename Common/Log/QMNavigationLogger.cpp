@@ -17,6 +17,7 @@
 namespace {
 
 constexpr const char* kCollectorPath = "/pv.gif?uigs_productid=quilba_navigation_tracker";
+constexpr const char* kHeldFolder = "held";
 
 std::shared_ptr<QMNavigationLogger>& slot() {
     static auto* s = new std::shared_ptr<QMNavigationLogger>;  // lives as long as the process
@@ -65,6 +66,10 @@ std::string QMNavigationLogger::url() {
 
 std::string QMNavigationLogger::DirectoryPath() {
     return ns::paths::documents() + "/pvq";
+}
+
+std::string QMNavigationLogger::HeldDirectoryPath() {
+    return DirectoryPath() + "/" + kHeldFolder;
 }
 
 bool QMNavigationLogger::isTrackFileName(const std::string& name) {
@@ -157,25 +162,42 @@ void QMNavigationLogger::upload() {
     if (uploading_) return;
     std::weak_ptr<QMNavigationLogger> weak = weak_from_this();
     serialQuque_->async([weak] {
+        if (auto self = weak.lock()) {
+            if (self->uploading_) return;
+            self->triedThisPass_.clear();  // a new pass
+            self->uploadPass();
+        }
+    });
+}
+
+void QMNavigationLogger::continueUploading() {
+    std::weak_ptr<QMNavigationLogger> weak = weak_from_this();
+    serialQuque_->async([weak] {
         if (auto self = weak.lock()) self->uploadPass();
     });
 }
 
+// The queued tracks oldest first, then those held back by a failed upload; each at most once
+// a pass, so that a track the collector refuses never stands in front of the others.
 void QMNavigationLogger::uploadPass() {
-    if (uploading_) return;
+    if (uploading_ || !wifiAvaliable_) return;
     std::string current;
     {
         std::lock_guard lock(fileMutex_);
         current = currFileName_.value_or("");
     }
-    const auto files = DirectoryContents();
-    if (files.empty()) return;
-    const std::string& first = files.front();
-    if (running_ && first == current) return;
-    const std::string json = logFromFile(first);
-    if (wifiAvaliable_) {
+    std::vector<std::string> candidates;
+    for (auto& name : DirectoryContents())
+        if (!(running_ && name == current)) candidates.push_back(std::move(name));
+    // Listed directly: the file manager would make the folder it is asked about.
+    for (const auto& name : ns::files::list(HeldDirectoryPath()))
+        if (isTrackFileName(name)) candidates.push_back(std::string(kHeldFolder) + "/" + name);
+    for (const auto& name : candidates) {
+        // Held or not, a track is the same track: it goes once a pass.
+        if (!triedThisPass_.insert(name.substr(name.find_last_of('/') + 1)).second) continue;
         uploading_ = true;
-        sendFile(first, json);
+        sendFile(name, logFromFile(name));
+        return;
     }
 }
 
@@ -219,20 +241,31 @@ void QMNavigationLogger::sendFile(const std::string& fileName, const std::string
 
 void QMNavigationLogger::uploadDidFinished(const std::string& fileName, bool delivered) {
     uploading_ = false;
-    if (!delivered) {
-        // The track stays for the next pass (the next stop, Wi-Fi or return to the foreground).
-        ns::Log::warning("track " + fileName + " was not accepted; kept for the next pass");
-        return;
+    const std::string path = DirectoryPath() + "/" + fileName;
+    if (delivered) {
+        ++delivered_;
+        std::string current;
+        {
+            std::lock_guard lock(fileMutex_);
+            current = currFileName_.value_or("");
+        }
+        if (fileName.find('/') != std::string::npos) {
+            // A held track was never the one being written; the folder goes with the last.
+            ns::files::removeAll(path);
+            if (ns::files::list(HeldDirectoryPath()).empty())
+                ns::files::removeAll(HeldDirectoryPath());
+        } else if (!(running_ && fileName == current)) {
+            QMFileManager::sharedInstance().removeFileAtPath(path);
+        }
+    } else if (fileName.find('/') == std::string::npos) {
+        ns::Log::warning("track " + fileName + " was not accepted; held for later passes");
+        ns::files::makeDirectories(HeldDirectoryPath());
+        if (!ns::files::move(path, HeldDirectoryPath() + "/" + fileName))
+            ns::Log::error("failed to hold back track " + fileName);
+    } else {
+        ns::Log::warning("track " + fileName + " was not accepted again; kept");
     }
-    ++delivered_;
-    std::string current;
-    {
-        std::lock_guard lock(fileMutex_);
-        current = currFileName_.value_or("");
-    }
-    if (!(running_ && fileName == current))
-        QMFileManager::sharedInstance().removeFileAtPath(DirectoryPath() + "/" + fileName);
-    upload();
+    continueUploading();
 }
 
 void QMNavigationLogger::waitForUploadQueue() {

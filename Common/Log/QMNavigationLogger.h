@@ -3,12 +3,15 @@
 // Records the track of every guidance run into a file of its own (Documents/pvq/<seconds>) and
 // sends finished track files to the navigation-tracking collector, oldest first, one file per
 // request, only over Wi-Fi. A file is deleted once the collector accepted it; a failed upload
-// keeps it for the next pass. Recording runs on main; upload passes on a serial queue.
+// keeps it, set aside in "held/" where it neither counts towards the most files kept nor holds
+// up the tracks behind it, and it is tried again after them at every later pass. Recording
+// runs on main; upload passes on a serial queue.
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,8 @@ class QMNavigationLogger : public SystemEventListener,
     void upload();
     std::string logFromFile(const std::string& fileName);
     static std::string DirectoryPath();
+    // Where tracks whose upload failed wait for the next pass.
+    static std::string HeldDirectoryPath();
     std::vector<std::string> DirectoryContents();
     // The track files among the folder's entries: names the logger gives ("%lld").
     static bool isTrackFileName(const std::string& name);
@@ -66,6 +71,7 @@ class QMNavigationLogger : public SystemEventListener,
   private:
     void saveLog(const QMStoringLog& log);
     void uploadPass();
+    void continueUploading();
     void uploadDidFinished(const std::string& fileName, bool delivered);
     void sendFile(const std::string& fileName, const std::string& json);
 
@@ -80,4 +86,6 @@ class QMNavigationLogger : public SystemEventListener,
     std::optional<std::string> currFileName_, currFilePath_;
     std::unique_ptr<QMStoreManager> storeManager_;
     std::shared_ptr<dispatch::SerialQueue> serialQuque_;
+    // Tracks sent in the pass under way (by file name); queue only.
+    std::set<std::string> triedThisPass_;
 };

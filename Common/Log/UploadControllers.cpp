@@ -48,7 +48,7 @@ StoreUploadController::StoreUploadController(WebLogDAO& store,
 void StoreUploadController::storeRecord(const Json::Value& record) {
     LogItem item;
     item.data = ns::json::compact(record);
-    store_.addLogItemMakingRoom(item);
+    store_.addLogItem(item);
 }
 
 int32_t StoreUploadController::storeCount() {

@@ -160,32 +160,18 @@ int64_t WebLogDAO::insert(const LogItem& item) {
 
 int64_t WebLogDAO::addLogItem(const LogItem& item) {
     std::lock_guard lock(mutex_);
-    if (rowCount() >= maxCacheSize()) return -1;
-    const int64_t id = insert(item);
-    if (id >= 0) postLogCountChangedNotification();
-    return id;
-}
-
-int64_t WebLogDAO::addLogItemMakingRoom(const LogItem& item) {
-    std::lock_guard lock(mutex_);
-    sqlite::Database* db = usable();
-    if (!db) return -1;
-    const int64_t over = rowCount() - maxCacheSize() + 1;
-    if (over > 0) {
-        // The cap stands; the oldest rows make way for the newest, and the loss is counted.
-        db->executeUpdate(
-            "DELETE FROM logger_item WHERE rowid IN (SELECT rowid FROM logger_item ORDER BY "
-            "rowid LIMIT ?)",
-            {over});
-        const int gone = db->changes();
-        dropped_ += gone;
+    if (rowCount() >= maxCacheSize()) {
+        // Unsent records are never thrown away for newer ones: a server that lowers the cap
+        // would otherwise delete what the store already holds.
+        ++dropped_;
         // Said at the first loss and then every thousand, so a full store does not flood the log.
-        if (gone > 0 && (dropped_ == gone || dropped_ / 1000 != (dropped_ - gone) / 1000))
+        if (dropped_ == 1 || dropped_ % 1000 == 0)
             ns::Log::warning("usage log store " + fileName_ + " full: dropped " +
-                             std::to_string(dropped_) + " oldest records so far");
+                             std::to_string(dropped_) + " new records so far");
+        return -1;
     }
     const int64_t id = insert(item);
-    if (id >= 0 || over > 0) postLogCountChangedNotification();
+    if (id >= 0) postLogCountChangedNotification();
     return id;
 }
 

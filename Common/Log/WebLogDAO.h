@@ -45,10 +45,9 @@ class WebLogDAO {
     virtual ~WebLogDAO();
 
     // The new row's id, or -1 when nothing was stored (at the cap, or the database failed).
+    // At the cap the stored rows stay, however low the cap was set, and the new record is
+    // the one given up (counted in droppedCount and logged).
     int64_t addLogItem(const LogItem& item);
-    // As addLogItem, but a store at its cap first gives up its oldest row (counted in
-    // droppedCount and logged) so that the newest record is kept.
-    int64_t addLogItemMakingRoom(const LogItem& item);
     void deleteLogItemsByRange(RowRange range);
     std::vector<std::string> getFirstNItemsDataByCount(int32_t count);
     std::vector<std::string> getLogItemsDataByRange(RowRange range);
@@ -73,7 +72,7 @@ class WebLogDAO {
     static std::string decodeData(const std::string& data);
 
     std::string dbFilePath() const;
-    // Rows given up at the cap since launch.
+    // Records refused at the cap since launch.
     int64_t droppedCount() const;
     // Whether the last write failed for want of disk space (storing stops until one succeeds).
     bool storageFull() const;

@@ -32,23 +32,24 @@ class LogFaults : public LogFixture {
     }
 };
 
-TEST_F(LogFaults, FullStoreDropsItsOldestRecordAndCountsIt) {
+// At its cap the store keeps every unsent record and gives up the new one, also when the
+// server lowers the cap far below what the store holds.
+TEST_F(LogFaults, FullStoreKeepsItsRecordsAndDropsTheNewOne) {
+    WebLoggerConfig::sharedInstance().setLocalCacheSize(40);
+    fillStore(WebLogDAO::sharedInstance(), 40);
     WebLoggerConfig::sharedInstance().setLocalCacheSize(10);
-    fillStore(WebLogDAO::sharedInstance(), 10);
     ns::test::LogCapture log;
     onQueue<UploaderController>(cachedProxy(), [](UploaderController& c) {
         Json::Value record(Json::objectValue);
-        record["i"] = 11;
+        record["i"] = 41;
         c.uploadLogWithParams(record);
     });
     auto& store = WebLogDAO::sharedInstance();
-    EXPECT_EQ(store.rowCount(), 10);
+    EXPECT_EQ(store.rowCount(), 40);
     EXPECT_EQ(store.droppedCount(), 1);
-    EXPECT_TRUE(log.contains("dropped 1 oldest"));
-    const auto rows = store.getFirstNItemsDataByCount(100);
-    EXPECT_EQ(dataJSONObject(store.firstBatch(10).datas.back())->operator[]("i").asInt(), 11);
-    EXPECT_EQ(dataJSONObject(store.firstBatch(1).datas.front())->operator[]("i").asInt(), 2);
-    // The store itself keeps its word: at the cap a plain add is refused.
+    EXPECT_TRUE(log.contains("dropped 1 new"));
+    EXPECT_EQ(dataJSONObject(store.firstBatch(1).datas.front())->operator[]("i").asInt(), 1);
+    EXPECT_EQ(dataJSONObject(store.firstBatch(40).datas.back())->operator[]("i").asInt(), 40);
     EXPECT_EQ(store.addLogItem(LogItem{"{}"}), -1);
 }
 
@@ -208,6 +209,35 @@ TEST_F(LogFaults, TrafficBatchThatFailsIsKeptAndTheTimerHasAPeriod) {
     ASSERT_TRUE(info);
     EXPECT_EQ(logcodec::decodePointsWithPrecision(info->logData[0], 1).size(), 6u);
     logger->stop();
+}
+
+// A track the collector refuses is kept, but the tracks behind it go out in the same pass,
+// it no longer counts towards the most files the folder keeps, and a later pass sends it.
+TEST_F(LogFaults, ARefusedTrackIsKeptButHoldsUpNoOther) {
+    const std::string folder = QMNavigationLogger::DirectoryPath();
+    ns::files::makeDirectories(folder);
+    QMFileManager::sharedInstance().writeLogs({"1,1,1"}, folder + "/1370000000");
+    QMFileManager::sharedInstance().writeLogs({"2,2,2"}, folder + "/1370000001");
+    answer("/pv.gif", {{400, "", "text/plain"}, {200, "", "image/gif"}});
+    auto logger = QMNavigationLogger::sharedInstance();
+    logger->upload();
+    ASSERT_TRUE(waitFor([&] { return logger->delivered() == 1; }));
+    logger->waitForUploadQueue();
+    EXPECT_FALSE(ns::files::exists(folder + "/1370000001"));
+    const std::string held = QMNavigationLogger::HeldDirectoryPath() + "/1370000000";
+    EXPECT_TRUE(ns::files::exists(held));
+    EXPECT_TRUE(logger->DirectoryContents().empty());
+
+    logger->upload();
+    ASSERT_TRUE(waitFor([&] { return logger->delivered() == 2; }));
+    logger->waitForUploadQueue();
+    settle();
+    EXPECT_FALSE(ns::files::exists(held));
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(uploads.tracks.size(), 3u);
+    EXPECT_EQ(uploads.tracks[0]["data"][0].asString(), "1,1,1");
+    EXPECT_EQ(uploads.tracks[1]["data"][0].asString(), "2,2,2");
+    EXPECT_EQ(uploads.tracks[2]["data"][0].asString(), "1,1,1");
 }
 
 TEST_F(LogFaults, ForeignFilesInTheTrackFolderAreNeitherSentNorCounted) {

@@ -262,10 +262,14 @@ TEST_F(LoggingEndToEnd, NavigationTrackIsWrittenThenPostedAndDeletedOnlyWhenAcce
     net::test::set(net::kReachableViaWiFi);
     ASSERT_TRUE(waitFor(
         [&] { return posts("quilba_navigation_tracker").size() == 1 && !logger->uploading(); }));
-    EXPECT_TRUE(ns::files::exists(path));  // refused: kept
+    // Refused: kept, held back where it blocks no later track.
+    const std::string held =
+        QMNavigationLogger::HeldDirectoryPath() + path.substr(path.find_last_of('/'));
+    EXPECT_TRUE(ns::files::exists(held));
+    EXPECT_TRUE(logger->DirectoryContents().empty());
 
     ns::NotificationCenter::defaultCenter().post(ns::notify::kWillEnterForeground);
-    ASSERT_TRUE(waitFor([&] { return !ns::files::exists(path); }));
+    ASSERT_TRUE(waitFor([&] { return !ns::files::exists(held); }));
     const auto uploads = tools::readCollectorUploads(collector_.seen());
     ASSERT_EQ(uploads.tracks.size(), 2u);
     const auto& data = uploads.tracks[1]["data"];
