@@ -3,6 +3,7 @@
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVSearchScreens.h"
 #include "platform/ns/Log.h"
 #include "platform/phone/Social.h"
@@ -32,6 +33,24 @@ TEST_F(ScreenMap, PathSegmentsBecomeTheScreensArguments) {
         ui::Navigator::shared().open("Zuvo://city/1"));
     ASSERT_NE(city, nullptr);
     EXPECT_TRUE(city->updateAvailable());
+}
+
+// A catalogue stored since the city screen last showed is announced for three seconds.
+TEST_F(ScreenMap, TheCityScreenSaysTheListWasRefreshedForThreeSeconds) {
+    relaunch();  // past the first launch's slides, which no toast covers
+    runFor(0.5);
+    ZVToastView::hideToast();  // the launch's own, which a new toast would reuse
+    delegate->setRefreshCities(true);
+    ASSERT_NE(ui::Navigator::shared().open("Zuvo://city/0"), nullptr);
+    runFor(0.5);
+    std::shared_ptr<ZVToastView> toast;
+    for (auto* window : ui::Window::windows())
+        for (const auto& v : window->subviews())
+            if (auto t = std::dynamic_pointer_cast<ZVToastView>(v)) toast = t;
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->label().text(), "列表已刷新");
+    EXPECT_EQ(toast->duration(), 3.0);
+    EXPECT_FALSE(delegate->refreshCities());
 }
 
 TEST_F(ScreenMap, UnknownURLsAndScreensNoLayerHandedInFallToTheWebPage) {
