@@ -1,6 +1,7 @@
 #include "naviengine/src/DataFetcher.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,8 +69,8 @@ size_t my_write_callback(char* data, size_t size, size_t count, void* userData) 
     return bytes;
 }
 
-// The library's own trace, kept in the trace file when there is one; it is also the only place
-// the library says that a reply went on past its declared length (it stops at the length and
+// The library's own trace, kept in the trace file when there is one; it is also where the
+// library says that a read went on past the declared length (it stops at the length and
 // reports success), which makes the reply a length mismatch.
 struct TraceWatch {
     FILE* trace = nullptr;
@@ -91,6 +92,17 @@ int trace_callback(CURL*, curl_infotype type, char* data, size_t size, void* cli
         std::fwrite(data, 1, size, watch->trace);
     }
     return 0;
+}
+
+// The library reads no further than the declared length, so bytes a server sent past it wait
+// unread on the connection it keeps: nothing may follow a whole reply there.
+bool BytesWaitPastTheReply(CURL* curl) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD)
+        return false;
+    char byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 // What the progress callback needs to tell whether a cancel came after its transfer began.
@@ -193,7 +205,8 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     curl_off_t declared = -1;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-    if ((declared != -1 && received != declared) || traceWatch.excess) {
+    if ((declared != -1 && received != declared) || traceWatch.excess ||
+        (declared != -1 && BytesWaitPastTheReply(curl))) {
         std::fprintf(stderr, "data size verify failed!\n");
         return finish(kNaviBadReply);
     }
