@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Log.h"
 
@@ -72,6 +73,9 @@ std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
     f->createTime = rows.text(6);
     f->type = int32_t(rows.int64(7));
     f->flag = int32_t(rows.int64(8));
+    // Home and company are told apart by their payload: a row read back answers as the
+    // record that was stored.
+    if (f->type == ZVFavourite::kHomeOrCompany) f->placeType = favourite::placeType(*f);
     return f;
 }
 

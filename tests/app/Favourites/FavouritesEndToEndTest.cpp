@@ -2,10 +2,12 @@
 // kept, pinned on the shared map in the next run, listed on the favourites screen and routed to
 // from there; a route starred on the route screen is named, stored and listed.
 
+#include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Kit/ZVKitHelpers.h"
 #include "app/Search/ZVPoi.h"
+#include "platform/gfx/Image.h"
 #include "platform/sqlite/Database.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -85,6 +87,53 @@ TEST_F(MapSearchFavouritesEndToEnd, AStarredPlaceIsPinnedAfterARestartAndRoutedT
     ASSERT_TRUE(end);
     EXPECT_EQ(end->dataId, starred->dataId);
     EXPECT_FALSE(route->routesArray().empty());
+}
+
+// The pins of home and company on the shared map: which is which, by place type, and whether
+// each shows its own picture.
+std::vector<std::pair<int, bool>> myPlacePins() {
+    const auto picture = [](const char* name) {
+        return UIImageCommonExtension::imageWithName(name);
+    };
+    const auto home = picture("marker_home.png"), company = picture("marker_company.png");
+    const auto same = [](const gfx::Image* a, const gfx::Image* b) {
+        if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+            return false;
+        for (int y = 0; y < int(a->pixelHeight()); ++y)
+            for (int x = 0; x < int(a->pixelWidth()); ++x)
+                if (a->pixel(x, y) != b->pixel(x, y)) return false;
+        return true;
+    };
+    std::vector<std::pair<int, bool>> out;
+    for (const auto& pin : ZVFavoriteMap::sharedInstance().favoritePois()) {
+        const auto& f = std::any_cast<const ZVFavourite&>(pin->data);
+        if (f.type != ZVFavourite::kHomeOrCompany) continue;
+        const auto* own = f.placeType == 0 ? home.get() : company.get();
+        out.emplace_back(f.placeType, same(pin->image().get(), own));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(MapSearchFavouritesEndToEnd, HomeAndCompanyKeepTheirOwnPinsAcrossRestarts) {
+    // A company alone comes back from the favourites file as the company.
+    setMyPlace(1, "公司", kFrom);
+    pump(0.1);
+    const std::vector<std::pair<int, bool>> company{{1, true}};
+    ASSERT_EQ(myPlacePins(), company);
+    restart();
+    EXPECT_EQ(myPlacePins(), company);
+
+    // With the home beside it, the next run shows both, each with its own picture.
+    setMyPlace(0, "家", kTo);
+    pump(0.1);
+    const std::vector<std::pair<int, bool>> both{{0, true}, {1, true}};
+    ASSERT_EQ(myPlacePins(), both);
+    restart();
+    EXPECT_EQ(myPlacePins(), both);
+    EXPECT_EQ(
+        map->annotationViews().value_or(std::vector<std::shared_ptr<QMAnnotationView>>{}).size(),
+        2u);
 }
 
 TEST_F(MapSearchFavouritesEndToEnd, ARouteStarredOnTheRouteScreenIsNamedStoredAndListed) {
