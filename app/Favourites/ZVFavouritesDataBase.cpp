@@ -279,9 +279,20 @@ void ZVFavouritesDataBase::accountLogin() {
 
 void ZVFavouritesDataBase::accountLogout() {
     if (!usable()) return;
-    // The logged-out rows were taken over by the account at its log-in; leaving them (or the
-    // account's pending changes) here would hand them to whichever account logs in next.
-    const auto common = query(commonFavouriteTableName(), kSelectAll, {});
+    // The logged-out rows were taken over by the account at its log-in; what the account
+    // changed and has not uploaded yet becomes the logged-out user's, so that nothing saved is
+    // lost, and comes back to the account at its next log-in. Its synchronised rows stay.
+    const std::string account = currentAccountFavouriteTableName();
+    const std::string common = commonFavouriteTableName();
+    const auto pending = query(account, kSelectPending, {int64_t(ZVFavourite::kSynchronised)});
+    const auto commonRows = query(common, kSelectAll, {});
     std::lock_guard lock(_database->mutex());
-    for (const auto& f : common) deleteRow(*f, commonFavouriteTableName());
+    for (const auto& f : commonRows) deleteRow(*f, common);
+    for (const auto& f : pending) {
+        if (!insertFavourite(*f, common)) {
+            report("Error inserting table: ");
+            continue;
+        }
+        deleteRow(*f, account);
+    }
 }
