@@ -115,8 +115,7 @@ void ZVEnrollViewController::next() {
         requestModel_->cancel();
     }
     ZVActivityLoadingView::showInView(view().get(), "");
-    requestModel_ =
-        ZVBaseJsonRequestModel::make<ZVEnrollRequestModel>(phone, ZVUserCenterDigest(password));
+    requestModel_ = ZVBaseJsonRequestModel::make<ZVEnrollRequestModel>(phone, password);
     requestModel_->addObserver(
         std::dynamic_pointer_cast<ZVRequestModelObserver>(shared_from_this()));
     requestModel_->load();
@@ -153,7 +152,7 @@ void ZVEnrollViewController::modelDidFinishLoad(ZVBaseJsonRequestModel& model) {
     if (requestModel_->telephone.empty() || requestModel_->password.empty()) return;
     auto screen = std::dynamic_pointer_cast<ZVVerifyCodeInputViewController>(
         openURL("Zuvo://verifyCodeInput", ui::URLQuery{{"telephone", requestModel_->telephone}}));
-    if (screen) screen->setPasswordDigest(requestModel_->password);
+    if (screen) screen->setPassword(requestModel_->password);
     logEvent(2014);
 }
 
@@ -173,8 +172,8 @@ ZVVerifyCodeInputViewController::ZVVerifyCodeInputViewController(const std::stri
     : telephone_(queryText(query, "telephone")) {}
 
 ZVVerifyCodeInputViewController::ZVVerifyCodeInputViewController(std::string telephone,
-                                                                 std::string passwordDigest)
-    : telephone_(std::move(telephone)), password_(std::move(passwordDigest)) {}
+                                                                 std::string password)
+    : telephone_(std::move(telephone)), password_(std::move(password)) {}
 
 ZVVerifyCodeInputViewController::~ZVVerifyCodeInputViewController() {
     stopCountDown();

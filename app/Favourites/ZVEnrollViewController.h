@@ -9,8 +9,8 @@ namespace ns {
 class Timer;
 }
 
-// Registration, first step: a mobile number and a password. Only the password's digest is
-// sent and handed on; the text typed never leaves this screen.
+// Registration, first step: a mobile number and a password. The password goes to the user
+// centre as typed, which judges it; the code screen is handed it outside its URL.
 class ZVEnrollViewController : public ZVBaseViewController,
                                public ZVRequestModelObserver,
                                public ui::TextFieldDelegate {
@@ -63,13 +63,13 @@ class ZVVerifyCodeInputViewController : public ZVBaseViewController, public ZVRe
         kAgainTitle = 300008,
     };
 
-    // The query names the number; the password's digest is handed over by the opener.
+    // The query names the number; the password is handed over by the opener.
     ZVVerifyCodeInputViewController(const std::string& url = {}, const ui::URLQuery& query = {});
-    ZVVerifyCodeInputViewController(std::string telephone, std::string passwordDigest);
+    ZVVerifyCodeInputViewController(std::string telephone, std::string password);
     ~ZVVerifyCodeInputViewController() override;
 
     const std::string& telephone() const { return telephone_; }
-    void setPasswordDigest(std::string digest) { password_ = std::move(digest); }
+    void setPassword(std::string password) { password_ = std::move(password); }
 
     void viewDidLoad() override;
     void viewDidUnload() override;

@@ -114,7 +114,7 @@ CoordPtr coordinate(const ZVFavourite& f) {
 
 int placeType(const ZVFavourite& f) {
     auto place = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(origin(f));
-    return place ? place->placeType() : 0;
+    return place ? place->placeType() : f.placeType;
 }
 
 int status(const std::string& word) {

@@ -25,6 +25,7 @@ std::string telephone(const ZVFavourite& f);
 std::string city(const ZVFavourite& f);
 // The map position of a place, marked point or home; none for other payloads.
 CoordPtr coordinate(const ZVFavourite& f);
+// A home or company payload's place type; the record's own field for any other payload.
 int placeType(const ZVFavourite& f);
 // The status number of a synchronisation reply word.
 int status(const std::string& word);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
@@ -75,6 +76,9 @@ std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
     f->createTime = rows.text(6);
     f->type = int32_t(rows.int64(7));
     f->flag = int32_t(rows.int64(8));
+    // Home and company are told apart by their payload: a row read back answers as the
+    // record that was stored.
+    if (f->type == ZVFavourite::kHomeOrCompany) f->placeType = favourite::placeType(*f);
     return f;
 }
 
@@ -306,9 +310,20 @@ void ZVFavouritesDataBase::accountLogin() {
 
 void ZVFavouritesDataBase::accountLogout() {
     if (!usable()) return;
-    // The logged-out rows were taken over by the account at its log-in; leaving them (or the
-    // account's pending changes) here would hand them to whichever account logs in next.
-    const auto common = query(commonFavouriteTableName(), kSelectAll, {});
+    // The logged-out rows were taken over by the account at its log-in; what the account
+    // changed and has not uploaded yet becomes the logged-out user's, so that nothing saved is
+    // lost, and comes back to the account at its next log-in. Its synchronised rows stay.
+    const std::string account = currentAccountFavouriteTableName();
+    const std::string common = commonFavouriteTableName();
+    const auto pending = query(account, kSelectPending, {int64_t(ZVFavourite::kSynchronised)});
+    const auto commonRows = query(common, kSelectAll, {});
     std::lock_guard lock(_database->mutex());
-    for (const auto& f : common) deleteRow(*f, commonFavouriteTableName());
+    for (const auto& f : commonRows) deleteRow(*f, common);
+    for (const auto& f : pending) {
+        if (!insertFavourite(*f, common)) {
+            report("Error inserting table: ");
+            continue;
+        }
+        deleteRow(*f, account);
+    }
 }

@@ -7,6 +7,7 @@
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVAnnotationView.h"
@@ -228,5 +229,5 @@ std::optional<std::string> ZVPinImageName(int type) {
 
 ZVPinImageType ZVPinImageTypeForFavourite(const ZVFavourite& favourite) {
     if (favourite.type != ZVFavourite::kHomeOrCompany) return kZVPinImageFavourite;
-    return favourite.placeType == 0 ? kZVPinImageHome : kZVPinImageCompany;
+    return favourite::placeType(favourite) == 0 ? kZVPinImageHome : kZVPinImageCompany;
 }

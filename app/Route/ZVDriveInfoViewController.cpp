@@ -19,11 +19,6 @@ constexpr const char* kRouteCaption = "路线名称";
 constexpr double kFavouriteToastSeconds = 1.5;
 constexpr double kReplanToastSeconds = 5;  // the toast kit's longest standard duration
 
-ZVDriveInfoViewController::RenamePopUp& renamePopUp() {
-    static auto* open = new ZVDriveInfoViewController::RenamePopUp;  // lives with the process
-    return *open;
-}
-
 const std::string* lookup(const ZVDriveInfoViewController::Params* params, const char* key) {
     if (!params) return nullptr;
     for (const auto& [k, v] : *params)
@@ -32,10 +27,6 @@ const std::string* lookup(const ZVDriveInfoViewController::Params* params, const
 }
 
 }  // namespace
-
-void ZVDriveInfoViewController::setRenamePopUp(RenamePopUp open) {
-    renamePopUp() = std::move(open);
-}
 
 ZVDriveInfoViewController::ZVDriveInfoViewController() {
     tabs_.setDelegate(this);
@@ -297,15 +288,21 @@ void ZVDriveInfoViewController::favoriteClicked() {
     } else if (routeInfo_) {
         favour_ = ZVFavouriteOf(routeInfo_, kRouteCaption, routeInfo_->requestURL);
         renameEdited_ = false;
-        if (renamePopUp() && favour_)
-            renamePopUp()(favour_, kRouteCaption,
-                          "自驾：" + routeInfo_->start + "到" + routeInfo_->end);
+        if (favour_) {
+            if (renameView_) renameView_->hide();
+            renameView_ = std::make_shared<ZVFavouriteRenameView>(
+                favour_, kRouteCaption, "自驾：" + routeInfo_->start + "到" + routeInfo_->end);
+            renameView_->setDelegate(
+                std::static_pointer_cast<ZVFavouriteRenameViewDelegate>(self()));
+            renameView_->show();
+        }
     }
     notifyOperation();
 }
 
 void ZVDriveInfoViewController::completeRenameFavourite(
     const std::shared_ptr<ZVFavourite>& favourite) {
+    renameView_.reset();
     if (!favourite || !ZVFavouritesManager::sharedInstance().addFavourite(*favourite)) return;
     favour_ = favourite;
     selectFavoriteBtn(true, true);
@@ -314,7 +311,8 @@ void ZVDriveInfoViewController::completeRenameFavourite(
     if (delegate_) delegate_->completeSaveFavourite(favourite);
 }
 
-void ZVDriveInfoViewController::cancelRenameFavourite() {
+void ZVDriveInfoViewController::cancelRenameFavourite(const std::shared_ptr<ZVFavourite>&) {
+    renameView_.reset();
     sendEventLog(1216);
 }
 

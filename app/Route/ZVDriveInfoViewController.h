@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Route/ZVInfoTableViewController.h"
 #include "app/Route/ZVRouteSearcher.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/ViewController.h"
 
 class ZVCollectView;
-class ZVFavourite;
 
 // A step's place in the route: the segment index less one, and the sub-segment index less one
 // (-1 for a step without sub-steps); as positions sent to the route screen, the segment's
@@ -69,7 +69,8 @@ class ZVDriveInfoViewController : public ui::ViewController,
                                   public ui::TableViewDataSource,
                                   public ZVInfoTableStyleDelegate,
                                   public ZVRouteSummaryTabsDelegate,
-                                  public ZVRouteSearcherDelegate {
+                                  public ZVRouteSearcherDelegate,
+                                  public ZVFavouriteRenameViewDelegate {
   public:
     static constexpr double kWidth = 320;
     static constexpr double kMinHeightOneRoute = 103;
@@ -82,11 +83,6 @@ class ZVDriveInfoViewController : public ui::ViewController,
     static constexpr int kTacticDistanceShort = 0, kTacticAvoidHighway = 2, kTacticTimeShort = 4;
 
     using Params = std::vector<std::pair<std::string, std::string>>;
-    // Opens the favourites' naming pop-up for a route about to be saved: the favourite, the
-    // title and the text to start from. Installed by the favourites subsystem.
-    using RenamePopUp = std::function<void(const std::shared_ptr<ZVFavourite>&,
-                                           const std::string& title, const std::string& text)>;
-    static void setRenamePopUp(RenamePopUp open);
 
     ZVDriveInfoViewController();
     ~ZVDriveInfoViewController() override;
@@ -164,10 +160,12 @@ class ZVDriveInfoViewController : public ui::ViewController,
     void shareButtonClicked();
     void changeSchemeButtonClicked(ui::Button& sender);
     void changeSchemeToNavType(int tactic);
-    void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& favourite);
-    void cancelRenameFavourite();
-    void inputTextShouldClear();
-    void inputTextShouldChangeCharacters();
+    // The naming pop-up the star opened, while it is up.
+    const std::shared_ptr<ZVFavouriteRenameView>& renameView() const { return renameView_; }
+    void completeRenameFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
+    void cancelRenameFavourite(const std::shared_ptr<ZVFavourite>& favourite) override;
+    void inputTextShouldClear() override;
+    void inputTextShouldChangeCharacters() override;
     bool renameEdited() const { return renameEdited_; }
 
     // Selection of the step rows.
@@ -237,6 +235,7 @@ class ZVDriveInfoViewController : public ui::ViewController,
     std::atomic<bool> gotAllRoutes_{false};
     bool renameEdited_ = false;
     std::shared_ptr<ZVFavourite> favour_;
+    std::shared_ptr<ZVFavouriteRenameView> renameView_;
     std::shared_ptr<ZVCollectView> favoriteButton_;
     std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<ui::Button> timeShortButton_, distanceShortButton_, avoidHighWayButton_;

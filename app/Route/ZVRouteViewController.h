@@ -33,6 +33,7 @@
 #include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVBaseViewController.h"
 #include "app/Queries/DriveNavigationInfo.h"
 #include "app/Queries/PoiSearch.h"
@@ -130,7 +131,8 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public ZVSearchInputViewControllerDelegate,
                               public ZVFavouriteRouteShowing,
                               public ZVNavFromFavDelegate,
-                              public ZVSharedViewDelegate {
+                              public ZVSharedViewDelegate,
+                              public ZVAlertViewDelegate {
   public:
     using Engine = std::shared_ptr<norvi::map::naviengine::NaviEngine>;
     using Place = std::shared_ptr<ns::Archivable>;
@@ -397,6 +399,12 @@ class ZVRouteViewController : public ZVBaseViewController,
                                      const std::shared_ptr<QMAnnotationView>& destView) override;
     void entryExitView();
     void postNavDistance(int distance, int64_t saveTime);
+    // The arrival's offer to save the destination ("收藏终点"): 1 is "收 藏".
+    void alertViewClickedButtonAtIndex(ZVAlertView& alert, int index) override;
+    // The alert offering to save the destination, while it is up.
+    const std::shared_ptr<ZVAlertView>& saveDestinationAlert() const {
+        return saveDestinationAlert_;
+    }
     void navigationBack() override;
     bool startNavFlag() const { return startNavFlag_; }
     bool hadStartNav() const { return hadStartNav_; }
@@ -582,6 +590,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     bool selectFuzzyWord_ = false;
     std::string queryDestName_;
     std::string destName_;
+    std::shared_ptr<ZVAlertView> saveDestinationAlert_;
     Place startPoi_, destPoi_;
     CoordPtr originCoord_, destCoord_;
     bool isRoutingOriginCurrentLocation_ = true;

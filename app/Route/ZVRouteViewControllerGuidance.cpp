@@ -7,10 +7,12 @@
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVAccountCenter.h"
+#include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr double kReportTimeoutSeconds = 20;
+constexpr double kSavedDestinationToastSeconds = 0.3;
+constexpr int kIgnoredAlertTag = 1001;
 constexpr const char* kNavURL = "Zuvo://nav";
 
 }  // namespace
@@ -182,12 +186,42 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
         if (!dataId.empty() &&
             !ZVFavouritesManager::sharedInstance().isFavouriteWithDataId(dataId)) {
             sendEventLog(1411);
-            auto alert = std::make_shared<ZVAlertView>("收藏终点", "你要收藏" + destName_ + "吗？",
-                                                       std::weak_ptr<ZVAlertViewDelegate>{},
-                                                       "取 消", std::string("收 藏"));
-            alert->show();
+            saveDestinationAlert_ =
+                std::make_shared<ZVAlertView>("收藏终点", "你要收藏" + destName_ + "吗？",
+                                              std::static_pointer_cast<ZVAlertViewDelegate>(self()),
+                                              "取 消", std::string("收 藏"));
+            saveDestinationAlert_->show();
         }
     }
+}
+
+void ZVRouteViewController::alertViewClickedButtonAtIndex(ZVAlertView& alert, int index) {
+    if (alert.tag() == kIgnoredAlertTag) return;
+    if (&alert == saveDestinationAlert_.get()) saveDestinationAlert_.reset();
+    auto& logger = WebLogger::ZuvoLogger();
+    logger.setPage(std::string("16"));
+    logger.addParam(index == 1 ? "0" : "1", "action");
+    if (index == 1) {
+        Place end = destPoi_;
+        if (auto it = routeParams_.find(kNavMapRouteParamEndPoi); it != routeParams_.end()) {
+            if (const auto* p = std::any_cast<Place>(&it->second); p && *p) end = *p;
+            if (const auto* p = std::any_cast<std::shared_ptr<ZVPoi>>(&it->second); p && *p)
+                end = *p;
+        }
+        auto f = favouriteOf(end);
+        if (f && ZVFavouritesManager::sharedInstance().addFavourite(*f)) {
+            ZVToastView::showToast("收藏成功", kSavedDestinationToastSeconds, {0, 0});
+            // The destination's open callout shows it saved at once.
+            if (destPointView_)
+                if (auto star = std::dynamic_pointer_cast<ZVCollectView>(
+                        destPointView_->leftCalloutAccessoryView()))
+                    star->changeToYellowAnimate(true, {});
+        }
+    }
+    logger.addParam("3", "source");
+    logger.addParam("0", "type");
+    sendEventLog(501);
+    logger.setPage(std::nullopt);
 }
 
 void ZVRouteViewController::entryExitView() {

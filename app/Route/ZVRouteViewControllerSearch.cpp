@@ -297,6 +297,11 @@ void ZVRouteViewController::gotOptionRoute(ZVRouteSearcher& searcher,
 void ZVRouteViewController::addOptionRoute(const DriveNavigationInfoPtr& route,
                                            const DriveNavigationTrafficSegments& traffic) {
     if (startNavFlag_ && routesSummaryArray_.size() == 1) return;
+    // An alternative goes between the same places as the first route, under the names the
+    // person chose, not those the route service gave its ends.
+    if (auto it = routeParams_.find(kNavMapRouteParamStartName); it != routeParams_.end())
+        if (const auto* name = std::any_cast<std::string>(&it->second)) route->start = *name;
+    if (!destName_.empty()) route->end = destName_;
     routesArray_[route->routeId] = route;
     trafficArray_[route->routeId] = traffic;
     if (!startNavFlag_) drawDriveLineOnMap(true, route, traffic, false);

@@ -26,6 +26,18 @@ bool isDigest(const std::string& s) {
            });
 }
 
+// 117 for a length other than 6 to 16 characters, 119 for a character that is not a digit, a
+// letter or a basic symbol (a space, a control character, anything beyond ASCII); 0 when the
+// password may be registered.
+int passwordRefusal(const std::string& passwd) {
+    size_t characters = 0;
+    for (unsigned char c : passwd) characters += (c & 0xC0) != 0x80;
+    if (characters < 6 || characters > 16) return 117;
+    for (unsigned char c : passwd)
+        if (c <= ' ' || c >= 0x7F) return 119;
+    return 0;
+}
+
 bool isLine(const std::string& kind) {
     return kind == "navs" || kind == "travelBooks";
 }
@@ -309,9 +321,11 @@ Json::Value FakeUserCentre::register_(const FakeApi::Seen& s) {
     const std::string mobile = s.param("mobile");
     if (mobile.size() != 11 || !std::regex_match(mobile, kPhone)) return ret(112, "mobile");
     if (byName(mobile)) return ret(111, "registered");
-    // Only a digest is taken: a password in clear text is refused.
-    if (!isDigest(s.param("passwd"))) return ret(120, "password");
-    pendingRegistrations_[mobile] = s.param("passwd");
+    // The password comes as typed; the centre judges it and keeps only its digest, which is
+    // what the login sends.
+    const std::string passwd = s.param("passwd");
+    if (const int refused = passwordRefusal(passwd)) return ret(refused, "password");
+    pendingRegistrations_[mobile] = ns::digest::md5Hex(passwd);
     return ret(0);
 }
 

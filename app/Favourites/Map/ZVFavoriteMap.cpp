@@ -35,7 +35,7 @@ bool showsPin(const ZVFavourite& f) {
 bool samePin(const ZVFavourite& shown, const ZVFavourite& f) {
     if (shown.dataId == f.dataId) return true;
     return shown.type == ZVFavourite::kHomeOrCompany && f.type == ZVFavourite::kHomeOrCompany &&
-           shown.placeType == f.placeType;
+           favourite::placeType(shown) == favourite::placeType(f);
 }
 
 std::shared_ptr<gfx::Image> image(const char* name) {

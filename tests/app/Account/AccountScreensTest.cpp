@@ -32,7 +32,7 @@ TEST(PhoneNumberRule, AcceptsOnlyTheUserCentresMobileNumbers) {
 
 class AccountScreens : public AccountTest {};
 
-TEST_F(AccountScreens, RegistrationSendsOnlyTheDigestAndTheCodeLogsTheNewAccountIn) {
+TEST_F(AccountScreens, RegistrationSendsThePasswordAsTypedAndTheCodeLogsTheNewAccountIn) {
     ns::test::LogCapture log;
     auto settings = std::make_shared<ZVMoreViewController>();
     ui::Navigator::shared().rootViewController()->pushViewController(settings, false);
@@ -48,6 +48,10 @@ TEST_F(AccountScreens, RegistrationSendsOnlyTheDigestAndTheCodeLogsTheNewAccount
         {"13955556666", "  ", "还没输入密码呦"},
         {"12955556666", "pass12", "请输入11位有效的手机号码哦"},
         {kPhone, "pass12", "这个号码已经注册过了，可以直接登录呦"},
+        // The user centre judges the password.
+        {"13955556666", "pas12", "密码只限于6-16位哦"},
+        {"13955556666", "pass 12", "密码中不能包含特殊字符呦"},
+        {"13955556666", "密码密码密码", "密码中不能包含特殊字符呦"},
     };
     for (const auto& c : refused) {
         ZVToastView::hideToast();
@@ -63,7 +67,7 @@ TEST_F(AccountScreens, RegistrationSendsOnlyTheDigestAndTheCodeLogsTheNewAccount
     ASSERT_TRUE(waitFor([&] { return dynamic_cast<ZVVerifyCodeInputViewController*>(top()); }));
     const auto sent = api_.seen("/usercenter/secure/reg_request").back();
     EXPECT_EQ(sent.param("mobile"), "13955556666");
-    EXPECT_EQ(sent.param("passwd"), ns::digest::md5Hex("pass12"));
+    EXPECT_EQ(sent.param("passwd"), "pass12");
     EXPECT_EQ(ui::Navigator::shared().trace().back().queryKeys,
               std::vector<std::string>{"telephone"})
         << "the password stays out of the screen's URL";
@@ -82,7 +86,10 @@ TEST_F(AccountScreens, RegistrationSendsOnlyTheDigestAndTheCodeLogsTheNewAccount
     ASSERT_TRUE(waitFor([&] { return enrolled == 1; }));
     EXPECT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
     EXPECT_EQ(ZVAccountCenter::sharedInstance().account()->name, "13955556666");
+    // The centre keeps the digest the login screen sends.
     EXPECT_EQ(centre_.passwordDigest("13955556666"), ns::digest::md5Hex("pass12"));
+    EXPECT_EQ(api_.seen("/usercenter/secure/reg_request").size(), 5u)
+        << "the refused passwords went to the centre as typed too";
     runFor(1);
     EXPECT_EQ(top(), settings.get()) << "back to the settings screen";
 }

@@ -448,6 +448,24 @@ TEST_F(FavouritesSyncEndToEnd, AnExpiredTokenLogsOutAndKeepsTheAccountsRows) {
     EXPECT_EQ(store_->updatingPoiFavourites().size(), 1u);
 }
 
+TEST_F(FavouritesSyncEndToEnd, LoggingOutHandsWhatWasNotUploadedToTheLoggedOutUser) {
+    loggedInWithRoute();
+    ASSERT_TRUE(store_->addFavourite(*place("p1", "天坛")));
+    const std::string cloudId = routeRow()->cloudId.value_or("");
+    ASSERT_FALSE(cloudId.empty());
+    // As the settings screen logs out: the token goes, then the notification.
+    ZVAccountCenter::sharedInstance().logout();
+    ns::NotificationCenter::defaultCenter().post(kNotifyUserLogout);
+    ASSERT_FALSE(ZVAccountCenter::sharedInstance().isLogin());
+    EXPECT_EQ(rowsOf(*store_), (std::vector<RowState>{{"天坛", "", ZVFavourite::kAdded}}))
+        << "the place saved and not uploaded stays with the person";
+    // The account keeps its uploaded route, and takes the place back at its next login.
+    logIn();
+    EXPECT_EQ(rowsOf(*store_),
+              (std::vector<RowState>{{"上班路线", cloudId, ZVFavourite::kSynchronised},
+                                     {"天坛", "", ZVFavourite::kAdded}}));
+}
+
 TEST_F(FavouritesSyncEndToEnd, ACursorMovesOnlyWithRowsThatWereWritten) {
     loggedInWithRoute();
     const std::string cursor = favourite_sync::storedCursor();

@@ -88,6 +88,7 @@ TEST_F(FavouritesDatabase, AnAccountTakesOverTheLoggedOutRowsAndKeepsThemAcrossA
     login("a.b@c");
     EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"h1", "p1"}));
     EXPECT_EQ(ZVFavouritesDataBase::currentOperateTableName(), "FAVOURITEabc");
+    EXPECT_EQ(ids(rows("FAVOURITE")), (Ids{"h1", "p1"})) << "the logged-out table is left";
 
     // Uploaded, then removed: kept as deleted until the deletion is uploaded.
     auto uploaded = manager->favouriteWithDataId("p1");
@@ -97,44 +98,57 @@ TEST_F(FavouritesDatabase, AnAccountTakesOverTheLoggedOutRowsAndKeepsThemAcrossA
     EXPECT_EQ(manager->favouriteWithDataId("p1")->flag, ZVFavourite::kDeleted);
     EXPECT_FALSE(manager->isFavourite(*poi));
     EXPECT_EQ(manager->deleteFavourites().size(), 1u);
+    // A place saved and uploaded stays with the account.
+    auto kept = place("p2", 30, 40, "天坛");
+    kept->cloudId = "c2";
+    kept->flag = ZVFavourite::kSynchronised;
+    ASSERT_TRUE(manager->addFavourite(*kept, false));
 
+    // What the account had not uploaded becomes the logged-out user's; the home taken over at
+    // the login goes with the kept addresses.
     logout();
-    const auto account = rows("FAVOURITEabc");
-    ASSERT_EQ(account.size(), 2u);
-    EXPECT_EQ(account[0].dataId, "h1");
-    EXPECT_EQ(account[0].flag, ZVFavourite::kAdded);
-    EXPECT_EQ(account[1].flag, ZVFavourite::kDeleted);
-    EXPECT_TRUE(rows("FAVOURITE").empty());
+    EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"p2"}));
+    const auto common = rows("FAVOURITE");
+    ASSERT_EQ(common.size(), 1u);
+    EXPECT_EQ(common[0].dataId, "p1");
+    EXPECT_EQ(common[0].flag, ZVFavourite::kDeleted);
     EXPECT_FALSE(manager->isHomeSet());
 
     manager.reset();
     manager = open();
-    EXPECT_TRUE(manager->favourites().empty());
+    EXPECT_EQ(manager->favourites().size(), 1u);
     login("a.b@c");
     EXPECT_EQ(manager->favourites().size(), 2u);
-    ASSERT_TRUE(manager->isHomeSet());
-    EXPECT_EQ(manager->home()->dataId(), "h1");
     EXPECT_EQ(manager->favouriteWithDataId("p1")->cloudId, std::optional<std::string>("c1"));
+    EXPECT_EQ(manager->favouriteWithDataId("p1")->flag, ZVFavourite::kDeleted);
     manager->resetFavourites();
-    EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"h1"}));
+    EXPECT_EQ(ids(rows("FAVOURITEabc")), (Ids{"p2"}));
     EXPECT_EQ(rows("FAVOURITEabc")[0].flag, ZVFavourite::kSynchronised);
 }
 
-TEST_F(FavouritesDatabase, PendingRowsStayWithTheirAccountWhenAnotherLogsIn) {
+TEST_F(FavouritesDatabase, PendingRowsGoToTheLoggedOutUserAtLogout) {
     auto manager = open();
     login("first@x.y");
     auto mine = place("a-only", 1, 1);
     ASSERT_TRUE(manager->addFavourite(*mine));
     logout();
-    EXPECT_TRUE(manager->favourites().empty());
+    EXPECT_TRUE(manager->isFavouriteWithDataId("a-only")) << "the person keeps what they saved";
+    EXPECT_TRUE(rows("FAVOURITEfirstxy").empty());
 
-    login("second@x.y");
-    EXPECT_TRUE(manager->favourites().empty());
-    EXPECT_FALSE(manager->isFavouriteWithDataId("a-only"));
-    logout();
-
+    // Logging out again with nothing pending empties the logged-out table.
     login("first@x.y");
     EXPECT_TRUE(manager->isFavouriteWithDataId("a-only"));
+    logout();
+    EXPECT_EQ(ids(rows("FAVOURITE")), (Ids{"a-only"}));
+    auto synced = manager->favouriteWithDataId("a-only");
+    ASSERT_TRUE(synced);
+    login("first@x.y");
+    synced->cloudId = "c9";
+    synced->flag = ZVFavourite::kSynchronised;
+    ASSERT_TRUE(manager->addFavourite(*synced, false));
+    logout();
+    EXPECT_TRUE(rows("FAVOURITE").empty());
+    EXPECT_EQ(ids(rows("FAVOURITEfirstxy")), (Ids{"a-only"}));
 }
 
 TEST_F(FavouritesDatabase, HomeReplacesHomeAndAFailedReplacementKeepsTheOldOne) {

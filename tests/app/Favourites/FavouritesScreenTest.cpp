@@ -3,10 +3,12 @@
 #include "app/Favourites/ZVFavouriteTableViewCell.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Search/ZVPoi.h"
+#include "naviengine/src/pb/route.pb.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
+#include "tools/routewriter/RouteFixtures.h"
 
 namespace favourites_test {
 namespace {
@@ -294,6 +296,29 @@ TEST_F(FavouritesScreen, RouteToHomeHandsTheHomeToTheRouteScreen) {
     EXPECT_EQ(end->address(), "家的地址");
     for (const auto& v : favourites->view()->subviews())
         EXPECT_FALSE(dynamic_cast<ZVActivityLoadingView*>(v.get()));
+}
+
+TEST_F(FavouritesScreen, ARouteThatCannotBePlannedSaysWhyInTheScreensOwnWords) {
+    setMyPlace(0, "家", kTo);
+    const std::pair<int, const char*> cases[] = {
+        {303, "sorry，起终点之间没有找到可通行的路线。"},
+        {323, "sorry, 该路线无法匹配到实际道路，无法进行导航"},
+        {200, "sorry，服务器连接失败，请稍后重试"},
+        {555, "网络不给力哦"},  // a code the screen's list does not name
+    };
+    ASSERT_TRUE(openFavourites());
+    for (const auto& [code, text] : cases) {
+        com::norvi::proto::PathResult reply;
+        reply.set_status(code);
+        city->service.setReply("route/", routefixtures::Bytes(reply));
+        ZVToastView::hideToast();
+        row(0)->navigation();
+        ASSERT_TRUE(settle([&] { return !toastText().empty(); })) << code;
+        EXPECT_EQ(toastText(), text) << code;
+        EXPECT_FALSE(
+            dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()))
+            << code;
+    }
 }
 
 TEST_F(FavouritesScreen, AFavouriteRouteAfterAHistoryRouteEndsAtTheFavourite) {

@@ -217,14 +217,6 @@ TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {
         void completeSaveFavourite(const std::shared_ptr<ZVFavourite>&) override { ++saved; }
     } screen;
     panel_->setDelegate(&screen);
-    std::vector<std::string> asked;
-    std::shared_ptr<ZVFavourite> offered;
-    ZVDriveInfoViewController::setRenamePopUp([&](const std::shared_ptr<ZVFavourite>& f,
-                                                  const std::string& title,
-                                                  const std::string& text) {
-        offered = f;
-        asked = {title, text};
-    });
     auto route = cityRoute("saved-route");
     route->requestURL = "https://route.example/plan?a=1";
     show(route);
@@ -235,17 +227,24 @@ TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {
     ASSERT_TRUE(star);
     EXPECT_FALSE(star->isSelected());
     panel_->favoriteClicked();  // not yet a favourite: only the naming pop-up opens
-    EXPECT_EQ(asked, (std::vector<std::string>{"路线名称", "自驾：我的位置到北京南站"}));
+    auto popUp = panel_->renameView();
+    ASSERT_TRUE(popUp);
+    EXPECT_EQ(popUp->superview(), window_.get());
+    EXPECT_EQ(popUp->caption(), "路线名称");
+    EXPECT_EQ(popUp->text(), "自驾：我的位置到北京南站");
     EXPECT_FALSE(star->isSelected());
-    ASSERT_TRUE(offered);
-    panel_->completeRenameFavourite(offered);
+    popUp->cancel();
+    EXPECT_FALSE(panel_->renameView());
+    EXPECT_FALSE(star->isSelected());
+    panel_->favoriteClicked();
+    ASSERT_TRUE(panel_->renameView());
+    panel_->renameView()->ok();
     EXPECT_TRUE(star->isSelected());
     EXPECT_TRUE(star->isFavoured());
     EXPECT_EQ(screen.saved, 1);
     panel_->favoriteClicked();  // a favourite: removed at once
     EXPECT_FALSE(star->isSelected());
     EXPECT_FALSE(panel_->favour());
-    ZVDriveInfoViewController::setRenamePopUp(nullptr);
 }
 
 TEST_F(DriveInfoPanel, ShadowsTellWhetherThereIsMoreToScroll) {

@@ -6,7 +6,10 @@
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/Screen/ZVFavoriteMapLooks.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
+#include "app/Kit/ZVAlertView.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
 using route_screen_test::RouteScreenTest;
@@ -128,6 +131,44 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
             saw = saw || l->text() == "为你节约时间：2min";
     EXPECT_TRUE(saw);
     EXPECT_FALSE(screen->startNavFlag());
+}
+
+// Guided on an alternative and arrived: the destination keeps the name it was chosen by, and the
+// offer to save it stores it.
+TEST_F(RouteScreenEndToEnd, ArrivalOnAnAlternativeOffersTheChosenPlaceAndSavesIt) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree()) << toastText();
+    screen->routeClickedWithIndex(1);
+    pump(0.1);
+    ASSERT_EQ(screen->selectRouteIndex(), 1);
+    for (const auto& [id, route] : screen->routesArray()) EXPECT_EQ(route->end, "湖东") << id;
+    screen->startNaviClicked(1);
+    auto nav = guidance();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->routeInfo->end, "湖东");
+
+    ui::Navigator::shared().rootViewController()->popViewController(false);
+    screen->exitNavigationWithRouteInfo(nav->routeInfo, nav->trafficInfo, 1500, 0, nav->startPoi,
+                                        true, nav->driveRouteOverlayView, nav->originPointView,
+                                        nav->destPointView);
+    nav.reset();
+    EXPECT_TRUE(logged(1411));
+    auto alert = screen->saveDestinationAlert();
+    ASSERT_TRUE(alert);
+    pump(0.5);
+    ASSERT_TRUE(alert->window()) << "the offer comes up";
+    EXPECT_EQ(alert->titleLabel().text(), "收藏终点");
+    EXPECT_EQ(alert->message(), "你要收藏湖东吗？");
+    ASSERT_TRUE(alert->otherButton());
+    EXPECT_EQ(alert->otherButton()->title(ui::control::kNormal), "收 藏");
+    EXPECT_TRUE(ZVFavouritesManager::sharedInstance().favourites().empty());
+    alert->otherButton()->sendActions(ui::control::kTouchUpInside);
+    EXPECT_EQ(toastText(), "收藏成功");
+    EXPECT_TRUE(logged(501));
+    const auto saved = ZVFavouritesManager::sharedInstance().favourites();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]->caption, "湖东");
+    EXPECT_EQ(saved[0]->flag, ZVFavourite::kAdded);
 }
 
 }  // namespace

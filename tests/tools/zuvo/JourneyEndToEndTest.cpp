@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <vector>
 
+#include "Common/Model/ZVFavourite.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Search/ZVPoi.h"
@@ -12,6 +15,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Sandbox.h"
+#include "platform/sqlite/Database.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Journey.h"
@@ -51,6 +56,25 @@ TEST_F(Journey, ATypedStationIsDrivenOnTheSecondRouteToArrivalAndCountedInSettin
     EXPECT_TRUE(app->cityRoutes().plannedRoute(plan + "-2")) << plan;
     EXPECT_FALSE(app->cityRoutes().plannedRoute(plan + "-3")) << plan;
     expectPromptsToArrival("06-drive-prompts");
+    // The second route goes to the place that was typed, under its name, from the plan to the
+    // arrival.
+    EXPECT_EQ(trip->screen()->routeInfo->end, "滨江站");
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(route->destPointView());
+    EXPECT_EQ(route->destPointView()->title(), "滨江站");
+
+    // The arrival's offer was answered "收 藏": the station waits in the logged-out table.
+    {
+        sqlite::Database file(ns::paths::documents() + "/favourites.sqlite3");
+        ASSERT_TRUE(file.open());
+        auto rows = file.executeQuery("SELECT CAPTION, TYPE, FLAG FROM FAVOURITE");
+        std::vector<std::tuple<std::string, int64_t, int64_t>> saved;
+        while (rows.next())
+            saved.emplace_back(rows.text("CAPTION"), rows.int64("TYPE"), rows.int64("FLAG"));
+        EXPECT_EQ(saved, (std::vector<std::tuple<std::string, int64_t, int64_t>>{
+                             {"滨江站", ZVFavourite::kPlace, ZVFavourite::kAdded}}));
+    }
 
     // Logged out, the trip waits in the driving record until it can be posted, and the
     // settings screen's bubble counts it.
