@@ -83,6 +83,9 @@ constexpr double kGestureSeconds = 0.3;
 constexpr int kQuietFrames = 30;
 constexpr double kQuietRealSeconds = 1.0;
 constexpr int kBlinkFrames = 3;
+// Headless, nothing looks at the map between pictures: while the car drives, the map draws a
+// frame a second, one per fix (60 of the frame driver's 1/60 s intervals).
+constexpr int kFramesPerFix = 60;
 // How long a script's wait holds on for requests still out, and the clock it gives to what
 // they brought.
 constexpr int kLongestReplySeconds = 10;
@@ -110,6 +113,14 @@ struct MapActivity {
         return view == o.view && passes == o.passes && served == o.served;
     }
 };
+
+// The map's frame driver; null before the map is up.
+EAGLView* mapFrames() {
+    auto app = ZuvoAppDelegate::shared();
+    if (!app || !app->mapView()) return nullptr;
+    NQEMapView* host = app->mapView()->rizozuVovView();
+    return host ? host->innerView() : nullptr;
+}
 
 MapActivity mapActivity(const FakeTileService& tiles) {
     MapActivity a;
@@ -421,17 +432,30 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
 bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
                          const std::vector<ScriptStep>& during, std::string* error) {
     int shots = 0;
+    // A frame per fix while the car drives; every frame in the moment before a picture, and
+    // again once the trip is over.
+    struct Pacing {
+        ZuvoApp& app;
+        explicit Pacing(ZuvoApp& a) : app(a) { app.paceFrames(true); }
+        ~Pacing() { app.paceFrames(false); }
+        void beforePicture() { app.paceFrames(false); }
+        void afterPicture() { app.paceFrames(true); }
+    };
     // The map follows the car and never settles while driving: a moment to draw, not a settle,
     // which would run the clock on.
+    std::optional<Pacing> pacing;
     const auto shoot = [&](const std::string& what) {
+        if (pacing) pacing->beforePicture();
         advance(0.5);
         char file[64];
         std::snprintf(file, sizeof file, "-%d-", ++shots);
         snapshot(outDir + "/" + name + file + what + ".png");
+        if (pacing) pacing->afterPicture();
     };
     advance(3);
     settle(10);
     shoot("start");
+    pacing.emplace(*this);
     // Once into the trip, the guidance screen in portrait with its progress bar, traffic bar
     // and button columns; held sideways at the first junction picture the route service sends.
     constexpr int kScreenShotMetres = 600;
@@ -448,18 +472,22 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         }
     };
     const auto shootPortrait = [&] {
+        pacing->beforePicture();
         closeUpgradeOffer();
         trip_->screen()->showControlView();
         advance(0.5);
         snapshot(outDir + "/" + name + "-portrait.png");
+        pacing->afterPicture();
     };
     const auto shootLandscape = [&] {
+        pacing->beforePicture();
         closeUpgradeOffer();
         ui::test::rotate(ui::orientation::kLandscapeRight);
         advance(1);
         snapshot(outDir + "/" + name + "-landscape.png");
         ui::test::rotate(ui::orientation::kPortrait);
         advance(0.5);
+        pacing->afterPicture();
     };
     constexpr double kLongestTripSeconds = 3600, kShotEverySeconds = 90;
     double since = 0;
@@ -733,6 +761,14 @@ void ZuvoApp::advance(double seconds) {
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
     }
+}
+
+void ZuvoApp::paceFrames(bool perFix) {
+    if (!manualClock_ || perFix == framesPerFix_) return;
+    EAGLView* frames = mapFrames();
+    if (!frames) return;
+    framesPerFix_ = perFix;
+    frames->setAnimationFrameInterval(perFix ? kFramesPerFix : 1);
 }
 
 void ZuvoApp::giveRealTime(double scriptSeconds) {

@@ -177,6 +177,10 @@ class ZuvoApp {
     std::string userCentreState_;
     ZuvoPosition position_;
     void startPosition();
+    // Headless: whether the map draws only a frame per fix (while the car drives) or every
+    // frame the clock passes.
+    void paceFrames(bool perFix);
+    bool framesPerFix_ = false;
     // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
     // traffic shares `during` are made once the drive is under way.
     bool followTrip(const std::string& name, const std::string& outDir,
