@@ -210,3 +210,29 @@ TEST_F(Session, InTheBackgroundEachPromptIsAlsoANotificationAndTrafficKeepsRefre
     EXPECT_EQ(screen->mapNavType(), 0);
     ui::test::becomeActive();
 }
+
+// In the application's screen stack the screen sits below the status bar's strip and reaches
+// the screen's bottom edge, upright, turned sideways and turned back.
+TEST_F(Session, TheScreenStaysBelowTheStatusBarWhicheverWayItTurns) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    ui::View* stack = screen->view()->superview();
+    ASSERT_NE(stack, nullptr);
+    const auto expectPlaced = [&](double width, double height) {
+        EXPECT_EQ(stack->bounds(), (ui::Rect{0, 0, width, height}));
+        EXPECT_EQ(screen->view()->frame(), (ui::Rect{0, 20, width, height - 20}));
+        EXPECT_EQ(screen->view()->frame().maxY(), stack->bounds().height) << "a strip below";
+    };
+    expectPlaced(320, 480);
+    for (int sideways : {ui::orientation::kLandscapeLeft, ui::orientation::kLandscapeRight}) {
+        SCOPED_TRACE(sideways);
+        ASSERT_TRUE(ui::test::rotate(sideways));
+        runFor(0.5);
+        expectPlaced(480, 320);
+        ASSERT_TRUE(ui::test::rotate(ui::orientation::kPortrait));
+        runFor(0.5);
+        expectPlaced(320, 480);
+    }
+    screen->stopNavigation();
+}
