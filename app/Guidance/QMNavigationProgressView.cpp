@@ -1,5 +1,6 @@
 #include "app/Guidance/QMNavigationProgressView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -39,8 +40,11 @@ std::pair<std::string, std::string> distanceParts(int metres) {
     return {std::to_string(metres), "m"};
 }
 
-// The arrival clock text and its day prefix ("" today).
+// The arrival clock text and its day prefix ("" for none). The prefix counts whole days and
+// hours to go with the hour it is now: an arrival under 12 h ahead is named by its clock time
+// alone, even past midnight.
 std::pair<std::string, std::string> arrival(int seconds, double now) {
+    seconds = std::max(0, seconds);
     const time_t t0 = static_cast<time_t>(std::floor(now));
     const time_t t1 = t0 + seconds;
     tm a{}, b{};
@@ -48,20 +52,18 @@ std::pair<std::string, std::string> arrival(int seconds, double now) {
     localtime_r(&t1, &b);
     char hm[8];
     std::strftime(hm, sizeof hm, "%H:%M", &b);
-    // Whole calendar days between the two dates, counted at noon so that a changing UTC offset
-    // cannot move either across midnight.
-    tm da = a, db = b;
-    da.tm_hour = db.tm_hour = 12;
-    da.tm_min = db.tm_min = da.tm_sec = db.tm_sec = 0;
-    da.tm_isdst = db.tm_isdst = -1;
-    const long days = std::lround(std::difftime(std::mktime(&db), std::mktime(&da)) / 86400.0);
+    const int d = seconds / 86400, h = seconds % 86400 / 3600, c = a.tm_hour;
+    const bool pastMidnight = c + h > 23;
     std::string prefix;
-    if (days == 1)
-        prefix = "明天";
-    else if (days == 2)
-        prefix = "后天";
-    else if (days >= 3)
-        prefix = "第" + std::to_string(days + 1) + "天";
+    if (d == 0) {
+        if (h >= 12 && pastMidnight) prefix = "明天";
+    } else if (d == 1) {
+        prefix = pastMidnight ? "后天" : "明天";
+    } else if (d == 2) {
+        prefix = pastMidnight ? "第4天" : "后天";
+    } else {
+        prefix = "第" + std::to_string(pastMidnight ? d + 2 : d + 1) + "天";
+    }
     return {hm, prefix};
 }
 

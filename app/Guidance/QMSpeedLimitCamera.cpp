@@ -1,5 +1,9 @@
 #include "app/Guidance/QMSpeedLimitCamera.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Log.h"
@@ -28,12 +32,17 @@ void QMSpeedLimitCameraAnnotationView::layoutSubviews() {
         ns::Log::error("speed limit camera without a limit");
         return;
     }
-    label_->setText(std::to_string(limit));
-    if (limit >= 100) {
-        label_->setFont(gfx::Font::system(10));
-        label_->setFrame({20, 11, 18, 10});
-    } else {
-        label_->setFont(gfx::Font::system(12));
-        label_->setFrame({23, 10, 14, 12});
-    }
+    const std::string text = std::to_string(limit);
+    label_->setText(text);
+    // Three digits take the smaller face. The spots these frames mark were sized for narrower
+    // digits than the bundled font's: the label grows about the same centre until the whole
+    // number and its line fit, or "60" would read "…".
+    const bool threeDigits = limit >= 100;
+    const gfx::Font font = gfx::Font::system(threeDigits ? 10 : 12);
+    const ui::Rect spot = threeDigits ? ui::Rect{20, 11, 18, 10} : ui::Rect{23, 10, 14, 12};
+    const double width = std::max(spot.width, std::ceil(font.measure(text).width) + 1);
+    const double height = std::max(spot.height, std::ceil(font.lineHeight()));
+    label_->setFont(font);
+    label_->setFrame(
+        {spot.x + (spot.width - width) / 2, spot.y + (spot.height - height) / 2, width, height});
 }

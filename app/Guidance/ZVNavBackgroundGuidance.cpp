@@ -54,16 +54,15 @@ void ZVNavBackgroundGuidance::stopObserving() {
 
 void ZVNavBackgroundGuidance::applicationDidEnterBackground() {
     ZUVO_ASSERT_MAIN_THREAD();
-    // Already guiding in the background: switching the engine again would only repeat its
-    // "guidance goes on" prompt and the usage event.
-    if (mapNavType_ != kForeground) return;
     auto delegate = delegate_.lock();
     auto& logger = WebLogger::ZuvoLogger();
+    // Told before the application has quite reached the background, the engine is switched
+    // every time; once it is there, only the first time.
     if (ui::Application::shared().state() != ui::ApplicationState::kBackground) {
         mapNavType_ = kEnteredBeforeBackground;
         logger.sendEvenLogWithParam(kEventEnteredBeforeBackground);
         if (delegate) delegate->navBackgroundGuidanceEngineToBackground();
-    } else {
+    } else if (mapNavType_ == kForeground) {
         mapNavType_ = kEnteredInBackground;
         if (delegate) delegate->navBackgroundGuidanceEngineToBackground();
         logger.sendEvenLogWithParam(kEventEnteredInBackground);

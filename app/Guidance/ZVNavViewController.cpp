@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include <limits>
+
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
 #include "Common/Log/WebLogger.h"
@@ -14,6 +16,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMAnnotationView.h"
+#include "mapsdk/engine/NQEGpsView.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
@@ -130,6 +133,11 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
     mapView_->setUserLocationCenterPoint({0.5, 0.8});
     mapView_->setUseLocationCourseAsDirection(true);
     mapView_->setScaleViewLeftBottomOffset({10, 10});
+    // No accuracy circle while guiding: the smallest circle drawn becomes larger than any.
+    if (NQEGpsView* gps = mapView_->gpsView()) {
+        circleRediosPixelMin_ = gps->circleRediosPixelMin();
+        gps->setCircleRediosPixelMin(std::numeric_limits<float>::max());
+    }
     return mapView_;
 }
 
@@ -465,6 +473,7 @@ void ZVNavViewController::giveMapBack() {
     mapView_->setCalloutEdgePadding(look.calloutPadding);
     mapView_->setGpsNormalImage(look.gpsNormal);
     mapView_->setGpsHighlightImage(look.gpsHighlight);
+    if (NQEGpsView* gps = mapView_->gpsView()) gps->setCircleRediosPixelMin(circleRediosPixelMin_);
 }
 
 void ZVNavViewController::popScreen() {

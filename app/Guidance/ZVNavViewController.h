@@ -321,6 +321,8 @@ class ZVNavViewController : public ZVBaseViewController,
 
     // ---- orientation ----
     void changeToLandscape();
+    // The top of the screen's view in its screen stack (0 outside one).
+    double contentTop() const;
     void changeToPortrait();
     void configControlButtonsViewWithLandscape();
     void configControlButtonsViewWithPortrait();

@@ -152,8 +152,9 @@ void ZVNavViewController::showRoadGuide(const std::string& path, int picSource, 
         view()->addSubview(panel);
         panel->show();
         auto screenView = view();
-        ui::View::animate(kGuideInSeconds, [screenView, panel, s, P, Q] {
-            screenView->setFrame({Q, 0, s.height, s.width - 20});
+        const double top = contentTop();
+        ui::View::animate(kGuideInSeconds, [screenView, panel, s, P, Q, top] {
+            screenView->setFrame({Q, top, s.height, s.width - 20});
             panel->setFrame({-Q, 0, P, s.width - 20});
         });
         if (trafficNotifyView_) {
@@ -210,7 +211,7 @@ void ZVNavViewController::hideRoadGuide() {
             kGuideOutSeconds,
             [panel, f, screenView, v] {
                 panel->setFrame({f.x - f.width, f.y, f.width, f.height});
-                screenView->setFrame({0, 0, v.width, v.height});
+                screenView->setFrame({0, v.y, v.width, v.height});
             },
             [release, weak, s](bool finished) {
                 release(finished);

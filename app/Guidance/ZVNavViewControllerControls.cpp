@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -563,11 +564,23 @@ void ZVNavViewController::placeToast(bool toLandscape) {
         toast->setFrame({(s.width - f.width) / 2, s.height - 70 - f.height, f.width, f.height});
 }
 
+double ZVNavViewController::contentTop() const {
+    // A screen stack that covers the whole screen, status bar's strip included, puts its
+    // screens below that strip (this screen hides the stack's bar); a turn keeps the screen
+    // there, or the top bar would slide under the status bar and leave a strip at the bottom.
+    auto* nav = navigationController();
+    if (!nav || !nav->isViewLoaded()) return 0;
+    const ui::Rect stack = nav->view()->bounds();
+    const ui::Rect screen = ui::Screen::main().bounds();
+    const bool coversStrip = stack.width * stack.height >= screen.width * screen.height;
+    return coversStrip ? ui::Screen::main().applicationFrame().y : 0;
+}
+
 void ZVNavViewController::changeToLandscape() {
     const ui::Size s = ZVNavScreenSides();
     const double Q = ZVRoadGuideView::landscapeShift(s.height);
     const double x0 = roadGuideView_ && roadGuideView_->picSource() != 3 ? Q : 0;
-    view()->setFrame({x0, 0, s.height, s.width - 20});
+    view()->setFrame({x0, contentTop(), s.height, s.width - 20});
     if (auto map = mapView()) {
         map->setFrame({0, 0, s.height, s.width - 20});
         map->setUserLocationCenterPoint({0.5, 0.8});
@@ -602,7 +615,7 @@ void ZVNavViewController::changeToLandscape() {
 
 void ZVNavViewController::changeToPortrait() {
     const ui::Size s = ZVNavScreenSides();
-    view()->setFrame({0, 0, s.width, s.height - 20});
+    view()->setFrame({0, contentTop(), s.width, s.height - 20});
     if (auto map = mapView()) {
         map->setFrame({0, 0, s.width, s.height - 20});
         map->setUserLocationCenterPoint({0.5, 0.8});

@@ -181,11 +181,11 @@ int ZVNavViewController::currentSegmentIndex(double metres) const {
 void ZVNavViewController::driveTrafficGuidanceCallback(int level, int distance) {
     if (level <= 2) return;
     sendLog(1407);
-    disToNextJamSeg_ = distance;
-    // The jam of this report, looked up in the traffic as it is now: an index kept from an
-    // earlier report may point past a list a refresh has shortened since.
-    nextJamTrafficSegmentIndex_ = nextJamSegment(distance);
+    // The notice follows the jam the previous report found (0, the first segment, before any):
+    // a report whose jam no traffic segment holds keeps the next one from showing.
     showTrafficNotification(distance - distanceToStrat_, level);
+    disToNextJamSeg_ = distance;
+    nextJamTrafficSegmentIndex_ = nextJamSegment(distance);
 }
 
 void ZVNavViewController::showTrafficNotification(int metres, int) {

@@ -51,8 +51,9 @@ class Archivable;
 class Timer;
 }  // namespace ns
 namespace ui {
+class ActivityIndicatorView;
 class Button;
-}
+}  // namespace ui
 
 class ZVSearchViewController : public ZVBaseViewController,
                                public ZVFavouriteMapShowing,
@@ -190,6 +191,9 @@ class ZVSearchViewController : public ZVBaseViewController,
     // ---- callouts and the route from a place (...Callouts.cpp) ----
     void didSelectAnnotationView(QMAnnotationView& view) override;
     void didDismissAnnotationCallout(QMAnnotationView& view) override;
+    void didDisplayAnnotationCallout(QMAnnotationView& view) override;
+    // A callout has come up: its star and navigate button get their larger touch areas.
+    static void displayedAnnotationCallout(NVMAnnotationView& view);
     void didSelectAnnotationCallout(QMAnnotationView& view) override;
     void annotationViewLeftAccessoryControllTapped(QMAnnotationView& view, ui::View& star) override;
     void annotationViewRightAccessoryControllTapped(QMAnnotationView& view, ui::View&) override;
@@ -271,6 +275,10 @@ class ZVSearchViewController : public ZVBaseViewController,
     }
     const std::shared_ptr<ZVSlideControl>& locateControl() const { return locateControl_; }
     const std::shared_ptr<ZVSlideControl>& scaleControl() const { return scaleControl_; }
+    // The grey spinner on the locate button while it waits for a position; none otherwise.
+    const std::shared_ptr<ui::ActivityIndicatorView>& locateSpinner() const {
+        return locateSpinner_;
+    }
 
     // ---- state, for owners and checks ----
     const std::optional<std::string>& currentSearchCategory() const {
@@ -354,6 +362,7 @@ class ZVSearchViewController : public ZVBaseViewController,
     std::shared_ptr<ZVSlideControl> comprehensiveControl_, trafficCategoryControl_, locateControl_,
         scaleControl_;
     std::shared_ptr<ns::Timer> hideControlViewTimer_;
+    std::shared_ptr<ui::ActivityIndicatorView> locateSpinner_;
     std::shared_ptr<ZVActivityLoadingView> loadingView_;
     std::shared_ptr<ZVFavouriteRenameView> renameView_;
     std::vector<uint64_t> observers_;

@@ -26,6 +26,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutAnnotationView.h"
+#include "mapsdk/QMCalloutView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
@@ -109,6 +110,9 @@ class PlatformViewRelay : public NVMAnnotationViewDelegate {
     void annotationViewRightAccessoryControllTapped(NVMAnnotationView& v, ui::View&) override {
         if (auto s = screen_.lock()) s->requestRouteToPlatformView(v);
     }
+    void didDisplayAnnotationCallout(NVMAnnotationView& v) override {
+        ZVSearchViewController::displayedAnnotationCallout(v);
+    }
 
   private:
     std::weak_ptr<ZVSearchViewController> screen_;
@@ -145,6 +149,22 @@ void ZVSearchViewController::didSelectAnnotationView(QMAnnotationView& view) {
     if (isPin) WebLogger::ZuvoLogger().sendLogWithEvent(257);
     if (mapSearchType_ == 0 && !isPin && !std::dynamic_pointer_cast<QMMarkedPlace>(place))
         popedAnnotationView_ = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
+}
+
+// The star and the navigate button are small targets for a thumb on a moving map: each takes
+// touches well beyond its own edges.
+void ZVSearchViewController::displayedAnnotationCallout(NVMAnnotationView& view) {
+    QMCalloutView* callout = view.calloutView();
+    if (!callout) return;
+    callout->leftAccessoryViewTappableFrame = {-15, -7.5, 63.5, 74};
+    callout->rightAccessoryViewTappableFrame = {callout->bounds().width - 15, -7.5, 63.5, 74};
+}
+
+void ZVSearchViewController::didDisplayAnnotationCallout(QMAnnotationView&) {
+    // An engine-drawn view shows its callout on the platform view standing in for it.
+    if (!mapView_) return;
+    if (auto shown = mapView_->viewForAnnotation(mapView_->calloutShownAnnotation()))
+        displayedAnnotationCallout(*shown);
 }
 
 void ZVSearchViewController::didDismissAnnotationCallout(QMAnnotationView& view) {

@@ -12,6 +12,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Timer.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 
 namespace {
@@ -298,7 +299,9 @@ void ZVSearchViewController::configLocateButton() {
     if (!comprehensiveControl_ || comprehensiveControl_->controls().empty()) return;
     ui::Button& locate = *comprehensiveControl_->controls().front();
     std::string normal = "locatenormal", highlight = "locatehighlight";
-    if (mapView_ && mapView_->userLocation() && mapView_->userLocation()->location()) {
+    const bool located =
+        mapView_ && mapView_->userLocation() && mapView_->userLocation()->location();
+    if (located) {
         if (mapView_->userTrackingMode() == 1)
             normal = "2Dlocatenormal", highlight = "2Dlocatehighlight";
         if (mapView_->userTrackingMode() == 2)
@@ -306,6 +309,24 @@ void ZVSearchViewController::configLocateButton() {
     }
     locate.setImage(UIImageCommonExtension::imageWithName(normal), ui::control::kNormal);
     locate.setImage(UIImageCommonExtension::imageWithName(highlight), ui::control::kHighlighted);
+    // Waiting for a position it may use: a small grey spinner turns on the button (it takes no
+    // touch: the button under it still answers).
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const bool waiting = !located && env.canLocateUserPosition && env.canLocateUserPosition();
+    if (waiting) {
+        if (!locateSpinner_) {
+            locateSpinner_ = std::make_shared<ui::ActivityIndicatorView>(
+                ui::ActivityIndicatorView::Style::kGray);
+            locateSpinner_->setUserInteractionEnabled(false);
+        }
+        if (locateSpinner_->superview() != &locate) locate.addSubview(locateSpinner_);
+        locateSpinner_->setCenter({locate.bounds().width / 2, locate.bounds().height / 2});
+        locateSpinner_->startAnimating();
+    } else if (locateSpinner_) {
+        locateSpinner_->stopAnimating();
+        locateSpinner_->removeFromSuperview();
+        locateSpinner_.reset();
+    }
 }
 
 void ZVSearchViewController::onTrafficButtonTouched(bool selected) {

@@ -37,8 +37,11 @@ bool isNothingFound(const std::optional<ns::Error>& e) {
 
 // ---- map changes ----
 
+// The map following the position moves at every fix: only a change the user makes (a drag or
+// a pinch stops the following) holds the columns' hide timer up; the buttons restart it
+// themselves.
 void ZVSearchViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal& map) {
-    stopTimer();
+    if (map.userTrackingMode() == 0) stopTimer();
     const auto& user = map.userLocation();
     const NVMMapPoint c = map.centerCoordinate();
     if (!user || !user->location() || c.x != user->locationMapPoint().x ||
@@ -49,7 +52,7 @@ void ZVSearchViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInte
 }
 
 void ZVSearchViewController::mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal& map) {
-    startTimer();
+    if (map.userTrackingMode() == 0) startTimer();
     const int level = map.level();
     if (level != preOperateLevel_ && scaleControl_ && scaleControl_->controls().size() > 1) {
         scaleControl_->controls()[0]->setEnabled(level != kMaxLevel);

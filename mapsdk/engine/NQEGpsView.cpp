@@ -1,5 +1,6 @@
 #include "mapsdk/engine/NQEGpsView.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "mapengine/map/view/MapView.h"
@@ -76,7 +77,10 @@ double NQEGpsView::circleRediosGeo() const {
 }
 
 void NQEGpsView::setCircleRediosPixelMin(double points) {
-    gps(this).setCircleRediosPixelMin(int(screenScale() * points));
+    // Screens ask for "no circle" with the largest float: beyond the engine's int it is the
+    // largest int (NaN too), never a conversion out of range.
+    const double pixels = screenScale() * points;
+    gps(this).setCircleRediosPixelMin(pixels < double(INT_MAX) ? int(pixels) : INT_MAX);
 }
 
 double NQEGpsView::circleRediosPixelMin() const {

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "naviengine/src/guidance/CoordSysConvertor.h"
 #include "platform/ns/Clock.h"
@@ -29,8 +31,28 @@ constexpr int kCameraTemplate = 101;
 constexpr double kStraightDegrees = 30, kBearDegrees = 60, kUTurnDegrees = 150;
 constexpr double kTollYuanPerKm = 0.5, kTollMinimumYuan = 5;
 
-// Turn kinds as the client's guidance reads them, with their spoken constant.
+// The city's own turn kinds (they also name the junction pictures), with their spoken constant.
 enum Turn { kStraight = 1, kLeft = 2, kRight = 3, kBearLeft = 4, kBearRight = 5, kUTurn = 6 };
+// A turn as the reply's "turn_to" says it: positive to the left, negative to the right, 1 slight,
+// 2 a turn, 4 a U-turn (drivers keep right, so they turn back to the left).
+int wireTurn(int turn) {
+    switch (turn) {
+        case kLeft:
+            return 2;
+        case kRight:
+            return -2;
+        case kBearLeft:
+            return 1;
+        case kBearRight:
+            return -1;
+        case kUTurn:
+            return 4;
+        default:
+            return 0;
+    }
+}
+// Kinds of navi point in the reply.
+constexpr int kPointJunction = 0, kPointFork = 1, kPointDestination = 7;
 const char* turnText(int turn) {
     switch (turn) {
         case kLeft:
@@ -71,6 +93,35 @@ int turnOf(double angle) {
     if (a > kUTurnDegrees) return kUTurn;
     if (a < kBearDegrees) return angle > 0 ? kBearLeft : kBearRight;
     return angle > 0 ? kLeft : kRight;
+}
+
+// The heading of an edge leaving its first node, and of one arriving at its last.
+double leaving(const NetEdge& e) {
+    return NetHeading(e.shape[0], e.shape[1]);
+}
+double arriving(const NetEdge& e) {
+    return NetHeading(e.shape[e.shape.size() - 2], e.shape.back());
+}
+
+// The branches and the one taken (counted from the left, 1 the leftmost) where edge `in` meets
+// edge `out` at a split of the road; none at a crossing, or where a way goes straight on.
+std::optional<std::pair<int, int>> forkAt(const CityNet& net, int in, int out) {
+    const NetEdge& a = net.edges()[size_t(in)];
+    const double heading = arriving(a);
+    std::vector<double> angles;  // of every way on, positive to the left
+    double taken = 0;
+    for (int e : net.outgoing(a.to)) {
+        if (e == a.reverse) continue;
+        const double angle = NetTurnAngle(heading, leaving(net.edges()[size_t(e)]));
+        if (std::abs(angle) < kStraightDegrees || std::abs(angle) >= kBearDegrees)
+            return std::nullopt;
+        angles.push_back(angle);
+        if (e == out) taken = angle;
+    }
+    if (angles.size() < 2) return std::nullopt;
+    const int leftOfTaken =
+        int(std::count_if(angles.begin(), angles.end(), [&](double x) { return x > taken; }));
+    return std::pair{int(angles.size()), leftOfTaken + 1};
 }
 
 rf::Coord coord(NetPoint p) {
@@ -628,7 +679,7 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         // Setting off, a navi point at every real turn, and the destination.
         pb::NaviPoint* first = path->add_navi_points();
         first->set_idx(0);
-        first->set_type(0);
+        first->set_type(kPointJunction);
         first->set_turn_to(0);
         {
             const double dx = shape[1].first - shape[0].first,
@@ -648,8 +699,16 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
             pb::NaviPoint* np = path->add_navi_points();
             np->set_idx(pieceEnd[i]);
             np->set_road_level(roadLevel(wayOf(i).kind));
-            np->set_type(1);
-            np->set_turn_to(turn);
+            np->set_turn_to(wireTurn(turn));
+            // Where the road only splits (every way on bears off, none goes straight) the point
+            // is a fork: its branches and the one taken, counted from the left.
+            if (const auto fork =
+                    forkAt(net_, route.pieces[kept[i]].edge, route.pieces[kept[i + 1]].edge)) {
+                np->set_type(kPointFork);
+                np->set_fork_road(std::to_string(fork->first) + "," + std::to_string(fork->second));
+            } else {
+                np->set_type(kPointJunction);
+            }
             np->set_name(crossName(i));
             np->set_goto_road(nameOf(i + 1));
             np->set_goto_road_type(roadLevel(wayOf(i + 1).kind));
@@ -667,7 +726,7 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         }
         pb::NaviPoint* dest = path->add_navi_points();
         dest->set_idx(n - 1);
-        dest->set_type(7);
+        dest->set_type(kPointDestination);
         dest->set_name(e->caption());
         addPrompt(dest, 150, 0, 4, pb::VAR_TYPE_TEMPLATE, "", 0);
         for (int i = 0; i < path->navi_points_size(); ++i) {

@@ -913,24 +913,28 @@ bool render(const Picture& p, double scale, const std::string& file) {
 bool writeSlidePictures(const std::string& dir);
 bool writeGuidePictures(const std::string& dir);
 
-// The guidance screen's pictures: the turn icons (a white road bent into the turn, with its
-// arrowhead), the exit button's two faces and the heading marker.
+// The guidance screen's pictures: the turn icons (a road bent into the turn, with its
+// arrowhead, in the panel's dark blue: the progress panel behind them is nearly white), the exit
+// button's two faces and the heading marker.
+constexpr uint32_t kTurnIconBlue = 0x00457A;
 Picture turnIcon(const char* name, std::vector<double> path, std::vector<Shape> extra = {}) {
-    const Color white = hex(0xFFFFFF);
+    const Color ink = hex(kTurnIconBlue);
     const size_t n = path.size();
     const double x1 = path[n - 4], y1 = path[n - 3], x2 = path[n - 2], y2 = path[n - 1];
     const double len = std::hypot(x2 - x1, y2 - y1);
     const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
     std::vector<Shape> shapes = std::move(extra);
-    shapes.push_back(line(path, white, 7));
+    shapes.push_back(line(path, ink, 7));
     shapes.push_back(polygon(
-        {x2 + ux * 9, y2 + uy * 9, x2 - uy * 9, y2 + ux * 9, x2 + uy * 9, y2 - ux * 9}, white));
+        {x2 + ux * 9, y2 + uy * 9, x2 - uy * 9, y2 + ux * 9, x2 + uy * 9, y2 - ux * 9}, ink));
     return {name, 52, 52, std::move(shapes)};
 }
 
 std::vector<Picture> guidancePictures() {
-    const Color grey = hex(0xFFFFFF, 0.45);
+    // The branches not taken, paler than the way on.
+    const Color grey = hex(kTurnIconBlue, 0.35);
     const Color white = hex(0xFFFFFF);
+    const Color blue = hex(kTurnIconBlue);
     return {
         turnIcon("navi_left", {26, 48, 26, 22, 12, 22}),
         turnIcon("navi_right", {26, 48, 26, 22, 40, 22}),
@@ -959,7 +963,7 @@ std::vector<Picture> guidancePictures() {
         {"navi_reach",
          52,
          52,
-         {line({16, 46, 16, 8}, white, 4), polygon({16, 8, 40, 15, 16, 24}, hex(0xE53935))}},
+         {line({16, 46, 16, 8}, blue, 4), polygon({16, 8, 40, 15, 16, 24}, hex(0xE53935))}},
         {"stopnav", 93, 35, {roundRect(1, 1, 91, 33, 8, hex(0xD9473B), hex(0x9E2A21), 1)}},
         {"stopnav_highlight",
          93,

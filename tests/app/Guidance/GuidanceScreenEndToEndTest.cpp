@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "app/Guidance/QMNavigationProgressView.h"
+#include "app/Guidance/ZVNaviInfo.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMUserLocation.h"
@@ -234,3 +237,154 @@ TEST_F(GuidanceScreenEndToEnd, OddFixesReachTheEngineWithoutHarm) {
     EXPECT_EQ(engine->getNaviStatus(), norvi::map::naviengine::kSessionRunning);
     screen->stopNavigation();
 }
+
+namespace {
+
+// Which way a manoeuvre goes, as the panel's icon, the junction picture and the voice each
+// say it: "left", "right", "back" (a U-turn) or "" when the thing says no way.
+std::string iconWay(const std::string& icon) {
+    if (icon.find("U-turn") != std::string::npos) return "back";
+    if (icon.find("left") != std::string::npos) return "left";
+    if (icon.find("right") != std::string::npos) return "right";
+    return "";
+}
+std::string pictureWay(const std::string& garmin) {
+    if (garmin.find("left") != std::string::npos) return "left";
+    if (garmin.find("right") != std::string::npos) return "right";
+    return "";
+}
+// The first turn a prompt names (a prompt may go on to the manoeuvre after it).
+std::string promptWay(const std::string& text) {
+    const std::pair<const char*, const char*> words[] = {
+        {"掉头", "back"}, {"左", "left"}, {"右", "right"}};
+    size_t first = std::string::npos;
+    std::string way;
+    for (const auto& [word, name] : words) {
+        const size_t at = text.find(word);
+        if (at < first) first = at, way = name;
+    }
+    return way;
+}
+
+struct Planned2 : guidance_test::Planned {
+    ZVRouteSummaries summaries;
+    void successWithRouteSearcher(ZVRouteSearcher& s, const DriveNavigationInfoPtr& r,
+                                  const DriveNavigationTrafficSegments& t,
+                                  const ZVRouteSummaries& all) override {
+        Planned::successWithRouteSearcher(s, r, t, all);
+        summaries = all;
+    }
+};
+
+}  // namespace
+
+// The typed journey: from the minor road where the application stands to the railway station,
+// on the second of the routes offered, driven to arrival. At every manoeuvre the panel's turn
+// icon, the junction picture and the voice agree on the way to go.
+TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsTurn) {
+    cityRoutes = std::make_unique<guidance_test::CityRoutes>();
+    const auto home = cityRoutes->city.outline().anchor("minorRoad");
+    ASSERT_TRUE(home);
+    const auto stations = cityRoutes->places.byName("滨江站");
+    ASSERT_FALSE(stations.empty());
+    const tools::NetPoint station = stations.front()->at;
+    // The routes offered, then the second as the route screen asks for it, by its id.
+    const auto wait = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dispatch::test::waitIdle(30);
+            if (ns::RunLoop::main().runOnce() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    auto offered = std::make_shared<Planned2>();
+    auto first = std::make_shared<ZVHomePageRouteSearcher>();
+    first->setDelegate(offered);
+    first->searchRouteFromOrigin(Coord(home->first, home->second),
+                                 Coord(station.first, station.second), 4, 10);
+    ASSERT_TRUE(wait([&] { return offered->route || offered->failures > 0; }));
+    ASSERT_GE(offered->summaries.size(), 2u) << "the typed journey chooses the second route";
+    const std::string secondId = offered->summaries[1]->routeId;
+    auto chosen = std::make_shared<Planned2>();
+    searcher = std::make_shared<ZVHomePageRouteSearcher>();
+    searcher->setDelegate(chosen);
+    searcher->searchRouteWithFavoriteRouteID(secondId, std::make_shared<Coord>(0, 0), 10);
+    ASSERT_TRUE(wait([&] { return chosen->route || chosen->failures > 0; }));
+    ASSERT_NE(chosen->route, nullptr);
+    engine = searcher->naviEngine();
+    routeInfo = chosen->route;
+    traffic = chosen->traffic;
+    const auto planned = cityRoutes->routes.plannedRoute(secondId);
+    ASSERT_TRUE(planned);
+    const std::deque<tools::DriveFix> fixes = [&] {
+        const auto f = tools::DriveAlong(cityRoutes->net, *planned,
+                                         tools::CitySecondsOfDay(long(ns::Clock::now())), 0);
+        return std::deque<tools::DriveFix>(f.begin(), f.end());
+    }();
+    ASSERT_FALSE(fixes.empty());
+
+    // What the driver meets at each manoeuvre (by its shape point): the icon on the panel,
+    // the junction picture and the prompts spoken while it is the next one.
+    struct Seen {
+        std::set<std::string> icons, pictures, prompts;
+    };
+    std::map<int, Seen> seen;
+    int next = -1;
+    auto prompts = ns::NotificationCenter::defaultCenter().addObserver(
+        kNotifyPlayTTS, nullptr, [&](const ns::Notification& n) {
+            if (next > 0) seen[next].prompts.insert(n.userInfo[kNavCallBackTTSText].asString());
+        });
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    // Registered after the screen's own observer: the screen has handled each record first.
+    auto info = ns::NotificationCenter::defaultCenter().addObserver(
+        kNotifyNaviInfoCallback, nullptr, [&](const ns::Notification& n) {
+            const ZVNaviInfo r = ZVNaviInfo::fromUserInfo(n.userInfo[kNavCallBackNavinfo]);
+            if (r.type == 7 || r.iIdxNaviPoint <= 0) return;
+            next = r.iIdxNaviPoint;
+            const std::string garmin = r.garmin.value_or("");
+            if (!garmin.empty()) seen[next].pictures.insert(garmin);
+            // The screen has handled the record: the panel shows its icon.
+            else if (!screen->driveHintName().empty())
+                seen[next].icons.insert(screen->driveHintName());
+        });
+    auto* session = engine->manager().session();
+    double t = ns::Clock::now();
+    tools::DriveFix last = fixes.front();
+    for (size_t i = 0; i < fixes.size() + 120 && routeScreen->exits == 0; ++i) {
+        if (i < fixes.size()) last = fixes[i];
+        const unsigned long passes = session->passes();
+        drive(last, t += 1);
+        session->waitForPasses(passes + 1, 5.0);
+        dispatch::test::waitIdle(30);
+        runFor(1.0);
+    }
+    ns::NotificationCenter::defaultCenter().remove(info);
+    ns::NotificationCenter::defaultCenter().remove(prompts);
+    EXPECT_EQ(routeScreen->exits, 1) << "the trip did not arrive";
+
+    ASSERT_GE(seen.size(), 2u) << "a route across the city has manoeuvres";
+    int pictured = 0;
+    for (const auto& [at, s] : seen) {
+        SCOPED_TRACE("the manoeuvre at shape point " + std::to_string(at));
+        ASSERT_EQ(s.icons.size(), 1u) << "one icon, shown on the panel";
+        const std::string way = iconWay(*s.icons.begin());
+        EXPECT_NE(way, "") << *s.icons.begin();
+        for (const std::string& p : s.pictures) {
+            EXPECT_EQ(pictureWay(p), way) << p << " under " << *s.icons.begin();
+            ++pictured;
+        }
+        bool spoken = false;
+        for (const std::string& p : s.prompts) {
+            const std::string said = promptWay(p);
+            if (said.empty()) continue;
+            spoken = true;
+            EXPECT_EQ(said, way) << p << " under " << *s.icons.begin();
+        }
+        EXPECT_TRUE(spoken) << "no prompt named the turn of " << *s.icons.begin();
+    }
+    EXPECT_GE(pictured, 1);
+    screen->stopNavigation();
+}
+

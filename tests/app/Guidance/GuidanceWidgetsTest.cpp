@@ -181,7 +181,7 @@ TEST(ProgressTexts, RemainingTime) {
     }
 }
 
-TEST(ProgressTexts, ArrivalTimeNamesTheCalendarDay) {
+TEST(ProgressTexts, ArrivalTimeNamesTheDayOnlyFromTwelveHoursAhead) {
     struct Case {
         double now;
         int seconds;
@@ -190,11 +190,16 @@ TEST(ProgressTexts, ArrivalTimeNamesTheCalendarDay) {
     };
     const Case cases[] = {
         {localTime(12, 0), 3600, "", "13:00"},
-        {localTime(22, 0), 3 * 3600, "明天", "01:00"},  // past midnight is tomorrow
-        {localTime(23, 59, 30), 60, "明天", "00:00"},
+        {localTime(22, 0), 3 * 3600, "", "01:00"},  // past midnight, but under 12 h ahead
+        {localTime(23, 59, 30), 60, "", "00:00"},
+        {localTime(10, 0), 13 * 3600, "", "23:00"},
         {localTime(10, 0), 15 * 3600, "明天", "01:00"},
+        {localTime(10, 0), 30 * 3600, "明天", "16:00"},
         {localTime(20, 0), 30 * 3600, "后天", "02:00"},
+        {localTime(10, 0), 50 * 3600, "后天", "12:00"},
+        {localTime(20, 0), 53 * 3600, "第4天", "01:00"},
         {localTime(10, 0), 3 * 86400, "第4天", "10:00"},
+        {localTime(20, 0), 3 * 86400 + 5 * 3600, "第5天", "01:00"},
     };
     for (const Case& c : cases) {
         const std::string prefix =

@@ -7,6 +7,7 @@
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVPoi.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
@@ -63,18 +64,36 @@ TEST_F(MapMarks, CamerasFollowTheCameraOption) {
     EXPECT_TRUE(nav->drawnCameraPointFeatures().empty());
 }
 
-TEST_F(MapMarks, SpeedLimitSignsFitTheirNumber) {
-    for (const auto& [limit, frame, size] : {std::tuple{120, ui::Rect{20, 11, 18, 10}, 10.0},
-                                             std::tuple{60, ui::Rect{23, 10, 14, 12}, 12.0}}) {
-        auto camera = std::make_shared<QMSpeedLimitCameraAnnotation>();
-        camera->limitedSpeed = limit;
-        QMSpeedLimitCameraAnnotationView view(camera,
-                                              QMSpeedLimitCameraAnnotationView::kReuseIdentifier);
-        view.layoutSubviews();
-        EXPECT_EQ(view.limitLabel().text(), std::to_string(limit));
-        EXPECT_EQ(view.limitLabel().frame(), frame);
-        EXPECT_EQ(view.limitLabel().font().pointSize(), size);
+// Every limit a camera may carry shows whole on its sign (the label's line holds every digit,
+// no "…"), in the face its number of digits asks for, centred where the sign holds its number.
+TEST_F(MapMarks, SpeedLimitSignsShowEveryLimitWhole) {
+    ns::UserDefaults::standard().setBool(kShowCameraKey, true);
+    auto map = NVMMapViewInternal::initWithFrame({0, 0, 320, 460});
+    auto nav = std::make_shared<ZVNavViewController>("Zuvo://nav", ui::URLQuery{});
+    for (int limit = 5; limit <= 120; limit += 5) {
+        SCOPED_TRACE(limit);
+        nav->drawCameraOnMap({10, 20}, limit);
+        ASSERT_EQ(nav->drawnCameraPointFeatures().size(), 1u);
+        const auto point = nav->drawnCameraPointFeatures()[0].point;
+        ASSERT_NE(point, nullptr);
+        auto view = std::dynamic_pointer_cast<QMSpeedLimitCameraAnnotationView>(
+            nav->mapViewViewForAnnotation(*map, point));
+        ASSERT_NE(view, nullptr);
+        view->layoutIfNeeded();
+        const ui::Label& label = view->limitLabel();
+        const std::string text = std::to_string(limit);
+        EXPECT_EQ(label.text(), text);
+        EXPECT_EQ(label.font().pointSize(), limit >= 100 ? 10.0 : 12.0);
+        const ui::Rect f = label.frame();
+        const auto lines = label.font().layout(text, f.width, label.lineBreakMode(), 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].glyphs.size(), text.size()) << "cut to fit " << f.width << " points";
+        EXPECT_GE(f.height, std::floor(label.font().lineHeight()));
+        const ui::Point centre{f.x + f.width / 2, f.y + f.height / 2};
+        EXPECT_EQ(centre, (limit >= 100 ? ui::Point{29, 16} : ui::Point{30, 16}));
     }
+    nav->clearCameraOnMap();
+    map->removeFromSuperview();
 }
 
 TEST_F(MapMarks, HomeAndWorkDestinationsTakeNoFavouriteButton) {

@@ -36,13 +36,17 @@ class NavBackgroundGuidance : public ::testing::Test {
     std::shared_ptr<ZVNavBackgroundGuidance> guidance_;
 };
 
-TEST_F(NavBackgroundGuidance, ASecondEnterBackgroundChangesNothing) {
+// Told twice before the application has reached the background, the engine switches twice;
+// once it is there, a second word changes nothing.
+TEST_F(NavBackgroundGuidance, ASecondEnterBackgroundSwitchesOnlyBeforeTheBackground) {
     struct Case {
         bool alreadyInBackground;
         int mapNavType;
-        int event;
+        std::vector<std::string> calls;
+        std::vector<int> events;
     };
-    for (const Case c : {Case{false, 2, 1404}, Case{true, 1, 1414}}) {
+    for (const Case& c : {Case{false, 2, {"bckgNavi", "bckgNavi"}, {1404, 1404}},
+                          Case{true, 1, {"bckgNavi"}, {1414}}}) {
         ui::Application::shared().reset();
         WebLogger::ZuvoLogger().reset();
         session_->calls.clear();
@@ -51,14 +55,15 @@ TEST_F(NavBackgroundGuidance, ASecondEnterBackgroundChangesNothing) {
         guidance_->applicationDidEnterBackground();
         guidance_->applicationDidEnterBackground();
         EXPECT_EQ(guidance_->mapNavType(), c.mapNavType);
-        EXPECT_EQ(session_->calls, std::vector<std::string>{"bckgNavi"});
-        EXPECT_EQ(events(), std::vector<int>{c.event});
+        EXPECT_EQ(session_->calls, c.calls);
+        EXPECT_EQ(events(), c.events);
 
         guidance_->applicationWillEnterForeground();
         guidance_->applicationWillEnterForeground();
         EXPECT_EQ(guidance_->mapNavType(), 0);
-        EXPECT_EQ(session_->calls,
-                  (std::vector<std::string>{"bckgNavi", "resumeBckgNavi", "follow"}));
+        std::vector<std::string> all = c.calls;
+        all.insert(all.end(), {"resumeBckgNavi", "follow"});
+        EXPECT_EQ(session_->calls, all);
     }
 }
 

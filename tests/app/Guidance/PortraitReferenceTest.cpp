@@ -4,7 +4,6 @@
 // (`./run test --update-images` rewrites it).
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/Guidance/QMNavigationProgressView.h"
@@ -20,23 +19,12 @@ namespace {
 constexpr int kTolerance = 3;
 constexpr int kOutliers = 40;
 
-class PortraitReference : public GuidanceTest {
-  protected:
-    // Text is drawn with one pinned font, read before anything else reads the configuration.
-    static void SetUpTestSuite() {
-        fonts = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                          ("zuvo-nav-fonts-" + std::to_string(::getpid())));
-        reference_image::pinFonts(*fonts);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(*fonts, ec);
-        delete fonts;
-    }
-    static std::filesystem::path* fonts;
-};
+using PortraitReference = GuidanceTest;
 
-std::filesystem::path* PortraitReference::fonts = nullptr;
+// Text is drawn with one pinned font, set before any test of this program reads the font
+// configuration, so the picture holds whichever tests ran before it in the same process.
+[[maybe_unused]] ::testing::Environment* const kPinnedFonts =
+    ::testing::AddGlobalTestEnvironment(new reference_image::PinnedFonts);
 
 std::shared_ptr<DriveNavigationTrafficSegment> run(int level, double length) {
     auto s = std::make_shared<DriveNavigationTrafficSegment>();
@@ -67,10 +55,12 @@ TEST_F(PortraitReference, GuidanceScreenInPortrait) {
     r.percent = 0.24f;
     ZVNaviInfo start = r;
     start.distToEnd = 5000;
+    // As a session starts, whatever a test before left in the process-wide flag.
+    setIsFirstNavInfo(true);
     nav->handleNavInfo(start);
     nav->handleNavInfo(r);
-    // The arrival time first, then the remaining time, which reads the same in every time zone.
-    nav->setArriveTime();
+    // The first record showed the arrival time; the timer's turn shows the remaining time,
+    // which reads the same in every time zone.
     nav->setArriveTime();
     nav->driveTrafficGuidanceCallback(4, 2100);
     runFor(1);

@@ -1,5 +1,6 @@
 // The guidance screen's parts driven through the screen: the traffic bar following the drive,
 // the jam notice, the junction picture, the control columns and the two orientations.
+#include <ctime>
 #include <filesystem>
 
 #include "app/Guidance/QMNavigationProgressView.h"
@@ -86,8 +87,15 @@ TEST_F(Screen, TrafficBarRunsFollowTheRouteAndARerouteGreysTheDrivenPart) {
 TEST_F(Screen, JamNoticeShowsUpdatesAndGoesNearTheJam) {
     jam(2, 1200);
     EXPECT_EQ(nav->trafficNotifyView(), nullptr);
-    jam(4, 4000);  // beyond every jam of the route: no notice, even on the first report
+    // Each notice follows the jam the report before it found: the first report's, the first
+    // segment's, shows it even beyond every jam of the route ...
+    jam(4, 4000);
+    EXPECT_NE(nav->trafficNotifyView(), nullptr);
+    EXPECT_EQ(nav->nextJamTrafficSegmentIndex(), -1);
+    // ... and the report after one whose jam no segment holds shows none.
+    jam(4, 1200);
     EXPECT_EQ(nav->trafficNotifyView(), nullptr);
+    EXPECT_EQ(nav->nextJamTrafficSegmentIndex(), 1);
     jam(4, 1200);
     ASSERT_NE(nav->trafficNotifyView(), nullptr);
     EXPECT_EQ(nav->nextJamTrafficSegmentIndex(), 1);
@@ -323,4 +331,28 @@ TEST_F(Screen, OnlyTheGuidanceScreenTurnsAndEachLayoutPlacesItsParts) {
     EXPECT_EQ(nav->comprehensiveControl()->frame().y, 101);
     EXPECT_FALSE(nav->progressView()->landscape());
     EXPECT_EQ(nav->toastView()->frame().y, 480 - 70 - toast.height);
+}
+
+// At 22:00 with three hours to go the panel names the arrival at 01:00 with no day: a day is
+// named only from twelve hours ahead.
+TEST_F(Screen, TheArrivalUnderTwelveHoursAheadNamesNoDay) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 12;
+    t.tm_hour = 22;
+    t.tm_isdst = -1;
+    ns::ManualClock::set(static_cast<double>(std::mktime(&t)));
+    setIsFirstNavInfo(true);
+    ZVNaviInfo r = record(3000);
+    r.timeToEnd = 3 * 3600 * 1000;
+    nav->handleNavInfo(r);
+    ASSERT_TRUE(nav->navigationProgressBar()->isArriveTime());
+    EXPECT_EQ(nav->navigationProgressBar()->timeMarkup(),
+              "<span class=\"textFont15\">01:00</span><span class=\"textFont15\">到达</span>");
+    r.timeToEnd = 15 * 3600 * 1000;  // 13:00 tomorrow
+    nav->handleNavInfo(r);
+    nav->setArriveTime();
+    nav->setArriveTime();
+    EXPECT_NE(nav->navigationProgressBar()->timeMarkup().find("明天"), std::string::npos);
 }

@@ -1,9 +1,14 @@
 // The session frame: the option word, starting or resuming the engine, a failed start, the
 // controls on a tap, replay mode, the two ways guidance ends, the engine's states and reroutes.
+#include <algorithm>
+
 #include "app/Guidance/QMNavigationProgressView.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "naviengine/src/guidance/Player.h"
+#include "naviengine/src/session/NaviSession.h"
+#include "mapsdk/engine/NQEGpsView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -209,4 +214,78 @@ TEST_F(Session, InTheBackgroundEachPromptIsAlsoANotificationAndTrafficKeepsRefre
     ui::test::enterBackground();
     EXPECT_EQ(screen->mapNavType(), 0);
     ui::test::becomeActive();
+}
+
+// In the application's screen stack the screen sits below the status bar's strip and reaches
+// the screen's bottom edge, upright, turned sideways and turned back.
+TEST_F(Session, TheScreenStaysBelowTheStatusBarWhicheverWayItTurns) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    ui::View* stack = screen->view()->superview();
+    ASSERT_NE(stack, nullptr);
+    const auto expectPlaced = [&](double width, double height) {
+        EXPECT_EQ(stack->bounds(), (ui::Rect{0, 0, width, height}));
+        EXPECT_EQ(screen->view()->frame(), (ui::Rect{0, 20, width, height - 20}));
+        EXPECT_EQ(screen->view()->frame().maxY(), stack->bounds().height) << "a strip below";
+    };
+    expectPlaced(320, 480);
+    for (int sideways : {ui::orientation::kLandscapeLeft, ui::orientation::kLandscapeRight}) {
+        SCOPED_TRACE(sideways);
+        ASSERT_TRUE(ui::test::rotate(sideways));
+        runFor(0.5);
+        expectPlaced(480, 320);
+        ASSERT_TRUE(ui::test::rotate(ui::orientation::kPortrait));
+        runFor(0.5);
+        expectPlaced(320, 480);
+    }
+    screen->stopNavigation();
+}
+
+// Two words of entering the background before the application has got there switch the
+// engine to background guidance twice: each switch queues the engine's word that guidance goes
+// on.
+TEST_F(Session, EachEnterBackgroundBeforeTheBackgroundSwitchesTheEngine) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    ASSERT_NE(ui::Application::shared().state(), ui::ApplicationState::kBackground);
+    auto* player = engine->manager().engineBlock()->player.get();
+    ASSERT_NE(player, nullptr);
+    WebLogger::ZuvoLogger().reset();
+    // The player only takes prompts as the clock moves, which it does not here (the core may
+    // still queue one of its own meanwhile).
+    const size_t queued = player->queued();
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
+    EXPECT_EQ(screen->mapNavType(), 2);
+    EXPECT_GE(player->queued(), queued + 2);
+    ns::RunLoop::main().runOnce();
+    const auto events = WebLogger::ZuvoLogger().events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), 1404), 2);
+    screen->stopNavigation();
+}
+
+// While guiding, the map draws no accuracy circle round the car; afterwards the map draws it
+// as before.
+TEST_F(Session, NoAccuracyCircleWhileGuiding) {
+    ASSERT_TRUE(planShortTrip());
+    auto map = NVMMapViewInternal::initWithFrame({0, 0, 320, 460});
+    ZVNavEnvironment e = ZVNavEnvironment::current();
+    e.mapView = [map] { return map; };
+    ZVNavEnvironment::install(std::move(e));
+    NQEGpsView* gps = map->gpsView();
+    ASSERT_NE(gps, nullptr);
+    const double before = gps->circleRediosPixelMin();
+    ASSERT_LT(before, 100);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    // Larger than any accuracy circle a screen can hold.
+    EXPECT_GT(gps->circleRediosPixelMin(), 1e9);
+    screen->stopNavigation();
+    EXPECT_EQ(gps->circleRediosPixelMin(), before);
+    screen.reset();
+    map->setUserTrackingMode(0, false);
+    map->setShowsUserLocation(false);
+    map->removeFromSuperview();
 }

@@ -33,11 +33,14 @@
 #include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMSimpleAnnotation.h"
+#include "mapsdk/QMCalloutView.h"
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/loc/LocationManager.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -703,3 +706,92 @@ TEST_F(MapSearchCallouts, ALabelsNavigateButtonRoutesToItWithItsNameAndId) {
 }
 
 }  // namespace
+
+namespace {
+
+loc::Location fixAt(NVMMapPoint p, double t) {
+    const NVMCoordinate c = NVMCoordinateForMapPoint(p);
+    loc::Location fix;
+    fix.latitude = c.latitude;
+    fix.longitude = c.longitude;
+    fix.horizontalAccuracy = 10;
+    fix.timestamp = t;
+    return fix;
+}
+
+}  // namespace
+
+// The map follows the user, a fix a second moving it: the columns still hide five seconds after
+// the last touch. A drag of the user's own holds them up as before.
+TEST_F(MapSearchCallouts, TheColumnsHideWhileTheMapFollowsTheUser) {
+    loc::test::reset();
+    ASSERT_TRUE(openOnMap());
+    map_->setShowsUserLocation(true);
+    loc::test::pushLocation(fixAt(kUser, ns::Clock::now()));
+    ASSERT_NE(map_->userLocation(), nullptr);
+    map_->setUserTrackingMode(1, false);
+    ASSERT_EQ(map_->userTrackingMode(), 1);
+    screen_->showControlView();
+    runFor(0.5);
+    ASSERT_TRUE(screen_->hideControlViewTimer());
+    for (int second = 1; second <= 6; ++second) {
+        loc::test::pushLocation(fixAt({kUser.x + 12 * second, kUser.y}, ns::Clock::now()));
+        runFor(1);
+    }
+    EXPECT_EQ(map_->userTrackingMode(), 1);
+    EXPECT_FALSE(screen_->hideControlViewTimer()) << "each fix put the hiding off";
+    EXPECT_TRUE(screen_->scaleControl()->slideOut()) << "the columns never hid";
+
+    // The user's drag (the map stops following) stops the timer until the map settles.
+    screen_->showControlView();
+    map_->setUserTrackingMode(0, false);
+    screen_->mapViewWillBeginChangeVisibleMapRect(*map_);
+    EXPECT_FALSE(screen_->hideControlViewTimer());
+    map_->setCenterCoordinate({kCentre.x + 300, kCentre.y}, false);
+    screen_->mapViewDidEndChangeVisibleMapRect(*map_);
+    EXPECT_TRUE(screen_->hideControlViewTimer());
+    map_->setShowsUserLocation(false);
+    loc::test::reset();
+}
+
+// With no position yet and the position theirs to use, the locate button turns a small grey
+// spinner that takes no touch; with the position not to be used, the plain button.
+TEST_F(MapSearchCallouts, TheLocateButtonSpinsWhileItWaitsForAPosition) {
+    loc::test::reset();
+    ASSERT_TRUE(openOnMap());
+    ASSERT_EQ(map_->userLocation(), nullptr);
+    screen_->configLocateButton();
+    auto spinner = screen_->locateSpinner();
+    ASSERT_TRUE(spinner);
+    ui::Button& locate = *screen_->comprehensiveControl()->controls().front();
+    EXPECT_EQ(spinner->superview(), &locate);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_EQ(spinner->style(), ui::ActivityIndicatorView::Style::kGray);
+    EXPECT_FALSE(spinner->isUserInteractionEnabled());
+
+    ZVRouteScreenEnvironment e = ZVRouteScreenEnvironment::current();
+    e.canLocateUserPosition = [] { return false; };
+    ZVRouteScreenEnvironment::install(std::move(e));
+    screen_->configLocateButton();
+    EXPECT_FALSE(screen_->locateSpinner());
+    EXPECT_EQ(spinner->superview(), nullptr);
+}
+
+// A callout's star and navigate button answer touches well beyond their own edges.
+TEST_F(MapSearchCallouts, ACalloutsStarAndNavigateButtonTakeTouchesAroundThem) {
+    ASSERT_TRUE(openOnMap());
+    auto view = tapLabel("人民公园", {kX0 + 2000, kY0 + 2100}, "label-1");
+    ASSERT_TRUE(view);
+    runFor(0.5);
+    QMCalloutView* callout = view->calloutView();
+    ASSERT_NE(callout, nullptr);
+    const double w = callout->bounds().width;
+    EXPECT_EQ(callout->leftAccessoryViewTappableFrame, (ui::Rect{-15, -7.5, 63.5, 74}));
+    EXPECT_EQ(callout->rightAccessoryViewTappableFrame, (ui::Rect{w - 15, -7.5, 63.5, 74}));
+    // Just outside the callout's left and right edges.
+    const ui::Point leftOf = view->convertPointFrom({-10, 20}, callout);
+    const ui::Point rightOf = view->convertPointFrom({w + 10, 20}, callout);
+    EXPECT_EQ(view->hitTest(leftOf), view->leftCalloutAccessoryView().get());
+    EXPECT_EQ(view->hitTest(rightOf), view->rightCalloutAccessoryView().get());
+}

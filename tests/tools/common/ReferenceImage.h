@@ -1,8 +1,12 @@
 #pragma once
 
 // Pictures compared pixel by pixel with an expected picture kept in the source tree. A failure
-// writes <name>.actual.png and <name>.diff.png next to the expected one; with ZUVO_UPDATE_IMAGES
+// writes <name>.actual.png and <name>.diff.png into "reference-failures" beside the test program
+// in the build tree (the source tree only ever gets expected pictures); with ZUVO_UPDATE_IMAGES
 // set the expected picture is rewritten instead (`./run test --update-images`).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +33,35 @@ inline void pinFonts(const std::filesystem::path& folder) {
                         << "<dir>/usr/share/fonts/truetype/wqy</dir><cachedir>"
                         << (folder / "fc-cache").string() << "</cachedir></fontconfig>\n";
     ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+
+// A test program whose comparisons must all see the pinned font registers this once, at static
+// initialisation: the configuration is read once per process, so it is pinned before the first
+// test runs, whichever test that is.
+class PinnedFonts : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zuvo-fonts-" + std::to_string(static_cast<long>(::getpid())));
+        pinFonts(folder_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+// Where failing comparisons leave their pictures: beside the running test program, which lives
+// in the build tree.
+inline std::filesystem::path failureDir() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path base =
+        ec ? std::filesystem::temp_directory_path() : program.parent_path();
+    return base / "reference-failures";
 }
 
 inline int channelDistance(uint32_t a, uint32_t b) {
@@ -72,10 +105,12 @@ inline gfx::Bitmap differenceImage(const gfx::Bitmap& expected, const gfx::Bitma
 inline std::string compare(const gfx::Bitmap& frame, const std::filesystem::path& dir,
                            const std::string& name, int tolerance, int outliers) {
     const std::filesystem::path expectedPath = dir / (name + ".png");
-    const std::filesystem::path actualPath = dir / (name + ".actual.png");
-    const std::filesystem::path diffPath = dir / (name + ".diff.png");
-    std::filesystem::remove(actualPath);
-    std::filesystem::remove(diffPath);
+    const std::filesystem::path failures = failureDir();
+    const std::filesystem::path actualPath = failures / (name + ".actual.png");
+    const std::filesystem::path diffPath = failures / (name + ".diff.png");
+    std::error_code ec;
+    std::filesystem::remove(actualPath, ec);
+    std::filesystem::remove(diffPath, ec);
     if (std::getenv("ZUVO_UPDATE_IMAGES") != nullptr) {
         if (!gfx::writePng(frame, expectedPath.string()))
             return "cannot write " + expectedPath.string();
@@ -95,6 +130,7 @@ inline std::string compare(const gfx::Bitmap& frame, const std::filesystem::path
             if (d > tolerance) ++differing;
         }
     if (sameSize && differing <= outliers) return {};
+    std::filesystem::create_directories(failures, ec);
     gfx::writePng(frame, actualPath.string());
     if (sameSize) gfx::writePng(differenceImage(expected, frame, tolerance), diffPath.string());
     std::ostringstream out;

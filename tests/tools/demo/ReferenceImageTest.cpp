@@ -1,6 +1,6 @@
 // Every view of the demo, drawn small and compared pixel by pixel with its expected picture
 // under tests/tools/demo/reference/. A drawing change anywhere in a view fails here: the
-// failure writes <view>.actual.png and <view>.diff.png next to the expected picture. After an
+// failure writes <view>.actual.png and <view>.diff.png under the build tree. After an
 // intended change, `./run test --update-images` rewrites the expected pictures.
 #include <gtest/gtest.h>
 
