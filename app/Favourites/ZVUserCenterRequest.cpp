@@ -207,15 +207,10 @@ void ZVBaseJsonRequestModel::cancel() {
 }
 
 int ZVBaseJsonRequestModel::errCode() const {
-    const Json::Value& ret = QMJsonMember(json_, "ret");
-    if (ret.isIntegral()) return ret.asInt();
-    if (ret.isString()) {
-        const std::string text = ret.asString();
-        if (!text.empty() && text.size() < 10 &&
-            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::stoi(text);
-    }
-    return kNoResultCode;
+    // A code out of range is a malformed reply, as a missing one is.
+    return ns::json::integerOf<int>(QMJsonMember(json_, "ret"),
+                                    ns::json::IntegerForm::kNumberOrText)
+        .value_or(kNoResultCode);
 }
 
 std::string ZVBaseJsonRequestModel::errMsg() const {

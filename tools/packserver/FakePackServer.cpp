@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <utility>
 
 #include "tools/fakes/ListenOnLoopback.h"
 
@@ -149,6 +150,7 @@ bool FakePackServer::start() {
                 truncateCatalogue_ = false;
                 body.resize(body.size() / 2);
             }
+            if (replacedCatalogue_) body = std::move(*std::exchange(replacedCatalogue_, {}));
         }
         res.set_header("Content-Encoding", "gzip");
         res.set_content(gzip(body), "application/json");
@@ -283,6 +285,10 @@ void FakePackServer::setIgnoreRange(const std::string& file, bool ignore) {
 void FakePackServer::truncateNextCatalogue() {
     std::lock_guard lock(mutex_);
     truncateCatalogue_ = true;
+}
+void FakePackServer::replaceNextCatalogue(std::string body) {
+    std::lock_guard lock(mutex_);
+    replacedCatalogue_ = std::move(body);
 }
 void FakePackServer::setNewer(std::vector<Pack> newer) {
     std::lock_guard lock(mutex_);

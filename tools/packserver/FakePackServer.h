@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,8 @@ class FakePackServer {
     void setIgnoreRange(const std::string& file, bool ignore);
     // The next catalogue reply is cut short (not valid JSON).
     void truncateNextCatalogue();
+    // The next catalogue reply is this text instead (what a hostile server writes).
+    void replaceNextCatalogue(std::string body);
     // The update query lists this pack as newer (empty list when none).
     void setNewer(std::vector<Pack> newer);
 
@@ -79,6 +82,7 @@ class FakePackServer {
     std::shared_ptr<struct StallGate> gate_;
     std::vector<std::string> notFound_, ignoreRange_;
     bool truncateCatalogue_ = false;
+    std::optional<std::string> replacedCatalogue_;
     std::vector<Seen> seen_;
     int catalogueFetches_ = 0;
     std::string lastQuery_;
