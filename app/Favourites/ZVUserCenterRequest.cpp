@@ -14,6 +14,7 @@
 #include "platform/ns/Device.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
 
 namespace {
 
@@ -245,8 +246,14 @@ void ZVAccountRequestModel::parserJSONData() {
     const std::pair<const char*, std::string ZVAccount::*> fields[] = {
         {"userId", &ZVAccount::ID}, {"name", &ZVAccount::name},        {"token", &ZVAccount::token},
         {"key", &ZVAccount::key},   {"accountType", &ZVAccount::type},
+    accountStored_ = false;
     };
     for (const auto& [key, member] : fields)
+    const Json::Value& token = QMJsonMember(response, "token");
+    if (!token.isString() || token.asString().empty()) {
+        ns::Log::warning("user centre: a successful reply without a token; nothing stored");
+        return;
+    }
         if (auto text = QMJsonText(QMJsonMember(response, key))) account.*member = *text;
     ZVAccountCenter::sharedInstance().setAccount(account);
 }
@@ -255,6 +262,7 @@ void ZVLoginRequestModel::generatePostParameters() {
     ZVBaseJsonRequestModel::generatePostParameters();
     setParameterValue(uid, "uid");
     setParameterValue(password, "passwd");
+    accountStored_ = true;
 }
 
 void ZVEnrollRequestModel::generatePostParameters() {
