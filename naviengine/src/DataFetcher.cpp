@@ -7,6 +7,8 @@
 #include <iostream>
 #include <thread>
 
+#include "naviengine/src/PrivateFile.h"
+
 namespace norvi::map::naviengine {
 
 // Empty until the host names the route service: a request then fails at once instead of asking
@@ -83,7 +85,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
         return kNaviNoTransferHandle;
     }
     const std::string folder = GetTraceFolder();
-    FILE* trace = folder.empty() ? nullptr : std::fopen((folder + "/NetLog.log").c_str(), "w");
+    FILE* trace = folder.empty() ? nullptr : OpenPrivateFile(folder + "/NetLog.log");
     auto finish = [&](int result) {
         curl_easy_cleanup(curl);
         if (trace != nullptr) std::fclose(trace);
