@@ -3,6 +3,7 @@
 #include "platform/net/Error.h"
 #include "platform/net/Request.h"
 #include "platform/net/RequestQueue.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "speech/NVMRequest.h"
 
@@ -23,7 +24,7 @@ NVMHTTPRequest::~NVMHTTPRequest() {
 
 int NVMHTTPRequest::attemptOf(const net::Request& request) {
     const auto& count = request.userInfo()["req_count"];
-    return count.isString() ? std::atoi(count.asCString()) : 1;
+    return count.isString() ? ns::json::textIntegerOf<int>(count.asString()).value_or(1) : 1;
 }
 
 std::string NVMHTTPRequest::nameOf(const net::Request& request) {

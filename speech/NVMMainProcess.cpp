@@ -325,7 +325,7 @@ void NVMMainProcess::requestDemoSuccFinished(net::Request& request) {
         raiseError(kSpeechErrorService);
     } else {
         const Json::Value& code = (*parsed)["code"];
-        const int value = code.isConvertibleTo(Json::intValue) ? code.asInt() : 0;
+        const int value = ns::json::integerOf<int>(code).value_or(0);
         if (value == 100) {
             // Still working when speech is over: the service will send nothing more, so the
             // caller hears it as a time-out rather than waiting for ever.

@@ -4,6 +4,7 @@
 
 #include "Common/Log/WebLogDAO.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 
@@ -53,13 +54,13 @@ void SystemEventProvider::observe() {
     center.addPlatformObserver(
         kWLWebLogCountChangedNotification, [this](const ns::Notification& n) {
             const auto& v = n.userInfo[kWLUserInfoLogCountKey];
-            const int64_t count = v.isNumeric() ? v.asInt64() : 0;
+            const int64_t count = ns::json::integerOf<int64_t>(v).value_or(0);
             each([count](SystemEventListener& l) { l.onLogCountChangedTo(count); });
         });
     center.addPlatformObserver(
         kWLInstantWebLogCountChangedNotification, [this](const ns::Notification& n) {
             const auto& v = n.userInfo[kWLUserInfoInstantLogCountKey];
-            const int64_t count = v.isNumeric() ? v.asInt64() : 0;
+            const int64_t count = ns::json::integerOf<int64_t>(v).value_or(0);
             each([count](SystemEventListener& l) { l.onInstantLogCountChangedTo(count); });
         });
 }

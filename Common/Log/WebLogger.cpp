@@ -8,6 +8,7 @@
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -329,10 +330,8 @@ std::vector<int> WebLogger::events() const {
     std::vector<int> out;
     for (const auto& e : sent_) {
         const Json::Value& ev = e.fields["e"];
-        if (ev.isString())
-            out.push_back(std::atoi(ev.asCString()));
-        else if (ev.isIntegral())
-            out.push_back(ev.asInt());
+        if (const auto code = ns::json::integerOf<int>(ev, ns::json::IntegerForm::kNumberOrText))
+            out.push_back(*code);
     }
     return out;
 }
@@ -342,7 +341,7 @@ std::vector<WebLogger::Entry> WebLogger::logsWithEvent(int event) const {
     const std::string code = std::to_string(event);
     for (const auto& e : sent_) {
         const Json::Value& ev = e.fields["e"];
-        if ((ev.isString() && ev.asString() == code) || (ev.isIntegral() && ev.asInt() == event))
+        if ((ev.isString() && ev.asString() == code) || (ev.isIntegral() && ns::json::integerOf<int>(ev) == event))
             out.push_back(e);
     }
     return out;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Common/Log/QMLoggerConfigurator.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 
@@ -95,7 +96,7 @@ void WebLoggerConfig::setEncryKey(const std::string& v) {
 
 int64_t configurationInteger(const Json::Value& v) {
     if (v.isBool()) return v.asBool() ? 1 : 0;
-    if (v.isIntegral()) return v.isUInt64() && !v.isInt64() ? INT64_MAX : v.asInt64();
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX)) return *whole;
     if (v.isDouble()) {
         const double d = v.asDouble();
         if (!(d == d)) return 0;

@@ -1,5 +1,7 @@
 #include "Common/Util/JsonAccess.h"
 
+#include "platform/ns/Json.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +29,9 @@ std::optional<std::string> QMJsonText(const Json::Value& v) {
 int64_t QMJsonInt(const Json::Value& v) {
     if (v.isString()) return std::strtoll(v.asCString(), nullptr, 10);
     if (v.isBool()) return v.asBool() ? 1 : 0;
-    if (v.isInt64()) return v.asInt64();
-    if (v.isUInt64()) return int64_t(v.asUInt64());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX)) return *whole;
     if (v.isDouble()) {
+        // A fraction is dropped; a number beyond 64 bits is not one this reader can give.
         const double d = v.asDouble();
         return std::isfinite(d) && std::fabs(d) < 9.2e18 ? int64_t(d) : 0;
     }

@@ -6,6 +6,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ns/FileNames.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 
@@ -193,7 +194,11 @@ std::string NVMCityPack::absolutePath() const {
 }
 
 int NVMCityPack::intVersion() const {
-    return version_.size() > 1 ? std::atoi(version_.c_str() + 1) : 0;
+    // The leading digits after the first character; a version beyond an int is not one.
+    if (version_.size() < 2) return 0;
+    const std::string_view rest = std::string_view(version_).substr(1);
+    const size_t digits = rest.find_first_not_of("0123456789", rest[0] == '-' ? 1 : 0);
+    return ns::json::textIntegerOf<int>(rest.substr(0, digits)).value_or(0);
 }
 
 bool NVMCityPack::isEqualToCityPack(const NVMCityPack& other) const {

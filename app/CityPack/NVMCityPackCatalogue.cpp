@@ -13,6 +13,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/FileNames.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/UserDefaults.h"
@@ -44,11 +45,12 @@ std::string upper(std::string s) {
     return s;
 }
 
-int intValue(const Json::Value& v) {
-    if (v.isNumeric()) return v.asInt();
-    if (v.isString()) return std::atoi(v.asCString());
+// A number of the catalogue: a missing one reads as 0, one that is not a number or is out of
+// range as nothing, which makes its reply or entry malformed.
+std::optional<int> intValue(const Json::Value& v) {
+    if (v.isNull()) return 0;
     if (v.isBool()) return v.asBool() ? 1 : 0;
-    return 0;
+    return ns::json::integerOf<int>(v, ns::json::IntegerForm::kNumberOrText);
 }
 
 double doubleValue(const Json::Value& v) {
@@ -59,7 +61,8 @@ double doubleValue(const Json::Value& v) {
 
 std::string text(const Json::Value& v) {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
     if (v.isNumeric()) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%g", v.asDouble());
@@ -68,11 +71,18 @@ std::string text(const Json::Value& v) {
     return {};
 }
 
+// A city whose numbers are out of range is malformed, and is never written to the cache.
+bool numbersReadable(const Json::Value& city) {
+    for (const char* key : {"size", "level", "bus", "hot"})
+        if (!intValue(city[key])) return false;
+    return true;
+}
+
 // A city the packs can be downloaded for: it must say where and how big, under names that
 // stay file names.
 bool downloadable(const Json::Value& city) {
     if (!city.isObject() || !city.isMember("url") || text(city["url"]).empty() ||
-        !city.isMember("size") || !city.isMember("name"))
+        !city.isMember("size") || !city.isMember("name") || !numbersReadable(city))
         return false;
     if (NVMCityPack::namesArePlain(text(city["name"]), text(city["version"]), text(city["url"])))
         return true;
@@ -257,15 +267,16 @@ NVMCityPackPtr NVMCityPackService::cityPackForJSON(const Json::Value& city) {
     refresh([&] { return p.name(); }, [&](std::string v) { p.setName(std::move(v)); }, name);
     refresh([&] { return p.firstLetter(); }, [&](std::string v) { p.setFirstLetter(std::move(v)); },
             text(city["FirstLetter"]));
-    refresh([&] { return p.size(); }, [&](int32_t v) { p.setSize(v); }, intValue(city["Size"]));
+    refresh([&] { return p.size(); }, [&](int32_t v) { p.setSize(v); },
+            intValue(city["Size"]).value_or(0));
     refresh([&] { return p.version(); }, [&](std::string v) { p.setVersion(std::move(v)); },
             version);
     refresh([&] { return p.downloadUrl(); }, [&](std::string v) { p.setDownloadUrl(std::move(v)); },
             text(city["Url"]));
     pack->setCenter(float(doubleValue(city["X"])), float(doubleValue(city["Y"])));
-    pack->setLevel(intValue(city["Level"]));
+    pack->setLevel(intValue(city["Level"]).value_or(0));
     pack->setEmap(city["Emap"]);
-    pack->setBusQuerySupported(intValue(city["Bus"]) != 0);
+    pack->setBusQuerySupported(intValue(city["Bus"]).value_or(0) != 0);
     return pack;
 }
 
@@ -286,7 +297,7 @@ std::vector<NVMProvincePackPtr> NVMCityPackService::parseProvincePacks(const Jso
         auto prov = std::make_shared<NVMProvincePack>();
         prov->firstLetter = text(p["FirstLetter"]);
         prov->name = text(p["Name"]);
-        prov->level = intValue(p["Level"]);
+        prov->level = intValue(p["Level"]).value_or(0);
         prov->x = doubleValue(p["X"]);
         prov->y = doubleValue(p["Y"]);
         out.push_back(prov);

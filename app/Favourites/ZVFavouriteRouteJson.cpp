@@ -8,6 +8,7 @@
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Queries/DriveNavParser.h"
 #include "app/Queries/DriveNavigationInfo.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/KeyedArchive.h"
 
 namespace route_json {
@@ -117,7 +118,7 @@ Json::Value segmentsArray(const std::vector<DriveNavigationSegmentPtr>& segments
 int minutesOf(const std::string& time) {
     const auto at = time.find("分钟");
     if (at == std::string::npos) return 0;
-    return std::atoi(time.substr(0, at).c_str());
+    return ns::json::textIntegerOf<int>(std::string_view(time).substr(0, at)).value_or(0);
 }
 
 void archiveInto(ZVFavourite& f, const std::shared_ptr<ns::Archivable>& payload) {
@@ -179,11 +180,9 @@ std::string text(const Json::Value& v) {
 }
 
 std::string int64Text(const Json::Value& v) {
-    if (v.isIntegral()) return std::to_string(v.asInt64());
-    if (v.isDouble() && std::isfinite(v.asDouble()) && std::fabs(v.asDouble()) < 9.2e18)
-        return std::to_string(int64_t(v.asDouble()));
-    if (v.isString()) return std::to_string(std::strtoll(v.asCString(), nullptr, 10));
-    return "0";
+    // Out of range reads as a missing value: the next exchange starts over from 0.
+    return std::to_string(
+        ns::json::integerOf<int64_t>(v, ns::json::IntegerForm::kNumberOrText).value_or(0));
 }
 
 Json::Value extraObject(const ns::Archivable* archivable) {

@@ -99,8 +99,7 @@ std::string statusWord(const Json::Value& item) {
 // A cursor the server can be asked from again: a whole number that is not negative, else
 // nothing, so a reply with a missing or unreadable cursor leaves the stored one.
 std::string cursorText(const Json::Value& v) {
-    if (v.isUInt64()) return std::to_string(v.asUInt64());
-    if (v.isInt64()) return v.asInt64() >= 0 ? std::to_string(v.asInt64()) : "";
+    if (const auto whole = ns::json::integer(v, 0, INT64_MAX)) return std::to_string(*whole);
     if (v.isDouble() && v.asDouble() >= 0 && v.asDouble() < 9.2e18)
         return std::to_string(int64_t(v.asDouble()));
     if (v.isString()) {

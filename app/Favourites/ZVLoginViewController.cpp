@@ -294,6 +294,10 @@ void ZVLoginViewController::modelDidFinishLoad(ZVBaseJsonRequestModel& model) {
         default:
             return account_form::showToast("请求失败，请再试一次吧");
     }
+    // A 0 that stored no account has logged nobody in.
+    const auto* account = dynamic_cast<const ZVAccountRequestModel*>(&model);
+    if (!account || !account->accountStored())
+        return account_form::showToast("请求失败，请再试一次吧");
     ns::NotificationCenter::defaultCenter().post(kNotifyUserLogin, this);
     account_->resignFirstResponder();
     password_->resignFirstResponder();

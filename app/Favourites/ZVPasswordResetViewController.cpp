@@ -169,8 +169,7 @@ bool ZVThirdPartyLoginViewController::readAccount(const std::string& text) {
     if (!root || !root->isObject()) return false;
     // Only an explicit 0 logs in: a page without a result is not a success.
     const Json::Value& ret = (*root)["ret"];
-    if (!((ret.isIntegral() && ret.asInt64() == 0) || (ret.isString() && ret.asString() == "0")))
-        return false;
+    if (ns::json::integer(ret, 0, 0, ns::json::IntegerForm::kNumberOrText) != 0) return false;
     const Json::Value& response = QMJsonMember(*root, "response");
     auto account = ZVAccountCenter::sharedInstance().account().value_or(ZVAccount{});
     auto field = [&](const char* key) {

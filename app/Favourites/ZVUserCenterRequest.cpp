@@ -14,6 +14,7 @@
 #include "platform/ns/Device.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
 
 namespace {
 
@@ -207,15 +208,10 @@ void ZVBaseJsonRequestModel::cancel() {
 }
 
 int ZVBaseJsonRequestModel::errCode() const {
-    const Json::Value& ret = QMJsonMember(json_, "ret");
-    if (ret.isIntegral()) return ret.asInt();
-    if (ret.isString()) {
-        const std::string text = ret.asString();
-        if (!text.empty() && text.size() < 10 &&
-            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::stoi(text);
-    }
-    return kNoResultCode;
+    // A code out of range is a malformed reply, as a missing one is.
+    return ns::json::integerOf<int>(QMJsonMember(json_, "ret"),
+                                    ns::json::IntegerForm::kNumberOrText)
+        .value_or(kNoResultCode);
 }
 
 std::string ZVBaseJsonRequestModel::errMsg() const {
@@ -244,8 +240,14 @@ std::string ZVAccountRequestModel::field(const char* key) const {
 }
 
 void ZVAccountRequestModel::parserJSONData() {
+    accountStored_ = false;
     if (errCode() != 0) return;
     const Json::Value& response = QMJsonMember(json(), "response");
+    const Json::Value& token = QMJsonMember(response, "token");
+    if (!token.isString() || token.asString().empty()) {
+        ns::Log::warning("user centre: a successful reply without a token; nothing stored");
+        return;
+    }
     auto account = ZVAccountCenter::sharedInstance().account().value_or(ZVAccount{});
     const std::pair<const char*, std::string ZVAccount::*> fields[] = {
         {"userId", &ZVAccount::ID}, {"name", &ZVAccount::name},        {"token", &ZVAccount::token},
@@ -254,6 +256,7 @@ void ZVAccountRequestModel::parserJSONData() {
     for (const auto& [key, member] : fields)
         if (auto text = QMJsonText(QMJsonMember(response, key))) account.*member = *text;
     ZVAccountCenter::sharedInstance().setAccount(account);
+    accountStored_ = true;
 }
 
 void ZVLoginRequestModel::generatePostParameters() {

@@ -137,8 +137,11 @@ std::optional<Json::Value> replaceNSNull(const Json::Value& value);
 // The account operations under "/usercenter/secure/".
 class ZVAccountRequestModel : public ZVBaseJsonRequestModel {
   public:
-    // Stores the reply's account fields that are present when "ret" is 0.
+    // Stores the reply's account fields that are present when "ret" is 0 and the reply holds
+    // a token as text: without one nobody is logged in, and nothing is stored.
     void parserJSONData() override;
+    // Whether the last parse stored an account with its token.
+    bool accountStored() const { return accountStored_; }
     std::string userID() const { return field("userId"); }
     std::string userName() const { return field("name"); }
     std::string token() const { return field("token"); }
@@ -153,6 +156,7 @@ class ZVAccountRequestModel : public ZVBaseJsonRequestModel {
   private:
     std::string field(const char* key) const;
     std::string operation_;
+    bool accountStored_ = false;
 };
 
 class ZVLoginRequestModel : public ZVAccountRequestModel {

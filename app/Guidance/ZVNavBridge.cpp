@@ -8,6 +8,7 @@
 
 #include "app/Guidance/ZVNaviInfo.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 
 namespace {
@@ -74,7 +75,7 @@ ne::Location_info_t unboxLocation(const Json::Value& v) {
         return v[k].isNumeric() ? v[k].asDouble() : fallback;
     };
     const auto whole = [&](const char* k, int fallback) {
-        return v[k].isInt() ? v[k].asInt() : fallback;
+        return ns::json::integerOf<int>(v[k]).value_or(fallback);
     };
     f.x = num("x", 0);
     f.y = num("y", 0);

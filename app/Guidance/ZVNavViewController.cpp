@@ -21,6 +21,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Timer.h"
 #include "platform/ns/UserDefaults.h"
@@ -393,7 +394,8 @@ void ZVNavViewController::handleNotification(const ns::Notification& n) {
         driveMapMatchCallback(navbridge::unboxLocation(info[kNavCallBackLocation]));
     } else if (name == kNotifyStateCallback) {
         const Json::Value& m = info[kNavCallBackStateMsg];
-        driveStateCallBack(info[kNavCallBackState].asInt(), m.isString() ? m.asString() : "");
+        driveStateCallBack(ns::json::integerOf<int>(info[kNavCallBackState]).value_or(0),
+                           m.isString() ? m.asString() : "");
     } else if (name == kNotifyYawCallback) {
         sendLog(1405);
         handleYawRoute(false);
@@ -406,8 +408,9 @@ void ZVNavViewController::handleNotification(const ns::Notification& n) {
         const Json::Value& t = info[kNavCallBackNotiTTSText];
         if (background_ && t.isString()) background_->showNavInfoBackground(t.asString());
     } else if (name == kNotifyJamGuidenceCallback) {
-        driveTrafficGuidanceCallback(info[kNavCallBackJamlevel].asInt(),
-                                     info[kNavCallBackJamDistance].asInt());
+        driveTrafficGuidanceCallback(
+            ns::json::integerOf<int>(info[kNavCallBackJamlevel]).value_or(0),
+            ns::json::integerOf<int>(info[kNavCallBackJamDistance]).value_or(0));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/Guidance/ZVNaviInfo.h"
+#include "platform/ns/Json.h"
 
 #include <cstdint>
 
@@ -76,7 +77,7 @@ struct Reader {
         if (in[k].isBool()) v = in[k].asBool();
     }
     void operator()(const char* k, int& v) {
-        if (in[k].isInt()) v = in[k].asInt();
+        if (const auto n = ns::json::integerOf<int>(in[k])) v = *n;
     }
     void operator()(const char* k, float& v) {
         if (in[k].isNumeric()) v = float(in[k].asDouble());

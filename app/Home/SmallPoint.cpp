@@ -6,6 +6,7 @@
 
 #include "Common/Query/CMEngineQuery.h"
 #include "Common/Util/QMStringExtensions.h"
+#include "platform/ns/Json.h"
 
 namespace {
 [[maybe_unused]] const bool kRegistered =
@@ -100,7 +101,8 @@ float floatOf(const Json::Value& v) {
 }
 std::string textOf(const Json::Value& v) {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asInt64());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
     return {};
 }
 

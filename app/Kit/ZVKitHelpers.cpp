@@ -8,6 +8,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class PatternView : public ui::View {
 // A number beyond 64 bits answers nothing, as a value that is no number does; a text keeps
 // strtoll's clamping, as the platform's text reading does.
 std::optional<int64_t> longLongValue(const Json::Value& v) {
-    if (v.isInt64()) return v.asInt64();
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX)) return whole;
     if (v.isDouble()) {
         const double d = v.asDouble();
         if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return int64_t(d);

@@ -13,6 +13,7 @@
 #include "Common/Util/QMDateExtensions.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Date.h"
+#include "platform/ns/Json.h"
 
 namespace {
 
@@ -146,9 +147,9 @@ ZVWeatherQuery::Parsed ZVWeatherQuery::parseReply(const std::optional<Json::Valu
     }
     if (parts.size() == 3) {
         ns::DateComponents c;
-        c.year = std::atoi(parts[0].c_str());
-        c.month = std::atoi(parts[1].c_str());
-        c.day = std::atoi(parts[2].c_str());
+        c.year = ns::json::textIntegerOf<int>(parts[0]).value_or(0);
+        c.month = ns::json::textIntegerOf<int>(parts[1]).value_or(0);
+        c.day = ns::json::textIntegerOf<int>(parts[2]).value_or(0);
         w->date = ns::Calendar::date(c);
     }
     out.weather = std::move(w);

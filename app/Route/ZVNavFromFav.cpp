@@ -129,7 +129,7 @@ void ZVNavFromFav::didFinishRequest(net::Request& request) {
         ns::json::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!root || !root->isObject()) return didFailRequest();
     const Json::Value& ret = (*root)["ret"];
-    const int code = ret.isIntegral() ? ret.asInt() : ZVBaseJsonRequestModel::kNoResultCode;
+    const int code = ns::json::integerOf<int>(ret).value_or(ZVBaseJsonRequestModel::kNoResultCode);
     const std::string route = QMJsonText(QMJsonMember(*root, "response")).value_or("");
     if (code != 0 || route.empty()) {
         if (auto d = delegate_.lock())

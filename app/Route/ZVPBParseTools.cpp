@@ -4,6 +4,7 @@
 
 #include "Common/Util/QMStringExtensions.h"
 #include "naviengine/src/pb/route.pb.h"
+#include "platform/ns/Json.h"
 
 namespace pb = com::norvi::proto;
 
@@ -260,8 +261,9 @@ Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {
         placeDict(info.start, info.startCity, info.startUID, info.startType, info.startCoord);
     r[K("End")] = placeDict(info.end, info.endCity, info.endUID, info.endType, info.endCoord);
     r[K("distance")] = info.distance;
-    r[K("time")] =
-        isPureInt(info.time) ? timeFormatFromRawTime(std::atoi(info.time.c_str())) : info.time;
+    r[K("time")] = isPureInt(info.time) && ns::json::textIntegerOf<int>(info.time)
+                       ? timeFormatFromRawTime(*ns::json::textIntegerOf<int>(info.time))
+                       : info.time;
     r[K("time-ms")] = info.time_ms;
     r[K("price")] = info.taxiFee;
     r[K("cost")] = decimal(info.cost);

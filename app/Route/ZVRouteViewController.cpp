@@ -18,6 +18,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/NavigationController.h"
@@ -45,7 +46,7 @@ int modeFromQuery(const ui::URLQuery& query) {
     if (const int64_t* l = std::any_cast<int64_t>(&v)) mode = static_cast<int>(*l);
     if (const double* d = std::any_cast<double>(&v)) mode = static_cast<int>(*d);
     if (const std::string* s = std::any_cast<std::string>(&v))
-        mode = isPureInt(*s) ? std::atoi(s->c_str()) : ZVRouteViewController::kModeChoosing;
+        mode = ns::json::textIntegerOf<int>(*s).value_or(ZVRouteViewController::kModeChoosing);
     switch (mode) {
         case ZVRouteViewController::kModeChoosing:
         case ZVRouteViewController::kModeRoutes:

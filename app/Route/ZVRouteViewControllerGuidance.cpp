@@ -20,6 +20,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -322,15 +323,14 @@ void ZVRouteViewController::finishpost(net::Request& request) {
     std::string errors;
     std::istringstream in(text.value_or(""));
     const bool parsed = text && Json::parseFromStream(builder, in, &reply, &errors);
-    const bool accepted =
-        parsed && reply.isObject() && reply["ret"].isIntegral() && reply["ret"].asInt() == 0;
+    const bool accepted = parsed && reply.isObject() && ns::json::integer(reply["ret"], 0, 0) == 0;
     if (!accepted) return faildpost(request);
     auto& prefs = ZuvoPreference::sharedInstance();
     const Json::Value& response = reply["response"];
-    if (response["totalDistance"].isIntegral())
-        prefs.setNavRecordDistance(response["totalDistance"].asInt64());
-    if (response["totalSavedTime"].isIntegral())
-        prefs.setNavRecordSaveTime(response["totalSavedTime"].asInt64());
+    if (const auto total = ns::json::integerOf<int64_t>(response["totalDistance"]))
+        prefs.setNavRecordDistance(*total);
+    if (const auto total = ns::json::integerOf<int64_t>(response["totalSavedTime"]))
+        prefs.setNavRecordSaveTime(*total);
     if (response["totalDistanceRank"].isNumeric())
         prefs.setNavRecordRank(float(response["totalDistanceRank"].asDouble()));
     request_.reset();
@@ -340,10 +340,13 @@ void ZVRouteViewController::faildpost(net::Request& request) {
     if (ZVAccountCenter::sharedInstance().isLogin()) {
         auto& prefs = ZuvoPreference::sharedInstance();
         const Json::Value& posted = request.userInfo();
-        prefs.setUnpostNavRecordDistance(prefs.unpostNavRecordDistance() +
-                                         posted["distance"].asInt64());
-        prefs.setUnpostNavRecordSaveTime(prefs.unpostNavRecordSaveTime() +
-                                         posted["saveTime"].asInt64());
+        // What we posted ourselves: our own numbers, read all the same through the one reader.
+        prefs.setUnpostNavRecordDistance(
+            prefs.unpostNavRecordDistance() +
+            ns::json::integerOf<int64_t>(posted["distance"]).value_or(0));
+        prefs.setUnpostNavRecordSaveTime(
+            prefs.unpostNavRecordSaveTime() +
+            ns::json::integerOf<int64_t>(posted["saveTime"]).value_or(0));
     }
     request_.reset();
 }

@@ -520,7 +520,7 @@ void ZVVoiceRecognizer::onError(const std::string& code) {
     error_ = true;
     if (loadingBar_) loadingBar_->stopAnimating();
     setState(kNoVoice);
-    const int number = isPureInt(code) ? std::atoi(code.c_str()) : 0;
+    const int number = ns::json::textIntegerOf<int>(code).value_or(0);
     if (number >= 1 && number <= 3) ZVToastView::showToast(kNetworkToast, kNetworkToastSeconds, {});
 }
 
@@ -547,11 +547,11 @@ ZVVoiceRecognizer::Reply ZVVoiceRecognizer::parseReply(const std::string& body) 
     Reply reply;
     const auto root = parseLenient(body);
     if (!root || !root->isObject()) return reply;
+    // A code no int holds is a malformed reply: a failure, like one without a code.
     const Json::Value& code = (*root)["code"];
-    if (code.isIntegral() && code.isConvertibleTo(Json::intValue))
-        reply.code = code.asInt();
-    else if (code.isString() && isPureInt(code.asString()))
-        reply.code = std::atoi(code.asCString());
+    if (code.isNumeric() || code.isString())
+        reply.code = ns::json::integerOf<int>(code, ns::json::IntegerForm::kNumberOrText)
+                         .value_or(reply.code);
     const Json::Value& response = (*root)["response"];
     if (!response.isObject()) return reply;
     const Json::Value& voice = response["voiceresult"];

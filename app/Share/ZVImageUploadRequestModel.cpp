@@ -8,6 +8,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Digest.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Text.h"
 
 namespace {
@@ -105,9 +106,9 @@ bool ZVImageUploadRequestModel::parserJSONData(const std::string& text) {
     const auto json = JSONObject(text);
     if (!json || !json->isArray() || json->empty() || !(*json)[0].isObject()) return false;
     const Json::Value& result = (*json)[0];
-    const Json::Value& status = result["status"];
-    if (!status.isNumeric()) return false;
-    status_ = status.asInt();
+    const auto status = ns::json::integerOf<int>(result["status"]);
+    if (!status) return false;
+    status_ = *status;
     imageURL_.reset();
     if (status_ != 0) return true;
     if (result["url"].isString()) imageURL_ = result["url"].asString();

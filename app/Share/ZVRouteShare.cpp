@@ -9,6 +9,7 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Share/ZVShareTexts.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
@@ -264,7 +265,7 @@ ZVRouteAddressShareViewController::ZVRouteAddressShareViewController(const std::
         if (const auto* i = std::any_cast<int>(&it->second)) shareBind_ = *i;
         if (const auto* p = std::any_cast<ZVSharePlatform>(&it->second)) shareBind_ = *p;
         if (const auto* s = std::any_cast<std::string>(&it->second))
-            shareBind_ = std::atoi(s->c_str());
+            shareBind_ = ns::json::textIntegerOf<int>(*s).value_or(0);
     }
     if (const auto it = query.find("share info"); it != query.end())
         if (const auto* s = std::any_cast<std::string>(&it->second)) shareInfo_ = *s;

@@ -12,6 +12,7 @@
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -46,28 +47,28 @@ bool validPlatform(int platform) {
 
 std::optional<std::string> textOf(const Json::Value& v) {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
     if (v.isDouble()) return std::to_string(v.asDouble());
     return std::nullopt;
 }
 
+// The code of a reply whose code is a number no int holds: never a success.
+constexpr int kMalformedCode = -1;
+
 int integer(const Json::Value& v) {
-    if (v.isIntegral()) return v.asInt();
-    if (v.isDouble()) return int(v.asDouble());
-    if (v.isString()) {
-        try {
-            return std::stoi(v.asString());
-        } catch (...) {
-        }
-    }
+    if (v.isNumeric()) return ns::json::integerOf<int>(v).value_or(kMalformedCode);
+    if (v.isString())
+        return ns::json::integerOf<int>(v, ns::json::IntegerForm::kNumberOrText).value_or(0);
     return 0;
 }
 
 // The SDK's own failure: an integer "error" that is not 0.
 std::optional<int> sdkFailure(const Json::Value& reply) {
     const Json::Value& e = reply["error"];
-    if (e.isIntegral() && e.asInt() != 0) return e.asInt();
-    return std::nullopt;
+    if (!e.isIntegral()) return std::nullopt;
+    const int code = integer(e);
+    return code != 0 ? std::optional<int>(code) : std::nullopt;
 }
 
 bool unexpired(const ZVShareCenter::Client& c) {

@@ -15,6 +15,7 @@
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Share/ZVShareTexts.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -149,7 +150,7 @@ void ZVSharedView::setUp(std::weak_ptr<ui::ViewController> vc) {
             auto self = std::static_pointer_cast<ZVSharedView>(weak.lock());
             if (!self) return;
             const Json::Value& p = n.userInfo[kBindPlatformKey];
-            ((*self).*fn)(p.isNumeric() ? p.asInt() : 0);
+            ((*self).*fn)(ns::json::integerOf<int>(p).value_or(0));
         };
     };
     auto& nc = ns::NotificationCenter::defaultCenter();

@@ -9,6 +9,7 @@
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Share/ZVShareTexts.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/UserDefaults.h"
@@ -142,7 +143,7 @@ void ZVTrafficShareBindView::setUp() {
             auto v = std::static_pointer_cast<ZVTrafficShareBindView>(weak.lock());
             if (!v) return;
             const Json::Value& p = n.userInfo[kBindPlatformKey];
-            ((*v).*fn)(p.isNumeric() ? p.asInt() : 0);
+            ((*v).*fn)(ns::json::integerOf<int>(p).value_or(0));
         };
     };
     auto& nc = ns::NotificationCenter::defaultCenter();

@@ -8,9 +8,13 @@
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Text.h"
 
 namespace {
+
+// The code of a reply whose "ret" is a number out of range.
+constexpr int kMalformedCode = -1;
 
 const bool registered = [] {
     ns::ArchiveClasses::add<ZVTrafficTip>(ZVTrafficTip::kClassName);
@@ -153,8 +157,9 @@ void ZVTrafficTipsUpdateRequestModel::handle(net::Request& request, bool finishe
 
 void ZVTrafficTipsUpdateRequestModel::parserJSONData(const Json::Value& json) {
     library_.reset();
+    // A code out of range is a malformed reply: no tips from it.
     const Json::Value& ret = json["ret"];
-    errCode_ = ret.isNumeric() ? ret.asInt() : 0;
+    errCode_ = ret.isNumeric() ? ns::json::integerOf<int>(ret).value_or(kMalformedCode) : 0;
     if (errCode_ != 0) return;
     const Json::Value& response = json["response"];
     if (!response.isObject() || !response.isMember("data")) return;
@@ -165,7 +170,10 @@ void ZVTrafficTipsUpdateRequestModel::parserJSONData(const Json::Value& json) {
     for (const Json::Value* entry : listOf(response["data"])) {
         if (!entry->isObject()) continue;
         auto tip = std::make_shared<ZVTrafficTip>();
-        tip->level = (*entry)["level"].isNumeric() ? (*entry)["level"].asInt() : 0;
+        const Json::Value& level = (*entry)["level"];
+        const std::optional<int> read = level.isNumeric() ? ns::json::integerOf<int>(level) : 0;
+        if (!read) continue;
+        tip->level = *read;
         if ((*entry)["mark"].isString()) tip->mark = (*entry)["mark"].asString();
         for (const Json::Value* t : listOf((*entry)["tips"]))
             if (t->isString()) tip->tips.push_back(t->asString());

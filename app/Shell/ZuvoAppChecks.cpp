@@ -50,10 +50,7 @@ std::optional<std::string> text(const Json::Value& dict, const char* key) {
 }
 
 std::optional<int64_t> integer(const Json::Value& dict, const char* key) {
-    const Json::Value& v = dict[key];
-    if (v.isIntegral() || v.isDouble()) return int64_t(v.asDouble());
-    if (v.isString() && isPureInt(v.asString())) return std::stoll(v.asString());
-    return std::nullopt;
+    return ns::json::integerOf<int64_t>(dict[key], ns::json::IntegerForm::kNumberOrText);
 }
 
 std::optional<bool> flag(const Json::Value& dict, const char* key) {
@@ -287,10 +284,10 @@ void ZuvoAppChecks::finishpost(net::Request& request) {
         prefs().setNavRecordRank(float(response["totalDistanceRank"].asDouble()));
     // Only what was posted is taken off: guidance may have added more while it was under way.
     const Json::Value& posted = request.userInfo();
-    prefs().setUnpostNavRecordDistance(
-        std::max<int64_t>(0, prefs().unpostNavRecordDistance() - posted["distance"].asInt64()));
-    prefs().setUnpostNavRecordSaveTime(
-        std::max<int64_t>(0, prefs().unpostNavRecordSaveTime() - posted["saveTime"].asInt64()));
+    prefs().setUnpostNavRecordDistance(std::max<int64_t>(
+        0, prefs().unpostNavRecordDistance() - integer(posted, "distance").value_or(0)));
+    prefs().setUnpostNavRecordSaveTime(std::max<int64_t>(
+        0, prefs().unpostNavRecordSaveTime() - integer(posted, "saveTime").value_or(0)));
 }
 
 // --- City packs ---

@@ -70,7 +70,8 @@ std::string documentsPath(const std::string& name) {
 
 std::string text(const Json::Value& v) {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asInt64());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
     return ns::json::compact(v);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/ViewController.h"
@@ -34,7 +35,8 @@ constexpr int kReleasedMapType = -1;
 
 std::string text(const Json::Value& v) {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asInt64());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
     if (v.isDouble()) return std::to_string(v.asDouble());
     return {};
 }

@@ -9,6 +9,7 @@
 #include "app/Search/ZVPoi.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
@@ -246,8 +247,8 @@ void ZuvoPreference::increaseLaunchTimes() {
 
 bool ZuvoPreference::isFirstLaunchOnCurrentVersion() {
     const Json::Value stored = defaults_.object(kFirstLaunch);
-    if (!stored.isNumeric()) return true;
-    return stored.asUInt64() != UIApplicationExtension::versionCode();
+    const auto version = ns::json::integer(stored, 0, INT64_MAX);
+    return !version || uint64_t(*version) != UIApplicationExtension::versionCode();
 }
 void ZuvoPreference::setFirstLaunchOnCurrentVersion(bool first) {
     if (first)

@@ -323,6 +323,79 @@ void querySeeds(std::vector<Seed>& out) {
     out.push_back({"app", target, "final-route", tools::replies::finalRoute(3)});
 }
 
+// ---- user centre, sync, city packs, recognition, logging, image store, tips ----
+
+void serviceSeeds(std::vector<Seed>& out) {
+    const std::string centre = "app_usercentre_reply_fuzz";
+    out.push_back({"app", centre, "login",
+                   R"({"ret":0,"msg":"ok","response":{"userId":"u1","name":"n","token":"t1",)"
+                   R"("key":"k1","accountType":"mobile"}})"});
+    out.push_back(
+        {"app", centre, "download",
+         R"({"ret":"0","response":{"from":1700000000000,"pois":[{"status":)"
+         R"("detailUpdated","id":"c1","version":3,"createTime":1700000000000,)"
+         R"("data":{"dataid":"d1","caption":"故宫","x":"12950000.5","y":4830000}}],)"
+         R"("navs":[{"status":"detailUpdated","id":"c2","name":"路","data":{"detail":)"
+         R"({"routeId":"R1","paths":[{"time":25,"time_ms":1500000,"distance":12000}]}}}],)"
+         R"("delBookmarks":["c9"]}})"});
+    out.push_back({"app", centre, "check-update", R"({"ret":0,"response":true})"});
+    out.push_back({"app", "app_sync_answer_fuzz", "answers",
+                   R"({"ret":0,"response":{"from":42,"pois":[{"status":"versionUpdated","id":)"
+                   R"("c-p1","version":2},{"status":"removed","id":"c-p2"}],"markers":[{"status":)"
+                   R"("detailUpdated","id":"c-m1","version":1,"data":{"caption":"标"}}],)"
+                   R"("myPlaces":[{"status":"summaryUpdated","id":"c-home","name":"家"}]}})"});
+    out.push_back({"app", "app_favourite_payload_fuzz", "poi",
+                   R"({"$class":"ZVFavouritePoi","FavorPoi.dataId":"d1","FavorPoi.caption":"故宫",)"
+                   R"("FavorPoi.address":"景山前街4号","FavorPoi.longitude":12950000.5,)"
+                   R"("FavorPoi.latitude":4830000.25})"});
+    out.push_back({"app", "app_favourite_payload_fuzz", "navi", R"({"$class":"ZVFavouriteNavi"})"});
+    out.push_back(
+        {"app", "app_citypack_catalogue_fuzz", "catalogue",
+         R"({"response":{"error":0,"dversion":"20131201","all":{"name":"全国概要",)"
+         R"("oi":"q","version":"1","url":"http://127.0.0.1:9/overview.vec","size":1000,)"
+         R"("x":12950000.0,"y":4850000.0,"level":11,"e":1,"bus":1,"hot":0},)"
+         R"("province":[{"name":"江东省","oi":"j","level":7,"x":12900000.0,)"
+         R"("y":4800000.0,"citys":[{"name":"滨江市","oi":"b","version":"2",)"
+         R"("url":"http://127.0.0.1:9/b.vec","size":2000,"level":12,"bus":0,"hot":1}]}],)"
+         R"("city":[{"name":"海港市","oi":"h","version":"1","url":)"
+         R"("http://127.0.0.1:9/h.vec","size":3000,"hot":1}],"hot":["滨江市","海港市"]}})"});
+    out.push_back(
+        {"app", "app_citypack_catalogue_fuzz", "cache-list",
+         R"([{"Name":"海港市","Size":3000,"Version":"V2","Url":"http://127.0.0.1:9/h.vec",)"
+         R"("X":12950000.0,"Y":4850000.0,"Level":12,"Bus":1,"FirstLetter":"H"}])"});
+    out.push_back({"app", "app_citypack_record_fuzz", "record",
+                   R"({"$class":"NVMCityPack","#0":"","#1":"H","#2":"海港市","#3":"V2",)"
+                   R"("#4":"http://127.0.0.1:9/h.vec","cityID":7,"chname":"海港市",)"
+                   R"("centerX":12950000.0,"centerY":4850000.0,"level":12,"status":2,)"
+                   R"("pausedReason":0,"failedReason":0,"size":3000,"progress":1500,"total":3000,)"
+                   R"("downloadStartTime":100.5,"downloadCompelteTime":0,)"
+                   R"("downloadLastUpdateTime":101.5,"downloadingTempFileName":"h.vec.tmp",)"
+                   R"("fileName":"h.vec"})"});
+    out.push_back({"app", "app_voice_reply_fuzz", "words",
+                   R"({"code":0,"response":{"voiceresult":{"content":[{"text":"医院"},)"
+                   R"({"text":"滨江站"}]}}})"});
+    out.push_back({"app", "app_voice_reply_fuzz", "places",
+                   R"({"code":"0","response":{"saction":{"param":{"endname":"西站"},"result":)"
+                   R"({"result":{"endPoiList":{"items":[{"caption":"西站","uid":"u1","x":3,)"
+                   R"("y":4}]}}}}}})"});
+    out.push_back({"app", "app_image_store_reply_fuzz", "stored",
+                   R"([{"status":0,"url":"http://img.example/p/1.png","info":{"width":300,)"
+                   R"("height":200}}])"});
+    out.push_back({"app", "app_image_store_reply_fuzz", "refused", R"([{"status":1}])"});
+    out.push_back({"app", "app_traffic_tips_fuzz", "reply",
+                   R"({"ret":0,"response":{"v":"3","data":[{"level":1,"mark":"m","tips":["A1",)"
+                   R"("B1"]},{"level":5,"mark":"m","tips":"only"}]}})"});
+    out.push_back({"app", "app_traffic_tips_fuzz", "library",
+                   R"({"$class":"ZVTrafficTipLibrary","library.version":"3","library.tips":[)"
+                   R"({"$class":"ZVTrafficTip","tip.level":2,"tip.mark":"m","tip.tips":["A"]}]})"});
+    out.push_back({"Common", "common_log_envelope_fuzz", "row",
+                   R"({"e":"2005","t":1700000000,"u":"u1","d":"dev-1","s":"1"})"});
+    out.push_back(
+        {"Common", "common_log_envelope_fuzz", "config",
+         R"({"cacheLimit":400,"maxCacheLimit":"1000","uploadRetryCount":3,)"
+         R"("minWifiUploadCount":50,"maxWifiUploadCount":500,"overflowUploadCount":1e3})"});
+}
+
 Bytes readFile(const fs::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -346,6 +419,7 @@ int main(int argc, char** argv) {
     platformSeeds(seeds);
     commonSeeds(seeds);
     querySeeds(seeds);
+    serviceSeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <thread>
 
+#include "naviengine/src/PrivateFile.h"
+
 namespace norvi::map::naviengine {
 
 // Empty until the host names the route service: a request then fails at once instead of asking
@@ -138,7 +140,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     const std::string folder = GetTraceFolder();
     TraceWatch traceWatch;
     FILE*& trace = traceWatch.trace;
-    trace = folder.empty() ? nullptr : std::fopen((folder + "/NetLog.log").c_str(), "w");
+    trace = folder.empty() ? nullptr : OpenPrivateFile(folder + "/NetLog.log");
     ReplySink sink{stream, 0, kMaxReplyBytes};
     auto finish = [&](int result) {
         curl_easy_cleanup(curl);

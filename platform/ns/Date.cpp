@@ -1,4 +1,5 @@
 #include "platform/ns/Date.h"
+#include "platform/ns/Json.h"
 
 #include <time.h>
 
@@ -149,7 +150,10 @@ std::optional<double> DateFormatter::parse(const std::string& text) const {
         const size_t limit = fixed ? pos + size_t(f.count) : text.size();
         while (end < limit && end < text.size() && std::isdigit(uint8_t(text[end]))) ++end;
         if (end == pos || (fixed && end != limit)) return std::nullopt;
-        long v = std::stol(text.substr(pos, end - pos));
+        const auto read =
+            json::textInteger(std::string_view(text).substr(pos, end - pos), 0, INT32_MAX);
+        if (!read) return std::nullopt;
+        const long v = long(*read);
         const size_t digits = end - pos;
         pos = end;
         switch (f.letter) {

@@ -3,6 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -48,6 +50,39 @@ std::optional<Json::Value> parse(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<int64_t> integer(const Json::Value& value, int64_t lo, int64_t hi, IntegerForm form) {
+    std::optional<int64_t> v;
+    if (value.isInt64()) {
+        v = value.asInt64();
+    } else if (value.isDouble()) {
+        // Whole doubles up to 2^63 only: the cast of anything beyond is undefined.
+        const double d = value.asDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
+            d < 9223372036854775808.0)
+            v = int64_t(d);
+    } else if (value.isString() && form == IntegerForm::kNumberOrText) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (value.getString(&begin, &end))
+            return textInteger(std::string_view(begin, end - begin), lo, hi);
+    }
+    // A uint64 above int64's range is beyond every range asked for.
+    if (!v || *v < lo || *v > hi) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> textInteger(std::string_view text, int64_t lo, int64_t hi) {
+    const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits) return std::nullopt;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return std::nullopt;
+    return v;
 }
 
 }  // namespace ns::json

@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,28 @@ std::string compact(const Json::Value& value);
 std::string pretty(const Json::Value& value);
 // Strict parse of a whole document; nothing on any error.
 std::optional<Json::Value> parse(std::string_view text);
+
+// The one reader of integers that came from outside (replies, and files written from them).
+// jsoncpp's own conversions throw on a value they cannot hold, so nothing else may read one.
+// A value reads when it is an integer, or a number with no fraction, within [lo, hi]; with
+// kNumberOrText also a text of decimal digits (an optional leading "-"). Anything else, out of
+// range included, is nothing: the value is malformed, and so is the reply that holds it.
+enum class IntegerForm { kNumber, kNumberOrText };
+std::optional<int64_t> integer(const Json::Value& value, int64_t lo, int64_t hi,
+                               IntegerForm form = IntegerForm::kNumber);
+std::optional<int64_t> textInteger(std::string_view text, int64_t lo, int64_t hi);
+
+template <class T>
+std::optional<T> integerOf(const Json::Value& value, IntegerForm form = IntegerForm::kNumber) {
+    const auto v = integer(value, int64_t(std::numeric_limits<T>::min()),
+                           int64_t(std::numeric_limits<T>::max()), form);
+    return v ? std::optional<T>(T(*v)) : std::nullopt;
+}
+template <class T>
+std::optional<T> textIntegerOf(std::string_view text) {
+    const auto v = textInteger(text, int64_t(std::numeric_limits<T>::min()),
+                               int64_t(std::numeric_limits<T>::max()));
+    return v ? std::optional<T>(T(*v)) : std::nullopt;
+}
 
 }  // namespace ns::json

@@ -194,7 +194,8 @@ bool UserDefaults::synchronize() {
         text = json::pretty(values_);
         dirty_ = false;
     }
-    if (files::writeAtomically(filePath(), text)) return true;
+    // The account's token and signing key live here: the owner's alone.
+    if (files::writeAtomically(filePath(), text, 0600)) return true;
     Log::error("cannot write defaults: " + filePath());
     std::lock_guard<std::mutex> g(mutex_);
     dirty_ = true;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ns/Json.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -73,7 +74,7 @@ Json::Value Sdk::call(const std::string& name, Json::Value args) {
 void Sdk::answer(const std::string& name, Json::Value args, Completion done) {
     Json::Value reply = call(name, std::move(args));
     if (reply.isNull()) reply = success();
-    if (name == "logIn" && reply.get("error", 0).asInt() == 0) {
+    if (name == "logIn" && ns::json::integer(reply.get("error", 0), 0, 0).has_value()) {
         std::lock_guard lock(state().mutex);
         state().loggedIn[service_] = true;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 
 #include "tools/fakes/ListenOnLoopback.h"
 
@@ -210,6 +211,7 @@ bool FakePackServer::start() {
                 body.resize(body.size() / 2);
             }
             stall = stallCatalogue_;
+            if (replacedCatalogue_) body = std::move(*std::exchange(replacedCatalogue_, {}));
         }
         // Bounded, so that a forgotten stall never outlives its test by much.
         if (stall) gate_->waitFor(60 * 1000);
@@ -358,6 +360,10 @@ void FakePackServer::stallCatalogue() {
 void FakePackServer::truncateNextCatalogue() {
     std::lock_guard lock(mutex_);
     truncateCatalogue_ = true;
+}
+void FakePackServer::replaceNextCatalogue(std::string body) {
+    std::lock_guard lock(mutex_);
+    replacedCatalogue_ = std::move(body);
 }
 void FakePackServer::setNewer(std::vector<Pack> newer) {
     std::lock_guard lock(mutex_);

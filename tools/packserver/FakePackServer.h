@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,8 @@ class FakePackServer {
     void stallCatalogue();
     // The next catalogue reply is cut short (not valid JSON).
     void truncateNextCatalogue();
+    // The next catalogue reply is this text instead (what a hostile server writes).
+    void replaceNextCatalogue(std::string body);
     // The update query lists this pack as newer (empty list when none).
     void setNewer(std::vector<Pack> newer);
 
@@ -89,6 +92,7 @@ class FakePackServer {
     std::vector<std::string> notFound_, ignoreRange_;
     bool truncateCatalogue_ = false;
     bool stallCatalogue_ = false;
+    std::optional<std::string> replacedCatalogue_;
     std::vector<Seen> seen_;
     int catalogueFetches_ = 0;
     std::string lastQuery_;

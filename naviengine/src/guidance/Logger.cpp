@@ -11,6 +11,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
 #include "naviengine/src/NaviLogHook.h"
+#include "naviengine/src/PrivateFile.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/pb/log.pb.h"
 
@@ -240,10 +241,11 @@ int Logger::StartLog() {
     closeFile(mgpsLog);
     closeFile(downloadLog);
     closeFile(naviLog);
-    gpsLog = std::fopen(strGPSLog.c_str(), "w");
-    mgpsLog = std::fopen(strMGPSLog.c_str(), "w");
-    downloadLog = std::fopen(strDLDLog.c_str(), "w");
-    naviLog = std::fopen(strNaviLog.c_str(), "w");
+    // Tracks of where the car went: the owner's alone.
+    gpsLog = OpenPrivateFile(strGPSLog);
+    mgpsLog = OpenPrivateFile(strMGPSLog);
+    downloadLog = OpenPrivateFile(strDLDLog);
+    naviLog = OpenPrivateFile(strNaviLog);
     if (gpsLog == nullptr || mgpsLog == nullptr || downloadLog == nullptr) return 1;
     for (FILE* f : {gpsLog, mgpsLog, downloadLog, naviLog}) {
         if (f == nullptr) continue;

@@ -93,7 +93,9 @@ bool ParseJson(std::iostream& stream, Json::Value& root) {
 
 int JsonInt(const Json::Value& v, const char* key) {
     const Json::Value& x = v.get(key, Json::Value());
-    return x.isNumeric() ? x.asInt() : 0;
+    // The engine cannot reach the application's reader: jsoncpp's own range check guards the
+    // conversion, which throws on a number no int holds.
+    return x.isNumeric() && x.isConvertibleTo(Json::intValue) ? x.asInt() : 0;
 }
 
 std::string JsonText(const Json::Value& v, const char* key) {

@@ -527,7 +527,8 @@ std::vector<Json::Value> Items(const Json::Value& v) {
 
 int IntOf(const Json::Value& v, const char* key, int def) {
     const Json::Value& x = v.get(key, Json::Value());
-    return x.isNumeric() ? x.asInt() : def;
+    // A number no int holds reads as missing (the conversion would throw).
+    return x.isNumeric() && x.isConvertibleTo(Json::intValue) ? x.asInt() : def;
 }
 
 std::string TextOf(const Json::Value& v, const char* key) {

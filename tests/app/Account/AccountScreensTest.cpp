@@ -32,6 +32,39 @@ TEST(PhoneNumberRule, AcceptsOnlyTheUserCentresMobileNumbers) {
 
 class AccountScreens : public AccountTest {};
 
+// A 0 without a token to store has logged nobody in: the screen says the request failed and
+// stays, and nobody hears of a login.
+TEST_F(AccountScreens, ALoginReplyWithoutATokenIsAFailure) {
+    const char* replies[] = {
+        R"({"ret":0})",
+        R"({"ret":0,"response":{"userId":"u1"}})",
+        R"({"ret":0,"response":{"token":12345,"userId":"u1"}})",
+        R"({"ret":0,"response":{"token":{"t":"x"},"userId":"u1"}})",
+        R"({"ret":0,"response":{"token":"","userId":"u1"}})",
+    };
+    int logins = 0;
+    ns::NotificationCenter::defaultCenter().addObserver(kNotifyUserLogin, nullptr,
+                                                        [&](const ns::Notification&) { ++logins; });
+    for (const char* reply : replies) {
+        ZVAccountCenter::sharedInstance().logout();
+        ZVToastView::hideToast();
+        api_.unscript("/usercenter/secure/login");
+        api_.script("/usercenter/secure/login", Reply{200, reply});
+        auto login = open<ZVLoginViewController>("Zuvo://login");
+        ASSERT_TRUE(login);
+        login->accountField().setText(kPhone);
+        login->passwordField().setText(kPassword);
+        login->login();
+        ASSERT_TRUE(waitFor([&] { return !toast().empty(); })) << reply;
+        EXPECT_EQ(toast(), "请求失败，请再试一次吧") << reply;
+        EXPECT_FALSE(ZVAccountCenter::sharedInstance().isLogin()) << reply;
+        EXPECT_EQ(top(), login.get()) << reply;
+        EXPECT_EQ(ns::UserDefaults::standard().string("account.ID"), "") << reply;
+        ui::Navigator::shared().rootViewController()->popViewController(false);
+    }
+    EXPECT_EQ(logins, 0);
+}
+
 TEST_F(AccountScreens, RegistrationSendsThePasswordAsTypedAndTheCodeLogsTheNewAccountIn) {
     ns::test::LogCapture log;
     auto settings = std::make_shared<ZVMoreViewController>();

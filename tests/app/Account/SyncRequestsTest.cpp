@@ -2,6 +2,8 @@
 // records, what the download reads, and the addresses with their cursors and signatures.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
@@ -181,6 +183,58 @@ TEST_F(SyncRequests, DownloadReadsEachListAndKeepsItsCursorForTheWriteBack) {
     ASSERT_TRUE(favourite_sync::writeDownload(*store_, *download));
     EXPECT_EQ(favourite_sync::storedCursor(), "77");
     EXPECT_EQ(store_->favouriteWithCloudId("c-known")->caption, "北海公园");
+}
+
+// A number no int holds makes a reply malformed on every path of the user centre, and an
+// out-of-range cursor or version in a good reply reads as missing.
+TEST_F(SyncRequests, NumbersOutOfRangeAreMalformedRepliesOnEveryPath) {
+    using Reply = tools::FakeApi::Reply;
+    using Make = std::function<std::shared_ptr<ZVBaseJsonRequestModel>()>;
+    const std::pair<const char*, Make> paths[] = {
+        {"/usercenter/secure/login",
+         [] { return ZVBaseJsonRequestModel::make<ZVLoginRequestModel>(kPhone, "d"); }},
+        {"/usercenter/secure/reg_request",
+         [] { return ZVBaseJsonRequestModel::make<ZVEnrollRequestModel>("13900000000", "d"); }},
+        {"/usercenter/bmsync/download",
+         [&] {
+             return ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(store_.get());
+         }},
+        {"/usercenter/bmsync/checkupdate",
+         [] { return ZVBaseJsonRequestModel::make<ZVFavorSynCheckUpdateRequestModel>(); }},
+        {"/usercenter/bmsync/upload",
+         [] { return ZVBaseJsonRequestModel::make<ZVFavorSynUploadRequestModel>(); }},
+    };
+    const char* rets[] = {"4294967296",      "1e10",      "1e19", "-1e300", "18446744073709551616",
+                          "\"99999999999\"", "2147483648"};
+    for (const auto& [path, make] : paths) {
+        for (const char* ret : rets) {
+            const std::string body = std::string(R"({"ret":)") + ret + R"(,"response":{}})";
+            api_.unscript(path);
+            api_.script(path, Reply{200, body});
+            auto model = make();
+            model->load();
+            ASSERT_TRUE(waitFor([&] { return !model->isLoading(); })) << path << body;
+            EXPECT_EQ(model->errCode(), ZVBaseJsonRequestModel::kNoResultCode) << path << body;
+        }
+        api_.unscript(path);
+    }
+
+    auto marker = ZVFavouriteMarker{}.favourite();
+    marker->dataId = "m";
+    marker->caption = "标记";
+    marker->flag = ZVFavourite::kAdded;
+    api_.script("/usercenter/bmsync/upload",
+                Reply{200, R"({"ret":0,"response":{"from":1e19,"markers":[{"status":)"
+                           R"("versionUpdated","id":"c1","version":18446744073709551615,)"
+                           R"("createTime":-1e300}]}})"});
+    auto upload = ZVBaseJsonRequestModel::make<ZVFavorSynUploadRequestModel>();
+    upload->uploadingMarkers = {marker};
+    upload->load();
+    ASSERT_TRUE(waitFor([&] { return upload->parseFinish; }));
+    EXPECT_EQ(upload->errCode(), 0);
+    EXPECT_EQ(upload->from, "0");
+    EXPECT_EQ(marker->version, "0");
+    EXPECT_EQ(marker->cloudId.value_or(""), "c1");
 }
 
 TEST_F(SyncRequests, AddressesAreSignedWithTheCursorAndEscaped) {

@@ -1,6 +1,7 @@
 // The user centre's request model: encoding, the common parameters, the body and the header
 // that names it, result codes, failures and a cancel during a background parse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Json.h"
@@ -126,6 +127,21 @@ TEST_F(UserCentreRequests, BadStatusesAndBodiesFailAndAccountsAreStoredOnlyOnSuc
         EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", event})) << reply.body;
         EXPECT_FALSE(ZVAccountCenter::sharedInstance().isLogin()) << reply.body;
     }
+}
+
+// The token and the key that signs every sync are stored in the defaults: owner-only, also
+// where an older run left the file readable to all.
+TEST_F(UserCentreRequests, TheStoredTokenAndKeyAreTheOwnersAlone) {
+    const std::string path = ns::UserDefaults::filePath();
+    ASSERT_TRUE(ns::files::writeAtomically(path, "{}", 0644));
+    ns::UserDefaults::standard().reset();
+    logIn();
+    ASSERT_NE(ns::files::readAll(path).value_or("").find(
+                  ZVAccountCenter::sharedInstance().account()->token),
+              std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(UserCentreRequests, ACancelDuringABackgroundParseStillEndsWithTheFinish) {

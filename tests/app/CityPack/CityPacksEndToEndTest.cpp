@@ -9,6 +9,7 @@
 
 #include "app/CityPack/CPDirectDownloadOperation.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
 
@@ -148,6 +149,49 @@ TEST_F(CityPacksEndToEnd, ShuttingDownCancelsAStalledCatalogueFetch) {
     shutDown.wait();
     EXPECT_TRUE(quick);
     EXPECT_FALSE(ns::files::exists(cacheDir() + "/cities"));
+}
+
+TEST_F(CityPacksEndToEnd, NumbersOutOfRangeRefuseTheReplyOrTheirCityAndNeverReachTheCache) {
+    auto& service = launchWithCatalogue();
+    const auto before = ns::files::readAll(cacheDir() + "/cities");
+    ns::ManualClock::advance(90000);
+
+    // An error code no int holds: the whole reply is malformed.
+    server_.replaceNextCatalogue(R"({"response":{"error":1e10,"city":[]}})");
+    ns::test::LogCapture log;
+    service.loadAndSaveLatestCityPackContent();
+    EXPECT_TRUE(log.contains("error with resp"));
+    EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
+
+    // A city whose size is out of range is left out; a name above 2^63 is only text.
+    Json::Value catalogue = server_.catalogue();
+    Json::Value& cities = catalogue["response"]["city"];
+    Json::Value bigName = cities[0], bigLevel = cities[0];
+    cities[0]["size"] = 1e10;
+    bigName["name"] = Json::UInt64(18446744073709551615ull);
+    bigLevel["name"] = "层级市";
+    bigLevel["level"] = "99999999999";
+    cities.append(bigName);
+    cities.append(bigLevel);
+    server_.replaceNextCatalogue(ns::json::compact(catalogue));
+    ns::test::NotificationRecorder refreshed(kNVMCityPackListRefreshedNotification);
+    service.loadAndSaveLatestCityPackContent();
+    ASSERT_TRUE(runUntil([&] { return !refreshed.seen().empty(); }));
+    EXPECT_FALSE(service.cityPackWithName(std::string("海港市")));
+    EXPECT_FALSE(service.cityPackWithName(std::string("层级市")));
+    EXPECT_TRUE(service.cityPackWithName(std::string("1.84467e+19")));
+    EXPECT_TRUE(service.cityPackWithName(city_));
+
+    // A cache file someone else wrote with such numbers reads them as missing at the next launch.
+    ASSERT_TRUE(ns::files::writeAtomically(
+        cacheDir() + "/hotcities",
+        R"([{"Name":"海港市","Size":1e10,"Level":18446744073709551615,"Bus":-1e300,)"
+        R"("Version":18446744073709551615,"Url":"http://127.0.0.1:9/x.vec"}])"));
+    auto& relaunched = launch();
+    const auto hot = relaunched.hotCities();
+    ASSERT_EQ(hot.size(), 1u);
+    EXPECT_EQ(hot[0]->size(), 0);
+    EXPECT_EQ(hot[0]->version(), "1.84467e+19");
 }
 
 TEST_F(CityPacksEndToEnd, CutDownloadResumesWithRangeAndImportsTheCity) {

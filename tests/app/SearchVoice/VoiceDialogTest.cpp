@@ -175,6 +175,11 @@ TEST_F(VoiceDialog, TheReplyDecidesTheState) {
         "{\"code\":0,\"response\":{\"saction\":{\"param\":{\"endname\":\"西站\"},\"result\":"
         "{\"result\":{\"endPoiList\":{\"items\":[{\"caption\":\"西站\",\"uid\":\"u1\",\"x\":3,"
         "\"y\":4}]}}}}}}";
+    // A code beyond an int is a malformed reply, never the 0 of success it would wrap to.
+    std::string wrapped = words;
+    const auto code = wrapped.find("\"code\":0");
+    ASSERT_NE(code, std::string::npos);
+    wrapped.replace(code, 8, "\"code\":\"4294967296\"");
     const struct {
         std::string body;
         int state;
@@ -186,6 +191,8 @@ TEST_F(VoiceDialog, TheReplyDecidesTheState) {
         {"not json", ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
         {"{\"code\":\"56\"}", ZVVoiceRecognizer::kNoVoice, "Sorry，没有听到声音…"},
         {words, ZVVoiceRecognizer::kWordList, "你是不是要找…"},
+        {wrapped, ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
+        {"{\"code\":\"4294967352\"}", ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
         {places, ZVVoiceRecognizer::kHidden, nullptr},
         {placesOnly, ZVVoiceRecognizer::kHidden, nullptr},
     };

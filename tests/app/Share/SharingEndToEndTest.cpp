@@ -107,6 +107,17 @@ TEST_F(SharingEndToEnd, ImageStoreRefusalsAndBadPicturesFailTheShare) {
          picture(),
          {"upload", "uploaded", "fail 4 0 session"}},
         {"not an array", {200, R"({"status":0})"}, true, picture(), {"upload", "uploaded"}},
+        // A status no int holds is a malformed reply, not a crash.
+        {"status 2^32",
+         {200, R"([{"status":4294967296}])"},
+         true,
+         picture(),
+         {"upload", "uploaded"}},
+        {"status 1e10",
+         {200, R"([{"status":1e10,"url":"u"}])"},
+         true,
+         picture(),
+         {"upload", "uploaded"}},
         {"10 MB reply",
          {200, std::string(10u << 20, '[')},
          true,
@@ -164,6 +175,12 @@ TEST_F(SharingEndToEnd, NetworkRepliesBecomeResultsAndExpiredTokensAreDropped) {
          true},
         {5, Service::kRenren, "sendRequest", R"({"error": 0})", "ok 5", false},
         {5, Service::kRenren, "sendRequest", R"({"error": -1009})", "fail 5 -1009 renren", false},
+        // Codes no int holds are failures, never successes nor crashes.
+        {5, Service::kRenren, "sendRequest", R"({"error": 1e19})", "fail 5 -1 renren", false},
+        {1, Service::kSinaWeibo, "sendRequest", R"({"error_code": 4294967296, "error": "x"})",
+         "fail 1 -1 x", false},
+        {3, Service::kQQConnect, "sendRequest", R"({"data": {"ret": 1e10, "msg": "m"}})",
+         "fail 3 -1 m", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.reply);
@@ -695,6 +712,10 @@ TEST_F(SharingEndToEnd, TipsStartFromVersionZeroAndOnlyAGoodReplyReplacesTheLibr
     EXPECT_EQ(update(R"({"ret":101})"), "3");
     EXPECT_EQ(update(R"({"ret":0,"response":{"v":"4"}})"), "3");
     EXPECT_EQ(update(tipsReply("5", "[]")), "3");
+    // Numbers no int holds: a malformed reply, and a tip that cannot be read is left out.
+    EXPECT_EQ(update(R"({"ret":4294967296})"), "3");
+    EXPECT_EQ(update(R"({"ret":1e10,"response":{"v":"9","data":[]}})"), "3");
+    EXPECT_EQ(update(tipsReply("7", R"([{"level":1e10,"mark":"m","tips":["x"]}])")), "3");
     EXPECT_EQ(update("not json at all"), "3");
     EXPECT_EQ(update(R"({"ret":102})"), "3");
     EXPECT_EQ(toastText(), ZVShareCenter::kServerErrorTip);

@@ -1,0 +1,23 @@
+#include "naviengine/src/PrivateFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvi::map::naviengine {
+
+FILE* OpenPrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    // O_CREAT's mode applies only to a new file, and the umask could loosen nothing but may
+    // have been set oddly: the mode is set either way.
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "w");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+}  // namespace norvi::map::naviengine

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace norvi::map::naviengine {
+
+// Opens `path` for writing from its start, readable and writable by its owner only: the
+// engine's traces hold positions, request lines with the device and user ids. A file an older
+// run left open to everyone is closed up as well. Null when it cannot be opened.
+FILE* OpenPrivateFile(const std::string& path);
+
+}  // namespace norvi::map::naviengine

@@ -1,0 +1,58 @@
+// The engine's traces (the request trace with its request lines, the guidance logs with every
+// fix) are the owner's alone, also where an older run left the file open to everyone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/guidance/Logger.h"
+#include "tests/naviengine/TestFolder.h"
+#include "tools/fakes/FakeRouteService.h"
+
+namespace norvi::map::naviengine {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return unsigned(st.st_mode & 07777);
+}
+
+// A file as an older build left it: readable by all.
+void leaveOpen(const fs::path& path) {
+    std::ofstream(path) << "old";
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
+    const fs::path dir = navitest::FreshTestFolder("private");
+    routefixtures::FakeRouteService service;
+    service.setReply("ok", "fine");
+    DataFetcher::setUrlService(service.baseUrl());
+    leaveOpen(dir / "NetLog.log");
+    DataFetcher::SetTraceFolder(dir.string());
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+    EXPECT_EQ(DataFetcher::DoHttpGet(service.baseUrl() + "ok", &s, size, code), 0);
+    DataFetcher::SetTraceFolder("");
+    EXPECT_EQ(modeOf(dir / "NetLog.log"), 0600u);
+
+    Logger::Init(dir.string() + "/", "dev-1");
+    for (const char* name : {"gps", "mgps", "download", "navi"}) leaveOpen(dir / name);
+    ASSERT_EQ(Logger::StartLog(), 0);
+    for (const char* name : {"gps", "mgps", "download", "navi"})
+        EXPECT_EQ(modeOf(dir / name), 0600u) << name;
+    Logger::StopLog();
+    Logger::Init("", "");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace norvi::map::naviengine
