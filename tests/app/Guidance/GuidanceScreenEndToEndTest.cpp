@@ -437,8 +437,7 @@ TEST_F(GuidanceScreenEndToEnd, AJamAheadBringsAFasterRouteAndGuidanceSwitchesToI
     ASSERT_FALSE(jammed.empty());
     cityRoutes->net.setIncident(jammed);
     // The refresh comes due a minute after the start; the switch follows on the next fix.
-    for (int i = 0; i < 240 && screen->savedTime() == 0 && routeScreen->exits == 0; ++i)
-        driveOn();
+    for (int i = 0; i < 240 && screen->savedTime() == 0 && routeScreen->exits == 0; ++i) driveOn();
     cityRoutes->net.setIncident({});
     EXPECT_NE(screen->routeInfo->routeId, firstId) << "no switch to a way round the jam";
     const auto events = WebLogger::ZuvoLogger().events();
