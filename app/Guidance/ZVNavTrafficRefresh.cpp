@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/Queries/ZVRouteServiceAddress.h"
-#include "app/Route/ZVNaviClock.h"
 #include "mapsdk/QMMapViewDelegate.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
@@ -27,44 +26,27 @@ constexpr double kRouteTrafficCloseSeconds = 240;
 constexpr double kMapTrafficSettledSeconds = 2;
 constexpr double kMapTrafficStaleSeconds = 900;
 constexpr double kMapTrafficNewerSeconds = 240;
-constexpr int kJamTactic = 4;
 
 }  // namespace
 
 ZVNavTrafficRefresh::Fetcher ZVNavTrafficRefresh::engineFetcher(
     std::shared_ptr<ne::NaviEngine> engine) {
-    // The settings a jam request's own engine needs, copied now on the main thread: the session's
-    // control block belongs to its engine threads afterwards.
-    struct Settings {
-        std::string uuid, dataPath, picPath;
-        int options = 0;
-    };
-    auto settings = std::make_shared<Settings>();
-    if (engine && engine->naviCtrl()) {
-        const ne::NaviControl_t& c = *engine->naviCtrl();
-        *settings = {c.uuid, c.dataPath, c.picPath, c.options};
-    }
-    return [engine, settings](const ZVNavTrafficQuery& q, bool& gotNewRouteAvoidJam) {
+    // Every request goes to the engine that guides: a way around a jam it is offered is one it
+    // can switch to.
+    return [engine](const ZVNavTrafficQuery& q, bool& gotNewRouteAvoidJam) {
         TrafficList out;
+        if (!engine) return out;
         if (!q.avoidTrafficJam) {
-            if (engine) engine->getRouteTrafficDetail({q.routeId}, out, q.url, q.ts);
+            engine->getRouteTrafficDetail({q.routeId}, out, q.url, q.ts);
             return out;
         }
-        auto control = std::make_unique<ne::NaviControl_t>();
-        control->uuid = settings->uuid;
-        control->dataPath = settings->dataPath;
-        control->picPath = settings->picPath;
-        control->options = settings->options;
         const ne::_Point_t start{q.start.x, q.start.y};
         if (q.isFavRoute) {
-            ne::NaviEngine::initWithRouteFromJamWithRef(q.routeId, start, q.linkId, q.favRouteId,
-                                                        kJamTactic, 0, 0, q.url, std::move(control),
-                                                        q.timeLeftSeconds, out, gotNewRouteAvoidJam,
-                                                        q.ts, ZVNaviClock::shared());
+            engine->requestRouteFromJamWithRef(q.routeId, start, q.linkId, q.favRouteId, 0, q.url,
+                                               q.timeLeftSeconds, out, gotNewRouteAvoidJam, q.ts);
         } else {
-            ne::NaviEngine::initWithRouteFromJam(q.routeId, start, kJamTactic, 0, 0, q.url,
-                                                 std::move(control), q.timeLeftSeconds, out,
-                                                 gotNewRouteAvoidJam, q.ts, ZVNaviClock::shared());
+            engine->requestRouteFromJam(q.routeId, start, 0, q.url, q.timeLeftSeconds, out,
+                                        gotNewRouteAvoidJam, q.ts);
         }
         return out;
     };

@@ -90,9 +90,8 @@ class ZVNavTrafficRefresh : public std::enable_shared_from_this<ZVNavTrafficRefr
     static constexpr double kDriftRefreshSeconds = 10;
     static constexpr int kMostDriftRefreshesInARow = 2;
 
-    // The engine's requests for a session guided by `engine`: the traffic detail on that engine,
-    // the jam-avoiding requests on an engine made for the one request. Make it on the main
-    // thread (it copies the session's settings).
+    // The engine's requests for a session guided by `engine`, all on that engine: the traffic
+    // detail, or the jam-avoiding request whose offer the engine then switches to.
     static Fetcher engineFetcher(std::shared_ptr<norvi::map::naviengine::NaviEngine> engine);
 
     static std::shared_ptr<ZVNavTrafficRefresh> create(

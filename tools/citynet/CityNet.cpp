@@ -1,9 +1,11 @@
 #include "tools/citynet/CityNet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -101,7 +103,8 @@ std::vector<NetPoint> EdgeShapePart(const NetEdge& edge, double a, double b) {
     return out;
 }
 
-CityNet::CityNet(const CityOutline& city, uint64_t trafficSeed) : seed_(trafficSeed) {
+CityNet::CityNet(const CityOutline& city, uint64_t trafficSeed)
+    : seed_(trafficSeed), incident_(std::make_shared<Incident>()) {
     build(city);
     index();
 }
@@ -347,7 +350,29 @@ std::optional<NetSnap> CityNet::snap(NetPoint p, double limit) const {
     return best;
 }
 
+// Read on every step of a route search: the flag spares the lock while there is none.
+struct CityNet::Incident {
+    std::atomic<bool> any{false};
+    std::mutex mutex;
+    std::set<int> edges;
+};
+
+void CityNet::setIncident(const std::vector<int>& edges) {
+    std::lock_guard lock(incident_->mutex);
+    incident_->edges.clear();
+    for (int e : edges) {
+        if (e < 0 || size_t(e) >= edges_.size()) continue;
+        incident_->edges.insert(e);
+        if (edges_[size_t(e)].reverse >= 0) incident_->edges.insert(edges_[size_t(e)].reverse);
+    }
+    incident_->any = !incident_->edges.empty();
+}
+
 Jam CityNet::jam(int edge, double secondsOfDay) const {
+    if (incident_->any) {
+        std::lock_guard lock(incident_->mutex);
+        if (incident_->edges.count(edge)) return {3, 0.05};
+    }
     const NetWay& w = wayOf(edge);
     const double hour = std::fmod(std::fmod(secondsOfDay, 86400) + 86400, 86400) / 3600;
     const bool rush = (hour >= 7 && hour < 9.5) || (hour >= 17 && hour < 19.5);

@@ -7,6 +7,7 @@
 // Coordinates are the city's map units (metres).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,8 +99,12 @@ class CityNet {
                                  double secondsOfDay,
                                  std::optional<double> bearing = std::nullopt) const;
 
-    // Traffic on an edge at a time of day: rush hours jam some main roads and the ring.
+    // Traffic on an edge at a time of day: rush hours jam some main roads and the ring, and an
+    // incident jams its edges at any hour.
     Jam jam(int edge, double secondsOfDay) const;
+    // An incident on these edges (both ways of each piece of street), replacing the last one;
+    // an empty list clears it. Safe while routes are planned on other threads.
+    void setIncident(const std::vector<int>& edges);
     // Seconds to drive `metres` of an edge at a time of day.
     double seconds(int edge, double metres, double secondsOfDay) const;
 
@@ -125,6 +130,8 @@ class CityNet {
     std::vector<std::vector<int>> out_;
     std::vector<NetPoint> cameras_;
     uint64_t seed_;
+    struct Incident;
+    std::shared_ptr<Incident> incident_;
     // Edges by 100 m cell, for snapping.
     double cellX0_ = 0, cellY0_ = 0;
     int cellsX_ = 0, cellsY_ = 0;

@@ -28,6 +28,12 @@ constexpr double kShapeStep = rf::kShapeStepMetres;
 // "进入*a", "到达目的地"), 5 sets off, 100 and 101 announce cameras.
 constexpr int kSetOffTemplate = 5;
 constexpr int kCameraTemplate = 101;
+constexpr int kTextTemplate = 2;  // "*a": the text as given
+// A jam-avoiding offer: only for a way that saves this much, announced this far before the
+// point where it leaves the route.
+constexpr int kLeastSavedSeconds = 60;
+constexpr int kForkPromptMetres = 300;
+constexpr const char* kFasterRouteText = "前方道路拥堵，已为您选择更快的路线";
 constexpr double kStraightDegrees = 30, kBearDegrees = 60, kUTurnDegrees = 150;
 constexpr double kTollYuanPerKm = 0.5, kTollMinimumYuan = 5;
 
@@ -132,6 +138,56 @@ void setLL(pb::LonLat* ll, NetPoint p) {
     const rf::Coord c = coord(p);
     ll->set_x(c.first);
     ll->set_y(c.second);
+}
+
+// A route's shape as its reply draws it: a point every 15 m, keeping each piece's ends; pieces
+// shorter than a metre fold into their neighbours.
+struct RouteShape {
+    std::vector<rf::Coord> shape;
+    std::vector<double> along;  // ground metres from the start
+    std::vector<int> pieceStart, pieceEnd;
+    std::vector<size_t> kept;  // the pieces drawn, by their index in the route
+    double total = 0;
+};
+
+RouteShape shapeOf(const CityNet& net, const NetRoute& route) {
+    namespace ne = norvi::map::naviengine;
+    RouteShape r;
+    for (size_t k = 0; k < route.pieces.size(); ++k)
+        if (route.pieces[k].metres >= 1 || route.pieces.size() == 1) r.kept.push_back(k);
+    for (size_t k : r.kept) {
+        const RoutePiece& piece = route.pieces[k];
+        const auto pts =
+            EdgeShapePart(net.edges()[size_t(piece.edge)], piece.fromOffset, piece.toOffset);
+        if (r.shape.empty()) {
+            r.shape.push_back(coord(pts.front()));
+            r.along.push_back(0);
+        }
+        r.pieceStart.push_back(int(r.shape.size()) - 1);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            const double len =
+                std::hypot(pts[i + 1].first - pts[i].first, pts[i + 1].second - pts[i].second);
+            const int n = std::max(1, int(std::round(len / kShapeStep)));
+            for (int j = 1; j <= n; ++j) {
+                const double t = double(j) / n;
+                const rf::Coord c =
+                    coord({pts[i].first + (pts[i + 1].first - pts[i].first) * t,
+                           pts[i].second + (pts[i + 1].second - pts[i].second) * t});
+                if (c == r.shape.back()) continue;
+                r.total += ne::CoordSysConvertor::distanceMer(
+                    r.shape.back().first, r.shape.back().second, c.first, c.second);
+                r.shape.push_back(c);
+                r.along.push_back(r.total);
+            }
+        }
+        r.pieceEnd.push_back(int(r.shape.size()) - 1);
+    }
+    if (r.shape.size() < 2) {
+        r.shape.push_back(r.shape.back());
+        r.along.push_back(r.total);
+        r.pieceEnd.back() = 1;
+    }
+    return r;
 }
 
 void addPrompt(pb::NaviPoint* np, int triger, int minDist, int templateId, pb::VarType type,
@@ -380,8 +436,12 @@ std::string CityRouteService::answer(const std::string& target) {
     }
     if (path.rfind("traffic/", 0) == 0) {
         const long now = std::atol(param("ts").c_str());
-        return traffic(splitIds(param("routeids")), CitySecondsOfDay(now > 0 ? now : processNow()))
-            .SerializeAsString();
+        const std::vector<std::string> ids = splitIds(param("routeids"));
+        pb::TrafficResult t = traffic(ids, CitySecondsOfDay(now > 0 ? now : processNow()));
+        // A jam-avoiding request says where the car is and that it may leave its route.
+        if (param("deviation") == "true" && !ids.empty() && t.status() == 1)
+            offerAround(ids.front(), param("start"), CitySecondsOfDay(processNow()), t);
+        return t.SerializeAsString();
     }
     return statusReply(pb::STATUS_CODE_400, "unknown request");
 }
@@ -466,6 +526,70 @@ std::string CityRouteService::storedAnswer(const std::string& id,
     return reply(planned.routes, id, seconds, true).SerializeAsString();
 }
 
+void CityRouteService::offerAround(const std::string& id, const std::string& start,
+                                   double secondsOfDay, pb::TrafficResult& t) {
+    const auto planned = find(id);
+    if (!planned || planned->routes.empty() || start.rfind("latlon:", 0) != 0) return;
+    const NetRoute& now = planned->routes.front();
+    const std::string at = start.substr(7);
+    const auto n = numbers(at.substr(0, at.find(",linkid=")));
+    if (!n || n->size() < 2) return;
+    const NetPoint car{(*n)[0], (*n)[1]};
+    const auto snapped = net_.snap(car);
+    if (!snapped) return;
+    // The piece of the route the car is on, and the time the rest of the route takes now.
+    size_t k = 0;
+    while (k < now.pieces.size() && !(now.pieces[k].edge == snapped->edge &&
+                                      snapped->offset + 1 >= now.pieces[k].fromOffset &&
+                                      snapped->offset <= now.pieces[k].toOffset + 1))
+        ++k;
+    if (k == now.pieces.size()) return;
+    const NetEdge& edge = net_.edges()[size_t(snapped->edge)];
+    double rest = net_.seconds(
+        snapped->edge, std::max(0.0, now.pieces[k].toOffset - snapped->offset), secondsOfDay);
+    for (size_t j = k + 1; j < now.pieces.size(); ++j)
+        rest += net_.seconds(now.pieces[j].edge, now.pieces[j].metres, secondsOfDay);
+    // On its way along the street: no way that turns back first.
+    const auto ahead =
+        EdgeShapePart(edge, snapped->offset, std::min(edge.metres, snapped->offset + 5));
+    std::optional<double> bearing;
+    if (ahead.size() >= 2) bearing = 90 - NetHeading(ahead.front(), ahead.back());
+    const auto better = net_.routes(car, planned->to, planned->tactic, 1, secondsOfDay, bearing);
+    if (better.empty()) return;
+    const NetRoute& alt = better.front();
+    const int saved = int(std::lround(rest - alt.seconds));
+    if (saved < kLeastSavedSeconds) return;
+    // It leaves the route where the two part: the end of the last piece they share.
+    size_t shared = 0;
+    while (k + shared < now.pieces.size() && shared < alt.pieces.size() &&
+           alt.pieces[shared].edge == now.pieces[k + shared].edge)
+        ++shared;
+    if (shared == 0 || k + shared >= now.pieces.size()) return;
+    const RouteShape drawn = shapeOf(net_, now);
+    int forkIdx = -1;
+    for (size_t i = 0; i < drawn.kept.size() && drawn.kept[i] < k + shared; ++i)
+        forkIdx = drawn.pieceEnd[i];
+    if (forkIdx < 0) return;
+    const NetEdge& before = net_.edges()[size_t(now.pieces[k + shared - 1].edge)];
+    const NetEdge& after = net_.edges()[size_t(alt.pieces[shared].edge)];
+    const int turn = turnOf(NetTurnAngle(arriving(before), leaving(after)));
+
+    const std::string altId = remember(Planned{car, planned->to, planned->tactic, {alt}});
+    t.set_time_saved(saved);
+    pb::NaviPoint* fork = t.mutable_fork_point();
+    fork->set_idx(forkIdx);
+    fork->set_fork_idx(forkIdx);
+    fork->set_type(kPointJunction);
+    fork->set_turn_to(wireTurn(turn));
+    fork->set_goto_road(net_.wayOf(alt.pieces[shared].edge).name);
+    fork->set_road_level(roadLevel(net_.wayOf(now.pieces[k + shared - 1].edge).kind));
+    setLL(fork->mutable_coord(), {double(drawn.shape[size_t(forkIdx)].first),
+                                  double(drawn.shape[size_t(forkIdx)].second)});
+    addPrompt(fork, kForkPromptMetres, 0, kTextTemplate, pb::VAR_TYPE_TEXT, kFasterRouteText, 0,
+              false);
+    *t.mutable_opt_route() = reply({alt}, altId, secondsOfDay, false);
+}
+
 std::string CityRouteService::remember(const Planned& planned) {
     std::lock_guard lock(mutex_);
     const std::string id = "city-" + std::to_string(next_++);
@@ -511,7 +635,6 @@ pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids,
 pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
                                        const std::string& routeId, double secondsOfDay,
                                        bool withTemplates) const {
-    namespace ne = norvi::map::naviengine;
     pb::PathResult r;
     r.set_status(1);
     r.set_route_id(routeId);
@@ -544,48 +667,13 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         pb::Route* pr = path->add_routes();
         pr->set_id(0);
 
-        // The shape every 15 m, keeping each piece's ends; pieces shorter than a metre fold
-        // into their neighbours.
-        std::vector<rf::Coord> shape;
-        std::vector<double> along;  // ground metres from the start
-        std::vector<size_t> pieceOf;
-        std::vector<int> pieceStart, pieceEnd;
-        std::vector<size_t> kept;
-        for (size_t k = 0; k < route.pieces.size(); ++k)
-            if (route.pieces[k].metres >= 1 || route.pieces.size() == 1) kept.push_back(k);
-        double total = 0;
-        for (size_t k : kept) {
-            const RoutePiece& piece = route.pieces[k];
-            const auto pts =
-                EdgeShapePart(net_.edges()[size_t(piece.edge)], piece.fromOffset, piece.toOffset);
-            if (shape.empty()) {
-                shape.push_back(coord(pts.front()));
-                along.push_back(0);
-            }
-            pieceStart.push_back(int(shape.size()) - 1);
-            for (size_t i = 0; i + 1 < pts.size(); ++i) {
-                const double len =
-                    std::hypot(pts[i + 1].first - pts[i].first, pts[i + 1].second - pts[i].second);
-                const int n = std::max(1, int(std::round(len / kShapeStep)));
-                for (int j = 1; j <= n; ++j) {
-                    const double t = double(j) / n;
-                    const rf::Coord c =
-                        coord({pts[i].first + (pts[i + 1].first - pts[i].first) * t,
-                               pts[i].second + (pts[i + 1].second - pts[i].second) * t});
-                    if (c == shape.back()) continue;
-                    total += ne::CoordSysConvertor::distanceMer(
-                        shape.back().first, shape.back().second, c.first, c.second);
-                    shape.push_back(c);
-                    along.push_back(total);
-                }
-            }
-            pieceEnd.push_back(int(shape.size()) - 1);
-        }
-        if (shape.size() < 2) {
-            shape.push_back(shape.back());
-            along.push_back(total);
-            pieceEnd.back() = 1;
-        }
+        const RouteShape drawn = shapeOf(net_, route);
+        const std::vector<rf::Coord>& shape = drawn.shape;
+        const std::vector<double>& along = drawn.along;
+        const std::vector<int>& pieceStart = drawn.pieceStart;
+        const std::vector<int>& pieceEnd = drawn.pieceEnd;
+        const std::vector<size_t>& kept = drawn.kept;
+        const double total = drawn.total;
         const int n = int(shape.size());
         const auto wayOf = [&](size_t i) -> const NetWay& {
             return net_.wayOf(route.pieces[kept[i]].edge);

@@ -69,6 +69,10 @@ class CityRouteService {
     std::string planAnswer(const std::map<std::string, std::string>& q, const std::string& path);
     std::string storedAnswer(const std::string& id, const std::map<std::string, std::string>& q,
                              bool favourite);
+    // A jam-avoiding request's offer: a faster way from the car (`start` as sent) to the
+    // destination of route `id`, where one saves time, with the point where it leaves that route.
+    void offerAround(const std::string& id, const std::string& start, double secondsOfDay,
+                     com::norvi::proto::TrafficResult& reply);
     std::string remember(const Planned& planned);
     std::optional<Planned> find(const std::string& id) const;
     std::vector<int> linksAround(const std::vector<int>& nodes, double reach) const;

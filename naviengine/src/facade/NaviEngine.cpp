@@ -216,6 +216,24 @@ std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromJamWithRef(
     return e;
 }
 
+int NaviEngine::requestRouteFromJam(const std::string& routeId, _Point_t start, int iChoosed,
+                                    const std::string& url, int timeLeft,
+                                    std::vector<_Traffic_info_t>& traffic, bool& optRoute,
+                                    const std::string& ts) {
+    naviManager.SetServer(url);
+    return naviManager.SetRouteEx(routeId, start, timeLeft, traffic, iChoosed, optRoute, ts);
+}
+
+int NaviEngine::requestRouteFromJamWithRef(const std::string& routeId, _Point_t start, int linkID,
+                                           const std::string& refRoute, int iChoosed,
+                                           const std::string& url, int timeLeft,
+                                           std::vector<_Traffic_info_t>& traffic, bool& optRoute,
+                                           const std::string& ts) {
+    naviManager.SetServer(url);
+    return naviManager.SetRouteEx(routeId, start, linkID, timeLeft, refRoute, traffic, iChoosed,
+                                  optRoute, ts);
+}
+
 int NaviEngine::startNavi() {
     replayIndex() = 0;
     return naviManager.Start();

@@ -70,6 +70,20 @@ class NaviEngine {
         int timeLeft, std::vector<_Traffic_info_t>& traffic, bool& optRoute, const std::string& ts,
         Clock clock = NaviClock::real());
 
+    // The same two requests on the session this engine guides, as guidance refreshes its
+    // route's traffic: an offered way lands in the guided route model, whose core switches to it
+    // and tells the application through the control block's jam-switch callback. Blocks for the
+    // transfer; returns the request's result.
+    int requestRouteFromJam(const std::string& routeId, _Point_t start, int iChoosed,
+                            const std::string& url, int timeLeft,
+                            std::vector<_Traffic_info_t>& traffic, bool& optRoute,
+                            const std::string& ts);
+    int requestRouteFromJamWithRef(const std::string& routeId, _Point_t start, int linkID,
+                                   const std::string& refRoute, int iChoosed,
+                                   const std::string& url, int timeLeft,
+                                   std::vector<_Traffic_info_t>& traffic, bool& optRoute,
+                                   const std::string& ts);
+
     // ---- configuration ----
     void set_naviCtrl(ControlBlock control);
     void setNaviCtrl(ControlBlock control);

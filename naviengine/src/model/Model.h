@@ -210,6 +210,11 @@ class Model {
                 std::string refRoute, std::vector<_Traffic_info_t>& out, int n, std::string ts);
     int parseOptionalData(std::iostream& stream, std::vector<_Traffic_info_t>& out,
                           DownloadInfo& info);
+    // A jam-avoiding reply (fetched by the caller with `code`) taken by the session that guides
+    // on this model, which holds its data lock: the jam-switch callback is not called under
+    // that lock but handed back in `tellLater` when the reply offers a way.
+    int TakeJamReply(int code, std::iostream& stream, std::vector<_Traffic_info_t>& out,
+                     DownloadInfo& info, std::function<void()>& tellLater);
     int ProcessTraffic(_Traffic_info_t& record, const com::norvi::proto::TrafficInfo& info);
 
     // ---- traffic prompts ----

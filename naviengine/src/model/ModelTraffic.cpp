@@ -146,6 +146,28 @@ int Model::JamRequest(int code, std::iostream& stream, std::vector<_Traffic_info
     return result;
 }
 
+int Model::TakeJamReply(int code, std::iostream& stream, std::vector<_Traffic_info_t>& out,
+                        DownloadInfo& info, std::function<void()>& tellLater) {
+    int result = code;
+    if (code == 0) {
+        pthread_mutex_lock(&modelMutex);
+        const TrafficJamSwitchCallback tell = trafficSwitchCallback;
+        void* const context = callbackContext;
+        trafficSwitchCallback = nullptr;
+        result = parseOptionalData(stream, out, info);
+        trafficSwitchCallback = tell;
+        if (hasOpt && tell != nullptr) {
+            tellLater = [tell, context] {
+                int offered = 1;
+                tell(context, &offered);
+            };
+        }
+        pthread_mutex_unlock(&modelMutex);
+    }
+    Logger::NaviLog(Logger::kDownload, &info);
+    return result;
+}
+
 int Model::DoRoute(std::string routeIds, _Point_t pos, int travelTime,
                    std::vector<_Traffic_info_t>& out, int /*n*/, std::string ts) {
     favoriteRouteId.clear();

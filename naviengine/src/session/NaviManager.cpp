@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviUtils.h"
@@ -449,31 +450,60 @@ int NaviManager::SetRouteEx(const std::string& sharedId, bool traffic, int choic
     });
 }
 
-int NaviManager::SetRouteEx(const std::string& routeId, _Point_t start, int timeLeft,
-                            std::vector<_Traffic_info_t>& traffic, int choice, bool& alternative,
-                            const std::string& ts) {
+// The jam-avoiding requests run on the session that guides: its core reads the route model
+// under the data lock while a request waits for the route service, so the model is touched only
+// under that lock (and looked up again after the transfer: a stop may have freed it), and an
+// offer it takes is switched to by the core's next pass. The application hears of the offer
+// through the jam-switch callback once the lock is released.
+int NaviManager::jamRequest(const std::function<int(std::iostream&, DownloadInfo&)>& fetch,
+                            bool forgetFavourite, std::vector<_Traffic_info_t>& traffic,
+                            bool& alternative) {
     NaviControl_t* c = m_pNaviCtrl.get();
     if (c == nullptr) return kNaviNoControlBlock;
+    pthread_mutex_lock(&c->dataMutex);
     if (!c->model) c->model = std::make_unique<Model>(c->dataPath);
     c->model->callbackContext = c->context;
     c->model->routeInfoCallback = c->routeInfoPBCallback;
-    const int result = c->model->DoRoute(routeId, start, timeLeft, traffic, choice, ts);
-    alternative = c->model->hasOpt;
+    if (forgetFavourite) c->model->favoriteRouteId.clear();
+    pthread_mutex_unlock(&c->dataMutex);
+
+    std::stringstream stream;
+    DownloadInfo info;
+    info.logID = "no_logid";
+    const int code = fetch(stream, info);
+
+    std::function<void()> tellLater;
+    pthread_mutex_lock(&c->dataMutex);
+    int result = kNaviNoControlBlock;
+    alternative = false;
+    if (c->model) {
+        result = c->model->TakeJamReply(code, stream, traffic, info, tellLater);
+        alternative = c->model->hasOpt;
+    }
+    pthread_mutex_unlock(&c->dataMutex);
+    if (tellLater) tellLater();
     return result;
+}
+
+int NaviManager::SetRouteEx(const std::string& routeId, _Point_t start, int timeLeft,
+                            std::vector<_Traffic_info_t>& traffic, int /*choice*/,
+                            bool& alternative, const std::string& ts) {
+    return jamRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetSkipJamRoute(routeId, start, timeLeft, &stream, info, ts);
+        },
+        true, traffic, alternative);
 }
 
 int NaviManager::SetRouteEx(const std::string& routeId, _Point_t start, int linkId, int timeLeft,
                             const std::string& refRoute, std::vector<_Traffic_info_t>& traffic,
-                            int choice, bool& alternative, const std::string& ts) {
-    NaviControl_t* c = m_pNaviCtrl.get();
-    if (c == nullptr) return kNaviNoControlBlock;
-    if (!c->model) c->model = std::make_unique<Model>(c->dataPath);
-    c->model->callbackContext = c->context;
-    c->model->routeInfoCallback = c->routeInfoPBCallback;
-    const int result =
-        c->model->DoRoute(routeId, start, linkId, timeLeft, refRoute, traffic, choice, ts);
-    alternative = c->model->hasOpt;
-    return result;
+                            int /*choice*/, bool& alternative, const std::string& ts) {
+    return jamRequest(
+        [&](std::iostream& stream, DownloadInfo& info) {
+            return DataFetcher::GetRefNaviRoute(routeId, start, linkId, timeLeft, refRoute, &stream,
+                                                info, ts);
+        },
+        false, traffic, alternative);
 }
 
 // ---------------------------------------------------------------- settings

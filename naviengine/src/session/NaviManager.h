@@ -5,6 +5,8 @@
 // and prompt player, starts and stops the core thread, hands fixes to it, switches foreground
 // and background guidance, issues route requests and answers route and traffic queries.
 
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace norvi::map::naviengine {
 
 struct NaviSession;
+struct DownloadInfo;
 
 class NaviManager {
   public:
@@ -96,6 +99,8 @@ class NaviManager {
     NaviSession* session() { return session_.get(); }
 
   private:
+    int jamRequest(const std::function<int(std::iostream&, DownloadInfo&)>& fetch,
+                   bool forgetFavourite, std::vector<_Traffic_info_t>& traffic, bool& alternative);
     template <typename Request>
     int planRoute(Request request);
     void writeMode(int mode);

@@ -69,7 +69,7 @@ struct CityRoutes {
         ZVRouteSearcher::setEnvironment({});
     }
     const tools::SampleCity city;
-    const tools::CityNet net;
+    tools::CityNet net;  // a test may put an incident on it
     const tools::CityPlaces places;
     tools::CityRouteService routes;
     routefixtures::FakeRouteService service;

@@ -60,8 +60,9 @@ struct Turn {
 std::vector<Turn> turnsOf(const pb::Path& path) {
     std::vector<Turn> out;
     const int total = path.navi_points(0).distance_to_tail();
+    // Every manoeuvre: a junction or a fork with a turn (the first point sets off straight).
     for (const auto& np : path.navi_points())
-        if (np.type() == 1)
+        if ((np.type() == 0 || np.type() == 1) && np.turn_to() != 0)
             out.push_back({double(total - np.distance_to_tail()),
                            np.direction(),
                            {double(np.coord().x()), double(np.coord().y())}});
