@@ -1,6 +1,7 @@
 // The favourites journey through zuvo, as `./run demo` keeps it: parking found near the
 // position on the map search screen, starred and shared from its callout; after a restart its
-// pin on the map and the route to it from the favourites screen; the login and the sync
+// pin on the map, the route to it from the favourites screen, starred and named on the route
+// screen; the login and the sync
 // against the user centre fake; and a second home logged in as the same account (the fake's
 // state kept in a file between the runs) bringing it down.
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ int pinYellowPixels(const gfx::Image& shot) {
     return n;
 }
 
-TEST_F(FavouritesJourney, ParkingStarredNearTheUserIsRoutedToAfterARestartAndSyncedToASecondHome) {
+TEST_F(FavouritesJourney,
+       ParkingStarredNearTheUserAndItsRouteAreSavedAfterARestartAndSyncedToASecondHome) {
     ASSERT_EQ(run("phone-1", "favourites"), 0) << log;
     // Logged out, the starred place waits in the logged-out table to be added to an account.
     const auto starred = rows("phone-1", "FAVOURITE");
@@ -111,18 +113,30 @@ TEST_F(FavouritesJourney, ParkingStarredNearTheUserIsRoutedToAfterARestartAndSyn
     const gfx::Argb bar = route->pixel(300, 100);
     EXPECT_GT(gfx::redOf(bar), 200u) << std::hex << bar;
     EXPECT_LT(gfx::blueOf(bar), 100u) << std::hex << bar;
-    // Logged in, the account took the row over, and the sync gave it its cloud id.
+    // The route's star on the route screen saved it under the name typed, beside the place.
+    const auto saved = rows("phone-1", "FAVOURITE");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], (Row{"去停车场", "", ZVFavourite::kDriveRoute, ZVFavourite::kAdded}));
+    // Logged in, the account took both rows over, and the sync gave them their cloud ids.
     const auto first = rows("phone-1");
-    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].caption, caption);
-    EXPECT_FALSE(first[0].cloudId.empty());
-    EXPECT_EQ(first[0].flag, ZVFavourite::kSynchronised);
+    EXPECT_EQ(first[1].caption, "去停车场");
+    for (const auto& row : first) {
+        EXPECT_FALSE(row.cloudId.empty()) << row.caption;
+        EXPECT_EQ(row.flag, ZVFavourite::kSynchronised) << row.caption;
+    }
     const auto state = ns::json::parse(ns::files::readAll(centreFile()).value_or(""));
     ASSERT_TRUE(state) << "the user centre's state is kept for the next run";
     const Json::Value& items = (*state)["accounts"][0]["items"];
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]["name"].asString(), caption);
-    EXPECT_EQ(items[0]["cloudId"].asString(), first[0].cloudId);
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& row : first) {
+        bool found = false;
+        for (const auto& item : items)
+            found = found || (item["name"].asString() == row.caption &&
+                              item["cloudId"].asString() == row.cloudId);
+        EXPECT_TRUE(found) << row.caption;
+    }
 
     ASSERT_EQ(run("phone-2", "favourites-second"), 0) << log;
     EXPECT_EQ(rows("phone-2"), first);
