@@ -833,7 +833,7 @@ bool ZuvoApp::settle(double realSeconds) {
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
     int quiet = 0, drawingFrames = 0;
-    auto quietSince = Steady::now();
+    auto quietSince = Steady::now(), changedAt = quietSince;
     MapActivity last = mapActivity(*tiles_);
     while (Steady::now() < deadline) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
@@ -846,16 +846,20 @@ bool ZuvoApp::settle(double realSeconds) {
         // without changing the map: only a driver that keeps running means the map is still
         // changing.
         drawingFrames = now.drawing ? drawingFrames + 1 : 0;
-        // Tiles or replies still coming are a change still to be seen.
+        const bool changed = now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last);
+        // Tiles or replies still coming are a change still to be seen, though not one yet.
         const bool coming =
             now.working || net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0);
-        if (now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last) || coming) {
+        if (changed) {
+            changedAt = Steady::now();
+            last = now;
+        }
+        if (changed || coming) {
             quiet = 0;
             quietSince = Steady::now();
-            last = now;
         } else if (++quiet >= kQuietFrames &&
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
-            lastChange_ = quietSince;
+            lastChange_ = changedAt;
             if (manualClock_) {
                 const bool perFix = framesPerFix_;
                 paceFrames(true);
