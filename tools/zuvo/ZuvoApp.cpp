@@ -78,10 +78,16 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kGestureSeconds = 0.3;
-// Frames the map must stay still, and the real time they must span, before a picture of it
-// counts as complete: tiles arrive from the loopback service between frames.
+// Frames the map must stay still, with nothing under way, before a picture of it counts as
+// complete: tiles arrive from the loopback service between frames. The real time that stillness
+// must span lets a thread the clock just woke start its work (a microphone buffer, a fix).
 constexpr int kQuietFrames = 30;
-constexpr double kQuietRealSeconds = 1.0;
+constexpr double kQuietRealSeconds = 0.1;
+// A picture shows the screen as it stands a while after the map came to rest, its controls
+// that hide after five seconds hidden again: the clock runs on to this long after the map's
+// last change, with a frame a second, and every frame in the last moment.
+constexpr double kRestSeconds = 6;
+constexpr double kLastMomentSeconds = 0.5;
 constexpr int kBlinkFrames = 3;
 // Headless, nothing looks at the map between pictures: while the car drives, the map draws a
 // frame a second, one per fix (60 of the frame driver's 1/60 s intervals).
@@ -90,6 +96,8 @@ constexpr int kFramesPerFix = 60;
 // they brought.
 constexpr int kLongestReplySeconds = 10;
 constexpr double kLateAnswerSeconds = 0.5;
+// How long nothing must be under way before a script's wait ends.
+constexpr double kIdleRealSeconds = 0.05;
 
 ui::Window* keyWindow() {
     return ui::Application::shared().keyWindow();
@@ -100,6 +108,7 @@ ui::Window* keyWindow() {
 struct MapActivity {
     bool moving = false;   // the camera animates
     bool drawing = false;  // the frame driver runs
+    bool working = false;  // the engine loads, draws or labels tiles
     long long passes = 0;
     long long served = 0;
     // What the camera shows: the visible map rectangle and the rotation.
@@ -135,9 +144,18 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     const NVMMapRect r = map->visiableMapRect();
     a.view = {r.origin.x, r.origin.y, r.size.width, r.size.height, map->mapViewAngle()};
     a.drawing = inner && inner->isAnimating();
-    if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr)
+    if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr) {
         a.passes = engine->getRefreshCount();
+        a.working = engine->working();
+    }
     return a;
+}
+
+// Work under way that a screen waits for: a request out, a reply being read on a queue, or the
+// map's engine at its tiles.
+bool underWay(const FakeTileService& tiles) {
+    return net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0) ||
+           mapActivity(tiles).working;
 }
 
 // The override file names the API fake for every host; the route and tile services are fakes
@@ -444,8 +462,20 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
     // The map follows the car and never settles while driving: a moment to draw, not a settle,
     // which would run the clock on.
     std::optional<Pacing> pacing;
+    // A frame a fix runs the clock on faster than the tiles of the streets ahead arrive: before
+    // a picture the map's engine finishes what it was asked for, the clock standing (bounded in
+    // real time, as a busy machine takes longer).
+    const auto awaitTiles = [&] {
+        using Steady = std::chrono::steady_clock;
+        const auto most = Steady::now() + std::chrono::seconds(kLongestReplySeconds);
+        while (mapActivity(*tiles_).working && Steady::now() < most) {
+            ns::RunLoop::main().runOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
     const auto shoot = [&](const std::string& what) {
         if (pacing) pacing->beforePicture();
+        awaitTiles();
         advance(0.5);
         char file[64];
         std::snprintf(file, sizeof file, "-%d-", ++shots);
@@ -473,6 +503,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
     };
     const auto shootPortrait = [&] {
         pacing->beforePicture();
+        awaitTiles();
         closeUpgradeOffer();
         trip_->screen()->showControlView();
         advance(0.5);
@@ -481,6 +512,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
     };
     const auto shootLandscape = [&] {
         pacing->beforePicture();
+        awaitTiles();
         closeUpgradeOffer();
         ui::test::rotate(ui::orientation::kLandscapeRight);
         advance(1);
@@ -774,20 +806,24 @@ void ZuvoApp::paceFrames(bool perFix) {
 void ZuvoApp::giveRealTime(double scriptSeconds) {
     using Steady = std::chrono::steady_clock;
     const auto start = Steady::now();
-    const auto least =
+    // A reply that takes longer than this is late, and what it brings gets frames to show.
+    const auto late =
         start + std::chrono::milliseconds(std::lround(std::min(scriptSeconds / 3, 1.0) * 1000));
     const auto most = start + std::chrono::seconds(kLongestReplySeconds);
+    const auto idleFor = std::chrono::duration<double>(kIdleRealSeconds);
     bool answered = false;
+    auto idleSince = start;
     for (;;) {
         const auto now = Steady::now();
-        // A request still out, a reply still being read on a queue, or its answer still waiting
-        // for the main loop: each is a screen not yet as it will be.
-        const bool out = net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0);
+        // A request still out, a reply still being read, tiles still coming, or an answer
+        // still waiting for the main loop: each is a screen not yet as it will be.
+        const bool out = underWay(*tiles_);
         const int ran = ns::RunLoop::main().runOnce();
         const bool busy = out || ran > 0;
-        if (now >= most || (now >= least && !busy)) break;
-        answered |= busy && now >= least;
-        if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (busy) idleSince = Steady::now();
+        if (now >= most || (!busy && now - idleSince >= idleFor)) break;
+        answered |= busy && now >= late;
+        if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // What came late (an alert, a list) gets the frames it takes to show before the next step.
     if (answered) advance(kLateAnswerSeconds);
@@ -797,7 +833,7 @@ bool ZuvoApp::settle(double realSeconds) {
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(int(realSeconds * 1000));
     int quiet = 0, drawingFrames = 0;
-    auto quietSince = Steady::now();
+    auto quietSince = Steady::now(), changedAt = quietSince;
     MapActivity last = mapActivity(*tiles_);
     while (Steady::now() < deadline) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
@@ -810,13 +846,28 @@ bool ZuvoApp::settle(double realSeconds) {
         // without changing the map: only a driver that keeps running means the map is still
         // changing.
         drawingFrames = now.drawing ? drawingFrames + 1 : 0;
-        if (now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last)) {
+        const bool changed = now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last);
+        // Tiles or replies still coming are a change still to be seen, though not one yet.
+        const bool coming =
+            now.working || net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0);
+        if (changed) {
+            changedAt = Steady::now();
+            last = now;
+        }
+        if (changed || coming) {
             quiet = 0;
             quietSince = Steady::now();
-            last = now;
         } else if (++quiet >= kQuietFrames &&
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
-            lastChange_ = quietSince;
+            lastChange_ = changedAt;
+            if (manualClock_) {
+                const bool perFix = framesPerFix_;
+                paceFrames(true);
+                advance(kRestSeconds - kLastMomentSeconds - quiet * kFrameSeconds);
+                paceFrames(false);
+                advance(kLastMomentSeconds);
+                paceFrames(perFix);
+            }
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -32,6 +32,8 @@ class GeometryPackage {
     int close();
     // Stops both pools: queued tasks are dropped, running transfers are aborted, workers joined.
     void shutDown();
+    // Loads queued or running in either pool.
+    int tasksInHand() const { return downloadPool_.tasksInHand() + localPool_.tasksInHand(); }
 
     static int open(const std::string& folder, const std::string& boundsFile);
     static int openLocalStyleFile();

@@ -98,6 +98,8 @@ class MapRender {
     RenderTaskHandler executeAnnot(const RenderInfo& info);
     // Drops queued jobs and joins the workers (the raster pool first).
     void shutDown();
+    // Jobs queued or running in either pool.
+    int tasksInHand() const { return annotPool_.tasksInHand() + renderPool_.tasksInHand(); }
 
   private:
     zedor::core::ThreadPool annotPool_;

@@ -548,6 +548,15 @@ void MapView::refresh() {
     refreshEnd();
 }
 
+bool MapView::working() {
+    // Read in this order, so that no hand-over falls between two reads: a task that ends asks
+    // for a refresh pass before it is counted out, and a pass queues its tasks before it ends.
+    const auto inPools = [this] {
+        return geometryPackage.tasksInHand() + mapRender.tasksInHand() > 0;
+    };
+    return inPools() || refreshThread.runPending() || inPools();
+}
+
 void MapView::refreshEnd() {
     if (refreshAgain) {
         zedor::core::Thread::sleep(5);

@@ -145,6 +145,9 @@ class MapView : public DataReceivedNotify,
     long long getHandOverCount() const { return handOverCount.load(); }
     // How many refresh passes have begun.
     long long getRefreshCount() const { return refreshCount.load(); }
+    // Whether the view still has work under way: a refresh pass asked for or running, or a
+    // tile being loaded, drawn or labelled. Any thread.
+    bool working();
     size_t heldResultCount() const { return heldResults.size(); }
     Timer& getTimer() { return timer; }
 

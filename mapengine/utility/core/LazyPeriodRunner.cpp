@@ -32,12 +32,14 @@ void LazyPeriodRunner::runInternal() {
     {
         LockGuard guard(runnerLock_);
         runRequested_ = false;
+        running_ = true;
     }
     onPeriodRun();
     lastRunEnd_ = System::currentTimeMillis();
     // A request that came in during the work is not lost: no wait then. The loop keeps a
     // spurious wake-up from passing for a request.
     LockGuard guard(runnerLock_);
+    running_ = false;
     while (!runRequested_) runnerCondition_.wait();
 }
 
@@ -54,6 +56,11 @@ void LazyPeriodRunner::notifyRun() {
     LockGuard guard(runnerLock_);
     runRequested_ = true;
     runnerCondition_.notify();
+}
+
+bool LazyPeriodRunner::runPending() {
+    LockGuard guard(runnerLock_);
+    return runRequested_ || running_;
 }
 
 void LazyPeriodRunner::setPeriodInterval(long long ms) {

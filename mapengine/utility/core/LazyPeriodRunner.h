@@ -30,6 +30,8 @@ class LazyPeriodRunner : public Thread {
     virtual void quit();
     virtual void pause();
     virtual void resume();
+    // Whether a run is asked for or under way. Any thread.
+    bool runPending();
 
   protected:
     void runInternal();
@@ -41,6 +43,7 @@ class LazyPeriodRunner : public Thread {
     std::atomic<long long> period_{1000};
     long long lastRunEnd_ = 0;
     bool runRequested_ = false;
+    bool running_ = false;
     std::atomic<int> state_{kNotStarted};
     Lock runnerLock_;
     Condition runnerCondition_{&runnerLock_};

@@ -20,7 +20,11 @@ int ThreadPool::execute(AutoPtr<Runnable> task, int mode) {
     // A pool without a thread size never gets a worker: a queued task would never run.
     if (shutDown_ || workers_.getCapacity() < 1) return 0;
     checkAndStartThreads();
-    return tasks_.addLast(task, mode) ? 1 : 0;
+    // Counted before it is queued, so a worker that takes it at once never counts it out first.
+    ++inHand_;
+    if (tasks_.addLast(task, mode)) return 1;
+    --inHand_;
+    return 0;
 }
 
 void ThreadPool::setThreadFactory(AutoPtr<ThreadFactory> factory) {
@@ -45,7 +49,15 @@ int ThreadPool::getMaxTaskSize() {
 }
 
 void ThreadPool::clearTaskQueue() {
-    tasks_.clear();
+    dropQueued();
+}
+
+void ThreadPool::dropQueued() {
+    for (;;) {
+        AutoPtr<Runnable> task = tasks_.tryPoll();
+        if (task.isNull()) return;
+        --inHand_;
+    }
 }
 
 void ThreadPool::clearTaskRunAndQueue() {
@@ -57,7 +69,7 @@ void ThreadPool::shutDown() {
     shutDown_ = true;
     tasks_.close();
     // With no worker at all nobody would drain the queue: drop it rather than wait forever.
-    if (workers_.size() == 0) tasks_.clear();
+    if (workers_.size() == 0) dropQueued();
     tasks_.waitForEmpty();
     for (;;) {
         AutoPtr<Thread> worker = workers_.tryPoll();
@@ -77,10 +89,12 @@ void ThreadPool::run(Thread* worker) {
     for (;;) {
         AutoPtr<Runnable> task = tasks_.poll();
         if (worker != nullptr) worker->setTaskDoing(task);
-        if (!task.isNull()) task->run(worker);
+        const bool taken = !task.isNull();
+        if (taken) task->run(worker);
         // Release the finished task before waiting again.
         task = static_cast<Runnable*>(nullptr);
         if (worker != nullptr) worker->setTaskDoing(task);
+        if (taken) --inHand_;
         if (shutDown_ && tasks_.size() == 0) return;
     }
 }

@@ -51,9 +51,17 @@ class ThreadPool : public Executor, public Runnable {
     // The worker loop.
     void run(Thread* worker) override;
     virtual void checkAndStartThreads();
+    // Tasks queued and not yet run to their end or dropped; 0 when the pool has nothing to do.
+    // Any thread. (A drop mode's silent drop of a full queue's task is not seen; no caller
+    // adds that way.)
+    int tasksInHand() const { return inHand_.load(); }
 
   private:
+    // Drops what is queued, counting it out of the tasks in hand.
+    void dropQueued();
+
     std::atomic<bool> shutDown_{false};
+    std::atomic<int> inHand_{0};
     collection::ConcurrentBlockingList<AutoPtr<Runnable>> tasks_;
     collection::ConcurrentBlockingList<AutoPtr<Thread>> workers_;
     Lock factoryLock_;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "Common/Geo/CoordConvert.h"
 #include "Common/Log/WebLogger.h"
@@ -26,6 +28,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Request.h"
 #include "platform/ns/Files.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
@@ -78,7 +81,9 @@ bool logged(int event) {
 class HomePageEndToEnd : public kit::testing::KitTest {
   protected:
     void SetUp() override {
-        fake_.setOnChange([] { ns::RunLoop::main().post([] {}); });
+        // A wake, not a post: the run below counts what the main loop ran, and a request seen
+        // is no answer to show.
+        fake_.setOnChange([] { ns::RunLoop::main().wake(); });
         ASSERT_TRUE(fake_.start());
         ASSERT_TRUE(fake_.writeOverrideFile(ns::paths::documents()));
         fake_.installCannedReplies();
@@ -101,9 +106,14 @@ class HomePageEndToEnd : public kit::testing::KitTest {
     }
 
     // The page's route lookups are answered on the route service's thread: their answers are
-    // run too, and given a second to show.
+    // run too, and given a second to show. Every reply is waited for first, so whether a second
+    // is given depends on what the page asked for, not on how soon a busy machine answered.
     static void runFor(double seconds) {
         KitTest::runFor(seconds);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (net::transfersInFlight() > 0 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(net::transfersInFlight(), 0u);
         ASSERT_TRUE(dispatch::test::waitIdle(30));
         if (ns::RunLoop::main().runOnce() > 0) KitTest::runFor(1);
     }
@@ -516,10 +526,12 @@ TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery72
     preference.setLastQueryWeatherLongitude(12958736.5);
     preference.setLastQueryWeatherLatitude(4825923.25);
     position_.reset();
-    auto page = openHome(at(12, 12, 0));  // one second of clock has passed
-    runFor(4);
+    // Two seconds of clock have passed: one, and one for the answers to the page's requests.
+    auto page = openHome(at(12, 12, 0));
+    // The ticks are counted on the clock alone.
+    KitTest::runFor(3);
     EXPECT_TRUE(fake_.seen("/enginev2/weather").empty());
-    runFor(1);  // the sixth tick
+    KitTest::runFor(1);  // the sixth tick
     ASSERT_TRUE(
         ns::RunLoop::main().runUntil([&] { return page->weatherView().weather() != nullptr; }, 20));
     EXPECT_EQ(fake_.seen("/enginev2/weather").at(0).param("x"), "12958736.500000");

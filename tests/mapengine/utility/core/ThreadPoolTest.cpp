@@ -237,6 +237,32 @@ TEST(ThreadPoolTest, ClearTaskRunAndQueueCancelsTheRunningTaskOnly) {
     EXPECT_EQ(finished.value(), 2);  // the cleared task never ran
 }
 
+// What a wait for an idle map reads: a task counts from its queueing until it has run or was
+// dropped, and a refused one never counts.
+TEST(ThreadPoolTest, TasksInHandCountFromQueueingUntilRunOrDropped) {
+    Counter started, finished;
+    Gate gate;
+    ThreadPool pool;
+    pool.setThreadSize(1);
+    pool.setMaxTaskSize(10);
+    EXPECT_EQ(pool.tasksInHand(), 0);
+    pool.execute(new Task(started, finished, &gate), 0);
+    ASSERT_TRUE(started.waitFor(1));
+    EXPECT_EQ(pool.tasksInHand(), 1);
+    pool.execute(new Task(started, finished), 0);
+    pool.execute(new Task(started, finished), 0);
+    EXPECT_EQ(pool.tasksInHand(), 3);
+    pool.clearTaskQueue();
+    EXPECT_EQ(pool.tasksInHand(), 1);
+    pool.execute(new Task(started, finished), 0);
+    gate.open();
+    pool.shutDown();
+    EXPECT_EQ(finished.value(), 2);
+    EXPECT_EQ(pool.tasksInHand(), 0);
+    EXPECT_EQ(pool.execute(new Task(started, finished), 0), 0);
+    EXPECT_EQ(pool.tasksInHand(), 0);
+}
+
 // A pool that never starts workers of its own, so only a runWorker caller serves it.
 class CallerOnlyPool : public ThreadPool {
   public:
