@@ -84,12 +84,19 @@ std::string sixDecimals(double v) {
 }
 
 // Lists through the reply's own forms: a single object is a list of one.
-Json::Value listOf(const Json::Value& v) {
+Json::Value listOf(Json::Value v) {
     if (v.isNull()) return Json::Value(Json::arrayValue);
     if (v.isArray()) return v;
     Json::Value one(Json::arrayValue);
     one.append(v);
     return one;
+}
+
+// A member taken out of an object, leaving null in its place: no copy of its tree is made.
+Json::Value takeMember(Json::Value& object, const char* key) {
+    Json::Value taken;
+    if (object.isObject() && object.isMember(key)) taken.swap(object[key]);
+    return taken;
 }
 
 std::string statusWord(const Json::Value& item) {
@@ -354,15 +361,19 @@ Favourites ZVFavorSynDownloadRequestModel::downloadedFavors() const {
 void ZVFavorSynDownloadRequestModel::parserJSONData() {
     if (parseCanceled()) return;
     if (errCode() == 0) {
-        const Json::Value& response = QMJsonMember(json(), "response");
+        // The lists are taken out of the reply as they are read, and each item is let go once
+        // it has become a record: the tree never stands beside a copy of itself, and shrinks
+        // as the records grow.
+        Json::Value response = takeMember(mutableJson(), "response");
         updated = QMJsonBool(QMJsonMember(response, "updated"));
-        parseList(listOf(QMJsonMember(response, "pois")), ZVFavourite::kPlace, poiFavors);
-        parseList(listOf(QMJsonMember(response, "rectifyPois")), ZVFavourite::kPlace, poiFavors);
-        parseList(listOf(QMJsonMember(response, "markers")), ZVFavourite::kMarker, markerFavors);
-        const Json::Value& places = QMJsonMember(response, "myPlaces");
-        if (places.isArray()) parseList(places, ZVFavourite::kHomeOrCompany, myPlaceFavors);
-        parseList(listOf(QMJsonMember(response, "navs")), ZVFavourite::kDriveRoute, naviFavors);
-        parseList(listOf(QMJsonMember(response, "travelBooks")), ZVFavourite::kTravelBook,
+        parseList(listOf(takeMember(response, "pois")), ZVFavourite::kPlace, poiFavors);
+        parseList(listOf(takeMember(response, "rectifyPois")), ZVFavourite::kPlace, poiFavors);
+        parseList(listOf(takeMember(response, "markers")), ZVFavourite::kMarker, markerFavors);
+        Json::Value places = takeMember(response, "myPlaces");
+        if (places.isArray())
+            parseList(std::move(places), ZVFavourite::kHomeOrCompany, myPlaceFavors);
+        parseList(listOf(takeMember(response, "navs")), ZVFavourite::kDriveRoute, naviFavors);
+        parseList(listOf(takeMember(response, "travelBooks")), ZVFavourite::kTravelBook,
                   travelBookFavors);
         for (const auto& id : listOf(QMJsonMember(response, "delBookmarks"))) {
             if (parseCanceled()) break;
@@ -390,11 +401,12 @@ std::shared_ptr<ZVFavourite> ZVFavorSynDownloadRequestModel::localRow(const std:
     return std::make_shared<ZVFavourite>(*it->second);
 }
 
-void ZVFavorSynDownloadRequestModel::parseList(const Json::Value& items, int type,
-                                               Favourites& out) {
+void ZVFavorSynDownloadRequestModel::parseList(Json::Value&& items, int type, Favourites& out) {
     std::vector<std::string> unused;
-    for (const auto& item : items) {
+    for (auto& slot : items) {
         if (parseCanceled()) return;
+        Json::Value item;
+        item.swap(slot);  // freed at the end of this turn, whatever it became
         if (!item.isObject()) continue;
         const int code = favourite::status(statusWord(item));
         const auto cloudId = QMJsonText(QMJsonMember(item, "id"));

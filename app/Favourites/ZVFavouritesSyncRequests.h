@@ -107,7 +107,7 @@ class ZVFavorSynDownloadRequestModel : public ZVBaseJsonRequestModel {
     void didCancelRequest() override;
 
   private:
-    void parseList(const Json::Value& items, int type, Favourites& out);
+    void parseList(Json::Value&& items, int type, Favourites& out);
     ZVFavouritesManager& manager() const;
     // The local row with a cloud id; the rows are read once per reply.
     std::shared_ptr<ZVFavourite> localRow(const std::string& cloudId);

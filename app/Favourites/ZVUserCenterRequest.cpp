@@ -18,8 +18,13 @@
 
 namespace {
 
-// A long favourites list comes back whole in one reply.
-constexpr size_t kMaxReplyBytes = size_t(64) << 20;
+// A long favourites list comes back whole in one reply. The largest a user's favourites need:
+// 10,000 saved routes at some 1.5 KB each (a place takes some 200 bytes), so 16 MB.
+constexpr size_t kMaxReplyBytes = size_t(16) << 20;
+// Favourites take some 15 bytes of text per value; a reply much denser than that (a list of
+// bare zeros) would cost the tree a hundred times its bytes, and is refused before parsing.
+constexpr size_t kMinBytesPerValue = 8;
+constexpr size_t kValuesOfASmallReply = 4096;
 
 bool blank(const std::string& text) {
     return std::all_of(text.begin(), text.end(),
@@ -168,7 +173,8 @@ void ZVBaseJsonRequestModel::onReply() {
     if (status >= 200 && status < 300) {
         const auto& data = request_->responseData();
         root = ns::json::parse(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+            data.size() / kMinBytesPerValue + kValuesOfASmallReply);
     }
     if (!root) {
         const ns::Error error = status >= 200 && status < 300

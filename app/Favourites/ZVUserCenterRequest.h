@@ -68,6 +68,9 @@ class ZVBaseJsonRequestModel : public std::enable_shared_from_this<ZVBaseJsonReq
     // A reply being read on the parsing queue; its finish message is still to come.
     bool isParsing() const { return parsing_; }
     const Json::Value& json() const { return json_; }
+    // For a parse that takes the reply apart as it reads it (nobody else reads the reply
+    // while the parse runs).
+    Json::Value& mutableJson() { return json_; }
     // For tests and parsers fed without a transfer.
     void setJson(Json::Value json) { json_ = std::move(json); }
 

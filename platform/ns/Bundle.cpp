@@ -56,8 +56,7 @@ std::string Bundle::displayName() const {
 }
 
 int64_t Bundle::versionNumber() const {
-    Json::Value v = info("QMVodizIvaVersionNumber");
-    return v.isInt64() ? v.asInt64() : 0;
+    return json::integerOf<int64_t>(info("QMVodizIvaVersionNumber")).value_or(0);
 }
 
 namespace plist {

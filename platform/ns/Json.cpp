@@ -52,6 +52,31 @@ std::optional<Json::Value> parse(std::string_view text) {
     return value;
 }
 
+size_t valueCount(std::string_view text) {
+    // Every value but the first of a container follows a comma; every container opens once.
+    size_t count = 1;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::optional<Json::Value> parse(std::string_view text, size_t maxValues) {
+    if (valueCount(text) > maxValues) return std::nullopt;
+    return parse(text);
+}
+
 std::optional<int64_t> integer(const Json::Value& value, int64_t lo, int64_t hi, IntegerForm form) {
     std::optional<int64_t> v;
     if (value.isInt64()) {

@@ -16,6 +16,13 @@ std::string compact(const Json::Value& value);
 std::string pretty(const Json::Value& value);
 // Strict parse of a whole document; nothing on any error.
 std::optional<Json::Value> parse(std::string_view text);
+// The same, refusing a document of more than `maxValues` values before building any: each
+// value costs the tree some hundred bytes however few it takes in the text, so a reader of
+// large replies bounds its memory by their count as well as by their bytes.
+std::optional<Json::Value> parse(std::string_view text, size_t maxValues);
+// How many values a document holds at most (each container, member and element), counted
+// without parsing it.
+size_t valueCount(std::string_view text);
 
 // The one reader of integers that came from outside (replies, and files written from them).
 // jsoncpp's own conversions throw on a value they cannot hold, so nothing else may read one.

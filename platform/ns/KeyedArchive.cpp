@@ -137,12 +137,10 @@ std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key
 }
 
 int32_t KeyedUnarchiver::decodeInt32(const std::string& key) const {
-    const Json::Value& v = get(key);
-    return v.isInt() ? v.asInt() : 0;
+    return json::integerOf<int32_t>(get(key)).value_or(0);
 }
 int64_t KeyedUnarchiver::decodeInt64(const std::string& key) const {
-    const Json::Value& v = get(key);
-    return v.isInt64() ? v.asInt64() : 0;
+    return json::integerOf<int64_t>(get(key)).value_or(0);
 }
 float KeyedUnarchiver::decodeFloat(const std::string& key) const {
     return float(decodeDouble(key));
@@ -218,8 +216,7 @@ Json::Value OrderedUnarchiver::next() {
 }
 
 int64_t OrderedUnarchiver::nextInt64() {
-    Json::Value v = next();
-    return v.isInt64() ? v.asInt64() : 0;
+    return json::integerOf<int64_t>(next()).value_or(0);
 }
 
 std::string OrderedUnarchiver::nextString() {

@@ -89,9 +89,15 @@ std::string UserDefaults::string(const std::string& key) {
 int64_t UserDefaults::integer(const std::string& key) {
     std::lock_guard<std::mutex> g(mutex_);
     const Json::Value& v = lookup(key);
-    if (v.isInt64()) return v.asInt64();
-    if (v.isUInt64()) return int64_t(v.asUInt64());
-    if (v.isDouble()) return int64_t(v.asDouble());
+    if (const auto whole = json::integer(v, INT64_MIN, INT64_MAX)) return *whole;
+    if (v.isDouble()) {
+        // A fraction is dropped; beyond 64 bits the nearest end stands (the cast is undefined).
+        const double d = v.asDouble();
+        if (!(d == d)) return 0;
+        if (d >= 9.2e18) return INT64_MAX;
+        if (d <= -9.2e18) return INT64_MIN;
+        return int64_t(d);
+    }
     if (v.isBool()) return v.asBool() ? 1 : 0;
     if (v.isString()) return std::strtoll(v.asCString(), nullptr, 10);
     return 0;

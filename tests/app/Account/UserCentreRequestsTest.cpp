@@ -144,6 +144,39 @@ TEST_F(UserCentreRequests, TheStoredTokenAndKeyAreTheOwnersAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A reply is bounded by what a user's favourites can need (16 MB), and by its count of values:
+// a reply far denser than favourites are would cost the tree a hundred times its bytes.
+TEST_F(UserCentreRequests, RepliesBeyondWhatFavouritesNeedAreRefusedBeforeParsing) {
+    const std::string item =
+        R"({"status":"detailUpdated","id":"c1","version":3,"createTime":1700000000000,)"
+        R"("data":{"dataid":"d1","caption":"故宫","address":"景山前街4号","x":"12950000.5",)"
+        R"("y":"4830000.25"}})";
+    auto listOf = [&](size_t bytes, const std::string& element) {
+        std::string body = R"({"ret":0,"response":{"pois":[)";
+        while (body.size() < bytes) body += element + ",";
+        return body + element + "]}}";
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {listOf(size_t(15) << 20, item), true},   // some 70,000 places: taken
+        {listOf(size_t(17) << 20, item), false},  // beyond the bound
+        {listOf(size_t(2) << 20, "0"), false},    // a million bare values in 2 MB
+        {listOf(size_t(2) << 20, "{}"), false},
+    };
+    auto recorder = std::make_shared<Recorder>();
+    for (const auto& [body, taken] : cases) {
+        api_.unscript("/usercenter/secure/logout");
+        api_.script("/usercenter/secure/logout", Reply{200, body});
+        auto model = ZVBaseJsonRequestModel::make<ZVLogoutRequestModel>("t");
+        recorder->events.clear();
+        model->addObserver(recorder);
+        model->load();
+        ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }, 60)) << body.size();
+        ASSERT_EQ(recorder->events.size(), 2u) << body.size();
+        EXPECT_EQ(recorder->events[1] == "finish", taken)
+            << body.size() << " " << recorder->events[1];
+    }
+}
+
 TEST_F(UserCentreRequests, ACancelDuringABackgroundParseStillEndsWithTheFinish) {
     logIn();
     dispatch::test::setGlobalInline(false);

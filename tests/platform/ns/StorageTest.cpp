@@ -74,6 +74,21 @@ TEST(UserDefaultsTest, CorruptFileReadsAsEmptyAndIsRewrittenWhole) {
     EXPECT_EQ(files::list(ns::paths::preferences()), std::vector<std::string>{"defaults.json"});
 }
 
+// A defaults file edited by hand or by another build may hold any number: beyond 64 bits the
+// nearest end stands, never a wrapped or undefined value.
+TEST(UserDefaultsTest, NumbersBeyondSixtyFourBitsReadAsTheNearestEnd) {
+    platform::test::Sandbox sandbox;
+    ASSERT_TRUE(files::writeAtomically(
+        UserDefaults::filePath(),
+        R"({"huge":18446744073709551615,"big":1e300,"small":-1e300,"whole":42.0,"half":2.5})"));
+    auto& d = UserDefaults::standard();
+    EXPECT_EQ(d.integer("huge"), INT64_MAX);
+    EXPECT_EQ(d.integer("big"), INT64_MAX);
+    EXPECT_EQ(d.integer("small"), INT64_MIN);
+    EXPECT_EQ(d.integer("whole"), 42);
+    EXPECT_EQ(d.integer("half"), 2);
+}
+
 TEST(UserDefaultsTest, SettersAndReadersOnManyThreadsAtOnce) {
     platform::test::Sandbox sandbox;
     auto& d = UserDefaults::standard();
