@@ -26,7 +26,7 @@ enum NaviResult : int {
     // The reply body does not match its declared length, or the reply cannot be read (empty,
     // not the expected message, a failure status, a junction picture of the wrong layout).
     kNaviBadReply = 1008,
-    // locationChanged was called without a fix.
+    // locationChanged was called without a fix, or with one whose position is not a number.
     kNaviNoFix = 1008,
     // The position cannot be placed on the route ahead of the next navi point.
     kNaviNotOnRoute = 1008,

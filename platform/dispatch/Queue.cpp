@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <thread>
@@ -67,6 +68,9 @@ class MainQueue final : public Queue {
     std::string label_ = "main";
 };
 
+class Pool;
+Pool& pool();
+
 class Pool {
   public:
     Pool() {
@@ -76,12 +80,18 @@ class Pool {
                 work();
             }).detach();
         }
+        // The threads outlive main(), but the statics that running work reads (the route
+        // client's settings, the loggers' tables) are destroyed at exit. This handler is
+        // registered after those statics were made, so it runs before they go: it lets the work
+        // under way finish and drops what has not started.
+        std::atexit([] { pool().close(); });
     }
 
     void push(Priority priority, Fn fn) {
-        activity().begin();
         {
             std::lock_guard<std::mutex> g(mutex_);
+            if (closed_) return;
+            activity().begin();
             (priority == Priority::kDefault ? high_ : low_).push_back(std::move(fn));
         }
         cv_.notify_one();
@@ -90,26 +100,59 @@ class Pool {
     std::atomic<bool> inlined{false};
 
   private:
+    // A bound on the wait at exit: work that waits for the main thread (which is exiting)
+    // would never end.
+    static constexpr double kExitWaitSeconds = 5;
+
+    void close() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        closed_ = true;
+        const size_t dropped = high_.size() + low_.size();
+        high_.clear();
+        low_.clear();
+        for (size_t i = 0; i < dropped; ++i) activity().end();
+        // exit() called by work of this pool waits for the others only.
+        const int self = onPoolThread() ? 1 : 0;
+        finished_.wait_for(lock, std::chrono::duration<double>(kExitWaitSeconds),
+                           [&] { return running_ <= self; });
+    }
+
+    static bool& onPoolThread() {
+        static thread_local bool on = false;
+        return on;
+    }
+
     void work() {
+        onPoolThread() = true;
         for (;;) {
             Fn fn;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                cv_.wait(lock, [&] { return !high_.empty() || !low_.empty(); });
+                // Once closed, the threads wait here until the process is gone.
+                cv_.wait(lock, [&] { return !closed_ && (!high_.empty() || !low_.empty()); });
                 auto& q = high_.empty() ? low_ : high_;
                 fn = std::move(q.front());
                 q.pop_front();
+                ++running_;
             }
             fn();
             fn = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --running_;
+            }
+            finished_.notify_all();
             activity().end();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable finished_;
     std::deque<Fn> high_;
     std::deque<Fn> low_;
+    int running_ = 0;
+    bool closed_ = false;
 };
 
 Pool& pool() {

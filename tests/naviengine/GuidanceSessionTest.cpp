@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/Player.h"
@@ -111,6 +112,38 @@ TEST(GuidanceSession, WrongTurnReroutesOnceWithTheCourseAndGuidesOnTheNewRoute) 
                                                                {5, rf::SessionTemplate(113)},
                                                                {1, rf::SessionTemplate(111)}};
     EXPECT_EQ(states, expected);
+}
+
+TEST(GuidanceSession, AFixWithoutAPositionIsRefusedAndTheWrongTurnStillReroutes) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    h.service.setReply("route/", rf::Bytes(h.trip.reroute));
+    const std::vector<ne::Location_info_t> track = rf::DemoWrongTurnTrack(h.trip);
+    // Two fixes into the wrong street, the receiver loses its position once; its course,
+    // speed and accuracy after that are not numbers either.
+    const auto turned = std::find_if(track.begin(), track.end(), [&](const auto& f) {
+        return f.bearing != track.front().bearing;
+    });
+    ASSERT_NE(turned, track.end());
+    const size_t odd = static_cast<size_t>(turned - track.begin()) + 2;
+    for (size_t i = 0; i < track.size(); ++i) {
+        if (i == odd) {
+            ne::Location_info_t lost = track[i];
+            lost.x = std::nan("");
+            EXPECT_EQ(h.manager->locationChanged(&lost), ne::kNaviNoFix);
+        }
+        ne::Location_info_t fix = track[i];
+        if (i > odd && i < odd + 4) fix.bearing = fix.speed = fix.accuracy = std::nan("");
+        ASSERT_TRUE(h.feed(fix));
+        ASSERT_TRUE(h.manager->session()->reroute.waitUntilIdle());
+    }
+    const std::vector<Event> ev = h.recorder.events();
+    const int off = Find(ev, 0, "state", 4, rf::SessionTemplate(112));
+    ASSERT_GE(off, 0) << "the wrong street is noticed";
+    EXPECT_GT(Find(ev, off, "state", 5, rf::SessionTemplate(110)), off);
+    EXPECT_EQ(h.routeRequests().size(), 2u);
+    for (const Event& e : h.recorder.of("info")) EXPECT_GE(e.distToEnd, 0);
 }
 
 TEST(GuidanceSession, FailingRerouteAttemptsAreTenSecondsApartAndReportFailure) {

@@ -120,13 +120,22 @@ TEST(RateControls, FactorsAtTheEndsAndTheMiddle) {
     EXPECT_EQ(jtTTS_VolumeFactor(250), 500);
 }
 
-TEST(EdgeWindow, FadesTheFirstAndLastSamples) {
+TEST(EdgeWindow, FadesInQuicklyAndOutSlowly) {
     std::vector<int16_t> s(1000, 1000);
     jtTTS_AddWindow(s.data(), 1000, true, true);
     EXPECT_EQ(s[0], 0);
-    EXPECT_EQ(s[120], 500);
+    EXPECT_EQ(s[20], 500);  // in over 5 ms
+    EXPECT_EQ(s[40], 1000);
     EXPECT_EQ(s[500], 1000);
+    EXPECT_EQ(s[999 - 120], 500);  // out over 30 ms
     EXPECT_EQ(s[999], 0);
+    // Inside a fade a quiet stretch keeps its least sign instead of turning into zeros.
+    std::vector<int16_t> quiet(100, -3);
+    jtTTS_AddWindow(quiet.data(), 100, true, true);
+    EXPECT_EQ(quiet[0], 0);
+    EXPECT_EQ(quiet[1], -1);
+    EXPECT_EQ(quiet[98], -1);
+    EXPECT_EQ(quiet[99], 0);
 }
 
 }  // namespace

@@ -251,7 +251,8 @@ TEST_F(Markup, SubstitutionSpeaksTheAlias) {
 TEST_F(Markup, PauseTagAddsItsSilence) {
     size_t plain = say("前方右转。").size();
     size_t paused = say("前方\\pause=500\\右转。").size();
-    EXPECT_EQ(paused, plain + 500 * 8);
+    // ...and the two words no longer run into each other over their cross-fade
+    EXPECT_EQ(paused, plain + 500 * 8 + kJoinOverlap * 2);
 }
 
 }  // namespace

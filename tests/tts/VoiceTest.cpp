@@ -3,6 +3,7 @@
 // and rule library's data in use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -95,12 +96,20 @@ TEST_F(Voice, GivenNamesReadWithTheirNameReadings) {
 }
 
 // Where each record's sound lies in the output of a unit list played at the voice's own
-// format: units give their spoken length less the overlap with the next unit of their word, and the
-// pauses what the waveform stage wrote.
+// format: units give their spoken length less the overlap with the unit that follows them
+// without a pause, and the pauses what the waveform stage wrote.
 struct Span {
     size_t from, to;
     bool pause;
 };
+bool isUnit(const SYLINFO& r) {
+    return r.code < 4300 && r.dataOffset != 0xFFFFFFFFu && r.dataLength > 0;
+}
+// Whether unit i runs on into the next one: no pause was written after it.
+bool joinsNext(const std::vector<SYLINFO>& before, const std::vector<SYLINFO>& after, size_t i) {
+    return i + 1 < before.size() && after[i].dataOffset != 0xFFFFFFFFu &&
+           before[i + 1].code < 4200 && isUnit(before[i + 1]);
+}
 std::vector<Span> timeline(const std::vector<SYLINFO>& before, const std::vector<SYLINFO>& after) {
     std::vector<Span> out;
     size_t at = 0;
@@ -108,18 +117,16 @@ std::vector<Span> timeline(const std::vector<SYLINFO>& before, const std::vector
         const SYLINFO& r = before[i];
         size_t n = 0;
         bool pause = false;
-        if (r.code < 4300 && r.dataOffset != 0xFFFFFFFFu && r.dataLength > 0) {
-            // a syllable is spoken at its planned length, and one that runs on into its word
-            // carries the join's overlap on top
+        if (isUnit(r)) {
+            // a syllable is spoken at its planned length, and one that runs on into the next
+            // of its word carries the join's overlap on top
+            const bool joins = joinsNext(before, after, i);
+            const bool inWord = r.wordPos == 0 || r.wordPos == 1;
             if (r.f0[0] > 0 && r.shapeMs > 0)
-                n = static_cast<size_t>(r.shapeMs) * 8 +
-                    (r.wordPos == 0 || r.wordPos == 1 ? kJoinOverlap : 0);
+                n = static_cast<size_t>(r.shapeMs) * 8 + (joins && inWord ? kJoinOverlap : 0);
             else
                 n = r.dataLength / 10 * 80;
-            const SYLINFO* next = i + 1 < before.size() ? &before[i + 1] : nullptr;
-            if ((r.wordPos == 0 || r.wordPos == 1) && next && next->code < 4200 &&
-                next->dataLength > 0 && (next->wordPos == 1 || next->wordPos == 2))
-                n -= kJoinOverlap;
+            if (joins) n -= kJoinOverlap;
         } else if (r.code < 4300 && r.dataOffset == 0xFFFFFFFFu) {
             n = r.dataLength / 2;
             pause = true;
@@ -154,7 +161,7 @@ std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<int16_t>& s, s
     return runs;
 }
 
-TEST_F(Voice, SyllablesOfAWordJoinWithoutSilenceAndPausesFollowThePhrases) {
+TEST_F(Voice, SyllablesOfAPhraseJoinWithoutSilenceAndPausesFollowThePhrases) {
     e.cfg().waveFormat = 0;  // 16-bit samples at the voice's rate, 8000 Hz
     const std::vector<SYLINFO> list = units("前方路口右转，然后重新规划路线");
     std::vector<SYLINFO> played = list;
@@ -172,10 +179,9 @@ TEST_F(Voice, SyllablesOfAWordJoinWithoutSilenceAndPausesFollowThePhrases) {
     }
     int joins = 0;
     for (size_t i = 0; i + 1 < list.size(); ++i) {
-        const SYLINFO &a = list[i], &b = list[i + 1];
-        if (a.code >= 4200 || b.code >= 4200 || (a.wordPos != 0 && a.wordPos != 1)) continue;
-        // from the middle of one syllable to the middle of the next one of its word: no run of
-        // more than 2 ms of digital silence
+        if (list[i].code >= 4200 || !joinsNext(list, played, i)) continue;
+        // from the middle of one syllable to the middle of the next one of its phrase: no run
+        // of more than 2 ms of digital silence
         size_t from = (ofRecord[i].from + ofRecord[i].to) / 2;
         size_t to = (ofRecord[i + 1].from + ofRecord[i + 1].to) / 2;
         std::vector<int16_t> join(s.begin() + static_cast<long>(from),
@@ -186,7 +192,7 @@ TEST_F(Voice, SyllablesOfAWordJoinWithoutSilenceAndPausesFollowThePhrases) {
                           << ofRecord[i + 1].to << "): " << len << " zeros at " << from + runAt;
         ++joins;
     }
-    EXPECT_EQ(joins, 7);  // 前方 路口 右转 | 然后 重新 规划 路线
+    EXPECT_EQ(joins, 12);  // 前方路口右转 | 然后重新规划路线: each syllable into the next
     // the long silences are the pauses of the phrase ends, nothing else
     std::vector<Span> pauses;
     for (const Span& sp : spans)
@@ -218,6 +224,34 @@ TEST_F(Voice, TheSpokenPromptNeverStepsIntoSilence) {
     for (size_t i = 0; i + 3 < s.size(); ++i)
         if (std::abs(s[i]) > 300 && s[i + 1] == 0 && s[i + 2] == 0 && s[i + 3] == 0) ++steps;
     EXPECT_EQ(steps, 0);
+}
+
+// A sentence of guidance phrases from the prompt layer (44.1 kHz): digital silence of more
+// than 2 ms only where a phrase ends, and never more than three such holes in all.
+TEST_F(Voice, AGuidanceSentenceHoldsDigitalSilenceOnlyAtItsPhraseEnds) {
+    namespace fs = std::filesystem;
+    fs::path caches = fs::path(::testing::TempDir()) / "voice-caches";
+    TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(), caches.string());
+    std::string path = TTSAudioFileForText("前方300米右转进入滨江北路，然后沿当前道路行驶2公里。");
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    TTSAudioEnd();
+    TTSCloseAudioFile();
+    ASSERT_GT(wav.size(), 44u + 88200u);
+    std::vector<int16_t> s = ttstest::samples16(wav, 44);
+    // Between the first syllable's sound and the last one's: the faint floor before speech
+    // begins is not a hole between syllables.
+    const auto loud = [](int16_t v) { return std::abs(static_cast<int>(v)) > 300; };
+    const auto first = std::find_if(s.begin(), s.end(), loud);
+    const auto last = std::find_if(s.rbegin(), s.rend(), loud).base();
+    ASSERT_LT(first, last);
+    s.assign(first, last);
+    const auto runs = zeroRuns(s, 88);  // 2 ms at 44.1 kHz
+    std::string where;
+    for (auto [at, len] : runs) where += " " + std::to_string(len) + "@" + std::to_string(at);
+    EXPECT_LE(runs.size(), 3u) << where;
 }
 
 TEST_F(Voice, PhraseFinalSyllablesAreLongerThanWordMedialOnes) {

@@ -37,6 +37,7 @@
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/engine/EAGLView.h"
 #include "mapsdk/engine/NQEDataManager.h"
 #include "mapsdk/engine/NQEMapView.h"
@@ -51,6 +52,7 @@
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
@@ -406,6 +408,8 @@ void ZuvoApp::launch() {
     nav.speechResources = [] { return speechResources().string(); };
     ZVNavEnvironment::install(std::move(nav));
     startPosition();
+    if (position_.kind == ZuvoPosition::kDrive && driveEachGuidance_)
+        guidanceWatch_ = ns::Timer::scheduled(0.5, true, [this] { watchGuidance(); });
 }
 
 std::filesystem::path speechResources() {
@@ -420,7 +424,11 @@ void ZuvoApp::startGuidedTrip() {
     if (trip_ || !delegate_) return;
     followPlans_ = true;
     trip_ = std::make_shared<ZuvoGuidedTrip>();
-    if (!trip_->start(*delegate_)) trip_.reset();
+    trip_->setOnEnded([this] { stopCar(); });
+    if (!trip_->start(*delegate_)) {
+        trip_.reset();
+        followPlans_ = false;
+    }
 }
 
 bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
@@ -674,11 +682,28 @@ loc::Track standing(std::pair<double, double> at) {
 }
 
 // A fix a second along the route at each road's speed (as its traffic allows), a few metres
-// off the road as a receiver puts it, then standing at the end.
-loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDay) {
+// off the road as a receiver puts it, then standing at the end. From the car's position
+// `from` when given: guidance started again part way goes on from where the car stands, and
+// a car away from the route gets nothing to drive (guidance plans anew from it, and that plan
+// is driven).
+loc::Track driving(const CityNet& net, const NetRoute& route, double secondsOfDay,
+                   std::optional<NetPoint> from = std::nullopt) {
+    constexpr double kOnRouteUnits = 60;
+    std::vector<DriveFix> fixes = DriveAlong(net, route, secondsOfDay, kDriveNoiseMetres);
+    if (from && !fixes.empty()) {
+        size_t nearest = 0;
+        double best = INFINITY;
+        for (size_t i = 0; i < fixes.size(); ++i) {
+            const double d =
+                std::hypot(fixes[i].at.first - from->first, fixes[i].at.second - from->second);
+            if (d < best) best = d, nearest = i;
+        }
+        if (best > kOnRouteUnits) return {};
+        fixes.erase(fixes.begin(), fixes.begin() + static_cast<long>(nearest));
+    }
     loc::Track track;
     double t = 0;
-    for (const DriveFix& f : DriveAlong(net, route, secondsOfDay, kDriveNoiseMetres))
+    for (const DriveFix& f : fixes)
         track.fixes.push_back(fixAt(f.at.first, f.at.second, t++, f.course, f.speed));
     return track;
 }
@@ -691,8 +716,8 @@ bool ZuvoApp::drive(const std::string& name, const std::string& outDir,
         if (error) *error = "drive needs the drive (--drive)";
         return false;
     }
-    if (trip_) {
-        if (error) *error = "a trip was already driven";
+    if (trip_ && !trip_->ended() && !trip_->screen()) {
+        if (error) *error = "the guided trip is still driven";
         return false;
     }
     // The guidance screen comes up after the start button once the chosen route's engine, on
@@ -718,6 +743,23 @@ bool ZuvoApp::drive(const std::string& name, const std::string& outDir,
         if (error) *error = "no guidance on the screen to drive (start it first)";
         return false;
     }
+    // Already on its way when every guidance is driven as it starts.
+    const bool driven = trip_ && !trip_->ended() && trip_->screen() == screen;
+    if (!driven && !driveGuidance(screen, error)) return false;
+    return followTrip(name, outDir, during, error);
+}
+
+std::shared_ptr<ZVNavViewController> ZuvoApp::guidanceOnScreen() const {
+    auto* top = ui::Navigator::shared().topViewController();
+    if (!top) return nullptr;
+    auto screen = std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this());
+    return screen && screen->routeInfo && screen->sessionRunning() ? screen : nullptr;
+}
+
+bool ZuvoApp::driveGuidance(const std::shared_ptr<ZVNavViewController>& screen,
+                            std::string* error) {
+    // The route guidance runs on, by its own id: a plan's id names its first alternative, and
+    // the chosen alternative has an id of its own.
     const auto route = cityRoutes_->plannedRoute(screen->routeInfo->routeId);
     if (!route) {
         if (error) *error = "the guided route " + screen->routeInfo->routeId + " was not planned";
@@ -727,10 +769,36 @@ bool ZuvoApp::drive(const std::string& name, const std::string& outDir,
                   std::to_string(int(route->metres)) + " m (guidance has " +
                   std::to_string(int(screen->routeInfo->distance)) + " m)");
     followPlans_ = true;
-    loc::Feed::shared().play(driving(*net_, *route, CitySecondsOfDay(long(ns::Clock::now()))));
+    loc::Track track = driving(*net_, *route, CitySecondsOfDay(long(ns::Clock::now())), carAt());
+    if (!track.fixes.empty()) loc::Feed::shared().play(std::move(track));
     trip_ = std::make_shared<ZuvoGuidedTrip>();
+    trip_->setOnEnded([this] { stopCar(); });
     trip_->follow(*delegate_, screen);
-    return followTrip(name, outDir, during, error);
+    return true;
+}
+
+std::optional<NetPoint> ZuvoApp::carAt() const {
+    const auto& map = delegate_ ? delegate_->mapView() : nullptr;
+    if (!map || !map->userLocation()) return std::nullopt;
+    const NVMMapPoint at = map->userLocation()->locationMapPoint();
+    return NetPoint{at.x, at.y};
+}
+
+void ZuvoApp::stopCar() {
+    followPlans_ = false;
+    if (const auto at = carAt())
+        loc::Feed::shared().play(standing(*at));
+    else
+        loc::Feed::shared().stop();
+}
+
+void ZuvoApp::watchGuidance() {
+    if (trip_ && !trip_->ended()) return;
+    const auto screen = guidanceOnScreen();
+    if (!screen || screen == watched_.lock()) return;
+    watched_ = screen;
+    std::string error;
+    if (!driveGuidance(screen, &error)) ns::Log::error("zuvo: " + error);
 }
 
 void ZuvoApp::startPosition() {
@@ -753,7 +821,10 @@ void ZuvoApp::startPosition() {
             cityRoutes_->setOnPlanned([this, net](const NetRoute& route, double secondsOfDay) {
                 if (!followPlans_) return;
                 loc::Track track = driving(*net, route, secondsOfDay);
-                ns::performOnMain([track = std::move(track)] { loc::Feed::shared().play(track); });
+                // Guidance may have ended while the plan was on its way.
+                ns::performOnMain([this, track = std::move(track)] {
+                    if (followPlans_) loc::Feed::shared().play(track);
+                });
             });
             [[fallthrough]];
         }
@@ -764,6 +835,8 @@ void ZuvoApp::startPosition() {
 }
 
 void ZuvoApp::shutDown() {
+    if (guidanceWatch_) guidanceWatch_->invalidate();
+    guidanceWatch_.reset();
     if (cityRoutes_) cityRoutes_->setOnPlanned({});
     if (position_.kind != ZuvoPosition::kNone) loc::Feed::shared().stop();
     if (delegate_) {

@@ -20,6 +20,11 @@
 
 class ZuvoAppDelegate;
 class NVMMapViewInternal;
+class ZVNavViewController;
+
+namespace ns {
+class Timer;
+}
 
 namespace routefixtures {
 class FakeRouteService;
@@ -45,7 +50,7 @@ struct ZuvoPosition {
         kNone,   // no fixes at all
         kFixed,  // standing at kDefaultFix, a fix a second
         kTrack,  // a recorded GPX, CSV or fix-log track
-        kDrive,  // standing at kDefaultFix, then driving the guided trip's or the started route
+        kDrive,  // standing at kDefaultFix, then driving the route guidance runs on
     };
     Kind kind = kNone;
     std::string track;
@@ -96,6 +101,10 @@ class ZuvoApp {
     static constexpr const char* kAccountPhone = "13800138000";
     static constexpr const char* kAccountPassword = "zuvo2013";
     ZuvoMicrophone* microphone() const { return microphone_.get(); }
+    // Before launch, with kDrive: whenever guidance starts on a screen, the car drives the
+    // route that guidance runs on, until guidance ends (a window does this; a script asks with
+    // its drive step instead).
+    void setDriveEachGuidance(bool on) { driveEachGuidance_ = on; }
     void launch();
     // Ends the application (as the system ends it) and stops the services.
     void shutDown();
@@ -138,7 +147,8 @@ class ZuvoApp {
     // The share steps (ZuvoShare.cpp): false with the reason when the share does not come up.
     bool sharePlace(const std::string& name, const std::string& outDir, std::string* error);
     bool shareTraffic(const std::string& name, const std::string& outDir, std::string* error);
-    // In a window: the trip starts once the application has a position.
+    // The guided trip across the city, once the application has a position (the guide step, or
+    // a window's --trip).
     void startGuidedTrip();
     // Once the loggers' uploads under way have ended (bounded): "the log collector accepted
     // N usage records, N traffic messages, N navigation tracks and N location batches; N
@@ -151,7 +161,8 @@ class ZuvoApp {
     // Run at every frame the app turns (the desktop window repaints there).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
-    // The trip the guide or drive step followed; none before either.
+    // The trip the car drives or last drove: the guided trip, or the guidance a screen started;
+    // none before either.
     const std::shared_ptr<ZuvoGuidedTrip>& trip() const { return trip_; }
     CityRouteService& cityRoutes() { return *cityRoutes_; }
     FakeApi& api() { return *api_; }
@@ -188,6 +199,20 @@ class ZuvoApp {
     // Whether the car drives off along each new plan at once (the guided trip, and reroutes once
     // driving); plans made on the route screen wait for the route guidance is started on.
     std::atomic<bool> followPlans_{false};
+    // The guidance screen on top once its session runs with a route; null otherwise.
+    std::shared_ptr<ZVNavViewController> guidanceOnScreen() const;
+    // The car drives the route `screen` guides on, and trip_ follows that guidance; false with
+    // the reason when the route service never planned it.
+    bool driveGuidance(const std::shared_ptr<ZVNavViewController>& screen, std::string* error);
+    // Guidance ended (by the driver or at arrival): the car stops where it is.
+    void stopCar();
+    // Where the application has the user now (map units); none before the first fix.
+    std::optional<std::pair<double, double>> carAt() const;
+    // driveGuidance for each guidance started, looked for twice a second.
+    void watchGuidance();
+    bool driveEachGuidance_ = false;
+    std::shared_ptr<ns::Timer> guidanceWatch_;
+    std::weak_ptr<ZVNavViewController> watched_;  // the last guidance watchGuidance drove
     // ZuvoPosition::defaultFix() from the city already loaded.
     std::pair<double, double> standingSpot() const;
     std::shared_ptr<ZuvoAppDelegate> delegate_;

@@ -119,6 +119,7 @@ void ZuvoGuidedTrip::exitNavigationWithRouteInfo(
         delegate->mapView()->removeOverlayView(line);
     ns::Log::info(std::string("zuvo: guidance ended ") + (isArrival ? "at the destination" : "") +
                   " after " + std::to_string(distance) + " m");
+    if (onEnded_) onEnded_();
 }
 
 }  // namespace tools

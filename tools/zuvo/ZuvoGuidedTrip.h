@@ -6,6 +6,7 @@
 // guidance screen hands back at the end. Each spoken prompt can be kept as a WAV.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
     // Guidance a screen of the application started (the route screen's start button): the trip
     // follows it to its end and passes on to that screen what guidance hands back.
     void follow(ZuvoAppDelegate& delegate, const std::shared_ptr<ZVNavViewController>& screen);
+    // Runs once guidance has ended, by the driver or at arrival.
+    void setOnEnded(std::function<void()> ended) { onEnded_ = std::move(ended); }
     // Every prompt spoken from now on is copied into `folder` as NN.wav, its text listed in
     // prompts.txt.
     static void keepPrompts(const std::filesystem::path& folder);
@@ -61,6 +64,7 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
     std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
     std::shared_ptr<ZVNavViewController> screen_;
     std::weak_ptr<ZVNavViewControllerDelegate> starter_;  // the screen that started guidance
+    std::function<void()> onEnded_;
     bool failed_ = false, guiding_ = false, ended_ = false, arrived_ = false;
     int reroutes_ = 0, metres_ = 0;
 };

@@ -10,11 +10,13 @@
 //   --track FILE    a recorded GPX, CSV or fix-log track instead
 //   --at SPOT       standing (and with --drive, starting) at another of the city's named
 //                   spots: park, mainRoad, minorRoad, buildings, metro or centre
-//   --drive         standing there, then driving the guided trip's route, or the route the
-//                   route screen started guidance on (the script's drive step); the
-//                   guided trip across the city starts by itself (headless without a script:
-//                   the first launch's screens, then the trip, into --out); at the end, what
-//                   the log collector fake accepted from the usage and track loggers
+//   --drive         standing there; once guidance starts, the car drives the route it runs
+//                   on until guidance ends (in a script: its drive step; headless without a
+//                   script: the first launch's screens, then the guided trip, into --out); at
+//                   the end, what the log collector fake accepted from the usage and track
+//                   loggers
+//   --trip          with --drive in a window: the guided trip across the city to the lake
+//                   starts by itself once there is a position
 // The microphone: none by default (the voice search offers only the keyboard);
 //   --mic FILE      it hears a 16 kHz WAV file, and the recognition service's loopback fake
 //                   answers the phrases of the city it knows
@@ -43,7 +45,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | [--at SPOT] [--drive]] [--mic FILE]\n"
+                 "usage: zuvo [--track FILE | [--at SPOT] [--drive [--trip]]] [--mic FILE]\n"
                  "            [--user-centre FILE]\n"
                  "            [--screenshot FILE | --report-launch]\n"
                  "       zuvo [--track FILE | [--at SPOT] [--drive]] [--mic FILE] --headless\n"
@@ -94,13 +96,14 @@ int headless(const std::string& scriptPath, const std::string& out,
 }
 
 int windowed(const std::string& screenshot, bool reportLaunch, const tools::ZuvoPosition& position,
-             const std::string& mic, const std::string& userCentre) {
+             bool guidedTrip, const std::string& mic, const std::string& userCentre) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
     tools::ZuvoApp app;
     app.setPosition(position);
+    app.setDriveEachGuidance(true);
     app.setMicrophone(mic);
     app.setUserCentreState(userCentre);
     std::string error;
@@ -132,8 +135,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
         return 1;
     }
     std::shared_ptr<ns::Timer> trip;
-    if (position.kind == tools::ZuvoPosition::kDrive)
-        trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
+    if (guidedTrip) trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
     if (screenshot.empty() && !reportLaunch) {
         const int status = host->run();
         if (position.kind == tools::ZuvoPosition::kDrive)
@@ -172,7 +174,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool isHeadless = false, reportLaunch = false;
+    bool isHeadless = false, reportLaunch = false, guidedTrip = false;
     std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
@@ -200,9 +202,12 @@ int main(int argc, char** argv) {
             position.at = argv[++i];
         else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
             position.kind = tools::ZuvoPosition::kDrive;
+        else if (arg == "--trip")
+            guidedTrip = true;
         else
             return usage();
     }
+    if (guidedTrip && (isHeadless || position.kind != tools::ZuvoPosition::kDrive)) return usage();
     if (isHeadless) {
         if (reportLaunch) return usage();
         if (out.empty()) return usage();
@@ -210,5 +215,5 @@ int main(int argc, char** argv) {
         return headless(script, out, position, mic, userCentre);
     }
     if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
-    return windowed(screenshot, reportLaunch, position, mic, userCentre);
+    return windowed(screenshot, reportLaunch, position, guidedTrip, mic, userCentre);
 }

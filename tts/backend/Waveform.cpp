@@ -177,6 +177,31 @@ constexpr int kFilterRunOut = 8;
 // The fade that ends a recorded prompt stopping on a step: 5 ms at 8000 Hz.
 constexpr int kPromptFadeSamples = 40;
 
+// The recordings carry a faint noise floor, as a microphone hears the room between sounds;
+// the decoder and the reshaping turn the quietest stretches of it (stop closures, soft
+// onsets) into exact zeros, and digital silence inside speech is heard as a hole. Stretches
+// of at least 1 ms (at 8000 Hz) get the floor back, the same each time the text is spoken.
+constexpr int kHoleSamples = 8;
+void fillHoles(int16_t* s, int count, uint32_t seed) {
+    const auto silent = [&](int i) { return s[i] == 0; };
+    for (int i = 0; i < count;) {
+        if (!silent(i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < count && silent(j)) ++j;
+        if (j - i >= kHoleSamples) {
+            for (int k = i; k < j; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                const int n = static_cast<int>(seed >> 27) - 16;  // -16..15, never 0
+                s[k] = static_cast<int16_t>(n >= 0 ? n + 1 : n);
+            }
+        }
+        i = j;
+    }
+}
+
 // Samples to take now of `left` when `want` fit: the last piece of a unit is never left so
 // short that its fade-out would be a step.
 int lastPieceWhole(int left, int want) {
@@ -186,14 +211,25 @@ int lastPieceWhole(int left, int want) {
     return want;
 }
 
-// Whether the unit after `r` continues its prosodic word and plays right after it.
+// Whether a pause follows the unit at the cursor (its last record `last`): the end of its
+// phrase, or a digit read like a telephone number.
+bool pauseFollows(const SYLINFO* last) {
+    return (last->wordPos == 2 || last->wordPos == 3) &&
+           (last->phrasePos == 2 || (last->flags & 0x0040));
+}
+
+// Whether the unit after `r` plays right after it, with no pause between: the next syllable of
+// its word, or the first of the next word of its phrase. Such units overlap by a cross-fade;
+// fading each out to nothing and the next in from nothing would leave a hole of digital
+// silence between them, which a listener hears as a stutter.
 bool joinsNext(const PLAYSTATE* play, const SYLINFO* r) {
-    if (r->wordPos != 0 && r->wordPos != 1) return false;
-    int after = play->cursor + std::max<int>(r->span, 1);
+    const int span = std::max<int>(r->span, 1);
+    const SYLINFO* last = &play->units[std::min(play->cursor + span - 1, play->count - 1)];
+    if (pauseFollows(last)) return false;
+    int after = play->cursor + span;
     if (after >= play->count) return false;
     const SYLINFO& n = play->units[after];
-    return n.code < 4200 && n.dataLength > 0 && n.dataOffset != 0xFFFFFFFFu &&
-           (n.wordPos == 1 || n.wordPos == 2);
+    return n.code < 4200 && n.dataLength > 0 && n.dataOffset != 0xFFFFFFFFu;
 }
 int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r,
                        Source source = Source::Voice) {
@@ -213,13 +249,12 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
         return 0;
     bool starting = play->consumed == 0;
     if (starting) r->startByte = play->sentenceBytes + static_cast<uint32_t>(play->writePos);
-    // a unit that continues its word continues the conversion of the unit before it, so the
-    // output filter runs on across the join
-    const bool continuesWord =
-        source == Source::Voice && (r->wordPos == 1 || r->wordPos == 2) && play->joinTailCount > 0;
+    // a unit joined to the one before it continues that unit's conversion, so the output
+    // filter runs on across the join
+    const bool joinedBefore = source == Source::Voice && play->joinTailCount > 0;
     if (starting) {
         play->mod = MODSTATE{};
-        if (!continuesWord) play->conv = CONVSTATE{};
+        if (!joinedBefore) play->conv = CONVSTATE{};
         play->mod.rate = static_cast<uint32_t>(voiceRate);
         // the coded buffer is sized by the unit, however long it is
         uint32_t len = r->dataLength;
@@ -255,7 +290,10 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
             std::vector<int16_t> changed;
             if (shaped) {
                 int outCount = static_cast<int>(int64_t(r->shapeMs) * voiceRate / 1000);
-                if (r->wordPos == 0 || r->wordPos == 1) outCount += kJoinOverlap;
+                // inside a word the overlap comes on top of the planned length; a word runs
+                // into the next one over its own last few milliseconds
+                if (joinsNext(play, r) && (r->wordPos == 0 || r->wordPos == 1))
+                    outCount += kJoinOverlap;
                 changed = ShapeSyllable(all.data(), static_cast<int>(all.size()), *r, outCount,
                                         voiceRate);
             } else {
@@ -263,6 +301,8 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
                 changed = jtTTS_NewSola(pitch == 500 ? all : ModifyPitch(all, pitch), outCount,
                                         voiceRate);
             }
+            if (source == Source::Voice)
+                fillHoles(changed.data(), static_cast<int>(changed.size()), r->code);
             std::free(play->modified);
             play->modified = static_cast<int16_t*>(
                 std::malloc(sizeof(int16_t) * std::max<size_t>(changed.size(), 1)));
@@ -285,13 +325,14 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
         int32_t got = 0;
         if (want > 0) done = jTTSGetDecoderData(&play->decoder, play->samples, want, &got);
         samples.assign(play->samples, play->samples + got / 2);
+        if (source == Source::Voice)
+            fillHoles(samples.data(), static_cast<int>(samples.size()), r->code ^ play->consumed);
     }
     int count = static_cast<int>(samples.size());
     if (r->volume != 500) ModifyVolume(samples.data(), count, r->volume);
     if (source == Source::Voice) {
-        // Inside a prosodic word the units overlap by a few milliseconds with a cross-fade;
-        // only the word's own edges are faded in and out.
-        const bool joinedBefore = r->wordPos == 1 || r->wordPos == 2;
+        // Units that follow each other without a pause overlap by a few milliseconds with a
+        // cross-fade; only the edges at pauses are faded in and out.
         const bool joinedAfter = joinsNext(play, r);
         if (starting && joinedBefore && play->joinTailCount > 0) {
             int k = std::min(play->joinTailCount, count);
@@ -337,14 +378,33 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
 
 }  // namespace
 
+namespace {
+
+// A sample scaled by i/k: the edge itself is silent, but inside the fade a quiet stretch
+// keeps the least sign of itself rather than fading into a run of zeros before the edge.
+int16_t faded(int16_t v, int i, int k) {
+    const int x = v * i / k;
+    if (x == 0 && v != 0 && i > 0) return v > 0 ? 1 : -1;
+    return static_cast<int16_t>(x);
+}
+
+}  // namespace
+
+// A sound dies away over 30 ms (at 8000 Hz) into a pause, but starts within 5 ms: an onset (a
+// burst, a fricative) is quick, and a long fade-in swallows it or, where it is soft, turns it
+// into digital silence before the syllable has begun.
+constexpr int kFadeOutSamples = 240;
+constexpr int kFadeInSamples = 40;
+
 void jtTTS_AddWindow(int16_t* s, int count, bool fadeIn, bool fadeOut) {
-    int k = std::min(count / 2, 240);
-    if (k <= 0) return;
-    if (fadeIn)
-        for (int i = 0; i < k; ++i) s[i] = static_cast<int16_t>(s[i] * i / k);
-    if (fadeOut)
-        for (int j = 0; j < k; ++j)
-            s[count - 1 - j] = static_cast<int16_t>(s[count - 1 - j] * j / k);
+    if (fadeIn) {
+        const int k = std::min(count / 2, kFadeInSamples);
+        for (int i = 0; i < k; ++i) s[i] = faded(s[i], i, k);
+    }
+    if (fadeOut) {
+        const int k = std::min(count / 2, kFadeOutSamples);
+        for (int j = 0; j < k; ++j) s[count - 1 - j] = faded(s[count - 1 - j], j, k);
+    }
 }
 
 int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
@@ -396,8 +456,7 @@ int jtTTS_GetDataSegment(TTSENGINE* e, PLAYSTATE* play) {
             if (!jtTTS_PlaySyllable(e, play, first, r)) return 1;
             int span = std::max<int>(r->span, 1);
             SYLINFO* last = &play->units[std::min(play->cursor + span - 1, play->count - 1)];
-            if ((last->wordPos == 2 || last->wordPos == 3) &&
-                (last->phrasePos == 2 || (last->flags & 0x0040))) {
+            if (pauseFollows(last)) {
                 int after = play->cursor + span;
                 const SYLINFO* next = after < play->count ? &play->units[after] : nullptr;
                 bool comma = next && static_cast<uint8_t>(next->ch[0]) == 0xA1 &&

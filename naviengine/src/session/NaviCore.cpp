@@ -24,6 +24,13 @@ constexpr long kSpeedingGapSeconds = 60;
 constexpr int kSpeedingFixes = 6;
 constexpr int kArrivalPromptMs = 300000;
 
+// The fix record carries the off-route distance in whole metres; a jump across the map can
+// exceed what an int holds, so the record saturates rather than overflows.
+int wholeMetres(double metres) {
+    if (!(metres > 0)) return 0;
+    return metres >= 2147483647.0 ? 2147483647 : static_cast<int>(metres);
+}
+
 // dataMutex, released early where an application callback must run without it.
 class DataLock {
   public:
@@ -394,14 +401,14 @@ void OffRouteBranch(NaviSession& s, int locStatus) {
     if (c->posCount == 1 || c->status == kStatusResumed) {
         c->yawDist = c->yawDistThreshold + 1.0;
         c->yawCount = c->yawCountThreshold + 1;
-        c->curFix.yawDist = static_cast<int>(c->yawDist);
+        c->curFix.yawDist = wholeMetres(c->yawDist);
         c->curFix.yawTime = c->yawCount;
         s.forcedTrigger = true;
     }
     if (locStatus != 1) {
         c->yawDist += DistPerMove(c);
         c->yawCount += 1 + c->yawCountAdjust;
-        c->curFix.yawDist = static_cast<int>(c->yawDist);
+        c->curFix.yawDist = wholeMetres(c->yawDist);
         c->curFix.yawTime = c->yawCount;
     }
 

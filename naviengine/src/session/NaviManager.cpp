@@ -1,5 +1,6 @@
 #include "naviengine/src/session/NaviManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -44,6 +45,20 @@ void copyWholeFix(Location_info_t& dst, const Location_info_t& src) {
     dst.mapState = src.mapState;
     dst.distToNaviPoint = src.distToNaviPoint;
     dst.note = src.note;
+}
+
+// A receiver may hand over a fix it could not measure. A position that is not a number can
+// never be matched and would poison every distance summed from it (the off-route distance
+// stays NaN and no reroute ever fires), so such a fix is refused; a course, speed or accuracy
+// that is not a number is taken as unknown, which the engine already reads from a negative one.
+bool usableFix(const Location_info_t& fix) {
+    return std::isfinite(fix.x) && std::isfinite(fix.y);
+}
+
+void markUnmeasured(Location_info_t& fix) {
+    for (double* v : {&fix.speed, &fix.bearing, &fix.accuracy}) {
+        if (!std::isfinite(*v)) *v = -1.0;
+    }
 }
 
 }  // namespace
@@ -350,7 +365,7 @@ bool NaviManager::isRouteReady() {
 }
 
 int NaviManager::locationChanged(const Location_info_t* fix) {
-    if (fix == nullptr) return kNaviNoFix;
+    if (fix == nullptr || !usableFix(*fix)) return kNaviNoFix;
     if (Logger::recording) Logger::NaviLog(Logger::kTrackFix, fix);
     Logger::NaviLog(Logger::kRawFix, fix);
     NaviControl_t* c = m_pNaviCtrl.get();
@@ -359,6 +374,7 @@ int NaviManager::locationChanged(const Location_info_t* fix) {
     pthread_mutex_lock(&c->ctrlMutex);
     pthread_mutex_lock(&c->dataMutex);
     copyWholeFix(c->curFix, *fix);
+    markUnmeasured(c->curFix);
     c->curFix.matchedPoint = {fix->x, fix->y};
     c->curFix.isYaw = false;
     c->curFix.yawTime = 0;

@@ -291,7 +291,9 @@ TEST_F(LoggingEndToEnd, AHalfHourDriveTrackIsAcceptedWhole) {
         logger->addLog(fix(x, y, 8 + (k * 13 % 9) * 0.37, 1370000000 + k));
     }
     logger->stop();
-    ASSERT_TRUE(waitFor([&] { return !ns::files::exists(path); })) << "the track was refused";
+    // Packing and posting half an hour of fixes is real work on the logger's threads: a loaded
+    // machine under a sanitizer takes several times the usual bound for it.
+    ASSERT_TRUE(waitFor([&] { return !ns::files::exists(path); }, 120)) << "the track was refused";
     const auto seen = posts("quilba_navigation_tracker");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].status, 200);

@@ -117,6 +117,9 @@ class HomePageEndToEnd : public kit::testing::KitTest {
         ASSERT_TRUE(dispatch::test::waitIdle(30));
         if (ns::RunLoop::main().runOnce() > 0) KitTest::runFor(1);
     }
+    // Exactly `seconds` of the clock: an animation looked at part way must not get the extra
+    // second runFor gives to a reply that lands late (the usage log's, on a busy machine).
+    static void animateFor(double seconds) { KitTest::runFor(seconds); }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
         ns::ManualClock::set(wall);
@@ -273,11 +276,11 @@ TEST_F(HomePageEndToEnd, ClearingAHistoryPlaceChangesItOnTheMainThreadAndSlidesT
     // The second place slides up from the second slot...
     EXPECT_EQ(first->name, "西单");
     EXPECT_TRUE(second->isHidden());
-    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2);
+    animateFor(ZVCommonUseAddressButton::kMoveSeconds / 2);
     EXPECT_GT(shownY(first), firstY + 1);
     EXPECT_LT(shownY(first), secondY - 1);
     // ...then the third rises from the bottom edge into the second slot.
-    runFor(ZVCommonUseAddressButton::kMoveSeconds / 2 + 0.05);
+    animateFor(ZVCommonUseAddressButton::kMoveSeconds / 2 + 0.05);
     EXPECT_DOUBLE_EQ(shownY(first), firstY);
     EXPECT_FALSE(second->isHidden());
     EXPECT_EQ(second->name, "王府井");

@@ -88,8 +88,10 @@ bool feed(sessiontest::SessionHarness& h, const ne::Location_info_t& fix) {
 }
 
 TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
-    sessiontest::SessionHarness h;
+    // The city's service first: it answers on the harness's server thread, so it must outlive
+    // the harness, whose end stops that thread and the session's workers.
     CityRouteService service(sample().net, sample().places);
+    sessiontest::SessionHarness h;
     ASSERT_EQ(plan(h, service), 0);
     const NetPoint from = kFrom, to = kTo;
     const std::string target = h.service.lastTarget();
@@ -119,8 +121,10 @@ TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
 }
 
 TEST(CityGuidanceTest, WrongTurnBringsARerouteFromTheCarThatTheSessionFollows) {
-    sessiontest::SessionHarness h;
+    // The city's service first: it answers on the harness's server thread, so it must outlive
+    // the harness, whose end stops that thread and the session's workers.
     CityRouteService service(sample().net, sample().places);
+    sessiontest::SessionHarness h;
     ASSERT_EQ(plan(h, service), 0);
     const NetPoint from = kFrom, to = kTo;
     const double at = plannedAt(h.service.lastTarget());

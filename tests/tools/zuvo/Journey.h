@@ -47,6 +47,7 @@ class Journey : public ::testing::Test {
                 const std::string& at = "") {
         app = std::make_unique<ZuvoApp>();
         app->setPosition({position, "", at});
+        app->setDriveEachGuidance(driveEachGuidance);
         if (!mic.empty()) app->setMicrophone(mic);
         if (!app->prepare(true, error)) return false;
         app->api().setOnChange([] { ns::RunLoop::main().wake(); });
@@ -87,6 +88,8 @@ class Journey : public ::testing::Test {
 
     platform::test::Sandbox sandbox;
     std::unique_ptr<ZuvoApp> app;
+    // As in a window: the car drives each guidance as it starts, without a drive step.
+    bool driveEachGuidance = false;
 };
 
 }  // namespace tools::test

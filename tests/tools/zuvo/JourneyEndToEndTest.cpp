@@ -3,20 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <tuple>
 #include <vector>
 
 #include "Common/Model/ZVFavourite.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/ZVMoreViewController.h"
+#include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Journey.h"
@@ -154,4 +161,131 @@ TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
         {"01-trip-1-start", "02-traffic", "03-arrived", "04-place-1-panel", "04-place-2-sms"});
 }
 
+// As a person meets `zuvo --drive` in a window: no trip starts by itself; the second of the
+// three routes to the station is started and the car drives exactly that route.
+class DriveAsInAWindow : public Journey {
+  protected:
+    void SetUp() override {
+        driveEachGuidance = true;
+        std::string error;
+        ASSERT_TRUE(launch(tools::ZuvoPosition::kDrive, &error)) << error;
+        // The typed journey up to the second route's start button.
+        const tools::ParsedScript typed = script("typed");
+        ASSERT_FALSE(typed.error);
+        tools::ParsedScript toStart;
+        for (const auto& step : typed.steps) {
+            toStart.steps.push_back(step);
+            if (step.kind == tools::ScriptStep::kTap &&
+                step.numbers == std::vector<double>{160, 455})
+                break;
+        }
+        ASSERT_EQ(toStart.steps.back().kind, tools::ScriptStep::kTap);
+        ASSERT_TRUE(app->run(toStart, out(), &error)) << error;
+        EXPECT_FALSE(app->trip() && !app->trip()->screen()) << "the guided trip started by itself";
+        // The car sets off once the guidance screen runs.
+        for (int i = 0; i < 120 && !(app->trip() && app->trip()->guiding()); ++i) {
+            app->advance(0.5);
+            app->giveRealTime(0.5);
+        }
+        ASSERT_TRUE(app->trip() && app->trip()->guiding()) << "guidance was not driven";
+        ASSERT_TRUE(app->trip()->screen() && app->trip()->screen()->routeInfo);
+        routeId = app->trip()->screen()->routeInfo->routeId;
+    }
+
+    std::shared_ptr<ZVNavViewController> guidanceScreen() const {
+        auto* top = ui::Navigator::shared().topViewController();
+        return top ? std::dynamic_pointer_cast<ZVNavViewController>(top->shared_from_this())
+                   : nullptr;
+    }
+
+    // "结束导航" tapped as a person taps it: a tap on the map first brings it out when the
+    // controls have slid away.
+    void tapEndGuidance() {
+        auto screen = guidanceScreen();
+        ASSERT_TRUE(screen);
+        std::shared_ptr<ui::Button> button;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                if (b && b->title(ui::control::kNormal) == ZVNavViewController::kExitTitle)
+                    button = b;
+                find(*sub);
+            }
+        };
+        find(*screen->view());
+        ASSERT_TRUE(button);
+        // A junction picture over the map takes the first tap for itself.
+        for (int i = 0; i < 4 && button->isHidden(); ++i) {
+            app->tap(160, 240);
+            app->advance(1);
+        }
+        ASSERT_FALSE(button->isHidden());
+        const ui::Rect f = button->convertRectTo(button->bounds(), nullptr);
+        app->tap(f.x + f.width / 2, f.y + f.height / 2);
+        app->advance(0.5);
+    }
+
+    // Where the application has the user now.
+    std::pair<double, double> position() const {
+        const auto& map = app->delegate()->mapView();
+        if (!map || !map->userLocation()) return {0, 0};
+        const NVMMapPoint p = map->userLocation()->locationMapPoint();
+        return {p.x, p.y};
+    }
+
+    std::string routeId;
+};
+
+TEST_F(DriveAsInAWindow, TheStartedSecondRouteIsDrivenToArrival) {
+    EXPECT_EQ(routeId.substr(routeId.size() - 2), "-1") << "the second route: " << routeId;
+    const auto route = app->cityRoutes().plannedRoute(routeId);
+    ASSERT_TRUE(route);
+    const auto trip = app->trip();
+    for (int i = 0; i < 3600 && !trip->ended(); ++i) app->advance(1);
+    EXPECT_TRUE(trip->arrived());
+    // On the chosen line all the way: leaving it would have brought a reroute.
+    EXPECT_EQ(trip->reroutes(), 0);
+    // Arrival is declared a little before the destination itself.
+    EXPECT_GT(trip->metresDriven(), route->metres * 0.9);
+    EXPECT_LE(trip->metresDriven(), route->metres * 1.02);
+    EXPECT_FALSE(guidanceScreen());
+}
+
+TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
+    // Moments into the drive; then, started again from the route screen, a minute on.
+    for (double seconds : {3.0, 60.0}) {
+        SCOPED_TRACE(seconds);
+        const auto trip = app->trip();
+        const auto screen = guidanceScreen();
+        ASSERT_TRUE(trip && screen);
+        app->advance(seconds);
+        ASSERT_FALSE(trip->ended());
+        const auto before = position();
+        tapEndGuidance();
+        EXPECT_TRUE(trip->ended());
+        EXPECT_FALSE(trip->arrived());
+        EXPECT_FALSE(guidanceScreen()) << "the guidance screen is closed";
+        EXPECT_FALSE(screen->sessionRunning());
+        // The car stands where guidance ended.
+        app->advance(2);
+        const auto stopped = position();
+        EXPECT_LT(std::hypot(stopped.first - before.first, stopped.second - before.second), 60);
+        app->advance(10);
+        EXPECT_EQ(position(), stopped);
+        EXPECT_EQ(app->trip(), trip) << "nothing else is driven";
+        if (seconds > 3) break;
+        ASSERT_TRUE(
+            dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()));
+        app->tap(160, 455);
+        for (int i = 0; i < 120 && app->trip() == trip; ++i) {
+            app->advance(0.5);
+            app->giveRealTime(0.5);
+        }
+        ASSERT_NE(app->trip(), trip) << "the new guidance is driven";
+        // On from where the car stood, not from the route's start.
+        app->advance(3);
+        const auto on = position();
+        EXPECT_LT(std::hypot(on.first - stopped.first, on.second - stopped.second), 100);
+    }
+}
 }  // namespace
