@@ -102,6 +102,7 @@ TEST_F(Toasts, SkipCountDecidesHowManyScreenChangesAToastSurvives) {
     ASSERT_TRUE(toast);
     screenWillDisappear();
     EXPECT_EQ(toastsOn(*window_).size(), 1u);
+    runFor(0.1);
     screenWillDisappear();
     EXPECT_TRUE(toastsOn(*window_).empty());
 
@@ -109,6 +110,27 @@ TEST_F(Toasts, SkipCountDecidesHowManyScreenChangesAToastSurvives) {
     screenWillDisappear();
     EXPECT_TRUE(toastsOn(*window_).empty());
     EXPECT_NE(plain, toast);
+}
+
+// Screens closed together in one turn (a pop back over several) are one change to the person,
+// and a toast that has left the window, though someone still holds it, counts nothing: it
+// used to take the next toast with it.
+TEST_F(Toasts, OnlyTheToastOnScreenCountsAndOnePopIsOneChange) {
+    auto stale = ZVToastView::showToast("旧的", 10, {0, 0});
+    screenWillDisappear();
+    ASSERT_TRUE(toastsOn(*window_).empty());
+    EXPECT_FALSE(stale->hasDismissTimer()) << "off the window its timer let go of it";
+    runFor(0.1);
+
+    auto saved = ZVToastView::showToast("家的位置添加成功", 3, {0, 0}, 1);
+    ASSERT_NE(saved, stale);
+    screenWillDisappear();  // the picking screen
+    screenWillDisappear();  // and the input screen beneath it, in the same pop
+    EXPECT_EQ(toastsOn(*window_), (std::vector<QMToastView*>{saved.get()}));
+    runFor(3.9);
+    EXPECT_EQ(toastsOn(*window_).size(), 1u) << "up for its whole time";
+    runFor(0.7);
+    EXPECT_TRUE(toastsOn(*window_).empty());
 }
 
 TEST_F(Toasts, ReusedToastKeepsItsPlaceAndDurationButTakesTheNewCount) {
