@@ -199,3 +199,22 @@ TEST_F(Toasts, LoadingCoverShowsOverAViewAndLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A toast asked for again while it fades away comes back and stays its time: the fade that
+// was under way used to take it off the window at its end.
+TEST_F(Toasts, AToastShownAgainDuringItsFadeStays) {
+    auto first = ZVToastView::showToast("拖动大头针可调整位置", 2, {0, 0});
+    runFor(3.2);  // the fade-out has begun
+    ASSERT_EQ(toastsOn(*window_).size(), 1u);
+    auto again = ZVToastView::showToast("家的位置添加成功", 3, {0, 0}, 1);
+    EXPECT_EQ(again, first);
+    runFor(1);
+    EXPECT_EQ(toastsOn(*window_).size(), 1u);
+    EXPECT_DOUBLE_EQ(again->alpha(), 1);
+    runFor(2.6);
+    EXPECT_TRUE(toastsOn(*window_).empty());
+}
+
+}  // namespace
