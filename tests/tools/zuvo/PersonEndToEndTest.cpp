@@ -355,3 +355,37 @@ TEST_F(Person, TheAddressButtonHintShowsOnTheHomePageOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several words for the destination: touching it in the title dims the screen under the list
+// of words, and the touched word stays bright above the dimming, where it was; touching that
+// copy closes the list.
+TEST_F(Person, TheTouchedDestinationWordStaysBrightAboveTheDimming) {
+    start();
+    ui::URLAction action;
+    action.path = "Zuvo://NavMap";
+    action.query = {{"keywords", std::vector<std::string>{"人民公园", "明湖公园"}}};
+    auto* route = dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().open(action).get());
+    ASSERT_TRUE(route);
+    app->advance(1);
+    ZVLineLabel& word = route->titleView().endLabel();
+    ASSERT_EQ(word.text(), "人民公园");
+    const ui::Point at = centreOf(word);
+    app->tap(at.x, at.y);
+    app->advance(1);
+    ui::View* host = route->navigationController()->view().get();
+    auto* copy =
+        dynamic_cast<ZVLineLabel*>(host->viewWithTag(ZVRouteViewController::kLabelCopyTag));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "人民公园");
+    EXPECT_EQ(inWindow(*copy), inWindow(word));
+    EXPECT_TRUE(lands(at, copy)) << "above the dimming";
+    ASSERT_TRUE(shot("destination-words"));
+    app->tap(at.x, at.y);
+    app->advance(1);
+    EXPECT_FALSE(host->viewWithTag(ZVRouteViewController::kLabelCopyTag));
+    EXPECT_FALSE(host->viewWithTag(ZVRouteViewController::kDimmingTag));
+}
+
+}  // namespace
