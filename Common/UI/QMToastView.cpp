@@ -136,6 +136,8 @@ void QMToastView::showInWindow(ui::Window& window) {
               box.height});
     if (superview() == &window) {
         window.bringSubviewToFront(this);
+        // Shown again while it faded: it comes back to full strength.
+        if (alpha() < 1) ui::View::animate(kFadeSeconds, [this] { setAlpha(1); });
     } else {
         window.addSubview(shared_from_this());
         setAlpha(kFadedAlpha);
@@ -160,7 +162,9 @@ void QMToastView::fadeIn() {
     ui::View::animate(
         kFadeSeconds, [this] { setAlpha(kFadedAlpha); },
         [self](bool) {
-            if (auto toast = self.lock()) toast->removeFromSuperview();
+            // A toast shown again during its fade has a timer of its own again: it stays.
+            auto toast = std::static_pointer_cast<QMToastView>(self.lock());
+            if (toast && !toast->hasDismissTimer()) toast->removeFromSuperview();
         });
     stopDismissTimer();
 }

@@ -231,6 +231,11 @@ void ZVCommonUseAddressButton::tap() {
     if (auto d = delegate_.lock()) d->singleTapCommonUseAddressButton(*this);
 }
 
-void ZVCommonUseAddressButton::touchesEnded(const ui::Touches&) {
-    tap();
+void ZVCommonUseAddressButton::touchesEnded(const ui::Touches& touches) {
+    // A tap is a touch lifted on the button, as a control's touch-up-inside: a drag that only
+    // started here is no tap.
+    if (touches.empty()) return;
+    const ui::Point at = touches.front()->locationIn(this);
+    const double slop = ui::Control::kTrackingSlop;
+    if (bounds().inset(-slop, -slop).contains(at)) tap();
 }

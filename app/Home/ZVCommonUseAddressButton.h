@@ -46,7 +46,8 @@ class ZVCommonUseAddressButton : public ui::View {
     ZVCommonUseAddressButton();
 
     std::string name, address, caption;
-    bool surpportPress = true;
+    // The long press is heard only where the home page allows it (a place is set).
+    bool surpportPress = false;
     bool pullin() const { return !pullout_; }
     bool pullout() const { return pullout_; }
     void setPullout(bool out) { pullout_ = out; }

@@ -110,6 +110,7 @@ void ZVNewHomePageViewController::loadTrafficUIs() {
         card->setTrafficInfo(std::nullopt);
         if (!card->superview()) {
             card->pullinAnimated(false, {});
+            card->setHidden(true);
             view()->insertSubviewBelow(card, buttons_[i].get());
         }
     }

@@ -1,5 +1,6 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "Common/Geo/CoordConvert.h"
@@ -119,13 +120,24 @@ void ZVNewHomePageViewController::showTrafficViewAnimated(bool animated, bool sa
     logEvent(home_event::kCardSlidOut[card->tag() - kFirstCardTag]);
 }
 
+void ZVNewHomePageViewController::putButtonAboveCard(ZVCompositeTrafficView& card) {
+    ZVCommonUseAddressButton* button = buttonWithTag(card.tag() - kFirstCardTag + kHomeTag);
+    if (!button || button->superview() != view().get() || card.superview() != view().get()) return;
+    const auto& subviews = view()->subviews();
+    const auto at = [&](const ui::View* v) {
+        return std::find_if(subviews.begin(), subviews.end(),
+                            [v](const auto& s) { return s.get() == v; });
+    };
+    if (at(button) < at(&card)) view()->insertSubviewAbove(button->shared_from_this(), &card);
+}
+
 void ZVNewHomePageViewController::pulloutTrafficView(ZVCompositeTrafficView& card, bool animated,
                                                      std::function<void()> completion) {
+    putButtonAboveCard(card);
     ZVCommonUseAddressButton* button = buttonWithTag(card.tag() - kFirstCardTag + kHomeTag);
-    if (button) {
-        view()->bringSubviewToFront(button);
-        button->setSelected(true);
-    }
+    if (button) button->setSelected(true);
+    // Hidden at rest; shown as it slides out, unless the cover is being dragged.
+    if (!dragCurlView_ || !dragCurlView_->isDragging()) card.setHidden(false);
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     ZVCompositeTrafficView* shown = &card;
     card.pulloutAnimated(animated, [this, weak, shown, completion] {
@@ -286,12 +298,18 @@ void ZVNewHomePageViewController::hideCard(bool animated, bool keepSearcher,
         return;
     }
     card->stopLoading();
+    putButtonAboveCard(*card);
+    if (button) button->setSelected(true);
     // Held by the completion: the page may let go of them before the slide ends.
     auto heldCard = std::static_pointer_cast<ZVCompositeTrafficView>(card->shared_from_this());
     std::shared_ptr<ZVCommonUseAddressButton> heldButton =
         button ? std::static_pointer_cast<ZVCommonUseAddressButton>(button->shared_from_this())
                : nullptr;
-    card->pullinAnimated(animated, [card = heldCard, button = heldButton, completion] {
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    card->pullinAnimated(animated, [this, weak, card = heldCard, button = heldButton, completion] {
+        card->stopFlyIn();
+        if (weak.lock()) putButtonAboveCard(*card);
+        if (!card->isOut()) card->setHidden(true);
         clearCard(*card);
         if (button) {
             if (button->actionType() == 0)
@@ -306,6 +324,8 @@ void ZVNewHomePageViewController::hideTrafficViewAnimations() {
     for (auto& card : cards_)
         if (card && card.get() != trafficView()) {
             card->pullinAnimated(false, {});
+            putButtonAboveCard(*card);
+            card->setHidden(true);
             clearCard(*card);
         }
     hideTrafficViewAnimated(false);

@@ -1,5 +1,6 @@
 #include "app/Home/ZVNewHomePageViewController.h"
 
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVHomePageWeather.h"
 #include "app/Home/ZVNewHomePageInternal.h"
@@ -249,6 +250,8 @@ void ZVNewHomePageViewController::loadView() {
 void ZVNewHomePageViewController::setContentHidden(bool hidden) {
     // Bringing a view to the front reorders the list being walked: walk a copy.
     const std::vector<std::shared_ptr<ui::View>> subviews = view()->subviews();
+    // A card at rest stays hidden behind its button (the button's rounded corners would show
+    // it); the walk keeps each button above its card.
     for (const auto& v : subviews) {
         if (v->tag() < 10000 || v->tag() > 10999) continue;
         auto* card = dynamic_cast<ZVCompositeTrafficView*>(v.get());
@@ -322,7 +325,11 @@ void ZVNewHomePageViewController::viewDidAppear(bool animated) {
     displayCurlViewWithAnimation(false);
     logEvent(home_event::kPageAppeared);
     auto app = ZuvoAppDelegate::shared();
-    promptCommonAddressDeleteOnce(app && app->needCommonAddressDeletePrompt());
+    if (promptCommonAddressDeleteOnce(app && app->needCommonAddressDeletePrompt()))
+        if (auto* window = ui::Navigator::shared().window())
+            for (const auto& v : window->subviews())
+                if (std::dynamic_pointer_cast<ZVCommonAddressDeletePromptView>(v))
+                    deletePrompt_ = v;
     ns::RunLoop::main().schedule(0.2, [] {
         auto app = ZuvoAppDelegate::shared();
         if (app && app->mapView()) app->mapView()->setUserTrackingMode(0);
@@ -356,6 +363,8 @@ void ZVNewHomePageViewController::viewWillDisappear(bool animated) {
             button->setPullout(false);
             button->reset();
         }
+    // The hint points at the address buttons: it goes with the page.
+    if (auto prompt = deletePrompt_.lock()) prompt->removeFromSuperview();
 }
 
 void ZVNewHomePageViewController::viewDidDisappear(bool animated) {

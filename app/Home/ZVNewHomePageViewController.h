@@ -269,6 +269,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void showTrafficViewAnimated(bool animated, bool sample, bool nearby);
     void pulloutTrafficView(ZVCompositeTrafficView& card, bool animated,
                             std::function<void()> completion);
+    // Puts the card's button above it again: a card at rest hides behind its button.
+    void putButtonAboveCard(ZVCompositeTrafficView& card);
     void updatePushInfo();
     void startLocatingTimer();
     void tryLocate();
@@ -316,4 +318,5 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     int locatingTryCount_ = 0;
     std::optional<double> willEnterBackgroundDate_;
     std::vector<uint64_t> observers_;
+    std::weak_ptr<ui::View> deletePrompt_;
 };

@@ -1,6 +1,8 @@
 #include "app/Kit/ZVToastView.h"
 
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 #include "Common/Query/QMEngineError.h"
 #include "app/Kit/ZVBaseViewController.h"
@@ -9,6 +11,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/net/Error.h"
 #include "platform/ns/Notification.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -84,7 +87,11 @@ void ZVToastView::hideToast() {
     for (const auto& v : window->subviews()) {
         if (typeid(*v) == typeid(ZVToastView)) doomed.push_back(v);
     }
-    for (const auto& v : doomed) v->removeFromSuperview();
+    // Gone for good: the timer lets go of them now rather than at its end.
+    for (const auto& v : doomed) {
+        static_cast<ZVToastView&>(*v).stopDismissTimer();
+        v->removeFromSuperview();
+    }
 }
 
 std::shared_ptr<ZVToastView> ZVToastView::makeZuvoToast(const ns::Error& error) {
@@ -108,7 +115,16 @@ void ZVToastView::setOrigin(ui::Point origin) {
     setFrame({origin.x, origin.y, f.width, f.height});
 }
 
+// A toast on its window outlives `maxSkipPageCount` screen changes and goes at the next.
 void ZVToastView::onZVViewWillDisappear() {
+    // Only the toast a person sees counts: one already gone would take a later toast with it.
+    if (!superview()) return;
+    // The toasts that counted a change in this turn of the main loop: screens closed together
+    // (a pop back over several) are one change to the person.
+    static std::vector<const ZVToastView*> counted;
+    if (std::find(counted.begin(), counted.end(), this) != counted.end()) return;
+    if (counted.empty()) ns::RunLoop::main().post([] { counted.clear(); });
+    counted.push_back(this);
     if (--maxSkipPageCount_ < 0) hideToast();
 }
 

@@ -164,6 +164,7 @@ ZVExpandableView* ZVRouteViewController::routeMoveView() {
 
 void ZVRouteViewController::loadView() {
     ZVBaseViewController::loadView();
+    layOutForMode();
     setNavbarImage(gfx::Image::named("navibar_orange.png"));
     setupNavigationBar();
     const auto& env = environment();
@@ -184,6 +185,22 @@ void ZVRouteViewController::loadView() {
         addFavorite(addPois_);
     } else if (mapNavType_ == kModeChoosing) {
         applyKeywords();
+    }
+}
+
+void ZVRouteViewController::layOutForMode() {
+    const bool routes = mapNavType_ == kModeRoutes;
+    setWantsFullScreenLayout(routes);
+    auto* nav = navigationController();
+    if (!nav) return;
+    nav->navigationBar().setTranslucent(routes);
+    nav->navigationBar().setAlpha(1);
+    // The stack places the shown screen by the bar and the screen's wish: at once, so that the
+    // map and the columns are placed in the new frame.
+    if (nav->topViewController() == this && nav->isViewLoaded()) {
+        nav->view()->setNeedsLayout();
+        nav->view()->layoutIfNeeded();
+        if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());
     }
 }
 
@@ -213,6 +230,7 @@ void ZVRouteViewController::takeHandedOverRoutes() {
     openingChecked_ = true;
     if (routesSummaryArray_.empty() || !routeInfo_) return;
     mapNavType_ = kModeRoutes;
+    layOutForMode();
     navEngineArray_.clear();
     if (navEngine_ && !routeInfo_->routeId.empty())
         navEngineArray_[routeInfo_->routeId] = navEngine_;
@@ -229,9 +247,13 @@ void ZVRouteViewController::takeHandedOverRoutes() {
 
 void ZVRouteViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
-    setWantsFullScreenLayout(mapNavType_ == kModeRoutes);
+    layOutForMode();
     const ui::Rect screen = ui::Screen::main().bounds();
-    view()->setFrame({0, 0, screen.width, screen.height});
+    const ui::Rect app = ui::Screen::main().applicationFrame();
+    if (wantsFullScreenLayout())
+        view()->setFrame({0, 0, screen.width, screen.height});
+    else
+        view()->setFrame({0, 0, app.width, app.height - ui::NavigationBar::kHeight});
     if (mapView_) {
         if (mapView_->superview() != view().get()) view()->insertSubview(mapView_, 0);
         mapView_->setFrame(view()->bounds());
@@ -241,6 +263,7 @@ void ZVRouteViewController::viewWillAppear(bool animated) {
     configControlButtonsViewWithMapType(mapNavType_);
     const auto& env = environment();
     if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(self());
+    adoptUserLocationView(true);
     sendEventLog(1201);
     auto& center = ns::NotificationCenter::defaultCenter();
     for (uint64_t token : observers_) center.remove(token);
@@ -273,6 +296,14 @@ void ZVRouteViewController::viewDidAppear(bool animated) {
         mapView_->setGpsNormalImage(gfx::Image::named("location_arrow_normal.png"));
         mapView_->setGpsHighlightImage(gfx::Image::named("location_arrow_highlight.png"));
     }
+}
+
+void ZVRouteViewController::viewWillDisappear(bool animated) {
+    ZVBaseViewController::viewWillDisappear(animated);
+    // The bar is shared: the screens beneath or above lie below it.
+    if (auto* nav = navigationController()) nav->navigationBar().setTranslucent(false);
+    // Given back before the next screen appears, which may take it in turn.
+    adoptUserLocationView(false);
 }
 
 void ZVRouteViewController::viewDidDisappear(bool animated) {

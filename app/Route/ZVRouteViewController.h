@@ -30,6 +30,7 @@
 #include "Common/Model/Bound.h"
 #include "Common/Model/Coord.h"
 #include "Common/Model/Poi.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/Screen/ZVFavouritesViewController.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Guidance/ZVNavViewController.h"
@@ -57,7 +58,9 @@
 #include "platform/ui/Navigator.h"
 
 class NVMMapViewInternal;
+class QMMarkedPlace;
 class QMSetMyPlaceAnnotation;
+class ZVCollectView;
 class ZVActivityLoadingView;
 class ZVSlideControl;
 class ZVSlideControlProtocol;
@@ -97,6 +100,8 @@ struct ZVRouteScreenEnvironment {
     std::function<std::optional<Fix>()> userFix;
     // The road the user is on, as the user-location annotation's subtitle gives it.
     std::function<std::optional<std::string>()> userLocationSubtitle;
+    // Where the application found the user to be (reverse geocoded); none before that.
+    std::function<std::shared_ptr<ZVPoi>()> userPoiInfo;
     // The city of the map's position, for keyword searches.
     std::function<std::optional<std::string>()> currentCityName;
     std::function<void(bool)> setShowRate;
@@ -115,7 +120,7 @@ struct ZVRouteScreenEnvironment {
 class ZVRouteViewController : public ZVBaseViewController,
                               public ZVRouteScreenHandOver,
                               public QMMapViewDelegate,
-                              public QMAnnotationViewDelegate,
+                              public ZVFavoriteMapDelegate,
                               public QMPositionCalloutAnnotationViewDelegate,
                               public ZVRouteSearcherDelegate,
                               public ZVRouteDetailInfoDelegate,
@@ -123,6 +128,7 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public ZVRouteOverlayViewProtocol,
                               public ZVMoveViewDelegate,
                               public ZVNavTitleViewDelegate,
+                              public ZVLineLabelDelegate,
                               public ZVFuzzyWordsPopViewDelegate,
                               public ZVDestNameLocationDelegate,
                               public ZVVoiceRecognizerDelegate,
@@ -178,6 +184,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(int o) override;
@@ -225,6 +232,25 @@ class ZVRouteViewController : public ZVBaseViewController,
     void mapViewDidEndZooming(NVMMapViewInternal&) override;
     void mapViewDidTapOnPoi(NVMMapViewInternal&, NVMMapPoiAnnotation&) override;
     void mapViewDidTapOnCompass(NVMMapViewInternal&) override;
+    void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView&) override;
+    void mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
+                                                   NVMAnnotationView&) override;
+
+    // ---- platform views and callout accessories (ZVRouteViewControllerPlatformViews.cpp) ----
+    // Tapped map labels, speed cameras and the user's position, through the screen's relay.
+    void didSelectPlatformView(NVMAnnotationView& view);
+    void didSelectPlatformCallout(NVMAnnotationView& view);
+    void didDismissPlatformCallout(NVMAnnotationView& view);
+    void platformStarTapped(NVMAnnotationView& view, ui::View& star);
+    void platformRouteTapped(NVMAnnotationView& view);
+    // Every callout of the screen: its accessories answer taps beyond their small pictures.
+    void didDisplayAnnotationCallout(QMAnnotationView& view) override;
+    void displayedAnnotationCallout(NVMAnnotationView& view);
+    // The candidate pin of `place` grows (and moves so its tip stays), the others shrink back.
+    void showSelectedMiddlePoi(const QueryRecommendDetailPtr& place);
+    // The size of the first numbered candidate pin's picture.
+    static ui::Size getAnnotationViewSize();
+    const std::shared_ptr<QMMarkedPlace>& userLocationPlace() const { return userLocationPlace_; }
     void onLongPress(NVMMapPoint p);
     void onSingleTap();
     void onTrafficButtonTouched(bool selected);
@@ -262,6 +288,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     // ---- destination input and candidates (ZVRouteViewControllerInput.cpp) ----
     void didStartLabelTouched(ZVNavTitleView&, ZVLineLabel&) override {}
     void didEndLabelTouched(ZVNavTitleView& view, ZVLineLabel& label) override;
+    // The copy of the touched title word over the dimming.
+    void ZVLineLabelTouched(ZVLineLabel& label) override;
     void OnBackViewButtonTouched();
     void cellSelected(ZVFuzzyWordsPopView& view, const std::string& word) override;
     void micButtonTouched(ZVFuzzyWordsPopView& view, ui::Button& button) override;
@@ -539,8 +567,27 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVRouteViewController> self();
     // The favourite form of a place the screen holds; none for a place that has none.
     static std::shared_ptr<ZVFavourite> favouriteOf(const Place& place);
+    std::shared_ptr<ZVFavourite> favouriteOfView(QMAnnotationView& view);
+    void logRouteTo(bool home, bool company, bool longPress, bool start, bool dest, bool candidate);
+    bool routingAllowed();
+    // Plans the route to `poi` (destName and destPoi set) from the user's position.
+    void routeToPlace(const std::shared_ptr<ZVPoi>& poi);
+    void growCandidatePin(QMAnnotationView& pin, bool grow);
+    void presentSharePanel(const std::shared_ptr<void>& owner,
+                           std::function<std::shared_ptr<ZVSharedView>()> make);
+    NVMAnnotationViewDelegate* platformViewRelay();
+    std::shared_ptr<NVMAnnotationView> platformViewForAnnotation(
+        NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation);
+    Place userPlace() const;
+    std::shared_ptr<ZVFavourite> userFavourite() const;
+    void noteUserLocationPlace();
+    void adoptUserLocationView(bool adopt);
+    void openRenameViewForStar(const std::shared_ptr<ZVFavourite>& favourite, ZVCollectView* star);
     std::weak_ptr<ZVRouteViewController> weakSelf();
     void applyKeywords();
+    // With routes shown the bar is translucent and the screen lies under it, from the top of
+    // the screen: the columns and panels are placed in screen points. Other modes lie below it.
+    void layOutForMode();
     void takeHandedOverRoutes();
     std::optional<ZVRouteScreenEnvironment::Fix> usableFix() const;
     bool fixForRouting();
@@ -618,8 +665,14 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVShareViewController> shareViewController_;
     std::shared_ptr<ZVSharedView> sharedView_;
     // The engine-drawn pin whose place the share panel shows (the panel holds only views).
-    std::weak_ptr<QMAnnotationView> sharedViewOwner_;
+    std::weak_ptr<void> sharedViewOwner_;
     std::weak_ptr<QMAnnotationView> renamingPin_;
+    // The star of a platform view (a tapped label, the user's position) being named.
+    std::weak_ptr<ZVCollectView> renamingStar_;
+    // The user's position's view's delegate before the screen took it (the map's own relay).
+    NVMAnnotationViewDelegate* userLocationViewDelegate_ = nullptr;
+    // The user's position as its callout names it, "我的位置", from the last selection.
+    std::shared_ptr<QMMarkedPlace> userLocationPlace_;
     std::shared_ptr<ZVMoveView> poiMoveView_;
     std::vector<std::shared_ptr<Poi>> candidates_;
     DriveNavigationInfoPtr firstRoute_;

@@ -1,9 +1,12 @@
 // The route screen's callouts: selection, the favourite star, routing to the place, the
 // candidate pins' size, the confirmation of picking pins, and the end of the long-press wait.
+#include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
@@ -12,17 +15,41 @@
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/dispatch/Queue.h"
 
 namespace {
 
 constexpr double kStarToastSeconds = 1.5;
+constexpr double kMergedReselectSeconds = 0.5;
+constexpr ui::Size kCandidatePinSize{26, 26}, kSelectedCandidatePinSize{32, 32};
 
 ZVRouteViewController::Place placeOf(QMAnnotationView& view) {
     if (const auto* p = std::any_cast<ZVRouteViewController::Place>(&view.data)) return *p;
     if (const auto* p = std::any_cast<std::shared_ptr<ZVPoi>>(&view.data)) return *p;
     return nullptr;
+}
+
+// A favourite pin of the map carries its row.
+std::shared_ptr<ZVFavourite> pinFavourite(const QMAnnotationView& view) {
+    if (const auto* f = std::any_cast<ZVFavourite>(&view.data))
+        return std::make_shared<ZVFavourite>(*f);
+    if (const auto* f = std::any_cast<std::shared_ptr<ZVFavourite>>(&view.data)) return *f;
+    return nullptr;
+}
+
+bool sameRow(const std::shared_ptr<ZVFavourite>& a, const std::shared_ptr<ZVFavourite>& b) {
+    return a && b && a->dataId == b->dataId;
+}
+
+ZVCollectView* starOf(QMAnnotationView& view) {
+    return dynamic_cast<ZVCollectView*>(view.leftCalloutAccessoryView().get());
+}
+
+void favouriteLog(int action, int source) {
+    WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, action, 0, source);
 }
 
 }  // namespace
@@ -39,31 +66,52 @@ std::shared_ptr<ZVFavourite> ZVRouteViewController::favouriteOf(const Place& pla
     return nullptr;
 }
 
+// The favourite form of a callout's place: the pin's own row, or the place converted.
+std::shared_ptr<ZVFavourite> ZVRouteViewController::favouriteOfView(QMAnnotationView& view) {
+    if (auto pin = pinFavourite(view)) return pin;
+    return favouriteOf(placeOf(view));
+}
+
 void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
     restartTimers();
-    const Place place = placeOf(view);
-    auto* star = dynamic_cast<ZVCollectView*>(view.leftCalloutAccessoryView().get());
-    if (place && star) {
-        auto f = favouriteOf(place);
-        const bool favoured = f && ZVFavouritesManager::sharedInstance().isFavourite(*f);
-        if (favoured)
+    auto& logger = WebLogger::ZuvoLogger();
+    const auto pin = pinFavourite(view);
+    if (pin) logger.sendLogWithEvent(257);
+    if (auto* star = starOf(view); star && (pin || placeOf(view))) {
+        auto f = favouriteOfView(view);
+        if (f && ZVFavouritesManager::sharedInstance().isFavourite(*f))
             star->changeToYellowAnimate(false, {});
         else
             star->changeToWhiteAnimate(false, {});
     }
     if (&view == destPointView_.get())
-        WebLogger::ZuvoLogger().sendLogWithParamsAndKeys(
-            {"5", "action", "5", "for", "301", "event"});
+        logger.sendLogWithParamsAndKeys({"5", "action", "5", "for", "301", "event"});
+    const Place place = placeOf(view);
     if (mapNavType_ == kModeChoosing && std::dynamic_pointer_cast<QueryRecommendDetail>(place)) {
-        WebLogger::ZuvoLogger().sendLogWithEvent(1005);
-        view.setSize({32, 32});
+        logger.sendLogWithEvent(1005);
+        if (poiMoveView_ && poiMoveView_->superview() == this->view().get())
+            poiMoveView_->scrollToQueryDetail();
+        growCandidatePin(view, true);
     }
 }
 
-// Picking pins are confirmed by their own views (confirmPlacePin); any other place's callout
-// body opens its share panel.
+// Picking pins are confirmed by their own views (confirmPlacePin); a row of a merged callout
+// opens its own callout; any other place's callout body opens its share panel.
 void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     restartTimers();
+    if (mapView_ &&
+        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
+        mapView_->dismissCallout();
+        std::weak_ptr<ZVRouteViewController> weak = self();
+        std::weak_ptr<QMAnnotationView> tapped =
+            std::static_pointer_cast<QMAnnotationView>(view.shared_from_this());
+        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
+            auto s = weak.lock();
+            auto v = tapped.lock();
+            if (s && v && s->mapView_) s->mapView_->selectAnnotationView(v);
+        });
+        return;
+    }
     auto& logger = WebLogger::ZuvoLogger();
     const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
     if (longPress && mapNavType_ == kModeChoosing) {
@@ -74,14 +122,12 @@ void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
         logger.addParam("1", "state");
         logger.addParam("0", "type");
         logger.addParam("0", "by");
-        auto f = favouriteOf(placeOf(view));
+        auto f = favouriteOfView(view);
         auto& manager = ZVFavouritesManager::sharedInstance();
-        const auto home = manager.homeFavourite(), company = manager.companyFavourite();
-        for (const auto& [applies, detail] :
-             {std::pair{f && home && f->dataId == home->dataId, 0},
-              std::pair{f && company && f->dataId == company->dataId, 1},
-              std::pair{&view == origPointView_.get(), 2},
-              std::pair{&view == destPointView_.get(), 3}})
+        for (const auto& [applies, detail] : {std::pair{sameRow(f, manager.homeFavourite()), 0},
+                                              std::pair{sameRow(f, manager.companyFavourite()), 1},
+                                              std::pair{&view == origPointView_.get(), 2},
+                                              std::pair{&view == destPointView_.get(), 3}})
             if (applies) logger.sendShareLogWithEventDetail(2401, 0, 0, 0, detail);
     }
     if (auto* bubble = dynamic_cast<ZVAnnotationView*>(&view))
@@ -91,8 +137,13 @@ void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
     const Place place = placeOf(view);
+    // A favourite's pin goes back among the engine-drawn pins while it is still saved.
+    if (auto pin = pinFavourite(view);
+        pin && mapView_ && ZVFavouritesManager::sharedInstance().isFavourite(*pin))
+        mapView_->insertAnnotationView(
+            std::static_pointer_cast<QMAnnotationView>(view.shared_from_this()));
     if (mapNavType_ == kModeChoosing && std::dynamic_pointer_cast<QueryRecommendDetail>(place))
-        view.setSize({26, 26});
+        growCandidatePin(view, false);
     if (longPressCallout_ && &view == longPressCallout_.get()) {
         // The pin goes before its name came: whoever waits for it must not wait on.
         if (needWaitForLongPressName()) endLongPressWait(std::nullopt);
@@ -103,27 +154,74 @@ void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) 
 void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotationView& view,
                                                                       ui::View& accessory) {
     restartTimers();
-    auto f = favouriteOf(placeOf(view));
-    if (!f) return;
     auto* star = dynamic_cast<ZVCollectView*>(&accessory);
     auto& manager = ZVFavouritesManager::sharedInstance();
-    const int source = &view == origPointView_.get()      ? 2
-                       : &view == destPointView_.get()    ? 3
-                       : &view == longPressCallout_.get() ? 1
-                                                          : 0;
-    if (manager.isFavourite(*f)) {
-        if (!manager.cancelFavourite(*f)) return;
-        if (star) star->changeToWhiteAnimate(true, {});
-        ZVToastView::showToast("取消收藏", kStarToastSeconds, {0, 0});
-        WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 1, 0, source);
+    auto& logger = WebLogger::ZuvoLogger();
+    const bool start = &view == origPointView_.get(), dest = &view == destPointView_.get();
+    const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
+    const Place place = placeOf(view);
+    const bool candidate =
+        mapNavType_ == kModeChoosing && std::dynamic_pointer_cast<QueryRecommendDetail>(place);
+    const auto candidateLog = [&](const char* action) {
+        logger.setPage("6");
+        logger.sendLogWithParamsAndKeys(
+            {action, "action", "0", "type", "2", "detail", "501", "event"});
+        logger.setPage(std::nullopt);
+    };
+    // A favourite's own pin: saved or taken away as it is.
+    if (auto pin = pinFavourite(view)) {
+        if (manager.isFavourite(*pin)) {
+            if (!manager.cancelFavourite(*pin)) return;
+            ZVToastView::showToast("取消收藏", kStarToastSeconds, {0, 0});
+            favouriteLog(1, 5);
+        } else if (manager.addFavourite(*pin)) {
+            ZVToastView::showToast("收藏成功", kStarToastSeconds, {0, 0});
+        }
         return;
     }
-    WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 0, 0, source);
+    auto f = favouriteOf(place);
+    if (!f) return;
+    if (manager.isFavourite(*f)) {
+        if (dest) favouriteLog(1, 3);
+        if (candidate) candidateLog("1");
+        if (!manager.cancelFavourite(*f)) return;
+        if (star) {
+            star->setSelected(false);
+            star->changeToWhiteAnimate(true, {});
+        }
+        ZVToastView::showToast("取消收藏", kStarToastSeconds, {0, 0});
+        if (start) favouriteLog(1, 2);
+        if (dest) favouriteLog(1, 3);
+        if (longPress) favouriteLog(1, 1);
+        return;
+    }
     // A marked point is named by the user before it is stored.
-    if (source == 1) return openRenameView(f, view);
+    if (longPress) {
+        favouriteLog(0, 1);
+        return openRenameView(f, view);
+    }
+    if (start) favouriteLog(0, 2);
+    if (dest) favouriteLog(0, 3);
+    if (candidate) candidateLog("0");
+    // Home or company starred: a place of its own at the same spot, not the home itself.
+    if (f->type == ZVFavourite::kHomeOrCompany) {
+        auto poi = std::make_shared<ZVFavouritePoi>();
+        poi->dataId = QMGenerateUUID();
+        poi->caption = f->caption;
+        poi->address = f->address;
+        if (const auto at = favourite::coordinate(*f)) {
+            poi->longitude = at->x();
+            poi->latitude = at->y();
+        }
+        if (auto separate = poi->favourite()) f = separate;
+        view.setSubtitle(f->address);
+    }
     // The star turns yellow only once the favourite is stored.
     if (!manager.addFavourite(*f)) return;
-    if (star) star->changeToYellowAnimate(true, {});
+    if (star) {
+        star->setSelected(true);
+        star->changeToYellowAnimate(true, {});
+    }
     ZVToastView::showToast("收藏成功", kStarToastSeconds, {0, 0});
 }
 
@@ -131,25 +229,65 @@ void ZVRouteViewController::annotationViewRightAccessoryControllTapped(QMAnnotat
                                                                        ui::View&) {
     restartTimers();
     isRoutingOriginCurrentLocation_ = true;
-    logWithPage(pageForMode(), {{"action", "19"}}, 301);
-    const auto& env = ZVRouteScreenEnvironment::current();
-    if (env.locationServicesEnabled && !env.locationServicesEnabled())
-        return showLocationServicesAlert();
-    if (!fixForRouting()) return;
-    const bool isLongPressPin = longPressCallout_ && &view == longPressCallout_.get();
-    if (!isLongPressPin) endLongPressWait(std::nullopt);
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    const auto f = favouriteOfView(view);
+    const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
     const Place place = placeOf(view);
+    logRouteTo(sameRow(f, manager.homeFavourite()), sameRow(f, manager.companyFavourite()),
+               longPress, &view == origPointView_.get(), &view == destPointView_.get(),
+               mapNavType_ == kModeChoosing &&
+                   std::dynamic_pointer_cast<QueryRecommendDetail>(place) != nullptr);
+    if (!routingAllowed()) return;
+    if (!longPress) endLongPressWait(std::nullopt);
     auto poi = place ? ZVPoi::initWithPoi(std::static_pointer_cast<const ns::Archivable>(place), 2)
                      : nullptr;
     if (!poi) {
         poi = std::make_shared<ZVPoi>();
-        poi->setName(view.title().value_or(""));
-        poi->setAddress(view.subtitle().value_or(""));
-        poi->setDataID(ZVPoi::createNewDataId());
-        if (auto p = view.mapPoint()) poi->setCoordinate(std::make_shared<Coord>(p->x, p->y));
+        poi->setName(f ? f->caption : view.title().value_or(""));
+        poi->setAddress(f ? f->address : view.subtitle().value_or(""));
+        poi->setDataID(f ? f->dataId : ZVPoi::createNewDataId());
+        poi->setType(2);
+        const auto at = f ? favourite::coordinate(*f) : nullptr;
+        if (at)
+            poi->setCoordinate(std::make_shared<Coord>(at->x(), at->y()));
+        else if (auto p = view.mapPoint())
+            poi->setCoordinate(std::make_shared<Coord>(p->x, p->y));
     }
+    if (sameRow(f, manager.homeFavourite())) poi->setType(0);
+    if (sameRow(f, manager.companyFavourite())) poi->setType(1);
     destName_ = poi->name().empty() ? view.title().value_or("") : poi->name();
     destPoi_ = place ? place : std::static_pointer_cast<ns::Archivable>(poi);
+    routeToPlace(poi);
+}
+
+// Event 301 with "action" 19 once for every role the place has.
+void ZVRouteViewController::logRouteTo(bool home, bool company, bool longPress, bool start,
+                                       bool dest, bool candidate) {
+    const auto forWhat = [this](const char* what) {
+        logWithPage(nullptr, {{"action", "19"}, {"by", "0"}, {"for", what}}, 301);
+    };
+    if (home) forWhat("1");
+    if (company) forWhat("2");
+    if (longPress) forWhat("6");
+    if (start) forWhat("4");
+    if (dest) forWhat("5");
+    if (candidate) logWithPage("6", {{"action", "19"}, {"by", "0"}}, 301);
+    if (mapNavType_ == kModeChoosing) logWithPage("6", {{"action", "19"}}, 301);
+    if (mapNavType_ == kModeRoutes)
+        logWithPage("11", {{"action", "19"}, {"by", "0"}, {"for", "6"}}, 301);
+}
+
+// Location services off, no fix or a stale one: the user is told and nothing is planned.
+bool ZVRouteViewController::routingAllowed() {
+    const auto& env = ZVRouteScreenEnvironment::current();
+    if (env.locationServicesEnabled && !env.locationServicesEnabled()) {
+        showLocationServicesAlert();
+        return false;
+    }
+    return fixForRouting();
+}
+
+void ZVRouteViewController::routeToPlace(const std::shared_ptr<ZVPoi>& poi) {
     ZuvoPreference::sharedInstance().addKeywordToHistory(poi);
     mapNavType_ = kModeRoutes;
     endFuzzyWords_.clear();
@@ -172,6 +310,37 @@ bool ZVRouteViewController::fixForRouting() {
         return false;
     }
     return true;
+}
+
+// ---- candidate pins ----
+
+// A selected candidate grows to 32 points with its point moved 3 points left and 6 up, so that
+// its tip stays on the place; deselected it goes back.
+void ZVRouteViewController::growCandidatePin(QMAnnotationView& pin, bool grow) {
+    const ui::Size size = pin.size();
+    if (grow == (size.width > 30 && size.height > 30)) return;
+    if (mapView_) {
+        const NVMMapPoint at = pin.mapPoint().value_or(NVMMapPoint{0, 0});
+        const ui::Point on = mapView_->convertMapPointToPoint(at, mapView_.get());
+        const double dx = grow ? -3 : 3, dy = grow ? -6 : 6;
+        const NVMMapPoint moved =
+            mapView_->convertPointToMapPoint({on.x + dx, on.y + dy}, mapView_.get());
+        pin.setCoordinate(NVMCoordinateForMapPoint(moved));
+    }
+    pin.setSize(grow ? kSelectedCandidatePinSize : kCandidatePinSize);
+}
+
+void ZVRouteViewController::showSelectedMiddlePoi(const QueryRecommendDetailPtr& place) {
+    if (!place) return;
+    for (const auto& pin : drawnMiddlePois_) {
+        const auto* data = std::any_cast<Place>(&pin->data);
+        auto detail = data ? std::dynamic_pointer_cast<QueryRecommendDetail>(*data) : nullptr;
+        if (detail && detail->dataid == place->dataid) {
+            growCandidatePin(*pin, true);
+        } else if (pin->size().width > 30 && pin->size().height > 30) {
+            growCandidatePin(*pin, false);
+        }
+    }
 }
 
 // ---- the long-press pin's name ----

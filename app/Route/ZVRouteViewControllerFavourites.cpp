@@ -158,9 +158,9 @@ void ZVRouteViewController::addFavorite(const std::vector<Place>& places) {
 }
 
 std::shared_ptr<NVMAnnotationView> ZVRouteViewController::mapViewViewForAnnotation(
-    NVMMapViewInternal&, const std::shared_ptr<NVMAnnotation>& annotation) {
+    NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) {
     auto pin = std::dynamic_pointer_cast<QMSetMyPlaceAnnotation>(annotation);
-    if (!pin) return nullptr;
+    if (!pin) return platformViewForAnnotation(map, annotation);
     auto view = std::make_shared<QMSetMyPlaceAnnotationView>(pin, "");
     view->data = pin->data;
     if (pin->image) view->setImage(pin->image);
@@ -337,17 +337,31 @@ std::shared_ptr<ZVSharedView> ZVRouteViewController::createShareViewForQMAnnotai
 }
 
 void ZVRouteViewController::showShareViewForCallout(QMAnnotationView& callout) {
-    if (sharedView_ && sharedView_->superview() == view().get() &&
-        sharedViewOwner_.lock().get() == &callout)
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    auto pin = std::static_pointer_cast<QMAnnotationView>(callout.shared_from_this());
+    std::weak_ptr<QMAnnotationView> weakPin = pin;
+    presentSharePanel(pin, [weak, weakPin]() -> std::shared_ptr<ZVSharedView> {
+        auto s = weak.lock();
+        auto v = weakPin.lock();
+        return s && v ? s->createShareViewForQMAnnotaitonView(*v) : nullptr;
+    });
+}
+
+// The panel that covers the bottom goes first, then the share panel of `owner` comes up.
+void ZVRouteViewController::presentSharePanel(const std::shared_ptr<void>& owner,
+                                              std::function<std::shared_ptr<ZVSharedView>()> make) {
+    if (sharedView_ && sharedView_->superview() == view().get() && sharedViewOwner_.lock() == owner)
         return;
     std::weak_ptr<ZVRouteViewController> weak = self();
-    std::weak_ptr<QMAnnotationView> pin =
-        std::static_pointer_cast<QMAnnotationView>(callout.shared_from_this());
-    auto bringUp = [weak, pin] {
+    std::weak_ptr<void> weakOwner = owner;
+    auto bringUp = [weak, weakOwner, make] {
         auto s = weak.lock();
-        auto v = pin.lock();
+        auto v = weakOwner.lock();
         if (!s || !v) return;
-        s->sharedView_ = s->createShareViewForQMAnnotaitonView(*v);
+        auto panel = make();
+        if (!panel) return;
+        panel->setDelegate(std::dynamic_pointer_cast<ZVSharedViewDelegate>(s));
+        s->sharedView_ = panel;
         s->sharedViewOwner_ = v;
         s->sharedView_->scrollUpToView(*s->view());
         // Taps on the map now take the panel down instead of the callout.
@@ -471,6 +485,7 @@ void ZVRouteViewController::failedNavFav(int code) {
 void ZVRouteViewController::openRenameView(const std::shared_ptr<ZVFavourite>& favourite,
                                            QMAnnotationView& view) {
     if (!favourite) return;
+    renamingStar_.reset();
     renamingPin_ = std::static_pointer_cast<QMAnnotationView>(view.shared_from_this());
     renameView_ = std::make_shared<ZVFavouriteRenameView>(favourite, "地点命名");
     renameView_->setDelegate(self());
@@ -482,6 +497,10 @@ void ZVRouteViewController::completeRenameFavourite(const std::shared_ptr<ZVFavo
     // A favourite that was not stored must not look saved.
     if (!f || !ZVFavouritesManager::sharedInstance().addFavourite(*f)) return;
     ZVToastView::showToast("收藏成功", kPickToastSeconds, {0, 0});
+    if (auto star = renamingStar_.lock()) {
+        renamingStar_.reset();
+        star->changeToYellowAnimate(true, [star] { star->setFavored(true); });
+    }
     auto pin = renamingPin_.lock();
     renamingPin_.reset();
     if (!pin) return;

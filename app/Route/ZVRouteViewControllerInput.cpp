@@ -60,7 +60,23 @@ void ZVRouteViewController::didEndLabelTouched(ZVNavTitleView& title, ZVLineLabe
     const ui::Point centre = label.convertPointTo(label.bounds().center(), host);
     fuzzyPopView_->popedUpInView(*host, {centre.x - size.width / 2, 66, size.width, size.height},
                                  {});
-    (void)title;
+    // The touched word stays bright above the dimming, where the bar shows it; touching it
+    // closes the words like the dimming does.
+    auto copy = std::make_shared<ZVLineLabel>();
+    copy->setText(label.text());
+    copy->setFont(label.font());
+    copy->setTag(kLabelCopyTag);
+    copy->setDelegate(this);
+    copy->setTextColor(gfx::Color::hex(0xFCBF79));
+    copy->setBackgroundColor(ui::Color::clear());
+    const ui::Rect t = title.frame(), l = label.frame();
+    copy->setFrame({t.x + l.x, t.y + l.y + 20, l.width, l.height});
+    host->addSubview(copy);
+}
+
+void ZVRouteViewController::ZVLineLabelTouched(ZVLineLabel&) {
+    restartTimers();
+    OnBackViewButtonTouched();
 }
 
 void ZVRouteViewController::OnBackViewButtonTouched() {
@@ -247,11 +263,7 @@ void ZVRouteViewController::moveToCell(ZVMoveView& list, ZVPoiCustomCell& cell) 
 void ZVRouteViewController::CellTouched(ZVMoveView& list, ZVPoiCustomCell& cell) {
     const auto& place = cell.poi();
     if (!place || !place->coord) return;
-    for (const auto& pin : drawnMiddlePois_) {
-        const auto* data = std::any_cast<Place>(&pin->data);
-        const bool selected = data && *data == std::static_pointer_cast<ns::Archivable>(place);
-        pin->setSize(selected ? ui::Size{32, 32} : ui::Size{26, 26});
-    }
+    showSelectedMiddlePoi(place);
     setVisibleCenter(place->coord->mapPoint(), {0, 0, view()->bounds().height - list.frame().y, 0});
 }
 
@@ -299,6 +311,7 @@ void ZVRouteViewController::drawMiddleResult(const std::vector<QueryRecommendDet
         pin->setCenterOffset({0, -13});
         auto image = gfx::Image::named(numberedPin(int(k) + 1));
         pin->setImage(image);
+        pin->setMergedCalloutLeftAccessoryView(std::make_shared<ui::ImageView>(image));
         if (mapView_) mapView_->addAnnotationView(pin);
         drawnMiddlePois_.push_back(pin);
     }

@@ -152,9 +152,8 @@ void ZVRouteViewController::successWithRouteSearcher(ZVRouteSearcher& searcher,
         std::any_of(optionRouteSearcherArray_.begin(), optionRouteSearcherArray_.end(),
                     [&](const auto& e) { return e.second.get() == &searcher; });
     if (!first && !refresh && !option) return;
-    setWantsFullScreenLayout(true);
-    if (mapView_) mapView_->setFrame(view()->bounds());
     mapNavType_ = kModeRoutes;
+    layOutForMode();
     routeError_ = 0;
     if (poiMoveView_) {
         poiMoveView_->removeFromSuperview();
@@ -365,6 +364,7 @@ void ZVRouteViewController::hideOptionRoutes() {
 void ZVRouteViewController::showRoutes(bool zoom) {
     if (!routeInfo_) return;
     mapNavType_ = kModeRoutes;
+    layOutForMode();
     removeAllDrawnFeatures();
     hideDriveRouteOverlayView();
     auto text = [this](const char* key) -> std::optional<std::string> {

@@ -102,6 +102,10 @@ void ZuvoAppDelegate::installRouteScreenEnvironment() {
         return ZVRouteScreenEnvironment::Fix{user->locationMapPoint(), user->location()->timestamp,
                                              user->location()->horizontalAccuracy};
     };
+    e.userPoiInfo = [weak]() -> std::shared_ptr<ZVPoi> {
+        auto d = weak.lock();
+        return d ? d->userPoiInfo() : nullptr;
+    };
     e.userLocationSubtitle = [weak]() -> std::optional<std::string> {
         auto d = weak.lock();
         return d ? d->mapView()->userLocationSubtitle() : std::nullopt;

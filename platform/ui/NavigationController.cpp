@@ -277,6 +277,10 @@ void NavigationController::viewWillAppear(bool) {
 
 Rect NavigationController::contentFrame() const {
     Rect r = container_ ? container_->bounds() : Rect{};
+    // A screen that wants the full screen lies under a translucent or hidden bar and the status
+    // bar's strip, from the top of the screen.
+    if (shown_ && shown_->wantsFullScreenLayout() && (barHidden_ || bar_->isTranslucent()))
+        return r;
     double top = barTop();
     if (!barHidden_ && !bar_->isTranslucent()) top += NavigationBar::kHeight;
     r.y += top;

@@ -102,6 +102,7 @@ TEST_F(Toasts, SkipCountDecidesHowManyScreenChangesAToastSurvives) {
     ASSERT_TRUE(toast);
     screenWillDisappear();
     EXPECT_EQ(toastsOn(*window_).size(), 1u);
+    runFor(0.1);
     screenWillDisappear();
     EXPECT_TRUE(toastsOn(*window_).empty());
 
@@ -109,6 +110,27 @@ TEST_F(Toasts, SkipCountDecidesHowManyScreenChangesAToastSurvives) {
     screenWillDisappear();
     EXPECT_TRUE(toastsOn(*window_).empty());
     EXPECT_NE(plain, toast);
+}
+
+// Screens closed together in one turn (a pop back over several) are one change to the person,
+// and a toast that has left the window, though someone still holds it, counts nothing: it
+// used to take the next toast with it.
+TEST_F(Toasts, OnlyTheToastOnScreenCountsAndOnePopIsOneChange) {
+    auto stale = ZVToastView::showToast("旧的", 10, {0, 0});
+    screenWillDisappear();
+    ASSERT_TRUE(toastsOn(*window_).empty());
+    EXPECT_FALSE(stale->hasDismissTimer()) << "off the window its timer let go of it";
+    runFor(0.1);
+
+    auto saved = ZVToastView::showToast("家的位置添加成功", 3, {0, 0}, 1);
+    ASSERT_NE(saved, stale);
+    screenWillDisappear();  // the picking screen
+    screenWillDisappear();  // and the input screen beneath it, in the same pop
+    EXPECT_EQ(toastsOn(*window_), (std::vector<QMToastView*>{saved.get()}));
+    runFor(3.9);
+    EXPECT_EQ(toastsOn(*window_).size(), 1u) << "up for its whole time";
+    runFor(0.7);
+    EXPECT_TRUE(toastsOn(*window_).empty());
 }
 
 TEST_F(Toasts, ReusedToastKeepsItsPlaceAndDurationButTakesTheNewCount) {
@@ -174,6 +196,25 @@ TEST_F(Toasts, LoadingCoverShowsOverAViewAndLeaves) {
     runFor(0.4);
     EXPECT_EQ(cover->superview(), nullptr);
     EXPECT_TRUE(cover->isUserInteractionEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// A toast asked for again while it fades away comes back and stays its time: the fade that
+// was under way used to take it off the window at its end.
+TEST_F(Toasts, AToastShownAgainDuringItsFadeStays) {
+    auto first = ZVToastView::showToast("拖动大头针可调整位置", 2, {0, 0});
+    runFor(3.2);  // the fade-out has begun
+    ASSERT_EQ(toastsOn(*window_).size(), 1u);
+    auto again = ZVToastView::showToast("家的位置添加成功", 3, {0, 0}, 1);
+    EXPECT_EQ(again, first);
+    runFor(1);
+    EXPECT_EQ(toastsOn(*window_).size(), 1u);
+    EXPECT_DOUBLE_EQ(again->alpha(), 1);
+    runFor(2.6);
+    EXPECT_TRUE(toastsOn(*window_).empty());
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
     // place.
     const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
     ASSERT_NE(shot, nullptr);
-    const gfx::Argb star = shot->pixel(205, 362);
+    const gfx::Argb star = shot->pixel(205, 235);
     EXPECT_GT(gfx::redOf(star), 200u) << std::hex << star;
     EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
 }

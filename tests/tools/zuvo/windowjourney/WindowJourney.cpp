@@ -178,10 +178,7 @@ int main() {
     if (end == params.end() || std::any_cast<std::string>(end->second) != "滨江站")
         return fail("the routes do not lead to the typed station");
     desk.idle(2);
-    // The home page's address hint is still over the window: a click anywhere closes it. Then
-    // the second route's tab and its start button.
-    if (!desk.click(160, 240)) return 1;
-    desk.idle(1);
+    // The second route's tab and its start button.
     if (!desk.click(160, 400)) return 1;
     desk.idle(1.5);
     if (!desk.click(160, 455) || !desk.until([] { return top<ZVNavViewController>() != nullptr; }))

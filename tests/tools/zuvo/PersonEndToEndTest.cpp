@@ -1,0 +1,391 @@
+// What a person sees and touches in zuvo, headless on the manual clock against the city's
+// loopback fakes: the home page's cards and address buttons, its hint, the route screen's
+// columns with one to three routes, toasts across screen changes, and the callouts of the
+// route screen's map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+
+#include "Common/Log/WebLogger.h"
+#include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/ZVFavouriteRenameView.h"
+#include "app/Guidance/QMSpeedLimitCamera.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
+#include "app/Home/ZVCommonUseAddressButton.h"
+#include "app/Home/ZVCompositeTrafficView.h"
+#include "app/Home/ZVNewHomePageViewController.h"
+#include "app/Kit/ZVAlertView.h"
+#include "app/Kit/ZVInstructionManager.h"
+#include "app/Kit/ZVToastView.h"
+#include "app/Route/QMSetMyPlaceAnnotationView.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMMapPoiAnnotation.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMCalloutView.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/Window.h"
+#include "tests/tools/zuvo/Journey.h"
+
+namespace {
+
+using tools::test::Journey;
+
+class Person : public Journey {
+  public:
+    // Launched standing in the city, past the slides and the upgrade offer, on the home page.
+    void start() {
+        std::string error;
+        ASSERT_TRUE(launch(tools::ZuvoPosition::kFixed, &error)) << error;
+        for (int page = 0;
+             page < 10 && ZVInstructionManager::sharedInstance().isShowingInstrunction(); ++page) {
+            app->drag(300, 240, 20, 240);
+            app->advance(1);
+        }
+        for (int i = 0; i < 40 && !alert(); ++i) app->advance(0.25);
+        for (int i = 0; i < 5 && alert(); ++i) {
+            alert()->dismiss();
+            app->advance(0.5);
+        }
+        app->advance(1);
+        ASSERT_TRUE(home());
+    }
+    static bool hintUp() {
+        for (const auto& v : window().subviews())
+            if (std::dynamic_pointer_cast<ZVCommonAddressDeletePromptView>(v) && !v->isHidden())
+                return true;
+        return false;
+    }
+    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
+    static ZVAlertView* alert() {
+        for (const auto& v : window().subviews())
+            if (auto* a = dynamic_cast<ZVAlertView*>(v.get())) return a;
+        return nullptr;
+    }
+    static ZVNewHomePageViewController* home() {
+        auto* root = ui::Navigator::shared().rootViewController();
+        if (!root || root->viewControllers().empty()) return nullptr;
+        return dynamic_cast<ZVNewHomePageViewController*>(root->viewControllers().front().get());
+    }
+    static ui::View* homeView(int tag) {
+        return home() ? home()->view()->viewWithTag(tag) : nullptr;
+    }
+    // What a finger at `p` (window points) lands on.
+    static ui::View* under(ui::Point p) { return window().hitTest(p); }
+    static bool lands(ui::Point p, const ui::View* target) {
+        for (ui::View* v = under(p); v; v = v->superview())
+            if (v == target) return true;
+        return false;
+    }
+    static ui::Point centreOf(const ui::View& v) {
+        return v.convertPointTo(v.bounds().center(), &window());
+    }
+    static std::vector<ZVToastView*> toasts() {
+        std::vector<ZVToastView*> out;
+        for (const auto& v : window().subviews())
+            if (auto* t = dynamic_cast<ZVToastView*>(v.get())) out.push_back(t);
+        return out;
+    }
+    bool shot(const std::string& name) {
+        std::filesystem::create_directories(out());
+        return app->snapshot(out() + "/" + name + ".png");
+    }
+};
+
+}  // namespace
+
+namespace {
+
+ZVCompositeTrafficView* card(int tag) {
+    return dynamic_cast<ZVCompositeTrafficView*>(
+        Person::home() ? Person::home()->view()->viewWithTag(tag) : nullptr);
+}
+
+// The card of an address button slides out where a person sees and taps it, and back behind
+// its button; a drag that only starts on a button is no tap.
+TEST_F(Person, AnAddressButtonsCardComesOutAndGoesBackBehindIt) {
+    start();
+    auto* company = homeView(ZVNewHomePageViewController::kCompanyTag);
+    ASSERT_TRUE(company);
+    const ui::Point button = centreOf(*company);
+    app->drag(button.x, button.y, 300, button.y + 100);
+    app->advance(1.5);
+    auto* companyCard = card(ZVNewHomePageViewController::kFirstCardTag + 1);
+    ASSERT_TRUE(companyCard);
+    EXPECT_FALSE(companyCard->isOut()) << "a drag off the button is no tap";
+
+    app->tap(button.x, button.y);
+    app->advance(1.5);
+    ASSERT_TRUE(companyCard->isOut());
+    EXPECT_FALSE(companyCard->isHidden());
+    EXPECT_TRUE(companyCard->isShowingSampleText());
+    // A person sees the card and taps it where its text is.
+    const ui::Rect out = companyCard->convertRectTo(companyCard->bounds(), &window());
+    EXPECT_TRUE(lands({out.x + out.width * 0.7, out.midY()}, companyCard));
+    ASSERT_TRUE(shot("card-out"));
+
+    app->tap(button.x, button.y);
+    app->advance(1.5);
+    EXPECT_FALSE(companyCard->isOut());
+    EXPECT_TRUE(lands(button, company)) << "the button is above its card again";
+    ASSERT_TRUE(shot("card-in"));
+}
+
+}  // namespace
+
+namespace {
+
+// The go-to button's typed search: `place` typed and its first suggestion picked.
+void searchFromHome(tools::ZuvoApp& app, const std::string& place) {
+    // As a script's waits do: the clock moves on and the loopback services get time to answer.
+    const auto wait = [&](double seconds) {
+        app.advance(seconds);
+        app.giveRealTime(seconds);
+    };
+    app.tap(157, 160);
+    wait(2);
+    app.type(place);
+    wait(1);
+    app.tap(160, 132);
+    wait(4);
+}
+
+void backHome(tools::ZuvoApp& app) {
+    ui::Navigator::shared().rootViewController()->popToRootViewController(false);
+    app.advance(1);
+}
+
+ui::Rect inWindow(const ui::View& v) {
+    return v.convertRectTo(v.bounds(), ui::Application::shared().keyWindow());
+}
+
+// With routes shown the screen lies under the translucent bar from the top of the screen, so
+// its columns stand where they are meant to, and the zoom-out button clears the route panel
+// whether one, two or three routes are offered.
+TEST_F(Person, TheRouteScreensColumnsClearItsPanelWithOneTwoOrThreeRoutes) {
+    start();
+    struct Case {
+        const char* place;
+        size_t routes;
+    };
+    // Two routes take the panel's height of three.
+    for (const Case c : {Case{"人民公园", 1}, Case{"滨江站", 3}}) {
+        SCOPED_TRACE(c.place);
+        searchFromHome(*app, c.place);
+        auto* route = tools::test::routeScreenWithARoute();
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil(
+            [&] { return route->routesSummaryArray().size() == c.routes; }, 20));
+        // A tap on the map brings the columns in.
+        app->tap(250, 180);
+        app->advance(1);
+        ASSERT_TRUE(shot(std::string("routes-") + std::to_string(c.routes)));
+        EXPECT_TRUE(route->navigationController()->navigationBar().isTranslucent());
+        EXPECT_EQ(inWindow(*route->view()).y, 0);
+        EXPECT_EQ(inWindow(*route->comprehensiveControl()).y, 104);
+        EXPECT_EQ(inWindow(*route->scaleControl()).y, 230);
+        auto& zoomOut = *route->scaleControl()->controls().at(1);
+        const ui::Point at = centreOf(zoomOut);
+        ASSERT_TRUE(lands(at, &zoomOut)) << "under " << typeid(*under(at)).name();
+        const int level = route->mapView()->level();
+        app->tap(at.x, at.y);
+        app->advance(1.5);
+        EXPECT_EQ(route->mapView()->level(), level - 1);
+        backHome(*app);
+        EXPECT_FALSE(ui::Navigator::shared().rootViewController()->navigationBar().isTranslucent());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string toastText() {
+    for (const auto& v : ui::Application::shared().keyWindow()->subviews())
+        if (auto* t = dynamic_cast<ZVToastView*>(v.get())) return t->label().text();
+    return {};
+}
+
+// The home set from the home button's hint card: the search input and the picking screen close
+// together when the pin is confirmed, and the toast that says so stays up its whole time.
+TEST_F(Person, TheHomeSetFromItsHintIsToldOnTheHomePageForTheToastsWholeTime) {
+    start();
+    const auto wait = [&](double seconds) {
+        app->advance(seconds);
+        app->giveRealTime(seconds);
+    };
+    // No home yet: the page put its hint card out at launch.
+    auto* hint = card(ZVNewHomePageViewController::kFirstCardTag);
+    ASSERT_TRUE(hint && hint->isOut() && hint->isShowingSampleText());
+    const ui::Rect out = hint->convertRectTo(hint->bounds(), &window());
+    app->tap(out.x + out.width * 0.6, out.midY());
+    wait(2);
+    app->type("人民公园");
+    wait(1);
+    app->tap(160, 132);
+    wait(4);
+    auto* picking =
+        dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController());
+    ASSERT_TRUE(picking);
+    ASSERT_EQ(picking->mapNavType(), ZVRouteViewController::kModePickHome);
+    ASSERT_FALSE(picking->addFavoritePois().empty());
+    auto map = picking->mapView();
+    auto pin = picking->addFavoritePois().front();
+    map->selectAnnotation(pin, false);
+    app->advance(1);
+    auto pinView = map->viewForAnnotation(pin);
+    ASSERT_TRUE(pinView && pinView->calloutView());
+    ASSERT_TRUE(shot("pick-home"));
+    const ui::Point body = centreOf(*pinView->calloutView());
+    app->tap(body.x, body.y);
+    app->advance(0.5);
+    EXPECT_EQ(ui::Navigator::shared().topViewController(), home());
+    EXPECT_EQ(toastText(), "家的位置添加成功");
+    app->advance(2);
+    EXPECT_EQ(toastText(), "家的位置添加成功") << "still up after the screens closed";
+    ASSERT_TRUE(shot("home-set"));
+    app->advance(3);
+    EXPECT_EQ(toastText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+bool logged(int event) {
+    const auto events = WebLogger::sharedInstance().events();
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+// On the route screen a map label tapped on the map and the user's own position show their
+// callouts, whose accessories answer a finger beyond their pictures, whose stars ask for a name
+// first; a speed camera is drawn by its own view.
+TEST_F(Person, TheRouteScreensMapLabelsAndPositionOpenCalloutsWhoseStarsAskForAName) {
+    start();
+    searchFromHome(*app, "滨江站");
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
+    app->advance(2);
+    auto map = route->mapView();
+    ASSERT_TRUE(map);
+
+    // A label the engine reports tapped, as it reports it to the application.
+    const NVMMapPoint centre = map->centerCoordinate();
+    NVMMapPoiAnnotation tapped(NVMCoordinateForMapPoint(centre), "江边小馆");
+    tapped.UUID = "poi-1";
+    app->delegate()->mapViewDidTapOnPoi(*map, tapped);
+    std::shared_ptr<NVMAnnotation> label;
+    for (const auto& a : map->annotations())
+        if (auto p = std::dynamic_pointer_cast<NVMMapPoiAnnotation>(a); p && p->UUID == "poi-1")
+            label = a;
+    ASSERT_TRUE(label);
+    map->selectAnnotation(label, false);
+    app->advance(1);
+    auto labelView = map->viewForAnnotation(label);
+    ASSERT_TRUE(labelView);
+    EXPECT_EQ(labelView->reuseIdentifier(), "mappoicallout");
+    auto* callout = labelView->calloutView();
+    ASSERT_TRUE(callout);
+    EXPECT_EQ(callout->leftAccessoryViewTappableFrame, (ui::Rect{-15, -7.5, 63.5, 74}));
+    ASSERT_TRUE(callout->leftAccessoryView());
+    ASSERT_TRUE(shot("label-callout"));
+    const ui::Point star = centreOf(*callout->leftAccessoryView());
+    app->tap(star.x, star.y);
+    app->advance(1);
+    ASSERT_TRUE(route->renameView());
+    EXPECT_EQ(route->renameView()->caption(), "地点命名");
+    EXPECT_EQ(route->renameView()->favourite()->caption, "江边小馆");
+    ASSERT_TRUE(shot("label-naming"));
+    route->renameView()->cancel();
+    app->advance(1);
+
+    // The user's own position.
+    ASSERT_TRUE(map->userLocation());
+    map->selectAnnotation(map->userLocation(), false);
+    app->advance(1);
+    EXPECT_TRUE(logged(301));
+    ASSERT_TRUE(route->userLocationPlace());
+    EXPECT_EQ(route->userLocationPlace()->caption(), "我的位置");
+    auto userView = map->viewForAnnotation(map->userLocation());
+    ASSERT_TRUE(userView && userView->calloutView() &&
+                userView->calloutView()->leftAccessoryView());
+    const ui::Point userStar = centreOf(*userView->calloutView()->leftAccessoryView());
+    app->tap(userStar.x, userStar.y);
+    app->advance(1);
+    ASSERT_TRUE(route->renameView());
+    EXPECT_EQ(route->renameView()->caption(), "地点命名");
+    route->renameView()->cancel();
+    app->advance(1);
+
+    // A speed camera gets its own view.
+    auto camera = std::make_shared<QMSpeedLimitCameraAnnotation>();
+    camera->setCoordinate(NVMCoordinateForMapPoint(centre));
+    camera->limitedSpeed = 60;
+    map->addAnnotation(camera);
+    app->advance(0.5);
+    auto cameraView = map->viewForAnnotation(camera);
+    ASSERT_TRUE(cameraView);
+    EXPECT_EQ(cameraView->reuseIdentifier(), "speedlimit");
+}
+
+}  // namespace
+
+namespace {
+
+// The hint about holding an address button points at the home page's buttons: it shows there,
+// and goes with the page when another screen comes up.
+TEST_F(Person, TheAddressButtonHintShowsOnTheHomePageOnly) {
+    start();
+    // The launch's look-up for the home card asks for the hint: the page shows it when it comes
+    // back between the search input and the route screen, which then covers the page.
+    searchFromHome(*app, "人民公园");
+    ASSERT_NE(tools::test::routeScreenWithARoute(), nullptr);
+    EXPECT_TRUE(ZuvoPreference::sharedInstance().prompted()) << "offered on the home page";
+    EXPECT_FALSE(hintUp());
+    ASSERT_TRUE(shot("route-screen-without-hint"));
+}
+
+}  // namespace
+
+namespace {
+
+// Several words for the destination: touching it in the title dims the screen under the list
+// of words, and the touched word stays bright above the dimming, where it was; touching that
+// copy closes the list.
+TEST_F(Person, TheTouchedDestinationWordStaysBrightAboveTheDimming) {
+    start();
+    ui::URLAction action;
+    action.path = "Zuvo://NavMap";
+    action.query = {{"keywords", std::vector<std::string>{"人民公园", "明湖公园"}}};
+    auto* route = dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().open(action).get());
+    ASSERT_TRUE(route);
+    app->advance(1);
+    ZVLineLabel& word = route->titleView().endLabel();
+    ASSERT_EQ(word.text(), "人民公园");
+    const ui::Point at = centreOf(word);
+    app->tap(at.x, at.y);
+    app->advance(1);
+    ui::View* host = route->navigationController()->view().get();
+    auto* copy =
+        dynamic_cast<ZVLineLabel*>(host->viewWithTag(ZVRouteViewController::kLabelCopyTag));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "人民公园");
+    EXPECT_EQ(inWindow(*copy), inWindow(word));
+    EXPECT_TRUE(lands(at, copy)) << "above the dimming";
+    ASSERT_TRUE(shot("destination-words"));
+    app->tap(at.x, at.y);
+    app->advance(1);
+    EXPECT_FALSE(host->viewWithTag(ZVRouteViewController::kLabelCopyTag));
+    EXPECT_FALSE(host->viewWithTag(ZVRouteViewController::kDimmingTag));
+}
+
+}  // namespace
