@@ -1,6 +1,8 @@
 #include "mapengine/utility/utils/Logger.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 namespace zedor::utils {
 
@@ -10,7 +12,17 @@ void logger::log(int level, const core::String& tag, const core::String& message
 }
 
 bool logger::isLogEnable(int level) {
-    return level > 1;
+    // The engine's lines are its developers' trace: warnings and errors only, unless the
+    // environment's ZUVO_LOG asks for "debug" (everything but verbose) or "info".
+    static const int least = [] {
+        const char* named = std::getenv("ZUVO_LOG");
+        const std::string_view v = named ? named : "";
+        if (v == "debug") return int(LEVEL_DEBUG);
+        if (v == "info") return int(LEVEL_INFO);
+        if (v == "error") return int(LEVEL_ERROR);
+        return int(LEVEL_WARN);
+    }();
+    return level >= least;
 }
 
 void logger::info(const core::String& tag, const core::String& message) {

@@ -4,7 +4,8 @@
 
 namespace zedor::utils {
 
-// The engine's console log: "tag:message" lines on standard output, info and above.
+// The engine's console log: "tag:message" lines on standard output, warnings and above unless
+// the environment's ZUVO_LOG names a lower level ("info", "debug").
 class logger {
   public:
     enum LogLevel {
