@@ -26,6 +26,7 @@
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -233,7 +234,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool isHeadless = false, reportLaunch = false, offline = false;
+    bool isHeadless = false, reportLaunch = false, offline = false, verbose = false;
     std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
             // The engine's logs read the same variable when they first write.
             ::setenv("ZUVO_LOG", "debug", 1);
             ns::setLogLevel(ns::Log::Level::kDebug);
+            verbose = true;
         } else if (arg == "--offline") {
             offline = true;
         } else if (arg == "--report-launch") {
@@ -284,6 +286,12 @@ int main(int argc, char** argv) {
         } else {
             return usage("unknown option " + arg);
         }
+    }
+    // The engine's trace (info) stays off the terminal, the program's own progress lines on it,
+    // unless ZUVO_LOG or --verbose asks otherwise.
+    if (!verbose && !std::getenv("ZUVO_LOG")) {
+        ::setenv("ZUVO_LOG", "warning", 1);
+        ns::setLogLevel(ns::Log::Level::kInfo);
     }
     if (isHeadless) {
         if (reportLaunch || !screenshot.empty())

@@ -12,15 +12,15 @@ void logger::log(int level, const core::String& tag, const core::String& message
 }
 
 bool logger::isLogEnable(int level) {
-    // The engine's lines are its developers' trace: warnings and errors only, unless the
-    // environment's ZUVO_LOG asks for "debug" (everything but verbose) or "info".
+    // Info and above, unless the environment's ZUVO_LOG names another level ("debug",
+    // "warning", "error"): a program that keeps its terminal quiet asks for warnings.
     static const int least = [] {
         const char* named = std::getenv("ZUVO_LOG");
         const std::string_view v = named ? named : "";
         if (v == "debug") return int(LEVEL_DEBUG);
-        if (v == "info") return int(LEVEL_INFO);
+        if (v == "warning") return int(LEVEL_WARN);
         if (v == "error") return int(LEVEL_ERROR);
-        return int(LEVEL_WARN);
+        return int(LEVEL_INFO);
     }();
     return level >= least;
 }
