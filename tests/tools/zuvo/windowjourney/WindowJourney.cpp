@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "app/CityPack/NVMCityPackService.h"
@@ -304,6 +305,22 @@ int offline(Desk& desk) {
     if (!map) return fail("no map");
     if (desk.app.tiles().geometryServed != 0 || desk.app.tiles().styleServed != 0)
         return fail("the tile service answered while offline");
+    // Streets, water and parks around the position: many colours where a blank map has one or two.
+    const auto shown = desk.host.readBack();
+    const auto& me = map->userLocation();
+    if (!shown || !me) return fail("no picture of the map");
+    const ui::Point at = map->convertMapPointToPoint(me->locationMapPoint(), nullptr);
+    std::set<gfx::Argb> colours;
+    for (int dy = -60; dy <= 60; dy += 2)
+        for (int dx = -60; dx <= 60; dx += 2) {
+            // Not the position's own marker.
+            if (std::abs(dx) < 35 && std::abs(dy) < 35) continue;
+            const int x = int((at.x + dx) * desk.scale), y = int((at.y + dy) * desk.scale);
+            if (x >= 0 && y >= 0 && x < shown->pixelWidth() && y < shown->pixelHeight())
+                colours.insert(shown->pixel(x, y));
+        }
+    std::cerr << "window journey: " << colours.size() << " colours around the position\n";
+    if (colours.size() < 40) return fail("the map around the position is blank");
     std::cerr << "window journey: the map draws from the pack\n";
     return 0;
 }
