@@ -133,7 +133,7 @@ void NVMCityPackService::updateCitiesContent() {
     } else {
         defaults.remove(kVersionKey);
     }
-    ns::Log::info("will refresh cities");
+    ns::Log::debug("will refresh cities");
     loadAndSaveLatestCityPackContentInBackground();
 }
 
@@ -160,7 +160,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
     auto request = net::Request::create(url);
     request->setTimeout(kFetchTimeoutSeconds);
     request->addRequestHeader("Accept-Encoding", "gzip");
-    ns::Log::info("update cities: " + url);
+    ns::Log::debug("update cities: " + url);
     if (!request->startSynchronous([this] { return stopFetching_.load(); }) ||
         request->status() != 200) {
         ns::Log::warning(
@@ -226,7 +226,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
     allWritten = writeData(JSONData(provinces), "provinces") && allWritten;
     allWritten = writeData(JSONData(cities), "cities") && allWritten;
     if (allWritten) {
-        ns::Log::info("success to write city pack");
+        ns::Log::debug("success to write city pack");
         const std::string dversion = text(resp["dversion"]);
         const double now = ns::Clock::sinceReferenceDate();
         dispatch::mainQueue().async([this, dversion, now] {
@@ -238,7 +238,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
                                                          this);
         });
     }
-    ns::Log::info("searialize city packs takes " +
+    ns::Log::debug("searialize city packs takes " +
                   std::to_string(ns::Clock::monotonic() - arrived) + " secs");
 }
 

@@ -401,7 +401,7 @@ void NVMCityPackService::refreshCityPacksWithResult(
     const std::function<void(const std::vector<NVMCityPackPtr>&, int failed)>& result) {
     std::lock_guard monitor(scanMonitor_);
     ++refreshes_;
-    ns::Log::info("will refresh " + baseDir_);
+    ns::Log::debug("will refresh " + baseDir_);
     NQEDataManager::refreshWithDataPath(baseDir_);
     std::vector<std::string> supported, unsupported;
     NQEDataManager::getSupportedMapPackages(supported);

@@ -183,7 +183,7 @@ void ZVFavouriteRenameView::layoutSubviews() {
     const double toolbar = ui::Toolbar::kHeight;
     const bool tall = ui::Screen::main().bounds().height == kTallScreenHeight;
     const double top = toolbar + (tall ? kTallScreenTop : kPanelMargin);
-    const double room = b.height - (toolbar + kPanelMargin) - ui::Keyboard::kHeight - kPanelMargin;
+    const double room = b.height - (toolbar + kPanelMargin) - ui::Keyboard::height() - kPanelMargin;
     baseView_->setFrame(
         {kPanelMargin, top, b.width - 2 * kPanelMargin, std::min(room, kMaxPanelHeight)});
     const ui::Rect panel = baseView_->frame();
@@ -206,7 +206,7 @@ void ZVFavouriteRenameView::keyboardWillShow() {
     const ui::Rect b = bounds();
     const double toolbar = ui::Toolbar::kHeight;
     const ui::Rect to{kPanelMargin, toolbar + kPanelMargin, b.width - 2 * kPanelMargin,
-                      b.height - (toolbar + kPanelMargin) - ui::Keyboard::kHeight - kPanelMargin};
+                      b.height - (toolbar + kPanelMargin) - ui::Keyboard::height() - kPanelMargin};
     auto panel = baseView_;
     ui::View::animate(kKeyboardSlideSeconds, [panel, to] { panel->setFrame(to); });
 }

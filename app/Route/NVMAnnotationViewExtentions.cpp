@@ -29,6 +29,7 @@ constexpr double kSeparatorShorterBy = 17;
 constexpr double kTopRightSide = 20;
 constexpr double kTopRightRoom = 20 + 9;
 constexpr double kTitleGapBeforeTopRight = 2;
+constexpr double kSmallestTitlePoints = 12;
 constexpr const char* kCancelledText = "取消收藏";
 constexpr double kCancelledToastSeconds = 1.5;
 
@@ -206,6 +207,11 @@ void placeTopRightAccessory(ui::View& content, const std::shared_ptr<ui::View>& 
     ui::Rect t = title.frame();
     t.width = accessory->frame().x - kTitleGapBeforeTopRight;
     title.setFrame(t);
+    // A title the accessory leaves too little room for ("我的位置（精确到10米）") gets smaller,
+    // down to the subtitle's size, before it is cut.
+    while (title.font().pointSize() > kSmallestTitlePoints &&
+           title.sizeThatFits({1e6, t.height}).width > t.width)
+        title.setFont(title.font().withSize(title.font().pointSize() - 1));
     ui::Rect s = subtitle.frame();
     s.width = b.width;
     subtitle.setFrame(s);

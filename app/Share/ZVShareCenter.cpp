@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/Identity/DeviceIdentity.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Share/ZVAuthorize.h"
 #include "app/Share/ZVImageUploadRequestModel.h"
@@ -449,6 +450,10 @@ void ZVShareCenter::shareToWeiXinLinkText(const std::shared_ptr<gfx::Image>& thu
 void ZVShareCenter::onWeiXinResponse(const Json::Value& reply) {
     const Json::Value& code = reply.isMember("errCode") ? reply["errCode"] : reply["error"];
     const int errCode = integer(code);
+    // On the phone the way to WeChat and back passes the background, which closes the
+    // "请稍候…" box the share put up; an answer that comes without leaving the application
+    // closes it itself, whatever it says, so that the screen under it answers again.
+    ZVActivityLoadingView::hideFullScreenLoading();
     if (errCode == kWeiXinUserCancelled) return;
     // Straight to the delegate: a multi-share does not wait for WeChat.
     auto d = delegate();

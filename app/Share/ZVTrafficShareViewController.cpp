@@ -403,7 +403,7 @@ void ZVTrafficShareBindView::slideScreen(bool up) {
     if (!screen) return;
     const ui::Rect f = screen->frame();
     if (up && !restY_) restY_ = f.y;
-    const double rest = restY_.value_or(f.y), k = ui::Keyboard::kHeight;
+    const double rest = restY_.value_or(f.y), k = ui::Keyboard::height();
     if (!up) restY_.reset();
     screen->setFrame({f.x, up ? rest - k : rest, f.width, f.height});
     screen->setTransform(ui::AffineTransform::translation(0, up ? k : -k));

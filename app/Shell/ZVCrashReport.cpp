@@ -36,8 +36,8 @@ std::atomic<long> zoneOffsetSeconds{0};
 
 std::atomic<bool> handlingException{false};
 
-// SIGTERM is only noted in the handler: a byte down a pipe, which a watcher thread turns into
-// the normal end on the main loop.
+// SIGTERM and SIGINT are only noted in the handler: a byte down a pipe, which a watcher thread
+// turns into the normal end on the main loop.
 int terminationPipe[2] = {-1, -1};
 
 void noteTermination(int) {
@@ -65,9 +65,15 @@ void installTerminationSignal() {
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
     });
 }
 std::atomic<uint64_t> reportCounter{0};
+
+std::function<void()>& hostTermination() {
+    static auto* end = new std::function<void()>;
+    return *end;
+}
 
 // --- Async-signal-safe helpers: no allocation, no locks, no stdio. ---
 
@@ -206,7 +212,12 @@ void ZVCrashReport::installSignalHandler() {
     framework::CrashHandler::registCrashHandler(&ZVCrashReport::crashHandler);
 }
 
+void ZVCrashReport::setTerminationHandler(std::function<void()> end) {
+    hostTermination() = std::move(end);
+}
+
 void ZVCrashReport::endOnTermination() {
+    if (const auto end = hostTermination()) end();
     auto& app = ui::Application::shared();
     app.enterBackground();
     app.terminate();

@@ -36,12 +36,18 @@ class ZVCrashReport {
     static void prepareSignalLog();
     // prepareSignalLog, then registers crashHandler with the engine's crash hook. A write to a
     // closed connection is an error return, never a signal (SIGPIPE is ignored), and SIGTERM
-    // ends the application as the system ends it (endOnTermination).
+    // (or SIGINT, Ctrl-C in a terminal) ends the application as the system ends it
+    // (endOnTermination).
     static void installSignalHandler();
-    // The application's normal end on SIGTERM, on the main loop: it enters the background (which
-    // saves the map and the preferences), terminates and leaves the process with status 0. A
-    // second SIGTERM before the main loop gets there ends the process at once.
+    // The application's normal end on SIGTERM or SIGINT, on the main loop: the host's own end
+    // when it set one, else it enters the background (which saves the map and the preferences),
+    // terminates and leaves the process with status 0. A second signal before the main loop gets
+    // there ends the process at once.
     static void endOnTermination();
+    // A host that keeps more than the application does (a desktop program's fake servers) ends
+    // it itself, the way it ends when its window closes; `end` must not return. Empty restores
+    // the application's own end.
+    static void setTerminationHandler(std::function<void()> end);
     // Sends every escaping exception to `terminate` (the application delegate's
     // terminateWithException), on the thread that raised it.
     static void installExceptionHandler(std::function<void(const ZVCrashException&)> terminate);

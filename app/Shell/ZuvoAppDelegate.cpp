@@ -26,6 +26,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutView.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/audio/Session.h"
 #include "platform/dispatch/Queue.h"
@@ -282,6 +283,15 @@ void ZuvoAppDelegate::launchAppRoutines() {
         preference().setTurnonNorviKb(true);
         preference().setShowCamera(true);
     }
+    // The engine's diagnostics go through the application's log, where debug lines stay off the
+    // terminal unless asked for.
+    norvi::map::naviengine::SetNaviConsoleWriter(
+        [](norvi::map::naviengine::NaviConsoleLevel level, const std::string& line) {
+            ns::Log::write(level == norvi::map::naviengine::NaviConsoleLevel::kDebug
+                               ? ns::Log::Level::kDebug
+                               : ns::Log::Level::kWarning,
+                           line);
+        });
     naviEngine_ = NaviEngine::init(ZVNaviClock::shared());
     auto control = std::make_unique<NaviControl_t>();
     const std::string cacheData = documentsPath(kEngineCacheFolder);

@@ -125,7 +125,7 @@ void EAGLView::resizeNative(ui::Size size) {
     char line[120];
     std::snprintf(line, sizeof line, "NQEMapView resize %f,%f,%f from %d", size.width, size.height,
                   s, before);
-    ns::Log::info(line);
+    ns::Log::debug(line);
 }
 
 void EAGLView::setFrame(const ui::Rect& frame) {

@@ -86,7 +86,7 @@ NQEMapView::NQEMapView(const ui::Rect& frame) : ui::View(frame) {}
 
 std::shared_ptr<NQEMapView> NQEMapView::initWithFrame(const ui::Rect& frame) {
     setUpEngine();
-    ns::Log::info("mapview initWithFrame!");
+    ns::Log::debug("mapview initWithFrame!");
     std::shared_ptr<NQEMapView> host(new NQEMapView(frame));
     host->setupMapView();
     return host;

@@ -2,12 +2,16 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/LogLevel.h"
 
 namespace ns {
 namespace {
@@ -20,6 +24,20 @@ std::mutex& sinkMutex() {
 Log::Sink& sink() {
     static Log::Sink s;
     return s;
+}
+
+Log::Level levelFromEnvironment() {
+    const char* named = std::getenv("ZUVO_LOG");
+    const std::string_view v = named ? named : "";
+    if (v == "debug") return Log::Level::kDebug;
+    if (v == "warning") return Log::Level::kWarning;
+    if (v == "error") return Log::Level::kError;
+    return Log::Level::kInfo;
+}
+
+std::atomic<Log::Level>& least() {
+    static std::atomic<Log::Level> l{levelFromEnvironment()};
+    return l;
 }
 
 char levelLetter(Log::Level level) {
@@ -53,12 +71,21 @@ std::string Log::format(Level level, std::string_view message) {
     return line;
 }
 
+void setLogLevel(Log::Level l) {
+    least().store(l);
+}
+
+Log::Level logLevel() {
+    return least().load();
+}
+
 void Log::write(Level level, std::string_view message) {
     std::lock_guard<std::mutex> g(sinkMutex());
     if (sink()) {
         sink()(level, message);
         return;
     }
+    if (level < least().load()) return;
     std::string line = format(level, message);
     line.push_back('\n');
     fwrite(line.data(), 1, line.size(), stderr);

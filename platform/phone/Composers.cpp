@@ -4,6 +4,8 @@
 
 #include "platform/ns/Record.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/ComposerSheet.h"
+#include "platform/ui/View.h"
 
 namespace platform::compose {
 namespace {
@@ -14,6 +16,9 @@ struct State {
     bool canMail = true;
     std::shared_ptr<MessageComposer> message;
     std::shared_ptr<MailComposer> mail;
+    // What each shows on screen while presented.
+    std::shared_ptr<ui::View> messageSheet;
+    std::shared_ptr<ui::View> mailSheet;
 };
 
 State& state() {
@@ -29,6 +34,25 @@ Json::Value list(const std::vector<std::string>& items) {
     for (const auto& i : items) out.append(i);
     return out;
 }
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : "、") + i;
+    return out;
+}
+
+void dismiss(std::shared_ptr<ui::View>& sheet) {
+    if (sheet) sheet->removeFromSuperview();
+    sheet.reset();
+}
+
+Result answerOf(bool send) {
+    return send ? Result::kSent : Result::kCancelled;
+}
+
+// The composer on screen finished, by its own buttons or a test; false when none is.
+bool endMessage(Result result);
+bool endMail(Result result);
 
 }  // namespace
 
@@ -60,6 +84,10 @@ void MessageComposer::present(std::weak_ptr<const void> presenter, bool animated
     data["animated"] = animated;
     Record::add("compose.sms", data);
     state().message = shared_from_this();
+    dismiss(state().messageSheet);
+    state().messageSheet =
+        showSheet({"新信息", {{"收件人：", joined(recipients_)}}, body_, barTint_},
+                  [](bool send) { endMessage(answerOf(send)); });
 }
 
 bool MailComposer::canSendMail() {
@@ -74,6 +102,10 @@ void MailComposer::present() {
     data["html"] = html_;
     Record::add("compose.mail", data);
     state().mail = shared_from_this();
+    dismiss(state().mailSheet);
+    state().mailSheet = showSheet(
+        {"新邮件", {{"收件人：", joined(recipients_)}, {"主题：", subject_}}, body_, std::nullopt},
+        [](bool send) { endMail(answerOf(send)); });
 }
 
 void finishComposer(MessageComposer& c, Result result) {
@@ -89,6 +121,26 @@ void finishComposer(MailComposer& c, Result result) {
     Record::add("compose.mail.finished", data);
     if (auto d = c.delegate_.lock()) d->didFinish(c, result);
 }
+
+namespace {
+
+bool endMessage(Result result) {
+    auto c = std::move(state().message);
+    if (!c) return false;
+    dismiss(state().messageSheet);
+    finishComposer(*c, result);
+    return true;
+}
+
+bool endMail(Result result) {
+    auto c = std::move(state().mail);
+    if (!c) return false;
+    dismiss(state().mailSheet);
+    finishComposer(*c, result);
+    return true;
+}
+
+}  // namespace
 
 namespace test {
 
@@ -106,20 +158,16 @@ std::shared_ptr<MailComposer> visibleMailComposer() {
 }
 
 bool finishMessage(Result result) {
-    auto c = std::move(state().message);
-    if (!c) return false;
-    finishComposer(*c, result);
-    return true;
+    return endMessage(result);
 }
 
 bool finishMail(Result result) {
-    auto c = std::move(state().mail);
-    if (!c) return false;
-    finishComposer(*c, result);
-    return true;
+    return endMail(result);
 }
 
 void reset() {
+    dismiss(state().messageSheet);
+    dismiss(state().mailSheet);
     state() = State();
 }
 

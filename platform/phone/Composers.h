@@ -1,7 +1,8 @@
 #pragma once
 
 // The SMS and mail composers. Presenting one records it ("compose.sms", "compose.mail") and
-// leaves it on screen until a test finishes it as sent, failed or cancelled.
+// shows it on screen (its recipients, subject and body, ComposerSheet.h) until it is finished
+// as sent, failed or cancelled: by its own "发送" and "取消", or by a test.
 #include <cstdint>
 #include <memory>
 #include <optional>

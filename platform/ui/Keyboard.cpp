@@ -11,6 +11,7 @@ namespace ui {
 namespace {
 
 struct State {
+    bool physical = false;
     bool visible = false;
     int handovers = 0;
     std::shared_ptr<View> host;
@@ -29,7 +30,7 @@ const bool kRegistered = [] {
 ns::Dictionary info() {
     const Rect f = Keyboard::frame();
     ns::Dictionary d(Json::objectValue);
-    d["height"] = Keyboard::kHeight;
+    d["height"] = Keyboard::height();
     d["duration"] = Keyboard::kAnimationSeconds;
     d["frame"]["x"] = f.x;
     d["frame"]["y"] = f.y;
@@ -40,13 +41,25 @@ ns::Dictionary info() {
 
 }  // namespace
 
+void Keyboard::setPhysical(bool physical) {
+    state().physical = physical;
+}
+
+bool Keyboard::isPhysical() {
+    return state().physical;
+}
+
+double Keyboard::height() {
+    return state().physical ? 0 : kHeight;
+}
+
 bool Keyboard::isVisible() {
     return state().visible;
 }
 
 Rect Keyboard::frame() {
     const Rect s = Screen::main().bounds();
-    return {0, s.height - kHeight, s.width, kHeight};
+    return {0, s.height - height(), s.width, height()};
 }
 
 View* Keyboard::hostView() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 
 namespace {
@@ -16,14 +17,16 @@ namespace {
 using gfx::Color;
 
 // One shape, in points. Kinds: a vertical gradient over a rectangle, a rounded rectangle
-// filled and/or outlined, a polygon filled, a polyline stroked, a circle filled.
+// filled and/or outlined, a polygon filled, a polyline stroked, a circle filled, a line of text
+// centred in a rectangle.
 struct Shape {
-    enum Kind { kGradient, kRoundRect, kPolygon, kPolyline, kCircle } kind;
+    enum Kind { kGradient, kRoundRect, kPolygon, kPolyline, kCircle, kText } kind;
     std::vector<double> geometry;  // rect x,y,w,h[,radius] or points x0,y0,x1,y1,...
     Color fill = Color::clear();
     Color stroke = Color::clear();
     double lineWidth = 0;
     Color fill2 = Color::clear();  // gradient's bottom colour
+    const char* text = nullptr;    // kText: UTF-8, in `fill`, bold, `lineWidth` points high
 };
 
 struct Picture {
@@ -881,6 +884,12 @@ void draw(gfx::Context& ctx, const Shape& s) {
             ctx.setLineWidth(s.lineWidth);
             ctx.stroke();
             break;
+        case Shape::kText:
+            ctx.setFillColor(s.fill);
+            ctx.drawText(s.text ? s.text : "", {g[0], g[1], g[2], g[3]},
+                         gfx::Font::boldSystem(s.lineWidth), gfx::LineBreak::kClip,
+                         gfx::TextAlign::kCenter, 1);
+            break;
         case Shape::kCircle:
             ctx.beginPath();
             ctx.addEllipse({g[0] - g[2], g[1] - g[2], 2 * g[2], 2 * g[2]});
@@ -1075,18 +1084,40 @@ std::vector<Picture> mapButtonPictures() {
 // with its arrow.
 std::vector<Picture> accountPictures() {
     const Color white = hex(0xFFFFFF);
-    auto provider = [&](uint32_t colour, double dim) {
+    // The network's colour, its mark in white above and its name under it: a person picks the
+    // network by the name.
+    auto provider = [&](uint32_t colour, double dim, const char* name, std::vector<Shape> mark) {
         const Color c = hex(colour, dim);
-        return std::vector<Shape>{roundRect(4, 4, 82, 79, 14, c, hex(0xFFFFFF, 0.8), 2),
-                                  circle(45, 40, 20, white), circle(45, 40, 12, c)};
+        std::vector<Shape> shapes{roundRect(4, 4, 82, 79, 14, c, hex(0xFFFFFF, 0.8), 2)};
+        for (auto& s : mark) shapes.push_back(std::move(s));
+        Shape label{Shape::kText, {4, 56, 82, 20}, white, {}, 15, {}};
+        label.text = name;
+        shapes.push_back(label);
+        return shapes;
+    };
+    // An eye for the microblog, a round face with a scarf for the chat, two figures for the
+    // people's network.
+    auto eye = [&](uint32_t colour, double dim) {
+        return std::vector<Shape>{circle(45, 32, 17, white), circle(45, 32, 9, hex(colour, dim)),
+                                  circle(48, 29, 3, white)};
+    };
+    auto face = [&](uint32_t colour, double dim) {
+        return std::vector<Shape>{circle(45, 30, 16, white), circle(39, 27, 2.5, hex(colour, dim)),
+                                  circle(51, 27, 2.5, hex(colour, dim)),
+                                  roundRect(31, 40, 28, 6, 3, hex(0xFFC400, dim))};
+    };
+    auto figures = [&]() {
+        return std::vector<Shape>{circle(36, 22, 6, white), circle(54, 22, 6, white),
+                                  roundRect(28, 30, 16, 18, 6, white),
+                                  roundRect(46, 30, 16, 18, 6, white)};
     };
     return {
-        {"sina", 90, 87, provider(0xE6162D, 1)},
-        {"sina_hightlight", 90, 87, provider(0xE6162D, 0.6)},
-        {"qq", 90, 87, provider(0x12B7F5, 1)},
-        {"qq_hightlight", 90, 87, provider(0x12B7F5, 0.6)},
-        {"renren", 90, 87, provider(0x005EAC, 1)},
-        {"renren_hightlight", 90, 87, provider(0x005EAC, 0.6)},
+        {"sina", 90, 87, provider(0xE6162D, 1, "新浪微博", eye(0xE6162D, 1))},
+        {"sina_hightlight", 90, 87, provider(0xE6162D, 0.6, "新浪微博", eye(0xE6162D, 0.6))},
+        {"qq", 90, 87, provider(0x12B7F5, 1, "QQ", face(0x12B7F5, 1))},
+        {"qq_hightlight", 90, 87, provider(0x12B7F5, 0.6, "QQ", face(0x12B7F5, 0.6))},
+        {"renren", 90, 87, provider(0x005EAC, 1, "人人", figures())},
+        {"renren_hightlight", 90, 87, provider(0x005EAC, 0.6, "人人", figures())},
         // A phone with a message on its screen.
         {"cartoon_pwd",
          160,

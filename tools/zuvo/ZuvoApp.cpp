@@ -385,6 +385,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         ZVHomeScreens::registerFactories();
     else
         ZVHomeScreens::registerInfoScreens();
+    // Offline, the tile service's port is closed from the start; only the pack service answers.
+    if (offline_) tiles_->stop();
     return true;
 }
 

@@ -98,6 +98,9 @@ class ZuvoApp {
     // written at shutDown, so that two runs (two phones) meet the same accounts and favourites.
     // Without it, or when it is not there yet, the centre holds the one account below.
     void setUserCentreState(std::string path) { userCentreState_ = std::move(path); }
+    // Before prepare: the map tile service is stopped as soon as it has served the map's style,
+    // as if the phone had no data; the city pack service still answers.
+    void setOffline(bool offline) { offline_ = offline; }
     static constexpr const char* kAccountPhone = "13800138000";
     static constexpr const char* kAccountPassword = "zuvo2013";
     ZuvoMicrophone* microphone() const { return microphone_.get(); }
@@ -186,6 +189,7 @@ class ZuvoApp {
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
     std::unique_ptr<FakeUserCentre> userCentre_;
     std::string userCentreState_;
+    bool offline_ = false;
     ZuvoPosition position_;
     void startPosition();
     // Headless: whether the map draws only a frame per fix (while the car drives) or every

@@ -27,6 +27,12 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
 
 ZuvoMicrophone::ZuvoMicrophone() = default;
 
+std::vector<std::string> ZuvoMicrophone::knownPhrases() {
+    std::vector<std::string> words;
+    for (const auto& [said, place] : kPhrases) words.emplace_back(said);
+    return words;
+}
+
 ZuvoMicrophone::~ZuvoMicrophone() {
     if (!recognizer_) return;
     audio::test::setMicrophoneFile("");

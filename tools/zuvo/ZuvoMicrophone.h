@@ -6,6 +6,7 @@
 // the fake is told to expect the file and to answer with that phrase's words and place.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -34,6 +35,8 @@ class ZuvoMicrophone {
         std::string place;
     };
     static Phrase phraseOf(const std::string& wavPath);
+    // The words of every phrase the recogniser knows.
+    static std::vector<std::string> knownPhrases();
     FakeRecognizer& recognizer() { return *recognizer_; }
 
     // The reply to words the fake does not understand.

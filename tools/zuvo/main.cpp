@@ -23,36 +23,96 @@
 // The user centre fake holds one account (ZuvoApp::kAccountPhone); with
 //   --user-centre FILE  its accounts and favourites are read from FILE when it is there and
 //                   written back at the end, so that a second home meets the same server
+// The rest (--offline, --verbose) and one line for each option: `zuvo --help` (helpText).
+// SIGTERM and Ctrl-C end it as closing the window does.
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
+#include "app/Shell/ZVCrashReport.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/LogLevel.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tools/zuvo/LaunchReport.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
+#include "tools/zuvo/ZuvoMicrophone.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: zuvo [--track FILE | [--at SPOT] [--drive [--trip]]] [--mic FILE]\n"
-                 "            [--user-centre FILE]\n"
-                 "            [--screenshot FILE | --report-launch]\n"
-                 "       zuvo [--track FILE | [--at SPOT] [--drive]] [--mic FILE] --headless\n"
-                 "            --script FILE --out DIR\n"
-                 "       zuvo --drive [--mic FILE] --headless --out DIR\n");
+// Every option, one line each: what `--help` prints, and what a bad command line is answered
+// with after the option that was not understood.
+std::string helpText() {
+    std::string phrases;
+    for (const auto& words : tools::ZuvoMicrophone::knownPhrases())
+        phrases += (phrases.empty() ? "\"" : ", \"") + words + "\"";
+    return "usage: zuvo [OPTION]...\n"
+           "The navigation application on the sample city, its services faked on this machine;\n"
+           "in a desktop window unless --headless. The home folder is $ZUVO_HOME\n"
+           "(default ~/.local/share/zuvo).\n"
+           "\n"
+           "Where the phone stands (a fix a second south of the people's park by default):\n"
+           "  --at SPOT            stand at another of the city's spots: park, mainRoad,\n"
+           "                       minorRoad, buildings, metro or centre\n"
+           "  --track FILE         follow a recorded GPX, CSV or fix-log track instead\n"
+           "  --drive              stand there, then drive the route guidance was started on\n"
+           "                       (headless without --script: the guided trip across the city)\n"
+           "  --trip               with --drive in a window: the guided trip to the lake starts\n"
+           "                       by itself\n"
+           "The phone's surroundings:\n"
+           "  --mic FILE           the microphone hears FILE, a 16 kHz 16-bit PCM WAV in one or\n"
+           "                       two channels; the loopback recogniser knows " +
+           phrases +
+           "\n"
+           "  --user-centre FILE   the account server's accounts and favourites, read from FILE\n"
+           "                       and written back on quitting (a second home meets them)\n"
+           "  --offline            no map tile service: download the city's pack (settings,\n"
+           "                       城市) to see the map drawn from it\n"
+           "  --verbose            debug lines on the terminal too (or ZUVO_LOG=debug)\n"
+           "In a window:\n"
+           "  --screenshot FILE    once the map settles, write the window's picture and quit\n"
+           "  --report-launch      print when the home page was complete, then quit\n"
+           "Without a window:\n"
+           "  --headless           run a script's steps on a manual clock\n"
+           "  --script FILE        the steps (tap, drag, type, wait, snapshot...; see\n"
+           "                       tools/zuvo/Script.h)\n"
+           "  --out DIR            where the snapshots, prompts and reports go\n"
+           "  --help               this text\n"
+           "Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.\n";
+}
+
+int usage(const std::string& bad) {
+    if (!bad.empty()) std::fprintf(stderr, "zuvo: %s\n", bad.c_str());
+    std::fputs(helpText().c_str(), stderr);
     return 2;
 }
+
+// SIGTERM and Ctrl-C end the application as closing the window or the script's end does:
+// through shutDown, which also writes the user centre's file; for as long as `app` lives.
+// Worker threads still run: static destructors must not race them.
+struct EndOnSignals {
+    explicit EndOnSignals(tools::ZuvoApp& app) {
+        ZVCrashReport::setTerminationHandler([&app] {
+            app.shutDown();
+            std::fflush(nullptr);
+            ::_exit(0);
+        });
+    }
+    ~EndOnSignals() { ZVCrashReport::setTerminationHandler({}); }
+    EndOnSignals(const EndOnSignals&) = delete;
+    EndOnSignals& operator=(const EndOnSignals&) = delete;
+};
 
 // What `--headless --drive` runs without a script of its own.
 constexpr const char* kDriveScript =
@@ -61,7 +121,7 @@ constexpr const char* kDriveScript =
 
 int headless(const std::string& scriptPath, const std::string& out,
              const tools::ZuvoPosition& position, const std::string& mic,
-             const std::string& userCentre) {
+             const std::string& userCentre, bool offline) {
     const auto text = scriptPath.empty() ? std::optional<std::string>(kDriveScript)
                                          : ns::files::readAll(scriptPath);
     if (!text) {
@@ -78,6 +138,8 @@ int headless(const std::string& scriptPath, const std::string& out,
     app.setPosition(position);
     app.setMicrophone(mic);
     app.setUserCentreState(userCentre);
+    app.setOffline(offline);
+    const EndOnSignals signals(app);
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -96,7 +158,7 @@ int headless(const std::string& scriptPath, const std::string& out,
 }
 
 int windowed(const std::string& screenshot, bool reportLaunch, const tools::ZuvoPosition& position,
-             bool guidedTrip, const std::string& mic, const std::string& userCentre) {
+             bool guidedTrip, const std::string& mic, const std::string& userCentre, bool offline) {
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
@@ -106,6 +168,8 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     app.setDriveEachGuidance(true);
     app.setMicrophone(mic);
     app.setUserCentreState(userCentre);
+    app.setOffline(offline);
+    const EndOnSignals signals(app);
     std::string error;
     // Loading and setting up the GL driver is the longest single step of a launch; it runs
     // beside the rest of the set-up and the application's launch instead of at the first frame.
@@ -174,46 +238,80 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool isHeadless = false, reportLaunch = false, guidedTrip = false;
+    bool isHeadless = false, reportLaunch = false, offline = false, verbose = false,
+         guidedTrip = false;
     std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--headless")
+        const auto needsValue = [&arg](const char* what) { return usage(arg + " needs " + what); };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(helpText().c_str(), stdout);
+            return 0;
+        } else if (arg == "--headless") {
             isHeadless = true;
-        else if (arg == "--script" && hasValue)
-            script = argv[++i];
-        else if (arg == "--out" && hasValue)
-            out = argv[++i];
-        else if (arg == "--report-launch")
-            reportLaunch = true;
-        else if (arg == "--screenshot" && hasValue)
-            screenshot = argv[++i];
-        else if (arg == "--track" && hasValue && position.kind == tools::ZuvoPosition::kFixed &&
-                 position.at.empty())
-            position = {tools::ZuvoPosition::kTrack, argv[++i]};
-        else if (arg == "--mic" && hasValue && mic.empty())
-            mic = argv[++i];
-        else if (arg == "--user-centre" && hasValue && userCentre.empty())
-            userCentre = argv[++i];
-        else if (arg == "--at" && hasValue && position.kind != tools::ZuvoPosition::kTrack &&
-                 position.at.empty())
-            position.at = argv[++i];
-        else if (arg == "--drive" && position.kind == tools::ZuvoPosition::kFixed)
-            position.kind = tools::ZuvoPosition::kDrive;
-        else if (arg == "--trip")
+        } else if (arg == "--verbose") {
+            // The engine's logs read the same variable when they first write.
+            ::setenv("ZUVO_LOG", "debug", 1);
+            ns::setLogLevel(ns::Log::Level::kDebug);
+            verbose = true;
+        } else if (arg == "--offline") {
+            offline = true;
+        } else if (arg == "--trip") {
             guidedTrip = true;
-        else
-            return usage();
+        } else if (arg == "--report-launch") {
+            reportLaunch = true;
+        } else if (arg == "--drive") {
+            if (position.kind != tools::ZuvoPosition::kFixed)
+                return usage("--drive cannot go with --track");
+            position.kind = tools::ZuvoPosition::kDrive;
+        } else if (arg == "--script" || arg == "--out" || arg == "--screenshot" ||
+                   arg == "--track" || arg == "--mic" || arg == "--user-centre" || arg == "--at") {
+            if (!hasValue)
+                return needsValue(arg == "--out" ? "a DIR" : arg == "--at" ? "a SPOT" : "a FILE");
+            const std::string value = argv[++i];
+            if (arg == "--script") {
+                script = value;
+            } else if (arg == "--out") {
+                out = value;
+            } else if (arg == "--screenshot") {
+                screenshot = value;
+            } else if (arg == "--mic") {
+                mic = value;
+            } else if (arg == "--user-centre") {
+                userCentre = value;
+            } else if (arg == "--track") {
+                if (position.kind == tools::ZuvoPosition::kDrive || !position.at.empty())
+                    return usage("--track cannot go with --at or --drive");
+                position = {tools::ZuvoPosition::kTrack, value};
+            } else {
+                if (position.kind == tools::ZuvoPosition::kTrack)
+                    return usage("--at cannot go with --track");
+                position.at = value;
+            }
+        } else {
+            return usage("unknown option " + arg);
+        }
     }
-    if (guidedTrip && (isHeadless || position.kind != tools::ZuvoPosition::kDrive)) return usage();
+    // The engine's trace (info) stays off the terminal, the program's own progress lines on it,
+    // unless ZUVO_LOG or --verbose asks otherwise.
+    if (!verbose && !std::getenv("ZUVO_LOG")) {
+        ::setenv("ZUVO_LOG", "warning", 1);
+        ns::setLogLevel(ns::Log::Level::kInfo);
+    }
+    if (guidedTrip && (isHeadless || position.kind != tools::ZuvoPosition::kDrive))
+        return usage("--trip goes with --drive in a window");
     if (isHeadless) {
-        if (reportLaunch) return usage();
-        if (out.empty()) return usage();
-        if (script.empty() && position.kind != tools::ZuvoPosition::kDrive) return usage();
-        return headless(script, out, position, mic, userCentre);
+        if (reportLaunch || !screenshot.empty())
+            return usage("--headless has no window for --report-launch or --screenshot");
+        if (out.empty()) return usage("--headless needs --out DIR");
+        if (script.empty() && position.kind != tools::ZuvoPosition::kDrive)
+            return usage("--headless needs --script FILE (or --drive)");
+        return headless(script, out, position, mic, userCentre, offline);
     }
-    if (!script.empty() || !out.empty() || (reportLaunch && !screenshot.empty())) return usage();
-    return windowed(screenshot, reportLaunch, position, guidedTrip, mic, userCentre);
+    if (!script.empty() || !out.empty()) return usage("--script and --out go with --headless");
+    if (reportLaunch && !screenshot.empty())
+        return usage("--report-launch and --screenshot cannot go together");
+    return windowed(screenshot, reportLaunch, position, guidedTrip, mic, userCentre, offline);
 }

@@ -486,7 +486,8 @@ void ZVCityDownloadTableViewCell::fillData() {
     if (!cityPack_) return;
     nameLabel_->setText(cityPack_->name());
     sizeLabel_->setText(sizeText(cityPack_->size()));
-    versionLabel_->setText(cityPack_->version());
+    // A bare number beside the name says nothing: it is the pack's version, and reads so.
+    versionLabel_->setText(cityPack_->version().empty() ? "" : "版本" + cityPack_->version());
     const std::string status = statusText();
     statusLabel_->setText(status);
     showPercentage();

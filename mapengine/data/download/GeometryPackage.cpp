@@ -21,6 +21,7 @@
 #include "mapengine/utility/collection/HashMap.h"
 #include "mapengine/utility/core/Thread.h"
 #include "mapengine/utility/file/FileOpt.h"
+#include "mapengine/utility/utils/Logger.h"
 
 namespace VodizIva {
 
@@ -37,7 +38,8 @@ std::mutex& styleLock() {
 }
 
 void dataLog(const char* message) {
-    std::printf("tag:DataPackage,message:%s\n", message);
+    zedor::utils::logger::log(zedor::utils::logger::LEVEL_DEBUG, "tag",
+                              std::string("DataPackage,message:") + message);
 }
 
 }  // namespace

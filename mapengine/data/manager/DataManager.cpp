@@ -11,6 +11,7 @@
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/framework/geometry/Clip.h"
 #include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/utility/utils/Logger.h"
 
 namespace VodizIva {
 
@@ -107,7 +108,8 @@ Geometry* readWkb(Stream& s, int depth) {
 }
 
 void printLine(const std::string& message) {
-    std::printf("tag:DataPackage,message:%s\n", message.c_str());
+    zedor::utils::logger::log(zedor::utils::logger::LEVEL_DEBUG, "tag",
+                              "DataPackage,message:" + message);
 }
 
 bool fileExists(const std::string& path) {

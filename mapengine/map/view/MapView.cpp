@@ -431,7 +431,8 @@ void MapView::setLayerVisable(int id, bool visible, bool exclusive) {
         gpsView.resetCircleData();
     }
     if (id == 8 && visible)
-        std::printf("tag:DataPackage,message:%s\n", "vec traffic layer visable");
+        zedor::utils::logger::log(zedor::utils::logger::LEVEL_DEBUG, "tag",
+                                  "DataPackage,message:vec traffic layer visable");
     notifyViewportChanged();
 }
 

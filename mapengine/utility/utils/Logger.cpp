@@ -1,6 +1,8 @@
 #include "mapengine/utility/utils/Logger.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 namespace zedor::utils {
 
@@ -10,7 +12,17 @@ void logger::log(int level, const core::String& tag, const core::String& message
 }
 
 bool logger::isLogEnable(int level) {
-    return level > 1;
+    // Info and above, unless the environment's ZUVO_LOG names another level ("debug",
+    // "warning", "error"): a program that keeps its terminal quiet asks for warnings.
+    static const int least = [] {
+        const char* named = std::getenv("ZUVO_LOG");
+        const std::string_view v = named ? named : "";
+        if (v == "debug") return int(LEVEL_DEBUG);
+        if (v == "warning") return int(LEVEL_WARN);
+        if (v == "error") return int(LEVEL_ERROR);
+        return int(LEVEL_INFO);
+    }();
+    return level >= least;
 }
 
 void logger::info(const core::String& tag, const core::String& message) {

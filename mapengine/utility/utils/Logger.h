@@ -4,7 +4,8 @@
 
 namespace zedor::utils {
 
-// The engine's console log: "tag:message" lines on standard output, info and above.
+// The engine's console log: "tag:message" lines on standard output, info and above unless the
+// environment's ZUVO_LOG names another level ("debug", "warning", "error").
 class logger {
   public:
     enum LogLevel {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/matching/RoadTopology.h"
 #include "naviengine/src/model/Model.h"
@@ -391,9 +392,10 @@ int BestMatch(NaviRoadNet& net, const _Point_t& P, const _Point_t& B, double h, 
                     net.m_nextRouteLink = {{int(f.x), int(f.y)}, {int(l.x), int(l.y)}};
                 }
                 if (model->routeLinkIndex.count(net.m_nextRouteLink) == 0) {
-                    std::fprintf(stderr,
-                                 "XXXXXXXXXXXXXXXXXXXX*********************XXXXXXXXXXXXXXXXXX______"
-                                 "__BUSTED!!!!!!!!!!!!!\n");
+                    NaviConsoleLine(
+                        NaviConsoleLevel::kDebug,
+                        "XXXXXXXXXXXXXXXXXXXX*********************XXXXXXXXXXXXXXXXXX______"
+                        "__BUSTED!!!!!!!!!!!!!");
                 }
             }
         }

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/pb/guidance.pb.h"
 
 namespace norvi::map::naviengine {
@@ -158,7 +159,9 @@ bool Model::LoadLocalTemplates() {
     const std::string path = TemplateCachePath();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::cerr << "@@@@@@@@@@------=======> template file open failed!!!   " << path << "\n";
+        // The first launch has no cache yet: nothing went wrong.
+        NaviConsoleLine(NaviConsoleLevel::kDebug,
+                        "@@@@@@@@@@------=======> template file open failed!!!   " + path);
         templateVersion = "-1";
         DataFetcher::SetTemplateVersion(templateVersion);
         return true;

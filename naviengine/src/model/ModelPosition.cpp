@@ -1,6 +1,6 @@
 #include <climits>
-#include <iostream>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/NaviResult.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
@@ -149,11 +149,13 @@ int Model::FindCurNaviPoint(_Point_t pos, LineKey key, NaviPoint& out, std::stri
             if (Eligible(gen, dist, margin)) {
                 if (gen.trigerDist == 2000 && speed < 27.8 && dist > margin + 1000) {
                     gen.trigerDist = 1000;
-                    std::cerr << "^^^^^^^^^^^^^^^^^^^^ High way feature activated\n";
+                    NaviConsoleLine(NaviConsoleLevel::kDebug,
+                                    "^^^^^^^^^^^^^^^^^^^^ High way feature activated");
                     continue;
                 }
                 if (gen.trigerDist == 2000) {
-                    std::cerr << "^^^^^^^^^^^^^^^^^^^ Got a 2000 triger distance\n";
+                    NaviConsoleLine(NaviConsoleLevel::kDebug,
+                                    "^^^^^^^^^^^^^^^^^^^ Got a 2000 triger distance");
                 }
                 taken = g;
                 break;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
@@ -24,6 +29,46 @@ namespace ui {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
+// A wheel notch is a pinch about the pointer: two fingers this far either side of it spread (or
+// close) by this factor, about a third of a zoom level, over this long: a shorter one, its
+// fingers moving so little, reads as a two-finger tap.
+constexpr double kWheelSpreadPoints = 40;
+constexpr double kWheelScalePerNotch = 1.25;
+constexpr double kWheelPinchSeconds = 0.45;
+
+// Escape stands for the top screen's back button: the left button of its navigation bar when it
+// shows one (a screen's own back button, or the bar's standard one), else a button of the
+// screen's own at the top left corner, where a full-screen page keeps its back arrow; false when
+// there is none.
+constexpr double kBackCornerPoints = 70;
+
+Control* cornerButton(View& view) {
+    if (view.isHidden() || view.alpha() <= 0) return nullptr;
+    if (auto* c = dynamic_cast<Control*>(&view); c && c->isEnabled()) {
+        const Rect b = view.bounds();
+        const Point topLeft = view.convertPointTo({b.x, b.y}, nullptr);
+        if (topLeft.x < kBackCornerPoints && topLeft.y < kBackCornerPoints && b.width >= 20 &&
+            b.height >= 20 && b.width < kBackCornerPoints * 2)
+            return c;
+    }
+    for (const auto& sub : view.subviews())
+        if (Control* found = cornerButton(*sub)) return found;
+    return nullptr;
+}
+
+bool pressBack() {
+    ViewController* top = Navigator::shared().topViewController();
+    if (!top) return false;
+    Control* button = nullptr;
+    NavigationController* stack = top->navigationController();
+    if (stack && !stack->isNavigationBarHidden())
+        button = dynamic_cast<Control*>(stack->navigationBar().leftView());
+    if (!button && top->isViewLoaded() && top->view()->window())
+        button = cornerButton(*top->view());
+    if (!button || button->isHidden() || !button->isEnabled() || !button->window()) return false;
+    button->sendActions(control::kTouchUpInside);
+    return true;
+}
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -106,6 +151,7 @@ struct WindowHost::Impl {
     bool exposed = true;
     bool dragging = false;
     bool twoFingers = false;
+    Point pointer;  // where the mouse was last seen, in points
     // Modifiers as of the event being handled: SDL's own state runs ahead to the last event
     // it has read, which may already have released the key.
     unsigned mods = KMOD_NONE;
@@ -135,19 +181,27 @@ struct WindowHost::Impl {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) mods = SDL_GetModState();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT || !w || dragging) break;
+                pointer = {e.button.x / scale, e.button.y / scale};
+                if (!fingerButton(e.button.button) || !w || dragging || !pinch.empty()) break;
                 dragging = true;
-                twoFingers = (mods & (KMOD_CTRL | KMOD_ALT)) != 0;
+                dragButton = e.button.button;
+                twoFingers =
+                    e.button.button == SDL_BUTTON_RIGHT || (mods & (KMOD_CTRL | KMOD_ALT)) != 0;
                 w->touch(TouchPhase::kBegan, fingers(e.button.x, e.button.y), now);
                 break;
             case SDL_MOUSEMOTION:
+                pointer = {e.motion.x / scale, e.motion.y / scale};
                 if (dragging && w)
                     w->touch(TouchPhase::kMoved, fingers(e.motion.x, e.motion.y), now);
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT || !dragging) break;
+                if (e.button.button != dragButton || !dragging) break;
                 dragging = false;
                 if (w) w->touch(TouchPhase::kEnded, fingers(e.button.x, e.button.y), now);
+                break;
+            case SDL_MOUSEWHEEL:
+                if (!w || dragging || e.wheel.y == 0) break;
+                wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
                 break;
             case SDL_TEXTINPUT:
                 if (Responder* r = Responder::firstResponder()) r->insertText(e.text.text);
@@ -161,9 +215,49 @@ struct WindowHost::Impl {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) r->deleteBackward();
                     if (e.key.keysym.sym == SDLK_RETURN) r->insertText("\n");
                 }
+                if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) pressBack();
                 break;
             default:
                 break;
+        }
+    }
+
+    // The left button is one finger, and two with Ctrl or Alt; the right button is always two.
+    static bool fingerButton(uint8_t button) {
+        return button == SDL_BUTTON_LEFT || button == SDL_BUTTON_RIGHT;
+    }
+    uint8_t dragButton = SDL_BUTTON_LEFT;
+
+    // A notch is a pinch of two fingers about the pointer: apart to zoom in (wheel up),
+    // together to zoom out. Its touches go at their times as the host turns (pinchStep).
+    struct PinchStep {
+        TouchPhase phase;
+        std::vector<Point> at;
+        double due;
+    };
+    std::deque<PinchStep> pinch;
+    void wheel(int notches) {
+        if (!pinch.empty()) return;
+        const double spread = std::pow(kWheelScalePerNotch, std::clamp(notches, -4, 4));
+        const Point p = pointer;
+        const double from = kWheelSpreadPoints, to = kWheelSpreadPoints * spread;
+        const auto pair = [p](double d) {
+            return std::vector<Point>{{p.x - d, p.y}, {p.x + d, p.y}};
+        };
+        const double start = ns::Clock::monotonic();
+        pinch.push_back({TouchPhase::kBegan, pair(from), start});
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i)
+            pinch.push_back({TouchPhase::kMoved, pair(from + (to - from) * i / kSteps),
+                             start + kWheelPinchSeconds * i / kSteps});
+        pinch.push_back({TouchPhase::kEnded, pair(to), start + kWheelPinchSeconds});
+    }
+    void pinchStep() {
+        const double now = ns::Clock::monotonic();
+        while (!pinch.empty() && pinch.front().due <= now) {
+            const PinchStep step = std::move(pinch.front());
+            pinch.pop_front();
+            if (Window* w = target()) w->touch(step.phase, step.at, now);
         }
     }
 
@@ -240,6 +334,8 @@ std::unique_ptr<WindowHost> WindowHost::Opening::take(std::string* error) {
 }
 
 void WindowHost::playSounds() {
+    // Typing comes from the desktop's keyboard: the phone's takes no room in the window.
+    Keyboard::setPhysical(true);
     SdlSound* s = impl_->sound.get();
     if (!s) return;
     impl_->soundInstalled = true;
@@ -292,6 +388,7 @@ std::unique_ptr<WindowHost> WindowHost::create(Window* window, const ScreenSize&
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
+    Keyboard::setPhysical(false);
     if (impl_->soundInstalled) audio::setOutputSink({});
     impl_->sound.reset();
     SDL_StopTextInput();
@@ -306,6 +403,7 @@ bool WindowHost::pump() {
     SDL_Event e;
     while (!impl_->closed && SDL_PollEvent(&e)) impl_->handle(e);
     if (impl_->closed) return false;
+    impl_->pinchStep();
     Window* w = impl_->target();
     const bool changed = w && w->takeDirty();
     if (changed || impl_->exposed) {

@@ -278,6 +278,11 @@ TEST_F(CityPackScreen, DownloadRowTextsFollowThePack) {
         EXPECT_EQ(cell->statusText(), c.text) << c.status << "/" << c.reason;
         EXPECT_EQ(cell->statusLabel().textColor() != grey, c.red) << c.text;
         EXPECT_EQ(cell->operateType(), c.operateType) << c.text;
+        // A downloaded pack's version says what it is.
+        if (c.status == kNVMCityPackStatusDownloaded) {
+            EXPECT_EQ(cell->versionLabel().text(), "版本1");
+            EXPECT_FALSE(cell->versionLabel().isHidden());
+        }
         service().deleteCityPack(*pack);
     }
 

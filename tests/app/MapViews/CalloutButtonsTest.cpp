@@ -116,6 +116,20 @@ TEST_F(CalloutButtons, TheShareIconReachesEveryCalloutBuiltWhileItIsOn) {
     EXPECT_FALSE(shareIcon(openCallout(*after)));
 }
 
+// A title a little too long for the room the share icon leaves, as the position's is, gets
+// smaller and is read whole; one far too long still stops at the subtitle's size.
+TEST_F(CalloutButtons, ATitleBesideTheShareIconShrinksBeforeItIsCut) {
+    ext::setShareable(true);
+    auto view = place("我的位置（精确到10米）", "江汉街永兴地下停车场附近");
+    openCallout(*view);
+    ui::Label& title = *view->calloutTitleLabel();
+    EXPECT_GE(title.font().pointSize(), 12);
+    EXPECT_LE(title.sizeThatFits({1000, 100}).width, title.frame().width);
+    auto long_ = place("一个很长很长很长很长很长很长很长很长很长很长很长很长的名字", "");
+    openCallout(*long_);
+    EXPECT_EQ(long_->calloutTitleLabel()->font().pointSize(), 12);
+}
+
 TEST_F(CalloutButtons, PinPicturesByNumber) {
     const struct {
         int type;

@@ -8,6 +8,7 @@
 #include "Common/Model/QMMarkedPlace.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Home/ZVHomeTrafficBar.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Queries/PoiFeature.h"
 #include "app/Share/ZVAuthorize.h"
 #include "app/Share/ZVImageUploadRequestModel.h"
@@ -15,6 +16,8 @@
 #include "app/Share/ZVTrafficTips.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Share/ShareFixture.h"
@@ -396,6 +399,66 @@ TEST_F(PlaceShare, WeChatGetsTheTextWithoutItsTailAndResultsBecomeToasts) {
         {5, "分享失败"},
     };
     for (const auto& [code, text] : toasts) EXPECT_EQ(ZVShareTexts::failureToast(code), text);
+}
+
+// The SMS composer is on screen with its recipients and body, and answers its own buttons:
+// "发送" sends it and takes it away.
+TEST_F(PlaceShare, TheSmsComposerShowsWhatItSendsAndAnswersItsButtons) {
+    auto panel = panelFor(searchResult());
+    tap(*panel, ZVSharedView::kButtonIndexSMS);
+    ASSERT_TRUE(runUntil([] { return compose::test::visibleMessageComposer() != nullptr; }));
+    const std::string body = compose::test::visibleMessageComposer()->body();
+    std::vector<ui::Label*> labels;
+    std::function<void(ui::View&)> collect = [&](ui::View& v) {
+        if (auto* l = dynamic_cast<ui::Label*>(&v); l && !v.isHidden()) labels.push_back(l);
+        for (const auto& sub : v.subviews()) collect(*sub);
+    };
+    collect(*window);
+    const auto shows = [&](const std::string& text) {
+        for (auto* l : labels)
+            if (l->text() == text && l->window()) return l;
+        return static_cast<ui::Label*>(nullptr);
+    };
+    EXPECT_TRUE(shows("新信息"));
+    EXPECT_TRUE(shows("收件人："));
+    ASSERT_TRUE(shows(body)) << body;
+    ui::Button* send = nullptr;
+    std::function<void(ui::View&)> findSend = [&](ui::View& v) {
+        if (auto* b = dynamic_cast<ui::Button*>(&v); b && b->currentTitle() == "发送") send = b;
+        for (const auto& sub : v.subviews()) findSend(*sub);
+    };
+    findSend(*window);
+    ASSERT_TRUE(send);
+    platform::Record::clear();
+    ui::test::tap(*send);
+    EXPECT_FALSE(compose::test::visibleMessageComposer());
+    const auto finished = platform::Record::entries("compose.sms.finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].data["result"].asString(), "sent");
+    labels.clear();
+    collect(*window);
+    EXPECT_FALSE(shows(body));
+}
+
+// Whatever WeChat answers, the "请稍候…" box the share put up closes, so that the screen
+// answers again.
+TEST_F(PlaceShare, EveryWeChatAnswerClosesTheWaitBox) {
+    const auto waitBox = [&] {
+        for (const auto& v : window->subviews())
+            if (dynamic_cast<ZVActivityLoadingView*>(v.get())) return true;
+        return false;
+    };
+    for (const char* reply : {R"({"errCode":0})", R"({"errCode":-2})", R"({"errCode":-3})"}) {
+        SCOPED_TRACE(reply);
+        auto panel = panelFor(searchResult());
+        platform::Record::clear();
+        script(Service::kWeChat, "sendRequest", reply);
+        panel->selectWeiXinFriend();
+        ASSERT_TRUE(runUntil([] { return !calls(Service::kWeChat, "sendRequest").empty(); }));
+        runFor(0.5);
+        EXPECT_FALSE(waitBox());
+        panel->removeFromSuperview();
+    }
 }
 
 // ---- the route share ----

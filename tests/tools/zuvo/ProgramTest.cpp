@@ -138,27 +138,47 @@ TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     EXPECT_GE(image->pixelWidth(), 320);
 }
 
-// The typed journey driven by xdotool in the window reaches the guidance screen, and the window
-// shows the typed input as the headless program draws it.
-TEST_F(ZuvoProgram, TheTypedJourneyReachesGuidanceInADesktopWindow) {
-    const std::string command = std::string("xvfb-run -a -s '-screen 0 800x1200x24' ") +
-                                ZUVO_WINDOW_JOURNEY + " > " + logPath() + " 2>&1";
-    const int status = std::system(command.c_str());
-    log = ns::files::readAll(logPath()).value_or("");
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
-    EXPECT_NE(log.find("the guidance screen shows"), std::string::npos) << log;
+// The journeys driven by xdotool in the window: the typed one reaches guidance, and the window
+// shows the typed input as the headless program draws it, with no room kept for a phone
+// keyboard, and the wheel zooms the routes' map about the pointer; the offline one downloads the
+// city's pack with no tile service and goes back with Escape; the share one shows the message
+// composer with its text and leaves the screen usable after WeChat's answer.
+TEST_F(ZuvoProgram, TheJourneysWorkInADesktopWindow) {
+    const struct {
+        const char* journey;
+        const char* reached;
+    } kJourneys[] = {
+        {"typed", "the guidance screen shows"},
+        {"offline", "the map draws from the pack"},
+        {"share", "back still answers"},
+    };
+    for (const auto& j : kJourneys) {
+        const std::string command = std::string("xvfb-run -a -s '-screen 0 800x1200x24' ") +
+                                    ZUVO_WINDOW_JOURNEY + " " + j.journey + " > " + logPath() +
+                                    " 2>&1";
+        const int status = std::system(command.c_str());
+        log = ns::files::readAll(logPath()).value_or("");
+        ASSERT_TRUE(WIFEXITED(status)) << j.journey << "\n" << log;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << j.journey << "\n" << log;
+        EXPECT_NE(log.find(j.reached), std::string::npos) << j.journey << "\n" << log;
+    }
 }
 
-// A broken pipe is ignored; SIGTERM ends the application as the system ends it: through the
-// background, which saves the map, and with status 0. Neither is a crash.
-TEST_F(ZuvoProgram, TerminationEndsNormallyAndABrokenPipeIsIgnored) {
+// A broken pipe is ignored; SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end the
+// application as closing the window does: through the background, which saves the map, and the
+// program's own end, which writes the user centre's file for a second home, with status 0.
+// Neither is a crash.
+class ZuvoSignal : public ZuvoProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
     std::string steps;
     for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
     const std::string script = write("long.txt", steps);
     const std::string out = sandbox.root() + "/out";
+    const std::string centre = sandbox.root() + "/centre.json";
     const std::string homeVar = "ZUVO_HOME=" + home();
-    std::vector<std::string> args = {ZUVO_BIN, "--headless", "--script", script, "--out", out};
+    std::vector<std::string> args = {ZUVO_BIN, "--headless", "--script",      script,
+                                     "--out",  out,          "--user-centre", centre};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -178,18 +198,18 @@ TEST_F(ZuvoProgram, TerminationEndsNormallyAndABrokenPipeIsIgnored) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     const auto exited = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
-    // Launched once it takes SIGTERM for itself.
+    // Launched once it takes the signal for itself.
     bool gone = false;
     const bool launched = within(120, [&] {
         gone = gone || exited();
-        return gone || signalDisposition(pid, "SigCgt", SIGTERM);
+        return gone || signalDisposition(pid, "SigCgt", GetParam());
     });
     ASSERT_FALSE(gone) << ns::files::readAll(logPath()).value_or("");
     if (!launched) ::kill(pid, SIGKILL);
     ASSERT_TRUE(launched) << ns::files::readAll(logPath()).value_or("");
     EXPECT_TRUE(signalDisposition(pid, "SigIgn", SIGPIPE));
     ::kill(pid, SIGPIPE);
-    ::kill(pid, SIGTERM);
+    ::kill(pid, GetParam());
     const bool ended = within(120, exited);
     if (!ended) {
         ::kill(pid, SIGKILL);
@@ -202,8 +222,70 @@ TEST_F(ZuvoProgram, TerminationEndsNormallyAndABrokenPipeIsIgnored) {
     const auto defaults = ns::files::readAll(home() + "/Library/Preferences/defaults.json");
     ASSERT_TRUE(defaults);
     EXPECT_NE(defaults->find("state.map"), std::string::npos);
+    // The account the centre starts with is in the file a second home reads.
+    const auto kept = ns::files::readAll(centre);
+    ASSERT_TRUE(kept) << log;
+    EXPECT_NE(kept->find("13800138000"), std::string::npos) << *kept;
     for (const auto& name : ns::files::list(home() + "/Documents"))
         EXPECT_EQ(name.rfind("crashLog-", 0), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInterrupt, ZuvoSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Interrupt");
+                         });
+
+// `--help` lists every option, one line each, and succeeds; an option it does not know, or one
+// without its value, is named first and answered with the same list.
+TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
+    ASSERT_EQ(run("--help"), 0) << log;
+    const std::string help = log;
+    for (const char* option :
+         {"--at SPOT", "--track FILE", "--drive", "--mic FILE", "--user-centre FILE", "--offline",
+          "--verbose", "--screenshot FILE", "--report-launch", "--headless", "--script FILE",
+          "--out DIR", "--help"}) {
+        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    }
+    // What the microphone needs, and what the loopback recogniser understands.
+    EXPECT_NE(help.find("16 kHz 16-bit PCM WAV"), std::string::npos) << help;
+    EXPECT_NE(help.find("\"导航到人民公园\""), std::string::npos) << help;
+    EXPECT_NE(help.find("\"去滨江站\""), std::string::npos) << help;
+    const struct {
+        const char* args;
+        const char* named;
+    } kBad[] = {
+        {"--bogus", "zuvo: unknown option --bogus\n"},
+        {"--mic", "zuvo: --mic needs a FILE\n"},
+        {"--headless --script x.txt", "zuvo: --headless needs --out DIR\n"},
+    };
+    for (const auto& bad : kBad) {
+        EXPECT_EQ(run(bad.args), 2) << bad.args;
+        EXPECT_EQ(log.rfind(bad.named, 0), 0u) << log;
+        EXPECT_NE(log.find(help), std::string::npos) << bad.args << ": " << log;
+    }
+    EXPECT_FALSE(ns::files::exists(home()));
+}
+
+// The engine's and the application's debug lines stay off the terminal unless asked for;
+// --verbose (or ZUVO_LOG=debug) shows them.
+TEST_F(ZuvoProgram, DebugLinesShowOnlyWhenAskedFor) {
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string out = sandbox.root() + "/out";
+    // The application's (the city list being fetched) and the map engine's (its data folder).
+    const char* kApplicationDebug = " [D] ";
+    const char* kEngineDebug = "tag:DataPackage,message:";
+    ASSERT_EQ(run("--headless --script " + script + " --out " + out), 0) << log;
+    EXPECT_EQ(log.find(kApplicationDebug), std::string::npos) << log;
+    EXPECT_EQ(log.find(kEngineDebug), std::string::npos) << log;
+    EXPECT_EQ(log.find("template file open failed"), std::string::npos) << log;
+    for (const auto& [args, prefix] :
+         {std::pair<std::string, std::string>{"--verbose ", ""}, {"", "ZUVO_LOG=debug "}}) {
+        ns::files::removeAll(home());
+        ASSERT_EQ(run("--headless " + args + "--script " + script + " --out " + out, prefix), 0)
+            << log;
+        EXPECT_NE(log.find(kApplicationDebug), std::string::npos) << args << prefix << log;
+        EXPECT_NE(log.find(kEngineDebug), std::string::npos) << args << prefix << log;
+    }
 }
 
 // A home that cannot hold the application's folders is named in one line, with status 1.

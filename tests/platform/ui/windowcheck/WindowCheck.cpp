@@ -19,6 +19,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/ScreenScene.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
@@ -148,6 +149,48 @@ int main(int argc, char** argv) {
                     std::to_string(began.size()) + " fingers, phase " + std::to_string(int(phase)));
     }
     std::cerr << "window check: ctrl and a drag made two fingers about the centre\n";
+
+    // The right button is two fingers without a key.
+    seen.clear();
+    const std::string twist = "xdotool mousemove " + window + pixels(from) +
+                              " mousedown 3 mousemove " + window + pixels(to) + " mouseup 3";
+    if (std::system(twist.c_str()) != 0) return fail("xdotool failed: " + twist);
+    if (!pumpUntil(*host,
+                   [&] { return !seen.empty() && seen.back().first == ui::TouchPhase::kEnded; })) {
+        return fail("the right-button drag never ended");
+    }
+    if (seen.front().second.size() != 2) return fail("the right button did not make two fingers");
+    std::cerr << "window check: the right button made two fingers\n";
+
+    // A wheel notch up is two fingers spreading about the pointer; down, closing.
+    for (const int button : {4, 5}) {
+        seen.clear();
+        const ui::Point p{from.x - 30, from.y + 20};
+        const std::string wheel =
+            "xdotool mousemove " + window + pixels(p) + " click " + std::to_string(button);
+        if (std::system(wheel.c_str()) != 0) return fail("xdotool failed: " + wheel);
+        if (!pumpUntil(*host, [&] {
+                return !seen.empty() && seen.back().first == ui::TouchPhase::kEnded;
+            })) {
+            return fail("the wheel made no pinch");
+        }
+        const auto spread = [](const std::vector<ui::Point>& f) {
+            return f.size() == 2 ? std::hypot(f[1].x - f[0].x, f[1].y - f[0].y) : 0.0;
+        };
+        const auto& first = seen.front().second;
+        const auto& last = seen.back().second;
+        if (first.size() != 2 || last.size() != 2 ||
+            std::abs((first[0].x + first[1].x) / 2 - p.x) > 1 ||
+            std::abs((first[0].y + first[1].y) / 2 - p.y) > 1)
+            return fail("the wheel's fingers are not about the pointer");
+        if ((button == 4) != (spread(last) > spread(first)))
+            return fail("wheel button " + std::to_string(button) + " pinched the wrong way");
+    }
+    std::cerr << "window check: the wheel pinched about the pointer\n";
+
+    // The desktop's keyboard types: the phone's takes no room.
+    if (ui::Keyboard::height() != 0 || ui::Keyboard::frame().height != 0)
+        return fail("the phone's keyboard takes room in a desktop window");
 
     // Typed text goes to the first responder.
     auto typist = std::make_shared<Typist>();

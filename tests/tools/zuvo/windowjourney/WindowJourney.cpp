@@ -1,29 +1,55 @@
-// The typed journey in a desktop window: zuvo on the sample city driven only by xdotool, as a
-// person at the desktop drives it: the first launch's slides swiped, the upgrade offer closed,
-// "滨江站" typed into the search input and its suggestion clicked, the second of the three
-// routes chosen and started, until the guidance screen shows. The window's picture of the input
-// with its suggestions is checked against the headless snapshot of the same screen. Exit 0 when
-// all holds. Runs under Xvfb:  xvfb-run -a -s "-screen 0 800x1200x24" zuvo_window_journey
+// The journeys in a desktop window: zuvo on the sample city driven only by xdotool, as a person
+// at the desktop drives it, past the first launch's slides and the upgrade offer.
+//   typed    "滨江站" typed into the search input (which keeps its whole height: the desktop's
+//            keyboard types) and its suggestion clicked; on the routes, the wheel zooms the map
+//            about the pointer; the second of the three routes chosen and started, until the
+//            guidance screen shows. The window's picture of the input with its suggestions is
+//            checked against the headless snapshot of the same screen.
+//   offline  without the tile service: the settings screen (Escape goes back from it, and it is
+//            opened again), "城市", the sample city's download, "下载管理" and the downloaded
+//            city's row, until the map draws from the pack.
+//   share    the map screen, the position's callout, its share button: "短信" shows the message
+//            composer with its text, "发送" sends it; "微信", "用微信发给好友" ends in "分享成功"
+//            with no wait box left, and Escape still goes back.
+// Exit 0 when all holds. Runs under Xvfb:  xvfb-run -a -s "-screen 0 800x1200x24"
+// zuvo_window_journey [typed|offline|share]
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 
+#include "app/CityPack/NVMCityPackService.h"
+#include "app/CityPack/Screen/ZVCityViewController.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Home/ZVMoreViewController.h"
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchInputViewController.h"
+#include "app/Share/ZVSharedView.h"
+#include "app/Share/ZVWeiXinShareSelectView.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
+#include "tools/fakes/FakeTileService.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -31,14 +57,21 @@ namespace {
 // Each step of the journey is given this long on the real clock (planning runs on threads).
 constexpr double kStepSeconds = 30;
 
+// Where a failing journey leaves the window's last picture, when the environment names a folder.
+ui::WindowHost* shownHost = nullptr;
+
 int fail(const std::string& why) {
     std::cerr << "window journey: " << why << "\n";
+    const char* folder = std::getenv("ZUVO_JOURNEY_FAILURES");
+    if (folder && *folder && shownHost)
+        if (auto shot = shownHost->readBack()) shot->writePng(std::string(folder) + "/failed.png");
     return 1;
 }
 
 struct Desk {
     ui::WindowHost& host;
-    std::string window;  // "--window ID "
+    tools::ZuvoApp& app;
+    std::string id;  // the X window's
     double scale = 2;
 
     // The window and the main loop turned until `done`, or false at the bound or when the
@@ -57,7 +90,8 @@ struct Desk {
         until([] { return false; }, seconds);
     }
     std::string at(double x, double y) const {
-        return window + std::to_string(int(x * scale)) + " " + std::to_string(int(y * scale));
+        return "--window " + id + " " + std::to_string(int(x * scale)) + " " +
+               std::to_string(int(y * scale));
     }
     bool xdotool(const std::string& args) {
         const std::string command = "xdotool " + args;
@@ -68,6 +102,14 @@ struct Desk {
     // A click at a point of the screen, in points.
     bool click(double x, double y) {
         if (!xdotool("mousemove " + at(x, y) + " click 1")) return false;
+        idle(0.3);
+        return true;
+    }
+    // Notches of the mouse wheel over a point: button 4 rolls up, 5 down.
+    bool wheel(double x, double y, int button, int notches) {
+        if (!xdotool("mousemove " + at(x, y) + " click --repeat " + std::to_string(notches) +
+                     " --delay 150 " + std::to_string(button)))
+            return false;
         idle(0.3);
         return true;
     }
@@ -104,20 +146,275 @@ bool alertShown() {
     return false;
 }
 
+// The first visible view under `view` that `match` takes, depth first.
+ui::View* findView(ui::View& view, const std::function<bool(ui::View&)>& match) {
+    if (view.isHidden()) return nullptr;
+    if (match(view)) return &view;
+    for (const auto& sub : view.subviews())
+        if (ui::View* found = findView(*sub, match)) return found;
+    return nullptr;
+}
+
+ui::View* onScreen(const std::function<bool(ui::View&)>& match) {
+    ui::Window* window = ui::Application::shared().keyWindow();
+    return window ? findView(*window, match) : nullptr;
+}
+
+// A label, or a button with that title, showing `text`.
+ui::View* showing(const std::string& text) {
+    return onScreen([&](ui::View& v) {
+        if (auto* l = dynamic_cast<ui::Label*>(&v)) return l->text() == text;
+        if (auto* b = dynamic_cast<ui::Button*>(&v)) return b->currentTitle() == text;
+        return false;
+    });
+}
+
+// The middle of a view, in the screen's points.
+ui::Point middleOf(ui::View& v) {
+    const ui::Rect b = v.bounds();
+    return v.convertPointTo({b.x + b.width / 2, b.y + b.height / 2}, nullptr);
+}
+
+bool waitBoxShown() {
+    return onScreen(
+        [](ui::View& v) { return dynamic_cast<ZVActivityLoadingView*>(&v) != nullptr; });
+}
+
+// The typed journey from the home page, with the wheel on the routes' map.
+int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
+    // The go-to button: no microphone here, so the typed input opens.
+    if (!desk.click(157, 160) ||
+        !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; }))
+        return fail("the go-to button did not open the typed input");
+    desk.idle(1);
+    // The desktop's keyboard types: the phone's takes none of the screen.
+    if (!ui::Keyboard::isVisible() || ui::Keyboard::frame().height != 0)
+        return fail("the search input keeps room for a phone keyboard");
+    // Keys go to the focused window; without a window manager nobody focuses it but us.
+    if (!desk.xdotool("windowfocus --sync " + desk.id)) return 1;
+    // Characters off the keyboard map are typed through a key xdotool maps to each one for a
+    // moment: the window reads its keys meanwhile, not after the map is put back.
+    const std::string typed = sandboxRoot + "/typed";
+    if (std::system(("(xdotool type --delay 400 滨江站; touch " + typed + ") &").c_str()) != 0)
+        return fail("cannot start xdotool");
+    if (!desk.until([&] { return ns::files::exists(typed); })) return fail("xdotool did not end");
+    desk.idle(3);
+
+    // The same screen as the headless program draws it, against what the desktop shows.
+    ui::Window* window = ui::Application::shared().keyWindow();
+    auto headless = window ? window->snapshot(desk.scale) : nullptr;
+    if (!headless) return fail("no headless snapshot");
+    host.pump();
+    const std::string shotPath = sandboxRoot + "/window.xwd";
+    if (std::system(("xwd -silent -id " + desk.id + " -out " + shotPath).c_str()) != 0)
+        return fail("xwd failed");
+    const auto shot = ui::testing::readXwd(shotPath);
+    if (!shot) return fail("cannot read " + shotPath);
+    const double share = ui::testing::changedShare(*headless, *shot);
+    std::cerr << "window journey: the typed input differs from its headless snapshot in "
+              << share * 100 << " % of pixels\n";
+    if (share > ui::testing::kMaxChangedShare) {
+        headless->writePng(sandboxRoot + "/headless.png");
+        return fail("the window does not show the headless snapshot of the typed input");
+    }
+
+    // The first suggestion: the routes are planned on the engine's threads.
+    if (!desk.click(160, 132) ||
+        !desk.until([] { return routeScreen() && routeScreen()->firstRoute(); }))
+        return fail("the suggestion did not open the routes");
+    const auto& params = routeScreen()->routeParams();
+    const auto end = params.find(kNavMapRouteParamEndName);
+    if (end == params.end() || std::any_cast<std::string>(end->second) != "滨江站")
+        return fail("the routes do not lead to the typed station");
+    desk.idle(2);
+
+    // Two wheel notches up over the map: it comes closer, and the ground under the pointer stays
+    // under it.
+    const auto& map = desk.app.delegate()->mapView();
+    if (!map) return fail("no map");
+    const ui::Point pointer{230, 300};
+    const NVMMapPoint ground = map->convertPointToMapPoint(pointer, nullptr);
+    const double width = map->visiableMapRect().size.width;
+    if (!desk.wheel(pointer.x, pointer.y, 4, 2)) return 1;
+    desk.idle(2);
+    const double closer = map->visiableMapRect().size.width;
+    const ui::Point still = map->convertMapPointToPoint(ground, nullptr);
+    std::cerr << "window journey: the wheel narrowed the map from " << width << " to " << closer
+              << " map units; the ground under the pointer moved "
+              << std::hypot(still.x - pointer.x, still.y - pointer.y) << " points\n";
+    if (!(closer < width * 0.9)) return fail("the wheel did not zoom the map in");
+    if (std::hypot(still.x - pointer.x, still.y - pointer.y) > 12)
+        return fail("the wheel did not zoom about the pointer");
+    if (!desk.wheel(pointer.x, pointer.y, 5, 2)) return 1;
+    desk.idle(2);
+    if (!(map->visiableMapRect().size.width > closer * 1.1))
+        return fail("the wheel did not zoom the map out");
+
+    // The second route's tab and its start button.
+    if (!desk.click(160, 400)) return 1;
+    desk.idle(1.5);
+    if (!desk.click(160, 455) || !desk.until([] { return top<ZVNavViewController>() != nullptr; }))
+        return fail("the second route's start did not open the guidance screen");
+    const auto& guided = top<ZVNavViewController>()->routeInfo;
+    if (!guided || guided->routeId.size() < 2 ||
+        guided->routeId.compare(guided->routeId.size() - 2, 2, "-1") != 0)
+        return fail("guidance was not given the second route");
+    std::cerr << "window journey: the guidance screen shows\n";
+    return 0;
+}
+
+// The offline journey: the settings screen, Escape back and there again, the city list, the
+// sample city's download, the manager's row, and the map drawn from the pack alone.
+int offline(Desk& desk) {
+    const auto settings = [] { return top<ZVMoreViewController>() != nullptr; };
+    // The home page's "更多" button at the top right.
+    if (!desk.click(285, 36) || !desk.until(settings))
+        return fail("the home page's more button did not open the settings");
+    desk.idle(1);
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
+        !desk.until([&] { return !settings(); }))
+        return fail("Escape did not go back from the settings screen");
+    std::cerr << "window journey: Escape went back from the settings screen\n";
+    desk.idle(1);
+    if (!desk.click(285, 36) || !desk.until(settings)) return fail("the settings did not open");
+    desk.idle(1);
+    ui::View* cities = showing("城市");
+    if (!cities) return fail("no \"城市\" in the settings");
+    const ui::Point c = middleOf(*cities);
+    if (!desk.click(c.x, c.y) || !desk.until([] { return top<ZVCityViewController>() != nullptr; }))
+        return fail("\"城市\" did not open the city list");
+    desk.idle(2);
+    // The first hot city's download button: the sample city's.
+    auto& service = NVMCityPackService::sharedInstance();
+    const auto downloaded = [&service] { return !service.downloadedCityPacks().empty(); };
+    if (!desk.click(288, 152) || !desk.until(downloaded, 60))
+        return fail("the sample city's pack was not downloaded");
+    std::cerr << "window journey: the city's pack is downloaded\n";
+    desk.idle(1);
+    // "下载管理", then the downloaded city's row: the map centred on it.
+    if (!desk.click(200, 42)) return 1;
+    desk.idle(1);
+    if (!desk.click(100, 93) || !desk.until([] { return top<ZVCityViewController>() == nullptr; }))
+        return fail("the downloaded city's row did not lead to the map");
+    desk.idle(3);
+    // The tile service never ran: every road on the map came from the pack.
+    const auto& map = desk.app.delegate()->mapView();
+    if (!map) return fail("no map");
+    if (desk.app.tiles().geometryServed != 0 || desk.app.tiles().styleServed != 0)
+        return fail("the tile service answered while offline");
+    // Streets, water and parks around the position: many colours where a blank map has one or two.
+    const auto shown = desk.host.readBack();
+    const auto& me = map->userLocation();
+    if (!shown || !me) return fail("no picture of the map");
+    const ui::Point at = map->convertMapPointToPoint(me->locationMapPoint(), nullptr);
+    std::set<gfx::Argb> colours;
+    for (int dy = -60; dy <= 60; dy += 2)
+        for (int dx = -60; dx <= 60; dx += 2) {
+            // Not the position's own marker.
+            if (std::abs(dx) < 35 && std::abs(dy) < 35) continue;
+            const int x = int((at.x + dx) * desk.scale), y = int((at.y + dy) * desk.scale);
+            if (x >= 0 && y >= 0 && x < shown->pixelWidth() && y < shown->pixelHeight())
+                colours.insert(shown->pixel(x, y));
+        }
+    std::cerr << "window journey: " << colours.size() << " colours around the position\n";
+    if (colours.size() < 40) return fail("the map around the position is blank");
+    std::cerr << "window journey: the map draws from the pack\n";
+    return 0;
+}
+
+// The share journey from the map screen: the position's callout, its share button, the SMS
+// composer on screen and sent, then WeChat, whose answer leaves no wait box over the screen.
+int share(Desk& desk) {
+    // The turned-up corner pulled all the way: the map screen, which follows the position.
+    if (!desk.swipe(300, 440, 40, 60)) return 1;
+    desk.idle(3);
+    const auto& map = desk.app.delegate()->mapView();
+    if (!map) return fail("no map");
+    // The position's marker, which the map draws: its callout.
+    const auto& me = map->userLocation();
+    if (!me) return fail("no position on the map");
+    const ui::Point at = map->convertMapPointToPoint(me->locationMapPoint(), nullptr);
+    if (!desk.click(at.x, at.y)) return 1;
+    ui::View* icon = nullptr;
+    if (!desk.until([&] {
+            icon = onScreen([](ui::View& v) {
+                return v.tag() == NVMAnnotationViewExtentions::kShareIconTag && v.window();
+            });
+            return icon != nullptr;
+        }))
+        return fail("the position's callout has no share button");
+    const ui::Point shareAt = middleOf(*icon);
+    ZVSharedView* panel = nullptr;
+    const auto findPanel = [&] {
+        panel = dynamic_cast<ZVSharedView*>(
+            onScreen([](ui::View& v) { return dynamic_cast<ZVSharedView*>(&v) != nullptr; }));
+        return panel != nullptr;
+    };
+    if (!desk.click(shareAt.x, shareAt.y) || !desk.until(findPanel))
+        return fail("the callout's share button brought up no share panel");
+    desk.idle(1);
+
+    // "短信": the composer with the place's text, on screen, until "发送".
+    const ui::Point sms = middleOf(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
+    if (!desk.click(sms.x, sms.y) ||
+        !desk.until([] { return platform::compose::test::visibleMessageComposer() != nullptr; }))
+        return fail("\"短信\" brought up no message composer");
+    desk.idle(1);
+    const std::string body = platform::compose::test::visibleMessageComposer()->body();
+    if (!showing(body) || !showing("收件人：") || !showing("新信息"))
+        return fail("the message composer is not on screen with its text");
+    ui::View* send = showing("发送");
+    if (!send) return fail("the message composer has no send button");
+    const ui::Point sendAt = middleOf(*send);
+    if (!desk.click(sendAt.x, sendAt.y) ||
+        !desk.until([] { return platform::compose::test::visibleMessageComposer() == nullptr; }))
+        return fail("\"发送\" did not send the message");
+    std::cerr << "window journey: the message composer showed its text and sent it\n";
+    desk.idle(1);
+
+    // "微信", "用微信发给好友": WeChat's answer, and no wait box left over the screen.
+    if (!findPanel()) return fail("the share panel went away with the message");
+    const ui::Point weixin = middleOf(*panel->shareButtons()[ZVSharedView::kButtonIndexWeiXin]);
+    if (!desk.click(weixin.x, weixin.y) ||
+        !desk.until([] { return showing(ZVWeiXinShareSelectView::kFriendText) != nullptr; }))
+        return fail("\"微信\" brought up no choice of friends");
+    desk.idle(1);
+    const ui::Point friends = middleOf(*showing(ZVWeiXinShareSelectView::kFriendText));
+    if (!desk.click(friends.x, friends.y) ||
+        !desk.until([] { return showing("分享成功") != nullptr; }))
+        return fail("WeChat's answer was not shown");
+    if (!desk.until([] { return !waitBoxShown(); }, 3))
+        return fail("the wait box stays over the screen after WeChat answered");
+    std::cerr << "window journey: WeChat answered and the screen is free\n";
+    // The screen still answers: Escape goes back from the map screen.
+    desk.idle(2);
+    ui::ViewController* before = ui::Navigator::shared().topViewController();
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
+        !desk.until([&] { return ui::Navigator::shared().topViewController() != before; }))
+        return fail("the map screen's back did not answer after the share");
+    std::cerr << "window journey: back still answers\n";
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string journey = argc > 1 ? argv[1] : "typed";
+    if (journey != "typed" && journey != "offline" && journey != "share")
+        return fail("no journey " + journey + " (typed, offline or share)");
     platform::test::Sandbox sandbox;
     tools::ZuvoApp app;
     app.setPosition({tools::ZuvoPosition::kFixed, ""});
+    app.setOffline(journey == "offline");
     std::string error;
     if (!app.prepare(false, &error)) return fail(error);
     auto host = ui::WindowHost::open(nullptr, &error);
     if (!host) return fail("no window: " + error);
+    shownHost = host.get();
     app.launch();
     const uint64_t id = host->nativeWindowId();
     if (id == 0) return fail("not an X11 window");
-    Desk desk{*host, "--window " + std::to_string(id) + " "};
+    Desk desk{*host, app, std::to_string(id)};
     if (!desk.until([&] { return host->framesShown() > 0; })) return fail("nothing shown");
     if (auto shown = host->readBack()) desk.scale = shown->pixelWidth() / 320.0;
 
@@ -136,58 +433,9 @@ int main() {
         return fail("the upgrade offer did not close");
     desk.idle(1);
 
-    // The go-to button: no microphone here, so the typed input opens.
-    if (!desk.click(157, 160) ||
-        !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; }))
-        return fail("the go-to button did not open the typed input");
-    desk.idle(1);
-    // Keys go to the focused window; without a window manager nobody focuses it but us.
-    if (!desk.xdotool("windowfocus --sync " + std::to_string(id))) return 1;
-    // Characters off the keyboard map are typed through a key xdotool maps to each one for a
-    // moment: the window reads its keys meanwhile, not after the map is put back.
-    const std::string typed = sandbox.root() + "/typed";
-    if (std::system(("(xdotool type --delay 400 滨江站; touch " + typed + ") &").c_str()) != 0)
-        return fail("cannot start xdotool");
-    if (!desk.until([&] { return ns::files::exists(typed); })) return fail("xdotool did not end");
-    desk.idle(3);
-
-    // The same screen as the headless program draws it, against what the desktop shows.
-    ui::Window* window = ui::Application::shared().keyWindow();
-    auto headless = window ? window->snapshot(desk.scale) : nullptr;
-    if (!headless) return fail("no headless snapshot");
-    host->pump();
-    const std::string shotPath = sandbox.root() + "/window.xwd";
-    if (std::system(("xwd -silent -id " + std::to_string(id) + " -out " + shotPath).c_str()) != 0)
-        return fail("xwd failed");
-    const auto shot = ui::testing::readXwd(shotPath);
-    if (!shot) return fail("cannot read " + shotPath);
-    const double share = ui::testing::changedShare(*headless, *shot);
-    std::cerr << "window journey: the typed input differs from its headless snapshot in "
-              << share * 100 << " % of pixels\n";
-    if (share > ui::testing::kMaxChangedShare) {
-        headless->writePng(sandbox.root() + "/headless.png");
-        return fail("the window does not show the headless snapshot of the typed input");
-    }
-
-    // The first suggestion: the routes are planned on the engine's threads.
-    if (!desk.click(160, 132) ||
-        !desk.until([] { return routeScreen() && routeScreen()->firstRoute(); }))
-        return fail("the suggestion did not open the routes");
-    const auto& params = routeScreen()->routeParams();
-    const auto end = params.find(kNavMapRouteParamEndName);
-    if (end == params.end() || std::any_cast<std::string>(end->second) != "滨江站")
-        return fail("the routes do not lead to the typed station");
-    desk.idle(2);
-    // The second route's tab and its start button.
-    if (!desk.click(160, 400)) return 1;
-    desk.idle(1.5);
-    if (!desk.click(160, 455) || !desk.until([] { return top<ZVNavViewController>() != nullptr; }))
-        return fail("the second route's start did not open the guidance screen");
-    const auto& guided = top<ZVNavViewController>()->routeInfo;
-    if (!guided || guided->routeId.size() < 2 ||
-        guided->routeId.compare(guided->routeId.size() - 2, 2, "-1") != 0)
-        return fail("guidance was not given the second route");
-    std::cerr << "window journey: the guidance screen shows\n";
+    const int status = journey == "typed"     ? typed(desk, *host, sandbox.root())
+                       : journey == "offline" ? offline(desk)
+                                              : share(desk);
     app.shutDown();
-    return 0;
+    return status;
 }
