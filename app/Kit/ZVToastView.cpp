@@ -1,6 +1,6 @@
 #include "app/Kit/ZVToastView.h"
 
-#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "app/Kit/ZVStyleSheet.h"
 #include "platform/gfx/Context.h"
 #include "platform/net/Error.h"
+#include "platform/ns/Clock.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -120,11 +121,19 @@ void ZVToastView::onZVViewWillDisappear() {
     // Only the toast a person sees counts: one already gone would take a later toast with it.
     if (!superview()) return;
     // The toasts that counted a change in this turn of the main loop: screens closed together
-    // (a pop back over several) are one change to the person.
-    static std::vector<const ZVToastView*> counted;
-    if (std::find(counted.begin(), counted.end(), this) != counted.end()) return;
-    if (counted.empty()) ns::RunLoop::main().post([] { counted.clear(); });
-    counted.push_back(this);
+    // (a pop back over several) are one change to the person. The next turn forgets them; a
+    // record older than a second is from a turn whose end was never seen.
+    static struct {
+        std::vector<std::weak_ptr<ui::View>> toasts;
+        double at = 0;
+    } turn;
+    const double now = ns::Clock::monotonic();
+    if (std::abs(now - turn.at) > 1) turn.toasts.clear();
+    for (const auto& t : turn.toasts)
+        if (t.lock().get() == this) return;
+    ns::RunLoop::main().post([] { turn.toasts.clear(); });
+    turn.toasts.push_back(weak_from_this());
+    turn.at = now;
     if (--maxSkipPageCount_ < 0) hideToast();
 }
 
