@@ -51,6 +51,12 @@ std::string gzip(const std::string& data) {
 // What a hostile reply sends at most, so that a client without bounds still ends.
 constexpr size_t kHostileLimitBytes = size_t(48) << 20;
 
+// Made once: compressing tens of megabytes for every request would itself stall the reply.
+const std::string& inflatingBody() {
+    static const std::string* body = new std::string(gzip(std::string(kHostileLimitBytes, '\0')));
+    return *body;
+}
+
 void serveHostile(FakePackServer::Hostile how, const std::shared_ptr<std::string>& bytes,
                   const std::shared_ptr<StallGate>& gate, httplib::Response& res) {
     using Hostile = FakePackServer::Hostile;
@@ -66,8 +72,7 @@ void serveHostile(FakePackServer::Hostile how, const std::shared_ptr<std::string
             break;
         case Hostile::kInflating:
             res.set_header("Content-Encoding", "gzip");
-            res.set_content(gzip(std::string(kHostileLimitBytes, '\0')),
-                            "application/octet-stream");
+            res.set_content(inflatingBody(), "application/octet-stream");
             break;
         case Hostile::kLonger:
             res.set_content(*bytes + *bytes, "application/octet-stream");
@@ -350,6 +355,7 @@ void FakePackServer::setIgnoreRange(const std::string& file, bool ignore) {
     if (ignore) ignoreRange_.push_back(file);
 }
 void FakePackServer::setHostile(const std::string& file, Hostile how) {
+    if (how == Hostile::kInflating) inflatingBody();
     std::lock_guard lock(mutex_);
     hostile_[file] = how;
 }
