@@ -28,6 +28,7 @@
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -222,6 +223,10 @@ class ScreenButtons : public ::testing::Test {
     void backHome() {
         closeAlerts();
         closeSlides();
+        // A composer a button brought up is on screen until it is answered: cancelled, as a
+        // person leaving the screen would.
+        platform::compose::test::finishMessage(platform::compose::Result::kCancelled);
+        platform::compose::test::finishMail(platform::compose::Result::kCancelled);
         auto* root = ui::Navigator::shared().rootViewController();
         ASSERT_NE(root, nullptr);
         for (const auto& vc : root->viewControllers())
