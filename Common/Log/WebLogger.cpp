@@ -341,7 +341,8 @@ std::vector<WebLogger::Entry> WebLogger::logsWithEvent(int event) const {
     const std::string code = std::to_string(event);
     for (const auto& e : sent_) {
         const Json::Value& ev = e.fields["e"];
-        if ((ev.isString() && ev.asString() == code) || (ev.isIntegral() && ns::json::integerOf<int>(ev) == event))
+        if ((ev.isString() && ev.asString() == code) ||
+            (ev.isIntegral() && ns::json::integerOf<int>(ev) == event))
             out.push_back(e);
     }
     return out;

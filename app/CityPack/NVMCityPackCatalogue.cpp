@@ -239,7 +239,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
         });
     }
     ns::Log::debug("searialize city packs takes " +
-                  std::to_string(ns::Clock::monotonic() - arrived) + " secs");
+                   std::to_string(ns::Clock::monotonic() - arrived) + " secs");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/PrivateFile.h"
 
 namespace norvi::map::naviengine {
@@ -185,7 +186,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     };
     if (result == CURLE_PARTIAL_FILE) {
         // libcurl ends a body shorter than its Content-Length by itself: the size check failed.
-        std::fprintf(stderr, "data size verify failed!\n");
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "data size verify failed!");
         size = written();
         return finish(kNaviBadReply);
     }
@@ -209,11 +210,11 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     if ((declared != -1 && received != declared) || traceWatch.excess ||
         (declared != -1 && BytesWaitPastTheReply(curl))) {
-        std::fprintf(stderr, "data size verify failed!\n");
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "data size verify failed!");
         return finish(kNaviBadReply);
     }
-    std::fprintf(stderr, "RRRRRRRRRRR Data size is ======>%lld\n",
-                 static_cast<long long>(received));
+    NaviConsoleLine(NaviConsoleLevel::kDebug,
+                    "RRRRRRRRRRR Data size is ======>" + std::to_string(received));
     long headerBytes = 0;
     long requestBytes = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes);

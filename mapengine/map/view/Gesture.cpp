@@ -99,6 +99,15 @@ void Gesture::onClockAdvanced() {
     condition.notifyAll();
 }
 
+bool Gesture::hasDueWork() {
+    if (delivering.load() > 0) return true;
+    zedor::core::LockGuard g(lock);
+    const int64_t now = MapClock::currentTimeMillis();
+    return delivering.load() > 0 ||
+           (longDeadline > 0 && now >= longDeadline && !longCancelled.load()) ||
+           (clickDeadline > 0 && now >= clickDeadline && !clickCancelled.load());
+}
+
 void Gesture::setListener(AutoPtr<GestureListener> l) {
     zedor::core::LockGuard g(listenerLock);
     listener = l;
@@ -118,8 +127,10 @@ void Gesture::run(zedor::core::Thread*) {
             if (!longCancelled.load()) {
                 const P p = longPoint;
                 // The listener may call back into the view, whose touch handling needs this lock.
+                ++delivering;
                 lock.unlock();
                 onLongClick(int(p.x), int(p.y));
+                --delivering;
                 lock.lock();
             }
             continue;
@@ -129,8 +140,10 @@ void Gesture::run(zedor::core::Thread*) {
             if (!clickCancelled.load()) {
                 const P p = clickPoint;
                 tapCount = 0;
+                ++delivering;
                 lock.unlock();
                 onClick(int(p.x), int(p.y));
+                --delivering;
                 lock.lock();
             }
             continue;

@@ -96,6 +96,9 @@ class Gesture : public zedor::core::Thread, public ClockWaiter {
     void stop();
     virtual bool isConfirmNotSingleClick() const { return clickCancelled.load(); }
     virtual bool isTouching() const { return !allUp.load(); }
+    // A tap or long press whose wait is over on the map clock and that is not yet reported, or is
+    // being reported: a host that runs the clock by hand waits for it before it looks.
+    bool hasDueWork();
     virtual void setListener(zedor::core::AutoPtr<GestureListener> l);
 
     virtual bool onFling(double vx, double vy);
@@ -158,6 +161,8 @@ class Gesture : public zedor::core::Thread, public ClockWaiter {
     framework::Point3D<double> longPoint, clickPoint;
     // Written on the main thread and read by the gesture thread.
     std::atomic<bool> longCancelled{false};
+    // Reports under way, outside the lock.
+    std::atomic<int> delivering{0};
     std::atomic<bool> clickCancelled{false};
     zedor::core::Lock listenerLock;
     zedor::core::AutoPtr<GestureListener> listener;

@@ -555,7 +555,7 @@ bool MapView::working() {
     const auto inPools = [this] {
         return geometryPackage.tasksInHand() + mapRender.tasksInHand() > 0;
     };
-    return inPools() || refreshThread.runPending() || inPools();
+    return gesture.hasDueWork() || inPools() || refreshThread.runPending() || inPools();
 }
 
 void MapView::refreshEnd() {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviControl.h"
 #include "naviengine/src/guidance/NaviUtil.h"
@@ -334,7 +335,7 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
 void NaviInfoGenerator::trafficAndCameras(Model& m, Player* player, const Location_info_t& fix,
                                           _Nav_info_t& info, const NaviPoint& np) {
     if (now() - lastPromptTime < lastPromptLen) {
-        std::cerr << "LastPeriod " << lastPromptLen << "\n";
+        NaviConsoleLine(NaviConsoleLevel::kDebug, "LastPeriod " + std::to_string(lastPromptLen));
         return;
     }
     lastPromptLen = 0;

@@ -350,6 +350,9 @@ void press(ui::Window& window, ui::View& view, double seconds) {
 TEST_F(HomeWidgetsEndToEnd, AddressButtonsPullOutToTheirAddressAndBackAndMoveUp) {
     auto log = std::make_shared<ButtonLog>();
     auto b = ZVCommonUseAddressButton::commonUseAddressButton();
+    // A new button hears no long press until its page allows it.
+    EXPECT_FALSE(b->surpportPress);
+    b->surpportPress = true;
     b->setDelegate(log);
     b->setFrame({0, 200, 104, 56});
     b->name = "回 家";

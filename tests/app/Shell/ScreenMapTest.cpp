@@ -43,12 +43,14 @@ TEST_F(ScreenMap, TheCityScreenSaysTheListWasRefreshedForThreeSeconds) {
     delegate->setRefreshCities(true);
     ASSERT_NE(ui::Navigator::shared().open("Zuvo://city/0"), nullptr);
     runFor(0.5);
+    // The screen's own catalogue fetch has no service here and may say so in a toast of its own.
     std::shared_ptr<ZVToastView> toast;
     for (auto* window : ui::Window::windows())
         for (const auto& v : window->subviews())
-            if (auto t = std::dynamic_pointer_cast<ZVToastView>(v)) toast = t;
+            if (auto t = std::dynamic_pointer_cast<ZVToastView>(v);
+                t && t->label().text() == "列表已刷新")
+                toast = t;
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->label().text(), "列表已刷新");
     EXPECT_EQ(toast->duration(), 3.0);
     EXPECT_FALSE(delegate->refreshCities());
 }

@@ -166,6 +166,8 @@ TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
 class DriveAsInAWindow : public Journey {
   protected:
     void SetUp() override {
+        // The guidance screen's controls ask the network; the suite runs with only loopback up.
+        net::test::set(net::kReachableViaWiFi);
         driveEachGuidance = true;
         std::string error;
         ASSERT_TRUE(launch(tools::ZuvoPosition::kDrive, &error)) << error;

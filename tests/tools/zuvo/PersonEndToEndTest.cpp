@@ -28,6 +28,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutView.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -44,6 +45,8 @@ class Person : public Journey {
   public:
     // Launched standing in the city, past the slides and the upgrade offer, on the home page.
     void start() {
+        // The home page's cards ask the network first; the suite runs where only loopback is up.
+        net::test::set(net::kReachableViaWiFi);
         std::string error;
         ASSERT_TRUE(launch(tools::ZuvoPosition::kFixed, &error)) << error;
         for (int page = 0;

@@ -153,9 +153,11 @@ TEST_F(ZuvoProgram, TheJourneysWorkInADesktopWindow) {
         {"share", "back still answers"},
     };
     for (const auto& j : kJourneys) {
-        const std::string command = std::string("xvfb-run -a -s '-screen 0 800x1200x24' ") +
-                                    ZUVO_WINDOW_JOURNEY + " " + j.journey + " > " + logPath() +
-                                    " 2>&1";
+        // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network
+        // namespace with only loopback) is not what these journeys are about.
+        const std::string command =
+            std::string("ZUVO_NETWORK=wifi xvfb-run -a -s '-screen 0 800x1200x24' ") +
+            ZUVO_WINDOW_JOURNEY + " " + j.journey + " > " + logPath() + " 2>&1";
         const int status = std::system(command.c_str());
         log = ns::files::readAll(logPath()).value_or("");
         ASSERT_TRUE(WIFEXITED(status)) << j.journey << "\n" << log;
