@@ -4,6 +4,7 @@
 // shows the map view in a desktop window instead, until the window is closed.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/ns/LogLevel.h"
 
 #ifdef ZUVO_DEMO_MAP
 #include "tools/demo/DemoMap.h"
@@ -95,6 +98,12 @@ class TeeBuf : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The map engine's trace (info) stays off the terminal and the demo's own lines on it, as in
+    // zuvo, unless ZUVO_LOG asks otherwise.
+    if (!std::getenv("ZUVO_LOG")) {
+        ::setenv("ZUVO_LOG", "warning", 1);
+        ns::setLogLevel(ns::Log::Level::kInfo);
+    }
     std::string folder = "out/demo";
     bool window = false;
     for (int i = 1; i < argc; ++i) {
