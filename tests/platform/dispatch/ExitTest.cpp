@@ -1,7 +1,7 @@
 // Work on the global queues still running when the process exits finishes before the statics
-// it reads are destroyed. Run in a process of its own (this program again, with only the child
-// case), where the static is made before the queues' threads start, as the engine's settings
-// are.
+// it reads are destroyed. Run in a process of its own (this program again, told by the
+// environment to play the child), where the static is made before the queues' threads start,
+// as the engine's settings are.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,9 +24,9 @@ struct Settings {
     ~Settings() { text = "destroyed"; }
 };
 
-TEST(GlobalQueueAtExit, Child) {
-    const char* out = std::getenv(kChildVariable);
-    if (out == nullptr) GTEST_SKIP() << "run by WorkUnderWayFinishesBeforeTheStaticsItReadsGo";
+// The child's part: work still under way when main returns, reading a static made before the
+// queues' threads start.
+void leaveWorkRunningAtExit(const std::string& out) {
     static Settings settings;
     static const std::string path = out;
     static std::atomic<bool> started{false};
@@ -40,11 +40,12 @@ TEST(GlobalQueueAtExit, Child) {
 }
 
 TEST(GlobalQueueAtExit, WorkUnderWayFinishesBeforeTheStaticsItReadsGo) {
+    if (const char* child = std::getenv(kChildVariable)) return leaveWorkRunningAtExit(child);
     const std::string out = ::testing::TempDir() + "/dispatch-exit.txt";
     std::remove(out.c_str());
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = std::string(kChildVariable) + "=" + out + " " + self +
-                                " --gtest_filter=GlobalQueueAtExit.Child >/dev/null";
+                                " --gtest_filter=GlobalQueueAtExit.* >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ns::files::readAll(out).value_or("not written"), "settings");
 }
