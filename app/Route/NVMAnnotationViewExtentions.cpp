@@ -12,6 +12,8 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/QMCalloutAnnotationView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
@@ -216,6 +218,25 @@ void placeTopRightAccessory(ui::View& content, const std::shared_ptr<ui::View>& 
     s.width = b.width;
     subtitle.setFrame(s);
     if (accessory->superview() != &content) content.addSubview(accessory);
+}
+
+std::shared_ptr<NVMAnnotationView> placeCalloutView(
+    NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) {
+    static const std::string reuseId = "mappoicallout";
+    auto v = map.dequeueReusableAnnotationViewWithIdentifier(reuseId);
+    if (v) {
+        v->setAnnotation(annotation);
+    } else {
+        v = std::make_shared<QMCalloutAnnotationView>(annotation, reuseId);
+        setFavorable(*v, true);
+        setNaviable(*v, true);
+    }
+    const NVMMapPoint p = NVMMapPointForCoordinate(annotation->coordinate());
+    const Coord at(p.x, p.y);
+    if (auto* star = dynamic_cast<ZVCollectView*>(v->leftCalloutAccessoryView().get()))
+        star->setFavored(ZVFavouritesManager::sharedInstance().isFavouriteWithCoordinate(&at),
+                         false);
+    return v;
 }
 
 }  // namespace NVMAnnotationViewExtentions

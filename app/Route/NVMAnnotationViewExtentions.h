@@ -6,7 +6,9 @@
 #include <string>
 
 class Coord;
+class NVMAnnotation;
 class NVMAnnotationView;
+class NVMMapViewInternal;
 class QMCalloutView;
 class ZVCollectView;
 struct ZVFavourite;
@@ -61,6 +63,11 @@ void styleCalloutLabels(ui::Label& title, ui::Label& subtitle);
 // subtitle takes the whole width. The picture joins the content.
 void placeTopRightAccessory(ui::View& content, const std::shared_ptr<ui::View>& accessory,
                             ui::Label& title, ui::Label& subtitle, double maxWidth);
+
+// The callout view of a tapped map label ("mappoicallout"), reused from `map` or made anew with
+// its star and navigate button; its star says whether the spot is a favourite.
+std::shared_ptr<NVMAnnotationView> placeCalloutView(
+    NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation);
 
 }  // namespace NVMAnnotationViewExtentions
 

@@ -1,10 +1,21 @@
 #include "app/Route/ZVRouteErrors.h"
 
-const char* ZVRouteErrorText(int code) {
+namespace {
+
+constexpr const char* kServerFailed = "sorry，服务器连接失败，请稍后重试";
+constexpr const char* kNetworkWeak = "网络不给力哦";
+
+}  // namespace
+
+const char* ZVRouteErrorText(int code, ZVUnnamedRouteError unnamed) {
     switch (code) {
         case 116:
         case 323:
             return "sorry, 该路线无法匹配到实际道路，无法进行导航";
+        case 200:
+        case 1008:
+        case 1009:
+            return kServerFailed;
         case 303:
             return "sorry，起终点之间没有找到可通行的路线。";
         case 307:
@@ -12,8 +23,8 @@ const char* ZVRouteErrorText(int code) {
         case 308:
             return "sorry，没有找到你想要的目的地，请尝试更换查询词。";
         case 1007:
-            return "网络不给力哦";
+            return kNetworkWeak;
         default:
-            return "sorry，服务器连接失败，请稍后重试";
+            return unnamed == ZVUnnamedRouteError::kServerFailed ? kServerFailed : kNetworkWeak;
     }
 }

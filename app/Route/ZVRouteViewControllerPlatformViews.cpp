@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr const char* kPoiCalloutReuseId = "mappoicallout";
 constexpr double kStarToastSeconds = 1.5;
 constexpr double kMergedReselectSeconds = 0.5;
 // Where a finger still counts as on an accessory: more than its small picture.
@@ -110,19 +109,7 @@ std::shared_ptr<NVMAnnotationView> ZVRouteViewController::platformViewForAnnotat
             v = std::make_shared<QMSpeedLimitCameraAnnotationView>(
                 annotation, QMSpeedLimitCameraAnnotationView::kReuseIdentifier);
     } else if (std::dynamic_pointer_cast<NVMSimpleAnnotation>(annotation)) {
-        v = map.dequeueReusableAnnotationViewWithIdentifier(kPoiCalloutReuseId);
-        if (v) {
-            v->setAnnotation(annotation);
-        } else {
-            v = std::make_shared<QMCalloutAnnotationView>(annotation, kPoiCalloutReuseId);
-            NVMAnnotationViewExtentions::setFavorable(*v, true);
-            NVMAnnotationViewExtentions::setNaviable(*v, true);
-        }
-        const NVMMapPoint p = NVMMapPointForCoordinate(annotation->coordinate());
-        const Coord at(p.x, p.y);
-        if (auto* star = dynamic_cast<ZVCollectView*>(v->leftCalloutAccessoryView().get()))
-            star->setFavored(ZVFavouritesManager::sharedInstance().isFavouriteWithCoordinate(&at),
-                             false);
+        v = NVMAnnotationViewExtentions::placeCalloutView(map, annotation);
     } else {
         return nullptr;
     }

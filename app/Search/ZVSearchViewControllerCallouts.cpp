@@ -40,7 +40,6 @@ constexpr double kRouteToastSeconds = 3.0;
 constexpr int kFavouriteZoomLevel = 14;
 constexpr double kSelectDelaySeconds = 0.1;
 constexpr const char* kNoPosition = "无法定位你的当前位置，请稍后重试";
-constexpr const char* kLabelReuseId = "mappoicallout";
 constexpr double kMergedReselectSeconds = 0.5;
 
 using Place = ZVSearchViewController::Place;
@@ -321,19 +320,7 @@ void ZVSearchViewController::dropSharePanel(std::function<void()> then) {
 std::shared_ptr<NVMAnnotationView> ZVSearchViewController::mapViewViewForAnnotation(
     NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) {
     if (!std::dynamic_pointer_cast<NVMSimpleAnnotation>(annotation)) return nullptr;
-    auto v = map.dequeueReusableAnnotationViewWithIdentifier(kLabelReuseId);
-    if (v) {
-        v->setAnnotation(annotation);
-    } else {
-        v = std::make_shared<QMCalloutAnnotationView>(annotation, kLabelReuseId);
-        NVMAnnotationViewExtentions::setFavorable(*v, true);
-        NVMAnnotationViewExtentions::setNaviable(*v, true);
-    }
-    const NVMMapPoint p = NVMMapPointForCoordinate(annotation->coordinate());
-    const Coord at(p.x, p.y);
-    if (auto* star = dynamic_cast<ZVCollectView*>(v->leftCalloutAccessoryView().get()))
-        star->setFavored(ZVFavouritesManager::sharedInstance().isFavouriteWithCoordinate(&at),
-                         false);
+    auto v = NVMAnnotationViewExtentions::placeCalloutView(map, annotation);
     if (!platformViewRelay_)
         platformViewRelay_ = std::make_shared<PlatformViewRelay>(as<ZVSearchViewController>());
     v->setDelegate(platformViewRelay_.get());

@@ -10,6 +10,7 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Kit/ZVUsageLog.h"
+#include "app/Route/ZVRouteErrors.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/ZVPoi.h"
@@ -40,28 +41,6 @@ std::shared_ptr<ui::ViewController> openScreen(const char* path, ui::URLQuery qu
     action.animated = true;
     action.transition = ui::animation::kTransitionCurlUp;
     return ui::Navigator::shared().open(action);
-}
-
-// This screen's own texts for a route that could not be planned: an error the list does not
-// name is the network's.
-const char* routeErrorText(int code) {
-    switch (code) {
-        case 116:
-        case 323:
-            return "sorry, 该路线无法匹配到实际道路，无法进行导航";
-        case 200:
-        case 1008:
-        case 1009:
-            return "sorry，服务器连接失败，请稍后重试";
-        case 303:
-            return "sorry，起终点之间没有找到可通行的路线。";
-        case 307:
-            return "sorry，没有找到与你输入的起点相关的信息，请尝试更换查询词。";
-        case 308:
-            return "sorry，没有找到你想要的目的地，请尝试更换查询词。";
-        default:
-            return "网络不给力哦";
-    }
 }
 
 bool isCompany(const ZVFavourite& f) {
@@ -204,7 +183,10 @@ void ZVFavouritesViewController::successWithRouteSearcher(
 
 void ZVFavouritesViewController::failWithRouteSearcher(ZVRouteSearcher& searcher) {
     ZVActivityLoadingView::hideFromView(view().get());
-    ZVToastView::showToast(routeErrorText(searcher.routeError()), kRouteErrorToastSeconds, {});
+    // This screen takes an error its table does not name for the network's.
+    ZVToastView::showToast(
+        ZVRouteErrorText(searcher.routeError(), ZVUnnamedRouteError::kNetworkWeak),
+        kRouteErrorToastSeconds, {});
 }
 
 // ---- 6. Opening a favourite ----
