@@ -116,7 +116,9 @@ void QMNavigationLogger::addLog(const QMStoringLog& log) {
 }
 
 void QMNavigationLogger::saveLog(const QMStoringLog& log) {
-    if (static_cast<int64_t>(DirectoryContents().size()) >= maxFileNum_) return;
+    // Held tracks count towards the cap too: a collector that is down must not let the disk fill.
+    const size_t kept = DirectoryContents().size() + ns::files::list(HeldDirectoryPath()).size();
+    if (static_cast<int64_t>(kept) >= maxFileNum_) return;
     if (storeManager_) storeManager_->addLog(log);
 }
 

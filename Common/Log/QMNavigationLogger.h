@@ -3,8 +3,8 @@
 // Records the track of every guidance run into a file of its own (Documents/pvq/<seconds>) and
 // sends finished track files to the navigation-tracking collector, oldest first, one file per
 // request, only over Wi-Fi. A file is deleted once the collector accepted it; a failed upload
-// keeps it, set aside in "held/" where it neither counts towards the most files kept nor holds
-// up the tracks behind it, and it is tried again after them at every later pass. Recording
+// keeps it, set aside in "held/" where it still counts towards the most files kept but never
+// holds up the tracks behind it, and it is tried again after them at every later pass. Recording
 // runs on main; upload passes on a serial queue.
 
 #include <atomic>

@@ -173,7 +173,7 @@ class ZVLoginRequestModel : public ZVAccountRequestModel {
 
 class ZVEnrollRequestModel : public ZVAccountRequestModel {
   public:
-    // `password` is the digest of what the user typed: the plain text never leaves the phone.
+    // `password` as typed: the user centre judges it and keeps only its digest.
     ZVEnrollRequestModel(std::string telephone = {}, std::string password = {})
         : ZVAccountRequestModel("reg_request"),
           telephone(std::move(telephone)),

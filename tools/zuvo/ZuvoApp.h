@@ -98,8 +98,8 @@ class ZuvoApp {
     // written at shutDown, so that two runs (two phones) meet the same accounts and favourites.
     // Without it, or when it is not there yet, the centre holds the one account below.
     void setUserCentreState(std::string path) { userCentreState_ = std::move(path); }
-    // Before prepare: the map tile service is stopped as soon as it has served the map's style,
-    // as if the phone had no data; the city pack service still answers.
+    // Before prepare: the map tile service never answers, as if the phone had no data; the city
+    // pack service still answers.
     void setOffline(bool offline) { offline_ = offline; }
     static constexpr const char* kAccountPhone = "13800138000";
     static constexpr const char* kAccountPassword = "zuvo2013";
