@@ -182,7 +182,6 @@ void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotati
     auto f = favouriteOf(place);
     if (!f) return;
     if (manager.isFavourite(*f)) {
-        if (dest) favouriteLog(1, 3);
         if (candidate) candidateLog("1");
         if (!manager.cancelFavourite(*f)) return;
         if (star) {
