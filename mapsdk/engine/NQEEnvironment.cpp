@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "mapengine/map/view/MapClock.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 
@@ -33,6 +34,10 @@ long long NQEEnvironment::currentTimeMillis() {
     return ns::Clock::nowMs();
 }
 
+bool NQEEnvironment::clockIsManual() {
+    return ns::Clock::isManual();
+}
+
 std::string NQEEnvironment::serviceAddress(const std::string& name) {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = addresses_.find(name);
@@ -54,7 +59,12 @@ std::shared_ptr<NQEEnvironment> NQEEnvironment::installIfAbsent() {
     std::shared_ptr<VodizIva::Env> current = VodizIva::Env::installed();
     if (!current) {
         auto mine = std::make_shared<NQEEnvironment>();
+        // The engine's gestures and timers wait for the platform's time: on a manual clock
+        // they wait for it to move, not for as many real milliseconds to pass, which a script
+        // running frames faster than real time would outrun (a tap never reported).
+        ns::ManualClock::setMoveHook([] { mapengine::MapClock::wakeWaiters(); });
         VodizIva::Env::install(mine);
+        mapengine::MapClock::wakeWaiters();
         return mine;
     }
     return std::dynamic_pointer_cast<NQEEnvironment>(current);

@@ -16,6 +16,7 @@ class NQEEnvironment : public VodizIva::Env {
   public:
     VodizIva::FetchReply fetch(const VodizIva::FetchRequest& request) override;
     long long currentTimeMillis() override;
+    bool clockIsManual() override;
     std::string serviceAddress(const std::string& name) override;
 
     // Names the base address of a service (VodizIva::kServiceMapData and friends); an empty

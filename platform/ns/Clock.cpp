@@ -25,6 +25,8 @@ struct ManualState {
     std::atomic<int64_t> wallNs{0};
     std::atomic<int64_t> monoNs{0};
     std::vector<Waiter*> waiters;
+    std::mutex hookMutex;
+    std::function<void()> moveHook;
 };
 
 ManualState& manual() {
@@ -54,6 +56,12 @@ void wakeAll() {
         for (Waiter* w : held) --w->users;
     }
     m.released.notify_all();
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> g(m.hookMutex);
+        hook = m.moveHook;
+    }
+    if (hook) hook();
 }
 
 void moveBy(int64_t ns) {
@@ -139,6 +147,12 @@ void ManualClock::install(double wallStart) {
 void ManualClock::uninstall() {
     manual().installed = false;
     wakeAll();
+}
+
+void ManualClock::setMoveHook(std::function<void()> hook) {
+    ManualState& m = manual();
+    std::lock_guard<std::mutex> g(m.hookMutex);
+    m.moveHook = std::move(hook);
 }
 
 void ManualClock::advance(double seconds) {

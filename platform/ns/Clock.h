@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -52,6 +53,9 @@ class ManualClock {
     // Moves the monotonic clock to `deadline` when it lies ahead (the wall clock follows); a
     // deadline that is not a finite time the clock can count changes nothing.
     static void advanceTo(double monotonicDeadline);
+    // Called after every move, install and uninstall, for threads that wait on a clock of their
+    // own reading this one (the map engine's). One hook; a new one replaces it.
+    static void setMoveHook(std::function<void()> hook);
 };
 
 }  // namespace ns

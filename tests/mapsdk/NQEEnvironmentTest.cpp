@@ -93,12 +93,26 @@ TEST_F(SdkEnvironment, ACancelEndsAStalledTransferAtOnce) {
 }
 
 TEST_F(SdkEnvironment, TheMapKeepsThePlatformsTimeAndTheHostsAddresses) {
+    // The engine's gesture and timer threads wait for that time: on the manual clock they are
+    // told it is manual and woken each time it moves, never left counting its milliseconds on
+    // the system clock.
+    struct Waiter : mapengine::ClockWaiter {
+        void onClockAdvanced() override { ++wakes; }
+        std::atomic<int> wakes{0};
+    } waiter;
+    mapengine::MapClock::addWaiter(&waiter);
+    EXPECT_FALSE(mapengine::MapClock::manualInstalled());
     ns::ManualClock::install();
+    EXPECT_TRUE(mapengine::MapClock::manualInstalled());
     const long long before = mapengine::MapClock::currentTimeMillis();
     EXPECT_EQ(before, ns::Clock::nowMs());
+    const int wakes = waiter.wakes;
     ns::ManualClock::advance(5);
     EXPECT_EQ(mapengine::MapClock::currentTimeMillis() - before, 5000);
+    EXPECT_GT(waiter.wakes, wakes);
     ns::ManualClock::uninstall();
+    EXPECT_FALSE(mapengine::MapClock::manualInstalled());
+    mapengine::MapClock::removeWaiter(&waiter);
 
     EXPECT_EQ(VodizIva::ServiceBases().mapData, "");
     env_->setServiceAddress(VodizIva::kServiceMapData, "http://127.0.0.1:8/data/");

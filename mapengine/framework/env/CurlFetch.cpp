@@ -113,6 +113,10 @@ long long Env::currentTimeMillis() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+bool Env::clockIsManual() {
+    return false;
+}
+
 std::string Env::serviceAddress(const std::string&) {
     return {};
 }

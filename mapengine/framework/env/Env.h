@@ -53,6 +53,10 @@ class Env {
     virtual FetchReply fetch(const FetchRequest& request);
     // Milliseconds since the epoch, as the map's animations and refresh timers count them.
     virtual long long currentTimeMillis();
+    // True while that time moves only when the host moves it. The host then wakes the engine's
+    // timed waits itself (MapClock::wakeWaiters) each time it does, so no thread counts the
+    // host's milliseconds out on the system clock.
+    virtual bool clockIsManual();
     // The base address of a named service without a trailing "/"; empty when none is known.
     virtual std::string serviceAddress(const std::string& name);
 

@@ -42,7 +42,9 @@ void MapClock::install(MapClock* clock) {
 
 bool MapClock::manualInstalled() {
     MapClock* c = installed.load();
-    return c != nullptr && c->isManual();
+    if (c != nullptr) return c->isManual();
+    std::shared_ptr<VodizIva::Env> env = VodizIva::Env::installed();
+    return env && env->clockIsManual();
 }
 
 void MapClock::addWaiter(ClockWaiter* waiter) {

@@ -216,9 +216,11 @@ class DriveAsInAWindow : public Journey {
         };
         find(*screen->view());
         ASSERT_TRUE(button);
-        // A junction picture over the map takes the first tap for itself.
+        // A junction picture covers the top half of the map and takes the taps that land on it,
+        // and a tap on the car's own marker is no tap on the map: the map is tapped below the
+        // picture and beside the car.
         for (int i = 0; i < 4 && button->isHidden(); ++i) {
-            app->tap(160, 240);
+            app->tap(60, 330);
             app->advance(1);
         }
         ASSERT_FALSE(button->isHidden());
