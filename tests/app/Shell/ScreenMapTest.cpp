@@ -42,8 +42,8 @@ TEST_F(ScreenMap, TheCityScreenSaysTheListWasRefreshedForThreeSeconds) {
     ZVToastView::hideToast();  // the launch's own, which a new toast would reuse
     delegate->setRefreshCities(true);
     ASSERT_NE(ui::Navigator::shared().open("Zuvo://city/0"), nullptr);
-    runFor(0.5);
-    // The screen's own catalogue fetch has no service here and may say so in a toast of its own.
+    // Looked at as the screen appears: the screen's own catalogue fetch has no service here, and
+    // its failure, once the main loop runs, says so in the one toast, which a later toast reuses.
     std::shared_ptr<ZVToastView> toast;
     for (auto* window : ui::Window::windows())
         for (const auto& v : window->subviews())
