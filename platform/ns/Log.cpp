@@ -79,6 +79,12 @@ Log::Level logLevel() {
     return least().load();
 }
 
+void quietEnginesUnlessAsked() {
+    if (std::getenv("ZUVO_LOG")) return;
+    ::setenv("ZUVO_LOG", "warning", 1);
+    setLogLevel(Log::Level::kInfo);
+}
+
 void Log::write(Level level, std::string_view message) {
     std::lock_guard<std::mutex> g(sinkMutex());
     if (sink()) {

@@ -100,10 +100,7 @@ class TeeBuf : public std::streambuf {
 int main(int argc, char** argv) {
     // The map engine's trace (info) stays off the terminal and the demo's own lines on it, as in
     // zuvo, unless ZUVO_LOG asks otherwise.
-    if (!std::getenv("ZUVO_LOG")) {
-        ::setenv("ZUVO_LOG", "warning", 1);
-        ns::setLogLevel(ns::Log::Level::kInfo);
-    }
+    ns::quietEnginesUnlessAsked();
     std::string folder = "out/demo";
     bool window = false;
     for (int i = 1; i < argc; ++i) {

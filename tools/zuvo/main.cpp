@@ -296,10 +296,7 @@ int main(int argc, char** argv) {
     }
     // The engine's trace (info) stays off the terminal, the program's own progress lines on it,
     // unless ZUVO_LOG or --verbose asks otherwise.
-    if (!verbose && !std::getenv("ZUVO_LOG")) {
-        ::setenv("ZUVO_LOG", "warning", 1);
-        ns::setLogLevel(ns::Log::Level::kInfo);
-    }
+    if (!verbose) ns::quietEnginesUnlessAsked();
     if (guidedTrip && (isHeadless || position.kind != tools::ZuvoPosition::kDrive))
         return usage("--trip goes with --drive in a window");
     if (isHeadless) {
