@@ -53,7 +53,6 @@ struct ReplySink {
     std::iostream* stream;
     size_t written = 0;
     size_t limit = 0;
-    bool overflowed = false;
 };
 
 // The library hands over the reply decoded, a piece at a time, so counting here bounds what a
@@ -62,10 +61,8 @@ size_t my_write_callback(char* data, size_t size, size_t count, void* userData) 
     if (userData == nullptr) return 0;
     auto* sink = static_cast<ReplySink*>(userData);
     const size_t bytes = size * count;
-    if (bytes > sink->limit - sink->written) {
-        sink->overflowed = true;
-        return 0;  // ends the transfer as a write failure
-    }
+    // Too much ends the transfer as a write failure, which fails the request.
+    if (bytes > sink->limit - sink->written) return 0;
     sink->stream->write(data, static_cast<std::streamsize>(bytes));
     sink->stream->flush();
     sink->written += bytes;

@@ -437,10 +437,12 @@ std::string CityRouteService::answer(const std::string& target) {
     if (path.rfind("traffic/", 0) == 0) {
         const long now = std::atol(param("ts").c_str());
         const std::vector<std::string> ids = splitIds(param("routeids"));
-        pb::TrafficResult t = traffic(ids, CitySecondsOfDay(now > 0 ? now : processNow()));
+        // The traffic and any way around it are of the moment the request names.
+        const double seconds = CitySecondsOfDay(now > 0 ? now : processNow());
+        pb::TrafficResult t = traffic(ids, seconds);
         // A jam-avoiding request says where the car is and that it may leave its route.
         if (param("deviation") == "true" && !ids.empty() && t.status() == 1)
-            offerAround(ids.front(), param("start"), CitySecondsOfDay(processNow()), t);
+            offerAround(ids.front(), param("start"), seconds, t);
         return t.SerializeAsString();
     }
     return statusReply(pb::STATUS_CODE_400, "unknown request");
