@@ -115,6 +115,9 @@ class ZuvoApp {
     // ---- what a person does, headless ----
     // Moves the clock on in frames of 1/60 s, turning the main loop each frame.
     void advance(double seconds);
+    // Headless: whether the map draws only a frame per fix (while the car drives and nothing
+    // looks at the map) or every frame the clock passes.
+    void paceFrames(bool perFix);
     // Frames until the map has stopped drawing for a while (bounded in real seconds); false
     // when it still changes at the bound.
     bool settle(double realSeconds = 30);
@@ -192,9 +195,6 @@ class ZuvoApp {
     bool offline_ = false;
     ZuvoPosition position_;
     void startPosition();
-    // Headless: whether the map draws only a frame per fix (while the car drives) or every
-    // frame the clock passes.
-    void paceFrames(bool perFix);
     bool framesPerFix_ = false;
     // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
     // traffic shares `during` are made once the drive is under way.

@@ -192,6 +192,8 @@ class DriveAsInAWindow : public Journey {
         ASSERT_TRUE(app->trip() && app->trip()->guiding()) << "guidance was not driven";
         ASSERT_TRUE(app->trip()->screen() && app->trip()->screen()->routeInfo);
         routeId = app->trip()->screen()->routeInfo->routeId;
+        // Nothing here looks at the map's pictures.
+        app->paceFrames(true);
     }
 
     std::shared_ptr<ZVNavViewController> guidanceScreen() const {
