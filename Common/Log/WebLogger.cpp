@@ -326,25 +326,24 @@ void WebLogger::sendVoiceLogWithEvent(int event, int state, int action) {
     sendFields({{"event", event}, {"state", state}, {"action", action}});
 }
 
+namespace {
+// A record's event, written as a number or as its text; one reading for both lookups below.
+std::optional<int> eventOf(const WebLogger::Entry& e) {
+    return ns::json::integerOf<int>(e.fields["e"], ns::json::IntegerForm::kNumberOrText);
+}
+}  // namespace
+
 std::vector<int> WebLogger::events() const {
     std::vector<int> out;
-    for (const auto& e : sent_) {
-        const Json::Value& ev = e.fields["e"];
-        if (const auto code = ns::json::integerOf<int>(ev, ns::json::IntegerForm::kNumberOrText))
-            out.push_back(*code);
-    }
+    for (const auto& e : sent_)
+        if (const auto code = eventOf(e)) out.push_back(*code);
     return out;
 }
 
 std::vector<WebLogger::Entry> WebLogger::logsWithEvent(int event) const {
     std::vector<Entry> out;
-    const std::string code = std::to_string(event);
-    for (const auto& e : sent_) {
-        const Json::Value& ev = e.fields["e"];
-        if ((ev.isString() && ev.asString() == code) ||
-            (ev.isIntegral() && ns::json::integerOf<int>(ev) == event))
-            out.push_back(e);
-    }
+    for (const auto& e : sent_)
+        if (eventOf(e) == event) out.push_back(e);
     return out;
 }
 
