@@ -1,7 +1,5 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
 #include "app/Favourites/ZVAccountCenter.h"
@@ -95,9 +93,7 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
         auto check = _database->executeQuery("PRAGMA quick_check;");
         if (check.next() && check.text(0) == "ok") return Readable::kYes;
     }
-    // Another process holding the file's lock says nothing about what the file holds.
-    const int code = _database->lastErrorCode() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? Readable::kBusy : Readable::kDamaged;
+    return _database->lastErrorIsBusy() ? Readable::kBusy : Readable::kDamaged;
 }
 
 namespace {

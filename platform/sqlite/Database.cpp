@@ -312,4 +312,9 @@ int Database::lastErrorCode() const {
     return connection_->errorCode;
 }
 
+bool Database::lastErrorIsBusy() const {
+    const int primary = lastErrorCode() & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 }  // namespace sqlite

@@ -92,6 +92,9 @@ class Database {
     bool inTransaction() const;
     std::string lastErrorMessage() const;
     int lastErrorCode() const;
+    // The last failure was another connection holding the file's lock (busy or locked), which
+    // says nothing about what the file holds.
+    bool lastErrorIsBusy() const;
 
     // The handle's lock, for callers that need several calls to stay together.
     std::recursive_mutex& mutex() const;
