@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace {
 
@@ -299,6 +301,32 @@ TEST_F(ZuvoProgram, DebugLinesShowOnlyWhenAskedFor) {
             << log;
         EXPECT_NE(log.find(kApplicationDebug), std::string::npos) << args << prefix << log;
         EXPECT_NE(log.find(kEngineDebug), std::string::npos) << args << prefix << log;
+    }
+}
+
+// The microphone's recogniser, asked for the park, works without a word on the terminal: the
+// only lines at the default level are the program's own ("zuvo: ..."), warnings and errors.
+TEST_F(ZuvoProgram, TheSpokenJourneyPrintsOnlyTheProgramsOwnLines) {
+    // The spoken journey up to the route to the park.
+    const auto journey =
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/spoken.txt");
+    ASSERT_TRUE(journey);
+    const size_t end = journey->find("snapshot 05-route");
+    ASSERT_NE(end, std::string::npos);
+    const std::string script = write("spoken.txt", journey->substr(0, end) + "wait 1\n");
+    const std::string wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园");
+    ASSERT_FALSE(wav.empty());
+    ASSERT_EQ(run("--headless --at mainRoad --mic " + wav + " --script " + script + " --out " +
+                      sandbox.root() + "/out",
+                  "ZUVO_NETWORK=wifi "),
+              0)
+        << log;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find(" [W] ") != std::string::npos || line.find(" [E] ") != std::string::npos)
+            continue;
+        EXPECT_NE(line.find("zuvo"), std::string::npos) << line;
     }
 }
 
