@@ -52,7 +52,7 @@ void NVMHTTPRequest::requestStarted_tl(net::Request& /*request*/) {}
 
 void NVMHTTPRequest::requestFinished_tl(net::Request& request) {
     if (stopped_) return;
-    ns::Log::info("request is finished, reqName is " + nameOf(request));
+    ns::Log::debug("request is finished, reqName is " + nameOf(request));
     if (request.status() == 200) {
         if (auto d = delegate_.lock()) d->requestDemoSuccFinished(request);
         return;
@@ -62,8 +62,8 @@ void NVMHTTPRequest::requestFinished_tl(net::Request& request) {
 
 void NVMHTTPRequest::requestFailed_tl(net::Request& request) {
     if (stopped_) return;
-    ns::Log::info("request is failed---reqName is " + nameOf(request) + ", reqCount is " +
-                  std::to_string(attemptOf(request)));
+    ns::Log::debug("request is failed---reqName is " + nameOf(request) + ", reqCount is " +
+                   std::to_string(attemptOf(request)));
     if (attemptOf(request) < config_.HTTP_RETRY_TIMES) return retry(request);
     queueFinished_tl(true, &request);
 }
@@ -97,7 +97,7 @@ void NVMHTTPRequest::queueFinished_tl(bool failed, const net::Request* request) 
             why = request->error()->localizedDescription();
             code = int(request->error()->code);
         }
-        ns::Log::info("queue is finished,because " + why);
+        ns::Log::debug("queue is finished,because " + why);
         if (d) d->queueDemoFailFinishedStatus(true, code);
         return;
     }

@@ -232,7 +232,7 @@ void NVMMainProcess::printPreprocessResult(const std::vector<uint8_t>& encoded, 
 }
 
 void NVMMainProcess::stopPreprocessDelegate(const std::string& why) {
-    ns::Log::info(why);
+    ns::Log::debug(why);
     if (auto d = delegate()) d->stopPreProcessInfo(kStopPreprocessText);
 }
 
@@ -301,14 +301,14 @@ void NVMMainProcess::postPackage(int32_t sequence, int32_t length, std::vector<u
 void NVMMainProcess::requestDemoSuccFinished(net::Request& request) {
     const std::string name = NVMHTTPRequest::nameOf(request);
     if (name == "reqsg_0") {
-        ns::Log::info("首包打通网关成功");
+        ns::Log::debug("首包打通网关成功");
         return;
     }
     if (name.find("reqsg_-") == std::string::npos) return;
     endTime_ = ns::Clock::now();
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%f", endTime_ - beginTime_.load());
-    ns::Log::info(std::string("time is ") + seconds);
+    ns::Log::debug(std::string("time is ") + seconds);
     const std::string timing = std::string("time is ") + seconds + " \r\n";
     const auto& data = request.responseData();
     const std::string body(data.begin(), data.end());
@@ -329,7 +329,7 @@ void NVMMainProcess::requestDemoSuccFinished(net::Request& request) {
         if (value == 100) {
             // Still working when speech is over: the service will send nothing more, so the
             // caller hears it as a time-out rather than waiting for ever.
-            ns::Log::info("is doing now......");
+            ns::Log::debug("is doing now......");
             raiseError(kSpeechErrorTimeout);
         } else if (value == 0) {
             if (!errorRaised_)
@@ -339,22 +339,22 @@ void NVMMainProcess::requestDemoSuccFinished(net::Request& request) {
         }
     }
     stopAllTask();
-    ns::Log::info(body);
+    ns::Log::debug(body);
 }
 
 bool NVMMainProcess::queueDemoFailFinishedStatus(bool failed, int code) {
     if (!failed) {
-        ns::Log::info("ViewController qdFFFFfStatus is NO");
+        ns::Log::debug("ViewController qdFFFFfStatus is NO");
         return false;
     }
     raiseError(code == net::kTimeout ? kSpeechErrorTimeout : kSpeechErrorService);
-    ns::Log::info("ViewController 队列因失败终止");
+    ns::Log::warning("ViewController 队列因失败终止");
     stopAllTask();
     return false;
 }
 
 bool NVMMainProcess::queueDemoSuccFinishedStatus(bool finished) {
-    ns::Log::info(finished ? "ViewController 队列执行完毕，成功"
-                           : "ViewController qdSSSSfStatus is NO");
+    ns::Log::debug(finished ? "ViewController 队列执行完毕，成功"
+                            : "ViewController qdSSSSfStatus is NO");
     return false;
 }

@@ -90,7 +90,7 @@ void NVMPreprocessTask::encodeRAWToSpeex(const std::vector<uint8_t>& block) {
     }
     auto d = delegate_.lock();
     if (wasCancelled) {
-        ns::Log::info("proprecess is cancel");
+        ns::Log::debug("proprecess is cancel");
         if (d) d->stopPreprocessDelegate("preprocessTask cancel");
     }
     if (d) d->printPreprocessResult(out, isLastAudio_);

@@ -86,17 +86,17 @@ void NVMSpeechControl::onError(int code) {
 }
 
 void NVMSpeechControl::stopPreProcessInfo(const std::string& text) {
-    ns::Log::info(text);
+    ns::Log::debug(text);
 }
 
 void NVMSpeechControl::printPreProcessInfo(const std::string& text) {
-    ns::Log::info(text);
+    ns::Log::debug(text);
 }
 
 void NVMSpeechControl::printRequestQueueInfo(const std::string& text) {
-    ns::Log::info(text);
+    ns::Log::debug(text);
 }
 
 void NVMSpeechControl::printAudioControlInfo(const std::string& text) {
-    ns::Log::info(text);
+    ns::Log::debug(text);
 }

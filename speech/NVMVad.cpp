@@ -8,8 +8,8 @@
 namespace {
 
 std::unique_ptr<Detectwav> makeDetector() {
-    ns::Log::info("wavVadDetector start!");
-    ns::Log::info("chlType=2");
+    ns::Log::debug("wavVadDetector start!");
+    ns::Log::debug("chlType=2");
     // 16-bit values at 32000 a second (two channels of 16 kHz); 30 frames of history, 0.9 s
     // of silence ends speech; 30 ms frames every 10 ms in packs of 13; 10 dB over the
     // background; a 30 s speech buffer.
@@ -21,7 +21,7 @@ std::unique_ptr<Detectwav> makeDetector() {
 NVMVad::NVMVad(int /*channelMode*/) : detector_(makeDetector()) {}
 
 NVMVad::~NVMVad() {
-    if (detector_) ns::Log::info("wavVadDetector end!");
+    if (detector_) ns::Log::debug("wavVadDetector end!");
 }
 
 Detectwav& NVMVad::detectorNow() {
@@ -32,7 +32,7 @@ Detectwav& NVMVad::detectorNow() {
 void NVMVad::update() {
     if (!detector_) return;
     deleteDetectwav(std::move(detector_));
-    ns::Log::info("wavVadDetector end!");
+    ns::Log::debug("wavVadDetector end!");
 }
 
 std::vector<uint8_t> NVMVad::getVadData(const std::vector<uint8_t>& bytes, int /*channelMode*/,
@@ -51,15 +51,15 @@ std::vector<uint8_t> NVMVad::getVadData(const std::vector<uint8_t>& bytes, int /
             continue;
         }
         if (userStop) {
-            ns::Log::info("检测到用户手动停止，触发VAD语音结束");
+            ns::Log::debug("检测到用户手动停止，触发VAD语音结束");
             if (delegate_) delegate_->voiceEndDelegate(true);
         } else if (res->ended) {
-            ns::Log::info("检测到语音结束，停止录音。");
+            ns::Log::debug("检测到语音结束，停止录音。");
             if (delegate_) delegate_->voiceEndDelegate(true);
             break;
         }
         if (!res->started && detector.getUnvoiced_num() > kMaxUnvoicedBeforeSpeech) {
-            ns::Log::info("有效声音未开始，无效声音时长达3秒");
+            ns::Log::debug("有效声音未开始，无效声音时长达3秒");
             if (delegate_) delegate_->unvaluealbeVoiceDelegate(true);
             break;
         }

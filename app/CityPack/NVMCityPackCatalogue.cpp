@@ -127,7 +127,7 @@ void NVMCityPackService::updateCitiesContent() {
     if (ns::files::exists(cacheFilePathWithName("hotcities"))) {
         if (ns::Clock::sinceReferenceDate() - defaults.doubleValue(kLastUpdateKey) <=
             kCatalogueRefreshSeconds) {
-            ns::Log::info("won't refresh cities");
+            ns::Log::debug("won't refresh cities");
             return;
         }
     } else {

@@ -671,7 +671,12 @@ std::string ZVShareCenter::randomTrafficShareTip(int level) {
         library && library->isValid() ? library->tipsOfLevel(level) : nullptr;
     std::map<int, std::vector<std::string>> builtIn;
     if (!list || list->empty()) {
-        ns::Log::error("read wrong traffic share tips.");
+        // Until the first update brings the library, the built-in tips are the ones to use: only
+        // a library that is there and wrong is an error.
+        if (library || ns::files::exists(ZVTrafficTipLibrary::filePath()))
+            ns::Log::error("read wrong traffic share tips.");
+        else
+            ns::Log::debug("read wrong traffic share tips.");
         builtIn = trafficShareTips();
         list = &builtIn[level];
     }

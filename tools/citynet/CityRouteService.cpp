@@ -748,6 +748,9 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
             pb::FeatureShapPoint* pts = f->mutable_points();
             pts->set_precision(1);
             pts->set_pointcount(int(part.size()));
+            // The type word says the text is in the compact form: without it the application
+            // reads it as comma-separated numbers.
+            pts->set_type("C");
             pts->set_txt(rf::EncodeCoordinates(part));
             pts->set_index(a);
             pts->set_eidx(b);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/Output.h"
@@ -35,6 +36,9 @@ constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kWheelSpreadPoints = 40;
 constexpr double kWheelScalePerNotch = 1.25;
 constexpr double kWheelPinchSeconds = 0.45;
+// Fingers lifted and put down again at once read as one gesture: notches that wait for a pinch
+// to end start theirs this long after.
+constexpr double kWheelPinchGapSeconds = 0.15;
 
 // Escape stands for the top screen's back button: the left button of its navigation bar when it
 // shows one (a screen's own back button, or the bar's standard one), else a button of the
@@ -56,8 +60,37 @@ Control* cornerButton(View& view) {
     return nullptr;
 }
 
+// A sheet laid over the whole of the top-most window, above the top screen (a composer, say):
+// the front-most such view, else null.
+View* frontSheet(ViewController* top) {
+    Window* window = Window::topmost();
+    if (!window) return nullptr;
+    const View* screen = top && top->isViewLoaded() ? top->view().get() : nullptr;
+    const Rect whole = window->bounds();
+    const auto& subs = window->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        View& v = **it;
+        if (v.isHidden() || v.alpha() <= 0) continue;
+        // The screens' own stack: nothing lies above the top screen.
+        if (screen && (screen == &v || screen->isDescendantOf(&v))) return nullptr;
+        const Rect f = v.frame();
+        if (f.x <= whole.x && f.y <= whole.y && f.x + f.width >= whole.x + whole.width &&
+            f.y + f.height >= whole.y + whole.height)
+            return &v;
+    }
+    return nullptr;
+}
+
 bool pressBack() {
     ViewController* top = Navigator::shared().topViewController();
+    // What covers the screen answers first, with its own corner button ("取消"): the screen
+    // under it is not pressed.
+    if (View* sheet = frontSheet(top)) {
+        if (Control* close = cornerButton(*sheet)) {
+            close->sendActions(control::kTouchUpInside);
+            return true;
+        }
+    }
     if (!top) return false;
     Control* button = nullptr;
     NavigationController* stack = top->navigationController();
@@ -236,15 +269,25 @@ struct WindowHost::Impl {
         double due;
     };
     std::deque<PinchStep> pinch;
+    // Notches that came while a pinch ran, in one direction: they pinch once it has ended, so a
+    // quick roll of the wheel zooms as far as a slow one.
+    int waitingNotches = 0;
+    Point waitingAt;
     void wheel(int notches) {
-        if (!pinch.empty()) return;
+        if (!pinch.empty()) {
+            if ((waitingNotches > 0) != (notches > 0)) waitingNotches = 0;
+            waitingNotches += notches;
+            waitingAt = pointer;
+            return;
+        }
+        startPinch(notches, pointer, ns::Clock::monotonic());
+    }
+    void startPinch(int notches, Point p, double start) {
         const double spread = std::pow(kWheelScalePerNotch, std::clamp(notches, -4, 4));
-        const Point p = pointer;
         const double from = kWheelSpreadPoints, to = kWheelSpreadPoints * spread;
         const auto pair = [p](double d) {
             return std::vector<Point>{{p.x - d, p.y}, {p.x + d, p.y}};
         };
-        const double start = ns::Clock::monotonic();
         pinch.push_back({TouchPhase::kBegan, pair(from), start});
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i)
@@ -258,6 +301,10 @@ struct WindowHost::Impl {
             const PinchStep step = std::move(pinch.front());
             pinch.pop_front();
             if (Window* w = target()) w->touch(step.phase, step.at, now);
+        }
+        if (pinch.empty() && waitingNotches != 0 && !dragging) {
+            const int notches = std::exchange(waitingNotches, 0);
+            startPinch(notches, waitingAt, now + kWheelPinchGapSeconds);
         }
     }
 
@@ -304,7 +351,7 @@ bool WindowHost::desktopAvailable() {
 
 std::unique_ptr<WindowHost> WindowHost::open(Window* window, std::string* error) {
     auto host = create(window, screenSize(window), error);
-    if (host) host->playSounds();
+    if (host) host->takeOver();
     return host;
 }
 
@@ -329,13 +376,17 @@ std::unique_ptr<WindowHost> WindowHost::Opening::take(std::string* error) {
         if (error) *error = opened.error;
         return nullptr;
     }
-    opened.host->playSounds();
+    opened.host->takeOver();
     return std::move(opened.host);
 }
 
-void WindowHost::playSounds() {
+void WindowHost::takeOver() {
     // Typing comes from the desktop's keyboard: the phone's takes no room in the window.
     Keyboard::setPhysical(true);
+    playSounds();
+}
+
+void WindowHost::playSounds() {
     SdlSound* s = impl_->sound.get();
     if (!s) return;
     impl_->soundInstalled = true;

@@ -19,9 +19,9 @@ class Window;
 // in points × its scale. The mouse is one finger; dragged with the right button, or with Ctrl
 // or Alt held, it is two fingers mirrored about the window's centre, so dragging pinches or
 // twists. A wheel notch pinches about the pointer. Typed text goes to the first responder, and
-// Escape presses the top screen's back button. The phone's on-screen keyboard takes no room
-// (ui::Keyboard::setPhysical). Played sounds go to the sound card when there is one. Headless
-// (no DISPLAY or WAYLAND_DISPLAY) it never opens.
+// Escape closes a sheet laid over the screen, else presses the top screen's back button. The
+// phone's on-screen keyboard takes no room (ui::Keyboard::setPhysical). Played sounds go to the
+// sound card when there is one. Headless (no DISPLAY or WAYLAND_DISPLAY) it never opens.
 class WindowHost {
   public:
     // Null, with the reason, when there is no desktop or SDL cannot open a window. A null
@@ -74,8 +74,9 @@ class WindowHost {
     static ScreenSize screenSize(Window* window);
     static std::unique_ptr<WindowHost> create(Window* window, const ScreenSize& screen,
                                               std::string* error);
-    // Played sounds go to this window's sound device from now on, and typing comes from the
-    // desktop's keyboard (on the caller's thread).
+    // The process's input and output are this window's from now on (on the caller's thread):
+    // typing comes from the desktop's keyboard and played sounds go to its sound device.
+    void takeOver();
     void playSounds();
     explicit WindowHost(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

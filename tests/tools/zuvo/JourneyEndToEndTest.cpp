@@ -246,6 +246,20 @@ TEST_F(DriveAsInAWindow, TheStartedSecondRouteIsDrivenToArrival) {
     EXPECT_EQ(routeId.substr(routeId.size() - 2), "-1") << "the second route: " << routeId;
     const auto route = app->cityRoutes().plannedRoute(routeId);
     ASSERT_TRUE(route);
+    // The guided line is the service's: each segment's points decode, all of them, in the form
+    // the service encodes them, and the first is where the route sets off.
+    const auto& guided = app->trip()->screen()->routeInfo->route;
+    ASSERT_TRUE(guided);
+    ASSERT_FALSE(guided->segments.empty());
+    for (const auto& segment : guided->segments) {
+        const auto points = segment->getMapPoints();
+        ASSERT_TRUE(points && points->size() == 1u);
+        EXPECT_GE(points->front().size(), 2u);
+        EXPECT_EQ(int(points->front().size()), segment->points->count);
+    }
+    const Coord& setOff = guided->segments.front()->getMapPoints()->front().front();
+    EXPECT_NEAR(setOff.x(), route->shape.front().first, 1);
+    EXPECT_NEAR(setOff.y(), route->shape.front().second, 1);
     const auto trip = app->trip();
     for (int i = 0; i < 3600 && !trip->ended(); ++i) app->advance(1);
     EXPECT_TRUE(trip->arrived());

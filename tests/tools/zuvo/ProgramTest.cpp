@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
+#include "tools/speechwavs/SpeechWavs.h"
 
 namespace {
 
@@ -138,33 +142,43 @@ TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     EXPECT_GE(image->pixelWidth(), 320);
 }
 
-// The journeys driven by xdotool in the window: the typed one reaches guidance, and the window
-// shows the typed input as the headless program draws it, with no room kept for a phone
-// keyboard, and the wheel zooms the routes' map about the pointer; the offline one downloads the
-// city's pack with no tile service and goes back with Escape; the share one shows the message
-// composer with its text and leaves the screen usable after WeChat's answer.
-TEST_F(ZuvoProgram, TheJourneysWorkInADesktopWindow) {
-    const struct {
-        const char* journey;
-        const char* reached;
-    } kJourneys[] = {
+// The journeys driven by xdotool in the window, one test each: the typed one reaches guidance,
+// and the window shows the typed input as the headless program draws it, with no room kept for
+// a phone keyboard, and the wheel zooms the routes' map about the pointer; the spoken one hears
+// the park asked for from the home page's microphone and starts its route; the offline one
+// downloads the city's pack with no tile service and goes back with Escape; the favourites one
+// stars a parking place and finds it in the home page's list; the share one opens the share
+// panel from the callout's icon, closes the message composer with Escape, shows it again with
+// its text and sends it, and leaves the screen usable after WeChat's answer. A failing journey
+// leaves the window's last picture in the test's working folder.
+class ZuvoWindowJourney : public ZuvoProgram, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
+    // The line each journey prints once it reached its end.
+    const std::map<std::string, std::string> kReached = {
         {"typed", "the guidance screen shows"},
+        {"spoken", "the guidance screen shows the way to the park"},
         {"offline", "the map draws from the pack"},
+        {"favourites", "the favourites list shows the starred place"},
         {"share", "back still answers"},
     };
-    for (const auto& j : kJourneys) {
-        // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network
-        // namespace with only loopback) is not what these journeys are about.
-        const std::string command =
-            std::string("ZUVO_NETWORK=wifi xvfb-run -a -s '-screen 0 800x1200x24' ") +
-            ZUVO_WINDOW_JOURNEY + " " + j.journey + " > " + logPath() + " 2>&1";
-        const int status = std::system(command.c_str());
-        log = ns::files::readAll(logPath()).value_or("");
-        ASSERT_TRUE(WIFEXITED(status)) << j.journey << "\n" << log;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << j.journey << "\n" << log;
-        EXPECT_NE(log.find(j.reached), std::string::npos) << j.journey << "\n" << log;
-    }
+    const std::string& journey = GetParam();
+    // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network namespace
+    // with only loopback) is not what these journeys are about.
+    const std::string here = std::filesystem::current_path().string();
+    const std::string command = "ZUVO_NETWORK=wifi ZUVO_JOURNEY_FAILURES='" + here +
+                                "' xvfb-run -a -s '-screen 0 800x1200x24' " + ZUVO_WINDOW_JOURNEY +
+                                " " + journey + " > " + logPath() + " 2>&1";
+    const int status = std::system(command.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find(kReached.at(journey)), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
+                         ::testing::Values("typed", "spoken", "offline", "favourites", "share"),
+                         [](const auto& info) { return info.param; });
 
 // A broken pipe is ignored; SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end the
 // application as closing the window does: through the background, which saves the map, and the
@@ -287,6 +301,32 @@ TEST_F(ZuvoProgram, DebugLinesShowOnlyWhenAskedFor) {
             << log;
         EXPECT_NE(log.find(kApplicationDebug), std::string::npos) << args << prefix << log;
         EXPECT_NE(log.find(kEngineDebug), std::string::npos) << args << prefix << log;
+    }
+}
+
+// The microphone's recogniser, asked for the park, works without a word on the terminal: the
+// only lines at the default level are the program's own ("zuvo: ..."), warnings and errors.
+TEST_F(ZuvoProgram, TheSpokenJourneyPrintsOnlyTheProgramsOwnLines) {
+    // The spoken journey up to the route to the park.
+    const auto journey =
+        ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/spoken.txt");
+    ASSERT_TRUE(journey);
+    const size_t end = journey->find("snapshot 05-route");
+    ASSERT_NE(end, std::string::npos);
+    const std::string script = write("spoken.txt", journey->substr(0, end) + "wait 1\n");
+    const std::string wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园");
+    ASSERT_FALSE(wav.empty());
+    ASSERT_EQ(run("--headless --at mainRoad --mic " + wav + " --script " + script + " --out " +
+                      sandbox.root() + "/out",
+                  "ZUVO_NETWORK=wifi "),
+              0)
+        << log;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find(" [W] ") != std::string::npos || line.find(" [E] ") != std::string::npos)
+            continue;
+        EXPECT_NE(line.find("zuvo"), std::string::npos) << line;
     }
 }
 

@@ -1,6 +1,6 @@
 // Opens the end-to-end screen in a desktop window, screenshots the X window with xwd, compares
 // it with the headless snapshot, then through xdotool clicks the button, drags with Ctrl for
-// two fingers and types to the first responder. Exit 0 when all holds.
+// two fingers, rolls the wheel and types to the first responder. Exit 0 when all holds.
 // Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
 // With --show it only shows the screen until the window is closed, for a person to try.
 #include <cmath>
@@ -187,6 +187,28 @@ int main(int argc, char** argv) {
             return fail("wheel button " + std::to_string(button) + " pinched the wrong way");
     }
     std::cerr << "window check: the wheel pinched about the pointer\n";
+
+    // Notches rolled faster than a pinch runs zoom as far as slow ones: those that come while
+    // one runs pinch together after it.
+    seen.clear();
+    const std::string roll =
+        "xdotool mousemove " + window + pixels(from) + " click --repeat 3 --delay 60 4";
+    if (std::system(roll.c_str()) != 0) return fail("xdotool failed: " + roll);
+    const auto zoomed = [&] {
+        double scale = 1, began = 0;
+        for (const auto& [phase, at] : seen) {
+            const double d = at.size() == 2 ? std::hypot(at[1].x - at[0].x, at[1].y - at[0].y) : 0;
+            if (phase == ui::TouchPhase::kBegan) began = d;
+            if (phase == ui::TouchPhase::kEnded && began > 0) scale *= d / began;
+        }
+        return scale;
+    };
+    const double threeNotches = std::pow(1.25, 3);
+    pumpUntil(*host, [&] { return zoomed() > threeNotches * 0.99; });
+    if (std::abs(zoomed() - threeNotches) > 0.01)
+        return fail("three quick wheel notches spread the fingers " + std::to_string(zoomed()) +
+                    " times, not " + std::to_string(threeNotches));
+    std::cerr << "window check: every quick wheel notch pinched\n";
 
     // The desktop's keyboard types: the phone's takes no room.
     if (ui::Keyboard::height() != 0 || ui::Keyboard::frame().height != 0)

@@ -8,11 +8,20 @@
 //   offline  without the tile service: the settings screen (Escape goes back from it, and it is
 //            opened again), "城市", the sample city's download, "下载管理" and the downloaded
 //            city's row, until the map draws from the pack.
-//   share    the map screen, the position's callout, its share button: "短信" shows the message
-//            composer with its text, "发送" sends it; "微信", "用微信发给好友" ends in "分享成功"
-//            with no wait box left, and Escape still goes back.
-// Exit 0 when all holds. Runs under Xvfb:  xvfb-run -a -s "-screen 0 800x1200x24"
-// zuvo_window_journey [typed|offline|share]
+//   spoken   standing on the main road with a WAV saying "导航到人民公园" as the microphone: the
+//            typed input's microphone button makes voice the home page's way in; back on the
+//            home page the go-to button listens, the route to the park opens and is started.
+//   favourites  the map screen, the layer button's "停车场", a parking place and the star of its
+//            callout: the place is in the favourites store, and the home page's favourites
+//            list shows it.
+//   share    the map screen, the position's callout, its share button (the tap opens the share
+//            panel and leaves the callout up): "短信" shows the message composer with its text,
+//            Escape closes it and leaves the map screen, "短信" again and "发送" sends it;
+//            "微信", "用微信发给好友" ends in "分享成功" with no wait box left, and Escape still
+//            goes back.
+// Exit 0 when all holds; a failing journey leaves the window's last picture as failed.png in
+// the folder ZUVO_JOURNEY_FAILURES names. Runs under Xvfb:
+// xvfb-run -a -s "-screen 0 800x1200x24" zuvo_window_journey typed|spoken|offline|favourites|share
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -22,8 +31,10 @@
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/CityPack/Screen/ZVCityViewController.h"
+#include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Home/ZVMoreViewController.h"
+#include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
@@ -50,6 +61,7 @@
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
 #include "tools/fakes/FakeTileService.h"
+#include "tools/speechwavs/SpeechWavs.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -57,14 +69,21 @@ namespace {
 // Each step of the journey is given this long on the real clock (planning runs on threads).
 constexpr double kStepSeconds = 30;
 
-// Where a failing journey leaves the window's last picture, when the environment names a folder.
+// A failing journey leaves the window's last picture, window-journey-NAME-failed.png, in the
+// folder the environment names.
 ui::WindowHost* shownHost = nullptr;
+std::string journeyName;
 
 int fail(const std::string& why) {
     std::cerr << "window journey: " << why << "\n";
     const char* folder = std::getenv("ZUVO_JOURNEY_FAILURES");
     if (folder && *folder && shownHost)
-        if (auto shot = shownHost->readBack()) shot->writePng(std::string(folder) + "/failed.png");
+        if (auto shot = shownHost->readBack()) {
+            const std::string path =
+                std::string(folder) + "/window-journey-" + journeyName + "-failed.png";
+            if (shot->writePng(path))
+                std::cerr << "window journey: the window is in " << path << "\n";
+        }
     return 1;
 }
 
@@ -322,6 +341,78 @@ int offline(Desk& desk) {
     return 0;
 }
 
+// The spoken journey from the home page: the typed input's microphone makes voice the way in,
+// and the go-to button then hears the WAV ask for the park.
+int spoken(Desk& desk) {
+    if (!desk.click(157, 160) ||
+        !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; }))
+        return fail("the go-to button did not open the typed input");
+    desk.idle(1.5);
+    // The input's microphone, then at once the listening box's cancel cross, and back.
+    if (!desk.click(281, 85)) return 1;
+    if (!desk.click(262, 150)) return 1;
+    desk.idle(0.7);
+    if (!desk.click(33, 42) ||
+        !desk.until([] { return top<ZVSearchInputViewController>() == nullptr; }))
+        return fail("the typed input did not go back to the home page");
+    desk.idle(1.5);
+    // The go-to button is the microphone now: it hears the park asked for.
+    const auto parkRoute = [] {
+        ZVRouteViewController* r = routeScreen();
+        if (!r || !r->firstRoute()) return false;
+        const auto end = r->routeParams().find(kNavMapRouteParamEndName);
+        return end != r->routeParams().end() &&
+               std::any_cast<std::string>(end->second) == "人民公园";
+    };
+    if (!desk.click(157, 160) || !desk.until(parkRoute))
+        return fail("the microphone did not open the route to the park");
+    std::cerr << "window journey: the microphone opened the route to the park\n";
+    desk.idle(2);
+    // The first click closes the address hint; the chosen route's tab holds the start button.
+    if (!desk.click(160, 400)) return 1;
+    desk.idle(1.5);
+    ui::View* start = nullptr;
+    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }))
+        return fail("the routes show no start button");
+    const ui::Point go = middleOf(*start);
+    if (!desk.click(go.x, go.y) ||
+        !desk.until([] { return top<ZVNavViewController>() != nullptr; }))
+        return fail("the start button did not open the guidance screen");
+    std::cerr << "window journey: the guidance screen shows the way to the park\n";
+    return 0;
+}
+
+// The favourites journey: a parking place near the position starred on the map screen, then
+// found again in the home page's favourites list.
+int favourites(Desk& desk) {
+    auto& store = ZVFavouritesManager::sharedInstance();
+    if (!store.favourites().empty()) return fail("a fresh home already has favourites");
+    // The turned-up corner pulled all the way: the map screen, which follows the position.
+    if (!desk.swipe(300, 440, 40, 60)) return 1;
+    desk.idle(2);
+    // The layer button and "停车场" in its panel, before the buttons slide away.
+    if (!desk.click(25, 256) || !desk.click(115, 172)) return 1;
+    desk.idle(3);
+    // A parking place just north-east of the position, then the star at the left of its callout.
+    if (!desk.click(213, 217)) return 1;
+    desk.idle(1);
+    if (!desk.click(95, 161) || !desk.until([&] { return !store.favourites().empty(); }))
+        return fail("the star did not save the parking place");
+    const std::string caption = store.favourites().front()->caption;
+    std::cerr << "window journey: the star saved \"" << caption << "\"\n";
+    // Escape back to the home page, whose favourites button lists it.
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape")) return 1;
+    desk.idle(2);
+    ui::View* list = onScreen(
+        [](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kFavouritesTag; });
+    if (!list) return fail("the home page shows no favourites button");
+    const ui::Point l = middleOf(*list);
+    if (!desk.click(l.x, l.y) || !desk.until([&] { return showing(caption) != nullptr; }))
+        return fail("the favourites list does not show \"" + caption + "\"");
+    std::cerr << "window journey: the favourites list shows the starred place\n";
+    return 0;
+}
+
 // The share journey from the map screen: the position's callout, its share button, the SMS
 // composer on screen and sent, then WeChat, whose answer leaves no wait box over the screen.
 int share(Desk& desk) {
@@ -353,6 +444,25 @@ int share(Desk& desk) {
     if (!desk.click(shareAt.x, shareAt.y) || !desk.until(findPanel))
         return fail("the callout's share button brought up no share panel");
     desk.idle(1);
+    // The tap was the icon's alone: the map under it did not take it and close the callout.
+    if (!icon->window() || icon->isHidden())
+        return fail("the share icon's tap reached the map and closed the callout");
+    ui::ViewController* mapScreen = ui::Navigator::shared().topViewController();
+
+    // "短信" and Escape: the composer closes, unsent, and the map screen stays.
+    const ui::Point firstSms = middleOf(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
+    if (!desk.click(firstSms.x, firstSms.y) ||
+        !desk.until([] { return platform::compose::test::visibleMessageComposer() != nullptr; }))
+        return fail("\"短信\" brought up no message composer");
+    desk.idle(1);
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
+        !desk.until([] { return platform::compose::test::visibleMessageComposer() == nullptr; }))
+        return fail("Escape did not close the message composer");
+    desk.idle(1);
+    if (ui::Navigator::shared().topViewController() != mapScreen)
+        return fail("Escape pressed the map screen under the message composer");
+    std::cerr << "window journey: Escape closed the message composer and kept the map screen\n";
+    if (!findPanel()) return fail("the share panel went away with the cancelled message");
 
     // "短信": the composer with the place's text, on screen, until "发送".
     const ui::Point sms = middleOf(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
@@ -400,12 +510,22 @@ int share(Desk& desk) {
 
 int main(int argc, char** argv) {
     const std::string journey = argc > 1 ? argv[1] : "typed";
-    if (journey != "typed" && journey != "offline" && journey != "share")
-        return fail("no journey " + journey + " (typed, offline or share)");
+    journeyName = journey;
+    const std::set<std::string> kJourneys = {"typed", "spoken", "offline", "favourites", "share"};
+    if (!kJourneys.count(journey))
+        return fail("no journey " + journey + " (typed, spoken, offline, favourites or share)");
     platform::test::Sandbox sandbox;
     tools::ZuvoApp app;
-    app.setPosition({tools::ZuvoPosition::kFixed, ""});
+    // The spoken journey stands on the main road, a kilometre's drive from the park.
+    app.setPosition({tools::ZuvoPosition::kFixed, "", journey == "spoken" ? "mainRoad" : ""});
     app.setOffline(journey == "offline");
+    if (journey == "spoken") {
+        const std::string wav =
+            speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园");
+        if (wav.empty()) return fail("the synthesiser did not speak");
+        app.setMicrophone(wav);
+    }
+    if (journey == "favourites") app.setUserCentreState(sandbox.root() + "/centre.json");
     std::string error;
     if (!app.prepare(false, &error)) return fail(error);
     auto host = ui::WindowHost::open(nullptr, &error);
@@ -433,9 +553,11 @@ int main(int argc, char** argv) {
         return fail("the upgrade offer did not close");
     desk.idle(1);
 
-    const int status = journey == "typed"     ? typed(desk, *host, sandbox.root())
-                       : journey == "offline" ? offline(desk)
-                                              : share(desk);
+    const int status = journey == "typed"        ? typed(desk, *host, sandbox.root())
+                       : journey == "spoken"     ? spoken(desk)
+                       : journey == "offline"    ? offline(desk)
+                       : journey == "favourites" ? favourites(desk)
+                                                 : share(desk);
     app.shutDown();
     return status;
 }
