@@ -98,7 +98,10 @@ int routeSearcherPBNaviInfoCallback(void* context, void* message) {
     if (!request || message == nullptr) return 0;
     // A route is thousands of small messages: on an arena they are made and let go of at once.
     // The copy lives as long as the route's reply dictionary may still be written from it.
-    auto arena = std::make_shared<google::protobuf::Arena>();
+    // Blocks larger than the default's 8 KB: a route copy takes tens of them otherwise.
+    google::protobuf::ArenaOptions options;
+    options.max_block_size = 64 * 1024;
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
     auto* held = google::protobuf::Arena::CreateMessage<pb::PathResult>(arena.get());
     held->CopyFrom(*static_cast<const pb::PathResult*>(message));
     std::shared_ptr<const pb::PathResult> copy(std::move(arena), held);

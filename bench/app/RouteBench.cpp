@@ -38,10 +38,12 @@ void BM_ProtobufParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ProtobufParse)->Unit(benchmark::kMicrosecond);
 
-// The message held on an arena as the route searcher holds its copy, and converted as the
-// searcher converts it.
+// The message held on an arena (with the searcher's block size) as the route searcher holds its
+// copy, and converted as the searcher converts it.
 DriveNavigationInfoPtr ConvertReply(const std::string& bytes) {
-    auto arena = std::make_shared<google::protobuf::Arena>();
+    google::protobuf::ArenaOptions options;
+    options.max_block_size = 64 * 1024;
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
     auto* reply = google::protobuf::Arena::CreateMessage<pb::PathResult>(arena.get());
     reply->ParseFromString(bytes);
     return ZVParseDriveInfo::setDriveResultFromPBEngine(
