@@ -1,5 +1,7 @@
 #include "app/Queries/DriveNavigationInfo.h"
 
+#include <mutex>
+
 #include "app/Queries/ArchiveLists.h"
 
 namespace {
@@ -17,6 +19,37 @@ Json::Value arrayOrEmpty(const Json::Value& v) {
 }
 
 }  // namespace
+
+struct DriveNavigationReply::State {
+    std::once_flag written;
+    Writer write;
+    Json::Value dictionary;
+};
+
+DriveNavigationReply::DriveNavigationReply(Json::Value dictionary)
+    : state_(std::make_shared<State>()) {
+    state_->dictionary = std::move(dictionary);
+    std::call_once(state_->written, [] {});
+}
+
+DriveNavigationReply DriveNavigationReply::deferred(Writer write) {
+    DriveNavigationReply reply;
+    reply.state_ = std::make_shared<State>();
+    reply.state_->write = std::move(write);
+    return reply;
+}
+
+const Json::Value& DriveNavigationReply::value() const {
+    static const Json::Value kNone;
+    if (!state_) return kNone;
+    State& s = *state_;
+    std::call_once(s.written, [&s] {
+        if (!s.write) return;
+        s.dictionary = s.write();
+        s.write = nullptr;  // lets go of the message it was written from
+    });
+    return s.dictionary;
+}
 
 void DriveNavigationTag::encode(ns::KeyedArchiver& c) const {
     c.encodeString("caption", caption);
@@ -173,7 +206,7 @@ void DriveNavigationInfo::encode(ns::KeyedArchiver& c) const {
     c.encodeBool("isSavedInServer", isSavedInServer);
     c.encodeArray("viaPoints", archivedList(viaPoints));
     c.encodeArray("wayPointsIndex", arrayOrEmpty(wayPointsIndex));
-    c.encodeDictionary("jsonresponse", jsonResponse);
+    c.encodeDictionary("jsonresponse", jsonResponse.value());
 }
 
 bool DriveNavigationInfo::init(ns::KeyedUnarchiver& d) {

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,31 @@ class DriveWayPoints : public ns::Archivable {
 
 using DriveWayPointsPtr = std::shared_ptr<DriveWayPoints>;
 
+// The route service's reply dictionary of a route. A route converted from a reply message keeps
+// the message and writes the dictionary out only when something reads it (sharing, saving):
+// most routes are driven and never shared, and writing it costs more than the conversion.
+// Copies share what was written; the dictionary is only ever read through a copy, never changed
+// in place. Any thread.
+class DriveNavigationReply {
+  public:
+    using Writer = std::function<Json::Value()>;
+
+    DriveNavigationReply() = default;
+    DriveNavigationReply(Json::Value dictionary);  // implicit: assigned like a dictionary
+    // `write` runs once, on the first read, and is let go of afterwards.
+    static DriveNavigationReply deferred(Writer write);
+
+    const Json::Value& value() const;
+    const Json::Value& operator[](const char* key) const { return value()[key]; }
+    bool isNull() const { return value().isNull(); }
+    std::string toStyledString() const { return value().toStyledString(); }
+    bool operator==(const DriveNavigationReply& other) const { return value() == other.value(); }
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 class DriveNavigationInfo : public ns::Archivable, public ZVFavouriteConvertible {
   public:
     int32_t tactic = 0;
@@ -149,7 +175,7 @@ class DriveNavigationInfo : public ns::Archivable, public ZVFavouriteConvertible
     bool isSavedInServer = false;
     std::vector<std::shared_ptr<DriveNavigationViaPoint>> viaPoints;
     Json::Value wayPointsIndex{Json::arrayValue};  // carried through archives unchanged
-    Json::Value jsonResponse;
+    DriveNavigationReply jsonResponse;
     // Not archived.
     Json::Value rawJSON;
     int32_t status = 0;

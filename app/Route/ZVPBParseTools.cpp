@@ -252,7 +252,7 @@ std::optional<Json::Value> ZVPBParseTools::parseFromPathResult(const pb::PathRes
 }
 
 Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {
-    if (!info.jsonResponse.isNull()) return info.jsonResponse;
+    if (!info.jsonResponse.isNull()) return info.jsonResponse.value();
     Json::Value reply(Json::objectValue);
     reply[K("status")] = "ok";
     Json::Value& r = reply[K("response")] = Json::Value(Json::objectValue);
@@ -299,5 +299,5 @@ Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {
 const Json::Value& getJsonResponse(DriveNavigationInfo& info) {
     if (info.jsonResponse.isNull())
         info.jsonResponse = ZVPBParseTools::sharedInstance().parseFromNaviInfo(info);
-    return info.jsonResponse;
+    return info.jsonResponse.value();
 }

@@ -228,13 +228,39 @@ std::vector<DriveNavigationSegmentPtr> ZVParseDriveInfo::parseSegements(
     return out;
 }
 
+namespace {
+
+bool convertible(const pb::PathResult* m) {
+    return m != nullptr && m->paths_size() > 0 && m->paths(0).routes_size() > 0;
+}
+
+}  // namespace
+
 DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromPBEngine(const pb::PathResult* m) {
-    if (m == nullptr || m->paths_size() == 0 || m->paths(0).routes_size() == 0) return nullptr;
-    const pb::Path& path = m->paths(0);
+    if (!convertible(m)) return nullptr;
     auto reply = ZVPBParseTools::sharedInstance().parseFromPathResult(m);
     if (!reply) return nullptr;
+    return fromMessage(*m, std::move(*reply));
+}
+
+DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromPBEngine(
+    std::shared_ptr<const pb::PathResult> m) {
+    if (!convertible(m.get())) return nullptr;
+    const pb::PathResult& message = *m;
+    // A message with a path always has a dictionary.
+    return fromMessage(
+        message, DriveNavigationReply::deferred([m = std::move(m)] {
+            return ZVPBParseTools::sharedInstance().parseFromPathResult(m.get()).value_or(
+                Json::Value());
+        }));
+}
+
+DriveNavigationInfoPtr ZVParseDriveInfo::fromMessage(const pb::PathResult& message,
+                                                     DriveNavigationReply reply) {
+    const pb::PathResult* m = &message;
+    const pb::Path& path = m->paths(0);
     auto info = std::make_shared<DriveNavigationInfo>();
-    info->jsonResponse = std::move(*reply);
+    info->jsonResponse = std::move(reply);
     info->status = m->status();
     info->error = m->error();
     info->routeId = m->route_id();

@@ -37,6 +37,9 @@ class ZVParseDriveInfo {
     // whose figures are not finite.
     static DriveNavigationInfoPtr setDriveResultFromPBEngine(
         const com::norvi::proto::PathResult* result);
+    // The same, keeping the message to write the reply dictionary from when it is first read.
+    static DriveNavigationInfoPtr setDriveResultFromPBEngine(
+        std::shared_ptr<const com::norvi::proto::PathResult> result);
 
     // Neighbouring spans of one jam level merged, in route order; empty when the record has
     // none. Records the traffic's timestamp and refresh interval whatever it holds.
@@ -57,6 +60,11 @@ class ZVParseDriveInfo {
 
     static int64_t getTrafficTimestamp();
     static int getTrafficUpdateIntervalSec();
+
+  private:
+    // `message` has a path with a route.
+    static DriveNavigationInfoPtr fromMessage(const com::norvi::proto::PathResult& message,
+                                              DriveNavigationReply reply);
 };
 
 // Where empty-step reports go (the shell installs the route log uploader); any thread.

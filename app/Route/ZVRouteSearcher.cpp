@@ -26,8 +26,8 @@ struct ZVRouteRequest {
     std::weak_ptr<ZVRouteSearcher> searcher;
     std::shared_ptr<ZVLongPressNameCondition> longPress;
     std::mutex mutex;
-    std::unique_ptr<pb::PathResult> message;  // guarded by mutex
-    bool messageArrived = false;              // guarded by mutex
+    std::shared_ptr<const pb::PathResult> message;  // guarded by mutex
+    bool messageArrived = false;                    // guarded by mutex
     std::atomic<bool> deliver{false};
     std::atomic<int> code{ne::kNaviTransferFailed};
     ZVRouteSearcher::Engine engine;  // set on the request thread before the main step runs
@@ -96,7 +96,15 @@ int routeSearcherRouteCallback(void* context, int* result) {
 int routeSearcherPBNaviInfoCallback(void* context, void* message) {
     auto request = requestOf(context);
     if (!request || message == nullptr) return 0;
-    auto copy = std::make_unique<pb::PathResult>(*static_cast<const pb::PathResult*>(message));
+    // A route is thousands of small messages: on an arena they are made and let go of at once.
+    // The copy lives as long as the route's reply dictionary may still be written from it.
+    // Blocks larger than the default's 8 KB: a route copy takes tens of them otherwise.
+    google::protobuf::ArenaOptions options;
+    options.max_block_size = 64 * 1024;
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
+    auto* held = google::protobuf::Arena::CreateMessage<pb::PathResult>(arena.get());
+    held->CopyFrom(*static_cast<const pb::PathResult*>(message));
+    std::shared_ptr<const pb::PathResult> copy(std::move(arena), held);
     std::lock_guard lock(request->mutex);
     request->message = std::move(copy);
     request->messageArrived = true;
@@ -333,7 +341,7 @@ void ZVRouteSearcher::finish(const std::shared_ptr<ZVRouteRequest>& request) {
 }
 
 void ZVRouteSearcher::takeRouteMessage(ZVRouteRequest& request) {
-    std::unique_ptr<pb::PathResult> message;
+    std::shared_ptr<const pb::PathResult> message;
     {
         std::lock_guard lock(request.mutex);
         if (!request.messageArrived) return;
@@ -342,7 +350,7 @@ void ZVRouteSearcher::takeRouteMessage(ZVRouteRequest& request) {
     if ((env().isNavigation && env().isNavigation()) || !delegate_.lock()) return;
     pbRouteInfo_.reset();
     if (message->status() != 1) return;
-    pbRouteInfo_ = ZVParseDriveInfo::setDriveResultFromPBEngine(message.get());
+    pbRouteInfo_ = ZVParseDriveInfo::setDriveResultFromPBEngine(std::move(message));
     if (!pbRouteInfo_) return;
     pbRouteInfo_->tactic = 4;
     if (request.engine) request.engine->getRouteRequestUrl(pbRouteInfo_->requestURL);

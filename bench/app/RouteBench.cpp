@@ -1,6 +1,6 @@
 // A cross-city route reply of the sample city (the route and its alternatives) turned into the
-// application's route model with its reply dictionary, against protobuf's own parse of the same
-// bytes.
+// application's route model, with and without its reply dictionary, against protobuf's own parse
+// of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include "app/Route/ZVParseDriveInfo.h"
@@ -38,19 +38,42 @@ void BM_ProtobufParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ProtobufParse)->Unit(benchmark::kMicrosecond);
 
+// The message held on an arena (with the searcher's block size) as the route searcher holds its
+// copy, and converted as the searcher converts it.
+DriveNavigationInfoPtr ConvertReply(const std::string& bytes) {
+    google::protobuf::ArenaOptions options;
+    options.max_block_size = 64 * 1024;
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
+    auto* reply = google::protobuf::Arena::CreateMessage<pb::PathResult>(arena.get());
+    reply->ParseFromString(bytes);
+    return ZVParseDriveInfo::setDriveResultFromPBEngine(
+        std::shared_ptr<const pb::PathResult>(std::move(arena), reply));
+}
+
+// What every route costs: the reply dictionary is written only when the route is shared or
+// saved.
 void BM_ReplyToRouteModel(benchmark::State& state) {
+    const std::string& bytes = Reply();
+    for (auto _ : state) {
+        DriveNavigationInfoPtr info = ConvertReply(bytes);
+        benchmark::DoNotOptimize(info);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReplyToRouteModel)->Unit(benchmark::kMicrosecond);
+
+// A route that is shared or saved: the dictionary read as well.
+void BM_ReplyToRouteModelWithDictionary(benchmark::State& state) {
     const std::string& bytes = Reply();
     size_t keys = 0;
     for (auto _ : state) {
-        pb::PathResult reply;
-        reply.ParseFromString(bytes);
-        DriveNavigationInfoPtr info = ZVParseDriveInfo::setDriveResultFromPBEngine(&reply);
+        DriveNavigationInfoPtr info = ConvertReply(bytes);
         keys = info ? info->jsonResponse["response"].size() : 0;
         benchmark::DoNotOptimize(info);
     }
     state.counters["reply_keys"] = static_cast<double>(keys);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ReplyToRouteModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplyToRouteModelWithDictionary)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

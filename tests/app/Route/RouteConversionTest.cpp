@@ -155,6 +155,37 @@ TEST(RouteConversion, RouteMessageBecomesTheModelAndTheReply) {
     EXPECT_FALSE(ZVPBParseTools::sharedInstance().parseFromPathResult(&r));
 }
 
+TEST(RouteConversion, AHeldMessageWritesTheSameReplyWhenFirstReadAndIsThenLetGo) {
+    const pb::PathResult r = routefixtures::MakePathResult({3, 3000});
+    const auto eager = ZVParseDriveInfo::setDriveResultFromPBEngine(&r);
+    ASSERT_TRUE(eager);
+
+    auto held = std::make_shared<const pb::PathResult>(r);
+    const std::weak_ptr<const pb::PathResult> message = held;
+    const auto lazy = ZVParseDriveInfo::setDriveResultFromPBEngine(std::move(held));
+    ASSERT_TRUE(lazy);
+    EXPECT_EQ(lazy->routeId, eager->routeId);
+    EXPECT_EQ(lazy->steps.size(), eager->steps.size());
+    ASSERT_TRUE(lazy->route);
+    EXPECT_EQ(lazy->route->segments.size(), eager->route->segments.size());
+    EXPECT_FALSE(message.expired());  // nothing has read the reply yet
+
+    // A copy (as the searcher hands the reply to the route it delivers) reads the same reply.
+    DriveNavigationInfo delivered;
+    delivered.jsonResponse = lazy->jsonResponse;
+    EXPECT_EQ(delivered.jsonResponse.value(), eager->jsonResponse.value());
+    EXPECT_TRUE(message.expired());
+    EXPECT_EQ(lazy->jsonResponse.value(), eager->jsonResponse.value());
+    EXPECT_EQ(&lazy->jsonResponse.value(), &delivered.jsonResponse.value());
+
+    pb::PathResult noRoute = r;
+    noRoute.mutable_paths(0)->clear_routes();
+    EXPECT_FALSE(ZVParseDriveInfo::setDriveResultFromPBEngine(
+        std::make_shared<const pb::PathResult>(noRoute)));
+    EXPECT_FALSE(
+        ZVParseDriveInfo::setDriveResultFromPBEngine(std::shared_ptr<const pb::PathResult>()));
+}
+
 TEST(RouteConversion, AModelWithoutReplyGetsOneBuiltOnceAndKept) {
     DriveNavigationInfo info;
     info.tactic = 4;
