@@ -19,12 +19,19 @@
 #include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Timer.h"
+#include "platform/ui/Animation.h"
 
 namespace {
 
 constexpr double kStarToastSeconds = 1.5;
 constexpr double kMergedReselectSeconds = 0.5;
-constexpr ui::Size kCandidatePinSize{26, 26}, kSelectedCandidatePinSize{32, 32};
+constexpr ui::Size kCandidatePinSize = ZVRouteViewController::kMiddlePoiSize;
+constexpr ui::Size kSelectedCandidatePinSize{32, 32};
+constexpr ui::Point kCandidatePinOffset = ZVRouteViewController::kMiddlePoiCenterOffset;
+constexpr ui::Point kSelectedCandidateShift{-3, -6};
+constexpr double kCandidatePinSeconds = 0.3, kCandidatePinFrameSeconds = 1.0 / 60;
 
 ZVRouteViewController::Place placeOf(QMAnnotationView& view) {
     if (const auto* p = std::any_cast<ZVRouteViewController::Place>(&view.data)) return *p;
@@ -91,7 +98,7 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
         logger.sendLogWithEvent(1005);
         if (poiMoveView_ && poiMoveView_->superview() == this->view().get())
             poiMoveView_->scrollToQueryDetail();
-        growCandidatePin(view, true);
+        growCandidatePin(view, true, true);
     }
 }
 
@@ -143,7 +150,7 @@ void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) 
         mapView_->insertAnnotationView(
             std::static_pointer_cast<QMAnnotationView>(view.shared_from_this()));
     if (mapNavType_ == kModeChoosing && std::dynamic_pointer_cast<QueryRecommendDetail>(place))
-        growCandidatePin(view, false);
+        growCandidatePin(view, false, true);
     if (longPressCallout_ && &view == longPressCallout_.get()) {
         // The pin goes before its name came: whoever waits for it must not wait on.
         if (needWaitForLongPressName()) endLongPressWait(std::nullopt);
@@ -313,20 +320,57 @@ bool ZVRouteViewController::fixForRouting() {
 
 // ---- candidate pins ----
 
-// A selected candidate grows to 32 points with its point moved 3 points left and 6 up, so that
-// its tip stays on the place; deselected it goes back.
-void ZVRouteViewController::growCandidatePin(QMAnnotationView& pin, bool grow) {
-    const ui::Size size = pin.size();
-    if (grow == (size.width > 30 && size.height > 30)) return;
-    if (mapView_) {
-        const NVMMapPoint at = pin.mapPoint().value_or(NVMMapPoint{0, 0});
-        const ui::Point on = mapView_->convertMapPointToPoint(at, mapView_.get());
-        const double dx = grow ? -3 : 3, dy = grow ? -6 : 6;
-        const NVMMapPoint moved =
-            mapView_->convertPointToMapPoint({on.x + dx, on.y + dy}, mapView_.get());
-        pin.setCoordinate(NVMCoordinateForMapPoint(moved));
+// A selected candidate grows to 32 points and stands 3 points left and 6 up of its place, so
+// that its tip stays on the place; deselected it goes back. The shift is the picture's offset,
+// not the pin's place: a place moved by screen points at one level would be off at the next.
+bool ZVRouteViewController::candidatePinGrown(const QMAnnotationView& pin) const {
+    if (auto running = candidatePinAnimations_.find(&pin); running != candidatePinAnimations_.end())
+        return running->second.grown;
+    return pin.size().width > 30 && pin.size().height > 30;
+}
+
+void ZVRouteViewController::growCandidatePin(QMAnnotationView& pin, bool grow, bool animated) {
+    if (grow == candidatePinGrown(pin)) return;
+    if (auto running = candidatePinAnimations_.find(&pin);
+        running != candidatePinAnimations_.end()) {
+        running->second.timer->invalidate();
+        candidatePinAnimations_.erase(running);
     }
-    pin.setSize(grow ? kSelectedCandidatePinSize : kCandidatePinSize);
+    const ui::Size fromSize = pin.size(),
+                   toSize = grow ? kSelectedCandidatePinSize : kCandidatePinSize;
+    const ui::Point fromOffset = pin.centerOffset();
+    const ui::Point toOffset = grow ? ui::Point{kCandidatePinOffset.x + kSelectedCandidateShift.x,
+                                                kCandidatePinOffset.y + kSelectedCandidateShift.y}
+                                    : kCandidatePinOffset;
+    if (!animated) {
+        pin.setSize(toSize);
+        pin.setCenterOffset(toOffset);
+        return;
+    }
+    const double start = ns::Clock::monotonic();
+    std::weak_ptr<QMAnnotationView> weakPin =
+        std::static_pointer_cast<QMAnnotationView>(pin.shared_from_this());
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    const QMAnnotationView* key = &pin;
+    auto timer = std::make_shared<std::weak_ptr<ns::Timer>>();
+    auto step = [=] {
+        auto s = weak.lock();
+        auto p = weakPin.lock();
+        const double t = std::min(1.0, (ns::Clock::monotonic() - start) / kCandidatePinSeconds);
+        const double k = ui::TimingFunction::easeInEaseOut()(t);
+        if (p) {
+            p->setSize({fromSize.width + (toSize.width - fromSize.width) * k,
+                        fromSize.height + (toSize.height - fromSize.height) * k});
+            p->setCenterOffset({fromOffset.x + (toOffset.x - fromOffset.x) * k,
+                                fromOffset.y + (toOffset.y - fromOffset.y) * k});
+        }
+        if (t < 1 && p && s) return;
+        if (auto running = timer->lock()) running->invalidate();
+        if (s) s->candidatePinAnimations_.erase(key);
+    };
+    auto running = ns::Timer::scheduled(kCandidatePinFrameSeconds, true, step);
+    *timer = running;
+    candidatePinAnimations_[key] = {running, grow};
 }
 
 void ZVRouteViewController::showSelectedMiddlePoi(const QueryRecommendDetailPtr& place) {
@@ -334,10 +378,11 @@ void ZVRouteViewController::showSelectedMiddlePoi(const QueryRecommendDetailPtr&
     for (const auto& pin : drawnMiddlePois_) {
         const auto* data = std::any_cast<Place>(&pin->data);
         auto detail = data ? std::dynamic_pointer_cast<QueryRecommendDetail>(*data) : nullptr;
-        if (detail && detail->dataid == place->dataid) {
-            growCandidatePin(*pin, true);
-        } else if (pin->size().width > 30 && pin->size().height > 30) {
-            growCandidatePin(*pin, false);
+        if (detail &&
+            (detail == place || (!place->dataid.empty() && detail->dataid == place->dataid))) {
+            growCandidatePin(*pin, true, true);
+        } else if (candidatePinGrown(*pin)) {
+            growCandidatePin(*pin, false, false);
         }
     }
 }
