@@ -3,6 +3,7 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -143,6 +144,7 @@ void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
 }
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
+    ZVFavoriteMap::sharedInstance().calloutDidClose(view);
     const Place place = placeOf(view);
     // A favourite's pin goes back among the engine-drawn pins while it is still saved.
     if (auto pin = pinFavourite(view);

@@ -4,6 +4,7 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -167,6 +168,7 @@ void ZVSearchViewController::didDisplayAnnotationCallout(QMAnnotationView&) {
 }
 
 void ZVSearchViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
+    ZVFavoriteMap::sharedInstance().calloutDidClose(view);
     if (longPressCallout_ && &view == longPressCallout_.get() && needWaitForLongPressName()) {
         // The place goes before its name came: a route waiting for it goes on without.
         longPressGate_.condition()->setNeedWaitForLongPressName(false);
