@@ -242,7 +242,6 @@ class ZVRouteViewController : public ZVBaseViewController,
     // Tapped map labels, speed cameras and the user's position, through the screen's relay.
     void didSelectPlatformView(NVMAnnotationView& view);
     void didSelectPlatformCallout(NVMAnnotationView& view);
-    void didDismissPlatformCallout(NVMAnnotationView& view);
     void platformStarTapped(NVMAnnotationView& view, ui::View& star);
     void platformRouteTapped(NVMAnnotationView& view);
     // Every callout of the screen: its accessories answer taps beyond their small pictures.

@@ -12,14 +12,13 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMAnnotationView.h"
-#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
-#include "platform/dispatch/Queue.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/Animation.h"
@@ -27,7 +26,6 @@
 namespace {
 
 constexpr double kStarToastSeconds = 1.5;
-constexpr double kMergedReselectSeconds = 0.5;
 constexpr ui::Size kCandidatePinSize = ZVRouteViewController::kMiddlePoiSize;
 constexpr ui::Size kSelectedCandidatePinSize{32, 32};
 constexpr ui::Point kCandidatePinOffset = ZVRouteViewController::kMiddlePoiCenterOffset;
@@ -107,19 +105,9 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
 // opens its own callout; any other place's callout body opens its share panel.
 void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     restartTimers();
-    if (mapView_ &&
-        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
-        mapView_->dismissCallout();
-        std::weak_ptr<ZVRouteViewController> weak = self();
-        std::weak_ptr<QMAnnotationView> tapped =
-            std::static_pointer_cast<QMAnnotationView>(view.shared_from_this());
-        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
-            auto s = weak.lock();
-            auto v = tapped.lock();
-            if (s && v && s->mapView_) s->mapView_->selectAnnotationView(v);
-        });
+    if (NVMAnnotationViewExtentions::reselectFromMergedCallout(
+            mapView_, std::static_pointer_cast<QMAnnotationView>(view.shared_from_this())))
         return;
-    }
     auto& logger = WebLogger::ZuvoLogger();
     const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
     if (longPress && mapNavType_ == kModeChoosing) {
