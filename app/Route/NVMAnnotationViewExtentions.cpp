@@ -12,8 +12,10 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMCalloutAnnotationView.h"
+#include "mapsdk/QMCalloutView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
@@ -33,6 +35,9 @@ constexpr double kTopRightRoom = 20 + 9;
 constexpr double kTitleGapBeforeTopRight = 2;
 constexpr double kSmallestTitlePoints = 12;
 constexpr const char* kCancelledText = "取消收藏";
+constexpr double kMergedReselectSeconds = 0.5;
+// Where a finger still counts as on an accessory: more than its small picture.
+constexpr double kTappableX = -15, kTappableY = -7.5, kTappableWidth = 63.5, kTappableHeight = 74;
 constexpr double kCancelledToastSeconds = 1.5;
 
 // Main thread only, like every view; atomic so that a stray reader elsewhere is harmless.
@@ -151,6 +156,49 @@ bool isHighlighted(const NVMAnnotationView& view) {
 
 void setHighlighted(NVMAnnotationView& view, bool on) {
     if (ui::ImageView* icon = shownShareIcon(view)) icon->setHighlighted(on);
+}
+
+void enlargeAccessoryTapAreas(NVMAnnotationView& view) {
+    QMCalloutView* callout = view.calloutView();
+    if (!callout) return;
+    const double width = callout->frame().width;
+    callout->leftAccessoryViewTappableFrame = {kTappableX, kTappableY, kTappableWidth,
+                                               kTappableHeight};
+    callout->rightAccessoryViewTappableFrame = {width + kTappableX, kTappableY, kTappableWidth,
+                                                kTappableHeight};
+}
+
+namespace {
+
+template <typename Tapped, typename Select>
+bool reselectLater(const std::shared_ptr<NVMMapViewInternal>& map,
+                   const std::shared_ptr<Tapped>& tapped, Select select) {
+    if (!map || !tapped ||
+        !std::dynamic_pointer_cast<NVMClusteredAnnotation>(map->calloutShownAnnotation()))
+        return false;
+    map->dismissCallout();
+    std::weak_ptr<NVMMapViewInternal> weakMap = map;
+    std::weak_ptr<Tapped> weakTapped = tapped;
+    dispatch::mainQueue().after(kMergedReselectSeconds, [weakMap, weakTapped, select] {
+        auto m = weakMap.lock();
+        auto t = weakTapped.lock();
+        if (m && t) select(*m, t);
+    });
+    return true;
+}
+
+}  // namespace
+
+bool reselectFromMergedCallout(const std::shared_ptr<NVMMapViewInternal>& map,
+                               const std::shared_ptr<QMAnnotationView>& tapped) {
+    return reselectLater(map, tapped,
+                         [](NVMMapViewInternal& m, const auto& t) { m.selectAnnotationView(t); });
+}
+
+bool reselectFromMergedCallout(const std::shared_ptr<NVMMapViewInternal>& map,
+                               const std::shared_ptr<NVMAnnotation>& tapped) {
+    return reselectLater(map, tapped,
+                         [](NVMMapViewInternal& m, const auto& t) { m.selectAnnotation(t, true); });
 }
 
 void cancelFavouriteAtCoordinate(const std::shared_ptr<NVMAnnotationView>& view, const Coord& point,

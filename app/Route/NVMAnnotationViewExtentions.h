@@ -9,6 +9,7 @@ class Coord;
 class NVMAnnotation;
 class NVMAnnotationView;
 class NVMMapViewInternal;
+class QMAnnotationView;
 class QMCalloutView;
 class ZVCollectView;
 struct ZVFavourite;
@@ -48,6 +49,15 @@ void setHighlighted(NVMAnnotationView& view, bool on);
 // was and says nothing. `done` hears the outcome on the main queue.
 void cancelFavouriteAtCoordinate(const std::shared_ptr<NVMAnnotationView>& view, const Coord& point,
                                  std::function<void(bool)> done = {});
+
+// A callout's star and navigate buttons take touches well around their small pictures.
+void enlargeAccessoryTapAreas(NVMAnnotationView& view);
+// When the callout shown is a merged one, it goes, and the place of the touched row opens its
+// own callout half a second later; false when the callout shown is not merged.
+bool reselectFromMergedCallout(const std::shared_ptr<NVMMapViewInternal>& map,
+                               const std::shared_ptr<QMAnnotationView>& tapped);
+bool reselectFromMergedCallout(const std::shared_ptr<NVMMapViewInternal>& map,
+                               const std::shared_ptr<NVMAnnotation>& tapped);
 
 std::shared_ptr<ui::View> contentViewForCalloutView(NVMAnnotationView& view,
                                                     QMCalloutView& callout);

@@ -192,12 +192,14 @@ void ZVRouteViewController::layOutForMode() {
     const bool routes = mapNavType_ == kModeRoutes;
     setWantsFullScreenLayout(routes);
     auto* nav = navigationController();
-    if (!nav) return;
+    // The bar is the stack's: a screen over this one keeps it as it set it, and this screen
+    // sets it again when it comes back on top.
+    if (!nav || nav->topViewController() != this) return;
     nav->navigationBar().setTranslucent(routes);
     nav->navigationBar().setAlpha(1);
     // The stack places the shown screen by the bar and the screen's wish: at once, so that the
     // map and the columns are placed in the new frame.
-    if (nav->topViewController() == this && nav->isViewLoaded()) {
+    if (nav->isViewLoaded()) {
         nav->view()->setNeedsLayout();
         nav->view()->layoutIfNeeded();
         if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());

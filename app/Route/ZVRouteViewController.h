@@ -154,6 +154,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     static constexpr int kMaxOptionRetries = 3;
     static constexpr int kLoadingTag = 1082220;
     static constexpr int kMiddlePoiTag = 7777;
+    static constexpr ui::Point kMiddlePoiCenterOffset{0, -13};
+    static constexpr ui::Size kMiddlePoiSize{26, 26};
     static constexpr int kPopViewTag = 33752070, kDimmingTag = 33752072,
                          kTouchedLabelTag = 33752080, kLabelCopyTag = 33752082;
     static constexpr int kMinZoomLevel = 1, kMaxZoomLevel = 18;
@@ -240,7 +242,6 @@ class ZVRouteViewController : public ZVBaseViewController,
     // Tapped map labels, speed cameras and the user's position, through the screen's relay.
     void didSelectPlatformView(NVMAnnotationView& view);
     void didSelectPlatformCallout(NVMAnnotationView& view);
-    void didDismissPlatformCallout(NVMAnnotationView& view);
     void platformStarTapped(NVMAnnotationView& view, ui::View& star);
     void platformRouteTapped(NVMAnnotationView& view);
     // Every callout of the screen: its accessories answer taps beyond their small pictures.
@@ -572,7 +573,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     bool routingAllowed();
     // Plans the route to `poi` (destName and destPoi set) from the user's position.
     void routeToPlace(const std::shared_ptr<ZVPoi>& poi);
-    void growCandidatePin(QMAnnotationView& pin, bool grow);
+    void growCandidatePin(QMAnnotationView& pin, bool grow, bool animated);
+    bool candidatePinGrown(const QMAnnotationView& pin) const;
     void presentSharePanel(const std::shared_ptr<void>& owner,
                            std::function<std::shared_ptr<ZVSharedView>()> make);
     NVMAnnotationViewDelegate* platformViewRelay();
@@ -645,6 +647,12 @@ class ZVRouteViewController : public ZVBaseViewController,
     ZVLongPressNameGate longPressGate_;
     std::shared_ptr<QMPositionCalloutAnnotationView> longPressCallout_;
     std::vector<std::shared_ptr<QMAnnotationView>> drawnMiddlePois_;
+    // Candidate pins growing or shrinking, with where each is going.
+    struct CandidatePinAnimation {
+        std::shared_ptr<ns::Timer> timer;
+        bool grown = false;
+    };
+    std::map<const QMAnnotationView*, CandidatePinAnimation> candidatePinAnimations_;
     std::vector<std::shared_ptr<QMSetMyPlaceAnnotation>> addFavoritePois_;
     std::shared_ptr<QMSetMyPlaceAnnotation> dragAnnotation_, doppelgangerAnnotation_;
     int annotationIndex_ = 0;

@@ -3,6 +3,7 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -11,20 +12,25 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Queries/PoiFeature.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMAnnotationView.h"
-#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
-#include "platform/dispatch/Queue.h"
+#include "platform/ns/Clock.h"
+#include "platform/ns/Timer.h"
+#include "platform/ui/Animation.h"
 
 namespace {
 
 constexpr double kStarToastSeconds = 1.5;
-constexpr double kMergedReselectSeconds = 0.5;
-constexpr ui::Size kCandidatePinSize{26, 26}, kSelectedCandidatePinSize{32, 32};
+constexpr ui::Size kCandidatePinSize = ZVRouteViewController::kMiddlePoiSize;
+constexpr ui::Size kSelectedCandidatePinSize{32, 32};
+constexpr ui::Point kCandidatePinOffset = ZVRouteViewController::kMiddlePoiCenterOffset;
+constexpr ui::Point kSelectedCandidateShift{-3, -6};
+constexpr double kCandidatePinSeconds = 0.3, kCandidatePinFrameSeconds = 1.0 / 60;
 
 ZVRouteViewController::Place placeOf(QMAnnotationView& view) {
     if (const auto* p = std::any_cast<ZVRouteViewController::Place>(&view.data)) return *p;
@@ -91,7 +97,7 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
         logger.sendLogWithEvent(1005);
         if (poiMoveView_ && poiMoveView_->superview() == this->view().get())
             poiMoveView_->scrollToQueryDetail();
-        growCandidatePin(view, true);
+        growCandidatePin(view, true, true);
     }
 }
 
@@ -99,19 +105,9 @@ void ZVRouteViewController::didSelectAnnotationView(QMAnnotationView& view) {
 // opens its own callout; any other place's callout body opens its share panel.
 void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     restartTimers();
-    if (mapView_ &&
-        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
-        mapView_->dismissCallout();
-        std::weak_ptr<ZVRouteViewController> weak = self();
-        std::weak_ptr<QMAnnotationView> tapped =
-            std::static_pointer_cast<QMAnnotationView>(view.shared_from_this());
-        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
-            auto s = weak.lock();
-            auto v = tapped.lock();
-            if (s && v && s->mapView_) s->mapView_->selectAnnotationView(v);
-        });
+    if (NVMAnnotationViewExtentions::reselectFromMergedCallout(
+            mapView_, std::static_pointer_cast<QMAnnotationView>(view.shared_from_this())))
         return;
-    }
     auto& logger = WebLogger::ZuvoLogger();
     const bool longPress = longPressCallout_ && &view == longPressCallout_.get();
     if (longPress && mapNavType_ == kModeChoosing) {
@@ -136,6 +132,7 @@ void ZVRouteViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
 }
 
 void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
+    ZVFavoriteMap::sharedInstance().calloutDidClose(view);
     const Place place = placeOf(view);
     // A favourite's pin goes back among the engine-drawn pins while it is still saved.
     if (auto pin = pinFavourite(view);
@@ -143,7 +140,7 @@ void ZVRouteViewController::didDismissAnnotationCallout(QMAnnotationView& view) 
         mapView_->insertAnnotationView(
             std::static_pointer_cast<QMAnnotationView>(view.shared_from_this()));
     if (mapNavType_ == kModeChoosing && std::dynamic_pointer_cast<QueryRecommendDetail>(place))
-        growCandidatePin(view, false);
+        growCandidatePin(view, false, true);
     if (longPressCallout_ && &view == longPressCallout_.get()) {
         // The pin goes before its name came: whoever waits for it must not wait on.
         if (needWaitForLongPressName()) endLongPressWait(std::nullopt);
@@ -313,20 +310,57 @@ bool ZVRouteViewController::fixForRouting() {
 
 // ---- candidate pins ----
 
-// A selected candidate grows to 32 points with its point moved 3 points left and 6 up, so that
-// its tip stays on the place; deselected it goes back.
-void ZVRouteViewController::growCandidatePin(QMAnnotationView& pin, bool grow) {
-    const ui::Size size = pin.size();
-    if (grow == (size.width > 30 && size.height > 30)) return;
-    if (mapView_) {
-        const NVMMapPoint at = pin.mapPoint().value_or(NVMMapPoint{0, 0});
-        const ui::Point on = mapView_->convertMapPointToPoint(at, mapView_.get());
-        const double dx = grow ? -3 : 3, dy = grow ? -6 : 6;
-        const NVMMapPoint moved =
-            mapView_->convertPointToMapPoint({on.x + dx, on.y + dy}, mapView_.get());
-        pin.setCoordinate(NVMCoordinateForMapPoint(moved));
+// A selected candidate grows to 32 points and stands 3 points left and 6 up of its place, so
+// that its tip stays on the place; deselected it goes back. The shift is the picture's offset,
+// not the pin's place: a place moved by screen points at one level would be off at the next.
+bool ZVRouteViewController::candidatePinGrown(const QMAnnotationView& pin) const {
+    if (auto running = candidatePinAnimations_.find(&pin); running != candidatePinAnimations_.end())
+        return running->second.grown;
+    return pin.size().width > 30 && pin.size().height > 30;
+}
+
+void ZVRouteViewController::growCandidatePin(QMAnnotationView& pin, bool grow, bool animated) {
+    if (grow == candidatePinGrown(pin)) return;
+    if (auto running = candidatePinAnimations_.find(&pin);
+        running != candidatePinAnimations_.end()) {
+        running->second.timer->invalidate();
+        candidatePinAnimations_.erase(running);
     }
-    pin.setSize(grow ? kSelectedCandidatePinSize : kCandidatePinSize);
+    const ui::Size fromSize = pin.size(),
+                   toSize = grow ? kSelectedCandidatePinSize : kCandidatePinSize;
+    const ui::Point fromOffset = pin.centerOffset();
+    const ui::Point toOffset = grow ? ui::Point{kCandidatePinOffset.x + kSelectedCandidateShift.x,
+                                                kCandidatePinOffset.y + kSelectedCandidateShift.y}
+                                    : kCandidatePinOffset;
+    if (!animated) {
+        pin.setSize(toSize);
+        pin.setCenterOffset(toOffset);
+        return;
+    }
+    const double start = ns::Clock::monotonic();
+    std::weak_ptr<QMAnnotationView> weakPin =
+        std::static_pointer_cast<QMAnnotationView>(pin.shared_from_this());
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    const QMAnnotationView* key = &pin;
+    auto timer = std::make_shared<std::weak_ptr<ns::Timer>>();
+    auto step = [=] {
+        auto s = weak.lock();
+        auto p = weakPin.lock();
+        const double t = std::min(1.0, (ns::Clock::monotonic() - start) / kCandidatePinSeconds);
+        const double k = ui::TimingFunction::easeInEaseOut()(t);
+        if (p) {
+            p->setSize({fromSize.width + (toSize.width - fromSize.width) * k,
+                        fromSize.height + (toSize.height - fromSize.height) * k});
+            p->setCenterOffset({fromOffset.x + (toOffset.x - fromOffset.x) * k,
+                                fromOffset.y + (toOffset.y - fromOffset.y) * k});
+        }
+        if (t < 1 && p && s) return;
+        if (auto running = timer->lock()) running->invalidate();
+        if (s) s->candidatePinAnimations_.erase(key);
+    };
+    auto running = ns::Timer::scheduled(kCandidatePinFrameSeconds, true, step);
+    *timer = running;
+    candidatePinAnimations_[key] = {running, grow};
 }
 
 void ZVRouteViewController::showSelectedMiddlePoi(const QueryRecommendDetailPtr& place) {
@@ -334,10 +368,11 @@ void ZVRouteViewController::showSelectedMiddlePoi(const QueryRecommendDetailPtr&
     for (const auto& pin : drawnMiddlePois_) {
         const auto* data = std::any_cast<Place>(&pin->data);
         auto detail = data ? std::dynamic_pointer_cast<QueryRecommendDetail>(*data) : nullptr;
-        if (detail && detail->dataid == place->dataid) {
-            growCandidatePin(*pin, true);
-        } else if (pin->size().width > 30 && pin->size().height > 30) {
-            growCandidatePin(*pin, false);
+        if (detail &&
+            (detail == place || (!place->dataid.empty() && detail->dataid == place->dataid))) {
+            growCandidatePin(*pin, true, true);
+        } else if (candidatePinGrown(*pin)) {
+            growCandidatePin(*pin, false, false);
         }
     }
 }

@@ -141,7 +141,9 @@ void ZVRouteViewController::addFavorite(const std::vector<Place>& places) {
         dx = std::max(dx, std::fabs(points[i].x - first.x));
         dy = std::max(dy, std::fabs(points[i].y - first.y));
     }
-    const NVMMapRect pin = mapView_->convertRectToMapRect({0, 0, 26, 26}, mapView_.get());
+    const ui::Size pinSize = getAnnotationViewSize();
+    const NVMMapRect pin =
+        mapView_->convertRectToMapRect({0, 0, pinSize.width, pinSize.height}, mapView_.get());
     const double w = pin.size.width, h = pin.size.height;
     const NVMMapRect area{{first.x - dx - w / 2, first.y - dy - h / 2}, {2 * dx + w, 2 * dy + h}};
     const int16_t level = mapView_->levelForMapSize(area.size, {0, 0, 0, 0});

@@ -18,6 +18,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -308,9 +309,11 @@ void ZVRouteViewController::drawMiddleResult(const std::vector<QueryRecommendDet
         ZuvoNormalStyleForData(*pin, ZVPoi::initWithPoi(*place, 2));
         pin->data = std::static_pointer_cast<ns::Archivable>(place);
         pin->setDelegate(this);
-        pin->setCenterOffset({0, -13});
+        pin->setCenterOffset(kMiddlePoiCenterOffset);
         auto image = gfx::Image::named(numberedPin(int(k) + 1));
         pin->setImage(image);
+        // The size a chosen pin grows from and goes back to, whatever its picture's.
+        pin->setSize(kMiddlePoiSize);
         pin->setMergedCalloutLeftAccessoryView(std::make_shared<ui::ImageView>(image));
         if (mapView_) mapView_->addAnnotationView(pin);
         drawnMiddlePois_.push_back(pin);
@@ -334,4 +337,6 @@ void ZVRouteViewController::removeMiddleResult() {
         if (mapView_) mapView_->removeAnnotationView(pin);
     }
     drawnMiddlePois_.clear();
+    for (auto& [pin, animation] : candidatePinAnimations_) animation.timer->invalidate();
+    candidatePinAnimations_.clear();
 }

@@ -4,7 +4,6 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
-#include "Common/UI/UIKitExtensions.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -17,23 +16,15 @@
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVSharedView.h"
 #include "mapsdk/NVMAnnotationView.h"
-#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
-#include "mapsdk/QMCalloutAnnotationView.h"
-#include "mapsdk/QMCalloutView.h"
-#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Bundle.h"
-#include "platform/ui/Window.h"
 
 namespace {
 
 constexpr double kStarToastSeconds = 1.5;
-constexpr double kMergedReselectSeconds = 0.5;
-// Where a finger still counts as on an accessory: more than its small picture.
-constexpr double kTappableX = -15, kTappableY = -7.5, kTappableWidth = 63.5, kTappableHeight = 74;
 
 bool isUser(const NVMAnnotationView& view) {
     return view.annotation() && view.annotation()->isUserLocation();
@@ -57,9 +48,6 @@ class PlatformViewRelay : public NVMAnnotationViewDelegate {
     }
     void didDisplayAnnotationCallout(NVMAnnotationView& v) override {
         if (auto s = screen_.lock()) s->displayedAnnotationCallout(v);
-    }
-    void didDismissAnnotationCallout(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->didDismissPlatformCallout(v);
     }
     void annotationViewLeftAccessoryControllTapped(NVMAnnotationView& v, ui::View& c) override {
         if (auto s = screen_.lock()) s->platformStarTapped(v, c);
@@ -176,18 +164,9 @@ void ZVRouteViewController::didSelectPlatformCallout(NVMAnnotationView& view) {
     restartTimers();
     auto annotation = view.annotation();
     if (!annotation) return;
-    if (mapView_ && !isUser(view) &&
-        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
-        mapView_->dismissCallout();
-        std::weak_ptr<ZVRouteViewController> weak = self();
-        std::weak_ptr<NVMAnnotation> tapped = annotation;
-        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
-            auto s = weak.lock();
-            auto a = tapped.lock();
-            if (s && a && s->mapView_) s->mapView_->selectAnnotation(a, true);
-        });
+    if (!isUser(view) &&
+        NVMAnnotationViewExtentions::reselectFromMergedCallout(mapView_, annotation))
         return;
-    }
     auto& logger = WebLogger::ZuvoLogger();
     logger.addParam("1", "state");
     logger.addParam("0", "type");
@@ -213,8 +192,6 @@ void ZVRouteViewController::didSelectPlatformCallout(NVMAnnotationView& view) {
         return panel;
     });
 }
-
-void ZVRouteViewController::didDismissPlatformCallout(NVMAnnotationView&) {}
 
 // A saved spot is taken away on a background queue and the user told once it is gone; a new
 // one is named first.
@@ -243,16 +220,8 @@ void ZVRouteViewController::platformStarTapped(NVMAnnotationView& view, ui::View
     const Coord coord(p.x, p.y);
     if (star && star->isFavored()) {
         star->setFavored(false);
-        std::weak_ptr<ZVRouteViewController> weak = self();
-        dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, coord] {
-            auto& manager = ZVFavouritesManager::sharedInstance();
-            auto f = manager.favouriteWithCoordinate(&coord);
-            const bool removed = f && manager.cancelFavourite(*f);
-            dispatch::mainQueue().async([weak, removed] {
-                if (weak.lock() && removed)
-                    ZVToastView::showToast("取消收藏", kStarToastSeconds, {0, 0});
-            });
-        });
+        NVMAnnotationViewExtentions::cancelFavouriteAtCoordinate(
+            std::static_pointer_cast<NVMAnnotationView>(view.shared_from_this()), coord);
         return;
     }
     auto payload = std::make_shared<ZVFavouritePoi>();
@@ -307,13 +276,7 @@ void ZVRouteViewController::didDisplayAnnotationCallout(QMAnnotationView& view) 
 }
 
 void ZVRouteViewController::displayedAnnotationCallout(NVMAnnotationView& view) {
-    QMCalloutView* callout = view.calloutView();
-    if (!callout) return;
-    const double width = callout->frame().width;
-    callout->leftAccessoryViewTappableFrame = {kTappableX, kTappableY, kTappableWidth,
-                                               kTappableHeight};
-    callout->rightAccessoryViewTappableFrame = {width + kTappableX, kTappableY, kTappableWidth,
-                                                kTappableHeight};
+    NVMAnnotationViewExtentions::enlargeAccessoryTapAreas(view);
 }
 
 // The picture of the first numbered pin, as the bundle holds it for the screen's scale.

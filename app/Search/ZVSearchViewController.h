@@ -58,7 +58,7 @@ class Button;
 class ZVSearchViewController : public ZVBaseViewController,
                                public ZVFavouriteMapShowing,
                                public QMMapViewDelegate,
-                               public ZVAnnotationViewDelegate,
+                               public ZVFavoriteMapDelegate,
                                public QMPositionCalloutAnnotationViewDelegate,
                                public ZVRouteSearcherDelegate,
                                public PoiSearchDelegate,

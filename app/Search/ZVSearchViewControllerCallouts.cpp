@@ -4,6 +4,7 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/QMMarkedPlace.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -21,12 +22,10 @@
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMAnnotationView.h"
-#include "mapsdk/NVMClusteredAnnotation.h"
 #include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutAnnotationView.h"
-#include "mapsdk/QMCalloutView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
@@ -40,7 +39,6 @@ constexpr double kRouteToastSeconds = 3.0;
 constexpr int kFavouriteZoomLevel = 14;
 constexpr double kSelectDelaySeconds = 0.1;
 constexpr const char* kNoPosition = "无法定位你的当前位置，请稍后重试";
-constexpr double kMergedReselectSeconds = 0.5;
 
 using Place = ZVSearchViewController::Place;
 
@@ -153,10 +151,7 @@ void ZVSearchViewController::didSelectAnnotationView(QMAnnotationView& view) {
 // The star and the navigate button are small targets for a thumb on a moving map: each takes
 // touches well beyond its own edges.
 void ZVSearchViewController::displayedAnnotationCallout(NVMAnnotationView& view) {
-    QMCalloutView* callout = view.calloutView();
-    if (!callout) return;
-    callout->leftAccessoryViewTappableFrame = {-15, -7.5, 63.5, 74};
-    callout->rightAccessoryViewTappableFrame = {callout->bounds().width - 15, -7.5, 63.5, 74};
+    NVMAnnotationViewExtentions::enlargeAccessoryTapAreas(view);
 }
 
 void ZVSearchViewController::didDisplayAnnotationCallout(QMAnnotationView&) {
@@ -167,6 +162,7 @@ void ZVSearchViewController::didDisplayAnnotationCallout(QMAnnotationView&) {
 }
 
 void ZVSearchViewController::didDismissAnnotationCallout(QMAnnotationView& view) {
+    ZVFavoriteMap::sharedInstance().calloutDidClose(view);
     if (longPressCallout_ && &view == longPressCallout_.get() && needWaitForLongPressName()) {
         // The place goes before its name came: a route waiting for it goes on without.
         longPressGate_.condition()->setNeedWaitForLongPressName(false);
@@ -191,19 +187,8 @@ void ZVSearchViewController::didSelectAnnotationCallout(QMAnnotationView& view) 
     restartTimer();
     if (mapSearchType_ != 0 && mapSearchType_ != 2) return;
     auto self = std::dynamic_pointer_cast<QMAnnotationView>(view.shared_from_this());
-    if (mapView_ &&
-        std::dynamic_pointer_cast<NVMClusteredAnnotation>(mapView_->calloutShownAnnotation())) {
-        // A row of a merged callout: the place opens its own callout once that one has gone.
-        mapView_->dismissCallout();
-        std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
-        std::weak_ptr<QMAnnotationView> tapped = self;
-        dispatch::mainQueue().after(kMergedReselectSeconds, [weak, tapped] {
-            auto s = weak.lock();
-            auto v = tapped.lock();
-            if (s && v && s->mapView_) s->mapView_->selectAnnotationView(v);
-        });
-        return;
-    }
+    // A row of a merged callout: the place opens its own callout once that one has gone.
+    if (NVMAnnotationViewExtentions::reselectFromMergedCallout(mapView_, self)) return;
     if (auto* z = dynamic_cast<ZVAnnotationView*>(&view))
         z->topAccessoryView()->setHighlighted(false);
     const Place place = placeOf(view);
@@ -423,17 +408,8 @@ void ZVSearchViewController::platformStarTapped(NVMAnnotationView& view, ui::Vie
     const Coord coord(p.x, p.y);
     if (star && star->isFavored()) {
         star->setFavored(false);
-        std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
-        dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, coord] {
-            auto& manager = ZVFavouritesManager::sharedInstance();
-            auto f = manager.favouriteWithCoordinate(&coord);
-            const bool removed = f && manager.cancelFavourite(*f);
-            dispatch::mainQueue().async([weak, removed] {
-                auto s = weak.lock();
-                if (!s || !removed) return;
-                s->toast("取消收藏", kStarToastSeconds);
-            });
-        });
+        NVMAnnotationViewExtentions::cancelFavouriteAtCoordinate(
+            std::static_pointer_cast<NVMAnnotationView>(view.shared_from_this()), coord);
         if (user) WebLogger::ZuvoLogger().sendFavouriteLogWithEventSource(501, 1, 0, 0);
         return;
     }

@@ -236,6 +236,12 @@ void ZVFavoriteMap::addFavourite(const ZVFavourite& favourite) {
         finish();
 }
 
+void ZVFavoriteMap::calloutDidClose(const QMAnnotationView& view) {
+    if (currentSelectedView_ &&
+        static_cast<const QMAnnotationView*>(currentSelectedView_.get()) == &view)
+        setCurrentSelectedView(nullptr);
+}
+
 void ZVFavoriteMap::removeFavorite(const ZVFavourite& favourite) {
     auto found = std::find_if(pins_.begin(), pins_.end(), [&](const auto& pin) {
         const ZVFavourite* f = favouriteOf(*pin);

@@ -63,6 +63,9 @@ class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
         return currentSelectedView_;
     }
     void setCurrentSelectedView(std::shared_ptr<ZVCalloutAnnotationView> view);
+    // A map screen tells of every callout that closed: when it was the plain callout left by a
+    // removed favourite, nothing is open any more for a new save of that place to take over.
+    void calloutDidClose(const QMAnnotationView& view);
 
     void collectFavourite(const ZVFavourite& f, bool success) override;
     void cancelCollectFavourite(const ZVFavourite& f, bool success) override;

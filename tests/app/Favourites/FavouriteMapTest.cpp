@@ -2,6 +2,7 @@
 
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
+#include "platform/ui/Navigator.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
 
 namespace favourites_test {
@@ -119,6 +120,54 @@ TEST_F(FavouriteMap, RemovingTheOpenFavouriteLeavesItsCalloutUntilSavedAgain) {
     ASSERT_EQ(pins().favoritePois().size(), 1u);
     EXPECT_EQ(map->calloutShownAnnotation().get(),
               static_cast<NVMAnnotation*>(pins().favoritePois().front().get()));
+}
+
+// On the map screen the favourites screen opens, a favourite taken away from its open callout
+// leaves a plain callout there; once that closes nothing is open any more, so the place saved
+// again gets its pin back without a callout coming up by itself, and a tap opens it.
+TEST_F(FavouriteMap, TheMapScreenForgetsTheClosedCalloutOfARemovedFavourite) {
+    // The map's screen of the moment hears the pins, as the shell wires it.
+    auto env = ZVRouteScreenEnvironment::current();
+    env.setProcessMapViewDelegate = [](const std::shared_ptr<QMMapViewDelegate>& d) {
+        pins().setDelegate(std::dynamic_pointer_cast<ZVFavoriteMapDelegate>(d));
+    };
+    ZVRouteScreenEnvironment::install(std::move(env));
+    auto f = place("书店", kA);
+    pump(0.1);
+    auto shower = std::dynamic_pointer_cast<ZVFavouriteMapShowing>(
+        ui::Navigator::shared().open("Zuvo://search"));
+    ASSERT_TRUE(shower);
+    pump(0.1);
+    shower->setMapSearchType(2);
+    shower->showFavourite(f, true);
+    pump(1);
+    auto pin = pins().QMAnnotaitonForFavor(*f);
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(pin.get()));
+
+    // The star as the callout reports it.
+    ASSERT_TRUE(pin->leftCalloutAccessoryView());
+    pin->send(pin->annotationCalloutLeftAccessoryTappedSelector, *pin->leftCalloutAccessoryView());
+    pump(1);
+    EXPECT_FALSE(manager().isFavourite(*f));
+    auto plain = pins().currentSelectedView();
+    ASSERT_TRUE(plain);
+
+    map->selectAnnotationView(plain);
+    pump(0.5);
+    ASSERT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(plain.get()));
+    map->dismissCallout();
+    pump(0.5);
+    EXPECT_FALSE(pins().currentSelectedView());
+
+    place("书店", kA);
+    pump(1);
+    EXPECT_FALSE(map->calloutShownAnnotation()) << "nothing was open to take over";
+    ASSERT_EQ(pins().favoritePois().size(), 1u);
+    auto again = pins().favoritePois().front();
+    map->selectAnnotationView(again);
+    pump(0.5);
+    EXPECT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(again.get()));
 }
 
 TEST_F(FavouriteMap, AccountChangesReloadThePins) {

@@ -443,6 +443,28 @@ TEST_F(RouteScreenBehaviour, AScreenPushedOverItDoesNotShowItsTitle) {
     EXPECT_TRUE(onBar(screen->titleView()));
 }
 
+// Routes that arrive while another screen is on top leave that screen's bar as it is; the
+// route screen sets the bar for its routes when it is back on top.
+TEST_F(RouteScreenBehaviour, RoutesArrivingUnderAnotherScreenLeaveItsBarAlone) {
+    ui::Navigator::shared().map("Zuvo://more", [](const ui::URLMatch&) {
+        return std::make_shared<StubScreen>("more", "更多");
+    });
+    ASSERT_TRUE(open());
+    auto* nav = screen->navigationController();
+    ASSERT_NE(nav, nullptr);
+    plan();
+    ui::Navigator::shared().open("Zuvo://more");
+    pump(0.1);
+    ASSERT_NE(ui::Navigator::shared().topViewController(), screen.get());
+    ASSERT_FALSE(nav->navigationBar().isTranslucent());
+    ASSERT_TRUE(settle([&] { return screen->routesSummaryArray().size() == 3; }));
+    EXPECT_EQ(screen->mapNavType(), ZVRouteViewController::kModeRoutes);
+    EXPECT_FALSE(nav->navigationBar().isTranslucent()) << "the screen on top keeps its bar";
+    nav->popViewController(false);
+    pump(0.5);
+    EXPECT_TRUE(nav->navigationBar().isTranslucent());
+}
+
 TEST_F(RouteScreenBehaviour, ControlsHideFiveSecondsAfterTheLastTouch) {
     ASSERT_TRUE(open());
     auto column = screen->comprehensiveControl();

@@ -316,6 +316,10 @@ TEST_F(Person, TheRouteScreensMapLabelsAndPositionOpenCalloutsWhoseStarsAskForAN
     map->selectAnnotation(map->userLocation(), false);
     app->advance(1);
     EXPECT_TRUE(logged(301));
+    bool positionLogged = false;
+    for (const auto& e : WebLogger::sharedInstance().logsWithEvent(301))
+        positionLogged = positionLogged || e.fields["action"].asString() == "13";
+    EXPECT_TRUE(positionLogged) << "selecting the position is logged with action 13";
     ASSERT_TRUE(route->userLocationPlace());
     EXPECT_EQ(route->userLocationPlace()->caption(), "我的位置");
     auto userView = map->viewForAnnotation(map->userLocation());
