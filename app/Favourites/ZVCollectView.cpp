@@ -109,8 +109,10 @@ void ZVCollectView::change(bool favored, bool animated, const std::function<void
     ui::View::animate(
         kAnimationSeconds, 0, ui::animation::kAllowUserInteraction,
         [this] { yellowView_->setFrame(yellowFrame()); },
-        [self, finished](bool) {
-            self->setUserInteractionEnabled(true);
+        // The slide lives on the yellow star's layer, which this view owns: holding the view
+        // from it would keep both alive forever when the cell goes before the slide ends.
+        [weak = std::weak_ptr<ZVCollectView>(self), finished](bool) {
+            if (auto view = weak.lock()) view->setUserInteractionEnabled(true);
             if (finished) finished();
         });
 }

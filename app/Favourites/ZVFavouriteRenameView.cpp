@@ -263,8 +263,10 @@ void ZVFavouriteRenameView::close() {
                                          kPopdownAnimationKey);
             self->baseView_->setAlpha(0);
         },
-        [self](bool) {
+        // The animation lives on a layer of this view: holding the view from it would keep
+        // both alive forever when the window goes before the animation ends.
+        [weak = std::weak_ptr<ZVFavouriteRenameView>(self)](bool) {
             post(kZVAlertStartControlHideNotification);
-            self->removeFromSuperview();
+            if (auto view = weak.lock()) view->removeFromSuperview();
         });
 }

@@ -377,7 +377,7 @@ void CityRouteService::attach(rf::FakeRouteService& service) {
 }
 
 void CityRouteService::setOnPlanned(PlannedHook hook) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(hookMutex_);
     onPlanned_ = std::move(hook);
 }
 
@@ -488,12 +488,10 @@ std::string CityRouteService::planAnswer(const std::map<std::string, std::string
         net_.routes(*from, *to, tactic, reroute ? 1 : CityNet::kMaxAlternatives, seconds, bearing)};
     if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
     const std::string id = remember(planned);
-    PlannedHook hook;
     {
-        std::lock_guard lock(mutex_);
-        hook = onPlanned_;
+        std::lock_guard lock(hookMutex_);
+        if (onPlanned_) onPlanned_(planned.routes.front(), seconds);
     }
-    if (hook) hook(planned.routes.front(), seconds);
     return reply(planned.routes, id, seconds, !reroute).SerializeAsString();
 }
 

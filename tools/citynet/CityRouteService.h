@@ -51,7 +51,9 @@ class CityRouteService {
     com::norvi::proto::TrafficResult traffic(const std::vector<std::string>& routeIds,
                                              double secondsOfDay);
 
-    // Told of every new route planned (its first alternative), on the server's thread.
+    // Told of every new route planned (its first alternative), on the server's thread. Returns
+    // only once no earlier hook is still running, so an owner that clears the hook may then let
+    // go of whatever the hook reached.
     using PlannedHook = std::function<void(const NetRoute& route, double secondsOfDay)>;
     void setOnPlanned(PlannedHook hook);
 
@@ -83,6 +85,8 @@ class CityRouteService {
     mutable std::mutex mutex_;
     std::map<std::string, Planned> planned_;
     int next_ = 1;
+    // Held while the hook is set and for as long as it runs.
+    std::mutex hookMutex_;
     PlannedHook onPlanned_;
     // Where the junction pictures are served: set once by attach, before any request.
     std::string picturesUrl_;

@@ -839,6 +839,8 @@ void ZuvoApp::startPosition() {
 void ZuvoApp::shutDown() {
     if (guidanceWatch_) guidanceWatch_->invalidate();
     guidanceWatch_.reset();
+    // Returns once a plan being handed over on the service's thread has posted its drive, so
+    // nothing reaches this app or the main loop after they go.
     if (cityRoutes_) cityRoutes_->setOnPlanned({});
     if (position_.kind != ZuvoPosition::kNone) loc::Feed::shared().stop();
     if (delegate_) {
