@@ -127,7 +127,7 @@ bool isWordChar(char32_t c) {
 
 StyledText StyledText::fromText(const std::string& text) {
     StyledText t;
-    if (!text.empty()) t.spans_.push_back(StyledSpan{text});
+    if (!text.empty()) t.spans_.push_back(StyledSpan{text, {}});
     return t;
 }
 
