@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kVisibleMapRectChangeIntervalSeconds = 1.0;
-constexpr double kLongPressAllowableMovement = 5;
 
 // The long press works together with the annotation views' own recognisers: those sit on direct
 // children of the engine view (the annotation container and what it holds is reached through it).

@@ -7,7 +7,6 @@ Detectwav::Detectwav(int bits, int rate, int historyFrames, int endSilenceFrames
                      int frameShift, int packFrames, double adjustment, double threshold,
                      double minSignal, int averageNumber, int seconds)
     : vad_(frameLength, frameShift, adjustment, threshold, minSignal, double(averageNumber)),
-      historyFrames_(historyFrames),
       endSilenceFrames_(endSilenceFrames),
       frameLength_(frameLength),
       frameShift_(frameShift),

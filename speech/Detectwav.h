@@ -48,7 +48,6 @@ class Detectwav {
     void putOnePack(int p, int frames);
 
     Vad vad_;
-    int historyFrames_;
     int endSilenceFrames_;
     int frameLength_;
     int frameShift_;

@@ -13,8 +13,10 @@ const Json::Value kNull;
 std::optional<std::string> QMJsonText(const Json::Value& v) {
     if (v.isString()) return v.asString();
     if (v.isBool()) return std::string(v.asBool() ? "1" : "0");
-    if (v.isInt64()) return std::to_string(v.asInt64());
-    if (v.isUInt64()) return std::to_string(v.asUInt64());
+    if (const auto whole = ns::json::integer(v, INT64_MIN, INT64_MAX))
+        return std::to_string(*whole);
+    // Above int64's range only an unsigned integer prints exact: as the document spells it.
+    if (v.type() == Json::uintValue) return ns::json::compact(v);
     if (v.isDouble()) {
         // The shortest form that reads back as the same number, as a number object prints.
         char buf[64];

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "mapsdk/engine/NQEDataManager.h"
@@ -17,6 +19,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -46,20 +49,19 @@ ssize_t writeChunk(int fd, const void* data, size_t size) {
     return ssize_t(done);
 }
 
-std::string lastComponent(const std::string& url) {
-    const std::string path = url.substr(0, url.find_first_of("?#"));
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The total after the last "/" of a Content-Range, or Content-Length; -1 when neither says.
-int64_t totalOf(const net::URLResponse& response) {
+// The total after the last "/" of a Content-Range, or Content-Length; 0 when neither says (or
+// the range's total is "*"), nothing when the one that speaks is no count of bytes.
+std::optional<int64_t> totalOf(const net::URLResponse& response) {
     if (auto it = response.headers.find("Content-Range"); it != response.headers.end()) {
         const auto slash = it->second.find_last_of('/');
-        if (slash != std::string::npos) return std::atoll(it->second.c_str() + slash + 1);
+        if (slash != std::string::npos) {
+            const std::string_view total = std::string_view(it->second).substr(slash + 1);
+            if (total == "*") return 0;
+            return ns::json::textInteger(total, 0, INT64_MAX);
+        }
     }
     if (auto it = response.headers.find("Content-Length"); it != response.headers.end())
-        return std::atoll(it->second.c_str());
+        return ns::json::textInteger(it->second, 0, INT64_MAX);
     return 0;
 }
 
@@ -142,7 +144,8 @@ void CPDirectDownloadOperation::start() {
     if (pack_->downloadingTempFileName().empty()) {
         char ext[32];
         std::snprintf(ext, sizeof ext, ".%x", unsigned(int64_t(ns::Clock::sinceReferenceDate())));
-        pack_->setDownloadingTempFileName(lastComponent(pack_->downloadUrl()) + ext);
+        pack_->setDownloadingTempFileName(NVMCityPack::lastPathComponent(pack_->downloadUrl()) +
+                                          ext);
     }
     if (!ns::files::exists(tempPath())) {
         ns::files::writeAtomically(tempPath(), "");
@@ -230,7 +233,12 @@ void CPDirectDownloadOperation::didReceiveResponse(net::Connection&,
         pack_->setProgress(0);
         received_ = 0;
     }
-    const int64_t total = totalOf(response);
+    const auto announced = totalOf(response);
+    if (!announced) {
+        refusePack("the server announces no byte count");
+        return;
+    }
+    const int64_t total = *announced;
     if (total > sizeBound()) {
         refusePack("the server announces " + std::to_string(total) + " bytes");
         return;

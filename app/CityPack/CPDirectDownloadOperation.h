@@ -71,7 +71,6 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     bool started_ = false;
     bool cancelled_ = false;
     bool rangeAsked_ = false;
-    bool restart_ = false;  // a 200 answered the Range request: the file starts over
     std::shared_ptr<net::Connection> connection_;
     int fd_ = -1;
     double lastStored_ = -1e9;

@@ -15,13 +15,6 @@ namespace {
 // positions.
 constexpr const char* kUnkeyed[] = {"#0", "#1", "#2", "#3", "#4"};
 
-std::string lastPathComponent(const std::string& url) {
-    auto end = url.find_first_of("?#");
-    std::string path = url.substr(0, end);
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Ties: -1 for the receiver when `receiverFirstOnTie`.
 int byStartTime(const NVMCityPack& a, const NVMCityPack& b) {
     if (a.downloadStartTime() < b.downloadStartTime()) return -1;
@@ -191,6 +184,12 @@ std::string NVMCityPack::absolutePath() const {
     const std::string last = lastPathComponent(downloadUrl_);
     if (last.empty()) return {};
     return service_->baseDir() + "/" + last;
+}
+
+std::string NVMCityPack::lastPathComponent(const std::string& url) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int NVMCityPack::intVersion() const {

@@ -87,6 +87,8 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     // taken only when each is a plain name. An empty version or URL names nothing.
     static bool namesArePlain(const std::string& name, const std::string& version,
                               const std::string& url);
+    // A URL's last path component, its query and fragment left out: the package's file name.
+    static std::string lastPathComponent(const std::string& url);
     std::string metaFilePath();
     std::string absolutePath() const;
     int intVersion() const;

@@ -86,7 +86,8 @@ void ZVToastView::hideToast() {
     if (!window) return;
     std::vector<std::shared_ptr<ui::View>> doomed;
     for (const auto& v : window->subviews()) {
-        if (typeid(*v) == typeid(ZVToastView)) doomed.push_back(v);
+        const ui::View& view = *v;
+        if (typeid(view) == typeid(ZVToastView)) doomed.push_back(v);
     }
     // Gone for good: the timer lets go of them now rather than at its end.
     for (const auto& v : doomed) {

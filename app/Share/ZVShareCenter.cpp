@@ -54,14 +54,20 @@ std::optional<std::string> textOf(const Json::Value& v) {
     return std::nullopt;
 }
 
-// The code of a reply whose code is a number no int holds: never a success.
+// The code of a reply whose code is no int (a number out of range, a fraction, a garbled text,
+// any other type): never a success.
 constexpr int kMalformedCode = -1;
 
+// An absent code says nothing went wrong (a success need not carry its secondary codes).
 int integer(const Json::Value& v) {
-    if (v.isNumeric()) return ns::json::integerOf<int>(v).value_or(kMalformedCode);
-    if (v.isString())
-        return ns::json::integerOf<int>(v, ns::json::IntegerForm::kNumberOrText).value_or(0);
-    return 0;
+    if (v.isNull()) return 0;
+    return ns::json::integerOf<int>(v, ns::json::IntegerForm::kNumberOrText)
+        .value_or(kMalformedCode);
+}
+
+// A code every reply carries: without it the reply is malformed.
+int requiredInteger(const Json::Value& v) {
+    return v.isNull() ? kMalformedCode : integer(v);
 }
 
 // The SDK's own failure: an integer "error" that is not 0.
@@ -370,7 +376,7 @@ void ZVShareCenter::onQZoneTopic(const Json::Value& reply) {
         if (const auto code = sdkFailure(reply)) fail(kZVShareQZone, ns::Error("qqconnect", *code));
         return;
     }
-    const int ret = integer(data["ret"]);
+    const int ret = requiredInteger(data["ret"]);
     if (ret == 0) return succeed(kZVShareQZone);
     if (ret >= 100013 && ret <= 100016) drop(kZVShareQZone);
     fail(kZVShareQZone, ns::Error(data["msg"].isString() ? data["msg"].asString() : "", ret));
@@ -449,7 +455,7 @@ void ZVShareCenter::shareToWeiXinLinkText(const std::shared_ptr<gfx::Image>& thu
 
 void ZVShareCenter::onWeiXinResponse(const Json::Value& reply) {
     const Json::Value& code = reply.isMember("errCode") ? reply["errCode"] : reply["error"];
-    const int errCode = integer(code);
+    const int errCode = requiredInteger(code);
     // On the phone the way to WeChat and back passes the background, which closes the
     // "请稍候…" box the share put up; an answer that comes without leaving the application
     // closes it itself, whatever it says, so that the screen under it answers again.

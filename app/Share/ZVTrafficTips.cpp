@@ -157,6 +157,11 @@ void ZVTrafficTipsUpdateRequestModel::handle(net::Request& request, bool finishe
 
 void ZVTrafficTipsUpdateRequestModel::parserJSONData(const Json::Value& json) {
     library_.reset();
+    // A reply that is no object is malformed (jsoncpp throws on a member of anything else).
+    if (!json.isObject()) {
+        errCode_ = kMalformedCode;
+        return;
+    }
     // A code out of range is a malformed reply: no tips from it.
     const Json::Value& ret = json["ret"];
     errCode_ = ret.isNumeric() ? ns::json::integerOf<int>(ret).value_or(kMalformedCode) : 0;

@@ -1,5 +1,6 @@
 #include "mapsdk/engine/NQEGpsView.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -76,11 +77,24 @@ double NQEGpsView::circleRediosGeo() const {
     return gps(this).getCircleRediosGeo();
 }
 
+namespace {
+
+// Pixels as the engine's int. Screens ask for "no circle" with the largest float: beyond the
+// int it is the largest int (NaN too), below 0 it is 0, never a conversion out of range.
+int enginePixels(double pixels) {
+    if (!(pixels < double(INT_MAX))) return INT_MAX;
+    return pixels > 0 ? int(pixels) : 0;
+}
+
+// A channel outside [0, 1] (NaN too) is clamped: a negative one would wrap into the others.
+uint32_t channel(double v) {
+    return v > 0 ? uint32_t(std::min(v, 1.0) * 255) : 0;
+}
+
+}  // namespace
+
 void NQEGpsView::setCircleRediosPixelMin(double points) {
-    // Screens ask for "no circle" with the largest float: beyond the engine's int it is the
-    // largest int (NaN too), never a conversion out of range.
-    const double pixels = screenScale() * points;
-    gps(this).setCircleRediosPixelMin(pixels < double(INT_MAX) ? int(pixels) : INT_MAX);
+    gps(this).setCircleRediosPixelMin(enginePixels(screenScale() * points));
 }
 
 double NQEGpsView::circleRediosPixelMin() const {
@@ -88,8 +102,7 @@ double NQEGpsView::circleRediosPixelMin() const {
 }
 
 int NQEGpsView::packColor(const ui::Color& c) {
-    const uint32_t a = uint32_t(int(c.a * 255)), r = uint32_t(int(c.r * 255)),
-                   g = uint32_t(int(c.g * 255)), b = uint32_t(int(c.b * 255));
+    const uint32_t a = channel(c.a), r = channel(c.r), g = channel(c.g), b = channel(c.b);
     return int((a << 24) | (r << 16) | (g << 8) | b);
 }
 
@@ -116,7 +129,7 @@ ui::Color NQEGpsView::circleEdgeColor() const {
 }
 
 void NQEGpsView::setCircleEdgePixelWidth(int points) {
-    gps(this).setCircleEdgePixelWidth(int(screenScale() * points));
+    gps(this).setCircleEdgePixelWidth(enginePixels(screenScale() * points));
 }
 
 int NQEGpsView::circleEdgePixelWidth() const {

@@ -664,13 +664,13 @@ void setTextOptions(cairo_t* cr) {
 }  // namespace
 
 ns::Size Context::drawText(std::string_view utf8, ns::Point at, const Font& font) {
-    return drawRuns({TextRun{std::string(utf8), font}}, {at.x, at.y, 0, 0}, LineBreak::kClip,
-                    TextAlign::kLeft, 1);
+    return drawRuns({TextRun{std::string(utf8), font, std::nullopt}}, {at.x, at.y, 0, 0},
+                    LineBreak::kClip, TextAlign::kLeft, 1);
 }
 
 ns::Size Context::drawText(std::string_view utf8, const ns::Rect& r, const Font& font,
                            LineBreak mode, TextAlign align, int maxLines) {
-    return drawRuns({TextRun{std::string(utf8), font}}, r, mode, align, maxLines);
+    return drawRuns({TextRun{std::string(utf8), font, std::nullopt}}, r, mode, align, maxLines);
 }
 
 ns::Size Context::drawRuns(const std::vector<TextRun>& runs, const ns::Rect& r, LineBreak mode,

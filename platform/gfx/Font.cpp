@@ -364,7 +364,7 @@ ns::Size measureRuns(const std::vector<TextRun>& runs, ns::Size bound, LineBreak
 
 std::vector<Font::Line> Font::layout(std::string_view utf8, double width, LineBreak mode,
                                      int maxLines) const {
-    return layoutRuns({TextRun{std::string(utf8), *this}}, width, mode, maxLines);
+    return layoutRuns({TextRun{std::string(utf8), *this, std::nullopt}}, width, mode, maxLines);
 }
 
 ns::Size Font::measure(std::string_view utf8) const {
@@ -377,7 +377,7 @@ ns::Size Font::measure(std::string_view utf8) const {
 }
 
 ns::Size Font::measure(std::string_view utf8, ns::Size bound, LineBreak mode, int maxLines) const {
-    return measureRuns({TextRun{std::string(utf8), *this}}, bound, mode, maxLines);
+    return measureRuns({TextRun{std::string(utf8), *this, std::nullopt}}, bound, mode, maxLines);
 }
 
 }  // namespace gfx

@@ -8,6 +8,7 @@
 
 #include "platform/net/Error.h"
 #include "platform/net/NetworkThread.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
 
@@ -89,8 +90,10 @@ void Connection::start() {
         self->response_.status = int(status);
         self->response_.url = self->request_.url;
         auto length = self->response_.headers.find("Content-Length");
+        // A length that is no count of bytes says nothing.
         if (length != self->response_.headers.end())
-            self->response_.expectedContentLength = std::atoll(length->second.c_str());
+            self->response_.expectedContentLength =
+                ns::json::textInteger(length->second, 0, INT64_MAX).value_or(-1);
         self->responseSent_ = true;
         self->post([response = self->response_](Connection& conn, ConnectionDelegate& d) {
             d.didReceiveResponse(conn, response);

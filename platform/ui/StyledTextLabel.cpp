@@ -127,7 +127,10 @@ bool isWordChar(char32_t c) {
 
 StyledText StyledText::fromText(const std::string& text) {
     StyledText t;
-    if (!text.empty()) t.spans_.push_back(StyledSpan{text});
+    if (text.empty()) return t;
+    StyledSpan span;
+    span.text = text;
+    t.spans_.push_back(std::move(span));
     return t;
 }
 

@@ -10,7 +10,6 @@ namespace ui {
 
 namespace {
 constexpr double kMargin = 10;
-constexpr double kAccessoryWidth = 20;
 constexpr double kDeleteWidth = 64;
 constexpr double kDeleteHeight = 30;
 constexpr Color kBlueSelection = Color::hex(0x058CF5);

@@ -154,12 +154,12 @@ void WebController::loadView() {
 
 void WebController::viewDidLoad() {
     web_->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
-    if (!url_.empty()) web_->load(URLRequest{url_});
+    if (!url_.empty()) web_->load(URLRequest{url_, "GET", {}, {}});
 }
 
 void WebController::openURL(const std::string& url) {
     url_ = url;
-    if (isViewLoaded()) web_->load(URLRequest{url_});
+    if (isViewLoaded()) web_->load(URLRequest{url_, "GET", {}, {}});
 }
 
 }  // namespace ui

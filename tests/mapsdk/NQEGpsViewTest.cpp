@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/engine/EngineBridges.h"
 #include "mapsdk/engine/NQECamera.h"
@@ -34,6 +36,19 @@ TEST_F(LocationMarker, ColoursArePackedAlphaFirstAndSizesBecomePixels) {
     gps->setCircleEdgePixelWidth(3);
     EXPECT_EQ(engineMarker().getCircleEdgePixelWidth(), 6);
     EXPECT_EQ(gps->circleEdgePixelWidth(), 3);
+
+    // Out of range: channels clamp instead of wrapping into their neighbours, sizes stay
+    // within the engine's int and are never negative.
+    gps->setCircleFillColor(ui::Color{-0.5, 2, 0, 1});
+    EXPECT_EQ(uint32_t(engineMarker().getCircleFillColor()), 0xFF00FF00u);
+    gps->setCircleRediosPixelMin(-1e300);
+    EXPECT_EQ(engineMarker().getCircleRediosPixelMin(), 0);
+    gps->setCircleRediosPixelMin(3.4e38);
+    EXPECT_EQ(engineMarker().getCircleRediosPixelMin(), INT_MAX);
+    gps->setCircleEdgePixelWidth(INT_MAX);
+    EXPECT_EQ(engineMarker().getCircleEdgePixelWidth(), INT_MAX);
+    gps->setCircleEdgePixelWidth(-3);
+    EXPECT_EQ(engineMarker().getCircleEdgePixelWidth(), 0);
 
     gps->setMapPoint({1234, 5678});
     EXPECT_EQ(gps->mapPoint(), (NQEMapPoint{1234, 5678}));

@@ -105,4 +105,23 @@ TEST_F(ModelMatchTest, JsonRepliesInBothRequests) {
     EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), 1);
 }
 
+// A node id that is no whole int (a fraction, beyond an int, a text) reads as missing, never
+// as a truncated or wrapped id.
+TEST_F(ModelMatchTest, JsonNodeIdsThatAreNoIntReadAsMissing) {
+    DataFetcher::SetDataType(DATA_TYPE_JSON);
+    const std::string line = rf::EncodeCoordinates({{100, 200}, {160, 200}}, true);
+    const std::string other = rf::EncodeCoordinates({{300, 400}, {360, 400}}, true);
+    service_.setReply("link/topology/",
+                      "{\"response\":{\"links\":[{\"dir\":3,\"line\":\"" + line +
+                          "\",\"sid\":5.5,\"eid\":4294967301},{\"dir\":3,\"line\":\"" + other +
+                          "\",\"sid\":\"7\",\"eid\":1e300}]}}",
+                      200, "application/json");
+    ASSERT_EQ(model_.ReadRoadnetTopologyData({1}, 500, true, links_, pairs_), 0);
+    ASSERT_EQ(pairs_.size(), 2u);
+    for (const auto& p : pairs_) {
+        EXPECT_EQ(p.startNodeId, 0);
+        EXPECT_EQ(p.endNodeId, 0);
+    }
+}
+
 }  // namespace

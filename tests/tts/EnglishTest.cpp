@@ -76,6 +76,10 @@ TEST_F(English, TokensExpandIntoWords) {
         {"I", "i"},
         {"bcd", "b c d"},
         {"sky", "sky"},
+        {"2020-12-25", "twenty twenty december twenty fifth"},
+        // A part no int holds is no month nor day, never its wrapped low bits (1 and 5).
+        {"2020-4294967297-5",
+         "two thousand twenty - four two nine four nine six seven two nine seven - five"},
     };
     for (const Case& c : cases) EXPECT_EQ(EngFE_ExpandText(fe(), c.text), c.words) << c.text;
 }

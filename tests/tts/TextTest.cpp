@@ -167,17 +167,20 @@ TEST_F(Text, ElementTagsBecomeNodes) {
         const char* text;
         int type, value;
     };
-    const Case cases[] = {{"<prosody rate=\"fast\">a", 8, 700},
-                          {"<prosody volume=\"L3\">a", 6, 300},
-                          {"<emphasis>a", 102, 1},
-                          {"<emphasis level=\"strong\">a", 102, 0},
-                          {"<say-as interpret-as=\"date\" format=\"ymd\">a", 101, 21},
-                          {"<say-as type=\"net:email\">a", 101, 50},
-                          {"<say-as interpret-as=\"telephone\">a", 101, 20},
-                          {"<phoneme alphabet=\"py\" ph=\"zhong4\">a", 10, 1},
-                          {"<backaudio repeat=\"no\" volume=\"70\" src=\"x.wav\">a", 104, 70},
-                          {"<mark name=\"m1\"/>a", 1, 0},
-                          {"<sub alias=\"x\">a", 100, 0}};
+    const Case cases[] = {
+        {"<prosody rate=\"fast\">a", 8, 700},
+        {"<prosody volume=\"L3\">a", 6, 300},
+        {"<emphasis>a", 102, 1},
+        {"<emphasis level=\"strong\">a", 102, 0},
+        {"<say-as interpret-as=\"date\" format=\"ymd\">a", 101, 21},
+        {"<say-as type=\"net:email\">a", 101, 50},
+        {"<say-as interpret-as=\"telephone\">a", 101, 20},
+        {"<phoneme alphabet=\"py\" ph=\"zhong4\">a", 10, 1},
+        {"<backaudio repeat=\"no\" volume=\"70\" src=\"x.wav\">a", 104, 70},
+        // A volume no int holds is out of range, never its wrapped low bits.
+        {"<backaudio repeat=\"no\" volume=\"4294967306\" src=\"x.wav\">a", 104, 50},
+        {"<mark name=\"m1\"/>a", 1, 0},
+        {"<sub alias=\"x\">a", 100, 0}};
     TTSCFG cfg = e.cfg();
     for (const Case& c : cases) {
         TEXTSEGMENT* seg = nullptr;

@@ -85,6 +85,11 @@ void serveHostile(FakePackServer::Hostile how, const std::shared_ptr<std::string
                     return sink.write(bytes->data() + offset, std::min<size_t>(2, length));
                 });
             break;
+        case Hostile::kGarbledTotal:
+            res.set_header("Content-Range", "bytes 0-" + std::to_string(bytes->size() - 1) + "/1x" +
+                                                std::to_string(bytes->size()));
+            res.set_content(*bytes, "application/octet-stream");
+            break;
         case Hostile::kNone:
             break;
     }

@@ -61,8 +61,9 @@ class FakePackServer {
     // Hostile transfers of `file`: kEndless sends the pack again and again without a declared
     // length; kInflating declares gzip and sends a small body that inflates to many times the
     // pack; kLonger declares and sends the pack twice over; kTrickle sends two bytes every
-    // half second. Each ends by itself after some tens of megabytes or at stop().
-    enum class Hostile { kNone, kEndless, kInflating, kLonger, kTrickle };
+    // half second. Each ends by itself after some tens of megabytes or at stop(). kGarbledTotal
+    // sends the pack whole with a Content-Range whose total is no number.
+    enum class Hostile { kNone, kEndless, kInflating, kLonger, kTrickle, kGarbledTotal };
     void setHostile(const std::string& file, Hostile how);
     // Catalogue requests stall before their reply until releaseStalls() (or stop()).
     void stallCatalogue();

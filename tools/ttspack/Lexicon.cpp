@@ -141,8 +141,10 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
         auto& list = book.chars[c];
         for (const auto& [code, v] : readings)
             list.push_back({code, static_cast<int>(std::fmod(v, 1000.0))});
+        // Named for the lambda: clang 14 cannot capture a structured binding.
+        const auto& weights = readings;
         std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-            return readings.at(a.first) > readings.at(b.first);
+            return weights.at(a.first) > weights.at(b.first);
         });
     }
     forEachPhrase(convertToSimplified(tonelessList), readFile(tonelessList),

@@ -11,6 +11,7 @@
 
 #include "tts/Engine.h"
 #include "tts/english/EnglishFrontEnd.h"
+#include "tts/text/TextUtil.h"
 
 namespace tts {
 
@@ -397,7 +398,7 @@ struct Expander {
                 while (std::getline(ss, p, sep)) parts.push_back(p);
                 if (parts.size() == 3 && allDigits(parts[0]) && allDigits(parts[1]) &&
                     allDigits(parts[2]) && (parts[0].size() == 2 || parts[0].size() == 4)) {
-                    int a = std::atoi(parts[1].c_str()), b = std::atoi(parts[2].c_str());
+                    int a = TextNumber(parts[1], -1), b = TextNumber(parts[2], -1);
                     int month = -1;
                     std::string day;
                     if (a >= 1 && a <= 12 && b >= 1 && b <= 31) {
@@ -421,12 +422,12 @@ struct Expander {
                 std::string p;
                 while (std::getline(ss, p, ':')) parts.push_back(p);
                 bool ok = (parts.size() == 2 || parts.size() == 3) && allDigits(parts[0]) &&
-                          parts[0].size() <= 2 && std::atoi(parts[0].c_str()) < 24 &&
+                          parts[0].size() <= 2 && TextNumber(parts[0], 24) < 24 &&
                           allDigits(parts[1]) && parts[1].size() == 2 &&
-                          std::atoi(parts[1].c_str()) < 61;
+                          TextNumber(parts[1], 61) < 61;
                 if (ok && parts.size() == 3)
                     ok = allDigits(parts[2]) && parts[2].size() == 2 &&
-                         std::atoi(parts[2].c_str()) <= 60;
+                         TextNumber(parts[2], 61) <= 60;
                 if (ok) {
                     std::string hour = Number2Word(parts[0]);
                     auto minutes = [&](const std::string& m) {
@@ -434,11 +435,11 @@ struct Expander {
                     };
                     if (parts.size() == 2)
                         return hour + (parts[1] == "00" ? " o'clock" : " " + minutes(parts[1]));
-                    int h = std::atoi(parts[0].c_str()), m = std::atoi(parts[1].c_str());
+                    int h = TextNumber(parts[0], 0), m = TextNumber(parts[1], 0);
                     std::string out = hour + (h >= 2 ? " hours " : " hour ") +
                                       Number2Word(parts[1]) + (m >= 2 ? " minutes" : " minute");
                     if (parts[2] != "00") {
-                        int s = std::atoi(parts[2].c_str());
+                        int s = TextNumber(parts[2], 0);
                         out += " and " + Number2Word(parts[2]) + (s >= 2 ? " seconds" : " second");
                     }
                     return out;
@@ -498,7 +499,7 @@ struct Expander {
                 (ieq(prev->word, "in") || ieq(prev->word, "to") || ieq(prev->word, "from") ||
                  (!prev->word.empty() && std::isdigit(static_cast<unsigned char>(prev->word[0]))));
             if (yearShape && (yearContext || colonBefore)) return YearWords(d);
-            int v = std::atoi(d.c_str());
+            int v = TextNumber(d, 0);
             if (prev && monthIndex(prev->word) >= 0 && v >= 1 && v <= 31)
                 return Ordinal2Word(d + "th");
             if (prev && ieq(prev->word, "number")) return Integel2Word(d);

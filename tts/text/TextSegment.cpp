@@ -257,7 +257,7 @@ bool parseElement(TEXTSEGMENT* seg, TAGNODE** tail, const uint8_t* base, int32_t
         if (back) {
             int repeat = lookup(attribute(tag, "repeat="), {{"no", 0}, {"yes", 1000}});
             std::string vol = attribute(tag, "volume=");
-            int volume = vol == "\x01" ? 50 : std::atoi(vol.c_str());
+            int volume = vol == "\x01" ? 50 : TextNumber(vol, 50);
             if (volume < 0 || volume > 100) volume = 50;
             value = (repeat < 0 ? 1000 : repeat) + volume;
         }

@@ -1,5 +1,6 @@
 #include "tts/text/TextUtil.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,16 @@ uint16_t foldw(uint16_t c) {
 }
 
 }  // namespace
+
+int TextNumber(std::string_view digits, int fallback) {
+    const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() == sign) return fallback;
+    for (size_t i = sign; i < digits.size(); ++i)
+        if (digits[i] < '0' || digits[i] > '9') return fallback;
+    int v = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    return error == std::errc() && end == digits.data() + digits.size() ? v : fallback;
+}
 
 bool IsDBCLead(uint8_t b) {
     return b > 0x80;

@@ -6,6 +6,7 @@
 // strings ending in an empty string. Case-insensitive comparisons fold ASCII letters only.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tts {
 
@@ -33,6 +34,11 @@ bool IsNormalSylCode(unsigned code);
 bool IsEnglishPhoneCode(unsigned code);
 bool IsEnglishPhraseChar(unsigned code);
 bool IsProsodyTail(const SYLINFO& s);
+
+// A number written in the text to speak (markup values, parts of dates): decimal digits in
+// full, an optional leading "-"; `fallback` for anything else, beyond an int included. The text
+// comes from anywhere (road names, replies), so no other front-end code converts its digits.
+int TextNumber(std::string_view digits, int fallback);
 
 // One character of a byte string; advances the pointer.
 uint16_t GetNextByteChar(const char** p);

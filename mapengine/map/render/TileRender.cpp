@@ -71,10 +71,17 @@ bool oneColour(const gfx::Bitmap& b) {
 
 }  // namespace
 
+// GCC leaves loops unvectorised at -O2 unless asked; clang vectorises them there already and
+// knows no such attribute.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZUVO_VECTORIZE __attribute__((optimize("tree-vectorize")))
+#else
+#define ZUVO_VECTORIZE
+#endif
+
 // The same rounding as gfx::detail::packRow's tables, (v * top + 127) / 255, without them: the
 // division is exact in shifts below 65535, and a loop of plain arithmetic vectorises.
-__attribute__((optimize("tree-vectorize"))) void packRow565(const uint32_t* src, uint8_t* dst,
-                                                            int width) {
+ZUVO_VECTORIZE void packRow565(const uint32_t* src, uint8_t* dst, int width) {
     uint16_t* out = reinterpret_cast<uint16_t*>(dst);
     for (int x = 0; x < width; ++x) {
         const uint32_t p = src[x];

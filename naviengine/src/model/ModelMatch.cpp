@@ -8,6 +8,7 @@
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/model/CheckedNumber.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
@@ -92,10 +93,7 @@ bool ParseJson(std::iostream& stream, Json::Value& root) {
 }
 
 int JsonInt(const Json::Value& v, const char* key) {
-    const Json::Value& x = v.get(key, Json::Value());
-    // The engine cannot reach the application's reader: jsoncpp's own range check guards the
-    // conversion, which throws on a number no int holds.
-    return x.isNumeric() && x.isConvertibleTo(Json::intValue) ? x.asInt() : 0;
+    return JsonIntegerOf<int>(v.get(key, Json::Value())).value_or(0);
 }
 
 std::string JsonText(const Json::Value& v, const char* key) {

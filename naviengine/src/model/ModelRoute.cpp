@@ -13,6 +13,7 @@
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviPointProcessor.h"
 #include "naviengine/src/guidance/NaviUtil.h"
+#include "naviengine/src/model/CheckedNumber.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/route.pb.h"
@@ -526,9 +527,7 @@ std::vector<Json::Value> Items(const Json::Value& v) {
 }
 
 int IntOf(const Json::Value& v, const char* key, int def) {
-    const Json::Value& x = v.get(key, Json::Value());
-    // A number no int holds reads as missing (the conversion would throw).
-    return x.isNumeric() && x.isConvertibleTo(Json::intValue) ? x.asInt() : def;
+    return JsonIntegerOf<int>(v.get(key, Json::Value())).value_or(def);
 }
 
 std::string TextOf(const Json::Value& v, const char* key) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "naviengine/src/NaviUtils.h"
+#include "naviengine/src/model/CheckedNumber.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/pb/route.pb.h"
 
@@ -47,7 +48,7 @@ int ProcessTags(_Step_t& step) {
         if (f.size() >= 2) {
             display = f[0];
             tag.caption = f[0];
-            tag.type = static_cast<int>(std::strtol(f[1].c_str(), nullptr, 10));
+            tag.type = TextIntegerOf<int>(f[1]).value_or(0);
             if (f.size() >= 3) {
                 tag.x = std::strtod(f[2].c_str(), nullptr);
                 if (f.size() >= 4) tag.y = std::strtod(f[3].c_str(), nullptr);

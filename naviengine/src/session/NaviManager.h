@@ -106,7 +106,7 @@ class NaviManager {
     void writeMode(int mode);
     void logLine(const char* text);
 
-    FILE* gpsLog = nullptr;  // kept for its place in the record; nothing writes it
+    [[maybe_unused]] FILE* gpsLog = nullptr;  // kept for its place in the record; nothing writes it
     int naviStatus = kSessionStopped;
     std::unique_ptr<NaviControl_t> m_pNaviCtrl;
     std::unique_ptr<NaviSession> session_;

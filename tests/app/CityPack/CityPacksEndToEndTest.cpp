@@ -486,7 +486,9 @@ TEST_F(CityPacksEndToEnd, HostileTransfersStopAtTheCatalogueSizeAndAtTheirDeadli
         Hostile how;
         int reason;
     };
+    // The garbled total goes first, while no part of the file is here to resume from.
     const Case cases[] = {
+        {"garbled total", Hostile::kGarbledTotal, kNVMCityPackFailedDownload},
         {"endless", Hostile::kEndless, kNVMCityPackFailedDownload},
         {"inflating", Hostile::kInflating, kNVMCityPackFailedDownload},
         {"longer", Hostile::kLonger, kNVMCityPackFailedDownload},

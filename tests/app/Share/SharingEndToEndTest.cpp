@@ -184,6 +184,18 @@ TEST_F(SharingEndToEnd, NetworkRepliesBecomeResultsAndExpiredTokensAreDropped) {
          "fail 1 -1 x", false},
         {3, Service::kQQConnect, "sendRequest", R"({"data": {"ret": 1e10, "msg": "m"}})",
          "fail 3 -1 m", false},
+        // A garbled code, or none where every reply carries one, is a failure too.
+        {1, Service::kSinaWeibo, "sendRequest", R"({"error_code": "x1", "error": "x"})",
+         "fail 1 -1 x", false},
+        {1, Service::kSinaWeibo, "sendRequest", R"({"error_code": "20032"})", "ok 1", false},
+        {1, Service::kSinaWeibo, "sendRequest", R"({"error_code": 0.5, "error": "x"})",
+         "fail 1 -1 x", false},
+        {3, Service::kQQConnect, "sendRequest", R"({"data": {"ret": "", "msg": "m"}})",
+         "fail 3 -1 m", false},
+        {3, Service::kQQConnect, "sendRequest", R"({"data": {"msg": "m"}})", "fail 3 -1 m", false},
+        {2, Service::kTencentWeibo, "postText", R"({"ret": 0, "errcode": "99999999999"})",
+         "fail 2 -1 分享失败", false},
+        {2, Service::kTencentWeibo, "postText", R"({"ret": [0]})", "fail 2 0 分享失败", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.reply);
