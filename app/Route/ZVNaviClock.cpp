@@ -6,6 +6,10 @@ double ZVNaviClock::now() {
     return ns::Clock::monotonic();
 }
 
+double ZVNaviClock::wallNow() {
+    return ns::Clock::now();
+}
+
 bool ZVNaviClock::sleepFor(double seconds, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     const double deadline = ns::Clock::monotonic() + seconds;

@@ -12,6 +12,7 @@
 class ZVNaviClock : public norvi::map::naviengine::NaviClock {
   public:
     double now() override;
+    double wallNow() override;
     bool sleepFor(double seconds, const std::atomic<bool>& stop) override;
     void wake() override;
 

@@ -28,6 +28,11 @@ class RealNaviClock : public NaviClock {
 
 }  // namespace
 
+double NaviClock::wallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::shared_ptr<NaviClock> NaviClock::real() {
     static std::shared_ptr<NaviClock> clock = std::make_shared<RealNaviClock>();
     return clock;

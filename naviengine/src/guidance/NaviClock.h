@@ -16,6 +16,9 @@ class NaviClock {
     virtual ~NaviClock() = default;
     // Seconds since an arbitrary start.
     virtual double now() = 0;
+    // Seconds since 1970 on the host's wall clock, which the spoken arrival times read; the
+    // system's unless the host keeps a clock of its own.
+    virtual double wallNow();
     // Waits `seconds`, or less once `stop` is set and wake() was called; false when stopped.
     virtual bool sleepFor(double seconds, const std::atomic<bool>& stop) = 0;
     // Rouses every sleeper so it can see its stop flag.

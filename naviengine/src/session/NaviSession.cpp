@@ -58,7 +58,8 @@ bool Worker::waitUntilIdle(double bound) {
 
 NaviSession::NaviSession(NaviControl_t* control, std::shared_ptr<NaviClock> c)
     : ctrl(control), clock(std::move(c)), epochBase(0) {
-    epochBase = static_cast<long>(std::time(nullptr)) - static_cast<long>(clock->now());
+    // The host's wall clock, so that a manual clock's day is the day the prompts speak of.
+    epochBase = static_cast<long>(clock->wallNow()) - static_cast<long>(clock->now());
     generator.now = [this] { return now(); };
 }
 

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "app/Route/ZVRouteViewController.h"
+#include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -76,6 +81,18 @@ class Journey : public ::testing::Test {
         const auto prompts = ns::files::readAll(dir + "/prompts.txt").value_or("");
         EXPECT_EQ(prompts.rfind("01.wav  出发", 0), 0u) << prompts;
         EXPECT_NE(prompts.find(arrival), std::string::npos) << prompts;
+        // Arrival times spoken ("…，08:03到达", "到达时间08:03") are of the application's clock,
+        // which the drive has just moved on: within minutes of it, whatever the real time.
+        std::tm local{};
+        const std::time_t at = std::time_t(ns::Clock::now());
+        localtime_r(&at, &local);
+        const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
+        static const std::regex clock("([0-2][0-9]):([0-5][0-9])");
+        for (std::sregex_iterator m(prompts.begin(), prompts.end(), clock), end; m != end; ++m) {
+            const int spoken = std::stoi((*m)[1]) * 60 + std::stoi((*m)[2]);
+            const int apart = std::abs(spoken - minuteOfDay) % (24 * 60);
+            EXPECT_LE(std::min(apart, 24 * 60 - apart), 15) << m->str() << " in " << prompts;
+        }
         const auto wav = ns::files::readAll(dir + "/01.wav").value_or("");
         EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
         EXPECT_GT(wav.size(), 16000u) << "half a second of 16-bit speech at least";
