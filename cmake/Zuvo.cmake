@@ -79,6 +79,11 @@ function(zuvo_fuzz target)
     add_test(NAME fuzz_replay.${target} COMMAND ${target} ${inputs})
   endif()
   zuvo_warnings(${target})
+  # `fuzz_targets` builds every fuzz program and what it needs, without the test programs.
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${target})
 endfunction()
 
 # zuvo_add_subfolders(): adds every folder below the current one that holds a CMakeLists.txt
