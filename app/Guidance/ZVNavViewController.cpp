@@ -171,7 +171,6 @@ void ZVNavViewController::viewDidAppear(bool animated) {
         btnExitNav_->setBackgroundImage(gfx::Image::named("stopnav.png"), ui::control::kNormal);
         btnExitNav_->setBackgroundImage(gfx::Image::named("stopnav_highlight.png"),
                                         ui::control::kHighlighted);
-        btnExitNav_->setBackgroundColor(gfx::Color::hex(0xC0392B, 0.9));
         btnExitNav_->setFrame({screen.width - kExitButtonRight, screen.height - kExitButtonBottom,
                                kExitButtonWidth, kExitButtonHeight});
         std::weak_ptr<ZVNavViewController> weak =

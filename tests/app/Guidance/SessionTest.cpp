@@ -127,6 +127,23 @@ TEST_F(Session, ATapShowsTheControlsForFiveSeconds) {
     EXPECT_FALSE(screen->hasHideControlTimer());
 }
 
+// The exit button is its rounded picture alone: a square fill behind it showed as a dark red
+// box around the picture's corners.
+TEST_F(Session, TheExitButtonShowsItsRoundedPictureWithoutASquareBehindIt) {
+    ASSERT_TRUE(planShortTrip());
+    ASSERT_NE(open(), nullptr);
+    const auto exit = screen->exitButton();
+    ASSERT_NE(exit, nullptr);
+    screen->showControlView();
+    const auto image = exit->snapshot(1);
+    const ui::Rect f = exit->frame();
+    EXPECT_LT(gfx::alphaOf(image->pixel(0, 0)), 0x20u) << "corner";
+    EXPECT_GT(
+        gfx::alphaOf(image->pixel(static_cast<int>(f.width / 2), static_cast<int>(f.height / 2))),
+        0xE0u)
+        << "centre";
+}
+
 TEST_F(Session, ReplayFeedsTheEngineEverySecondOnlyInReplayMode) {
     ASSERT_TRUE(planShortTrip());
     ASSERT_NE(open(), nullptr);
