@@ -33,6 +33,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -172,22 +173,24 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     app.setOffline(offline);
     const EndOnSignals signals(app);
     std::string error;
-    // The home page's full-screen pictures are decoded beside the rest of the set-up (the page
-    // would decode them at its load otherwise), and the desktop's window opens meanwhile too:
-    // its set-up is mostly waiting on the display server and the session bus. The promise of
-    // when the GL driver was in outlives the thread that keeps it.
+    // The home page's full-screen pictures are decoded beside the rest of the set-up, a thread
+    // each (the page would decode them at its load otherwise), and the desktop's window opens
+    // meanwhile too: its set-up is mostly waiting on the display server and the session bus.
+    // The promise of when the GL driver was in outlives the thread that keeps it.
     std::promise<tools::Moment> glLoaded;
-    std::jthread warmUp, pictures;
+    std::jthread warmUp;
+    std::vector<std::jthread> pictures;
     ui::WindowHost::Opening opening;
     const bool prepared = app.prepare(false, &error, [&pictures, &opening] {
         opening = ui::WindowHost::openInBackground();
-        pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
+        for (const std::string& name : ZVNewHomePageViewController::fullScreenPictures())
+            pictures.emplace_back([&name] { gfx::Image::named(name); });
     });
     if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
         return 1;
     }
-    if (pictures.joinable()) pictures.join();
+    for (std::jthread& picture : pictures) picture.join();
     app.launch();
     auto host = opening.take(&error);
     if (!host) {
