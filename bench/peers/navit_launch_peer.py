@@ -4,7 +4,9 @@
 Both programs start in the same Xvfb screen with software GL, one after the other, each run in
 a fresh process. The script watches the screen from its own process (XGetImage of the root
 window every few milliseconds) and counts a program's launch as the time from its start to the
-first picture that stays what the finished screen shows (a blinking location marker aside).
+first picture that stays what the finished screen shows (a blinking location marker aside), and
+its first pixels as the first capture where most of what it changes on the screen already shows as
+it finishes. Each process is reaped here for its CPU time and peak resident size.
 
 Navit draws the sample city: the streets, ramps, railway and metro, and the labelled places of
 the outline the build writes (build/samplecity/storage/samplecity.outline), converted here to
