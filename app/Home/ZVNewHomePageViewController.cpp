@@ -78,10 +78,9 @@ std::shared_ptr<NVMUserLocation> sharedUserLocation() {
 }
 }  // namespace
 
-void ZVNewHomePageViewController::preloadPictures() {
-    // The pictures loadView() asks for by the same names.
-    gfx::Image::named("new_home");
-    gfx::Image::named("curl_background");
+const std::vector<std::string>& ZVNewHomePageViewController::fullScreenPictures() {
+    static const std::vector<std::string> names = {"new_home", "curl_background"};
+    return names;
 }
 
 CoordPtr ZVNewHomePageViewController::currentCoordinate() const {

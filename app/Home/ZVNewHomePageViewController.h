@@ -119,9 +119,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     static constexpr double kLongBackgroundSeconds = 3600;
     static const std::vector<ZVCommuteWindow>& commuteWindows();
     static const char* routeErrorText(int code);
-    // Decodes the page's full-screen pictures into the shared picture cache, so that a launch
-    // can have it done on another thread beside its own work; safe on any thread.
-    static void preloadPictures();
+    // The names of the page's full-screen pictures, as loadView() asks for them: a launch can
+    // decode them into the shared picture cache (gfx::Image::named, safe on any thread) on
+    // other threads beside its own work.
+    static const std::vector<std::string>& fullScreenPictures();
 
     ZVNewHomePageViewController();
     ~ZVNewHomePageViewController() override;

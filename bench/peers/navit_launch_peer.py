@@ -4,7 +4,9 @@
 Both programs start in the same Xvfb screen with software GL, one after the other, each run in
 a fresh process. The script watches the screen from its own process (XGetImage of the root
 window every few milliseconds) and counts a program's launch as the time from its start to the
-first picture that stays what the finished screen shows (a blinking location marker aside).
+first picture that stays what the finished screen shows (a blinking location marker aside), and
+its first pixels as the first capture where most of what it changes on the screen already shows as
+it finishes. Each process is reaped here for its CPU time and peak resident size.
 
 Navit draws the sample city: the streets, ramps, railway and metro, and the labelled places of
 the outline the build writes (build/samplecity/storage/samplecity.outline), converted here to
@@ -248,11 +250,29 @@ def complete_time(frames, final, keep=None):
     return when
 
 
+def first_time(frames, before, final):
+    """The first capture time at which most of what the program changes on the screen already
+    shows as it will finish: the first pixels of the finished picture, not a bare window."""
+    changed = [i for i, (p, q) in enumerate(zip(before, final)) if p != q]
+    if not changed:
+        return None
+    for t, sample, _ in frames:
+        if sum(1 for i in changed if sample[i] == final[i]) * 2 >= len(changed):
+            return t
+    return None
+
+
+def ended(process):
+    """Whether the process has ended, leaving it unreaped (for its resource usage)."""
+    return os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
+
+
 def watch(command, env, screen, until):
     """Starts `command`, captures the screen until until(process, lines) says so; returns
-    (start, captures, output lines, their arrival times, the last screen while the program still
-    ran). A capture is (time it began, sample, time it ended)."""
+    (start, the screen before it, captures, output lines, their arrival times, the last screen while
+    the program still ran, (its CPU seconds, its peak resident MB)). A capture is (time it began, sample, time it ended)."""
     lines, arrivals = [], []
+    before = screen.sample()
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
@@ -270,35 +290,42 @@ def watch(command, env, screen, until):
         sample = screen.sample()
         frames.append((began, sample, time.monotonic()))
         time.sleep(0.005)
-    last = screen.grab() if process.poll() is None else None
-    if process.poll() is None:
+    last = None
+    if not ended(process):
+        last = screen.grab()
         process.terminate()
-    process.wait(timeout=10)
+    # Reaped here rather than by Popen, for the CPU time and the peak memory it used.
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
     reader.join(timeout=5)
-    return start, frames, list(lines), list(arrivals), last
+    cost = (usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0)
+    return start, before, frames, list(lines), list(arrivals), last, cost
 
 
 def navit_run(config, home, screen, seconds, picture=None):
     env = dict(os.environ, DISPLAY=DISPLAY, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
     shutil.rmtree(os.path.join(home, ".navit"), ignore_errors=True)
-    start, frames, _, _, last = watch(["navit", "-c", config], env, screen,
-                                      lambda p, lines, t: t > seconds or p.poll() is not None)
+    start, before, frames, _, _, last, cost = watch(
+        ["navit", "-c", config], env, screen,
+        lambda p, lines, t: t > seconds or ended(p))
     if picture and last:
         write_png(picture, last)
     # The last captures, while Navit still ran, are its finished map.
     done = complete_time(frames, frames[-1][1]) if frames else None
-    return None if done is None else done - start
+    first = first_time(frames, before, frames[-1][1]) if frames else None
+    return ((None if first is None else first - start), (None if done is None else done - start),
+            cost)
 
 
 def zuvo_run(zuvo, home, screen, seconds, page_samples):
     env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
-    start, frames, lines, arrivals, _ = watch(
+    start, before, frames, lines, arrivals, _, cost = watch(
         [zuvo, "--report-launch"], env, screen,
-        lambda p, lines, t: any(l.startswith("launch:") for l in lines) or p.poll() is not None
+        lambda p, lines, t: any(l.startswith("launch:") for l in lines) or ended(p)
         or t > seconds)
     report = next((l.strip() for l in lines if l.startswith("launch:")), None)
     if report is None:
-        return None, None, None, "no report"
+        return None, None, None, None, "no report", cost
     own = float(report.split("monotonic ")[1].split(" ")[0]) - start
     # The home page stands still for a second before the report, and the window closes right
     # after it: the captures that ended before the report's line came are the finished screen
@@ -307,8 +334,9 @@ def zuvo_run(zuvo, home, screen, seconds, page_samples):
     frames = [f for f in frames if f[2] < arrived]
     done = complete_time(frames, frames[-1][1]) if frames else None
     page = complete_time(frames, frames[-1][1], page_samples) if frames else None
-    return ((None if page is None else page - start), (None if done is None else done - start),
-            own, report)
+    first = first_time(frames, before, frames[-1][1]) if frames else None
+    return ((None if first is None else first - start), (None if page is None else page - start),
+            (None if done is None else done - start), own, report, cost)
 
 
 def floor_run(floor):
@@ -356,42 +384,58 @@ def main():
                        env=dict(os.environ, ZUVO_HOME=home), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         page_samples = outside(WEATHER_CARD)
-        navit_times, zuvo_times, zuvo_weather, zuvo_own, floor_times = [], [], [], [], []
+        navit_first, navit_times, navit_cpu = [], [], []
+        zuvo_first, zuvo_times, zuvo_weather, zuvo_own, zuvo_cpu, zuvo_rss = [], [], [], [], [], []
+        floor_times = []
+
+        def keep(xs, x):
+            if x is not None:
+                xs.append(x)
+
+        def shown(x):
+            return "%.3f" % x if x is not None else "-"
+
         for run in range(args.runs):
-            t = navit_run(config, os.path.join(work, "navit-home"), screen, args.seconds,
-                          os.path.join(args.out, "navit-map.png") if run == 0 else None)
-            if t is not None:
-                navit_times.append(t)
-            page_t, screen_t, own, report = zuvo_run(zuvo, home, screen, args.seconds,
-                                                     page_samples)
-            if page_t is not None:
-                zuvo_times.append(page_t)
-            if screen_t is not None:
-                zuvo_weather.append(screen_t)
-            if own is not None:
-                zuvo_own.append(own)
+            n_first, t, n_cost = navit_run(
+                config, os.path.join(work, "navit-home"), screen, args.seconds,
+                os.path.join(args.out, "navit-map.png") if run == 0 else None)
+            keep(navit_first, n_first)
+            keep(navit_times, t)
+            navit_cpu.append(n_cost[0])
+            first, page_t, screen_t, own, report, cost = zuvo_run(zuvo, home, screen,
+                                                                  args.seconds, page_samples)
+            keep(zuvo_first, first)
+            keep(zuvo_times, page_t)
+            keep(zuvo_weather, screen_t)
+            keep(zuvo_own, own)
+            zuvo_cpu.append(cost[0])
+            zuvo_rss.append(cost[1])
             floor_t = floor_run(floor)
-            if floor_t is not None:
-                floor_times.append(floor_t)
-
-            def shown(x):
-                return "%.3f" % x if x is not None else "-"
-
-            print("run %d: navit %s s, zuvo %s s on the screen, %s s with the weather text (%s); "
-                  "the GL floor %s s" % (run + 1, shown(t), shown(page_t), shown(screen_t), report,
-                                         shown(floor_t)))
-        if not navit_times or not zuvo_times:
+            keep(floor_times, floor_t)
+            print("run %d: navit first pixels %s s, map %s s; zuvo first pixels %s s, page %s s, "
+                  "%s s with the weather text, %.3f s of CPU, peak RSS %.1f MB (%s); "
+                  "the GL floor %s s" % (run + 1, shown(n_first), shown(t), shown(first),
+                                         shown(page_t), shown(screen_t), cost[0], cost[1],
+                                         report, shown(floor_t)))
+        if not navit_times or not zuvo_times or not navit_first or not zuvo_first:
             sys.exit("no complete launch measured")
 
         def spread(xs):
             return "%.3f-%.3f" % (min(xs), max(xs))
 
+        nf, zf = statistics.median(navit_first), statistics.median(zuvo_first)
+        print("median first pixels: navit %.3f s (%s), zuvo %.3f s (%s); zuvo / navit = %.2f"
+              % (nf, spread(navit_first), zf, spread(zuvo_first), zf / nf))
         nm, zm = statistics.median(navit_times), statistics.median(zuvo_times)
         print("median launch to a complete map: navit %.3f s (%s), zuvo %.3f s (%s; with the "
               "weather text %.3f s, its own report %.3f s); zuvo / navit = %.2f"
               % (nm, spread(navit_times), zm, spread(zuvo_times),
                  statistics.median(zuvo_weather) if zuvo_weather else float("nan"),
                  statistics.median(zuvo_own), zm / nm))
+        print("zuvo to its report: median %.3f s of CPU (%s), peak RSS %.1f MB (%.1f-%.1f); "
+              "navit in its %g s on screen: %.3f s of CPU"
+              % (statistics.median(zuvo_cpu), spread(zuvo_cpu), statistics.median(zuvo_rss),
+                 min(zuvo_rss), max(zuvo_rss), args.seconds, statistics.median(navit_cpu)))
         if floor_times:
             print("the software GL driver alone (bench/gl_floor: its start-up, one frame of "
                   "zuvo's size cleared and read back, no window): median %.3f s (%s)"

@@ -61,6 +61,14 @@ std::shared_ptr<Image> Image::fromBitmap(const Bitmap& bitmap, double scale) {
 }
 
 std::shared_ptr<Image> Image::fromBytes(const void* data, size_t size, double scale) {
+    if (sniffImageFormat(data, size) == ImageFormat::kPng) {
+        std::unique_ptr<uint8_t[]> pixels;
+        int width = 0, height = 0;
+        if (!decodePngBgra(data, size, pixels, width, height)) return nullptr;
+        return std::make_shared<Image>(
+            std::shared_ptr<const uint8_t>(pixels.release(), std::default_delete<uint8_t[]>()),
+            width, height, scale);
+    }
     Bitmap bitmap;
     if (!decodeImage(data, size, bitmap)) return nullptr;
     return fromBitmap(bitmap, scale);

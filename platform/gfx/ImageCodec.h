@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error 
 bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
 bool decodeJpeg(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
 bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error = nullptr);
+// A PNG straight into an image's layout: premultiplied bytes B, G, R, A, rows packed. The
+// pixels are written once into one fresh buffer, with no bitmap to clear and copy from (a
+// full-screen picture is a few megabytes, each of them faulted in from the system). The same
+// pixels and the same failures as decodePng.
+bool decodePngBgra(const void* data, size_t size, std::unique_ptr<uint8_t[]>& pixels, int& width,
+                   int& height, std::string* error = nullptr);
 
 // PNG of any bitmap format, as non-premultiplied RGBA.
 bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out);

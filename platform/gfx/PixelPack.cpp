@@ -114,17 +114,18 @@ void swapRedBlue(uint8_t* to, const uint8_t* from, size_t pixels) {
     }
 }
 
-void premultiplyRgba(Bitmap& bm) {
-    for (int y = 0; y < bm.height(); ++y) {
-        uint8_t* p = bm.row(y);
-        for (int x = 0; x < bm.width(); ++x, p += 4) {
-            const unsigned a = p[3];
-            if (a == 255) continue;
-            p[0] = uint8_t((p[0] * a + 127) / 255);
-            p[1] = uint8_t((p[1] * a + 127) / 255);
-            p[2] = uint8_t((p[2] * a + 127) / 255);
-        }
+void premultiplyAlphaLast(uint8_t* p, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        const unsigned a = p[3];
+        if (a == 255) continue;
+        p[0] = uint8_t((p[0] * a + 127) / 255);
+        p[1] = uint8_t((p[1] * a + 127) / 255);
+        p[2] = uint8_t((p[2] * a + 127) / 255);
     }
+}
+
+void premultiplyRgba(Bitmap& bm) {
+    for (int y = 0; y < bm.height(); ++y) premultiplyAlphaLast(bm.row(y), size_t(bm.width()));
 }
 
 }  // namespace gfx::detail

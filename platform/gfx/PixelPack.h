@@ -26,5 +26,8 @@ void swapRedBlue(uint8_t* to, const uint8_t* from, size_t pixels);
 
 // Premultiplies a kARGB8888 bitmap whose pixels were written straight (decoders).
 void premultiplyRgba(Bitmap& bitmap);
+// The same for `pixels` packed four-byte pixels with alpha last, whatever the order of the three
+// colour bytes before it (R, G, B, A or B, G, R, A).
+void premultiplyAlphaLast(uint8_t* p, size_t pixels);
 
 }  // namespace gfx::detail

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -96,31 +97,76 @@ bool fail(Bitmap& out, std::string* error, const std::string& why) {
 
 }  // namespace
 
-bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error) {
-    out.reset();
-    if (!data || size < 8) return fail(out, error, "png: too short");
-    if (const char* why = checkChunks(static_cast<const uint8_t*>(data), size)) {
-        return fail(out, error, why);
-    }
+namespace {
+
+// Reads a whole PNG as straight 8-bit pixels of `format` into what `allocate(width, height)`
+// returns (rows packed), or says why not.
+template <class Allocate>
+const char* readPng(const void* data, size_t size, png_uint_32 format, Allocate allocate,
+                    std::string& why) {
+    if (!data || size < 8) return "png: too short";
+    if (const char* bad = checkChunks(static_cast<const uint8_t*>(data), size)) return bad;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
-        return fail(out, error, std::string("png: ") + image.message);
+        why = std::string("png: ") + image.message;
+        return why.c_str();
     }
     if (int64_t(image.width) * image.height > kMaxBitmapPixels || image.width == 0 ||
         image.height == 0) {
         png_image_free(&image);
-        return fail(out, error, "png: picture too large");
+        return "png: picture too large";
     }
-    image.format = PNG_FORMAT_RGBA;
-    if (!out.allocPixels(PixelFormat::kARGB8888, int(image.width), int(image.height))) {
+    image.format = format;
+    void* pixels = allocate(int(image.width), int(image.height));
+    if (pixels == nullptr) {
         png_image_free(&image);
-        return fail(out, error, "png: out of memory");
+        return "png: out of memory";
     }
-    if (!png_image_finish_read(&image, nullptr, out.pixels(), out.rowBytes(), nullptr)) {
-        return fail(out, error, std::string("png: ") + image.message);
+    if (!png_image_finish_read(&image, nullptr, pixels, 0, nullptr)) {
+        why = std::string("png: ") + image.message;
+        return why.c_str();
     }
+    return nullptr;
+}
+
+}  // namespace
+
+bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error) {
+    out.reset();
+    std::string why;
+    const char* bad = readPng(
+        data, size, PNG_FORMAT_RGBA,
+        [&out](int w, int h) {
+            return out.allocPixels(PixelFormat::kARGB8888, w, h) ? out.pixels()
+                                                                 : static_cast<void*>(nullptr);
+        },
+        why);
+    if (bad) return fail(out, error, bad);
     detail::premultiplyRgba(out);
+    return true;
+}
+
+bool decodePngBgra(const void* data, size_t size, std::unique_ptr<uint8_t[]>& pixels, int& width,
+                   int& height, std::string* error) {
+    pixels.reset();
+    std::string why;
+    const char* bad = readPng(
+        data, size, PNG_FORMAT_BGRA,
+        [&](int w, int h) {
+            // Left uncleared: the decoder writes every byte.
+            pixels.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
+            width = w;
+            height = h;
+            return static_cast<void*>(pixels.get());
+        },
+        why);
+    if (bad) {
+        pixels.reset();
+        if (error) *error = bad;
+        return false;
+    }
+    detail::premultiplyAlphaLast(pixels.get(), size_t(width) * size_t(height));
     return true;
 }
 

@@ -71,18 +71,26 @@ PrivateMemory privateMemory() {
     return m;
 }
 
-std::string launchReport(std::chrono::steady_clock::time_point complete) {
+std::string launchReport(Moment complete, Moment firstPicture, Moment glDriverIn) {
     const auto now = std::chrono::steady_clock::now();
-    const double ago = std::chrono::duration<double>(now - complete).count();
+    const double started = secondsSinceStart();
+    // Seconds after the process started, from a moment on the steady clock.
+    const auto sinceStart = [&](Moment at) {
+        return started - std::chrono::duration<double>(now - at).count();
+    };
     const double monotonic = std::chrono::duration<double>(complete.time_since_epoch()).count();
     const PrivateMemory m = privateMemory();
-    char line[400];
-    std::snprintf(line, sizeof line,
-                  "launch: home page complete at monotonic %.6f s, %.3f s after the process "
-                  "started; private memory %lld kB (heap %lld kB), software GL driver %lld kB "
-                  "private of %lld kB mapped",
-                  monotonic, secondsSinceStart() - ago, m.ourKB, m.heapKB, m.glDriverKB,
-                  m.glDriverMappedKB);
+    char line[500];
+    int n = std::snprintf(
+        line, sizeof line,
+        "launch: home page complete at monotonic %.6f s, %.3f s after the process "
+        "started; private memory %lld kB (heap %lld kB), software GL driver %lld "
+        "kB private of %lld kB mapped",
+        monotonic, sinceStart(complete), m.ourKB, m.heapKB, m.glDriverKB, m.glDriverMappedKB);
+    if (firstPicture != Moment{} && glDriverIn != Moment{} && n > 0 && size_t(n) < sizeof line)
+        std::snprintf(line + n, sizeof line - size_t(n),
+                      "; first picture %.3f s, GL driver in %.3f s after the process started",
+                      sinceStart(firstPicture), sinceStart(glDriverIn));
     return line;
 }
 

@@ -20,7 +20,9 @@ struct PrivateMemory {
 PrivateMemory privateMemory();
 
 // One line: "launch: home page complete at monotonic S s, S s after the process started;
-// private memory ... kB ...".
-std::string launchReport(std::chrono::steady_clock::time_point complete);
+// private memory ... kB ...; first picture S s, GL driver in S s after the process started"
+// (the last part only when both are known).
+using Moment = std::chrono::steady_clock::time_point;
+std::string launchReport(Moment complete, Moment firstPicture = {}, Moment glDriverIn = {});
 
 }  // namespace tools

@@ -30,8 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -171,33 +173,46 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     app.setOffline(offline);
     const EndOnSignals signals(app);
     std::string error;
-    // Loading and setting up the GL driver is the longest single step of a launch; it runs
-    // beside the rest of the set-up and the application's launch instead of at the first frame.
-    // The home page's full-screen pictures are decoded meanwhile too (the page would decode
-    // them at its load otherwise). The driver's loading holds the dynamic loader's lock, which
-    // every new thread takes as well: both threads start once the services' threads run, so
-    // that no thread start waits for the driver.
-    std::jthread warmUp, pictures;
-    // The desktop's window opens meanwhile too: its set-up is mostly waiting on the display
-    // server and the session bus.
+    // The home page's full-screen pictures are decoded beside the rest of the set-up, a thread
+    // each (the page would decode them at its load otherwise), and the desktop's window opens
+    // meanwhile too: its set-up is mostly waiting on the display server and the session bus.
+    // The promise of when the GL driver was in outlives the thread that keeps it.
+    std::promise<tools::Moment> glLoaded;
+    std::jthread warmUp;
+    std::vector<std::jthread> pictures;
     ui::WindowHost::Opening opening;
-    const bool prepared = app.prepare(false, &error, [&warmUp, &pictures, &opening] {
+    const bool prepared = app.prepare(false, &error, [&pictures, &opening] {
         opening = ui::WindowHost::openInBackground();
-        pictures = std::jthread([] { ZVNewHomePageViewController::preloadPictures(); });
-        warmUp = std::jthread([] { gl::Context::create(1, 1); });
+        for (const std::string& name : ZVNewHomePageViewController::fullScreenPictures())
+            pictures.emplace_back([&name] { gfx::Image::named(name); });
     });
     if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
         return 1;
     }
-    if (pictures.joinable()) pictures.join();
+    for (std::jthread& picture : pictures) picture.join();
     app.launch();
     auto host = opening.take(&error);
-    if (warmUp.joinable()) warmUp.join();
     if (!host) {
         std::fprintf(stderr, "zuvo: no window: %s\n", error.c_str());
         return 1;
     }
+    // The home page is drawn with Cairo and covers the map: it goes to the screen before the GL
+    // driver is loaded. Loading the driver is the longest single step of a launch, and beside
+    // the launch it slowed it down: it maps, protects and relocates some hundred megabytes of
+    // libraries, and each such change to the address space holds up this process's other
+    // threads. It starts now, on a thread of its own, while the run loop goes on with the page's
+    // requests.
+    // Its context is dropped there; the map makes its own on this thread at its first frame,
+    // waiting for the driver if it is still loading.
+    host->pump();
+    const tools::Moment firstPicture =
+        host->framesShown() > 0 ? std::chrono::steady_clock::now() : tools::Moment{};
+    std::future<tools::Moment> glDriverIn = glLoaded.get_future();
+    warmUp = std::jthread([&glLoaded] {
+        gl::Context::create(1, 1);
+        glLoaded.set_value(std::chrono::steady_clock::now());
+    });
     std::shared_ptr<ns::Timer> trip;
     if (guidedTrip) trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
     if (screenshot.empty() && !reportLaunch) {
@@ -220,7 +235,9 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
                              : "");
             return 1;
         }
-        std::printf("%s\n", tools::launchReport(app.lastChange()).c_str());
+        // The map was drawn, so the driver is in, or nearly.
+        std::printf("%s\n",
+                    tools::launchReport(app.lastChange(), firstPicture, glDriverIn.get()).c_str());
         // Whoever reads the report through a pipe sees it while the window still shows.
         std::fflush(stdout);
         return 0;

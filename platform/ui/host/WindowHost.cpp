@@ -427,6 +427,14 @@ std::unique_ptr<WindowHost> WindowHost::create(Window* window, const ScreenSize&
         return fail(why);
     }
     SDL_StartTextInput();
+    // The window's pixels are memory shared with the display server, given page by page at the
+    // first write to each: they are written once here, on the thread that opens the window and
+    // beside the caller's own launch when it opens in the background, not by the first repaint.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(impl->sdl)) {
+        SDL_LockSurface(surface);
+        std::memset(surface->pixels, 0, size_t(surface->pitch) * size_t(surface->h));
+        SDL_UnlockSurface(surface);
+    }
     auto sound = std::make_unique<SdlSound>();
     if (sound->open()) {
         impl->sound = std::move(sound);

@@ -213,6 +213,37 @@ TEST(ImageCodec, HugeDeclaredSizeIsRefusedBeforeAllocating) {
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+// Pictures from PNG bytes are decoded straight into the image's layout: the same pixels as the
+// bitmap decoder's turned into an image, and damaged bytes make no image.
+TEST(ImageCodec, PngImageHasTheBitmapDecodersPixels) {
+    Bytes translucent = ramp(kW, kH, true);
+    translucent[3] = 0;  // fully transparent: colours go to zero
+    const struct {
+        const char* name;
+        Bytes png;
+    } cases[] = {{"translucent ramp", encodedPng(translucent, kW, kH)},
+                 {"opaque ramp", encodedPng(ramp(kW, kH, false), kW, kH)},
+                 {"one pixel", encodedPng({255, 128, 0, 128}, 1, 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bitmap;
+        ASSERT_TRUE(decodePng(c.png.data(), c.png.size(), bitmap));
+        const auto expected = Image::fromBitmap(bitmap, 2);
+        const auto image = Image::fromBytes(c.png.data(), c.png.size(), 2);
+        ASSERT_TRUE(image && expected);
+        EXPECT_EQ(image->pixelWidth(), expected->pixelWidth());
+        EXPECT_EQ(image->pixelHeight(), expected->pixelHeight());
+        EXPECT_EQ(image->scale(), 2);
+        EXPECT_EQ(std::memcmp(image->data(), expected->data(),
+                              size_t(image->stride()) * image->pixelHeight()),
+                  0);
+        EXPECT_EQ(Image::fromBytes(c.png.data(), c.png.size() - 5, 2), nullptr);
+        Bytes damaged = c.png;
+        damaged[damaged.size() / 2] ^= 0x10;
+        EXPECT_EQ(Image::fromBytes(damaged.data(), damaged.size(), 2), nullptr);
+    }
+}
+
 TEST(ImageCodec, UnknownAndEmptyInputFail) {
     Bitmap out;
     const uint8_t junk[] = "GIF89a not supported";

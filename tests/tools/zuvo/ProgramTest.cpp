@@ -142,6 +142,27 @@ TEST_F(ZuvoProgram, OpensADesktopWindowUnderXvfb) {
     EXPECT_GE(image->pixelWidth(), 320);
 }
 
+// A later launch (the first one's slides swiped away) shows the home page, drawn without GL,
+// before the GL driver is in: the driver's loading does not hold the first picture back.
+TEST_F(ZuvoProgram, ALaterLaunchShowsTheHomePageBeforeTheGlDriverIsIn) {
+    const std::string slides =
+        write("slides.txt",
+              "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\nwait 1\n"
+              "drag 300 240 20 240\nwait 2\n");
+    ASSERT_EQ(run("--headless --script " + slides + " --out " + sandbox.root() + "/out"), 0) << log;
+    ASSERT_EQ(run("--report-launch", "xvfb-run -a -s '-screen 0 800x1200x24' "), 0) << log;
+    double picture = 0, driver = 0;
+    const size_t at = log.find("first picture");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + at,
+                          "first picture %lf s, GL driver in %lf s after the process started",
+                          &picture, &driver),
+              2)
+        << log;
+    EXPECT_GT(picture, 0);
+    EXPECT_LT(picture, driver) << log;
+}
+
 // The journeys driven by xdotool in the window, one test each: the typed one reaches guidance,
 // and the window shows the typed input as the headless program draws it, with no room kept for
 // a phone keyboard, and the wheel zooms the routes' map about the pointer; the spoken one hears
