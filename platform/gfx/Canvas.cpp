@@ -326,7 +326,9 @@ void Canvas::drawPath(const Path& path, const Paint& paint) {
         return;
     }
     appendPath(cr, path);
-    cairo_set_antialias(cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, !paint.antiAlias        ? CAIRO_ANTIALIAS_NONE
+                            : paint.coarseAntiAlias ? CAIRO_ANTIALIAS_FAST
+                                                    : CAIRO_ANTIALIAS_DEFAULT);
     setColor(cr, impl_->filtered(paint.color));
     if (paint.style != Paint::Style::kStroke) {
         cairo_set_fill_rule(cr, path.fillType() == Path::FillType::kWinding

@@ -302,8 +302,7 @@ void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
         mapengine::TileCanvas canvas(bitmap);
         mapengine::TileRender render;
         render.renderPolygons(&canvas.canvas(), t.layers, t.tile);
-        for (const mapengine::StyledFeature& f : blocks)
-            render.renderPolygon(&canvas.canvas(), f, t.tile);
+        render.renderPolygons(&canvas.canvas(), blocks, t.tile);
         render.renderLines(&canvas.canvas(), t.layers, t.tile);
     }
     footprint.cascades.clear();  // the outline is on the stack
