@@ -338,13 +338,18 @@ bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const
     if (batch_.isEmpty()) gBatchMask.nextStamp(w, h);
     batchCanvas_ = canvas;
     batchStyle_ = style;
+    // None of the batch's outlines can reach this polygon's pixels: it may be filled now.
+    const bool filled = canvas->fillAliased(path, style->fillColor);
     const std::vector<gfx::Point>& points = path.points();
     size_t i = 0;
     for (gfx::Path::Verb v : path.verbs()) {
-        if (v == gfx::Path::Verb::kMove)
+        if (v == gfx::Path::Verb::kMove) {
             batch_.moveTo(points[i].x, points[i].y);
-        else
+            if (!filled) batchFill_.moveTo(points[i].x, points[i].y);
+        } else {
             batch_.lineTo(points[i].x, points[i].y);
+            if (!filled) batchFill_.lineTo(points[i].x, points[i].y);
+        }
         ++i;
     }
     if (batchable)
@@ -357,15 +362,19 @@ bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const
 void TileRender::drawBatch() {
     if (batch_.isEmpty() || batchCanvas_ == nullptr || batchStyle_ == nullptr) {
         batch_.rewind();
+        batchFill_.rewind();
         return;
     }
-    gfx::Paint paint;
-    paint.antiAlias = false;
-    paint.style = gfx::Paint::Style::kFill;
-    paint.color = batchStyle_->fillColor;
-    batchCanvas_->drawPath(batch_, paint);
+    if (!batchFill_.isEmpty()) {
+        gfx::Paint paint;
+        paint.antiAlias = false;
+        paint.style = gfx::Paint::Style::kFill;
+        paint.color = batchStyle_->fillColor;
+        batchCanvas_->drawPath(batchFill_, paint);
+    }
     renderLineWithCascades(batchCanvas_, batch_, batchStyle_->cascades, true);
     batch_.rewind();
+    batchFill_.rewind();
 }
 
 double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineSymbolizer* style,

@@ -98,7 +98,8 @@ class TileRender {
     void drawBatch();
 
     gfx::Path path;
-    gfx::Path batch_;
+    gfx::Path batch_;      // every polygon of the batch, for its outlines
+    gfx::Path batchFill_;  // those the canvas could not fill itself
     gfx::Canvas* batchCanvas_ = nullptr;
     VodizIva::RegionSymbolizer* batchStyle_ = nullptr;
 };
