@@ -8,7 +8,8 @@ draw order and style of every feature); this script builds Mapnik maps with the 
 with like: our tile with its buildings drawn as flat footprints against Mapnik's flat
 footprints, and our tile without buildings against Mapnik without buildings, each against
 Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo image surface),
-all 512 x 512.
+all 512 x 512. Our densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings), which
+Mapnik has no match for, are set beside Mapnik's densest tile with flat footprints.
 
 The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
 round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
@@ -49,7 +50,8 @@ def run_ours(bench, runs, export=None):
     report = os.path.join(export or os.environ.get("TMPDIR", "/tmp"),
                           "map-bench-%d.json" % os.getpid())
     subprocess.run(
-        [bench, "--benchmark_filter=^BM_Draw(Densest|Sparse)Tile(Footprints|NoBuildings)$",
+        [bench, "--benchmark_filter=^BM_(Draw(Densest|Sparse)Tile(Footprints|NoBuildings)|"
+                "RaiseDensestTileBuildings)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -177,8 +179,11 @@ def main():
                 else:
                     target.write_to_png(picture)
 
+    rounds_raise = {"": [], " cpu": []}
     for _ in range(args.rounds):
         ours, ours_cpu, _ = run_ours(args.bench, args.runs)
+        rounds_raise[""].append(ours["BM_RaiseDensestTileBuildings"])
+        rounds_raise[" cpu"].append(ours_cpu["BM_RaiseDensestTileBuildings"])
         for c in cases:
             c["ours"].append(ours[c["name"]])
             c["ours cpu"].append(ours_cpu[c["name"]])
@@ -202,6 +207,16 @@ def main():
                       kind, statistics.median(ours), statistics.median(agg),
                       statistics.median(cai), spread([o / t for o, t in zip(ours, agg)]),
                       spread([o / t for o, t in zip(ours, cai)])))
+    # Our 3-D blocks have no match in Mapnik: they are set beside its flat footprints.
+    raised = [c for c in cases if c["name"] == "BM_DrawDensestTileFootprints"][0]
+    print("the densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings) against "
+          "Mapnik's densest tile with flat footprints")
+    for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
+        ours = rounds_raise[suffix]
+        agg, cai = raised["AGG" + suffix], raised["Cairo" + suffix]
+        print("  %s ours %7.3f ms   ours / AGG %s   ours / Cairo %s" % (
+            kind, statistics.median(ours), spread([o / t for o, t in zip(ours, agg)]),
+            spread([o / t for o, t in zip(ours, cai)])))
     return 0
 
 
