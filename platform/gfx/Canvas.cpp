@@ -326,9 +326,7 @@ void Canvas::drawPath(const Path& path, const Paint& paint) {
         return;
     }
     appendPath(cr, path);
-    cairo_set_antialias(cr, !paint.antiAlias        ? CAIRO_ANTIALIAS_NONE
-                            : paint.coarseAntiAlias ? CAIRO_ANTIALIAS_FAST
-                                                    : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     setColor(cr, impl_->filtered(paint.color));
     if (paint.style != Paint::Style::kStroke) {
         cairo_set_fill_rule(cr, path.fillType() == Path::FillType::kWinding

@@ -23,9 +23,6 @@ struct Paint {
     Join join = Join::kMiter;
     Cap cap = Cap::kButt;
     bool antiAlias = false;
-    // Anti-aliased edges from 4 x 4 samples a pixel instead of 256 x 15: a fraction of the cost
-    // where the target keeps no finer steps anyway (a 565 tile texture).
-    bool coarseAntiAlias = false;
     // Accepted for the callers' sake; the working pixels are 32-bit, so nothing needs it.
     bool dither = false;
     // Bilinear filtering when a bitmap is scaled; off samples the nearest pixel.

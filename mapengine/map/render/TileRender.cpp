@@ -233,10 +233,10 @@ namespace {
 // thread, kept from tile to tile.
 struct BatchMask {
     int width = 0, height = 0;
-    uint32_t stamp = 0;
-    std::vector<uint32_t> pixels;
+    uint16_t stamp = 0;  // half a megabyte a thread for a 512-pixel tile
+    std::vector<uint16_t> pixels;
 
-    uint32_t nextStamp(int w, int h) {
+    uint16_t nextStamp(int w, int h) {
         if (w != width || h != height || ++stamp == 0) {
             width = w, height = h;
             pixels.assign(size_t(w) * size_t(h), 0);
@@ -246,7 +246,7 @@ struct BatchMask {
     }
     bool marked(int x0, int y0, int x1, int y1) const {
         for (int y = y0; y < y1; ++y) {
-            const uint32_t* row = pixels.data() + size_t(y) * size_t(width);
+            const uint16_t* row = pixels.data() + size_t(y) * size_t(width);
             for (int x = x0; x < x1; ++x)
                 if (row[x] == stamp) return true;
         }
@@ -372,7 +372,7 @@ void TileRender::drawBatch() {
         paint.color = batchStyle_->fillColor;
         batchCanvas_->drawPath(batchFill_, paint);
     }
-    renderLineWithCascades(batchCanvas_, batch_, batchStyle_->cascades, true);
+    renderLineWithCascades(batchCanvas_, batch_, batchStyle_->cascades);
     batch_.rewind();
     batchFill_.rewind();
 }
@@ -428,10 +428,9 @@ double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineS
 }
 
 void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
-                            const std::vector<LineCascade*>& cascades, bool coarse) {
+                            const std::vector<LineCascade*>& cascades) {
     gfx::Paint paint;
     paint.style = gfx::Paint::Style::kStroke;
-    paint.coarseAntiAlias = coarse;
     for (const LineCascade* c : cascades) {
         if (c == nullptr || (c->color >> 24) == 0) continue;
         paint.color = c->color;

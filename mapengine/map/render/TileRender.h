@@ -107,11 +107,8 @@ class TileRender {
 // Working pixels to RGB 565, as gfx::detail::packRow converts them.
 void packRow565(const uint32_t* src, uint8_t* dst, int width);
 
-// `coarse` anti-aliases from fewer samples (outlines of areas, where the texture's 565 keeps no
-// finer steps between two close colours).
 void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
-                            const std::vector<VodizIva::LineCascade*>& cascades,
-                            bool coarse = false);
+                            const std::vector<VodizIva::LineCascade*>& cascades);
 
 // Ear clipping of a simple counter-clockwise polygon; false when it could not finish (the
 // triangles found so far stay in `out`).
