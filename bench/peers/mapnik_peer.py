@@ -8,12 +8,16 @@ draw order and style of every feature); this script builds Mapnik maps with the 
 with like: our tile with its buildings drawn as flat footprints against Mapnik's flat
 footprints, and our tile without buildings against Mapnik without buildings, each against
 Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo image surface),
-all 512 x 512.
+all 512 x 512. Our densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings), which
+Mapnik has no match for, are set beside Mapnik's densest tile with flat footprints.
 
 The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
 round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
-eight (median of --runs renders each). Each ratio is printed as its median over the rounds with
-its spread (lowest - highest). Mapnik's pictures are kept in the output folder for comparison.
+eight (median of --runs renders each). Both wall time and CPU time are taken on each side (the
+CPU time of the drawing thread, so a machine busy with other work shows in wall time only); each
+ratio is printed as its median over the rounds with its spread (lowest - highest), CPU beside
+wall. Mapnik's pictures are kept in the output folder for comparison. Pin it to a core when the
+machine is shared: `taskset -c 3 bench/peers/mapnik_peer.py ...`.
 
     bench/peers/mapnik_peer.py [--bench build/bench/map_bench] [--rounds 5] [--runs 9]
                                [--out out/bench]
@@ -39,29 +43,32 @@ BUILDINGS = ((True, "Footprints", "buildings as flat footprints"),
 
 
 def run_ours(bench, runs, export=None):
-    """Medians in ms of our four flat cases, keyed by benchmark name."""
+    """Medians in ms of our four flat cases, wall and CPU, keyed by benchmark name."""
     env = dict(os.environ)
     if export:
         env["ZUVO_BENCH_PEER_EXPORT"] = export
     report = os.path.join(export or os.environ.get("TMPDIR", "/tmp"),
                           "map-bench-%d.json" % os.getpid())
     subprocess.run(
-        [bench, "--benchmark_filter=^BM_Draw(Densest|Sparse)Tile(Footprints|NoBuildings)$",
+        [bench, "--benchmark_filter=^BM_(Draw(Densest|Sparse)Tile(Footprints|NoBuildings)|"
+                "RaiseDensestTileBuildings)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(report) as f:
         result = json.load(f)
     os.remove(report)
-    times, features = {}, {}
+    times, cpu, features = {}, {}, {}
     for b in result["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         name = b["run_name"]
         times.setdefault(name, []).append(b["real_time"] * scale)
+        cpu.setdefault(name, []).append(b["cpu_time"] * scale)
         features[name] = int(b.get("features", 0))
-    return {k: statistics.median(v) for k, v in times.items()}, features
+    return ({k: statistics.median(v) for k, v in times.items()},
+            {k: statistics.median(v) for k, v in cpu.items()}, features)
 
 
 def line_symbolizers(cascades):
@@ -122,16 +129,19 @@ def build_map(tile_file, folder, prefix, buildings):
 
 
 def time_mapnik(m, size, renderer, runs):
-    times = []
+    """Medians in ms of wall and CPU time (this thread's, as Mapnik renders on it), and the
+    last picture."""
+    times, cpu = [], []
     for _ in range(runs):
         if renderer == "AGG":
             target = mapnik.Image(size, size)
         else:
             target = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.thread_time()
         mapnik.render(m, target)
+        cpu.append((time.thread_time() - start_cpu) * 1e3)
         times.append((time.perf_counter() - start) * 1e3)
-    return statistics.median(times), target
+    return statistics.median(times), statistics.median(cpu), target
 
 
 def spread(values):
@@ -150,7 +160,7 @@ def main():
     os.makedirs(out, exist_ok=True)
 
     # A first run writes the tiles' features (and warms the caches on both sides).
-    _, features = run_ours(args.bench, 1, export=out)
+    _, _, features = run_ours(args.bench, 1, export=out)
     cases = []
     for tile, bench_tile in TILES:
         for buildings, bench_kind, words in BUILDINGS:
@@ -158,10 +168,10 @@ def main():
                 os.path.join(out, "%s-tile.geojson" % tile), out, tile, buildings)
             name = "BM_Draw%sTile%s" % (bench_tile, bench_kind)
             cases.append({"name": name, "tile": tile, "words": words, "map": m, "size": size,
-                          "exported": exported, "steps": steps, "ours": [],
-                          "AGG": [], "Cairo": []})
+                          "exported": exported, "steps": steps, "ours": [], "ours cpu": [],
+                          "AGG": [], "Cairo": [], "AGG cpu": [], "Cairo cpu": []})
             for renderer in ("AGG", "Cairo"):
-                _, target = time_mapnik(m, size, renderer, 1)  # datasources read and indexed
+                _, _, target = time_mapnik(m, size, renderer, 1)  # datasources read and indexed
                 picture = os.path.join(out, "mapnik-%s-%s-%s.png" % (tile, bench_kind.lower(),
                                                                       renderer.lower()))
                 if renderer == "AGG":
@@ -169,13 +179,19 @@ def main():
                 else:
                     target.write_to_png(picture)
 
+    rounds_raise = {"": [], " cpu": []}
     for _ in range(args.rounds):
-        ours, _ = run_ours(args.bench, args.runs)
+        ours, ours_cpu, _ = run_ours(args.bench, args.runs)
+        rounds_raise[""].append(ours["BM_RaiseDensestTileBuildings"])
+        rounds_raise[" cpu"].append(ours_cpu["BM_RaiseDensestTileBuildings"])
         for c in cases:
             c["ours"].append(ours[c["name"]])
+            c["ours cpu"].append(ours_cpu[c["name"]])
         for c in cases:
             for renderer in ("AGG", "Cairo"):
-                c[renderer].append(time_mapnik(c["map"], c["size"], renderer, args.runs)[0])
+                wall, cpu, _ = time_mapnik(c["map"], c["size"], renderer, args.runs)
+                c[renderer].append(wall)
+                c[renderer + " cpu"].append(cpu)
 
     print("Mapnik %s; %d rounds, each the median of %d runs a side; ratios ours / Mapnik as "
           "median (lowest - highest) over the rounds" %
@@ -183,12 +199,24 @@ def main():
     for c in cases:
         print("%s tile (%d features), %s: %d features in %d draw steps" %
               (c["tile"], features.get(c["name"], 0), c["words"], c["exported"], c["steps"]))
-        print("  ours  %7.3f ms   Mapnik AGG %7.3f ms   Mapnik Cairo %7.3f ms" %
-              (statistics.median(c["ours"]), statistics.median(c["AGG"]),
-               statistics.median(c["Cairo"])))
-        print("  ours / AGG %s   ours / Cairo %s" % (
-            spread([o / t for o, t in zip(c["ours"], c["AGG"])]),
-            spread([o / t for o, t in zip(c["ours"], c["Cairo"])])))
+        for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
+            ours = c["ours" + suffix]
+            agg, cai = c["AGG" + suffix], c["Cairo" + suffix]
+            print("  %s ours %7.3f ms   Mapnik AGG %7.3f ms   Mapnik Cairo %7.3f ms   "
+                  "ours / AGG %s   ours / Cairo %s" % (
+                      kind, statistics.median(ours), statistics.median(agg),
+                      statistics.median(cai), spread([o / t for o, t in zip(ours, agg)]),
+                      spread([o / t for o, t in zip(ours, cai)])))
+    # Our 3-D blocks have no match in Mapnik: they are set beside its flat footprints.
+    raised = [c for c in cases if c["name"] == "BM_DrawDensestTileFootprints"][0]
+    print("the densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings) against "
+          "Mapnik's densest tile with flat footprints")
+    for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
+        ours = rounds_raise[suffix]
+        agg, cai = raised["AGG" + suffix], raised["Cairo" + suffix]
+        print("  %s ours %7.3f ms   ours / AGG %s   ours / Cairo %s" % (
+            kind, statistics.median(ours), spread([o / t for o, t in zip(ours, agg)]),
+            spread([o / t for o, t in zip(ours, cai)])))
     return 0
 
 

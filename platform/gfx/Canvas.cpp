@@ -342,6 +342,140 @@ void Canvas::drawPath(const Path& path, const Paint& paint) {
     impl_->dirty = true;
 }
 
+namespace {
+
+// 24.8 fixed point, as Cairo takes device coordinates (to nearest, ties to even).
+int64_t toFixed(double v) {
+    return int64_t(std::nearbyint(v * 256));
+}
+
+// a / b rounded down, b > 0.
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+struct AliasedEdge {
+    int64_t x0, y0, x1, y1;  // fixed, y0 < y1
+    int winding;
+};
+
+}  // namespace
+
+bool Canvas::fillAliased(const Path& path, Argb color) {
+    cairo_t* cr = impl_->cr;
+    if (!cr) return false;
+    const Argb c = impl_->filtered(color);
+    if (alphaOf(c) != 255) return false;
+    // Working pixels hold R, G, B, A bytes: Cairo's 0xAARRGGBB word with red and blue swapped.
+    const uint32_t pixel = 0xFF000000u | (blueOf(c) << 16) | (greenOf(c) << 8) | redOf(c);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) ||
+        m.y0 != std::floor(m.y0))
+        return false;
+    for (Path::Verb v : path.verbs())
+        if (v != Path::Verb::kMove && v != Path::Verb::kLine && v != Path::Verb::kClose)
+            return false;
+    if (path.isEmpty() || !finitePoints(path)) return true;  // drawPath draws nothing either
+    // Far beyond any canvas: Cairo's own range, and products that would not fit 64 bits.
+    constexpr float kFar = 1 << 20;
+    for (const Point& p : path.points())
+        if (std::fabs(p.x) > kFar || std::fabs(p.y) > kFar) return false;
+    if (std::fabs(m.x0) > kFar || std::fabs(m.y0) > kFar) return false;
+    // Clips are pixel-aligned rectangles, so their intersection is one.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const int clipX0 = std::max(0, int(std::lround(cx0 + m.x0))),
+              clipY0 = std::max(0, int(std::lround(cy0 + m.y0)));
+    const int clipX1 = std::min(width(), int(std::lround(cx1 + m.x0))),
+              clipY1 = std::min(height(), int(std::lround(cy1 + m.y0)));
+    static thread_local std::vector<AliasedEdge> edges;
+    edges.clear();
+    const auto& pts = path.points();
+    int64_t startX = 0, startY = 0, lastX = 0, lastY = 0;
+    int64_t top = INT64_MAX, bottom = INT64_MIN;
+    const auto edge = [&](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+        if (ay == by) return;
+        if (ay < by)
+            edges.push_back({ax, ay, bx, by, 1});
+        else
+            edges.push_back({bx, by, ax, ay, -1});
+        top = std::min({top, ay, by});
+        bottom = std::max({bottom, ay, by});
+    };
+    size_t pi = 0;
+    for (Path::Verb v : path.verbs()) {
+        if (v == Path::Verb::kClose) {
+            edge(lastX, lastY, startX, startY);
+            lastX = startX, lastY = startY;
+            continue;
+        }
+        const int64_t x = toFixed(pts[pi].x + m.x0), y = toFixed(pts[pi].y + m.y0);
+        ++pi;
+        if (v == Path::Verb::kMove) {
+            edge(lastX, lastY, startX, startY);  // a fill closes every contour
+            startX = lastX = x, startY = lastY = y;
+        } else {
+            edge(lastX, lastY, x, y);
+            lastX = x, lastY = y;
+        }
+    }
+    edge(lastX, lastY, startX, startY);
+    if (edges.empty()) return true;
+    // Cairo clips a polygon that reaches past the clip to it first, which moves crossings on
+    // the rows that cross the edge: such a polygon is left to it.
+    for (const AliasedEdge& e : edges)
+        if (std::min(e.x0, e.x1) < int64_t(clipX0) * 256 ||
+            std::max(e.x0, e.x1) > int64_t(clipX1) * 256 || e.y0 < int64_t(clipY0) * 256 ||
+            e.y1 > int64_t(clipY1) * 256)
+            return false;
+    // Cairo samples a row a 256th above its middle.
+    constexpr int64_t kRowMiddle = 128, kRowSample = 127;
+    const int rowFrom = std::max<int64_t>(clipY0, floorDiv(top - kRowMiddle + 255, 256));
+    const int rowTo = std::min<int64_t>(clipY1, floorDiv(bottom - kRowMiddle + 255, 256));
+    cairo_surface_flush(impl_->surface);
+    auto* data = cairo_image_surface_get_data(impl_->surface);
+    const int stride = cairo_image_surface_get_stride(impl_->surface);
+    const bool evenOdd = path.fillType() == Path::FillType::kEvenOdd;
+    static thread_local std::vector<std::pair<int64_t, int>> crossings;
+    for (int row = rowFrom; row < rowTo; ++row) {
+        const int64_t yc = int64_t(row) * 256 + kRowSample;
+        crossings.clear();
+        for (const AliasedEdge& e : edges) {
+            const int64_t middle = int64_t(row) * 256 + kRowMiddle;
+            if (middle < e.y0 || middle >= e.y1) continue;
+            const int64_t dy = e.y1 - e.y0;
+            // The crossing in whole 256ths, rounded down as Cairo steps it, and the first
+            // pixel whose middle is at or right of it.
+            const int64_t x = floorDiv(e.x0 * dy + (yc - e.y0) * (e.x1 - e.x0), dy);
+            crossings.push_back({floorDiv(x - 128 + 255, 256), e.winding});
+        }
+        std::sort(crossings.begin(), crossings.end());
+        auto* out = reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
+        // As Cairo does, a span goes on over a gap of one pixel before the next one starts.
+        int winding = 0;
+        int64_t start = INT64_MIN;
+        for (size_t i = 0; i < crossings.size(); ++i) {
+            winding += crossings[i].second;
+            const bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
+            const int64_t x = crossings[i].first;
+            if (inside) {
+                if (start == INT64_MIN) start = x;
+                continue;
+            }
+            if (start == INT64_MIN) continue;
+            if (i + 1 < crossings.size() && crossings[i + 1].first <= x + 1) continue;
+            const int64_t from = std::max<int64_t>(start, clipX0),
+                          to = std::min<int64_t>(x, clipX1);
+            if (from < to) std::fill(out + from, out + to, pixel);
+            start = INT64_MIN;
+        }
+    }
+    cairo_surface_mark_dirty(impl_->surface);
+    impl_->dirty = true;
+    return true;
+}
+
 void Canvas::drawRect(const Rect& r, const Paint& paint) {
     Path p;
     p.addRect(r);

@@ -55,6 +55,11 @@ class Canvas {
     // Paints the colour over everything inside the clip.
     void drawColor(Argb color);
     void drawPath(const Path& path, const Paint& paint);
+    // The pixels drawPath gives a path of straight lines with an opaque, aliased fill, set
+    // here row by row: for many small polygons, whose cost through Cairo is mostly its fixed
+    // cost per call. False, with nothing drawn, where the canvas is turned, scaled or not over
+    // 32-bit pixels, or the path has curves: drawPath is then the way.
+    bool fillAliased(const Path& path, Argb color);
     void drawRect(const Rect& r, const Paint& paint);
     void drawRoundRect(const Rect& r, float rx, float ry, const Paint& paint);
     void drawCircle(float cx, float cy, float radius, const Paint& paint);

@@ -9,7 +9,7 @@
 // The style is the sample city's. With ZUVO_BENCH_PEER_EXPORT=<folder> the flat benchmarks
 // also write their tile's styled features there (densest-tile.geojson, sparse-tile.geojson),
 // in draw order with their pixel positions and styles, for the peer renderer comparison in
-// bench/peers/.
+// bench/peers/, and our own picture of each (ours-<tile>-<footprints|nobuildings>.png).
 //
 // BM_CompleteFrameFromWarmCache: a 640 x 960 view over the city centre at level 16 whose tiles
 // are all in the key/value cache, labels included: time from setZoom to onTilesInScreenRenderd.
@@ -44,6 +44,7 @@
 #include "mapengine/map/view/MapView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/gl/Context.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
@@ -296,15 +297,30 @@ void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
             }
     }
     mapengine::MemoryManager memory;
-    for (auto _ : state) {
-        mapengine::GLBitmapLoc bitmap(&memory);
-        bitmap.allocPixels(1, 512, 512);
+    const auto draw = [&](mapengine::GLBitmapLoc& bitmap) {
         mapengine::TileCanvas canvas(bitmap);
         mapengine::TileRender render;
         render.renderPolygons(&canvas.canvas(), t.layers, t.tile);
-        for (const mapengine::StyledFeature& f : blocks)
-            render.renderPolygon(&canvas.canvas(), f, t.tile);
+        render.renderPolygons(&canvas.canvas(), blocks, t.tile);
         render.renderLines(&canvas.canvas(), t.layers, t.tile);
+    };
+    for (auto _ : state) {
+        mapengine::GLBitmapLoc bitmap(&memory);
+        bitmap.allocPixels(1, 512, 512);
+        draw(bitmap);
+    }
+    // Our picture beside the peer's, to compare them by eye.
+    if (const char* folder = std::getenv("ZUVO_BENCH_PEER_EXPORT")) {
+        mapengine::GLBitmapLoc bitmap(&memory);
+        bitmap.allocPixels(1, 512, 512);
+        draw(bitmap);
+        gfx::Bitmap pixels;
+        if (bitmap.wrapInto(pixels))
+            gfx::writePng(pixels,
+                          std::string(folder) + "/ours-" +
+                              (pick == Pick::kDensest ? "densest" : "sparse") + "-" +
+                              (buildings == Buildings::kFootprints ? "footprints" : "nobuildings") +
+                              ".png");
     }
     footprint.cascades.clear();  // the outline is on the stack
     state.counters["features"] = double(t.features);

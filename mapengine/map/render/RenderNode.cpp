@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "mapengine/framework/math/Projection.h"
@@ -120,7 +119,10 @@ namespace {
 // A unit normal's component in 127ths, as GL reads a byte normal back. One that rises at all
 // keeps at least a 127th, so only a true wall reads as one.
 int8_t toNormalByte(float n) {
-    const long q = std::lround(std::clamp(n, -1.0f, 1.0f) * 127.0f);
+    // Rounded half away from zero, as lround does, without its call: a float plus a half is
+    // exact in a double.
+    const double s = double(std::clamp(n, -1.0f, 1.0f) * 127.0f);
+    const int q = s < 0 ? -int(0.5 - s) : int(s + 0.5);
     if (q == 0 && n != 0) return n > 0 ? 1 : -1;
     return int8_t(q);
 }
@@ -163,13 +165,66 @@ bool eyeOf(const float* m, float* out) {
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
+// The vertices of one block seen so far, by place and normal bits, with their index: open
+// addressing over a table kept from block to block and cleared by a new stamp, as a node-based
+// map would allocate for every vertex of every block.
+class VertexTable {
+  public:
+    using Key = std::array<uint32_t, 6>;
+
+    // Ready for up to `vertices` vertices.
+    void clear(uint32_t vertices) {
+        size_t size = 16;
+        shift_ = 60;
+        while (size < 2 * size_t(vertices)) size *= 2, --shift_;
+        if (size > slots_.size()) {
+            slots_.assign(size, Slot());
+            stamp_ = 0;
+        }
+        mask_ = size - 1;
+        if (++stamp_ == 0) {
+            std::fill(slots_.begin(), slots_.end(), Slot());
+            stamp_ = 1;
+        }
+    }
+    // The index of an equal vertex seen before, or `fresh` kept as the key's; true when fresh.
+    std::pair<uint16_t, bool> find(const Key& key, uint16_t fresh) {
+        // Multiplied and taken from the top bits: the low bits of places and normals say little.
+        uint64_t h = (uint64_t(key[0]) << 32 | key[1]) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (uint64_t(key[2]) << 32 | key[3])) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ (uint64_t(key[4]) << 32 | key[5])) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = size_t(h >> shift_);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.stamp != stamp_) {
+                s = {key, fresh, stamp_};
+                return {fresh, true};
+            }
+            if (s.key == key) return {s.index, false};
+        }
+    }
+
+  private:
+    struct Slot {
+        Key key{};
+        uint16_t index = 0;
+        uint32_t stamp = 0;
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 15;
+    int shift_ = 60;
+    uint32_t stamp_ = 0;
+};
+
+VertexTable& vertexTable() {
+    static thread_local VertexTable table;
+    return table;
+}
+
 }  // namespace
 
 bool BuildingNode::cullWalls = true;
 
-BuildingNode::~BuildingNode() {
-    for (auto* f : faces) delete f;
-}
+BuildingNode::~BuildingNode() = default;
 
 bool BuildingNode::addTriangle(const Point3D& a, const Point3D& b, const Point3D& c) {
     Point3D n;
@@ -202,18 +257,10 @@ void BuildingNode::pack() {
     chunks.clear();
     mesh.reserve(vertices.size() / 3);
     indices.reserve(vertices.size() / 3);
-    using Key = std::array<uint32_t, 6>;
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = 1469598103934665603ull;
-            for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
-            return size_t(h);
-        }
-    };
     // Within a block: a roof's triangles share its ring, a wall's two share their edge where
     // their normals agree to the bit. Only equal vertices are shared, so every triangle keeps
     // exactly the vertices it was added with.
-    std::unordered_map<Key, uint16_t, KeyHash> seen;
+    VertexTable& seen = vertexTable();
     uint32_t base = 0, chunkVertices = 0;
     const auto startChunk = [&](bool newBase) {
         const auto vertexCount = uint32_t(mesh.size());
@@ -231,19 +278,19 @@ void BuildingNode::pack() {
     uint32_t v = 0;
     for (const uint32_t end : blockEnds_) {
         if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk(chunks.empty());
-        seen.clear();
+        seen.clear(end - v);
         for (; v + 3 <= end; v += 3) {
             // Indices are 16 bits: a new base once a triangle's vertices might not fit.
             if (uint32_t(mesh.size()) - base + 3 > 65536) {
                 startChunk(true);
-                seen.clear();
+                seen.clear(end - v);
             }
             Chunk& c = chunks.back();
             for (uint32_t k = v; k < v + 3; ++k) {
-                Key key;
+                VertexTable::Key key;
                 std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
                 std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
-                auto [it, fresh] = seen.try_emplace(key, uint16_t(mesh.size() - base));
+                auto [index, fresh] = seen.find(key, uint16_t(mesh.size() - base));
                 if (fresh) {
                     ++chunkVertices;
                     const float* at = &vertices[3 * size_t(k)];
@@ -255,7 +302,7 @@ void BuildingNode::pack() {
                         c.hi[a] = std::max(c.hi[a], at[a]);
                     }
                 }
-                indices.push_back(it->second);
+                indices.push_back(index);
             }
             c.indexCount += 3;
         }

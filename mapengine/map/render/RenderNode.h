@@ -131,7 +131,6 @@ class BuildingNode : public RenderNode {
     std::vector<MeshVertex> mesh;
     std::vector<uint16_t> indices;
     std::vector<Chunk> chunks;
-    std::vector<std::vector<float>*> faces;
     Point3D origin;
     int counter1 = 0, counter2 = 0, counter3 = 0;
     int height = 0;

@@ -214,7 +214,7 @@ bool TileRender::renderGeo(gfx::Canvas* canvas, const Layers& layers, const Tile
 void TileRender::renderPolygons(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
     std::vector<StyledFeature> features;
     filter(layers, 3, features);
-    for (const StyledFeature& f : features) renderPolygon(canvas, f, tile);
+    renderPolygons(canvas, features, tile);
 }
 
 void TileRender::renderLines(gfx::Canvas* canvas, const Layers& layers, const Tile& tile) {
@@ -226,29 +226,155 @@ void TileRender::renderLines(gfx::Canvas* canvas, const Layers& layers, const Ti
                        tile);
 }
 
+namespace {
+
+// The pixels the polygons of the batch being gathered may paint, marked with the batch's
+// stamp: a polygon that may paint one of them has to wait for the next batch. One per raster
+// thread, kept from tile to tile.
+struct BatchMask {
+    int width = 0, height = 0;
+    uint16_t stamp = 0;  // half a megabyte a thread for a 512-pixel tile
+    std::vector<uint16_t> pixels;
+
+    uint16_t nextStamp(int w, int h) {
+        if (w != width || h != height || ++stamp == 0) {
+            width = w, height = h;
+            pixels.assign(size_t(w) * size_t(h), 0);
+            stamp = 1;
+        }
+        return stamp;
+    }
+    bool marked(int x0, int y0, int x1, int y1) const {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* row = pixels.data() + size_t(y) * size_t(width);
+            for (int x = x0; x < x1; ++x)
+                if (row[x] == stamp) return true;
+        }
+        return false;
+    }
+    void mark(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::fill_n(pixels.data() + size_t(y) * size_t(width) + x0, x1 - x0, stamp);
+    }
+};
+
+thread_local BatchMask gBatchMask;
+
+// A polygon over more pixels than this is drawn on its own: marking them would cost more than
+// the call it saves, and a large polygon seldom leaves room for others beside it.
+constexpr int kMaxBatchedPixels = 64 * 64;
+// Past the exact reach of a stroke, for Cairo's rounding to 1/256 of a pixel.
+constexpr double kReachSlack = 1.0 / 64;
+// The paint's miter limit, as renderLineWithCascades leaves it.
+constexpr double kMiterLimit = 4;
+
+// How far past the outline the polygon's strokes may paint, in pixels (a polygon's fill stays
+// inside its outline). A join or cap left unsaid keeps the previous cascade's, so it counts
+// as the widest.
+double strokeReach(const std::vector<LineCascade*>& cascades) {
+    double reach = 0;
+    for (const LineCascade* c : cascades) {
+        if (c == nullptr || (c->color >> 24) == 0) continue;
+        const double half = (c->width > 0 ? double(c->width) : 1.0) / 2;
+        const double join = (c->join == 1 || c->join == 3) ? half : half * kMiterLimit;
+        const double cap = (c->cap == 1 || c->cap == 2) ? half : half * std::sqrt(2.0);
+        reach = std::max({reach, join, cap});
+    }
+    return reach;
+}
+
+bool isIdentity(const gfx::Matrix& m) {
+    return m.sx == 1 && m.kx == 0 && m.tx == 0 && m.ky == 0 && m.sy == 1 && m.ty == 0;
+}
+
+}  // namespace
+
+void TileRender::renderPolygons(gfx::Canvas* canvas, const std::vector<StyledFeature>& features,
+                                const Tile& tile) {
+    for (const StyledFeature& f : features) batchPolygon(canvas, f, tile);
+    drawBatch();
+}
+
 double TileRender::renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
+    batchPolygon(canvas, f, tile);
+    drawBatch();
+    return 0;
+}
+
+bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
     if (canvas == nullptr || f.geometry == nullptr || f.symbolizer == nullptr ||
         f.geometry->getType() != 3)
-        return 0;
+        return false;
     if (f.symbolizer->getType() != Symbolizer::REGION) {
         zedor::utils::logger::warn("TileRender", "style not found for polygon");
-        return 0;
+        return false;
     }
     auto* style = static_cast<RegionSymbolizer*>(f.symbolizer);
-    if ((style->fillColor >> 24) == 0) return 0;
+    if ((style->fillColor >> 24) == 0) return false;
     const PixelMapper m(tile);
     auto* polygon = static_cast<GeoPolygon*>(f.geometry);
     path.rewind();
     addSequence(path, polygon->getPointSequence(), m);
     for (unsigned i = 0; i < polygon->getHoleCount(); ++i)
         addSequence(path, polygon->getHolePointSequence(i), m);
-    gfx::Paint paint;
-    paint.antiAlias = false;
-    paint.style = gfx::Paint::Style::kFill;
-    paint.color = style->fillColor;
-    canvas->drawPath(path, paint);
-    renderLineWithCascades(canvas, path, style->cascades);
-    return 0;
+    if (path.isEmpty()) return false;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const gfx::Point& p : path.points()) {
+        // A point that is not a number leaves the polygon undrawn, as the canvas would.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        minX = std::min(minX, double(p.x)), maxX = std::max(maxX, double(p.x));
+        minY = std::min(minY, double(p.y)), maxY = std::max(maxY, double(p.y));
+    }
+    const double reach = strokeReach(style->cascades) + kReachSlack;
+    const int w = canvas->width(), h = canvas->height();
+    const auto clamp = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
+    const int x0 = clamp(std::floor(minX - reach), w), x1 = clamp(std::ceil(maxX + reach), w);
+    const int y0 = clamp(std::floor(minY - reach), h), y1 = clamp(std::ceil(maxY + reach), h);
+    const bool batchable = std::isfinite(reach) && isIdentity(canvas->totalMatrix()) &&
+                           (x1 - x0) * (y1 - y0) <= kMaxBatchedPixels;
+    if (canvas != batchCanvas_ || style != batchStyle_ || !batchable ||
+        (!batch_.isEmpty() && gBatchMask.marked(x0, y0, x1, y1)))
+        drawBatch();
+    if (batch_.isEmpty()) gBatchMask.nextStamp(w, h);
+    batchCanvas_ = canvas;
+    batchStyle_ = style;
+    // None of the batch's outlines can reach this polygon's pixels: it may be filled now.
+    const bool filled = canvas->fillAliased(path, style->fillColor);
+    const std::vector<gfx::Point>& points = path.points();
+    size_t i = 0;
+    for (gfx::Path::Verb v : path.verbs()) {
+        if (v == gfx::Path::Verb::kMove) {
+            batch_.moveTo(points[i].x, points[i].y);
+            if (!filled) batchFill_.moveTo(points[i].x, points[i].y);
+        } else {
+            batch_.lineTo(points[i].x, points[i].y);
+            if (!filled) batchFill_.lineTo(points[i].x, points[i].y);
+        }
+        ++i;
+    }
+    if (batchable)
+        gBatchMask.mark(x0, y0, x1, y1);
+    else
+        drawBatch();
+    return true;
+}
+
+void TileRender::drawBatch() {
+    if (batch_.isEmpty() || batchCanvas_ == nullptr || batchStyle_ == nullptr) {
+        batch_.rewind();
+        batchFill_.rewind();
+        return;
+    }
+    if (!batchFill_.isEmpty()) {
+        gfx::Paint paint;
+        paint.antiAlias = false;
+        paint.style = gfx::Paint::Style::kFill;
+        paint.color = batchStyle_->fillColor;
+        batchCanvas_->drawPath(batchFill_, paint);
+    }
+    renderLineWithCascades(batchCanvas_, batch_, batchStyle_->cascades);
+    batch_.rewind();
+    batchFill_.rewind();
 }
 
 double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineSymbolizer* style,
@@ -379,7 +505,9 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
     const double left = tile.getGeoLeft(), bottom = tile.getGeoBottom();
     const double h = double(f.feature->attribute->floats[0]) * 1.6;
     const unsigned n = ring->size();
-    std::vector<TPPLPoint> pts(n);
+    // Kept from building to building: a dense tile raises thousands.
+    static thread_local std::vector<TPPLPoint> pts, triangles;
+    pts.resize(n);
     for (unsigned i = 0; i < n; ++i)
         pts[i] = {ring->getPointX(i) - left, ring->getPointY(i) - bottom};
     for (unsigned i = 0; i + 1 < n; ++i) {
@@ -388,16 +516,12 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
         node.addTriangle(tj, ti, bi);
         node.addTriangle(tj, bi, bj);
     }
-    auto* outline = new std::vector<float>();
-    for (const TPPLPoint& p : pts)
-        outline->insert(outline->end(), {float(p.x), float(p.y), float(h)});
-    node.faces.push_back(outline);
-    std::list<std::vector<TPPLPoint>> triangles;
+    triangles.clear();
     triangulateEarClipping(pts, triangles);
-    for (const auto& t : triangles)
-        if (t.size() == 3)
-            node.addTriangle(Point3D(t[0].x, t[0].y, h), Point3D(t[1].x, t[1].y, h),
-                             Point3D(t[2].x, t[2].y, h));
+    for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+        node.addTriangle(Point3D(triangles[t].x, triangles[t].y, h),
+                         Point3D(triangles[t + 1].x, triangles[t + 1].y, h),
+                         Point3D(triangles[t + 2].x, triangles[t + 2].y, h));
     node.endBlock();
     return h;
 }
@@ -459,13 +583,22 @@ void updateVertex(std::vector<EarVertex>& v, int i) {
 
 bool triangulateEarClipping(const std::vector<TPPLPoint>& poly,
                             std::list<std::vector<TPPLPoint>>& out) {
+    std::vector<TPPLPoint> flat;
+    const bool finished = triangulateEarClipping(poly, flat);
+    for (size_t t = 0; t + 3 <= flat.size(); t += 3)
+        out.push_back({flat[t], flat[t + 1], flat[t + 2]});
+    return finished;
+}
+
+bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::vector<TPPLPoint>& out) {
     const int n = int(poly.size());
     if (n < 3) return false;
     if (n == 3) {
-        out.push_back(poly);
+        out.insert(out.end(), poly.begin(), poly.end());
         return true;
     }
-    std::vector<EarVertex> v(static_cast<size_t>(n));
+    static thread_local std::vector<EarVertex> v;
+    v.assign(static_cast<size_t>(n), EarVertex());
     for (int i = 0; i < n; ++i) {
         v[size_t(i)].p = poly[size_t(i)];
         v[size_t(i)].prev = (i + n - 1) % n;
@@ -481,7 +614,7 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly,
         }
         if (best < 0) return false;
         EarVertex& e = v[size_t(best)];
-        out.push_back({v[size_t(e.prev)].p, e.p, v[size_t(e.next)].p});
+        out.insert(out.end(), {v[size_t(e.prev)].p, e.p, v[size_t(e.next)].p});
         e.active = false;
         v[size_t(e.prev)].next = e.next;
         v[size_t(e.next)].prev = e.prev;
@@ -491,8 +624,8 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly,
     }
     for (int i = 0; i < n; ++i) {
         if (!v[size_t(i)].active) continue;
-        out.push_back(
-            {v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p, v[size_t(v[size_t(i)].next)].p});
+        out.insert(out.end(), {v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p,
+                               v[size_t(v[size_t(i)].next)].p});
         break;
     }
     return true;

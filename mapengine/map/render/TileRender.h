@@ -22,6 +22,7 @@ class GeometryLayer;
 class LabelSymbolizer;
 class LineCascade;
 class LineSymbolizer;
+class RegionSymbolizer;
 class Symbolizer;
 }  // namespace VodizIva
 
@@ -74,6 +75,9 @@ class TileRender {
                    const framework::Point3D<double>& bottomRight, const Tile& tile);
     void renderBuildings(const Layers& layers, const Tile& tile, std::vector<RenderNode*>& nodes);
     void renderPolygons(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
+    // The polygons in the order given, as one renderPolygon after another draws them.
+    void renderPolygons(gfx::Canvas* canvas, const std::vector<StyledFeature>& features,
+                        const Tile& tile);
     void renderLines(gfx::Canvas* canvas, const Layers& layers, const Tile& tile);
     double renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile);
     double renderLine(gfx::Canvas* canvas, const StyledFeature& f, VodizIva::LineSymbolizer* style,
@@ -86,7 +90,18 @@ class TileRender {
                          std::vector<StyledFeature>& out);
 
   private:
+    // Polygons of one style whose pixels cannot meet are drawn together: one fill and one
+    // stroke per cascade for the lot instead of per polygon. Drawing them one by one would give
+    // the same pixels, as none of them touches another's, but each Cairo call has a fixed cost
+    // that thousands of small house footprints would pay over and over.
+    bool batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile);
+    void drawBatch();
+
     gfx::Path path;
+    gfx::Path batch_;      // every polygon of the batch, for its outlines
+    gfx::Path batchFill_;  // those the canvas could not fill itself
+    gfx::Canvas* batchCanvas_ = nullptr;
+    VodizIva::RegionSymbolizer* batchStyle_ = nullptr;
 };
 
 // Working pixels to RGB 565, as gfx::detail::packRow converts them.
@@ -103,5 +118,7 @@ struct TPPLPoint {
 };
 bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon,
                             std::list<std::vector<TPPLPoint>>& out);
+// The same triangles, three points each, appended to `out`.
+bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon, std::vector<TPPLPoint>& out);
 
 }  // namespace mapengine

@@ -227,6 +227,55 @@ TEST(TileRender, FillsPolygonsInStyleOrderAndSkipsTransparentFills) {
     EXPECT_EQ(pixels.getColor(400, 100) & 0xFFFFFF, 0x00FF00u);
 }
 
+// Polygons of one style are filled and outlined together when their pixels cannot meet: the
+// picture must be the one drawn polygon by polygon, whether they stand apart, touch, overlap,
+// or have wide miter joins and see-through outlines.
+TEST(TileRender, PolygonsDrawnTogetherGiveThePixelsOfPolygonsDrawnOneByOne) {
+    TileFixture t;
+    const auto cascade = [](uint32_t color, float width, int cap, int join) {
+        auto* c = new VodizIva::LineCascade();  // the style's to delete
+        c->color = color, c->width = width, c->cap = cap, c->join = join;
+        return c;
+    };
+    VodizIva::RegionSymbolizer* houses = t.region(0xFFE6DFD6, 3);
+    houses->cascades = {cascade(0xFFD3C9BD, 1, 2, 3)};
+    VodizIva::RegionSymbolizer* blocks = t.region(0xFF8090A0, 4);
+    blocks->cascades = {cascade(0xFFD3C9BD, 1, 2, 3), cascade(0x80402010, 3, 3, 2)};
+    // Rows of squares 3 units wide, a row's gaps from overlapping (-1) to apart (2.5).
+    double y = 2;
+    for (VodizIva::RegionSymbolizer* style : {houses, blocks})
+        for (double gap : {-1.0, 0.0, 0.25, 0.5, 1.0, 1.5, 2.5}) {
+            for (double x = 2; x < 240; x += 3 + gap)
+                t.polygon(x, y, x + 3, y + 3, "house")->geometryStyle = style;
+            y += 3 + gap + 1;
+        }
+    std::vector<StyledFeature> features;
+    TileRender::filter(t.layers, 3, features);
+    ASSERT_GT(features.size(), 500u);
+    const auto draw = [&](bool together) {
+        gfx::Bitmap pixels;
+        pixels.allocPixels(gfx::PixelFormat::kARGB8888, 512, 512);
+        gfx::Canvas canvas(pixels);
+        canvas.clear(0xFFEFEFEF);
+        TileRender render;
+        if (together) {
+            render.renderPolygons(&canvas, features, t.tile);
+        } else {
+            for (const StyledFeature& f : features) render.renderPolygon(&canvas, f, t.tile);
+        }
+        canvas.flush();
+        std::vector<uint8_t> bytes;
+        for (int row = 0; row < 512; ++row)
+            bytes.insert(bytes.end(), pixels.row(row), pixels.row(row) + 512 * 4);
+        return bytes;
+    };
+    const std::vector<uint8_t> together = draw(true), apart = draw(false);
+    ASSERT_EQ(together.size(), apart.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < together.size(); ++i) differing += together[i] != apart[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
     TileFixture t;
     for (auto [x, h] : std::vector<std::pair<double, float>>{{10, 10}, {60, 30}, {110, 20}}) {

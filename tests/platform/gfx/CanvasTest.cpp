@@ -282,3 +282,69 @@ TEST(Text, WorkersSharingAFaceDrawTheSameAsOneAlone) {
 
 }  // namespace
 }  // namespace gfx
+
+// The canvas's own aliased fill must set exactly the pixels Cairo's would: random polygons with
+// whole, half and odd coordinates, diagonal edges through pixel middles, crossing contours and
+// holes under both fill rules, contours left open, under a translation and a clip. A polygon
+// reaching past the clip is left to drawPath, as its caller then draws it that way.
+TEST(Canvas, AliasedFillSetsThePixelsDrawPathSets) {
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    const float steps[] = {1.0f, 0.5f, 0.25f, 0.1f, 1.0f / 3};
+    int filledOwn = 0;
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        gfx::Path path;
+        path.setFillType(round % 2 ? gfx::Path::FillType::kEvenOdd : gfx::Path::FillType::kWinding);
+        const float step = steps[round % 5];
+        for (int contour = 0, n = 1 + next(3); contour < n; ++contour) {
+            for (int k = 0, points = 3 + next(6); k < points; ++k) {
+                const float x = float(next(76)) * step * 2, y = float(next(110)) * step;
+                k == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
+            }
+            if (next(2)) path.close();
+        }
+        bool own = false;
+        const auto draw = [&](bool tryOwn) {
+            gfx::Bitmap pixels;
+            pixels.allocPixels(gfx::PixelFormat::kARGB8888, 160, 120);
+            gfx::Canvas canvas(pixels);
+            canvas.clear(0xFFEFEFEF);
+            if (round % 3 == 1) canvas.translate(1, 2);
+            if (round % 4 == 2) canvas.clipRect(gfx::Rect{2, 1, 158, 118});
+            const gfx::Argb colour = 0xFF102030u + uint32_t(round);
+            if (!tryOwn || !(own = canvas.fillAliased(path, colour))) {
+                gfx::Paint paint;
+                paint.color = colour;
+                canvas.drawPath(path, paint);
+            }
+            canvas.flush();
+            std::vector<uint32_t> out;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x) out.push_back(pixels.getColor(x, y));
+            return out;
+        };
+        const std::vector<uint32_t> mine = draw(true), cairo = draw(false);
+        filledOwn += own;
+        size_t differing = 0;
+        for (size_t i = 0; i < mine.size(); ++i) differing += mine[i] != cairo[i];
+        EXPECT_EQ(differing, 0u) << "round " << round;
+    }
+    EXPECT_GT(filledOwn, kRounds / 2);
+}
+
+TEST(Canvas, AliasedFillLeavesTurnedOrSeeThroughFillsToDrawPath) {
+    gfx::Bitmap pixels;
+    pixels.allocPixels(gfx::PixelFormat::kARGB8888, 16, 16);
+    gfx::Canvas canvas(pixels);
+    gfx::Path square;
+    square.addRect(gfx::Rect{2, 2, 10, 10});
+    EXPECT_FALSE(canvas.fillAliased(square, 0x80FF0000));
+    canvas.scale(2, 2);
+    EXPECT_FALSE(canvas.fillAliased(square, 0xFFFF0000));
+    canvas.flush();
+    EXPECT_EQ(pixels.getColor(5, 5), 0u);
+}
