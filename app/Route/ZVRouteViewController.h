@@ -46,6 +46,7 @@
 #include "app/Route/ZVMoveView.h"
 #include "app/Route/ZVNavFromFav.h"
 #include "app/Route/ZVNavTitleView.h"
+#include "app/Route/ZVPlatformViewRelay.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Route/ZVRouteViewControllerHandOver.h"
 #include "app/Search/QMDriveIntentQuery.h"
@@ -122,6 +123,7 @@ class ZVRouteViewController : public ZVBaseViewController,
                               public QMMapViewDelegate,
                               public ZVFavoriteMapDelegate,
                               public QMPositionCalloutAnnotationViewDelegate,
+                              public ZVPlatformViewScreen,
                               public ZVRouteSearcherDelegate,
                               public ZVRouteDetailInfoDelegate,
                               public ZVNavViewControllerDelegate,
@@ -240,10 +242,13 @@ class ZVRouteViewController : public ZVBaseViewController,
 
     // ---- platform views and callout accessories (ZVRouteViewControllerPlatformViews.cpp) ----
     // Tapped map labels, speed cameras and the user's position, through the screen's relay.
-    void didSelectPlatformView(NVMAnnotationView& view);
-    void didSelectPlatformCallout(NVMAnnotationView& view);
-    void platformStarTapped(NVMAnnotationView& view, ui::View& star);
-    void platformRouteTapped(NVMAnnotationView& view);
+    void didSelectPlatformView(NVMAnnotationView& view) override;
+    void didSelectPlatformCallout(NVMAnnotationView& view) override;
+    void platformStarTapped(NVMAnnotationView& view, ui::View& star) override;
+    void platformRouteTapped(NVMAnnotationView& view) override;
+    void platformCalloutDisplayed(NVMAnnotationView& view) override {
+        displayedAnnotationCallout(view);
+    }
     // Every callout of the screen: its accessories answer taps beyond their small pictures.
     void didDisplayAnnotationCallout(QMAnnotationView& view) override;
     void displayedAnnotationCallout(NVMAnnotationView& view);

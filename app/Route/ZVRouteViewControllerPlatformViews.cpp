@@ -33,37 +33,15 @@ bool isUser(const NVMAnnotationView& view) {
 // The events of the platform views the route screen makes or borrows, to the route screen
 // that made them last. One for the process: a view may outlive its screen on the map or in
 // the map's reuse queue, and then speaks to nobody.
-class PlatformViewRelay : public NVMAnnotationViewDelegate {
-  public:
-    static PlatformViewRelay& shared() {
-        static PlatformViewRelay relay;
-        return relay;
-    }
-    void setScreen(std::weak_ptr<ZVRouteViewController> screen) { screen_ = std::move(screen); }
-    void didSelectAnnotationView(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->didSelectPlatformView(v);
-    }
-    void didSelectAnnotationCallout(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->didSelectPlatformCallout(v);
-    }
-    void didDisplayAnnotationCallout(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->displayedAnnotationCallout(v);
-    }
-    void annotationViewLeftAccessoryControllTapped(NVMAnnotationView& v, ui::View& c) override {
-        if (auto s = screen_.lock()) s->platformStarTapped(v, c);
-    }
-    void annotationViewRightAccessoryControllTapped(NVMAnnotationView& v, ui::View&) override {
-        if (auto s = screen_.lock()) s->platformRouteTapped(v);
-    }
-
-  private:
-    std::weak_ptr<ZVRouteViewController> screen_;
-};
+ZVPlatformViewRelay& sharedRelay() {
+    static ZVPlatformViewRelay relay;
+    return relay;
+}
 
 }  // namespace
 
 NVMAnnotationViewDelegate* ZVRouteViewController::platformViewRelay() {
-    auto& relay = PlatformViewRelay::shared();
+    auto& relay = sharedRelay();
     relay.setScreen(self());
     return &relay;
 }
@@ -74,7 +52,7 @@ void ZVRouteViewController::adoptUserLocationView(bool adopt) {
     if (!mapView_) return;
     auto user = mapView_->userLocationView();
     if (!user) return;
-    NVMAnnotationViewDelegate* mine = &PlatformViewRelay::shared();
+    NVMAnnotationViewDelegate* mine = &sharedRelay();
     if (adopt) {
         platformViewRelay();
         if (user->delegate() != mine) userLocationViewDelegate_ = user->delegate();

@@ -33,6 +33,7 @@
 #include "app/Queries/PoiSearch.h"
 #include "app/Route/QMPositionCalloutAnnotationView.h"
 #include "app/Route/ZVAnnotationView.h"
+#include "app/Route/ZVPlatformViewRelay.h"
 #include "app/Route/ZVRouteSearcher.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Share/ZVSharedView.h"
@@ -60,6 +61,7 @@ class ZVSearchViewController : public ZVBaseViewController,
                                public QMMapViewDelegate,
                                public ZVFavoriteMapDelegate,
                                public QMPositionCalloutAnnotationViewDelegate,
+                               public ZVPlatformViewScreen,
                                public ZVRouteSearcherDelegate,
                                public PoiSearchDelegate,
                                public ZVOtherGasSearchDelegate,
@@ -205,11 +207,14 @@ class ZVSearchViewController : public ZVBaseViewController,
     void mapViewDidSelectLocationAnnotation(NVMMapViewInternal&, NVMAnnotationView& v) override;
     void mapViewDidSelectLocationAnnotationCallout(NVMMapViewInternal&,
                                                    NVMAnnotationView& v) override;
-    void didSelectPlatformView(NVMAnnotationView& view);
-    void didSelectPlatformCallout(NVMAnnotationView& view);
+    void didSelectPlatformView(NVMAnnotationView& view) override;
+    void didSelectPlatformCallout(NVMAnnotationView& view) override;
+    void platformCalloutDisplayed(NVMAnnotationView& view) override {
+        displayedAnnotationCallout(view);
+    }
     // The star of a platform view, for the place at its map point.
-    void platformStarTapped(NVMAnnotationView& view, ui::View& star);
-    void requestRouteToPlatformView(NVMAnnotationView& view);
+    void platformStarTapped(NVMAnnotationView& view, ui::View& star) override;
+    void platformRouteTapped(NVMAnnotationView& view) override;
     const std::shared_ptr<NVMMapPoiAnnotation>& tappedLabel() const { return tappedLabel_; }
     // The share panel up, made for the view whose callout was tapped; none when down.
     const std::shared_ptr<ZVSharedView>& sharePanel() const { return sharePanel_; }
@@ -355,7 +360,7 @@ class ZVSearchViewController : public ZVBaseViewController,
     std::shared_ptr<ZVSharedView> sharePanel_;
     // The annotation view the panel was made for, engine-drawn or not.
     std::weak_ptr<void> sharePanelOwner_;
-    std::shared_ptr<NVMAnnotationViewDelegate> platformViewRelay_;
+    std::shared_ptr<ZVPlatformViewRelay> platformViewRelay_;
     std::shared_ptr<NVMMapPoiAnnotation> tappedLabel_;
 
     std::shared_ptr<ui::Button> homeButton_, searchButton_, backButton_;

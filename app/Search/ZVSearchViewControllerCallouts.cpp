@@ -90,31 +90,6 @@ bool isUserPosition(const NVMAnnotationView& view) {
     return view.annotation() && view.annotation()->isUserLocation();
 }
 
-// The events of the platform views this screen makes or is told of, to the screen.
-class PlatformViewRelay : public NVMAnnotationViewDelegate {
-  public:
-    explicit PlatformViewRelay(std::weak_ptr<ZVSearchViewController> screen)
-        : screen_(std::move(screen)) {}
-    void didSelectAnnotationView(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->didSelectPlatformView(v);
-    }
-    void didSelectAnnotationCallout(NVMAnnotationView& v) override {
-        if (auto s = screen_.lock()) s->didSelectPlatformCallout(v);
-    }
-    void annotationViewLeftAccessoryControllTapped(NVMAnnotationView& v, ui::View& c) override {
-        if (auto s = screen_.lock()) s->platformStarTapped(v, c);
-    }
-    void annotationViewRightAccessoryControllTapped(NVMAnnotationView& v, ui::View&) override {
-        if (auto s = screen_.lock()) s->requestRouteToPlatformView(v);
-    }
-    void didDisplayAnnotationCallout(NVMAnnotationView& v) override {
-        ZVSearchViewController::displayedAnnotationCallout(v);
-    }
-
-  private:
-    std::weak_ptr<ZVSearchViewController> screen_;
-};
-
 }  // namespace
 
 // ---- selection ----
@@ -307,7 +282,7 @@ std::shared_ptr<NVMAnnotationView> ZVSearchViewController::mapViewViewForAnnotat
     if (!std::dynamic_pointer_cast<NVMSimpleAnnotation>(annotation)) return nullptr;
     auto v = NVMAnnotationViewExtentions::placeCalloutView(map, annotation);
     if (!platformViewRelay_)
-        platformViewRelay_ = std::make_shared<PlatformViewRelay>(as<ZVSearchViewController>());
+        platformViewRelay_ = std::make_shared<ZVPlatformViewRelay>(as<ZVSearchViewController>());
     v->setDelegate(platformViewRelay_.get());
     return v;
 }
@@ -537,7 +512,7 @@ void ZVSearchViewController::searchRouteTo(const Coord& destination,
 }
 
 // A tapped label or the user's position: the place is made from the annotation.
-void ZVSearchViewController::requestRouteToPlatformView(NVMAnnotationView& view) {
+void ZVSearchViewController::platformRouteTapped(NVMAnnotationView& view) {
     const auto annotation = view.annotation();
     if (!annotation) return;
     const auto fix = beginRouteRequest(isUserPosition(view) ? 4 : 6, false);

@@ -170,8 +170,12 @@ TEST_F(ZuvoProgram, ALaterLaunchShowsTheHomePageBeforeTheGlDriverIsIn) {
 // downloads the city's pack with no tile service and goes back with Escape; the favourites one
 // stars a parking place and finds it in the home page's list; the share one opens the share
 // panel from the callout's icon, closes the message composer with Escape, shows it again with
-// its text and sends it, and leaves the screen usable after WeChat's answer. A failing journey
-// leaves the window's last picture in the test's working folder.
+// its text and sends it, and leaves the screen usable after WeChat's answer; the routes one
+// zooms three routes out by the button beside the route panel, stars the route, names it and
+// finds it on the favourites screen; the arrival one drives to a place, answers the offer to
+// save it "收 藏" and finds it stored under the name typed; the places one sets home and
+// company, restarts, finds both pins with their own pictures and brings the company's card out.
+// A failing journey leaves the window's last picture in the test's working folder.
 class ZuvoWindowJourney : public ZuvoProgram, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
@@ -182,6 +186,9 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
         {"offline", "the map draws from the pack"},
         {"favourites", "the favourites list shows the starred place"},
         {"share", "back still answers"},
+        {"routes", "the favourites screen lists the starred route"},
+        {"arrival", "the destination is saved as 永安书店"},
+        {"places", "\"去公司\" brought its card out"},
     };
     const std::string& journey = GetParam();
     // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network namespace
@@ -198,7 +205,8 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
-                         ::testing::Values("typed", "spoken", "offline", "favourites", "share"),
+                         ::testing::Values("typed", "spoken", "offline", "favourites", "share",
+                                           "routes", "arrival", "places"),
                          [](const auto& info) { return info.param; });
 
 // A broken pipe is ignored; SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end the

@@ -19,26 +19,48 @@
 //            Escape closes it and leaves the map screen, "短信" again and "发送" sends it;
 //            "微信", "用微信发给好友" ends in "分享成功" with no wait box left, and Escape still
 //            goes back.
+//   routes   "滨江站" typed: with its three routes shown the zoom-out button, clear of the details
+//            panel, zooms the map out; the panel's star asks for the route's name ("路线名称"),
+//            saves it under that name, and the favourites screen lists it.
+//   arrival  standing among the buildings, driving the guidance it starts: "永安书店" typed, its
+//            first route started and driven to arrival; the offer "收藏终点" answered "收 藏"
+//            tells "收藏成功", and the store and the destination's pin keep the name typed.
+//   places   home and company set from the home page's cards; zuvo ended and launched again on
+//            the same home: both pins are on the map with their own pictures, and "去公司"
+//            brings its card out where it is seen and tapped.
 // Exit 0 when all holds; a failing journey leaves the window's last picture as failed.png in
 // the folder ZUVO_JOURNEY_FAILURES names. Runs under Xvfb:
-// xvfb-run -a -s "-screen 0 800x1200x24" zuvo_window_journey typed|spoken|offline|favourites|share
+// xvfb-run -a -s "-screen 0 800x1200x24" zuvo_window_journey JOURNEY
+#include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Common/Model/ZVFavourite.h"
+#include "Common/UI/UIKitExtensions.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/CityPack/Screen/ZVCityViewController.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
+#include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Home/ZVCompositeTrafficView.h"
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/QMSetMyPlaceAnnotationView.h"
+#include "app/Route/ZVDriveInfoViewController.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchInputViewController.h"
 #include "app/Share/ZVSharedView.h"
@@ -46,6 +68,8 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "mapsdk/QMCalloutView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -63,6 +87,7 @@
 #include "tools/fakes/FakeTileService.h"
 #include "tools/speechwavs/SpeechWavs.h"
 #include "tools/zuvo/ZuvoApp.h"
+#include "tools/zuvo/ZuvoGuidedTrip.h"
 
 namespace {
 
@@ -89,7 +114,7 @@ int fail(const std::string& why) {
 
 struct Desk {
     ui::WindowHost& host;
-    tools::ZuvoApp& app;
+    tools::ZuvoApp* app;
     std::string id;  // the X window's
     double scale = 2;
 
@@ -157,12 +182,16 @@ ZVRouteViewController* routeScreen() {
     return nullptr;
 }
 
-bool alertShown() {
+ZVAlertView* shownAlert() {
     ui::Window* window = ui::Application::shared().keyWindow();
-    if (!window) return false;
+    if (!window) return nullptr;
     for (const auto& v : window->subviews())
-        if (dynamic_cast<ZVAlertView*>(v.get())) return true;
-    return false;
+        if (auto* alert = dynamic_cast<ZVAlertView*>(v.get())) return alert;
+    return nullptr;
+}
+
+bool alertShown() {
+    return shownAlert() != nullptr;
 }
 
 // The first visible view under `view` that `match` takes, depth first.
@@ -199,6 +228,84 @@ bool waitBoxShown() {
         [](ui::View& v) { return dynamic_cast<ZVActivityLoadingView*>(&v) != nullptr; });
 }
 
+// `text` typed on the desktop's keyboard into the focused field.
+bool typeText(Desk& desk, const std::string& text, const std::string& sandboxRoot) {
+    // Keys go to the focused window; without a window manager nobody focuses it but us.
+    if (!desk.xdotool("windowfocus --sync " + desk.id)) return false;
+    // Characters off the keyboard map are typed through a key xdotool maps to each one for a
+    // moment: the window reads its keys meanwhile, not after the map is put back.
+    const std::string typed = sandboxRoot + "/typed";
+    ns::files::removeAll(typed);
+    if (std::system(("(xdotool type --delay 400 " + text + "; touch " + typed + ") &").c_str()) !=
+        0) {
+        fail("cannot start xdotool");
+        return false;
+    }
+    if (!desk.until([&] { return ns::files::exists(typed); })) {
+        fail("xdotool did not end");
+        return false;
+    }
+    return true;
+}
+
+// A click in the middle of a view.
+bool clickOn(Desk& desk, ui::View& v) {
+    const ui::Point p = middleOf(v);
+    return desk.click(p.x, p.y);
+}
+
+// Whether a finger at the middle of `v` lands on it (or on what it holds), not on a view above.
+bool takesTheTap(ui::View& v) {
+    ui::Window* window = ui::Application::shared().keyWindow();
+    if (!window || !v.window()) return false;
+    for (ui::View* hit = window->hitTest(middleOf(v)); hit; hit = hit->superview())
+        if (hit == &v) return true;
+    return false;
+}
+
+// From the home page's go-to button: `place` typed and its first suggestion clicked, until the
+// route screen has `routes` routes to it.
+ZVRouteViewController* routesTo(Desk& desk, const std::string& place, size_t routes,
+                                const std::string& sandboxRoot) {
+    if (!desk.click(157, 160) ||
+        !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; })) {
+        fail("the go-to button did not open the typed input");
+        return nullptr;
+    }
+    desk.idle(0.5);
+    if (!typeText(desk, place, sandboxRoot)) return nullptr;
+    const auto suggested = [&] { return showing(place) != nullptr; };
+    desk.until(suggested, 5);
+    if (!desk.click(160, 132) || !desk.until([&] {
+            ZVRouteViewController* r = routeScreen();
+            return r && r->firstRoute() && r->routesSummaryArray().size() == routes;
+        })) {
+        fail("the suggestion did not open " + std::to_string(routes) + " routes to " + place);
+        return nullptr;
+    }
+    return routeScreen();
+}
+
+// The home page under the other screens, when it is on the stack.
+ZVNewHomePageViewController* homePage() {
+    auto* root = ui::Navigator::shared().rootViewController();
+    if (!root || root->viewControllers().empty()) return nullptr;
+    return dynamic_cast<ZVNewHomePageViewController*>(root->viewControllers().front().get());
+}
+
+ZVCompositeTrafficView* homeCard(int tag) {
+    ZVNewHomePageViewController* home = homePage();
+    return home ? dynamic_cast<ZVCompositeTrafficView*>(home->view()->viewWithTag(tag)) : nullptr;
+}
+
+// The favourites of the store that are `type`, by caption.
+std::vector<std::string> stored(int type) {
+    std::vector<std::string> out;
+    for (const auto& f : ZVFavouritesManager::sharedInstance().favourites())
+        if (f->type == type) out.push_back(f->caption);
+    return out;
+}
+
 // The typed journey from the home page, with the wheel on the routes' map.
 int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     // The go-to button: no microphone here, so the typed input opens.
@@ -209,14 +316,7 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     // The desktop's keyboard types: the phone's takes none of the screen.
     if (!ui::Keyboard::isVisible() || ui::Keyboard::frame().height != 0)
         return fail("the search input keeps room for a phone keyboard");
-    // Keys go to the focused window; without a window manager nobody focuses it but us.
-    if (!desk.xdotool("windowfocus --sync " + desk.id)) return 1;
-    // Characters off the keyboard map are typed through a key xdotool maps to each one for a
-    // moment: the window reads its keys meanwhile, not after the map is put back.
-    const std::string typed = sandboxRoot + "/typed";
-    if (std::system(("(xdotool type --delay 400 滨江站; touch " + typed + ") &").c_str()) != 0)
-        return fail("cannot start xdotool");
-    if (!desk.until([&] { return ns::files::exists(typed); })) return fail("xdotool did not end");
+    if (!typeText(desk, "滨江站", sandboxRoot)) return 1;
     desk.idle(3);
 
     // The same screen as the headless program draws it, against what the desktop shows.
@@ -249,7 +349,7 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
 
     // Two wheel notches up over the map: it comes closer, and the ground under the pointer stays
     // under it.
-    const auto& map = desk.app.delegate()->mapView();
+    const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
     const ui::Point pointer{230, 300};
     const NVMMapPoint ground = map->convertPointToMapPoint(pointer, nullptr);
@@ -317,9 +417,9 @@ int offline(Desk& desk) {
         return fail("the downloaded city's row did not lead to the map");
     desk.idle(3);
     // The tile service never ran: every road on the map came from the pack.
-    const auto& map = desk.app.delegate()->mapView();
+    const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
-    if (desk.app.tiles().geometryServed != 0 || desk.app.tiles().styleServed != 0)
+    if (desk.app->tiles().geometryServed != 0 || desk.app->tiles().styleServed != 0)
         return fail("the tile service answered while offline");
     // Streets, water and parks around the position: many colours where a blank map has one or two.
     const auto shown = desk.host.readBack();
@@ -413,13 +513,200 @@ int favourites(Desk& desk) {
     return 0;
 }
 
+// The routes journey: three routes to the station, the map zoomed out by its button where the
+// details panel lies; the route starred from the panel and named, then found on the
+// favourites screen.
+int routes(Desk& desk, const std::string& sandboxRoot) {
+    ZVRouteViewController* route = routesTo(desk, "滨江站", 3, sandboxRoot);
+    if (!route) return 1;
+    desk.idle(1);
+    // A click on the map brings the columns in; the zoom-out button stands clear of the panel.
+    if (!desk.click(250, 180)) return 1;
+    desk.idle(0.5);
+    ui::Button& zoomOut = *route->scaleControl()->controls().at(1);
+    if (zoomOut.isHidden() || !takesTheTap(zoomOut))
+        return fail("the zoom-out button is covered with three routes shown");
+    const int level = route->mapView()->level();
+    if (!clickOn(desk, zoomOut) ||
+        !desk.until([&] { return route->mapView()->level() == level - 1; }, 5))
+        return fail("the zoom-out button did not zoom the map out");
+    std::cerr << "window journey: zoom-out took the map from level " << level << " to "
+              << route->mapView()->level() << "\n";
+
+    // The panel pulled up by its handle, its steps swiped up to the buttons row: the star.
+    ZVDriveInfoViewController& panel = route->driveInfoViewController();
+    if (!desk.swipe(160, 352, 160, 60)) return 1;
+    desk.idle(0.7);
+    const auto starReady = [&] {
+        ZVCollectView* star = panel.favoriteButton();
+        return star && !star->isHidden() && middleOf(*star).y < 470 && takesTheTap(*star);
+    };
+    for (int i = 0; i < 4 && !starReady(); ++i) {
+        if (!desk.swipe(160, 420, 160, 220)) return 1;
+        desk.idle(0.7);
+    }
+    if (!starReady()) return fail("the details panel shows no star to tap");
+    if (!clickOn(desk, *panel.favoriteButton()) ||
+        !desk.until([] { return showing("路线名称") != nullptr; }, 5))
+        return fail("the route's star did not ask for the route's name");
+    auto* naming = dynamic_cast<ZVFavouriteRenameView*>(
+        onScreen([](ui::View& v) { return dynamic_cast<ZVFavouriteRenameView*>(&v) != nullptr; }));
+    if (!naming) return fail("no naming pop-up on screen");
+    const std::string name = naming->textField().text();
+    if (!stored(ZVFavourite::kDriveRoute).empty())
+        return fail("the route was stored before it was named");
+    if (!clickOn(desk, naming->okButton()) ||
+        !desk.until([&] { return stored(ZVFavourite::kDriveRoute) == std::vector{name}; }))
+        return fail("the named route \"" + name + "\" is not in the favourites store");
+    std::cerr << "window journey: the star saved the route \"" << name << "\"\n";
+
+    // Back to the home page, whose favourites button lists the route.
+    desk.idle(1);
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
+        !desk.until([] { return routeScreen() == nullptr; }))
+        return fail("Escape did not leave the route screen");
+    desk.idle(1.5);
+    ui::View* list = onScreen(
+        [](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kFavouritesTag; });
+    if (!list) return fail("the home page shows no favourites button");
+    if (!clickOn(desk, *list) || !desk.until([&] { return showing(name) != nullptr; }))
+        return fail("the favourites screen does not list \"" + name + "\"");
+    std::cerr << "window journey: the favourites screen lists the starred route\n";
+    return 0;
+}
+
+// The arrival journey, standing among the buildings: a bookshop down the road typed, guidance
+// started and driven to arrival; the offer to save the destination answered "收 藏".
+int arrival(Desk& desk, const std::string& sandboxRoot) {
+    const std::string place = "永安书店";
+    ZVRouteViewController* route = routesTo(desk, place, 3, sandboxRoot);
+    if (!route) return 1;
+    desk.idle(1);
+    ui::View* start = nullptr;
+    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
+        return fail("the routes show no start button");
+    if (!clickOn(desk, *start) || !desk.until([] { return top<ZVNavViewController>() != nullptr; }))
+        return fail("the start button did not open the guidance screen");
+    std::cerr << "window journey: guidance started to " << place << "\n";
+    // Driven in real time; then the route screen offers the destination.
+    const std::string offer = "你要收藏" + place + "吗？";
+    ZVAlertView* alert = nullptr;
+    if (!desk.until(
+            [&] {
+                alert = shownAlert();
+                return alert && alert->title() == "收藏终点";
+            },
+            60))
+        return fail("no offer to save the destination after arrival");
+    if (alert->message() != offer) return fail("the offer asks \"" + alert->message() + "\"");
+    if (!desk.app->trip() || !desk.app->trip()->arrived())
+        return fail("the offer came without an arrival");
+    std::cerr << "window journey: arrived, and offered to save the destination\n";
+    if (!stored(ZVFavourite::kPlace).empty()) return fail("a place was stored before the answer");
+    ui::Button* save = alert->otherButton();
+    if (!save || save->currentTitle() != "收 藏") return fail("the offer has no \"收 藏\"");
+    desk.idle(0.5);
+    bool told = false;
+    if (!clickOn(desk, *save) || !desk.until([&] {
+            told = told || showing("收藏成功");
+            return told && stored(ZVFavourite::kPlace) == std::vector{place};
+        }))
+        return fail(told ? "the destination is not stored as \"" + place + "\""
+                         : "no \"收藏成功\" after \"收 藏\"");
+    // The destination's pin keeps the chosen name too.
+    route = routeScreen();
+    if (!route || !route->destPointView() || route->destPointView()->title() != place)
+        return fail("the destination's pin does not name " + place);
+    std::cerr << "window journey: the destination is saved as " << place << "\n";
+    return 0;
+}
+
+// Home and company from the home page's cards: the hint card of the home, and the company's
+// card that its button brings out; each place typed and its picking pin's callout clicked.
+bool setMyPlace(Desk& desk, int cardTag, int mode, const std::string& place,
+                const std::string& told, const std::string& sandboxRoot) {
+    ZVCompositeTrafficView* card = homeCard(cardTag);
+    if (!card || !card->isOut() || !card->isShowingSampleText()) {
+        fail("no hint card out to set " + place);
+        return false;
+    }
+    const ui::Rect out = card->convertRectTo(card->bounds(), nullptr);
+    if (!desk.click(out.x + out.width * 0.6, out.y + out.height / 2) ||
+        !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; })) {
+        fail("the hint card did not open the search input");
+        return false;
+    }
+    desk.idle(0.5);
+    if (!typeText(desk, place, sandboxRoot)) return false;
+    desk.until([&] { return showing(place) != nullptr; }, 5);
+    ZVRouteViewController* picking = nullptr;
+    if (!desk.click(160, 132) || !desk.until([&] {
+            picking = top<ZVRouteViewController>();
+            return picking && picking->mapNavType() == mode && !picking->addFavoritePois().empty();
+        })) {
+        fail("the suggestion did not open the picking screen for " + place);
+        return false;
+    }
+    // The first pin's callout opens by itself; a click on it confirms the place.
+    NVMAnnotationView* pin = nullptr;
+    if (!desk.until([&] {
+            const auto& map = picking->mapView();
+            const std::shared_ptr<NVMAnnotation> first = picking->addFavoritePois().front();
+            auto v = map ? map->viewForAnnotation(first) : nullptr;
+            pin = v.get();
+            return pin && pin->calloutView() && pin->calloutView()->window();
+        })) {
+        fail("the picking pin of " + place + " shows no callout");
+        return false;
+    }
+    desk.idle(0.7);
+    if (!clickOn(desk, *pin->calloutView()) ||
+        !desk.until([&] { return top<ZVNewHomePageViewController>() && showing(told); })) {
+        fail("confirming " + place + " did not tell \"" + told + "\" on the home page");
+        return false;
+    }
+    return true;
+}
+
+// The home and company pins on the map: which is which, by place type, and whether each shows
+// its own picture, for the pins the map holds a view of.
+std::vector<std::pair<int, bool>> myPlacePins(Desk& desk) {
+    const auto& map = desk.app->delegate()->mapView();
+    const auto views = map ? map->annotationViews() : std::nullopt;
+    const auto onMap = [&](const QMAnnotationView* pin) {
+        if (!views) return false;
+        for (const auto& v : *views)
+            if (v.get() == pin) return true;
+        return false;
+    };
+    const auto home = UIImageCommonExtension::imageWithName("marker_home.png");
+    const auto company = UIImageCommonExtension::imageWithName("marker_company.png");
+    const auto same = [](const gfx::Image* a, const gfx::Image* b) {
+        if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+            return false;
+        for (int y = 0; y < int(a->pixelHeight()); ++y)
+            for (int x = 0; x < int(a->pixelWidth()); ++x)
+                if (a->pixel(x, y) != b->pixel(x, y)) return false;
+        return true;
+    };
+    std::vector<std::pair<int, bool>> out;
+    for (const auto& pin : ZVFavoriteMap::sharedInstance().favoritePois()) {
+        const auto& f = std::any_cast<const ZVFavourite&>(pin->data);
+        if (f.type != ZVFavourite::kHomeOrCompany) continue;
+        const gfx::Image* own = f.placeType == 0 ? home.get() : company.get();
+        out.emplace_back(f.placeType, onMap(pin.get()) && same(pin->image().get(), own));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The share journey from the map screen: the position's callout, its share button, the SMS
 // composer on screen and sent, then WeChat, whose answer leaves no wait box over the screen.
 int share(Desk& desk) {
     // The turned-up corner pulled all the way: the map screen, which follows the position.
     if (!desk.swipe(300, 440, 40, 60)) return 1;
     desk.idle(3);
-    const auto& map = desk.app.delegate()->mapView();
+    const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
     // The position's marker, which the map draws: its callout.
     const auto& me = map->userLocation();
@@ -506,58 +793,163 @@ int share(Desk& desk) {
     return 0;
 }
 
+// Past the first launch's slides, when they come, and the upgrade check's offer: "取消".
+int pastTheFirstScreens(Desk& desk, bool firstLaunch) {
+    auto& slides = ZVInstructionManager::sharedInstance();
+    if (firstLaunch) {
+        if (!desk.until([&] { return slides.isShowingInstrunction(); }))
+            return fail("the first launch's slides never came");
+        for (int page = 0; page < 3 && slides.isShowingInstrunction(); ++page) {
+            if (!desk.swipe(300, 240, 20, 240)) return 1;
+            desk.idle(0.7);
+        }
+        if (!desk.until([&] { return !slides.isShowingInstrunction(); }))
+            return fail("the slides did not swipe away");
+    } else {
+        // The upgrade was offered at the first launch, and only the home page comes.
+        if (!desk.until([] { return top<ZVNewHomePageViewController>() != nullptr; }))
+            return fail("the home page did not come after a second launch");
+        desk.idle(1.5);
+        if (slides.isShowingInstrunction() || alertShown())
+            return fail("a second launch shows the first launch's screens again");
+        return 0;
+    }
+    if (!desk.until(alertShown)) return fail("no upgrade offer after the launch");
+    if (!desk.click(98, 294) || !desk.until([] { return !alertShown(); }))
+        return fail("the upgrade offer did not close");
+    desk.idle(1);
+    return 0;
+}
+
+// The places journey: home and company set from the home page's cards; after a restart on
+// the same home, both pins are on the map with their own pictures, and the company's button
+// brings its card out where it can be seen and tapped.
+int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
+           const std::string& sandboxRoot) {
+    if (!setMyPlace(desk, ZVNewHomePageViewController::kFirstCardTag,
+                    ZVRouteViewController::kModePickHome, "人民公园", "家的位置添加成功",
+                    sandboxRoot))
+        return 1;
+    std::cerr << "window journey: the home is set\n";
+    desk.idle(1);
+    // The company's button brings its hint card out.
+    ui::View* company =
+        onScreen([](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kCompanyTag; });
+    if (!company || !clickOn(desk, *company) || !desk.until([] {
+            ZVCompositeTrafficView* card = homeCard(ZVNewHomePageViewController::kFirstCardTag + 1);
+            return card && card->isOut();
+        }))
+        return fail("the company's button brought no card out");
+    desk.idle(0.7);
+    if (!setMyPlace(desk, ZVNewHomePageViewController::kFirstCardTag + 1,
+                    ZVRouteViewController::kModePickCompany, "滨江站", "公司的位置添加成功",
+                    sandboxRoot))
+        return 1;
+    std::cerr << "window journey: the company is set\n";
+    const std::vector<std::pair<int, bool>> both{{0, true}, {1, true}};
+    const auto bothPinned = [&] { return myPlacePins(desk) == both; };
+    if (!desk.until(bothPinned, 5)) return fail("home and company are not two pins on the map");
+
+    desk.app = restart();
+    if (!desk.app) return 1;
+    if (!desk.until(bothPinned, 10))
+        return fail("after the restart home and company are not two pins with their own pictures");
+    std::cerr << "window journey: after the restart home and company have their own pins\n";
+
+    // "去公司": its card comes out, in sight, and a click on its text reaches it.
+    ZVCompositeTrafficView* card = nullptr;
+    company =
+        onScreen([](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kCompanyTag; });
+    if (!company || !clickOn(desk, *company) || !desk.until([&] {
+            card = homeCard(ZVNewHomePageViewController::kFirstCardTag + 1);
+            return card && card->isOut() && !card->isHidden() && card->window();
+        }))
+        return fail("\"去公司\" brought its card out of sight");
+    desk.idle(0.7);
+    const ui::Rect out = card->convertRectTo(card->bounds(), nullptr);
+    ui::Window* window = ui::Application::shared().keyWindow();
+    bool reached = false;
+    for (ui::View* hit = window->hitTest({out.x + out.width * 0.7, out.y + out.height / 2}); hit;
+         hit = hit->superview())
+        reached = reached || hit == card;
+    if (out.x < 0 || out.x + out.width > 320 || !reached)
+        return fail("the company's card is not where a person sees and taps it");
+    std::cerr << "window journey: \"去公司\" brought its card out\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string journey = argc > 1 ? argv[1] : "typed";
     journeyName = journey;
-    const std::set<std::string> kJourneys = {"typed", "spoken", "offline", "favourites", "share"};
+    const std::set<std::string> kJourneys = {"typed", "spoken", "offline", "favourites",
+                                             "share", "routes", "arrival", "places"};
     if (!kJourneys.count(journey))
-        return fail("no journey " + journey + " (typed, spoken, offline, favourites or share)");
+        return fail("no journey " + journey +
+                    " (typed, spoken, offline, favourites, share, routes, arrival or places)");
     platform::test::Sandbox sandbox;
-    tools::ZuvoApp app;
-    // The spoken journey stands on the main road, a kilometre's drive from the park.
-    app.setPosition({tools::ZuvoPosition::kFixed, "", journey == "spoken" ? "mainRoad" : ""});
-    app.setOffline(journey == "offline");
+    std::string wav;
     if (journey == "spoken") {
-        const std::string wav =
-            speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园");
+        wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园");
         if (wav.empty()) return fail("the synthesiser did not speak");
-        app.setMicrophone(wav);
     }
-    if (journey == "favourites") app.setUserCentreState(sandbox.root() + "/centre.json");
+    const auto makeApp = [&] {
+        auto app = std::make_unique<tools::ZuvoApp>();
+        // The spoken journey stands on the main road, a kilometre's drive from the park; the
+        // arrival one among the buildings, 110 m up the road from a bookshop, and drives the
+        // guidance it starts as zuvo --drive does.
+        const bool drive = journey == "arrival";
+        app->setPosition({drive ? tools::ZuvoPosition::kDrive : tools::ZuvoPosition::kFixed, "",
+                          journey == "spoken"    ? "mainRoad"
+                          : journey == "arrival" ? "buildings"
+                                                 : ""});
+        app->setDriveEachGuidance(drive);
+        app->setOffline(journey == "offline");
+        if (!wav.empty()) app->setMicrophone(wav);
+        if (journey == "favourites") app->setUserCentreState(sandbox.root() + "/centre.json");
+        return app;
+    };
+    auto app = makeApp();
     std::string error;
-    if (!app.prepare(false, &error)) return fail(error);
+    if (!app->prepare(false, &error)) return fail(error);
     auto host = ui::WindowHost::open(nullptr, &error);
     if (!host) return fail("no window: " + error);
     shownHost = host.get();
-    app.launch();
+    app->launch();
     const uint64_t id = host->nativeWindowId();
     if (id == 0) return fail("not an X11 window");
-    Desk desk{*host, app, std::to_string(id)};
+    Desk desk{*host, app.get(), std::to_string(id)};
     if (!desk.until([&] { return host->framesShown() > 0; })) return fail("nothing shown");
     if (auto shown = host->readBack()) desk.scale = shown->pixelWidth() / 320.0;
+    if (const int status = pastTheFirstScreens(desk, true)) return status;
 
-    auto& slides = ZVInstructionManager::sharedInstance();
-    if (!desk.until([&] { return slides.isShowingInstrunction(); }))
-        return fail("the first launch's slides never came");
-    for (int page = 0; page < 3 && slides.isShowingInstrunction(); ++page) {
-        if (!desk.swipe(300, 240, 20, 240)) return 1;
-        desk.idle(0.7);
-    }
-    if (!desk.until([&] { return !slides.isShowingInstrunction(); }))
-        return fail("the slides did not swipe away");
-    // The upgrade check's offer: "取消".
-    if (!desk.until(alertShown)) return fail("no upgrade offer after the slides");
-    if (!desk.click(98, 294) || !desk.until([] { return !alertShown(); }))
-        return fail("the upgrade offer did not close");
-    desk.idle(1);
+    // The application ended as the system ends it, and launched again on the same home, in the
+    // same window.
+    const auto restart = [&]() -> tools::ZuvoApp* {
+        app->shutDown();
+        app.reset();
+        sandbox.restart();
+        tools::forgetProcess();
+        app = makeApp();
+        if (!app->prepare(false, &error)) {
+            fail(error);
+            return nullptr;
+        }
+        app->launch();
+        desk.app = app.get();
+        if (pastTheFirstScreens(desk, false) != 0) return nullptr;
+        return app.get();
+    };
 
     const int status = journey == "typed"        ? typed(desk, *host, sandbox.root())
                        : journey == "spoken"     ? spoken(desk)
                        : journey == "offline"    ? offline(desk)
                        : journey == "favourites" ? favourites(desk)
+                       : journey == "routes"     ? routes(desk, sandbox.root())
+                       : journey == "arrival"    ? arrival(desk, sandbox.root())
+                       : journey == "places"     ? places(desk, restart, sandbox.root())
                                                  : share(desk);
-    app.shutDown();
+    app->shutDown();
     return status;
 }
