@@ -116,6 +116,7 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                      }
                      const std::string body = answer ? answer(part, tile) : "";
                      if (body.empty()) {
+                         ++trafficNotFound;
                          res.status = 404;
                          return;
                      }

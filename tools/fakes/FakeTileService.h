@@ -47,6 +47,8 @@ class FakeTileService {
         std::function<std::string(const std::string& part, const std::string& tile)> answer);
     std::atomic<int> trafficRoadServed{0};
     std::atomic<int> trafficFlowServed{0};
+    // Traffic requests answered 404, for want of a traffic answer.
+    std::atomic<int> trafficNotFound{0};
     std::atomic<int> trafficFlowNotModified{0};
 
     // Small points: `answer` gives the reply body of "/seamless1/0/<document>/<tile path>.JS"

@@ -94,6 +94,8 @@ constexpr int kBlinkFrames = 3;
 // Headless, nothing looks at the map between pictures: while the car drives, the map draws a
 // frame a second, one per fix (60 of the frame driver's 1/60 s intervals).
 constexpr int kFramesPerFix = 60;
+// How far into a drive its first picture is taken.
+constexpr double kStartShotSeconds = 15;
 // How long a script's wait holds on for requests still out, and the clock it gives to what
 // they brought.
 constexpr int kLongestReplySeconds = 10;
@@ -492,10 +494,11 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         snapshot(outDir + "/" + name + file + what + ".png");
         if (pacing) pacing->afterPicture();
     };
-    advance(3);
-    settle(10);
-    shoot("start");
+    // The map follows the car from the first fix on and never comes to rest: the first picture
+    // is taken once the guidance view has come down from its close start to its driving scale.
     pacing.emplace(*this);
+    advance(kStartShotSeconds);
+    shoot("start");
     // Once into the trip, the guidance screen in portrait with its progress bar, traffic bar
     // and button columns; held sideways at the first junction picture the route service sends.
     constexpr int kScreenShotMetres = 600;

@@ -51,6 +51,8 @@ int DownLoadTask::cancel() {
 
 void DownLoadTask::finish(int state) {
     if (result != nullptr) result->state = state;
+    // Before the notice, so that the pass it wakes sees this task out of flight.
+    finished = true;
     if (notify != nullptr) notify->notifyDataRecived();
 }
 

@@ -44,6 +44,8 @@ class DownLoadTask : public zedor::core::Runnable {
     void clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
                       const std::string& styleVersion);
     const NetLayerInfoEx& getInfo() const { return info; }
+    // Whether the task has ended (done, failed or cancelled) and told the map view so.
+    bool isFinished() const { return finished.load(); }
 
     std::atomic<bool> cancelled{false};
     // Unique per task, so that a cancel aborts this task's transfer and no other.
@@ -59,6 +61,7 @@ class DownLoadTask : public zedor::core::Runnable {
 
   private:
     void finish(int state);
+    std::atomic<bool> finished{false};
 };
 
 class DownLoadGeoTask : public DownLoadTask {

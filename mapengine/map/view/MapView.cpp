@@ -472,6 +472,8 @@ int MapView::draw() {
     const long long now = MapClock::currentTimeMillis();
     frame.setNow(now);
     NodeList* list = renderNodeSwap.get();
+    // Taking a list freed a slot (both were full when a pass had to wait).
+    if (handOverWaiting.exchange(false)) notifyRenderRecived();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glClearColor(0.949f, 0.9373f, 0.9137f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -629,6 +631,13 @@ void MapView::adjustDataTask(std::set<TileCache*>& caches) {
     for (int id : layers)
         for (TileCache* c : caches) c->checkLayerResult(RESULT_DATA, id, need, refreshCamera);
     for (auto it = dataTasks.begin(); it != dataTasks.end();) {
+        // The set holds the tasks in flight. A tile whose download keeps failing is queued
+        // again at every adjustment: kept past their end, its tasks would pile up here and
+        // every later pass would walk them all.
+        if (it->task->isFinished()) {
+            it = dataTasks.erase(it);
+            continue;
+        }
         const Tile d = it->task->getInfo();
         auto n = need.find(d);
         bool drop = n == need.end();
@@ -794,11 +803,14 @@ void MapView::queryRenderTexture(Camera& cam) {
     lastRefreshLevel = level;
     std::stable_sort(pendingNodes->begin(), pendingNodes->end(),
                      [](RenderNode* a, RenderNode* b) { return renderNodeLessThan(a, b) < 0; });
-    if (!renderNodeSwap.put(pendingNodes)) {
-        refreshAgain = true;
-        notifyRenderRecived();
-        return;
-    }
+    // Both slots full: the list waits until a frame takes one. A pass repeated meanwhile would
+    // find them full all the same, and while nothing draws (the application in the
+    // background, a headless run between its frames) it would re-plan every tile and ask again
+    // for every tile that failed, hundreds of times a second. The flag is raised before the
+    // attempt, so that a frame taking a list between a failed attempt and the flag is not missed.
+    handOverWaiting = true;
+    if (!renderNodeSwap.put(pendingNodes)) return;
+    handOverWaiting = false;
     handOverCount.fetch_add(1);
     notifyDraw();
     pendingNodes = nullptr;

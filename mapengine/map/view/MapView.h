@@ -149,6 +149,8 @@ class MapView : public DataReceivedNotify,
     // tile being loaded, drawn or labelled. Any thread.
     bool working();
     size_t heldResultCount() const { return heldResults.size(); }
+    // The data tasks the view holds in flight; read it while the view is not working.
+    size_t dataTasksInFlight() const { return dataTasks.size(); }
     Timer& getTimer() { return timer; }
 
   private:
@@ -172,6 +174,9 @@ class MapView : public DataReceivedNotify,
     int annotZone = -1;
     std::atomic<bool> clickPending{false};
     std::atomic<bool> refreshAgain{false};
+    // A draw list is waiting for a free slot of the swap buffer: the frame that takes a list
+    // wakes the pass that hands it over.
+    std::atomic<bool> handOverWaiting{false};
     std::mutex clickLock;
     framework::Point3D<double> clickPoint;
     // Map units per screen pixel of the camera the last tap was cast on; 0 before any tap.

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/map/render/RenderNode.h"
 #include "tests/mapengine/map/MapHarness.h"
@@ -175,15 +177,45 @@ TEST_F(MapViewEndToEnd, AListWaitsWhileBothSlotsAreFullAndIsHandedOverOnceOneIsT
     };
     // Nothing draws: the first two lists fill both slots, later ones must wait.
     ASSERT_TRUE(waitFor([&] { return view.getHandOverCount() >= 2; }));
-    // With the slots full the pass comes round again every 5 ms, even when nothing else happens.
+    // Once the tiles are in, the waiting list does not keep the refresh thread going: no pass
+    // comes round again until a frame has taken a list.
+    ASSERT_TRUE(waitFor([&] { return !view.working(); })) << "the pass keeps coming round";
     const long long passes = view.getRefreshCount();
-    const auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { return view.getRefreshCount() >= passes + 20; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(19 * 5));
     EXPECT_EQ(view.getHandOverCount(), 2);
-    // A frame takes the newer list and frees the older slot; the next attempt hands over.
+    // A frame takes the newer list and frees the older slot; the pass it wakes hands over.
     view.draw();
     EXPECT_TRUE(waitFor([&] { return view.getHandOverCount() == 3; }));
+    EXPECT_GT(view.getRefreshCount(), passes);
+    view.setMapViewListener(nullptr);
+}
+
+// The live traffic service has nothing for these tiles (every road request is answered 404):
+// each adjustment asks again, and a task that has failed leaves the view's tasks in flight.
+TEST_F(MapViewEndToEnd, TilesThatKeepFailingLeaveNoTasksBehind) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    VodizIva::UrlConvertor::getInstance().regConvertor(new VodizIva::TranfficUrlBuilder(
+        service->base(), service->base() + "/TrafficDataServer/DataServlet/version/10000",
+        service->base(), "3"));
+    setUpView(view, listener.getPointer());
+    view.setLayerVisable(8, true, false);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return done();
+    };
+    size_t most = 0;
+    // Moves of a few map units, each a pass that plans the tiles again; frames take the lists.
+    for (int i = 0; i < 40; ++i) {
+        const framework::Point3D<double> at(center.x + (i % 2) * 4, center.y, 0);
+        view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
+        view.draw();
+        ASSERT_TRUE(waitFor([&] { return !view.working(); }));
+        most = std::max(most, view.dataTasksInFlight());
+    }
+    EXPECT_GT(service->trafficNotFound.load(), 40);
+    // A 512-pixel view at level 17 stands on a few display tiles, each of four traffic tiles.
+    EXPECT_LE(most, 32u);
     view.setMapViewListener(nullptr);
 }
 
