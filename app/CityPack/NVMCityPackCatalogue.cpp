@@ -4,6 +4,7 @@
 #include <json/writer.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 
 #include "app/CityPack/NVMCityPackService.h"
@@ -29,7 +30,13 @@ std::optional<Json::Value> parseJSON(const std::string& data) {
     Json::Value root;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(data.data(), data.data() + data.size(), &root, &errors)) return std::nullopt;
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        if (!reader->parse(data.data(), data.data() + data.size(), &root, &errors))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     return root;
 }
 

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 
 #include <cassert>
+#include <exception>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/dispatch/Queue.h"
@@ -112,7 +113,13 @@ void NVMCityPackQuery::start() {
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         const char* begin = reinterpret_cast<const char*>(body.data());
-        const bool ok = !body.empty() && reader->parse(begin, begin + body.size(), &root, &errors);
+        bool ok = false;
+        // The reader throws, rather than failing, when nesting passes its stack limit.
+        try {
+            ok = !body.empty() && reader->parse(begin, begin + body.size(), &root, &errors);
+        } catch (const std::exception&) {
+            ok = false;
+        }
         self->didResponseWithJSON(ok ? &root : nullptr, nullptr);
     };
     request_->setFinished(done);

@@ -27,6 +27,11 @@ void ZVNaviClock::wake() {
 }
 
 std::shared_ptr<ZVNaviClock> ZVNaviClock::shared() {
-    static const auto clock = std::make_shared<ZVNaviClock>();
+    // The engine's requests and its traffic prompt gap read the application's clock too.
+    static const auto clock = [] {
+        auto c = std::make_shared<ZVNaviClock>();
+        norvi::map::naviengine::NaviClock::setHostClock(c);
+        return c;
+    }();
     return clock;
 }

@@ -16,7 +16,8 @@ class ZVNaviClock : public norvi::map::naviengine::NaviClock {
     bool sleepFor(double seconds, const std::atomic<bool>& stop) override;
     void wake() override;
 
-    // One for the process: every engine the application makes shares it.
+    // One for the process: every engine the application makes shares it, and the engine's
+    // process-wide parts read it as their host's clock.
     static std::shared_ptr<ZVNaviClock> shared();
 
   private:

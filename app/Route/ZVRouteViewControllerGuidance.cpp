@@ -4,6 +4,8 @@
 // the user centre.
 #include <json/reader.h>
 
+#include <exception>
+
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -322,7 +324,13 @@ void ZVRouteViewController::finishpost(net::Request& request) {
     Json::CharReaderBuilder builder;
     std::string errors;
     std::istringstream in(text.value_or(""));
-    const bool parsed = text && Json::parseFromStream(builder, in, &reply, &errors);
+    bool parsed = false;
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        parsed = text && Json::parseFromStream(builder, in, &reply, &errors);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
     const bool accepted = parsed && reply.isObject() && ns::json::integer(reply["ret"], 0, 0) == 0;
     if (!accepted) return faildpost(request);
     auto& prefs = ZuvoPreference::sharedInstance();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/Bound.h"
@@ -105,7 +106,12 @@ std::optional<Json::Value> parseLenient(const std::string& body) {
     for (const std::string& text : {body, withoutLoneSurrogates(body)}) {
         Json::Value root;
         std::string errors;
-        if (reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return root;
+        // The reader throws, rather than failing, when nesting passes its stack limit.
+        try {
+            if (reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return root;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }

@@ -1,4 +1,3 @@
-#include <ctime>
 #include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
@@ -6,6 +5,7 @@
 #include "naviengine/src/NaviResult.h"
 #include "naviengine/src/NaviUtils.h"
 #include "naviengine/src/PbParse.h"
+#include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/pb/common.pb.h"
 
 namespace norvi::map::naviengine {
@@ -24,8 +24,9 @@ struct DataFetcher::Settings {
 
 namespace {
 
+// The host's wall clock: on a manual clock a request names the moment the application lives in.
 long Now() {
-    return static_cast<long>(std::time(nullptr));
+    return static_cast<long>(NaviClock::hostWallNow());
 }
 
 const char* Bool(bool b) {

@@ -11,6 +11,7 @@
 
 #include "platform/net/NetworkThread.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Text.h"
@@ -490,21 +491,28 @@ std::optional<std::string> Request::responseString() const {
 }
 
 std::optional<ContentRange> Request::contentRange() const {
-    // "bytes 100-199/1000" or "bytes 100-199/*"
+    // "bytes 100-199/1000" or "bytes 100-199/*"; every number whole and within 64 bits (sscanf
+    // would take an overflow as undefined).
     const std::string v = responseHeader("Content-Range");
-    ContentRange r;
-    char total[32] = {0};
-    long long first = 0, last = 0;
-    if (std::sscanf(v.c_str(), "bytes %lld-%lld/%31s", &first, &last, total) != 3)
+    constexpr std::string_view kUnit = "bytes ";
+    std::string_view text(v);
+    if (text.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+    text.remove_prefix(kUnit.size());
+    const size_t dash = text.find('-'), slash = text.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
         return std::nullopt;
-    r.first = first;
-    r.last = last;
-    if (std::string(total) != "*") {
-        char* end = nullptr;
-        r.total = std::strtoll(total, &end, 10);
-        if (end == total || *end != 0) return std::nullopt;
+    const auto first = ns::json::textInteger(text.substr(0, dash), 0, INT64_MAX);
+    const auto last = ns::json::textInteger(text.substr(dash + 1, slash - dash - 1), 0, INT64_MAX);
+    if (!first || !last || *last < *first) return std::nullopt;
+    ContentRange r;
+    r.first = *first;
+    r.last = *last;
+    const std::string_view total = text.substr(slash + 1);
+    if (total != "*") {
+        const auto t = ns::json::textInteger(total, 0, INT64_MAX);
+        if (!t) return std::nullopt;
+        r.total = *t;
     }
-    if (r.first < 0 || r.last < r.first) return std::nullopt;
     return r;
 }
 

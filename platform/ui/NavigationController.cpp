@@ -1,11 +1,13 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
+#include <string_view>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Device.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ui/TabBarController.h"
 
@@ -39,7 +41,11 @@ void NavigationBar::setBackgroundImage(std::shared_ptr<gfx::Image> image) {
 }
 
 bool NavigationBar::offersBackgroundImages() {
-    return std::atoi(ns::Device::current().systemVersion.c_str()) >= 5;
+    // The major version is the whole number before the first ".".
+    const std::string_view version = ns::Device::current().systemVersion;
+    const auto major = ns::json::textInteger(version.substr(0, version.find('.')), 0,
+                                             std::numeric_limits<int>::max());
+    return major && *major >= 5;
 }
 
 namespace {

@@ -20,14 +20,17 @@ namespace pb = com::norvi::proto;
 // Traffic prompts keep their gap on the session's clock, not on the wall clock.
 class TrafficClockOnSession {
   public:
-    explicit TrafficClockOnSession(SessionHarness& h) {
+    explicit TrafficClockOnSession(SessionHarness& h) : saved_(ne::Model::trafficClock) {
         ne::Model::lastTrafficPromptTime = 0;
         ne::Model::trafficClock = [&h] { return h.manager->session()->now(); };
     }
     ~TrafficClockOnSession() {
-        ne::Model::trafficClock = [] { return static_cast<long>(std::time(nullptr)); };
+        ne::Model::trafficClock = saved_;
         ne::Model::lastTrafficPromptTime = 0;
     }
+
+  private:
+    std::function<long()> saved_;
 };
 
 std::vector<std::string> Containing(const std::vector<std::string>& all, const std::string& part) {

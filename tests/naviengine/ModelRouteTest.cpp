@@ -14,6 +14,7 @@
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
+#include "naviengine/src/pb/route.pb.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/ModelFixtures.h"
@@ -22,6 +23,7 @@ namespace {
 
 using namespace norvi::map::naviengine;
 namespace rf = routefixtures;
+namespace pb = com::norvi::proto;
 namespace fs = std::filesystem;
 
 class ModelRouteTest : public ::testing::Test {
@@ -227,6 +229,42 @@ TEST_F(ModelRouteTest, RerouteKeepsTheFirstSummaryChimesAndDropsTheAlternative) 
     std::string url;
     model_->GetRouteRequestUrl(url);
     EXPECT_EQ(url.find("deviation=true"), std::string::npos) << "the initial request's URL is kept";
+}
+
+TEST_F(ModelRouteTest, AForkThatIsNoPairOfWholeIntsIsReadOnlyAsFarAsItIs) {
+    struct Case {
+        const char* fork;
+        int count, index;
+    };
+    const Case cases[] = {
+        {"3,1", 3, 1},          {"3", 3, 0},  // the count alone
+        {"4294967299,1", 0, 0},               // wraps to 3 as an int
+        {"3x,1", 0, 0},                       // trailing junk
+        {"-3,1", 0, 0},                       // negative
+        {",1", 0, 0},                         // empty
+        {"3,4294967297", 3, 0}, {"3,1x", 3, 0},
+    };
+    for (const Case& c : cases) {
+        pb::PathResult r = rf::MakeModelPathResult();
+        for (auto& path : *r.mutable_paths())
+            for (auto& np : *path.mutable_navi_points()) np.set_fork_road(c.fork);
+        ServeRoute(rf::Bytes(r));
+        ASSERT_EQ(Plan(0), 0) << c.fork;
+        int forks = 0;
+        for (const NaviPoint& p : model_->naviPoints) {
+            if (p.forkCount == 0 && p.forkIndex == 0) continue;
+            ++forks;
+            EXPECT_EQ(std::make_pair(p.forkCount, p.forkIndex), std::make_pair(c.count, c.index))
+                << c.fork;
+        }
+        EXPECT_EQ(forks > 0, c.count != 0) << c.fork;
+    }
+}
+
+TEST_F(ModelRouteTest, AJsonReplyNestedPastTheReadersLimitIsABadReply) {
+    DataFetcher::SetDataType(DATA_TYPE_JSON);
+    ServeRoute(std::string(1100, '['));
+    EXPECT_EQ(Plan(0), kNaviBadReply);
 }
 
 TEST_F(ModelRouteTest, RerouteSendsTheViaPointsNotYetPassed) {

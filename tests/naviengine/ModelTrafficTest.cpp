@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/model/Model.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/ModelFixtures.h"
@@ -45,11 +46,12 @@ class ModelTrafficTest : public ::testing::Test {
         DataFetcher::failurePauseMs = 0;
         service_.setReply("traffic/",
                           rf::Bytes(rf::MakeRouteTraffic("jam-route", JamPieces(), true)));
+        saved_ = Model::trafficClock;
         Model::trafficClock = [this] { return now_; };
         Model::lastTrafficPromptTime = 0;
     }
     void TearDown() override {
-        Model::trafficClock = [] { return static_cast<long>(time(nullptr)); };
+        Model::trafficClock = saved_;
         Model::lastTrafficPromptTime = 0;
     }
     int Prompt(Model& m, std::string& text) {
@@ -60,6 +62,7 @@ class ModelTrafficTest : public ::testing::Test {
 
     rf::FakeRouteService service_;
     long now_ = 1000000;
+    std::function<long()> saved_;
 };
 
 const char* kJamAhead = "前方2公里,A从B路口到C路口附近发生拥堵,平均时速12公里，拥堵1.5公里\n";
@@ -94,6 +97,41 @@ TEST_F(ModelTrafficTest, JamAheadIsAnnouncedAndPromptsOfAllModelsKeepSixtySecond
     ASSERT_EQ(Prompt(second, text), 0);
     EXPECT_EQ(text, kJamAhead);
     EXPECT_EQ(Prompt(first, text), 1) << "said already";
+}
+
+// A host that keeps its own time: its wall clock runs with its manual clock from 2013.
+class HostClock : public ManualNaviClock {
+  public:
+    double wallNow() override { return 1370044800.0 + now(); }
+};
+
+TEST(ModelTrafficHostClock, PromptsKeepTheirGapOnTheHostsClockNotTheSystems) {
+    rf::FakeRouteService service;
+    DataFetcher::setUrlService(service.baseUrl());
+    DataFetcher::SetDataType(DATA_TYPE_PB);
+    DataFetcher::failurePauseMs = 0;
+    service.setReply("traffic/", rf::Bytes(rf::MakeRouteTraffic("jam-route", JamPieces(), true)));
+    auto host = std::make_shared<HostClock>();
+    NaviClock::setHostClock(host);
+    Model::lastTrafficPromptTime = 0;
+    Model first, second;
+    for (Model* m : {&first, &second}) {
+        MakeJamRoute(*m);
+        std::vector<_Traffic_info_t> out;
+        ASSERT_EQ(m->DoTrafficDetail({"jam-route"}, out, "1"), 0);
+        m->travelled = 300;
+    }
+    std::string text;
+    double dist = 0;
+    EXPECT_EQ(first.processTrafficGuid({}, NaviPoint{}, LineKey{}, text, dist), 0);
+    host->advance(59);
+    EXPECT_EQ(second.processTrafficGuid({}, NaviPoint{}, LineKey{}, text, dist), 1) << "59 s on";
+    host->advance(1);
+    text.clear();
+    EXPECT_EQ(second.processTrafficGuid({}, NaviPoint{}, LineKey{}, text, dist), 0) << "60 s on";
+    EXPECT_EQ(text, kJamAhead);
+    NaviClock::setHostClock(nullptr);
+    Model::lastTrafficPromptTime = 0;
 }
 
 TEST_F(ModelTrafficTest, TrafficOfAnotherRouteOrWithoutSegmentsIsNotTaken) {

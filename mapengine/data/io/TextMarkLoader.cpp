@@ -1,12 +1,13 @@
 #include "mapengine/data/io/TextMarkLoader.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <vector>
 
 #include "mapengine/framework/geometry/TextMarkLayer.h"
 #include "mapengine/framework/io/Stream.h"
+#include "mapengine/utility/utils/StringOpt.h"
 
 namespace VodizIva {
 
@@ -69,7 +70,12 @@ TextMarkLayer* TextMarkLoader::getAnchor(const std::string&, int key, int level)
 TextMarkLayer* TextMarkLoader::getAnnotSimulator(const std::string& identifier, int level) {
     const size_t at = identifier.rfind('_');
     if (at == std::string::npos) return nullptr;
-    return getAnchor(DEFAULT_LABEL, std::atoi(identifier.c_str() + at + 1), level);
+    // The key after the last "_", whole: "12x" or a number beyond an int names no mark.
+    const auto key =
+        StringOpt::ReadInteger(std::string_view(identifier).substr(at + 1),
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!key) return nullptr;
+    return getAnchor(DEFAULT_LABEL, static_cast<int>(*key), level);
 }
 
 void TextMarkLoader::release() {

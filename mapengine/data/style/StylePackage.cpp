@@ -1,12 +1,18 @@
 #include "mapengine/data/style/StylePackage.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 
 #include "mapengine/data/style/StyleIO.h"
 #include "mapengine/data/style/Symbolizer.h"
 #include "mapengine/framework/io/Stream.h"
+#include "mapengine/utility/utils/StringOpt.h"
 
 namespace VodizIva {
+namespace {
+// The deepest zoom a package may open at.
+constexpr long long kMostZoom = 30;
+}  // namespace
 
 int StylePackage::Open(Stream* stream) {
     if (stream == nullptr) return 0;
@@ -121,13 +127,20 @@ int PkgMetaInfo::read(Stream* stream) {
         start = at + 1;
     }
     if (f.size() < 12) return 0;
+    // A number that is not one, or out of its range, makes the line unreadable.
+    const auto x = StringOpt::ReadDecimal(f[7]), y = StringOpt::ReadDecimal(f[8]);
+    const auto z = StringOpt::ReadInteger(f[9], 0, kMostZoom);
+    const auto v = StringOpt::ReadInteger(f[10], 0, std::numeric_limits<int>::max());
+    if (!x || !y || !z || !v || std::fabs(*x) > std::numeric_limits<float>::max() ||
+        std::fabs(*y) > std::numeric_limits<float>::max())
+        return 0;
     std::string* texts[7] = {&uniqueName, &province,  &provinceSpell, &provinceShort,
                              &name,       &nameSpell, &nameShort};
     for (int i = 0; i < 7; ++i) *texts[i] = f[i];
-    centerX = static_cast<float>(std::atof(f[7].c_str()));
-    centerY = static_cast<float>(std::atof(f[8].c_str()));
-    zoom = std::atoi(f[9].c_str());
-    version = std::atoi(f[10].c_str());
+    centerX = static_cast<float>(*x);
+    centerY = static_cast<float>(*y);
+    zoom = static_cast<int>(*z);
+    version = static_cast<int>(*v);
     subversion = f[11];
     return 1;
 }

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "mapengine/utility/core/String.h"
@@ -14,6 +13,8 @@ namespace {
 constexpr int kResultOk = 0;
 constexpr int kResultFailed = 52;
 constexpr size_t kRefuse = size_t(-1);
+// Ten years: a longer max-age is no max-age.
+constexpr long long kLongestMaxAgeSeconds = 10LL * 366 * 24 * 3600;
 
 std::string trimmed(std::string s) {
     return std::move(trim(s));
@@ -79,7 +80,8 @@ long long CHttpClient::getResponseMaxAge() {
     std::vector<std::string> parts;
     StringOpt::Split(parts, control, '=');
     if (parts.size() != 2 || parts[0] != "max-age") return 0;
-    return std::atoll(parts[1].c_str());
+    // Bounded so that the caller's milliseconds cannot overflow; beyond is no max-age.
+    return StringOpt::ReadInteger(parts[1], 0, kLongestMaxAgeSeconds).value_or(0);
 }
 
 void CHttpClient::setRunningTaskId(int taskId) {

@@ -1,6 +1,7 @@
 #include "mapengine/utility/utils/StringOpt.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -14,12 +15,33 @@ constexpr long long kLowerLimitMs = 60000;          // 1 minute
 constexpr long long kTrafficUpperLimitMs = 300000;  // 5 minutes
 constexpr long long kTrafficLowerLimitMs = 30000;   // 30 seconds
 
-int field(const char* date, int at, int length) {
-    char digits[8] = {};
-    std::memcpy(digits, date + at, static_cast<size_t>(length));
-    return std::atoi(digits);
+// A date's field of `length` digits at `at` within [lo, hi]; -1 when it is not one.
+int field(const char* date, int at, int length, int lo, int hi) {
+    const auto v = StringOpt::ReadInteger(std::string_view(date + at, size_t(length)), lo, hi);
+    return v ? int(*v) : -1;
 }
 }  // namespace
+
+std::optional<long long> StringOpt::ReadInteger(std::string_view text, long long lo, long long hi) {
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == sign) return std::nullopt;
+    for (size_t i = sign; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    long long v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> StringOpt::ReadDecimal(std::string_view text) {
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 void StringOpt::Split(std::vector<std::string>& parts, const std::string& text, char separator) {
     size_t start = 0;
@@ -70,13 +92,18 @@ int match_month(const char* abbreviation) {
 long long conv_rfc_1123_to_local(const char* date) {
     if (date == nullptr || std::strlen(date) != 29) return 0;
     char month[4] = {date[8], date[9], date[10], '\0'};
+    // A number out of its range is not a date; timegm would roll it into another one.
+    const int day = field(date, 5, 2, 1, 31), year = field(date, 12, 4, 1900, 9999),
+              hour = field(date, 17, 2, 0, 23), minute = field(date, 20, 2, 0, 59),
+              second = field(date, 23, 2, 0, 60);
+    if (day < 0 || year < 0 || hour < 0 || minute < 0 || second < 0) return 0;
     struct tm fields {};
-    fields.tm_mday = field(date, 5, 2);
+    fields.tm_mday = day;
     fields.tm_mon = match_month(month) - 1;
-    fields.tm_year = field(date, 12, 4) - 1900;
-    fields.tm_hour = field(date, 17, 2);
-    fields.tm_min = field(date, 20, 2);
-    fields.tm_sec = field(date, 23, 2);
+    fields.tm_year = year - 1900;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
     fields.tm_isdst = 0;
     // The date is in GMT: convert as UTC, never through the local zone.
     return static_cast<long long>(timegm(&fields));

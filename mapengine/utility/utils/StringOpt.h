@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VodizIva {
@@ -17,6 +19,12 @@ class StringOpt {
     static long long get_suitable_expires(int layerKind, long long expiresMs);
     // The same rule against a given clock reading.
     static long long get_suitable_expires(int layerKind, long long expiresMs, long long nowMs);
+    // The map engine's one reader of integers from its files and the tile servers' headers:
+    // decimal digits with an optional leading "-", nothing before or after, within [lo, hi];
+    // anything else is nothing. (atoi would take "12abc" as 12 and wrap an overflow.)
+    static std::optional<long long> ReadInteger(std::string_view text, long long lo, long long hi);
+    // The same for a finite decimal number ("-1.5", "2e3"), nothing before or after.
+    static std::optional<double> ReadDecimal(std::string_view text);
 };
 
 // 1 to 12 for "Jan" to "Dec" (exact), 0 otherwise.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -27,7 +28,12 @@ std::string keychainId(const std::filesystem::path& file) {
         std::ifstream in(file);
         Json::CharReaderBuilder b;
         std::string errors;
-        if (in && !Json::parseFromStream(b, in, &root, &errors)) root = Json::objectValue;
+        // The reader throws, rather than failing, when nesting passes its stack limit.
+        try {
+            if (in && !Json::parseFromStream(b, in, &root, &errors)) root = Json::objectValue;
+        } catch (const std::exception&) {
+            root = Json::objectValue;
+        }
     }
     if (root.isObject() && root[kKeychainKey].isString() &&
         !root[kKeychainKey].asString().empty()) {

@@ -33,6 +33,34 @@ double NaviClock::wallNow() {
         .count();
 }
 
+namespace {
+// Never destroyed: an engine worker still running at the process's exit may read it.
+struct Host {
+    std::mutex mutex;
+    std::shared_ptr<NaviClock> clock;
+};
+Host& host() {
+    static Host* h = new Host;
+    return *h;
+}
+}  // namespace
+
+void NaviClock::setHostClock(std::shared_ptr<NaviClock> clock) {
+    std::lock_guard lock(host().mutex);
+    host().clock = std::move(clock);
+}
+
+double NaviClock::hostWallNow() {
+    std::shared_ptr<NaviClock> clock;
+    {
+        std::lock_guard lock(host().mutex);
+        clock = host().clock;
+    }
+    if (clock) return clock->wallNow();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::shared_ptr<NaviClock> NaviClock::real() {
     static std::shared_ptr<NaviClock> clock = std::make_shared<RealNaviClock>();
     return clock;

@@ -25,6 +25,12 @@ class NaviClock {
     virtual void wake() = 0;
 
     static std::shared_ptr<NaviClock> real();
+
+    // The wall clock of the engine's process-wide parts: the times its requests carry and the
+    // gap between traffic prompts. The system's until a host that keeps its own time (a manual
+    // clock in tests and headless runs) installs its clock; nullptr goes back to the system's.
+    static void setHostClock(std::shared_ptr<NaviClock> clock);
+    static double hostWallNow();
 };
 
 // Time moves only when a test advances it.

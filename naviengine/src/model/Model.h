@@ -227,7 +227,8 @@ class Model {
     int processTrafficFastGuid(std::string& text, double& dist);
     // Whether the route's traffic can still give a prompt (read under the traffic lock).
     bool TrafficDataValid() const;
-    // Seconds since 1970 for the gap between traffic prompts; tests install their own.
+    // Seconds since 1970 for the gap between traffic prompts: the host's wall clock
+    // (NaviClock::hostWallNow); tests of the model alone install their own.
     static std::function<long()> trafficClock;
     // Time of the last traffic prompt of any model in the process.
     static long lastTrafficPromptTime;

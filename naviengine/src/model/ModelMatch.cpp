@@ -1,6 +1,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <exception>
 #include <sstream>
 
 #include "naviengine/src/MD5.h"
@@ -87,7 +88,12 @@ bool KeyFromShape(const std::vector<_Point_t>& pts, LineKey& key) {
 bool ParseJson(std::iostream& stream, Json::Value& root) {
     const std::string text = ReadAllBytes(stream);
     Json::Reader reader(Json::Features::all());
-    if (!reader.parse(text, root) || !root.isObject()) return false;
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        if (!reader.parse(text, root) || !root.isObject()) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
     const Json::Value& status = root["status"];
     return !(status.isString() && status.asString() == "EXCEPTION");
 }

@@ -2,6 +2,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -24,6 +25,18 @@ namespace pb = com::norvi::proto;
 using namespace model_support;
 
 namespace {
+
+// "count,index" of a fork: each a whole number within an int, read as far as they are (a reply
+// may name the count alone); a number that is not one ends the reading there.
+void ReadFork(std::string_view text, int& count, int& index) {
+    const size_t comma = text.find(',');
+    const auto c = TextIntegerOf<int>(text.substr(0, comma));
+    if (!c || *c < 0) return;
+    count = *c;
+    if (comma == std::string_view::npos) return;
+    const auto i = TextIntegerOf<int>(text.substr(comma + 1));
+    if (i && *i >= 0) index = *i;
+}
 
 LineKey KeyOf(double x1, double y1, double x2, double y2) {
     return {{static_cast<int>(x1), static_cast<int>(y1)},
@@ -332,7 +345,7 @@ void Model::BuildNaviPoints(const PbNaviPoints& src, const std::vector<Segment>&
             np.picType = p.has_pic_type() ? p.pic_type() : 0;
         }
         if (!p.fork_road().empty()) {
-            std::sscanf(p.fork_road().c_str(), "%d,%d", &np.forkCount, &np.forkIndex);
+            ReadFork(p.fork_road(), np.forkCount, np.forkIndex);
         }
         BuildGenerators(p.guidances(), np.generators);
         out.push_back(std::move(np));
@@ -556,7 +569,7 @@ int Model::ParseNaviPoints(const Json::Value& alternative, std::vector<NaviPoint
         p.gotoRoad = TextOf(e, "gotoRoad");
         p.garmin = TextOf(e, "garmin");
         const std::string fork = TextOf(e, "forkRoad");
-        if (!fork.empty()) std::sscanf(fork.c_str(), "%d,%d", &p.forkCount, &p.forkIndex);
+        if (!fork.empty()) ReadFork(fork, p.forkCount, p.forkIndex);
         out.push_back(std::move(p));
     }
     if (wayPoints > 0) {
@@ -575,7 +588,12 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     const std::string text = ReadAllBytes(stream);
     Json::Value root;
     Json::Reader reader(Json::Features::all());
-    if (!reader.parse(text, root) || !root.isObject()) return kNaviBadReply;
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        if (!reader.parse(text, root) || !root.isObject()) return kNaviBadReply;
+    } catch (const std::exception&) {
+        return kNaviBadReply;
+    }
     if (root.get("status", "").isString() && root.get("status", "").asString() == "EXCEPTION") {
         return kNaviBadReply;
     }

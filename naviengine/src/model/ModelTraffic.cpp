@@ -7,6 +7,7 @@
 #include "naviengine/src/NaviResult.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/model/ModelSupport.h"
 #include "naviengine/src/pb/traffic.pb.h"
@@ -16,7 +17,9 @@ namespace norvi::map::naviengine {
 namespace pb = com::norvi::proto;
 using namespace model_support;
 
-std::function<long()> Model::trafficClock = [] { return static_cast<long>(time(nullptr)); };
+std::function<long()> Model::trafficClock = [] {
+    return static_cast<long>(NaviClock::hostWallNow());
+};
 long Model::lastTrafficPromptTime = 0;
 
 namespace {
@@ -251,7 +254,8 @@ int Model::processTrafficGuid(_Point_t /*pos*/, NaviPoint /*naviPoint*/, LineKey
             updateTrafficGuidInfo(useSummaryTraffic ? summaryTraffic : detailTraffic);
         }
         if (!trafficValid) return 1;
-        if (now - lastTrafficPromptTime < 60) return 1;
+        // A clock set back (a new manual clock) leaves no gap to keep from a prompt ahead of it.
+        if (now >= lastTrafficPromptTime && now - lastTrafficPromptTime < 60) return 1;
         jamCallbackDue = false;
         if (jamType == 3) {
             result = processTrafficJamGuid(text, dist);

@@ -133,6 +133,13 @@ TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
     service.loadAndSaveLatestCityPackContent();
     EXPECT_TRUE(log.contains("error with resp"));
     EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
+
+    // Nested past the reader's limit, which it answers by throwing: unreadable, not an abort.
+    server_.replaceNextCatalogue(std::string(1100, '['));
+    ns::test::LogCapture nested;
+    service.loadAndSaveLatestCityPackContent();
+    EXPECT_TRUE(nested.contains("unreadable catalogue"));
+    EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
     EXPECT_EQ(ns::UserDefaults::standard().string("cp.version"), "20131201");
     EXPECT_EQ(ns::UserDefaults::standard().doubleValue("cp.lastUpdate"), stamp);
 }

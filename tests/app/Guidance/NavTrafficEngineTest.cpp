@@ -4,6 +4,7 @@
 
 #include "app/Guidance/ZVNavTrafficRefresh.h"
 #include "app/Queries/ZVRouteServiceAddress.h"
+#include "app/Route/ZVNaviClock.h"
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
@@ -43,13 +44,13 @@ class NavTrafficEngine : public ::testing::Test {
     }
 
     // A planned route across the city, as the session's engine holds it.
-    std::shared_ptr<ne::NaviEngine> plan() {
+    std::shared_ptr<ne::NaviEngine> plan(ne::NaviEngine::Clock clock = ne::NaviClock::real()) {
         auto control = std::make_unique<ne::NaviControl_t>();
         control->dataPath = ns::paths::documents();
         control->uuid = "0123456789abcdef0123456789abcdef";
         auto engine = ne::NaviEngine::initWithRouteFromRangeTo(
             {x0 + 900, y0 + 700}, 15, {x0 + 5300, y0 + 5200}, 4, 0, 0, NAVSERVER(),
-            std::move(control), true, false);
+            std::move(control), true, false, "", std::move(clock));
         ne::_RouteService_info_t info;
         engine->getRouteInfo(&info);
         session_->route.routeId = info.routeId;
@@ -113,6 +114,20 @@ TEST_F(NavTrafficEngine, EachSettingAsksTheRouteServiceItsOwnWay) {
     target = service_.targets().back();
     EXPECT_NE(target.find(",linkid=" + std::to_string(firstLink)), std::string::npos) << target;
     EXPECT_NE(target.find("&refroute=fav-77"), std::string::npos) << target;
+}
+
+// Planned on the application's clock, as its searchers plan: the engine's requests name the
+// application's moment, so on a manual clock the city's traffic is that of the manual hour
+// whatever the hour the test runs at.
+TEST_F(NavTrafficEngine, RequestsNameTheApplicationsTimeNotTheSystems) {
+    ns::ManualClock::advance(5 * 3600 + 17);
+    const std::string now = std::to_string(static_cast<long>(ns::Clock::now()));
+    auto engine = plan(ZVNaviClock::shared());
+    ASSERT_FALSE(session_->route.routeId.empty());
+    const auto targets = service_.targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_NE(targets.front().find("/route/"), std::string::npos) << targets.front();
+    EXPECT_NE(targets.front().find("&time=" + now + "&"), std::string::npos) << targets.front();
 }
 
 TEST_F(NavTrafficEngine, AnUnknownRouteBringsNoTrafficAndARetry) {

@@ -193,6 +193,8 @@ TEST_F(VoiceDialog, TheReplyDecidesTheState) {
         {words, ZVVoiceRecognizer::kWordList, "你是不是要找…"},
         {wrapped, ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
         {"{\"code\":\"4294967352\"}", ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
+        // Nested past the reader's limit, which it answers by throwing.
+        {std::string(1100, '['), ZVVoiceRecognizer::kFailed, "Sorry，没有听懂哦…"},
         {places, ZVVoiceRecognizer::kHidden, nullptr},
         {placesOnly, ZVVoiceRecognizer::kHidden, nullptr},
     };

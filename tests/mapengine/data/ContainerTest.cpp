@@ -97,6 +97,9 @@ TEST(TextMarkLoader, IndexesSectionsAndLooksUpAnchors) {
     l.reset(loader.getAnnotSimulator("roads_12345", 13));
     EXPECT_EQ(l->getAnchor(0), -1);
     EXPECT_EQ(loader.getAnnotSimulator("roads12345", 11), nullptr);
+    // A key with junk after it, or one that only wraps round to 12345, names no mark.
+    for (const char* id : {"roads_12345x", "roads_4294979641", "roads_", "roads_-"})
+        EXPECT_EQ(std::unique_ptr<TextMarkLayer>(loader.getAnnotSimulator(id, 11)), nullptr) << id;
     EXPECT_EQ(loader.getAnchor("x", 999, 11), nullptr);
     // Key 7 occurs in both sections: the later record wins, the earlier sections stay indexed.
     l.reset(loader.getAnchor("default", 7, 3));

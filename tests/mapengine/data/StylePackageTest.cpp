@@ -134,3 +134,18 @@ TEST(PkgMetaInfo, ReadsTheMetaLine) {
     PkgMetaInfo other;
     EXPECT_EQ(other.read(&eleven), 0);
 }
+
+TEST(PkgMetaInfo, ALineWithANumberThatIsNoneOrOutOfRangeIsRefused) {
+    // centre x, centre y, zoom, version: each hostile in turn.
+    const char* numbers[] = {
+        "1.5,2.5,99999999999,1", "1.5,2.5,-3,1",  "1.5,2.5,,1",     "1.5,2.5,10x,1",
+        "1.5,2.5,10,4294967297", "1.5,2.5,10,-1", "1.5,2.5,10,",    "1.5,2.5,10,1junk",
+        "1.5x,2.5,10,1",         ",2.5,10,1",     "1.5,1e999,10,1", "1.5,1e39,10,1",
+    };
+    for (const char* n : numbers) {
+        VectorStream s;
+        s.setData(std::string("a,b,c,d,e,f,g,") + n + ",s\n");
+        PkgMetaInfo meta;
+        EXPECT_EQ(meta.read(&s), 0) << n;
+    }
+}

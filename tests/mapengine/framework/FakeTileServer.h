@@ -41,6 +41,11 @@ class FakeTileServer {
             res.set_header("Cache-Control", "public, max-age=300");
             res.set_content("x", "text/plain");
         });
+        // /control?v=TEXT answers TEXT as its Cache-Control.
+        server_.Get("/control", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Cache-Control", req.get_param_value("v"));
+            res.set_content("x", "text/plain");
+        });
         auto echo = [](const httplib::Request& req, httplib::Response& res) {
             std::string text =
                 req.method + "|" + req.body + "|" + req.get_header_value("If-Modified-Since");

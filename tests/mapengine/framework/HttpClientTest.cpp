@@ -50,6 +50,28 @@ TEST(HttpClient, HeaderLinesAreTrimmedAndMaxAgeIsStrict) {
     EXPECT_EQ(client.getResponseMaxAge(), 0);  // no Cache-Control
 }
 
+TEST(HttpClient, AMaxAgeThatIsNoNumberInRangeIsNoMaxAge) {
+    FakeTileServer server;
+    CHttpClient client;
+    std::string body;
+    struct Case {
+        const char* control;  // URL-escaped
+        long long maxAge;
+    };
+    const Case cases[] = {
+        {"max-age%3D120", 120},
+        {"max-age%3D99999999999999999999", 0},  // beyond 64 bits
+        {"max-age%3D9223372036854775", 0},      // its milliseconds would overflow
+        {"max-age%3D-5", 0},                    // negative
+        {"max-age%3D", 0},                      // empty
+        {"max-age%3D60x", 0},                   // trailing junk
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(client.Get(server.url(std::string("/control?v=") + c.control), body), 0);
+        EXPECT_EQ(client.getResponseMaxAge(), c.maxAge) << c.control;
+    }
+}
+
 TEST(HttpClient, RequestHeaderIsReplacedAndPostSendsFields) {
     FakeTileServer server;
     CHttpClient client;

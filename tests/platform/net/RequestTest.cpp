@@ -64,6 +64,12 @@ class RequestTest : public ::testing::Test {
         s.Get("/digits", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("0123456789", "text/plain");
         });
+        // /range?v=TEXT answers TEXT as its Content-Range.
+        s.Get("/range", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 206;
+            res.set_header("Content-Range", req.get_param_value("v"));
+            res.set_content("0", "text/plain");
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("no", "text/plain");
@@ -219,6 +225,34 @@ TEST_F(RequestTest, BadInputFailsWithAnErrorInsteadOfCrashing) {
         ASSERT_EQ(run(r), "finished") << path;
         EXPECT_FALSE(r->responseString()) << path;
         EXPECT_TRUE(log.contains(path)) << path;
+    }
+}
+
+TEST_F(RequestTest, AContentRangeWithANumberOutOfRangeOrJunkIsNone) {
+    struct Case {
+        const char* header;  // URL-escaped
+        std::optional<int64_t> total;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"bytes%204-9%2F10", 10, true},
+        {"bytes%204-9%2F*", -1, true},
+        {"bytes%204-9%2F99999999999999999999", {}, false},  // beyond 64 bits
+        {"bytes%2099999999999999999999-9%2F10", {}, false},
+        {"bytes%20-4-9%2F10", {}, false},  // negative
+        {"bytes%204-9%2F", {}, false},     // empty
+        {"bytes%204-9%2F10x", {}, false},  // trailing junk
+        {"bytes%204x-9%2F10", {}, false},
+        {"bytes%209-4%2F10", {}, false},  // backwards
+    };
+    for (const Case& c : cases) {
+        auto r = net::Request::create(fake_.url(std::string("/range?v=") + c.header));
+        ASSERT_EQ(run(r), "finished") << c.header;
+        const auto range = r->contentRange();
+        EXPECT_EQ(range.has_value(), c.valid) << c.header;
+        if (range && c.total) {
+            EXPECT_EQ(range->total, *c.total) << c.header;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,39 @@ TEST(StringOptTest, HttpDatesAreUtcInAnyTimeZone) {
               VodizIva::conv_rfc_1123_to_local("Mon, 06 Dec 1993 08:49:37 GMT"));
     EXPECT_EQ(VodizIva::match_month("Dec"), 12);
     EXPECT_EQ(VodizIva::match_month("dec"), 0);
+}
+
+TEST(StringOptTest, HostileNumbersAreRefusedNotWrappedOrCutShort) {
+    struct Case {
+        const char* text;
+        std::optional<long long> expected;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"-7", -7},
+        {"1000", 1000},
+        {"1001", std::nullopt},                  // above the range
+        {"-8", std::nullopt},                    // below it
+        {"", std::nullopt},                      // empty
+        {"-", std::nullopt},                     // a sign alone
+        {"12abc", std::nullopt},                 // trailing junk
+        {" 12", std::nullopt},                   // leading blank
+        {"+12", std::nullopt},                   // only "-" may lead
+        {"4294967338", std::nullopt},            // wraps to 42 as an int
+        {"99999999999999999999", std::nullopt},  // beyond 64 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringOpt::ReadInteger(c.text, -7, 1000), c.expected) << c.text;
+    EXPECT_EQ(StringOpt::ReadDecimal("-1.5"), -1.5);
+    for (const char* bad : {"", "1.5x", "nan", "inf", "1e999", "+1", " 1"})
+        EXPECT_EQ(StringOpt::ReadDecimal(bad), std::nullopt) << bad;
+
+    // A date whose numbers are junk or out of range is no date, not one rolled into another.
+    for (const char* date : {"Sun, 99 Nov 1994 08:49:37 GMT", "Sun, -1 Nov 1994 08:49:37 GMT",
+                             "Sun, 06 Nov 19x4 08:49:37 GMT", "Sun, 06 Nov 1994 25:49:37 GMT",
+                             "Sun, 06 Nov 1994 08:4x:37 GMT", "Sun, 06 Nov 1994 08:49:9  GMT",
+                             "Sun, 00 Nov 1994 08:49:37 GMT"})
+        EXPECT_EQ(VodizIva::conv_rfc_1123_to_local(date), 0) << date;
 }
 
 TEST(StringOptTest, SuitableExpiresSnapsOutOfRangeTimesToTheNextStep) {
