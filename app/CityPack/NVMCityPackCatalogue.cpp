@@ -3,8 +3,11 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <map>
 
 #include "app/CityPack/NVMCityPackService.h"
@@ -60,10 +63,20 @@ std::optional<int> intValue(const Json::Value& v) {
     return ns::json::integerOf<int>(v, ns::json::IntegerForm::kNumberOrText);
 }
 
+// A coordinate of the catalogue: a number, or a text that is a number and nothing else, within
+// a float's range (the pack keeps it as one); anything else reads as none.
 double doubleValue(const Json::Value& v) {
-    if (v.isNumeric()) return v.asDouble();
-    if (v.isString()) return std::atof(v.asCString());
-    return 0;
+    double d = 0;
+    if (v.isNumeric()) {
+        d = v.asDouble();
+    } else if (v.isString()) {
+        const char* text = v.asCString();
+        char* end = nullptr;
+        d = std::strtod(text, &end);
+        if (end == text || *end != '\0') return 0;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return 0;
+    return d;
 }
 
 std::string text(const Json::Value& v) {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
@@ -378,6 +380,22 @@ TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename(), "localTemplate.cache") << "no scratch file is left";
     }
+
+    // A damaged cache: lines whose numbers are out of range or not whole are skipped, the rest
+    // still read.
+    {
+        std::ofstream out(dir_ / "localTemplate.cache", std::ios::binary | std::ios::trunc);
+        out << "type:0,templateVersion:8\r\n"
+            << "type:1,id:99999999999,template:wrapped\r\n"
+            << "type:1,id:12x,template:junk\r\n"
+            << "type:4294967297,id:3,template:wrapped type\r\n"
+            << "type:1,id:,template:empty\r\n"
+            << "type:1,id:-4,template:kept, with a comma\r\n";
+    }
+    Model damaged(dir_.string());
+    EXPECT_EQ(damaged.templateVersion, "8");
+    EXPECT_EQ(damaged.serverTemplates, (std::map<int, std::string>{{-4, "kept, with a comma"}}));
+    EXPECT_TRUE(damaged.constants.empty());
 
     fs::remove(dir_ / "localTemplate.cache");
     Model none(dir_.string());

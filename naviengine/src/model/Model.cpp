@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/model/CheckedNumber.h"
 #include "naviengine/src/pb/guidance.pb.h"
 
 namespace norvi::map::naviengine {
@@ -142,14 +145,25 @@ void StripLineEnd(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 }
 
-// "type:<t>,id:<n>,template:<text>" with the text kept whole, spaces included.
+// "type:<t>,id:<n>,template:<text>" with the text kept whole, spaces included. The file is
+// written from the route service's templates, so its numbers are read whole and in range.
 bool ParseTemplateLine(const std::string& line, int& type, int& id, std::string& text) {
-    int consumed = 0;
-    if (std::sscanf(line.c_str(), "type:%d,id:%d,template:%n", &type, &id, &consumed) != 2 ||
-        consumed == 0) {
+    std::string_view rest(line);
+    const auto field = [&rest](std::string_view key, int& out) {
+        if (rest.substr(0, key.size()) != key) return false;
+        rest.remove_prefix(key.size());
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) return false;
+        const std::optional<int> v = TextIntegerOf<int>(rest.substr(0, comma));
+        if (!v) return false;
+        out = *v;
+        rest.remove_prefix(comma + 1);
+        return true;
+    };
+    constexpr std::string_view kText = "template:";
+    if (!field("type:", type) || !field("id:", id) || rest.substr(0, kText.size()) != kText)
         return false;
-    }
-    text = line.substr(static_cast<size_t>(consumed));
+    text = std::string(rest.substr(kText.size()));
     return true;
 }
 

@@ -176,6 +176,8 @@ TEST_F(CityPacksEndToEnd, NumbersOutOfRangeRefuseTheReplyOrTheirCityAndNeverReac
     Json::Value bigName = cities[0], bigLevel = cities[0];
     cities[0]["size"] = 1e10;
     bigName["name"] = Json::UInt64(18446744073709551615ull);
+    bigName["x"] = "1e300";  // beyond a float: the city keeps no centre rather than infinity
+    bigName["y"] = 1e300;
     bigLevel["name"] = "层级市";
     bigLevel["level"] = "99999999999";
     cities.append(bigName);
@@ -186,7 +188,10 @@ TEST_F(CityPacksEndToEnd, NumbersOutOfRangeRefuseTheReplyOrTheirCityAndNeverReac
     ASSERT_TRUE(runUntil([&] { return !refreshed.seen().empty(); }));
     EXPECT_FALSE(service.cityPackWithName(std::string("海港市")));
     EXPECT_FALSE(service.cityPackWithName(std::string("层级市")));
-    EXPECT_TRUE(service.cityPackWithName(std::string("1.84467e+19")));
+    const auto big = service.cityPackWithName(std::string("1.84467e+19"));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->centerX(), 0.f);
+    EXPECT_EQ(big->centerY(), 0.f);
     EXPECT_TRUE(service.cityPackWithName(city_));
 
     // A cache file someone else wrote with such numbers reads them as missing at the next launch.
