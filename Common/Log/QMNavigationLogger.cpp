@@ -242,7 +242,6 @@ void QMNavigationLogger::sendFile(const std::string& fileName, const std::string
 }
 
 void QMNavigationLogger::uploadDidFinished(const std::string& fileName, bool delivered) {
-    uploading_ = false;
     const std::string path = DirectoryPath() + "/" + fileName;
     if (delivered) {
         ++delivered_;
@@ -267,6 +266,9 @@ void QMNavigationLogger::uploadDidFinished(const std::string& fileName, bool del
     } else {
         ns::Log::warning("track " + fileName + " was not accepted again; kept");
     }
+    // The upload ends once its file is where it belongs: whoever sees it ended finds the track
+    // removed or held back, not still on its way.
+    uploading_ = false;
     continueUploading();
 }
 
