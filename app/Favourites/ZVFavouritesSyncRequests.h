@@ -6,6 +6,7 @@
 // database only by the caller, in one transaction (ZVFavouritesSyncWriter).
 #include <json/value.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,7 +56,8 @@ class ZVFavorSynUploadRequestModel : public ZVBaseJsonRequestModel {
     // Rows the answers replace (old data ids) or remove (cloud ids); the write-back drops them
     // in the same transaction that stores the answered records.
     std::vector<std::string> replacedDataIds, removedCloudIds;
-    bool parseFinish = false;
+    // Set on the parsing queue once everything above is filled.
+    std::atomic<bool> parseFinish{false};
 
     Favourites uploadedFavors() const;
     unsigned uploadedAddresses() const;
@@ -93,7 +95,8 @@ class ZVFavorSynDownloadRequestModel : public ZVBaseJsonRequestModel {
     std::vector<std::string> removedCloudIds;
     std::string lastFrom;
     bool updated = false;
-    bool parseFinish = false;
+    // Set on the parsing queue once everything above is filled.
+    std::atomic<bool> parseFinish{false};
 
     Favourites downloadedFavors() const;
     std::string from() const;

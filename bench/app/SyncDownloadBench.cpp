@@ -69,7 +69,7 @@ void BM_DownloadPlaces(benchmark::State& state) {
     {
         auto first = ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(&store);
         first->load();
-        ns::RunLoop::main().runUntil([&] { return first->parseFinish; }, 600);
+        ns::RunLoop::main().runUntil([&] { return first->parseFinish.load(); }, 600);
         dispatch::test::waitIdle(600);
     }
     const std::string reply = centre.lastReply(kPath);
@@ -79,7 +79,7 @@ void BM_DownloadPlaces(benchmark::State& state) {
         const double before = peakBytes();
         auto download = ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(&store);
         download->load();
-        ns::RunLoop::main().runUntil([&] { return download->parseFinish; }, 600);
+        ns::RunLoop::main().runUntil([&] { return download->parseFinish.load(); }, 600);
         dispatch::test::waitIdle(600);
         ns::RunLoop::main().runFor(0.1);
         state.counters["places"] = double(download->poiFavors.size());

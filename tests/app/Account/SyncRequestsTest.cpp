@@ -230,7 +230,7 @@ TEST_F(SyncRequests, NumbersOutOfRangeAreMalformedRepliesOnEveryPath) {
     auto upload = ZVBaseJsonRequestModel::make<ZVFavorSynUploadRequestModel>();
     upload->uploadingMarkers = {marker};
     upload->load();
-    ASSERT_TRUE(waitFor([&] { return upload->parseFinish; }));
+    ASSERT_TRUE(waitFor([&] { return upload->parseFinish.load(); }));
     EXPECT_EQ(upload->errCode(), 0);
     EXPECT_EQ(upload->from, "0");
     EXPECT_EQ(marker->version, "0");

@@ -20,6 +20,7 @@
 #include "app/Share/ZVRouteShare.h"
 #include "app/Share/ZVShareCenter.h"
 #include "app/Share/ZVTrafficShareViewController.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
@@ -97,6 +98,9 @@ class ShareTest : public ::testing::Test {
         centre().setDelegate(recorder);
     }
     ~ShareTest() override {
+        // A composer is made ready for the next message on a global queue: it reads the
+        // platform's state that the reset below replaces.
+        dispatch::test::waitIdle();
         forgetProcess();
         net::test::reset();
         api.stop();
