@@ -24,9 +24,12 @@
 
 namespace norvi::map::naviengine {
 
-std::string GarminGenerator::strDir;
-std::string GarminGenerator::picVersion;
-std::map<std::string, std::string> GarminGenerator::mapState;
+// Downloads run on detached threads that may outlive main: what they read and write is never
+// destroyed, so the process's exit cannot pull it from under them.
+std::string& GarminGenerator::strDir = *new std::string();
+std::string& GarminGenerator::picVersion = *new std::string();
+std::map<std::string, std::string>& GarminGenerator::mapState =
+    *new std::map<std::string, std::string>();
 bool GarminGenerator::bCheckedCache = false;
 
 namespace {

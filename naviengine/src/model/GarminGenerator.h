@@ -27,9 +27,9 @@ class GarminGenerator {
     // Forgets the cache so that the next construction scans the folder again (a new process).
     static void ResetCache();
 
-    static std::string strDir;
-    static std::string picVersion;
-    static std::map<std::string, std::string> mapState;
+    static std::string& strDir;
+    static std::string& picVersion;
+    static std::map<std::string, std::string>& mapState;
     static bool bCheckedCache;
 };
 
