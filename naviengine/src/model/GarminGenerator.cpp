@@ -8,11 +8,15 @@
 #include <webp/decode.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -36,6 +40,33 @@ namespace {
 
 pthread_mutex_t GarminMtx = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<unsigned> g_downloadSerial{0};
+
+// The downloads still running. Their threads are detached, so the process's exit waits for
+// them (each is bounded by its transfer's deadline) before it destroys what they read: the
+// engine's request settings and logs.
+struct Downloads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Downloads& downloads() {
+    static auto* d = new Downloads();
+    return *d;
+}
+
+void waitForDownloads() {
+    Downloads& d = downloads();
+    std::unique_lock lock(d.mutex);
+    d.ended.wait_for(lock, std::chrono::seconds(90), [&d] { return d.running == 0; });
+}
+
+void downloadEnded() {
+    Downloads& d = downloads();
+    std::lock_guard lock(d.mutex);
+    --d.running;
+    d.ended.notify_all();
+}
 const char* const kConfigName = "picVerConfig.config";
 const char* const kStatusNames[] = {
     "OK",        "OUT_OF_MEMORY", "INVALID_PARAM",  "BITSTREAM_ERROR", "UNSUPPORTED_FEATURE",
@@ -143,10 +174,18 @@ int GarminGenerator::StartDownload(const std::string& url) {
     pthread_mutex_lock(&GarminMtx);
     mapState.emplace(strDir + AfterLastSlash(url), std::string());
     pthread_mutex_unlock(&GarminMtx);
+    // Registered after the engine's settings were made, the wait runs before they go.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(waitForDownloads); });
+    {
+        std::lock_guard lock(downloads().mutex);
+        ++downloads().running;
+    }
     auto* copy = new std::string(url);
     pthread_t thread;
     if (pthread_create(&thread, nullptr, &GarminGenerator::downloadGarmin, copy) != 0) {
         delete copy;
+        downloadEnded();
         return 0;
     }
     pthread_detach(thread);
@@ -154,6 +193,10 @@ int GarminGenerator::StartDownload(const std::string& url) {
 }
 
 void* GarminGenerator::downloadGarmin(void* arg) {
+    // Declared first, so that it counts the download ended after everything else it holds.
+    struct Ended {
+        ~Ended() { downloadEnded(); }
+    } ended;
     if (arg == nullptr) return nullptr;
     std::unique_ptr<std::string> url(static_cast<std::string*>(arg));
     pthread_mutex_lock(&GarminMtx);
