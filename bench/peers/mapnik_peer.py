@@ -8,8 +8,11 @@ draw order and style of every feature); this script builds Mapnik maps with the 
 with like: our tile with its buildings drawn as flat footprints against Mapnik's flat
 footprints, and our tile without buildings against Mapnik without buildings, each against
 Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo image surface),
-all 512 x 512. Our densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings), which
-Mapnik has no match for, are set beside Mapnik's densest tile with flat footprints.
+all 512 x 512. Set beside Mapnik's densest tile with flat footprints are our densest tile drawn
+as if none of its house outlines had been seen on the tile before
+(BM_DrawDensestTileFootprintsFirstSeen: our raster thread keeps the coverage of outline shapes
+from tile to tile) and its buildings raised in 3-D (BM_RaiseDensestTileBuildings), which Mapnik
+has no match for.
 
 The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
 round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
@@ -51,7 +54,7 @@ def run_ours(bench, runs, export=None):
                           "map-bench-%d.json" % os.getpid())
     subprocess.run(
         [bench, "--benchmark_filter=^BM_(Draw(Densest|Sparse)Tile(Footprints|NoBuildings)|"
-                "RaiseDensestTileBuildings)$",
+                "DrawDensestTileFootprintsFirstSeen|RaiseDensestTileBuildings)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -179,11 +182,13 @@ def main():
                 else:
                     target.write_to_png(picture)
 
-    rounds_raise = {"": [], " cpu": []}
+    beside = {"BM_DrawDensestTileFootprintsFirstSeen": {"": [], " cpu": []},
+              "BM_RaiseDensestTileBuildings": {"": [], " cpu": []}}
     for _ in range(args.rounds):
         ours, ours_cpu, _ = run_ours(args.bench, args.runs)
-        rounds_raise[""].append(ours["BM_RaiseDensestTileBuildings"])
-        rounds_raise[" cpu"].append(ours_cpu["BM_RaiseDensestTileBuildings"])
+        for name, rounds in beside.items():
+            rounds[""].append(ours[name])
+            rounds[" cpu"].append(ours_cpu[name])
         for c in cases:
             c["ours"].append(ours[c["name"]])
             c["ours cpu"].append(ours_cpu[c["name"]])
@@ -207,16 +212,21 @@ def main():
                       kind, statistics.median(ours), statistics.median(agg),
                       statistics.median(cai), spread([o / t for o, t in zip(ours, agg)]),
                       spread([o / t for o, t in zip(ours, cai)])))
-    # Our 3-D blocks have no match in Mapnik: they are set beside its flat footprints.
-    raised = [c for c in cases if c["name"] == "BM_DrawDensestTileFootprints"][0]
-    print("the densest tile's buildings raised in 3-D (BM_RaiseDensestTileBuildings) against "
-          "Mapnik's densest tile with flat footprints")
-    for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
-        ours = rounds_raise[suffix]
-        agg, cai = raised["AGG" + suffix], raised["Cairo" + suffix]
-        print("  %s ours %7.3f ms   ours / AGG %s   ours / Cairo %s" % (
-            kind, statistics.median(ours), spread([o / t for o, t in zip(ours, agg)]),
-            spread([o / t for o, t in zip(ours, cai)])))
+    # Set beside Mapnik's densest tile with flat footprints: our densest tile with no house
+    # outline kept from the tile before, and our 3-D blocks, which Mapnik has no match for.
+    flat = [c for c in cases if c["name"] == "BM_DrawDensestTileFootprints"][0]
+    for name, words in (("BM_DrawDensestTileFootprintsFirstSeen",
+                         "the densest tile with flat footprints, no outline shape kept from the "
+                         "tile before"),
+                        ("BM_RaiseDensestTileBuildings",
+                         "the densest tile's buildings raised in 3-D")):
+        print("%s (%s) against Mapnik's densest tile with flat footprints" % (words, name))
+        for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
+            ours = beside[name][suffix]
+            agg, cai = flat["AGG" + suffix], flat["Cairo" + suffix]
+            print("  %s ours %7.3f ms   ours / AGG %s   ours / Cairo %s" % (
+                kind, statistics.median(ours), spread([o / t for o, t in zip(ours, agg)]),
+                spread([o / t for o, t in zip(ours, cai)])))
     return 0
 
 

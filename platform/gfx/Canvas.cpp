@@ -476,6 +476,64 @@ bool Canvas::fillAliased(const Path& path, Argb color) {
     return true;
 }
 
+namespace {
+
+// Cairo's own blend of an opaque colour over a coverage below 255: two channels at a time,
+// each (c * a + d * (255 - a)) / 255 rounded as its image compositor rounds it.
+uint32_t mulPair(uint32_t v, uint32_t a) {
+    const uint32_t t = (v & 0x00FF00FFu) * a + 0x007F007Fu;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+uint32_t addPair(uint32_t a, uint32_t b) {
+    uint32_t t = a + b;
+    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+}
+
+uint32_t lerpPixel(uint32_t colour, uint32_t a, uint32_t under) {
+    const uint32_t rest = 255 - a;
+    return addPair(mulPair(colour, a), mulPair(under, rest)) |
+           addPair(mulPair(colour >> 8, a), mulPair(under >> 8, rest)) << 8;
+}
+
+}  // namespace
+
+bool Canvas::blendCoverage(const uint8_t* coverage, int width, int height, int x, int y,
+                           Argb color) {
+    cairo_t* cr = impl_->cr;
+    if (!cr || coverage == nullptr || width <= 0 || height <= 0) return false;
+    const Argb c = impl_->filtered(color);
+    if (alphaOf(c) != 255) return false;
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    const int clipX0 = std::max(0, int(std::lround(cx0 + m.x0))),
+              clipY0 = std::max(0, int(std::lround(cy0 + m.y0)));
+    const int clipX1 = std::min(this->width(), int(std::lround(cx1 + m.x0))),
+              clipY1 = std::min(this->height(), int(std::lround(cy1 + m.y0)));
+    if (x < clipX0 || y < clipY0 || int64_t(x) + width > clipX1 || int64_t(y) + height > clipY1)
+        return false;
+    // Working pixels hold R, G, B, A bytes: Cairo's 0xAARRGGBB word with red and blue swapped.
+    const uint32_t pixel = 0xFF000000u | (blueOf(c) << 16) | (greenOf(c) << 8) | redOf(c);
+    cairo_surface_flush(impl_->surface);
+    auto* data = cairo_image_surface_get_data(impl_->surface);
+    const int stride = cairo_image_surface_get_stride(impl_->surface);
+    for (int row = 0; row < height; ++row) {
+        auto* out = reinterpret_cast<uint32_t*>(data + size_t(y + row) * size_t(stride)) + x;
+        const uint8_t* a = coverage + size_t(row) * size_t(width);
+        for (int i = 0; i < width; ++i) {
+            if (a[i] == 0) continue;
+            out[i] = a[i] == 255 ? pixel : lerpPixel(pixel, a[i], out[i]);
+        }
+    }
+    cairo_surface_mark_dirty(impl_->surface);
+    impl_->dirty = true;
+    return true;
+}
+
 void Canvas::drawRect(const Rect& r, const Paint& paint) {
     Path p;
     p.addRect(r);

@@ -60,6 +60,13 @@ class Canvas {
     // cost per call. False, with nothing drawn, where the canvas is turned, scaled or not over
     // 32-bit pixels, or the path has curves: drawPath is then the way.
     bool fillAliased(const Path& path, Argb color);
+    // Paints an opaque colour through a coverage mask of `width` x `height` bytes (0 leaves a
+    // pixel, 255 covers it) whose first byte is device pixel (x, y), blending each pixel as
+    // Cairo blends an opaque colour over the coverage it computed: a mask holding the coverage
+    // Cairo gives a path yields the pixels drawPath gives it. False, with nothing drawn, where
+    // the colour is not opaque, the canvas is not over 32-bit pixels or the mask reaches past
+    // the clip.
+    bool blendCoverage(const uint8_t* coverage, int width, int height, int x, int y, Argb color);
     void drawRect(const Rect& r, const Paint& paint);
     void drawRoundRect(const Rect& r, float rx, float ry, const Paint& paint);
     void drawCircle(float cx, float cy, float radius, const Paint& paint);

@@ -5,7 +5,9 @@
 // another renderer on the same features, give a payload file and its tile:
 //   ZUVO_BENCH_TILE=<payload file> ZUVO_BENCH_TILE_AT=<display level>,<x>,<y> map_bench
 // BM_Draw{Densest,Sparse}Tile{Footprints,NoBuildings}: the tile drawn flat, as the peer
-// renderer draws it, for the densest tile and the sparsest one with anything on it.
+// renderer draws it, for the densest tile and the sparsest one with anything on it;
+// BM_DrawDensestTileFootprintsFirstSeen: the densest one with no house outline kept from the
+// tile before (every shape stroked by Cairo once).
 // The style is the sample city's. With ZUVO_BENCH_PEER_EXPORT=<folder> the flat benchmarks
 // also write their tile's styled features there (densest-tile.geojson, sparse-tile.geojson),
 // in draw order with their pixel positions and styles, for the peer renderer comparison in
@@ -267,8 +269,12 @@ BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
 // outline in the exported style, then lines, packed into the 565 texture. Both the densest
 // tile and the sparsest one with anything on it, whose time is mostly the fixed cost of a tile.
 enum class Buildings { kFootprints, kNone };
+// Whether the outlines' coverage kept from the previous tile is let go before each tile, as
+// if every house shape were met for the first time.
+enum class Outlines { kKept, kFirstSeen };
 
-void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
+void drawFlat(benchmark::State& state, Pick pick, Buildings buildings,
+              Outlines outlines = Outlines::kKept) {
     static StyledTile tiles[2];
     StyledTile& t = tiles[pick == Pick::kDensest ? 0 : 1];
     if (t.features == 0 && !loadBenchTile(t, pick)) {
@@ -305,6 +311,7 @@ void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
         render.renderLines(&canvas.canvas(), t.layers, t.tile);
     };
     for (auto _ : state) {
+        if (outlines == Outlines::kFirstSeen) mapengine::TileRender::forgetKeptOutlines();
         mapengine::GLBitmapLoc bitmap(&memory);
         bitmap.allocPixels(1, 512, 512);
         draw(bitmap);
@@ -329,6 +336,10 @@ void drawFlat(benchmark::State& state, Pick pick, Buildings buildings) {
 void BM_DrawDensestTileFootprints(benchmark::State& state) {
     drawFlat(state, Pick::kDensest, Buildings::kFootprints);
 }
+// The same, every house outline stroked by Cairo as if its shape were new.
+void BM_DrawDensestTileFootprintsFirstSeen(benchmark::State& state) {
+    drawFlat(state, Pick::kDensest, Buildings::kFootprints, Outlines::kFirstSeen);
+}
 void BM_DrawDensestTileNoBuildings(benchmark::State& state) {
     drawFlat(state, Pick::kDensest, Buildings::kNone);
 }
@@ -339,6 +350,7 @@ void BM_DrawSparseTileNoBuildings(benchmark::State& state) {
     drawFlat(state, Pick::kSparsest, Buildings::kNone);
 }
 BENCHMARK(BM_DrawDensestTileFootprints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDensestTileFootprintsFirstSeen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDensestTileNoBuildings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSparseTileFootprints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSparseTileNoBuildings)->Unit(benchmark::kMillisecond);

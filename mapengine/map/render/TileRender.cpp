@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
@@ -24,8 +26,7 @@ namespace mapengine {
 
 using namespace VodizIva;
 
-namespace {
-
+// Map units to the tile's pixels. Asking the tile takes powers: asked once per draw pass.
 struct PixelMapper {
     explicit PixelMapper(const TileRender::Tile& t)
         : w(t.getPixelWidth()),
@@ -38,6 +39,8 @@ struct PixelMapper {
     float y(double my) const { return float(std::trunc(h * (top - my) / gh)); }
     double w, h, left, top, gw, gh;
 };
+
+namespace {
 
 void addSequence(gfx::Path& path, const PointSequence* seq, const PixelMapper& m) {
     if (seq == nullptr) return;
@@ -287,21 +290,175 @@ bool isIdentity(const gfx::Matrix& m) {
     return m.sx == 1 && m.kx == 0 && m.tx == 0 && m.ky == 0 && m.sy == 1 && m.ty == 0;
 }
 
+// The stroke paint of each visible cascade, in order, as renderLineWithCascades draws them: a
+// join or cap left unsaid keeps the previous cascade's.
+void cascadePaints(const std::vector<LineCascade*>& cascades, std::vector<gfx::Paint>& out) {
+    out.clear();
+    gfx::Paint paint;
+    paint.style = gfx::Paint::Style::kStroke;
+    for (const LineCascade* c : cascades) {
+        if (c == nullptr || (c->color >> 24) == 0) continue;
+        paint.color = c->color;
+        paint.strokeWidth = c->width;
+        paint.antiAlias = true;
+        if (c->join == 1) paint.join = gfx::Paint::Join::kBevel;
+        if (c->join == 2) paint.join = gfx::Paint::Join::kMiter;
+        if (c->join == 3) paint.join = gfx::Paint::Join::kRound;
+        if (c->cap == 1) paint.cap = gfx::Paint::Cap::kButt;
+        if (c->cap == 2) paint.cap = gfx::Paint::Cap::kRound;
+        if (c->cap == 3) paint.cap = gfx::Paint::Cap::kSquare;
+        if (c->dashes.size() >= 2)
+            paint.dashIntervals = c->dashes;
+        else
+            paint.dashIntervals.clear();
+        paint.dashPhase = 0;
+        out.push_back(paint);
+    }
+}
+
+// What Cairo's stroke of an outline covers, kept by the outline's shape and the stroke's
+// paint: on a tile every point sits on a whole pixel, and Cairo's coverage moves with a whole
+// pixel's shift unchanged, so the small houses of a town, which repeat a few dozen shapes,
+// are stroked once each and then blended from their coverage. Cairo strokes thousands of
+// small outlines slowly, the fixed cost of its stroker and scan converter per outline being
+// most of it. One per raster thread, kept from tile to tile and emptied when it grows past
+// its bound.
+class OutlineCoverage {
+  public:
+    // The coverage of `path` (whole-pixel points) stroked with `paint` over the box
+    // [x0, x1) x [y0, y1), in pixels relative to the path's first point: width x height bytes.
+    void forget() {
+        std::unordered_map<std::string, std::vector<uint8_t>>().swap(kept_);
+        bytes_ = 0;
+    }
+
+    const std::vector<uint8_t>& of(const gfx::Path& path, const gfx::Paint& paint, int x0, int y0,
+                                   int x1, int y1) {
+        key_.clear();
+        const auto put = [&](const auto& v) {
+            key_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        };
+        put(paint.strokeWidth), put(paint.join), put(paint.cap), put(paint.miterLimit);
+        put(paint.dashPhase), put(paint.dashIntervals.size());
+        for (float d : paint.dashIntervals) put(d);
+        put(x0), put(y0), put(x1), put(y1);
+        const gfx::Point origin = path.points().front();
+        size_t i = 0;
+        for (gfx::Path::Verb v : path.verbs()) {
+            put(v);
+            if (v == gfx::Path::Verb::kClose) continue;
+            put(int32_t(path.points()[i].x - origin.x)),
+                put(int32_t(path.points()[i].y - origin.y));
+            ++i;
+        }
+        auto found = kept_.find(key_);
+        if (found != kept_.end()) return found->second;
+        if (bytes_ > kMaxBytes) kept_.clear(), bytes_ = 0;
+        const int w = x1 - x0, h = y1 - y0;
+        std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+        gfx::Bitmap pixels;
+        if (pixels.allocPixels(gfx::PixelFormat::kARGB8888, w, h)) {
+            shifted_.rewind();
+            const float dx = -origin.x - float(x0), dy = -origin.y - float(y0);
+            i = 0;
+            for (gfx::Path::Verb v : path.verbs()) {
+                if (v == gfx::Path::Verb::kClose) {
+                    shifted_.close();
+                    continue;
+                }
+                const gfx::Point p = path.points()[i++];
+                if (v == gfx::Path::Verb::kMove)
+                    shifted_.moveTo(p.x + dx, p.y + dy);
+                else
+                    shifted_.lineTo(p.x + dx, p.y + dy);
+            }
+            {
+                gfx::Canvas canvas(pixels);
+                gfx::Paint white = paint;
+                white.color = 0xFFFFFFFF;
+                canvas.drawPath(shifted_, white);
+            }
+            // White over nothing: every channel holds the coverage; alpha is the fourth byte.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    coverage[size_t(y) * size_t(w) + size_t(x)] = pixels.row(y)[4 * x + 3];
+        }
+        bytes_ += coverage.size() + key_.size() + 64;
+        return kept_.emplace(key_, std::move(coverage)).first->second;
+    }
+
+  private:
+    // A town's worth of house shapes many times over, in a few hundred kilobytes.
+    static constexpr size_t kMaxBytes = 512 * 1024;
+    std::unordered_map<std::string, std::vector<uint8_t>> kept_;
+    size_t bytes_ = 0;
+    std::string key_;
+    gfx::Path shifted_;
+};
+
+thread_local OutlineCoverage gOutlineCoverage;
+
+// Strokes the outline of a polygon already filled from its kept coverage, cascade by cascade;
+// false, with nothing drawn, where that cannot give Cairo's pixels: points off whole pixels,
+// a see-through cascade, or strokes that reach past the canvas.
+bool strokeFromCoverage(gfx::Canvas* canvas, const gfx::Path& path,
+                        const std::vector<LineCascade*>& cascades, double reach) {
+    static thread_local std::vector<gfx::Paint> paints;
+    cascadePaints(cascades, paints);
+    if (paints.empty()) return true;
+    for (const gfx::Paint& p : paints)
+        if ((p.color >> 24) != 0xFF) return false;
+    constexpr float kFar = 1 << 20;
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const gfx::Point& p : path.points()) {
+        if (!(std::fabs(p.x) < kFar && std::fabs(p.y) < kFar) || p.x != std::floor(p.x) ||
+            p.y != std::floor(p.y))
+            return false;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // A pixel beyond the reach, so that Cairo never clips the stroke it keeps.
+    const int margin = int(std::ceil(reach)) + 1;
+    const gfx::Point origin = path.points().front();
+    const int x0 = int(minX - origin.x) - margin, x1 = int(maxX - origin.x) + margin + 1;
+    const int y0 = int(minY - origin.y) - margin, y1 = int(maxY - origin.y) + margin + 1;
+    const int left = int(origin.x) + x0, top = int(origin.y) + y0;
+    if (left < 0 || top < 0 || int(origin.x) + x1 > canvas->width() ||
+        int(origin.y) + y1 > canvas->height())
+        return false;
+    bool first = true;
+    for (const gfx::Paint& p : paints) {
+        const std::vector<uint8_t>& coverage = gOutlineCoverage.of(path, p, x0, y0, x1, y1);
+        if (!canvas->blendCoverage(coverage.data(), x1 - x0, y1 - y0, left, top, p.color)) {
+            // Nothing of it drawn yet: Cairo strokes it all. Otherwise the rest, one by one.
+            if (first) return false;
+            canvas->drawPath(path, p);
+        }
+        first = false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void TileRender::forgetKeptOutlines() {
+    gOutlineCoverage.forget();
+}
 
 void TileRender::renderPolygons(gfx::Canvas* canvas, const std::vector<StyledFeature>& features,
                                 const Tile& tile) {
-    for (const StyledFeature& f : features) batchPolygon(canvas, f, tile);
+    const PixelMapper m(tile);
+    for (const StyledFeature& f : features) batchPolygon(canvas, f, m);
     drawBatch();
 }
 
 double TileRender::renderPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
-    batchPolygon(canvas, f, tile);
+    batchPolygon(canvas, f, PixelMapper(tile));
     drawBatch();
     return 0;
 }
 
-bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile) {
+bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const PixelMapper& m) {
     if (canvas == nullptr || f.geometry == nullptr || f.symbolizer == nullptr ||
         f.geometry->getType() != 3)
         return false;
@@ -311,7 +468,6 @@ bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const
     }
     auto* style = static_cast<RegionSymbolizer*>(f.symbolizer);
     if ((style->fillColor >> 24) == 0) return false;
-    const PixelMapper m(tile);
     auto* polygon = static_cast<GeoPolygon*>(f.geometry);
     path.rewind();
     addSequence(path, polygon->getPointSequence(), m);
@@ -330,8 +486,12 @@ bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const
     const auto clamp = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
     const int x0 = clamp(std::floor(minX - reach), w), x1 = clamp(std::ceil(maxX + reach), w);
     const int y0 = clamp(std::floor(minY - reach), h), y1 = clamp(std::ceil(maxY + reach), h);
-    const bool batchable = std::isfinite(reach) && isIdentity(canvas->totalMatrix()) &&
-                           (x1 - x0) * (y1 - y0) <= kMaxBatchedPixels;
+    const bool identity = isIdentity(canvas->totalMatrix());
+    // Nothing of it can reach the canvas: a tile's data reaches past its edges, where Cairo
+    // would only clip it all away.
+    if (identity && std::isfinite(reach) && (x0 >= x1 || y0 >= y1)) return false;
+    const bool batchable =
+        std::isfinite(reach) && identity && (x1 - x0) * (y1 - y0) <= kMaxBatchedPixels;
     if (canvas != batchCanvas_ || style != batchStyle_ || !batchable ||
         (!batch_.isEmpty() && gBatchMask.marked(x0, y0, x1, y1)))
         drawBatch();
@@ -340,6 +500,10 @@ bool TileRender::batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const
     batchStyle_ = style;
     // None of the batch's outlines can reach this polygon's pixels: it may be filled now.
     const bool filled = canvas->fillAliased(path, style->fillColor);
+    // And outlined now, where its outline's coverage is known: nothing of it is left for the
+    // batch's strokes.
+    if (filled && batchable && strokeFromCoverage(canvas, path, style->cascades, reach))
+        return true;
     const std::vector<gfx::Point>& points = path.points();
     size_t i = 0;
     for (gfx::Path::Verb v : path.verbs()) {
@@ -429,26 +593,9 @@ double TileRender::renderLine(gfx::Canvas* canvas, const StyledFeature& f, LineS
 
 void renderLineWithCascades(gfx::Canvas* canvas, const gfx::Path& path,
                             const std::vector<LineCascade*>& cascades) {
-    gfx::Paint paint;
-    paint.style = gfx::Paint::Style::kStroke;
-    for (const LineCascade* c : cascades) {
-        if (c == nullptr || (c->color >> 24) == 0) continue;
-        paint.color = c->color;
-        paint.strokeWidth = c->width;
-        paint.antiAlias = true;
-        if (c->join == 1) paint.join = gfx::Paint::Join::kBevel;
-        if (c->join == 2) paint.join = gfx::Paint::Join::kMiter;
-        if (c->join == 3) paint.join = gfx::Paint::Join::kRound;
-        if (c->cap == 1) paint.cap = gfx::Paint::Cap::kButt;
-        if (c->cap == 2) paint.cap = gfx::Paint::Cap::kRound;
-        if (c->cap == 3) paint.cap = gfx::Paint::Cap::kSquare;
-        if (c->dashes.size() >= 2)
-            paint.dashIntervals = c->dashes;
-        else
-            paint.dashIntervals.clear();
-        paint.dashPhase = 0;
-        canvas->drawPath(path, paint);
-    }
+    static thread_local std::vector<gfx::Paint> paints;
+    cascadePaints(cascades, paints);
+    for (const gfx::Paint& paint : paints) canvas->drawPath(path, paint);
 }
 
 bool TileRender::renderImg(gfx::Canvas* canvas, const std::string& bytes,

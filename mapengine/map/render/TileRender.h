@@ -30,6 +30,7 @@ namespace mapengine {
 
 class BuildingNode;
 class GLBitmapLoc;
+struct PixelMapper;
 class RenderNode;
 
 // A canvas over a tile texture's pixels; what was drawn is in the texture once it goes. It
@@ -88,13 +89,16 @@ class TileRender {
     static void filterTo(VodizIva::GeometryLayer* layer, VodizIva::Feature* feature,
                          VodizIva::Geometry* geometry, int geometryType,
                          std::vector<StyledFeature>& out);
+    // This thread keeps what Cairo's strokes of small outlines covered, by shape, from tile
+    // to tile (a few hundred kilobytes at most); this lets it go.
+    static void forgetKeptOutlines();
 
   private:
     // Polygons of one style whose pixels cannot meet are drawn together: one fill and one
     // stroke per cascade for the lot instead of per polygon. Drawing them one by one would give
     // the same pixels, as none of them touches another's, but each Cairo call has a fixed cost
     // that thousands of small house footprints would pay over and over.
-    bool batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const Tile& tile);
+    bool batchPolygon(gfx::Canvas* canvas, const StyledFeature& f, const PixelMapper& m);
     void drawBatch();
 
     gfx::Path path;

@@ -276,6 +276,122 @@ TEST(TileRender, PolygonsDrawnTogetherGiveThePixelsOfPolygonsDrawnOneByOne) {
     EXPECT_EQ(differing, 0u);
 }
 
+// Outlines of small polygons are blended from the coverage Cairo gave the first outline of
+// their shape: the picture must be the one Cairo strokes polygon by polygon, for slanted and
+// straight sides, holes, several cascades with their joins and caps, dashes, shapes met again
+// elsewhere on other colours, and outlines cut by the tile's edge (which Cairo strokes).
+TEST(TileRender, OutlinesBlendedFromKeptCoverageAreTheOnesCairoStrokes) {
+    TileFixture t;
+    const auto cascade = [](uint32_t color, float width, int cap, int join,
+                            std::vector<float> dashes = {}) {
+        auto* c = new VodizIva::LineCascade();  // the style's to delete
+        c->color = color, c->width = width, c->cap = cap, c->join = join;
+        c->dashes = std::move(dashes);
+        return c;
+    };
+    VodizIva::RegionSymbolizer* houses = t.region(0xFFE6DFD6, 3);
+    houses->cascades = {cascade(0xFFD3C9BD, 1, 2, 3)};
+    VodizIva::RegionSymbolizer* yards = t.region(0xFF90A080, 4);
+    yards->cascades = {cascade(0xFF506040, 3, 3, 2), cascade(0xFFFFFFFF, 1.5f, 0, 0)};
+    VodizIva::RegionSymbolizer* fences = t.region(0xFFC0C0F0, 5);
+    fences->cascades = {cascade(0xFF203040, 2, 1, 1, {3, 2})};
+    // Map units: 250 to the tile's 512 pixels. Slanted sides over several rows, a notch, a
+    // thin sliver; each shape again elsewhere and once across the tile's left edge.
+    const std::vector<std::vector<std::pair<double, double>>> shapes = {
+        {{0, 0}, {2.5, 0}, {2.5, 2.5}, {0.5, 2.5}, {0.5, 0.5}},
+        {{0, 0}, {3, 0.6}, {2.4, 3.7}, {-0.5, 2.9}},
+        {{0, 0}, {6, 1}, {1, 2}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+        {{0, 0}, {1.2, 5}, {0.4, 5.3}},
+    };
+    const auto add = [&](const std::vector<std::pair<double, double>>& ring, double x, double y,
+                         VodizIva::RegionSymbolizer* style, bool hole = false) {
+        auto* seq = VodizIva::PointSequence::createDefaultSeq();
+        for (auto [px, py] : ring)
+            seq->add(t.tile.getGeoLeft() + x + px, t.tile.getGeoBottom() + y + py);
+        auto* polygon = new VodizIva::GeoPolygon(seq);
+        if (hole) {
+            auto* in = VodizIva::PointSequence::createDefaultSeq();
+            for (auto [px, py] :
+                 std::vector<std::pair<double, double>>{{1, 1}, {1, 3}, {3, 3}, {3, 1}})
+                in->add(t.tile.getGeoLeft() + x + px, t.tile.getGeoBottom() + y + py);
+            polygon->addHole(in);
+        }
+        auto* f = new VodizIva::Feature();
+        f->geometry = polygon;
+        f->attribute = new VodizIva::Attribute();
+        f->attribute->name = "house";
+        f->geometryStyle = style;
+        t.layer()->features.push_back(f);
+    };
+    double y = 4;
+    for (VodizIva::RegionSymbolizer* style : {houses, yards, fences}) {
+        for (int copy = 0; copy < 3; ++copy)
+            for (size_t s = 0; s < shapes.size(); ++s)
+                add(shapes[s], 8 + 9.3 * double(s) + 60 * copy, y + 0.7 * copy, style);
+        add(shapes[3], 150, y, style, true);
+        add(shapes[1], -1, y, style);
+        add(shapes[2], -8, y, style);  // wholly off the tile
+        y += 12;
+    }
+    // Under part of them, a field of another colour.
+    t.polygon(60, 0, 120, 250, "field")->geometryStyle = t.region(0xFF3070B0, 1);
+    std::vector<StyledFeature> features;
+    TileRender::filter(t.layers, 3, features);
+    const auto bytesOf = [](const gfx::Bitmap& pixels) {
+        std::vector<uint8_t> bytes;
+        for (int row = 0; row < pixels.height(); ++row)
+            bytes.insert(bytes.end(), pixels.row(row), pixels.row(row) + pixels.width() * 4);
+        return bytes;
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the second one blends every outline kept
+        gfx::Bitmap ours, cairo;
+        ours.allocPixels(gfx::PixelFormat::kARGB8888, 512, 512);
+        cairo.allocPixels(gfx::PixelFormat::kARGB8888, 512, 512);
+        {
+            gfx::Canvas canvas(ours);
+            canvas.clear(0xFFEFEFEF);
+            TileRender().renderPolygons(&canvas, features, t.tile);
+        }
+        {
+            gfx::Canvas canvas(cairo);
+            canvas.clear(0xFFEFEFEF);
+            TileRender render;
+            for (const StyledFeature& f : features) {
+                // One polygon a batch: filled, then stroked by Cairo.
+                auto* style = static_cast<VodizIva::RegionSymbolizer*>(f.symbolizer);
+                auto* polygon = static_cast<VodizIva::GeoPolygon*>(f.geometry);
+                gfx::Path path;
+                const auto addRing = [&](const VodizIva::PointSequence* seq) {
+                    for (unsigned i = 0; i < seq->size(); ++i) {
+                        const float px =
+                            float(std::trunc(512 * (seq->getPointX(i) - t.tile.getGeoLeft()) /
+                                             t.tile.getGeoWidth()));
+                        const float py =
+                            float(std::trunc(512 * (t.tile.getGeoTop() - seq->getPointY(i)) /
+                                             t.tile.getGeoHeight()));
+                        if (i == 0)
+                            path.moveTo(px, py);
+                        else
+                            path.lineTo(px, py);
+                    }
+                };
+                addRing(polygon->getPointSequence());
+                for (unsigned i = 0; i < polygon->getHoleCount(); ++i)
+                    addRing(polygon->getHolePointSequence(i));
+                gfx::Paint fill;
+                fill.color = style->fillColor;
+                canvas.drawPath(path, fill);
+                renderLineWithCascades(&canvas, path, style->cascades);
+            }
+        }
+        const std::vector<uint8_t> a = bytesOf(ours), b = bytesOf(cairo);
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); i += 4) differing += std::memcmp(&a[i], &b[i], 4) != 0;
+        EXPECT_EQ(differing, 0u) << "pass " << pass;
+    }
+}
+
 TEST(TileRender, BuildingsBecomeOneNodeAsHighAsTheHighest) {
     TileFixture t;
     for (auto [x, h] : std::vector<std::pair<double, float>>{{10, 10}, {60, 30}, {110, 20}}) {
