@@ -64,8 +64,8 @@ class Canvas {
     // pixel, 255 covers it) whose first byte is device pixel (x, y), blending each pixel as
     // Cairo blends an opaque colour over the coverage it computed: a mask holding the coverage
     // Cairo gives a path yields the pixels drawPath gives it. False, with nothing drawn, where
-    // the colour is not opaque, the canvas is not over 32-bit pixels or the mask reaches past
-    // the clip.
+    // the colour is not opaque, the canvas is turned or scaled, or the mask reaches past the
+    // clip.
     bool blendCoverage(const uint8_t* coverage, int width, int height, int x, int y, Argb color);
     void drawRect(const Rect& r, const Paint& paint);
     void drawRoundRect(const Rect& r, float rx, float ry, const Paint& paint);

@@ -325,13 +325,14 @@ void cascadePaints(const std::vector<LineCascade*>& cascades, std::vector<gfx::P
 // its bound.
 class OutlineCoverage {
   public:
-    // The coverage of `path` (whole-pixel points) stroked with `paint` over the box
-    // [x0, x1) x [y0, y1), in pixels relative to the path's first point: width x height bytes.
     void forget() {
         std::unordered_map<std::string, std::vector<uint8_t>>().swap(kept_);
         bytes_ = 0;
     }
 
+    // The coverage of `path` (whole-pixel points) stroked with `paint` over the box
+    // [x0, x1) x [y0, y1), in pixels relative to the path's first point: width x height bytes.
+    // Valid until the next call.
     const std::vector<uint8_t>& of(const gfx::Path& path, const gfx::Paint& paint, int x0, int y0,
                                    int x1, int y1) {
         key_.clear();
