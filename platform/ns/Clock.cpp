@@ -9,11 +9,13 @@
 namespace ns {
 namespace {
 
-// A thread waiting on manual time. `users` counts movers still touching the waiter's mutex and
-// condition, so the waiter does not return (and free them) while a mover holds them.
+// A thread waiting on manual time until `deadline` (monotonic seconds). `users` counts movers
+// still touching the waiter's mutex and condition, so the waiter does not return (and free them)
+// while a mover holds them.
 struct Waiter {
     std::condition_variable* cv;
     std::mutex* mutex;
+    double deadline;
     int users = 0;
 };
 
@@ -38,12 +40,17 @@ int64_t toNs(double seconds) {
     return int64_t(std::llround(seconds * 1e9));
 }
 
-void wakeAll() {
+// Wakes the waiters whose deadline the clock has reached, or all of them when the clock is
+// installed or removed (their waits change kind). A waiter short of its deadline would only
+// find it not reached and wait again: a headless drive moves the clock 60 times a simulated
+// second, and waking every idle thread at each step cost more than the drive's guidance.
+void wakeWaiters(bool all) {
     ManualState& m = manual();
     std::vector<Waiter*> held;
     {
         std::lock_guard<std::mutex> g(m.mutex);
-        held = m.waiters;
+        for (Waiter* w : m.waiters)
+            if (all || Clock::reached(w->deadline)) held.push_back(w);
         for (Waiter* w : held) ++w->users;
     }
     // Taking each waiter's own mutex closes the gap between its deadline check and its wait.
@@ -55,7 +62,7 @@ void wakeAll() {
         std::lock_guard<std::mutex> g(m.mutex);
         for (Waiter* w : held) --w->users;
     }
-    m.released.notify_all();
+    if (!held.empty()) m.released.notify_all();
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> g(m.hookMutex);
@@ -72,7 +79,7 @@ void moveBy(int64_t ns) {
         m.monoNs += ns;
         m.wallNs += ns;
     }
-    wakeAll();
+    wakeWaiters(false);
 }
 
 }  // namespace
@@ -115,7 +122,7 @@ bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>&
                 std::chrono::duration<double>(deadline)));
         return cv.wait_until(lock, steadyDeadline) == std::cv_status::timeout || reached(deadline);
     }
-    Waiter self{&cv, lock.mutex()};
+    Waiter self{&cv, lock.mutex(), deadline};
     {
         std::lock_guard<std::mutex> g(m.mutex);
         if (reached(deadline)) return true;
@@ -141,12 +148,12 @@ void ManualClock::install(double wallStart) {
         m.monoNs = toNs(1000000.0);
         m.installed = true;
     }
-    wakeAll();
+    wakeWaiters(true);
 }
 
 void ManualClock::uninstall() {
     manual().installed = false;
-    wakeAll();
+    wakeWaiters(true);
 }
 
 void ManualClock::setMoveHook(std::function<void()> hook) {
@@ -168,7 +175,7 @@ void ManualClock::set(double wall) {
         m.wallNs = toNs(wall);
         if (delta > 0) m.monoNs += delta;
     }
-    wakeAll();
+    wakeWaiters(false);
 }
 
 void ManualClock::advanceTo(double monotonicDeadline) {

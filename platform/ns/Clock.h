@@ -39,7 +39,8 @@ class Clock {
     static constexpr double kEpsilon = 1e-7;
 };
 
-// Process-wide manual time. Moving it wakes every thread waiting through Clock.
+// Process-wide manual time. Moving it wakes each thread waiting through Clock whose deadline it
+// reached; installing or removing it wakes them all.
 class ManualClock {
   public:
     // 2013-06-01 08:00:00 in Beijing, a fixed start so that stamps in tests are stable.
