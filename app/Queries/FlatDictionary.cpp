@@ -1,6 +1,45 @@
 #include "app/Queries/FlatDictionary.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace {
+
+// The objects of a reply come in a few shapes (a segment, its feature, its bounds...). An object
+// of one shape holding nulls is kept, its keys in the tree's own order, and copied for the next
+// object of that shape: a copy makes a node per key, where inserting the keys one by one also
+// searches and rebalances the map. Keys are literals, so their addresses name them.
+struct Shape {
+    std::vector<const char*> keys;  // as written
+    Json::Value object;
+    std::vector<uint32_t> written;  // the written position of the object's n-th key
+};
+
+constexpr size_t kMaxShapes = 64;
+constexpr size_t kMaxShapeKeys = 32;
+
+thread_local std::vector<std::unique_ptr<Shape>> tShapes;
+
+// Null when the keys are too many for a shape or a key was written twice.
+const Shape* shapeOf(const char* const* keys, size_t count) {
+    for (const auto& shape : tShapes)
+        if (shape->keys.size() == count && std::equal(keys, keys + count, shape->keys.begin()))
+            return shape.get();
+    if (tShapes.size() >= kMaxShapes) return nullptr;
+    auto shape = std::make_unique<Shape>();
+    shape->keys.assign(keys, keys + count);
+    shape->object = Json::Value(Json::objectValue);
+    for (size_t n = 0; n < count; ++n) shape->object[Json::StaticString(keys[n])];
+    if (shape->object.size() != count) return nullptr;
+    for (auto it = shape->object.begin(); it != shape->object.end(); ++it) {
+        const std::string name = it.name();
+        uint32_t n = 0;
+        while (n < count && name != keys[n]) ++n;
+        shape->written.push_back(n);
+    }
+    tShapes.push_back(std::move(shape));
+    return tShapes.back().get();
+}
 
 // A reply of three 30 km routes fills about this many entries; fewer regrowths of the array.
 constexpr size_t kTypicalEntries = 4096;
@@ -102,6 +141,21 @@ void FlatDictionary::fill(Index i, Json::Value& slot,
                           std::vector<const Json::Value*>* nodes) const {
     const Entry& e = entries_[i];
     if (nodes) (*nodes)[i] = &slot;
+    if (e.kind == Kind::Object && e.count > 0 && e.count <= kMaxShapeKeys) {
+        Index members[kMaxShapeKeys];
+        const char* keys[kMaxShapeKeys];
+        size_t count = 0;
+        for (Index c = i + 1; c < e.end; c = entries_[c].end, ++count) {
+            members[count] = c;
+            keys[count] = entries_[c].key;
+        }
+        if (const Shape* shape = shapeOf(keys, count)) {
+            slot = shape->object;
+            auto it = slot.begin();
+            for (uint32_t n : shape->written) fill(members[n], *it++, nodes);
+            return;
+        }
+    }
     slot = scalar(i);
     for (Index c = i + 1; c < e.end; c = entries_[c].end) {
         // Filled where it lies, so that every node keeps the address recorded for it.
