@@ -23,13 +23,24 @@ Json::Value arrayOrEmpty(const Json::Value& v) {
 struct DriveNavigationReply::State {
     std::once_flag written;
     Writer write;
-    Json::Value dictionary;
+    FlatDictionary flat;
+    bool isFlat = false;
+    // The tree, made from the flat dictionary on first use, or given.
+    mutable std::once_flag treeMade;
+    mutable Json::Value tree;
+    mutable std::vector<const Json::Value*> nodes;  // where each flat entry is in the tree
+
+    const Json::Value& json() const {
+        std::call_once(treeMade, [this] { flat.toJson(tree, &nodes); });
+        return tree;
+    }
 };
 
 DriveNavigationReply::DriveNavigationReply(Json::Value dictionary)
     : state_(std::make_shared<State>()) {
-    state_->dictionary = std::move(dictionary);
+    state_->tree = std::move(dictionary);
     std::call_once(state_->written, [] {});
+    std::call_once(state_->treeMade, [] {});
 }
 
 DriveNavigationReply DriveNavigationReply::deferred(Writer write) {
@@ -39,16 +50,137 @@ DriveNavigationReply DriveNavigationReply::deferred(Writer write) {
     return reply;
 }
 
-const Json::Value& DriveNavigationReply::value() const {
-    static const Json::Value kNone;
-    if (!state_) return kNone;
+const DriveNavigationReply::State* DriveNavigationReply::written() const {
+    if (!state_) return nullptr;
     State& s = *state_;
     std::call_once(s.written, [&s] {
         if (!s.write) return;
-        s.dictionary = s.write();
+        s.flat = s.write();
+        s.isFlat = true;
         s.write = nullptr;  // lets go of the message it was written from
     });
-    return s.dictionary;
+    return &s;
+}
+
+const Json::Value& DriveNavigationReply::value() const {
+    const State* s = written();
+    return s ? s->json() : Json::Value::nullSingleton();
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::operator[](const char* key) const {
+    const State* s = written();
+    if (!s) return Ref()[key];
+    return s->isFlat ? Ref(s, FlatDictionary::kRoot)[key] : Ref(&s->tree)[key];
+}
+
+bool DriveNavigationReply::isNull() const {
+    const State* s = written();
+    return !s || (s->isFlat ? s->flat.isNull() : s->tree.isNull());
+}
+
+// A Ref reads either a tree (`tree_`, the null value's when it is nothing) or an entry of the
+// flat dictionary; anything but walking an object or an array is answered by the entry's own
+// Json::Value, so that conversions and wrong types behave as in the tree. Lookups go through a
+// const Json::Value: its failures are the const reads' failures.
+DriveNavigationReply::Ref::Ref() : tree_(&Json::Value::nullSingleton()) {}
+
+Json::Value DriveNavigationReply::Ref::scalar() const {
+    return state_->flat.scalar(index_);
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::Ref::member(const char* key, size_t length) const {
+    const FlatDictionary& flat = state_->flat;
+    if (flat.kind(index_) == FlatDictionary::Kind::Object) {
+        const FlatDictionary::Index i = flat.member(index_, key, length);
+        return i == FlatDictionary::kNone ? Ref() : Ref(state_, i);
+    }
+    const Json::Value self = scalar();
+    (void)self[std::string(key, length)];  // null for null; otherwise the tree's exception
+    return Ref();
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::Ref::operator[](const char* key) const {
+    return tree_ ? Ref(&(*tree_)[key]) : member(key, std::strlen(key));
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::Ref::operator[](const std::string& key) const {
+    return tree_ ? Ref(&(*tree_)[key]) : member(key.data(), key.size());
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::Ref::operator[](Json::ArrayIndex index) const {
+    if (tree_) return Ref(&(*tree_)[index]);
+    const FlatDictionary& flat = state_->flat;
+    if (flat.kind(index_) == FlatDictionary::Kind::Array) {
+        const FlatDictionary::Index i = flat.element(index_, index);
+        return i == FlatDictionary::kNone ? Ref() : Ref(state_, i);
+    }
+    const Json::Value self = scalar();
+    (void)self[index];
+    return Ref();
+}
+
+DriveNavigationReply::Ref DriveNavigationReply::Ref::operator[](int index) const {
+    if (tree_) return Ref(&(*tree_)[index]);
+    if (index < 0) {
+        const Json::Value self = scalar();
+        (void)self[index];  // the tree's exception for a negative index
+        return Ref();
+    }
+    return (*this)[static_cast<Json::ArrayIndex>(index)];
+}
+
+bool DriveNavigationReply::Ref::isMember(const char* key) const {
+    if (tree_) return tree_->isMember(key);
+    if (isObject())
+        return state_->flat.member(index_, key, std::strlen(key)) != FlatDictionary::kNone;
+    return scalar().isMember(key);
+}
+
+Json::ArrayIndex DriveNavigationReply::Ref::size() const {
+    return tree_ ? tree_->size() : state_->flat.size(index_);
+}
+
+bool DriveNavigationReply::Ref::empty() const {
+    if (tree_) return tree_->empty();
+    return isObject() || isArray() ? size() == 0 : scalar().empty();
+}
+
+bool DriveNavigationReply::Ref::isNull() const {
+    return tree_ ? tree_->isNull() : state_->flat.kind(index_) == FlatDictionary::Kind::Null;
+}
+
+bool DriveNavigationReply::Ref::isObject() const {
+    return tree_ ? tree_->isObject() : state_->flat.kind(index_) == FlatDictionary::Kind::Object;
+}
+
+bool DriveNavigationReply::Ref::isArray() const {
+    return tree_ ? tree_->isArray() : state_->flat.kind(index_) == FlatDictionary::Kind::Array;
+}
+
+bool DriveNavigationReply::Ref::isString() const {
+    return tree_ ? tree_->isString() : state_->flat.kind(index_) == FlatDictionary::Kind::String;
+}
+
+std::string DriveNavigationReply::Ref::asString() const {
+    return tree_ ? tree_->asString() : scalar().asString();
+}
+
+int DriveNavigationReply::Ref::asInt() const {
+    return tree_ ? tree_->asInt() : scalar().asInt();
+}
+
+double DriveNavigationReply::Ref::asDouble() const {
+    return tree_ ? tree_->asDouble() : scalar().asDouble();
+}
+
+bool DriveNavigationReply::Ref::asBool() const {
+    return tree_ ? tree_->asBool() : scalar().asBool();
+}
+
+DriveNavigationReply::Ref::operator const Json::Value&() const {
+    if (tree_) return *tree_;
+    state_->json();
+    return index_ < state_->nodes.size() ? *state_->nodes[index_] : Json::Value::nullSingleton();
 }
 
 void DriveNavigationTag::encode(ns::KeyedArchiver& c) const {

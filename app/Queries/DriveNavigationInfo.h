@@ -14,6 +14,7 @@
 #include "Common/Model/FeaturePoints.h"
 #include "Common/Model/ZVFavourite.h"
 #include "app/Queries/DriveNavigationRecords.h"
+#include "app/Queries/FlatDictionary.h"
 #include "platform/ns/KeyedArchive.h"
 
 // The driving route record and its parts. Saved route favourites hold whole records, so every
@@ -121,12 +122,13 @@ using DriveWayPointsPtr = std::shared_ptr<DriveWayPoints>;
 
 // The route service's reply dictionary of a route. A route converted from a reply message keeps
 // the message and writes the dictionary out only when something reads it (sharing, saving):
-// most routes are driven and never shared, and writing it costs more than the conversion.
-// Copies share what was written; the dictionary is only ever read through a copy, never changed
-// in place. Any thread.
+// most routes are driven and never shared. It is written flat, in one piece; the jsoncpp tree
+// that saving and sharing take is made from it when first asked for. Copies share what was
+// written; the dictionary is only ever read through a copy, never changed in place. Any thread.
 class DriveNavigationReply {
   public:
-    using Writer = std::function<Json::Value()>;
+    using Writer = std::function<FlatDictionary()>;
+    class Ref;
 
     DriveNavigationReply() = default;
     DriveNavigationReply(Json::Value dictionary);  // implicit: assigned like a dictionary
@@ -134,14 +136,51 @@ class DriveNavigationReply {
     static DriveNavigationReply deferred(Writer write);
 
     const Json::Value& value() const;
-    const Json::Value& operator[](const char* key) const { return value()[key]; }
-    bool isNull() const { return value().isNull(); }
+    Ref operator[](const char* key) const;
+    bool isNull() const;
     std::string toStyledString() const { return value().toStyledString(); }
     bool operator==(const DriveNavigationReply& other) const { return value() == other.value(); }
 
   private:
     struct State;
+    const State* written() const;  // null for no dictionary at all
     std::shared_ptr<State> state_;
+};
+
+// One value of a reply dictionary, read as the same value of its jsoncpp tree reads: the same
+// types, sizes, conversions and the same exceptions for a wrong type. Converting it to a
+// Json::Value makes the tree. Valid while a copy of its dictionary lives.
+class DriveNavigationReply::Ref {
+  public:
+    Ref();  // null
+    Ref operator[](const char* key) const;
+    Ref operator[](const std::string& key) const;
+    Ref operator[](Json::ArrayIndex index) const;
+    Ref operator[](int index) const;
+    bool isMember(const char* key) const;
+    Json::ArrayIndex size() const;
+    bool empty() const;
+    bool isNull() const;
+    bool isObject() const;
+    bool isArray() const;
+    bool isString() const;
+    std::string asString() const;
+    int asInt() const;
+    double asDouble() const;
+    bool asBool() const;
+    operator const Json::Value&() const;  // implicit: read like the tree's own value
+
+  private:
+    friend class DriveNavigationReply;
+    Ref(const State* state, FlatDictionary::Index index) : state_(state), index_(index) {}
+    explicit Ref(const Json::Value* tree) : tree_(tree) {}
+    Ref member(const char* key, size_t length) const;
+    // The value itself for a scalar, an empty one of the same type for an object or array.
+    Json::Value scalar() const;
+
+    const State* state_ = nullptr;  // reading the flat dictionary
+    FlatDictionary::Index index_ = FlatDictionary::kNone;
+    const Json::Value* tree_ = nullptr;  // reading a tree; neither: null
 };
 
 class DriveNavigationInfo : public ns::Archivable, public ZVFavouriteConvertible {

@@ -30,15 +30,98 @@ std::string decimal(int value) {
     return std::to_string(value);
 }
 
-Json::Value placeDict(const pb::Point& p) {
-    Json::Value d(Json::objectValue);
-    d[K("caption")] = p.caption();
-    d[K("city")] = p.city();
-    d[K("x")] = p.coord().x();
-    d[K("y")] = p.coord().y();
-    if (p.has_uid()) d[K("uid")] = p.uid();
-    if (p.has_type()) d[K("type")] = p.type();
-    return d;
+// The reply written from the message, flat (see FlatDictionary): the same keys and value types
+// the tree of a model's reply below has.
+using Writer = FlatDictionary::Writer;
+
+void writePlace(Writer& w, const char* key, const pb::Point& p) {
+    w.beginObject(key);
+    w.add("caption", p.caption());
+    w.add("city", p.city());
+    w.add("x", p.coord().x());
+    w.add("y", p.coord().y());
+    if (p.has_uid()) w.add("uid", p.uid());
+    if (p.has_type()) w.add("type", p.type());
+    w.end();
+}
+
+void writeStep(Writer& w, const pb::Step& s) {
+    w.beginObject();
+    w.add("id", s.id());
+    w.add("Desc", s.desc());
+    if (s.steps_size() > 0) {
+        w.beginObject("Steps");
+        w.beginArray("Step");
+        for (const pb::Step& c : s.steps()) {
+            w.beginObject();
+            w.add("id", c.id());
+            w.add("Desc", c.desc());
+            w.end();
+        }
+        w.end();
+        w.add("count", s.steps_size());
+        w.end();
+    }
+}
+
+void writePoints(Writer& w, const pb::FeatureShapPoint& p) {
+    w.beginObject("Points");
+    if (p.has_precision()) w.add("precision", p.precision());
+    if (p.has_pointcount()) w.add("count", p.pointcount());
+    if (p.has_levels()) w.add("levels", p.levels());
+    if (p.has_type()) w.add("type", p.type());
+    if (p.has_txt()) w.add("txt", p.txt());
+    if (p.has_eidx()) w.add("eidx", p.eidx());
+    if (p.has_index()) w.add("index", p.index());
+    w.end();
+}
+
+void writeFeature(Writer& w, const pb::Feature& f) {
+    w.beginObject("Feature");
+    w.add("id", f.id());
+    w.add("caption", f.caption());
+    w.add("type", f.ext4());
+    w.beginObject("Bounds");
+    w.add("maxx", f.bounds().max_point().x());
+    w.add("maxy", f.bounds().max_point().y());
+    w.add("minx", f.bounds().min_point().x());
+    w.add("miny", f.bounds().min_point().y());
+    w.end();
+    writePoints(w, f.points());
+    w.end();
+}
+
+void writeSegment(Writer& w, const pb::Segment& s, bool withSubSegments) {
+    w.beginObject();
+    w.add("id", s.id());
+    w.add("distance", s.distance());
+    w.beginObject("Way");
+    w.add("level", s.way().level());
+    w.add("name", s.way().name());
+    w.end();
+    writeFeature(w, s.feature());
+    if (withSubSegments && s.segments_size() > 0) {
+        w.beginObject("Segments");
+        w.add("count", s.segments_size());
+        w.beginArray("Segment");
+        for (const auto& child : s.segments()) writeSegment(w, child, false);
+        w.end();
+        w.end();
+    }
+    w.end();
+}
+
+void writeRoute(Writer& w, const pb::Route& r) {
+    w.beginObject();
+    w.add("id", r.id());
+    w.add("time", r.time());
+    w.add("distance", r.distance());
+    w.beginObject("Segments");
+    w.beginArray("Segment");
+    for (const auto& s : r.segments()) writeSegment(w, s, true);
+    w.end();
+    w.end();
+    w.end();
 }
 
 Json::Value placeDict(const std::string& caption, const std::string& city, const std::string& uid,
@@ -77,62 +160,10 @@ Json::Value stepList(const Steps& steps, const Json::Value& time, const Json::Va
     return list;
 }
 
-Json::Value pointsDict(const pb::FeatureShapPoint& p) {
-    Json::Value d(Json::objectValue);
-    if (p.has_precision()) d[K("precision")] = p.precision();
-    if (p.has_pointcount()) d[K("count")] = p.pointcount();
-    if (p.has_levels()) d[K("levels")] = p.levels();
-    if (p.has_type()) d[K("type")] = p.type();
-    if (p.has_txt()) d[K("txt")] = p.txt();
-    if (p.has_eidx()) d[K("eidx")] = p.eidx();
-    if (p.has_index()) d[K("index")] = p.index();
-    return d;
-}
-
-Json::Value featureDict(const pb::Feature& f) {
-    Json::Value d(Json::objectValue);
-    d[K("id")] = f.id();
-    d[K("caption")] = f.caption();
-    d[K("type")] = f.ext4();
-    Json::Value& b = d[K("Bounds")] = Json::Value(Json::objectValue);
-    b[K("maxx")] = f.bounds().max_point().x();
-    b[K("maxy")] = f.bounds().max_point().y();
-    b[K("minx")] = f.bounds().min_point().x();
-    b[K("miny")] = f.bounds().min_point().y();
-    d[K("Points")] = pointsDict(f.points());
-    return d;
-}
-
 Json::Value wayDict(int level, const std::string& name) {
     Json::Value d(Json::objectValue);
     d[K("level")] = level;
     d[K("name")] = name;
-    return d;
-}
-
-Json::Value segmentDict(const pb::Segment& s, bool withSubSegments) {
-    Json::Value d(Json::objectValue);
-    d[K("id")] = s.id();
-    d[K("distance")] = s.distance();
-    d[K("Way")] = wayDict(s.way().level(), s.way().name());
-    d[K("Feature")] = featureDict(s.feature());
-    if (withSubSegments && s.segments_size() > 0) {
-        Json::Value& sub = d[K("Segments")] = Json::Value(Json::objectValue);
-        sub[K("count")] = s.segments_size();
-        Json::Value& array = sub[K("Segment")] = Json::Value(Json::arrayValue);
-        for (const auto& child : s.segments()) array.append(segmentDict(child, false));
-    }
-    return d;
-}
-
-Json::Value routeDict(const pb::Route& r) {
-    Json::Value d(Json::objectValue);
-    d[K("id")] = r.id();
-    d[K("time")] = r.time();
-    d[K("distance")] = r.distance();
-    Json::Value& segs = d[K("Segments")] = Json::Value(Json::objectValue);
-    Json::Value& array = segs[K("Segment")] = Json::Value(Json::arrayValue);
-    for (const auto& s : r.segments()) array.append(segmentDict(s, true));
     return d;
 }
 
@@ -212,43 +243,67 @@ std::string ZVPBParseTools::timeFormatFromRawTime(int t) {
     return text;
 }
 
-std::optional<Json::Value> ZVPBParseTools::parseFromPathResult(const pb::PathResult* result) {
+std::optional<FlatDictionary> ZVPBParseTools::writeFromPathResult(const pb::PathResult* result) {
     if (result == nullptr || result->paths_size() == 0) return std::nullopt;
     const pb::Path& path = result->paths(0);
-    Json::Value reply(Json::objectValue);
-    reply[K("status")] = result->status() == 1 ? "ok" : "error";
-    Json::Value& r = reply[K("response")] = Json::Value(Json::objectValue);
-    r[K("mapservice")] = "nav5.Navigation";
-    r[K("Start")] = placeDict(result->start());
-    r[K("End")] = placeDict(result->end());
-    r[K("distance")] = path.distance();
-    r[K("time")] = timeFormatFromRawTime(path.time());
-    r[K("time-ms")] = path.time_ms();
-    r[K("price")] = path.price();
-    r[K("cost")] = decimal(path.cost());
-    r[K("tactic")] = replyTactic(path.tactic());
-    r[K("type")] = path.type() == 1 ? "final" : "middle";
+    Writer w;
+    w.beginObject();
+    w.add("status", result->status() == 1 ? "ok" : "error");
+    w.beginObject("response");
+    w.add("mapservice", "nav5.Navigation");
+    writePlace(w, "Start", result->start());
+    writePlace(w, "End", result->end());
+    const std::string time = timeFormatFromRawTime(path.time());
+    w.add("distance", path.distance());
+    w.add("time", time);
+    w.add("time-ms", path.time_ms());
+    w.add("price", path.price());
+    w.add("cost", decimal(path.cost()));
+    w.add("tactic", replyTactic(path.tactic()));
+    w.add("type", path.type() == 1 ? "final" : "middle");
     if (path.waypoints_size() > 0) {
-        Json::Value& array = r[K("Waypoints")][K("Waypoint")] = Json::Value(Json::arrayValue);
-        for (const auto& w : path.waypoints()) {
-            Json::Value d(Json::objectValue);
-            d[K("id")] = w.id();
-            d[K("caption")] = w.caption();
-            d[K("x")] = w.coord().x();
-            d[K("y")] = w.coord().y();
-            d[K("pct")] = printed("%f", w.pct());
-            d[K("via")] = w.via();
-            array.append(std::move(d));
+        w.beginObject("Waypoints");
+        w.beginArray("Waypoint");
+        for (const auto& p : path.waypoints()) {
+            w.beginObject();
+            w.add("id", p.id());
+            w.add("caption", p.caption());
+            w.add("x", p.coord().x());
+            w.add("y", p.coord().y());
+            w.add("pct", printed("%f", p.pct()));
+            w.add("via", p.via());
+            w.end();
         }
+        w.end();
+        w.end();
     }
-    r[K("Steps")] = stepList(path.steps(), r[K("time")], r[K("distance")], [](const pb::Step& s) {
-        Json::Value d = stepDict(s.id(), s.desc());
-        addSubSteps(d, s.steps(), [](const pb::Step& c) { return stepDict(c.id(), c.desc()); });
-        return d;
-    });
-    Json::Value& routes = r[K("Routes")][K("Route")] = Json::Value(Json::arrayValue);
-    for (const auto& route : path.routes()) routes.append(routeDict(route));
-    return reply;
+    // The last step carries the whole path's time and distance.
+    w.beginObject("Steps");
+    w.beginArray("Step");
+    for (int i = 0; i < path.steps_size(); ++i) {
+        writeStep(w, path.steps(i));
+        if (i == path.steps_size() - 1) {
+            w.add("time", time);
+            w.add("distance", path.distance());
+        }
+        w.end();
+    }
+    w.end();
+    w.end();
+    w.beginObject("Routes");
+    w.beginArray("Route");
+    for (const auto& route : path.routes()) writeRoute(w, route);
+    w.end();
+    w.end();
+    w.end();
+    w.end();
+    return w.finish();
+}
+
+std::optional<Json::Value> ZVPBParseTools::parseFromPathResult(const pb::PathResult* result) {
+    auto flat = writeFromPathResult(result);
+    if (!flat) return std::nullopt;
+    return flat->toJson();
 }
 
 Json::Value ZVPBParseTools::parseFromNaviInfo(const DriveNavigationInfo& info) {

@@ -22,6 +22,8 @@ class ZVPBParseTools {
     // The reply dictionary of the message's first path; nothing for a null message or one
     // without a path (no reply can be written for it).
     std::optional<Json::Value> parseFromPathResult(const com::norvi::proto::PathResult* result);
+    // The same, flat.
+    std::optional<FlatDictionary> writeFromPathResult(const com::norvi::proto::PathResult* result);
     // The model's own reply when it has one, otherwise one built from the model.
     Json::Value parseFromNaviInfo(const DriveNavigationInfo& info);
 

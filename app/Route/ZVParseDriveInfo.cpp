@@ -250,8 +250,8 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromPBEngine(
     // A message with a path always has a dictionary.
     return fromMessage(
         message, DriveNavigationReply::deferred([m = std::move(m)] {
-            return ZVPBParseTools::sharedInstance().parseFromPathResult(m.get()).value_or(
-                Json::Value());
+            return ZVPBParseTools::sharedInstance().writeFromPathResult(m.get()).value_or(
+                FlatDictionary());
         }));
 }
 

@@ -1,6 +1,6 @@
 // A cross-city route reply of the sample city (the route and its alternatives) turned into the
-// application's route model, with and without its reply dictionary, against protobuf's own parse
-// of the same bytes.
+// application's route model, with and without its reply dictionary (read, or made into a jsoncpp
+// tree), against protobuf's own parse of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include "app/Route/ZVParseDriveInfo.h"
@@ -62,7 +62,7 @@ void BM_ReplyToRouteModel(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplyToRouteModel)->Unit(benchmark::kMicrosecond);
 
-// A route that is shared or saved: the dictionary read as well.
+// The dictionary read as well: written whole, and asked for a value.
 void BM_ReplyToRouteModelWithDictionary(benchmark::State& state) {
     const std::string& bytes = Reply();
     size_t keys = 0;
@@ -75,5 +75,20 @@ void BM_ReplyToRouteModelWithDictionary(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReplyToRouteModelWithDictionary)->Unit(benchmark::kMicrosecond);
+
+// A route that is saved or shared: its dictionary made into the jsoncpp tree that archives and
+// the shared reply's text are written from.
+void BM_ReplyToRouteModelWithDictionaryTree(benchmark::State& state) {
+    const std::string& bytes = Reply();
+    size_t keys = 0;
+    for (auto _ : state) {
+        DriveNavigationInfoPtr info = ConvertReply(bytes);
+        keys = info ? info->jsonResponse.value()["response"].size() : 0;
+        benchmark::DoNotOptimize(info);
+    }
+    state.counters["reply_keys"] = static_cast<double>(keys);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReplyToRouteModelWithDictionaryTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

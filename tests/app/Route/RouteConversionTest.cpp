@@ -209,4 +209,113 @@ TEST(RouteConversion, AModelWithoutReplyGetsOneBuiltOnceAndKept) {
         EXPECT_EQ(ZVPBParseTools::timeFormatFromRawTime(d.minutes), d.text);
 }
 
+// What a read answers, or the exception it throws, as text: the flat reply and its tree must
+// give the same, wrong types included.
+template <typename Read>
+std::string answer(Read read) {
+    try {
+        return "= " + read();
+    } catch (const std::exception& e) {
+        return std::string("throws ") + e.what();
+    }
+}
+
+// Every read the reply offers, on every value, against the tree made from it.
+void expectReadsAsTree(const DriveNavigationReply::Ref& ref, const Json::Value& tree,
+                       const std::string& path) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(&static_cast<const Json::Value&>(ref), &tree);
+    EXPECT_EQ(ref.isNull(), tree.isNull());
+    EXPECT_EQ(ref.isObject(), tree.isObject());
+    EXPECT_EQ(ref.isArray(), tree.isArray());
+    EXPECT_EQ(ref.isString(), tree.isString());
+    EXPECT_EQ(ref.size(), tree.size());
+    EXPECT_EQ(ref.empty(), tree.empty());
+    EXPECT_EQ(answer([&] { return ref.asString(); }), answer([&] { return tree.asString(); }));
+    const auto text = [](auto v) { return std::to_string(v); };
+    const auto kind = [&](const auto& v) { return text(v.isNull()); };
+    EXPECT_EQ(answer([&] { return text(ref.asInt()); }),
+              answer([&] { return text(tree.asInt()); }));
+    EXPECT_EQ(answer([&] { return text(ref.asDouble()); }),
+              answer([&] { return text(tree.asDouble()); }));
+    EXPECT_EQ(answer([&] { return text(ref.asBool()); }),
+              answer([&] { return text(tree.asBool()); }));
+    // Missing members and elements, and walking into a value of the wrong type.
+    EXPECT_EQ(answer([&] { return kind(ref["no such key"]); }),
+              answer([&] { return kind(tree["no such key"]); }));
+    EXPECT_EQ(answer([&] { return text(ref.isMember("no such key")); }),
+              answer([&] { return text(tree.isMember("no such key")); }));
+    EXPECT_EQ(answer([&] { return kind(ref[tree.size()]); }),
+              answer([&] { return kind(tree[tree.size()]); }));
+    EXPECT_EQ(answer([&] { return kind(ref[-1]); }), answer([&] { return kind(tree[-1]); }));
+    if (tree.isObject())
+        for (const std::string& key : tree.getMemberNames()) {
+            EXPECT_TRUE(ref.isMember(key.c_str()));
+            expectReadsAsTree(ref[key], tree[key], path + "/" + key);
+        }
+    if (tree.isArray())
+        for (Json::ArrayIndex i = 0; i < tree.size(); ++i)
+            expectReadsAsTree(ref[i], tree[i], path + "/" + std::to_string(i));
+}
+
+TEST(RouteConversion, TheReplyReadsAsItsTreeForEveryValueOfAnOddMessage) {
+    pb::PathResult r = routefixtures::MakePathResult({2, 3000});
+    r.set_status(7);
+    r.mutable_start()->set_caption(std::string("起\0点\xff\"\n", 9));
+    r.mutable_start()->set_uid("");
+    r.mutable_end()->clear_uid();
+    pb::Path& path = *r.mutable_paths(0);
+    path.set_distance(std::numeric_limits<int>::max());
+    path.set_time(std::numeric_limits<int>::max());
+    path.set_time_ms(std::numeric_limits<int>::min());
+    path.set_cost(-5);
+    ASSERT_GT(path.waypoints_size(), 0);
+    path.mutable_waypoints(0)->set_pct(3e38f);
+    pb::Step& step = *path.add_steps();
+    step.add_steps()->set_id(-1);
+    pb::Segment& segment = *path.mutable_routes(0)->mutable_segments(0);
+    segment.mutable_feature()->mutable_points()->clear_txt();
+    segment.mutable_feature()->mutable_points()->set_index(9);
+    *segment.add_segments() = segment;
+
+    const auto info =
+        ZVParseDriveInfo::setDriveResultFromPBEngine(std::make_shared<const pb::PathResult>(r));
+    ASSERT_TRUE(info);
+    // The reply holds the message's own values, odd ones included.
+    EXPECT_EQ(info->jsonResponse["status"].asString(), "error");
+    const DriveNavigationReply::Ref reply = info->jsonResponse["response"];
+    EXPECT_EQ(reply["Start"]["caption"].asString(), r.start().caption());
+    EXPECT_EQ(reply["Start"]["uid"].asString(), "");
+    EXPECT_FALSE(reply["End"].isMember("uid"));
+    EXPECT_EQ(reply["distance"].asInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(reply["time-ms"].asInt(), std::numeric_limits<int>::min());
+    EXPECT_EQ(reply["cost"].asString(), "-5");
+    EXPECT_EQ(reply["Waypoints"]["Waypoint"][0]["pct"].asString().size(), 46u);
+    const DriveNavigationReply::Ref steps = reply["Steps"]["Step"];
+    EXPECT_EQ(steps[steps.size() - 1]["distance"].asInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(steps[steps.size() - 1]["Steps"]["Step"][0]["id"].asInt(), -1);
+    const DriveNavigationReply::Ref first = reply["Routes"]["Route"][0]["Segments"]["Segment"][0];
+    EXPECT_FALSE(first["Feature"]["Points"].isMember("txt"));
+    EXPECT_EQ(first["Feature"]["Points"]["index"].asInt(), 9);
+    EXPECT_EQ(first["Segments"]["Segment"][0]["Feature"]["id"].asInt(), segment.feature().id());
+    EXPECT_THROW(first["Segments"]["Segment"]["id"], Json::LogicError);
+    EXPECT_THROW(first["id"][0u], Json::LogicError);
+
+    // The server's value types: numbers stay integers, the percentage and the cost are text.
+    const Json::Value& tree = info->jsonResponse.value()["response"];
+    const Json::Value& waypoint = tree["Waypoints"]["Waypoint"][0];
+    const struct {
+        const Json::Value& value;
+        Json::ValueType type;
+    } types[] = {{tree["distance"], Json::intValue},   {tree["time"], Json::stringValue},
+                 {tree["time-ms"], Json::intValue},    {tree["cost"], Json::stringValue},
+                 {tree["Start"]["x"], Json::intValue}, {waypoint["via"], Json::booleanValue},
+                 {waypoint["pct"], Json::stringValue}, {waypoint["y"], Json::intValue},
+                 {tree["tactic"], Json::intValue}};
+    for (const auto& t : types) EXPECT_EQ(t.value.type(), t.type) << t.value.toStyledString();
+
+    expectReadsAsTree(info->jsonResponse["status"], info->jsonResponse.value()["status"], "status");
+    expectReadsAsTree(reply, info->jsonResponse.value()["response"], "response");
+}
+
 }  // namespace
