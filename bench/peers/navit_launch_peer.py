@@ -24,6 +24,7 @@ reads back one cleared frame of zuvo's size: the least a launch that draws its m
     bench/peers/navit_launch_peer.py [--build build] [--runs 5] [--out out/bench]
 """
 import argparse
+import collections
 import ctypes
 import os
 import shutil
@@ -204,11 +205,11 @@ class Screen:
         return self.grab()[::SAMPLE_STRIDE]
 
 
-def write_png(path, bgrx, width=640, height=960):
-    """The top-left width x height of a screen grab, as a PNG to look at."""
+def write_png(path, bgrx, width=640, height=960, left=0, top=0):
+    """The width x height of a screen grab from (left, top), as a PNG to look at."""
     rows = []
-    for y in range(height):
-        line = bgrx[y * SCREEN_W * 4:(y * SCREEN_W + width) * 4]
+    for y in range(top, top + height):
+        line = bgrx[(y * SCREEN_W + left) * 4:(y * SCREEN_W + left + width) * 4]
         rgb = bytearray(width * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
         rows.append(b"\0" + bytes(rgb))
@@ -270,7 +271,8 @@ def ended(process):
 def watch(command, env, screen, until):
     """Starts `command`, captures the screen until until(process, lines) says so; returns
     (start, the screen before it, captures, output lines, their arrival times, the last screen while
-    the program still ran, (its CPU seconds, its peak resident MB)). A capture is (time it began, sample, time it ended)."""
+    the program still ran, (its CPU seconds, its peak resident MB), the last few whole captures).
+    A capture is (time it began, sample, time it ended); a whole one (time it ended, screen)."""
     lines, arrivals = [], []
     before = screen.sample()
     start = time.monotonic()
@@ -285,10 +287,13 @@ def watch(command, env, screen, until):
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
     frames = []
+    wholes = collections.deque(maxlen=4)
     while not until(process, lines, time.monotonic() - start):
         began = time.monotonic()
-        sample = screen.sample()
-        frames.append((began, sample, time.monotonic()))
+        whole = screen.grab()
+        ended_at = time.monotonic()
+        frames.append((began, whole[::SAMPLE_STRIDE], ended_at))
+        wholes.append((ended_at, whole))
         time.sleep(0.005)
     last = None
     if not ended(process):
@@ -299,13 +304,13 @@ def watch(command, env, screen, until):
     process.returncode = os.waitstatus_to_exitcode(status)
     reader.join(timeout=5)
     cost = (usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0)
-    return start, before, frames, list(lines), list(arrivals), last, cost
+    return start, before, frames, list(lines), list(arrivals), last, cost, list(wholes)
 
 
 def navit_run(config, home, screen, seconds, picture=None):
     env = dict(os.environ, DISPLAY=DISPLAY, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
     shutil.rmtree(os.path.join(home, ".navit"), ignore_errors=True)
-    start, before, frames, _, _, last, cost = watch(
+    start, before, frames, _, _, last, cost, _ = watch(
         ["navit", "-c", config], env, screen,
         lambda p, lines, t: t > seconds or ended(p))
     if picture and last:
@@ -317,9 +322,9 @@ def navit_run(config, home, screen, seconds, picture=None):
             cost)
 
 
-def zuvo_run(zuvo, home, screen, seconds, page_samples):
+def zuvo_run(zuvo, home, screen, seconds, page_samples, picture=None):
     env = dict(os.environ, DISPLAY=DISPLAY, ZUVO_HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
-    start, before, frames, lines, arrivals, _, cost = watch(
+    start, before, frames, lines, arrivals, _, cost, wholes = watch(
         [zuvo, "--report-launch"], env, screen,
         lambda p, lines, t: any(l.startswith("launch:") for l in lines) or ended(p)
         or t > seconds)
@@ -332,6 +337,9 @@ def zuvo_run(zuvo, home, screen, seconds, page_samples):
     # (later ones, however few, may see the window gone, which would time the exit instead).
     arrived = arrivals[next(i for i, l in enumerate(lines) if l.startswith("launch:"))]
     frames = [f for f in frames if f[2] < arrived]
+    shown = [whole for ended_at, whole in wholes if ended_at < arrived]
+    if picture and shown:
+        write_png(picture, shown[-1], 640, 960, ZUVO_WINDOW_X, ZUVO_WINDOW_Y)
     done = complete_time(frames, frames[-1][1]) if frames else None
     page = complete_time(frames, frames[-1][1], page_samples) if frames else None
     first = first_time(frames, before, frames[-1][1]) if frames else None
@@ -386,7 +394,7 @@ def main():
         page_samples = outside(WEATHER_CARD)
         navit_first, navit_times, navit_cpu = [], [], []
         zuvo_first, zuvo_times, zuvo_weather, zuvo_own, zuvo_cpu, zuvo_rss = [], [], [], [], [], []
-        floor_times = []
+        floor_times, loads = [], []
 
         def keep(xs, x):
             if x is not None:
@@ -402,8 +410,9 @@ def main():
             keep(navit_first, n_first)
             keep(navit_times, t)
             navit_cpu.append(n_cost[0])
-            first, page_t, screen_t, own, report, cost = zuvo_run(zuvo, home, screen,
-                                                                  args.seconds, page_samples)
+            first, page_t, screen_t, own, report, cost = zuvo_run(
+                zuvo, home, screen, args.seconds, page_samples,
+                os.path.join(args.out, "zuvo-home.png") if run == 0 else None)
             keep(zuvo_first, first)
             keep(zuvo_times, page_t)
             keep(zuvo_weather, screen_t)
@@ -412,9 +421,12 @@ def main():
             zuvo_rss.append(cost[1])
             floor_t = floor_run(floor)
             keep(floor_times, floor_t)
-            print("run %d: navit first pixels %s s, map %s s; zuvo first pixels %s s, page %s s, "
-                  "%s s with the weather text, %.3f s of CPU, peak RSS %.1f MB (%s); "
-                  "the GL floor %s s" % (run + 1, shown(n_first), shown(t), shown(first),
+            # The machine may be shared: its load beside each round's figures.
+            load = os.getloadavg()[0]
+            loads.append(load)
+            print("run %d (load %.1f): navit first pixels %s s, map %s s; zuvo first pixels %s s, "
+                  "page %s s, %s s with the weather text, %.3f s of CPU, peak RSS %.1f MB (%s); "
+                  "the GL floor %s s" % (run + 1, load, shown(n_first), shown(t), shown(first),
                                          shown(page_t), shown(screen_t), cost[0], cost[1],
                                          report, shown(floor_t)))
         if not navit_times or not zuvo_times or not navit_first or not zuvo_first:
@@ -423,6 +435,10 @@ def main():
         def spread(xs):
             return "%.3f-%.3f" % (min(xs), max(xs))
 
+        print("what each drew, as the rounds ended: %s (Navit's map of the sample city) and %s "
+              "(zuvo's home page over its map of the same city); load %.1f-%.1f over the rounds"
+              % (os.path.join(args.out, "navit-map.png"), os.path.join(args.out, "zuvo-home.png"),
+                 min(loads), max(loads)))
         nf, zf = statistics.median(navit_first), statistics.median(zuvo_first)
         print("median first pixels: navit %.3f s (%s), zuvo %.3f s (%s); zuvo / navit = %.2f"
               % (nf, spread(navit_first), zf, spread(zuvo_first), zf / nf))

@@ -9,7 +9,11 @@
 VodizIva::FetchReply NQEEnvironment::fetch(const VodizIva::FetchRequest& request) {
     VodizIva::FetchReply reply;
     auto r = net::Request::create(request.url);
-    r->setTimeout(request.timeoutSeconds);
+    // The engine's time-out is for the whole transfer; the platform's is for a stall, and its
+    // whole transfer ends after so many of them.
+    r->setTimeout(request.timeoutSeconds / net::Request::kDeadlinePerTimeout);
+    r->setMaxResponseBytes(request.maxReplyBytes);
+    r->setRejectsLongerBody(true);
     // An empty value means "no such header", as it does to the engine's own client.
     for (const auto& [name, value] : request.headers)
         if (!value.empty()) r->addRequestHeader(name, value);

@@ -1,8 +1,10 @@
 #include "platform/net/NetworkThread.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/net/Error.h"
@@ -31,6 +33,27 @@ void release(Transfer& t) {
     t.onData = nullptr;
     t.onDone = nullptr;
     t.onAbandoned = nullptr;
+}
+
+int traceExcess(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type == CURLINFO_TEXT &&
+        std::string_view(data, size).find("Excess found") != std::string_view::npos)
+        static_cast<Transfer*>(user)->excess = true;
+    return 0;
+}
+
+// Bytes past the declared length that came after it wait unread on the kept connection (it is
+// still the transfer's until the handle leaves the multi handle). Such a connection is shut
+// down, so that the library finds it dead instead of reading them as the next reply.
+bool bytesWaitPastTheReply(CURL* easy, bool excess) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD)
+        return excess;
+    char byte = 0;
+    excess = excess || ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    if (excess) ::shutdown(socket, SHUT_RDWR);
+    return excess;
 }
 
 constexpr long kMaxHostConnections = 6;
@@ -81,6 +104,14 @@ Transfer::Transfer() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
+void Transfer::watchExcess() {
+    watchingExcess = true;
+    excess = false;
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &traceExcess);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
 }
 
 Transfer::~Transfer() {
@@ -206,6 +237,7 @@ void NetworkThread::finish(void* easy, int code) {
     auto it = active_.find(easy);
     if (it == active_.end()) return;
     std::shared_ptr<Transfer> t = std::move(it->second);
+    if (t->watchingExcess && code == CURLE_OK) t->excess = bytesWaitPastTheReply(easy, t->excess);
     curl_multi_remove_handle(multi_, easy);
     active_.erase(it);
     if (t->onDone && t->onDone(code)) {

@@ -36,6 +36,12 @@ struct Transfer {
     // When a reset drops the transfer before it ended (network thread).
     std::function<void()> onAbandoned;
     uint64_t generation = 0;  // set by add()
+    // Set by watchExcess(): the library stops reading at the declared length and calls that
+    // success, so whether the server sent more is learned from its trace and from the bytes
+    // left waiting on the connection; `excess` is known by the time onDone runs.
+    void watchExcess();
+    bool watchingExcess = false;
+    bool excess = false;
 };
 
 class NetworkThread {

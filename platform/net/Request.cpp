@@ -59,6 +59,14 @@ bool contains(std::string_view text, std::string_view word) {
     return text.find(word) != std::string_view::npos;
 }
 
+// A body shorter than its declared length the library reports itself (a partial file).
+bool longerThanDeclared(CURL* c, const detail::Transfer& t) {
+    curl_off_t declared = -1, received = 0;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    return declared != -1 && (received != declared || t.excess);
+}
+
 }  // namespace
 
 // One attempt at the transfer, shared by the network thread and the request.
@@ -235,6 +243,7 @@ std::shared_ptr<Request::Run> Request::makeRun(std::optional<ns::Error>& early) 
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (rejectsLongerBody_) run->transfer->watchExcess();
     // A time-out means no progress for that long; a server that trickles a few bytes at a
     // time still meets the deadline of the whole transfer.
     const long seconds = std::max(1L, long(std::ceil(timeout_)));
@@ -343,6 +352,7 @@ bool Request::onDone(int curlCode) {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (curlCode == CURLE_OPERATION_TIMEDOUT && retriesUsed_ < retriesOnTimeout_ && !cancelled_) {
         ++retriesUsed_;
+        run_->transfer->excess = false;
         responseHeaders_.clear();
         responseData_.clear();
         return true;
@@ -355,6 +365,10 @@ bool Request::onDone(int curlCode) {
     } else if (curlCode != CURLE_OK) {
         error_ = detail::transferError(curlCode);
         status_ = int(status);
+    } else if (rejectsLongerBody_ && status == 200 && longerThanDeclared(c, *run_->transfer)) {
+        error_ = makeError(kBadServerResponse, "reply longer than its declared length");
+        status_ = int(status);
+        Bytes().swap(responseData_);
     } else if (status == 304 && run_->revalidating) {
         status_ = 200;
         cached_ = run_->revalidating;

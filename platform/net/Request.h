@@ -59,6 +59,9 @@ class Request : public std::enable_shared_from_this<Request> {
     static constexpr size_t kDefaultMaxResponseBytes = size_t(4) << 20;
     void setMaxResponseBytes(size_t bytes) { maxResponseBytes_ = bytes; }
     size_t maxResponseBytes() const { return maxResponseBytes_; }
+    // A body shorter than its declared length always fails; with this on, so does one that goes
+    // on past it (kBadServerResponse), where otherwise the reply is cut at the length.
+    void setRejectsLongerBody(bool on) { rejectsLongerBody_ = on; }
     void setRetriesOnTimeout(int count) { retriesOnTimeout_ = count; }
     int retryCount() const { return retriesUsed_; }
     void setUserInfo(ns::Dictionary info) { userInfo_ = std::move(info); }
@@ -138,6 +141,7 @@ class Request : public std::enable_shared_from_this<Request> {
     std::string userAgent_;
     double timeout_;
     size_t maxResponseBytes_ = kDefaultMaxResponseBytes;
+    bool rejectsLongerBody_ = false;
     int retriesOnTimeout_ = 0;
     int retriesUsed_ = 0;
     ns::Dictionary userInfo_;

@@ -7,13 +7,17 @@
 #include <string>
 #include <thread>
 
+#include "mapengine/data/download/DownLoadTask.h"
+#include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/framework/http/CHttpClient.h"
 #include "mapengine/map/view/MapClock.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/RunLoop.h"
+#include "tests/mapengine/data/HostileTiles.h"
 #include "tests/mapengine/framework/FakeTileServer.h"
+#include "tests/mapengine/map/MapHarness.h"
 #include "tests/mapsdk/SdkFixture.h"
 #include "tools/fakes/ListenOnLoopback.h"
 
@@ -73,6 +77,57 @@ TEST_F(SdkEnvironment, AReplyCutAfterItsHeadersIsAFailureNotAShortBody) {
     thread.join();
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.body, "");
+}
+
+// In the application the map's vector tile tasks fetch through the platform's network, with the
+// bounds of the engine's own transfers.
+TEST_F(SdkEnvironment, HostileTileRepliesFailWithinTheBoundAndLeaveNothingCached) {
+    map_test::CityFolders folders;
+    VodizIva::DBCache::setCachePath((folders.storage() / "cache").string());
+    tools::FakeTileService service(
+        folders.tiles(), [&](const std::string& c) { return folders.city.styleEntry(c); });
+    ASSERT_TRUE(service.start());
+    VodizIva::UrlConvertor::getInstance().setDefaultLayer(service.base(), service.base(), "vector");
+    const auto [x, y] = folders.city.parkCentre();
+    const auto park = vodiziva::engine::model::Pyramid().getLayer(17)->getTile(
+        vodiziva::engine::model::Point(x, y, 0), 1);
+    download_test::expectHostileTileRepliesFail(service, park, [&](VodizIva::GeoDownLoadResult& r) {
+        VodizIva::GeometryPackage package;
+        mapengine::DataReceivedNotify* quiet = nullptr;
+        zedor::core::AutoPtr<VodizIva::DownLoadTask> task(
+            VodizIva::DownLoadTaskFactory::getDownLoadTask(park, &package, quiet, &r));
+        task->run(nullptr);
+        return r.state.load();
+    });
+    service.stop();
+    VodizIva::DBCache::setCachePath("");
+}
+
+// The engine's time-out is for the whole transfer, also where the platform counts its own
+// time-outs from the last byte: a server sending a byte every 100 ms is left at the deadline.
+TEST_F(SdkEnvironment, ATricklingReplyEndsAtTheEnginesDeadline) {
+    httplib::Server server;
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                     return sink.write("t", 1);
+                                 });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread = fixtures::listenOnLoopback(server);
+    VodizIva::FetchRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
+    request.timeoutSeconds = 6;
+    const double start = ns::Clock::monotonic();
+    const VodizIva::FetchReply reply = env_->fetch(request);
+    const double took = ns::Clock::monotonic() - start;
+    server.stop();
+    thread.join();
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_GE(took, 5.5);
+    EXPECT_LT(took, 12.0);  // three times over before
 }
 
 TEST_F(SdkEnvironment, ACancelEndsAStalledTransferAtOnce) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/fakes/HostileReplies.h"
 #include "tools/fakes/ListenOnLoopback.h"
 #include "tools/imagewriter/ImageWriters.h"
 
@@ -73,6 +74,7 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                                                              httplib::Response& res) {
         const std::string level = req.matches[1], x = req.matches[2], y = req.matches[3];
         const std::string key = level + "/" + x + "/" + y;
+        Hostile hostile = Hostile::kNone;
         {
             std::unique_lock<std::mutex> g(lock_);
             if (stalled_) {
@@ -88,6 +90,7 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
                 res.status = 404;
                 return;
             }
+            hostile = hostile_;
         }
         const std::string bytes = readFile(tiles_ / level / (x + "_" + y + ".dat"));
         if (bytes.empty()) {
@@ -96,7 +99,13 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
             return;
         }
         ++geometryServed;
-        res.set_content(bytes, "application/octet-stream");
+        // The counter outlives every reply: the service joins its thread before it goes.
+        std::shared_ptr<std::atomic<size_t>> sent(&geometryBytesSent, [](auto*) {});
+        const fixtures::HostileReply how[] = {
+            fixtures::HostileReply::kNone, fixtures::HostileReply::kEndless,
+            fixtures::HostileReply::kInflating, fixtures::HostileReply::kLonger,
+            fixtures::HostileReply::kShorter};
+        fixtures::serveHostile(how[int(hostile)], bytes, res, sent);
     });
     server_->Get(R"(/TrafficDataServer/DataServlet/version/.*)", [](const httplib::Request&,
                                                                     httplib::Response& res) {
@@ -234,6 +243,12 @@ void FakeTileService::setStalled(bool stalled) {
         stalled_ = stalled;
     }
     released_.notify_all();
+}
+
+void FakeTileService::setHostile(Hostile how) {
+    if (how == Hostile::kInflating) fixtures::inflatingBody();
+    std::lock_guard<std::mutex> g(lock_);
+    hostile_ = how;
 }
 
 void FakeTileService::setTraffic(

@@ -39,6 +39,14 @@ class FakeTileService {
     void answer404(int dataLevel, int x, int y);
     // While stalled, geometry requests wait until released (or the service stops).
     void setStalled(bool stalled);
+    // Geometry replies of a hostile server: kEndless sends the tile again and again without a
+    // declared length; kInflating declares gzip and sends 48 KB that inflate to 48 MB; kLonger
+    // declares the tile's length and sends ten bytes more; kShorter declares ten bytes more
+    // than it sends.
+    enum class Hostile { kNone, kEndless, kInflating, kLonger, kShorter };
+    void setHostile(Hostile how);
+    // Body bytes the geometry replies handed to their connections.
+    std::atomic<size_t> geometryBytesSent{0};
 
     // Live traffic: `answer` gives the road ("road") or flow ("flow") payload of a traffic tile
     // "<zoom>/<level>_<x>_<y>" (empty: 404). Flow replies carry an ETag of their content and
@@ -86,6 +94,7 @@ class FakeTileService {
     mutable std::mutex lock_;
     std::condition_variable released_;
     bool stalled_ = false;
+    Hostile hostile_ = Hostile::kNone;
     bool stopping_ = false;
     std::set<std::string> notFound_;
     std::string lastStyleBody_;

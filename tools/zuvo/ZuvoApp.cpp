@@ -181,7 +181,11 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
                               "/citypackserver</string>\n  <key>CityList</key>\n  <string>" +
                               packBase + "</string>\n";
     text->insert(text->rfind("</dict>"), tiles);
-    return ns::files::writeAtomically(path, *text);
+    // Written anew at every start before anything reads it, as the API fake writes its part:
+    // no need to wait for the disk.
+    std::ofstream out(path, std::ios::trunc | std::ios::binary);
+    out << *text;
+    return bool(out);
 }
 
 // The city pack service's catalogue lists the sample city with its own package, as the city
@@ -276,6 +280,21 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
             return false;
         }
     const std::string documents = ns::paths::documents();
+    // Any host not pointed at a fake is refused: both HTTP clients send requests for other hosts
+    // to the API fake as their proxy, which answers 404 and logs the full address, so nothing
+    // is resolved or sent beyond loopback. The environment is set before any other thread
+    // starts: they read it.
+    api_ = std::make_unique<FakeApi>();
+    if (!api_->start()) {
+        if (error) *error = "cannot start the loopback services";
+        return false;
+    }
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        ::setenv(name, api_->base().c_str(), 1);
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    // The caller's threads (a window opening, pictures decoding) go beside all that follows.
+    if (threadsStarted) threadsStarted();
     std::optional<CityOutline> city = loadCity(error);
     if (!city) return false;
     city_ = std::make_unique<CityOutline>(std::move(*city));
@@ -296,15 +315,17 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     tiles_ = std::make_unique<FakeTileService>(
         cityFolder() / "tiles",
         [outline](const std::string& code) { return outline->styleEntry(code); });
-    api_ = std::make_unique<FakeApi>();
     route_ = std::make_unique<routefixtures::FakeRouteService>();
     packs_ = std::make_unique<FakePackServer>();
-    if (!tiles_->start() || !api_->start() || !packs_->start()) {
+    if (!tiles_->start() || !packs_->start()) {
         if (error) *error = "cannot start the loopback services";
         return false;
     }
-    if (!servePackage(*packs_, error)) return false;
-    if (threadsStarted) threadsStarted();
+    // The package is read beside the rest; the catalogue is asked for only once the
+    // application runs.
+    std::string packageError;
+    auto package = std::async(
+        std::launch::async, [this, &packageError] { return servePackage(*packs_, &packageError); });
     api_->installCannedReplies();
     // The short links of shared places.
     api_->script("/service/tinyurl/json", {200, R"(_({"tinyurl":"k7Qp2"}))"});
@@ -352,6 +373,10 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
             return false;
         }
     }
+    if (!package.get()) {
+        if (error) *error = packageError;
+        return false;
+    }
     if (!api_->writeOverrideFile(documents) ||
         !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base(),
                            packs_->base())) {
@@ -373,13 +398,6 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     convertor.regConvertor(new VodizIva::ImageMapUrlBuilder(base));
     convertor.regConvertor(new VodizIva::ECityUrlBuilder(base));
     convertor.regConvertor(new VodizIva::TranficUrlBuilder(base + "/ssjt3/lkt"));
-    // Any host not pointed at a fake is refused: both HTTP clients send requests for other hosts
-    // to the API fake as their proxy, which answers 404 and logs the full address, so nothing
-    // is resolved or sent beyond loopback.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-        ::setenv(name, api_->base().c_str(), 1);
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     mapengine::MapView::setStoragePath(documents.c_str());
     // The home page, the map browse screen and the settings, about, recommended-apps and feedback
     // screens are real; a page handed in before (a test's) wins.

@@ -86,7 +86,8 @@ class ZuvoApp {
 
     // Everything before the launch; false with the reason when a service cannot start or the
     // city cannot be written. `manualClock` for headless runs. `threadsStarted` runs as soon
-    // as the services' threads are running.
+    // as the process's environment is set (the allocator tuned, the proxies named), before the
+    // city and most services: threads started there may read it.
     bool prepare(bool manualClock, std::string* error,
                  const std::function<void()>& threadsStarted = {});
     // Before prepare: the fixes the application gets (none unless set).

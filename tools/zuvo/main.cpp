@@ -165,6 +165,12 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
         std::fprintf(stderr, "zuvo: no desktop (DISPLAY or WAYLAND_DISPLAY); try --headless\n");
         return 1;
     }
+    // Without a session bus the desktop library would fork a helper to start one (or, where
+    // none is installed, fork only to fail) while the window opens, and the copy of this
+    // process's memory map holds up its other threads; nothing here needs a bus that is not
+    // running already.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
     tools::ZuvoApp app;
     app.setPosition(position);
     app.setDriveEachGuidance(true);
@@ -175,7 +181,8 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     std::string error;
     // The home page's full-screen pictures are decoded beside the rest of the set-up, a thread
     // each (the page would decode them at its load otherwise), and the desktop's window opens
-    // meanwhile too: its set-up is mostly waiting on the display server and the session bus.
+    // meanwhile too: its set-up is mostly waiting on the display server. Both start as soon as
+    // the set-up has put the environment they read in place, before the city and its services.
     // The promise of when the GL driver was in outlives the thread that keeps it.
     std::promise<tools::Moment> glLoaded;
     std::jthread warmUp;

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <string_view>
 
 #include "mapengine/framework/env/Env.h"
 #include "mapengine/utility/core/String.h"
@@ -34,32 +36,74 @@ struct Handle {
 struct Transfer {
     const FetchRequest& request;
     FetchReply& reply;
+    bool tooLarge = false;
+    // The library stops at the declared length and calls that success; it says only in its
+    // trace that the read went on past it.
+    bool excess = false;
     bool cancelled() const { return request.cancelled && request.cancelled(); }
 };
 
+// The library hands the body over decoded, a piece at a time, so counting here stops a
+// compressed reply before it inflates any further.
 size_t onData(void* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (t->cancelled()) return kRefuse;
-    t->reply.body.append(static_cast<const char*>(data), size * count);
-    return count;
+    const size_t bytes = size * count;
+    if (bytes > t->request.maxReplyBytes - t->reply.body.size()) {
+        t->tooLarge = true;
+        return kRefuse;
+    }
+    t->reply.body.append(static_cast<const char*>(data), bytes);
+    return bytes;
 }
 
 size_t onHeader(void* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (t->cancelled()) return kRefuse;
-    const std::string line = trimmed(std::string(static_cast<const char*>(data), size * count));
-    if (line.empty()) return count;
+    const size_t bytes = size * count;
+    const std::string line = trimmed(std::string(static_cast<const char*>(data), bytes));
+    if (line.empty()) return bytes;
     const size_t colon = line.find(':');
     // emplace keeps the first value of a repeated name.
     if (colon == std::string::npos)
         t->reply.headers.emplace(line, "");
     else
         t->reply.headers.emplace(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
-    return count;
+    return bytes;
+}
+
+int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type == CURLINFO_TEXT &&
+        std::string_view(data, size).find("Excess found") != std::string_view::npos)
+        static_cast<Transfer*>(user)->excess = true;
+    return 0;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancelled() ? 1 : 0;
+}
+
+// Bytes a server sent past the declared length wait unread on the connection the library
+// keeps: nothing may follow a whole reply there. Such a connection is shut down, so that the
+// library finds it dead instead of reading them as the next reply.
+bool bytesWaitPastTheReply(CURL* curl, bool excess) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD)
+        return excess;
+    char byte = 0;
+    excess = excess || ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    if (excess) ::shutdown(socket, SHUT_RDWR);
+    return excess;
+}
+
+// A body shorter than its declared length the library reports itself (a partial file).
+bool longerThanDeclared(CURL* c, const Transfer& t) {
+    curl_off_t declared = -1, received = 0;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    if (declared == -1) return false;
+    return bytesWaitPastTheReply(c, t.excess || received != declared);
 }
 
 }  // namespace
@@ -72,6 +116,7 @@ FetchReply Env::fetch(const FetchRequest& request) {
     Transfer t{request, reply};
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.fields.size()));
@@ -84,6 +129,9 @@ FetchReply Env::fetch(const FetchRequest& request) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &onTrace);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 3L);
@@ -101,9 +149,11 @@ FetchReply Env::fetch(const FetchRequest& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (code == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (code != CURLE_OK || t.cancelled()) {
+    if (code != CURLE_OK || t.tooLarge || t.cancelled() ||
+        (reply.status == 200 && longerThanDeclared(c, t))) {
         reply.status = 0;
-        reply.body.clear();
+        std::string().swap(reply.body);
+        reply.headers.clear();
     }
     return reply;
 }

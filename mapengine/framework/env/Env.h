@@ -6,6 +6,7 @@
 // its own curl client and the system clock, and knows no service address, so a fetch for an
 // unnamed service fails at once instead of asking a name server.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,18 +20,31 @@ struct HeaderNameLess {
 };
 using HeaderMap = std::map<std::string, std::string, HeaderNameLess>;
 
+// The bounds of the engine's own transfers (tiles, pictures, traffic, styles and versions),
+// kept here for every way a fetch is made. The city's largest vector tile is 145 KB, a picture
+// tile is one 256-pixel image (256 KB as raw pixels), a style reply holds a few entries and a
+// version reply a dozen bytes. A reply may hold 4 MB once decoded (a compressed one counts
+// inflated), far above any of them; a larger one is hostile and fails like a cut transfer. (The
+// library ends a reply whose headers pass 300 KB by itself.)
+inline constexpr size_t kMaxFetchReplyBytes = size_t(4) << 20;
+// However steadily the bytes come, a transfer ends as failed after this long.
+inline constexpr int kFetchDeadlineSeconds = 30;
+
 struct FetchRequest {
     std::string url;
     bool post = false;
     std::string fields;  // a POST's form body
     std::map<std::string, std::string> headers;
-    int timeoutSeconds = 30;
+    int timeoutSeconds = kFetchDeadlineSeconds;  // for the whole transfer
+    size_t maxReplyBytes = kMaxFetchReplyBytes;
     // Polled while the transfer runs, from the fetching thread; true ends it early.
     std::function<bool()> cancelled;
 };
 
+// A reply larger than the request's bound, or whose body is shorter or longer than its declared
+// length, is no reply: status 0 and no body, as for one that was cut.
 struct FetchReply {
-    long status = 0;  // 0 when no reply came (refused, cut, timed out, cancelled)
+    long status = 0;  // 0 when no reply came (refused, cut, timed out, cancelled, too large)
     std::string body;
     HeaderMap headers;
 };

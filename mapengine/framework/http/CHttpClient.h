@@ -9,8 +9,8 @@
 namespace VodizIva {
 
 // The engine's blocking HTTP client: through the installed environment (Env) when the host
-// gave one, else over one reused libcurl easy handle. A client belongs to one
-// thread at a time; only the cancel mark may be written from another thread.
+// gave one, else through the engine's own, each bounding the transfer as Env.h says. A client
+// belongs to one thread at a time; only the cancel mark may be written from another thread.
 class CHttpClient {
   public:
     CHttpClient();
@@ -18,7 +18,8 @@ class CHttpClient {
     CHttpClient(const CHttpClient&) = delete;
     CHttpClient& operator=(const CHttpClient&) = delete;
 
-    // 0 when the server answered 200; otherwise 52 with `body` emptied.
+    // 0 when the server answered 200 with a whole reply within its bounds; otherwise 52 with
+    // `body` emptied.
     int Get(const std::string& url, std::string& body);
     int Post(const std::string& url, const std::string& fields, std::string& body);
 
@@ -42,12 +43,9 @@ class CHttpClient {
     std::atomic<bool> cancelCheck{false};
     std::atomic<int> cancelMark{0};
     std::atomic<int> runningTaskId{0};
-    int timeout = 30;
+    int timeout = kFetchDeadlineSeconds;
     std::string* body = nullptr;
     long statusCode = 0;
-
-    static size_t OnWriteData(void* data, size_t size, size_t count, void* client);
-    static size_t OnWriteHeader(void* data, size_t size, size_t count, void* client);
 
   private:
     void setGetOptions(const std::string& url);
@@ -55,14 +53,12 @@ class CHttpClient {
     int doHttpRequest();
     int fetchThrough(Env& env);
     bool cancelled() const;
-    static int OnProgress(void* client, long long, long long, long long, long long);
 
     HeaderMap responseHeaders_;
     std::string url_;
     std::string fields_;
     bool post_ = false;
     std::map<std::string, std::string> requestHeaders_;
-    void* curl_ = nullptr;
 };
 
 }  // namespace VodizIva

@@ -18,6 +18,7 @@
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/io/Stream.h"
+#include "tests/mapengine/data/HostileTiles.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/mapwriter/MapDataWriters.h"
 #include "tools/samplecity/SampleCity.h"
@@ -168,6 +169,14 @@ TEST_F(DownLoadTaskTest, StylesOnlyTheServiceKnowsArePostedUnencoded) {
             if (f->attribute != nullptr && f->attribute->name == "metro")
                 styledMetro = f->geometryStyle != nullptr;
     EXPECT_TRUE(styledMetro);
+}
+
+TEST_F(DownLoadTaskTest, HostileTileRepliesFailWithinTheBoundAndLeaveNothingCached) {
+    download_test::expectHostileTileRepliesFail(*service, parkTile(),
+                                                [&](GeoDownLoadResult& result) {
+                                                    GeometryPackage package;
+                                                    return runTask(parkTile(), package, result);
+                                                });
 }
 
 TEST(StyleReply, CountsAndLengthsAreChecked) {
