@@ -46,7 +46,7 @@ bool decodeFrames(const std::string& bytes, std::vector<int16_t>& out) {
     speex_bits_init(&bits);
     bool ok = true;
     std::vector<int16_t> frame(size_t(std::max(frameSize, 1)));
-    std::vector<char> copy(size_t(FakeRecognizer::kFrameBytes));
+    std::vector<char> copy(static_cast<size_t>(FakeRecognizer::kFrameBytes));
     for (size_t at = 0; at + FakeRecognizer::kFrameBytes <= bytes.size();
          at += FakeRecognizer::kFrameBytes) {
         std::memcpy(copy.data(), bytes.data() + at, copy.size());
