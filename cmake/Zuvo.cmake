@@ -28,6 +28,21 @@ function(zuvo_library target)
   zuvo_warnings(${target})
 endfunction()
 
+# zuvo_unity(<target>): with ZUVO_UNITY, the target's sources are compiled a few to a file. A
+# test file spends most of its compile on the headers it shares with its neighbours (gtest, the
+# standard library, the screens it drives), so batching them saves most of that on a clean
+# build. A file whose own names clash with a neighbour's sets SKIP_UNITY_BUILD_INCLUSION.
+function(zuvo_unity target)
+  if(ZUVO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_BATCH})
+    # A batch includes its files, so GCC takes each file's fixtures in an anonymous namespace for
+    # a header's and warns that the tests deriving from them leave it; they never do.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+  endif()
+endfunction()
+
 # zuvo_test(<target> SOURCES ... LIBS ...): one GoogleTest executable per library.
 function(zuvo_test target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
@@ -39,6 +54,7 @@ function(zuvo_test target)
   # its variables is debugged in a Debug build.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   zuvo_warnings(${target})
+  zuvo_unity(${target})
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

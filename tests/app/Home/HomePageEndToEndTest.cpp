@@ -105,20 +105,40 @@ class HomePageEndToEnd : public kit::testing::KitTest {
         ZVScreenMap::clearScreenFactories();
     }
 
-    // The page's route lookups are answered on the route service's thread: their answers are
-    // run too, and given a second to show. Every reply is waited for first, so whether a second
-    // is given depends on what the page asked for, not on how soon a busy machine answered.
-    static void runFor(double seconds) {
-        KitTest::runFor(seconds);
+    // The page's lookups are answered on other threads, as if at once: before the clock moves
+    // on, every request made so far has its reply run, so a reply lands at the time it was asked
+    // for however soon a busy machine answered. A run in which the page asked the fakes for
+    // anything ends with a second more for the answers to show; whether it did is counted at
+    // the fakes, not guessed from what was still queued.
+    void runFor(double seconds) {
+        const size_t asked = fake_.seen().size() + routes_.targets().size();
+        const double end = ns::Clock::monotonic() + seconds;
+        for (;;) {
+            ASSERT_TRUE(answerAll());
+            const double due = ns::RunLoop::main().nextDue();
+            if (due > end) break;
+            KitTest::runFor(std::max(0.0, due - ns::Clock::monotonic()));
+        }
+        KitTest::runFor(end - ns::Clock::monotonic());
+        ASSERT_TRUE(answerAll());
+        if (fake_.seen().size() + routes_.targets().size() > asked) {
+            KitTest::runFor(1);
+            ASSERT_TRUE(answerAll());
+        }
+    }
+    // Waits for the transfers and queues under way and runs what they posted, until none is
+    // left; false when they do not end within a generous bound.
+    static bool answerAll() {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (net::transfersInFlight() > 0 && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(net::transfersInFlight(), 0u);
-        ASSERT_TRUE(dispatch::test::waitIdle(30));
-        if (ns::RunLoop::main().runOnce() > 0) KitTest::runFor(1);
+        do {
+            while (net::transfersInFlight() > 0 && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (net::transfersInFlight() > 0 || !dispatch::test::waitIdle(30)) return false;
+        } while (ns::RunLoop::main().runOnce() > 0);
+        return true;
     }
     // Exactly `seconds` of the clock: an animation looked at part way must not get the extra
-    // second runFor gives to a reply that lands late (the usage log's, on a busy machine).
+    // second runFor gives to the answers (the usage log's among them).
     static void animateFor(double seconds) { KitTest::runFor(seconds); }
 
     std::shared_ptr<ZVNewHomePageViewController> openHome(double wall) {
@@ -529,10 +549,11 @@ TEST_F(HomePageEndToEnd, WeatherFallsBackToTheRememberedPlaceAndRefreshesEvery72
     preference.setLastQueryWeatherLongitude(12958736.5);
     preference.setLastQueryWeatherLatitude(4825923.25);
     position_.reset();
-    // Two seconds of clock have passed: one, and one for the answers to the page's requests.
-    auto page = openHome(at(12, 12, 0));
-    // The ticks are counted on the clock alone.
-    KitTest::runFor(3);
+    const double opened = at(12, 12, 0);
+    auto page = openHome(opened);
+    // The ticks are counted on the clock alone, from the page's opening: halfway to the sixth,
+    // five have gone by without a place to ask for.
+    KitTest::runFor(5.5 - (ns::Clock::now() - opened));
     EXPECT_TRUE(fake_.seen("/enginev2/weather").empty());
     KitTest::runFor(1);  // the sixth tick
     ASSERT_TRUE(
