@@ -42,7 +42,8 @@ void NavigationBar::setBackgroundImage(std::shared_ptr<gfx::Image> image) {
 
 bool NavigationBar::offersBackgroundImages() {
     // The major version is the whole number before the first ".".
-    const std::string_view version = ns::Device::current().systemVersion;
+    // A copy: current() hands out a record of its own, gone at the end of the statement.
+    const std::string version = ns::Device::current().systemVersion;
     const auto major = ns::json::textInteger(version.substr(0, version.find('.')), 0,
                                              std::numeric_limits<int>::max());
     return major && *major >= 5;
