@@ -568,9 +568,13 @@ int16_t NVMMapViewInternal::levelForMapSize(NVMMapSize s, ui::EdgeInsets p) {
     const float m = float(std::pow(2.0, c->zoom() - c->zoomMax()));
     const double w = r.width / m, h = r.height / m;
     const ui::Rect b = bounds();
-    const int a = int(std::floor(
-        std::log2(std::min((b.width - p.left - p.right) / w, (b.height - p.top - p.bottom) / h))));
-    return int16_t(a <= 0 ? c->zoomMax() + a : c->zoomMax());
+    const double fit =
+        std::log2(std::min((b.width - p.left - p.right) / w, (b.height - p.top - p.bottom) / h));
+    // A size of nothing (one marker) fits at the top level; padding that leaves no room fits
+    // nowhere, so the widest level is all there is. Neither may reach the integer conversion.
+    if (std::isnan(fit) || fit == -HUGE_VAL) return int16_t(c->zoomMin());
+    if (fit >= 0) return int16_t(c->zoomMax());
+    return int16_t(std::max<double>(c->zoomMin(), c->zoomMax() + std::floor(fit)));
 }
 
 NVMMapRect NVMMapViewInternal::mapRectThatFits(const NVMMapRect& r, ui::EdgeInsets p) {

@@ -272,6 +272,10 @@ TEST_F(MapViewTest, LevelsThatFitRectanglesAndVisibleRectangles) {
     const double unitsPerPoint =
         map->rizozuVovView()->pyramid()->pointGeoWidthInLevel(int(zoomMax));
     EXPECT_EQ(map->levelForMapSize({2 * 320 * unitsPerPoint, 10}, {}), zoomMax - 1);
+    // One marker alone is a rectangle of no size; padding wider than the view leaves no room.
+    EXPECT_EQ(map->levelForMapSize({0, 0}, {}), zoomMax);
+    EXPECT_EQ(map->levelForMapSize({10, 10}, ui::EdgeInsets{0, 400, 0, 400}),
+              map->rizozuVovView()->camera()->zoomMin());
 
     const NVMMapRect r{{499000, 299000}, {2000, 2000}};
     map->setVisibleMapRect(r, ui::EdgeInsets{}, 0);
