@@ -89,8 +89,9 @@ TEST_F(SdkEnvironment, HostileTileRepliesFailWithinTheBoundAndLeaveNothingCached
     ASSERT_TRUE(service.start());
     VodizIva::UrlConvertor::getInstance().setDefaultLayer(service.base(), service.base(), "vector");
     const auto [x, y] = folders.city.parkCentre();
-    const auto park = vodiziva::engine::model::Pyramid().getLayer(17)->getTile(
-        vodiziva::engine::model::Point(x, y, 0), 1);
+    // The tile refers to its pyramid's layers: the pyramid lives as long as the tile.
+    const vodiziva::engine::model::Pyramid pyramid;
+    const auto park = pyramid.getLayer(17)->getTile(vodiziva::engine::model::Point(x, y, 0), 1);
     download_test::expectHostileTileRepliesFail(service, park, [&](VodizIva::GeoDownLoadResult& r) {
         VodizIva::GeometryPackage package;
         mapengine::DataReceivedNotify* quiet = nullptr;

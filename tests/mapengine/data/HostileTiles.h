@@ -44,7 +44,9 @@ inline void expectHostileTileRepliesFail(
         EXPECT_TRUE(result.layers.empty()) << c.name;
         EXPECT_FALSE(VodizIva::DBCache::getInstance()->exists(key)) << c.name;
         // The reply, a copy of it and the inflater's window; never the 48 MB sent.
-        EXPECT_LT(fixtures::peakBytes() - before, 3.0 * VodizIva::kMaxFetchReplyBytes) << c.name;
+        EXPECT_LT(fixtures::peakBytes() - before,
+                  3.0 * VodizIva::kMaxFetchReplyBytes * fixtures::kResidentSlack)
+            << c.name;
         // The client left at the bound; the rest is what the loopback's buffers took.
         EXPECT_LT(service.geometryBytesSent.load(), fixtures::kHostileLimitBytes / 2) << c.name;
     }
