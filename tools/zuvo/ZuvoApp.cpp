@@ -45,6 +45,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gl/Context.h"
 #include "platform/loc/Feed.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
@@ -267,7 +268,10 @@ void tuneAllocator() {
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
-    if (manualClock) ns::ManualClock::install();
+    if (manualClock) {
+        ns::ManualClock::install();
+        gl::Context::rasteriseOnDrawingThread();
+    }
     tuneAllocator();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
