@@ -38,6 +38,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -81,6 +82,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
@@ -228,22 +230,57 @@ bool waitBoxShown() {
         [](ui::View& v) { return dynamic_cast<ZVActivityLoadingView*>(&v) != nullptr; });
 }
 
-// `text` typed on the desktop's keyboard into the focused field.
+// The text of the field that has the keyboard; none when no field has it.
+std::optional<std::string> focusedText() {
+    auto* field = dynamic_cast<ui::TextField*>(ui::Responder::firstResponder());
+    return field ? std::optional<std::string>(field->text()) : std::nullopt;
+}
+
+// `text` typed on the desktop's keyboard into the focused field, a character at a time.
 bool typeText(Desk& desk, const std::string& text, const std::string& sandboxRoot) {
     // Keys go to the focused window; without a window manager nobody focuses it but us.
     if (!desk.xdotool("windowfocus --sync " + desk.id)) return false;
     // Characters off the keyboard map are typed through a key xdotool maps to each one for a
-    // moment: the window reads its keys meanwhile, not after the map is put back.
-    const std::string typed = sandboxRoot + "/typed";
-    ns::files::removeAll(typed);
-    if (std::system(("(xdotool type --delay 400 " + text + "; touch " + typed + ") &").c_str()) !=
-        0) {
-        fail("cannot start xdotool");
-        return false;
-    }
-    if (!desk.until([&] { return ns::files::exists(typed); })) {
-        fail("xdotool did not end");
-        return false;
+    // moment, and the window looks a key up when it reads it: a key read after the map is put
+    // back (a busy machine) is another character. So each character goes alone while the window
+    // reads its keys, and one that came out as another is taken back and typed again.
+    const std::string done = sandboxRoot + "/typed";
+    std::string expected = focusedText().value_or("");
+    for (size_t at = 0; at < text.size();) {
+        size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const std::string character = text.substr(at, next - at);
+        at = next;
+        bool typed = false;
+        for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+            ns::files::removeAll(done);
+            const std::string command =
+                "(xdotool type --delay 400 '" + character + "'; touch " + done + ") &";
+            if (std::system(command.c_str()) != 0) {
+                fail("cannot start xdotool");
+                return false;
+            }
+            if (!desk.until([&] { return ns::files::exists(done); })) {
+                fail("xdotool did not end");
+                return false;
+            }
+            // The key may still be on its way to the window.
+            desk.until([&] { return focusedText() != expected; }, 2);
+            typed = focusedText() == expected + character;
+            if (!typed && focusedText() != expected &&
+                (!desk.xdotool("key BackSpace") ||
+                 !desk.until([&] { return focusedText() == expected; }))) {
+                fail("the field shows \"" + focusedText().value_or("") +
+                     "\" and cannot take a character back");
+                return false;
+            }
+        }
+        if (!typed) {
+            fail("\"" + character + "\" could not be typed after \"" + expected + "\"");
+            return false;
+        }
+        expected += character;
     }
     return true;
 }
