@@ -293,10 +293,14 @@ NVMCityPackPtr NVMCityPackService::cityPackForJSON(const Json::Value& city) {
             version);
     refresh([&] { return p.downloadUrl(); }, [&](std::string v) { p.setDownloadUrl(std::move(v)); },
             text(city["Url"]));
-    pack->setCenter(float(doubleValue(city["X"])), float(doubleValue(city["Y"])));
-    pack->setLevel(intValue(city["Level"]).value_or(0));
-    pack->setEmap(city["Emap"]);
-    pack->setBusQuerySupported(intValue(city["Bus"]).value_or(0) != 0);
+    const float x = float(doubleValue(city["X"])), y = float(doubleValue(city["Y"]));
+    if (p.centerX() != x || p.centerY() != y) p.setCenter(x, y);
+    refresh([&] { return p.level(); }, [&](int32_t v) { p.setLevel(v); },
+            intValue(city["Level"]).value_or(0));
+    refresh([&] { return p.emap(); }, [&](Json::Value v) { p.setEmap(std::move(v)); },
+            city["Emap"]);
+    refresh([&] { return p.busQuerySupported(); }, [&](bool v) { p.setBusQuerySupported(v); },
+            intValue(city["Bus"]).value_or(0) != 0);
     return pack;
 }
 
