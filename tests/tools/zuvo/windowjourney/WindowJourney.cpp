@@ -35,6 +35,7 @@
 #include <any>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -917,9 +918,22 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
 
 }  // namespace
 
+// The home page brings a commute card out by itself on weekday mornings and evenings, and these
+// journeys run on the real clock: whatever the hour they run at, their local time is midday.
+void keepLocalTimeAtMidday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    // POSIX counts a zone's offset west of Greenwich: local = UTC + ahead.
+    const int ahead = 12 - utc.tm_hour;
+    ::setenv("TZ", ("ZJT" + std::to_string(-ahead)).c_str(), 1);
+    ::tzset();
+}
+
 int main(int argc, char** argv) {
     const std::string journey = argc > 1 ? argv[1] : "typed";
     journeyName = journey;
+    keepLocalTimeAtMidday();
     const std::set<std::string> kJourneys = {"typed", "spoken", "offline", "favourites",
                                              "share", "routes", "arrival", "places"};
     if (!kJourneys.count(journey))
