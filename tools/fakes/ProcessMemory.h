@@ -4,20 +4,22 @@
 #include <fstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZUVO_FIXTURES_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZUVO_FIXTURES_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZUVO_FIXTURES_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZUVO_FIXTURES_SANITIZED 1
 #endif
 #endif
 
 namespace fixtures {
 
 // Under AddressSanitizer a freed block stays resident in its quarantine and every block carries
-// red zones, so a peak counts each buffer a transfer ever freed as well as those it holds. What
-// a bound on memory shows there is that nothing grows with the bytes sent, within this slack.
-#ifdef ZUVO_FIXTURES_ASAN
+// red zones; under ThreadSanitizer each block has shadow memory beside it and freed blocks are
+// slow to go back. So a peak counts each buffer a transfer ever freed as well as those it holds.
+// What a bound on memory shows there is that nothing grows with the bytes sent, within this
+// slack.
+#ifdef ZUVO_FIXTURES_SANITIZED
 inline constexpr double kResidentSlack = 4;
 #else
 inline constexpr double kResidentSlack = 1;
