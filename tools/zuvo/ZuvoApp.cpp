@@ -556,6 +556,13 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         advance(0.5);
         pacing->afterPicture();
     };
+    // Each prompt asked for in a second is ready within it, as on the road: on the manual clock
+    // a busy machine's synthesiser would fall behind the drive, and the prompts still being made
+    // when guidance ends would never be heard.
+    const auto awaitPrompts = [] {
+        ZVNavViewController::speechQueue().sync([] {});
+        ns::RunLoop::main().runOnce();
+    };
     constexpr double kLongestTripSeconds = 3600, kShotEverySeconds = 90;
     double since = 0;
     constexpr int kArrivingMetres = 150;
@@ -563,6 +570,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
     bool arriving = false;
     for (double t = 0; t < kLongestTripSeconds && !trip_->ended(); t += 1, since += 1) {
         advance(1);
+        awaitPrompts();
         if (trip_->ended()) break;
         const auto& screen = trip_->screen();
         if (!portraitShot && screen && screen->allDistance() > kScreenShotMetres) {
@@ -594,6 +602,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         }
     }
     advance(2);
+    awaitPrompts();
     shoot(trip_->arrived() ? "arrived" : "ended");
     ZVNavViewController::setPromptHook({});
     if (!trip_->arrived()) {
