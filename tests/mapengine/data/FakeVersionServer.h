@@ -19,6 +19,9 @@ class FakeVersionServer {
                         ++requests;
                         res.set_content(version_ + std::string(1, '\0') + "tail", "text/plain");
                     });
+        // One request a connection: the engine pools its connections, which would hold the
+        // server's stop for the whole keep-alive time (5 s of every test).
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = fixtures::listenOnLoopback(server_);
         while (!server_.is_running()) std::this_thread::yield();
