@@ -453,28 +453,34 @@ int offline(Desk& desk) {
     desk.idle(1);
     if (!desk.click(100, 93) || !desk.until([] { return top<ZVCityViewController>() == nullptr; }))
         return fail("the downloaded city's row did not lead to the map");
-    desk.idle(3);
     // The tile service never ran: every road on the map came from the pack.
     const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
+    // Streets, water and parks around the position: many colours where a blank map has one or two.
+    const auto coloursAround = [&]() -> size_t {
+        const auto shown = desk.host.readBack();
+        const auto& me = map->userLocation();
+        if (!shown || !me) return 0;
+        const ui::Point at = map->convertMapPointToPoint(me->locationMapPoint(), nullptr);
+        std::set<gfx::Argb> colours;
+        for (int dy = -60; dy <= 60; dy += 2)
+            for (int dx = -60; dx <= 60; dx += 2) {
+                // Not the position's own marker.
+                if (std::abs(dx) < 35 && std::abs(dy) < 35) continue;
+                const int x = int((at.x + dx) * desk.scale), y = int((at.y + dy) * desk.scale);
+                if (x >= 0 && y >= 0 && x < shown->pixelWidth() && y < shown->pixelHeight())
+                    colours.insert(shown->pixel(x, y));
+            }
+        return colours.size();
+    };
+    // Drawing the pack's tiles takes as long as the machine is busy.
+    constexpr size_t kDrawnColours = 40;
+    desk.until([&] { return coloursAround() >= kDrawnColours; }, 30);
     if (desk.app->tiles().geometryServed != 0 || desk.app->tiles().styleServed != 0)
         return fail("the tile service answered while offline");
-    // Streets, water and parks around the position: many colours where a blank map has one or two.
-    const auto shown = desk.host.readBack();
-    const auto& me = map->userLocation();
-    if (!shown || !me) return fail("no picture of the map");
-    const ui::Point at = map->convertMapPointToPoint(me->locationMapPoint(), nullptr);
-    std::set<gfx::Argb> colours;
-    for (int dy = -60; dy <= 60; dy += 2)
-        for (int dx = -60; dx <= 60; dx += 2) {
-            // Not the position's own marker.
-            if (std::abs(dx) < 35 && std::abs(dy) < 35) continue;
-            const int x = int((at.x + dx) * desk.scale), y = int((at.y + dy) * desk.scale);
-            if (x >= 0 && y >= 0 && x < shown->pixelWidth() && y < shown->pixelHeight())
-                colours.insert(shown->pixel(x, y));
-        }
-    std::cerr << "window journey: " << colours.size() << " colours around the position\n";
-    if (colours.size() < 40) return fail("the map around the position is blank");
+    const size_t colours = coloursAround();
+    std::cerr << "window journey: " << colours << " colours around the position\n";
+    if (colours < kDrawnColours) return fail("the map around the position is blank");
     std::cerr << "window journey: the map draws from the pack\n";
     return 0;
 }
