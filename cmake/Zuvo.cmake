@@ -20,23 +20,29 @@ function(zuvo_wanted path out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# zuvo_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# zuvo_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]): batched like the test
+# programs with ZUVO_UNITY.
 function(zuvo_library target)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   zuvo_warnings(${target})
+  zuvo_unity(${target})
 endfunction()
 
-# zuvo_unity(<target>): with ZUVO_UNITY, the target's sources are compiled a few to a file. A
-# test file spends most of its compile on the headers it shares with its neighbours (gtest, the
-# standard library, the screens it drives), so batching them saves most of that on a clean
-# build. A file whose own names clash with a neighbour's sets SKIP_UNITY_BUILD_INCLUSION.
+# zuvo_unity(<target>): with ZUVO_UNITY, the target's sources are compiled ZUVO_UNITY_BATCH to a
+# file. A file spends most of its compile on the headers it shares with its neighbours (the
+# standard library, gtest, the SDK and the screens it uses), so batching them saves most of that
+# on a clean build. A file whose file-local names (anonymous namespace, static) are also a
+# neighbour's, or meet a name a neighbour's using-directive brings in, is compiled alone: the
+# CMakeLists.txt that lists it sets SKIP_UNITY_BUILD_INCLUSION. That holds for same-named helpers
+# of different signatures too, which would not clash but could let a call pick the other file's.
 function(zuvo_unity target)
   if(ZUVO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_BATCH})
-    # A batch includes its files, so GCC takes each file's fixtures in an anonymous namespace for
-    # a header's and warns that the tests deriving from them leave it; they never do.
+    # A batch includes its files, so GCC takes each file's types in an anonymous namespace (test
+    # fixtures, a screen's private views) for a header's and warns that the named classes using
+    # them leave it; they never do.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
