@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -149,7 +150,12 @@ TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
 TEST_F(CityPacksEndToEnd, ShuttingDownCancelsAStalledCatalogueFetch) {
     server_.stallCatalogue();
     launch();
-    ASSERT_TRUE(runUntil([&] { return server_.catalogueFetches() == 1; }));
+    // The fetch reaches the server on the server's own thread, which wakes no run loop: the loop
+    // is turned a moment at a time until it has.
+    const auto fetched = [&] { return server_.catalogueFetches() == 1; };
+    const auto most = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fetched() && std::chrono::steady_clock::now() < most) runUntil(fetched, 0.01);
+    ASSERT_TRUE(fetched());
     auto shutDown = std::async(std::launch::async, [&] { service_.reset(); });
     const bool quick = shutDown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     server_.releaseStalls();
