@@ -6,7 +6,6 @@
 #include <GLES/glext.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -150,10 +149,6 @@ struct Context::Impl {
 
 Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Context::~Context() = default;
-
-void Context::rasteriseOnDrawingThread() {
-    ::setenv("LP_NUM_THREADS", "0", 0);
-}
 
 std::unique_ptr<Context> Context::create(int width, int height, std::string* error,
                                          Surface surface) {

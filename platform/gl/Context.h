@@ -19,13 +19,6 @@ class Context {
     // pbuffer; kPbuffer always takes the pbuffer.
     enum class Surface { kAuto, kPbuffer };
 
-    // From now on the software driver rasterises each frame on the thread that draws it,
-    // with no raster threads of its own. Runs on the manual clock want this: they count CPU,
-    // not wall time, and handing every frame to a thread per core and back costs more CPU than
-    // it saves. Takes effect only before the process's first context; a driver setting the
-    // person made in the environment stands.
-    static void rasteriseOnDrawingThread();
-
     // Null, with the reason in `error`, when no GLES 1.1 context can be had.
     static std::unique_ptr<Context> create(int width, int height, std::string* error = nullptr,
                                            Surface surface = Surface::kAuto);

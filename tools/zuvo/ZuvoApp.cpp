@@ -45,7 +45,6 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
-#include "platform/gl/Context.h"
 #include "platform/loc/Feed.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
@@ -268,10 +267,7 @@ void tuneAllocator() {
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
-    if (manualClock) {
-        ns::ManualClock::install();
-        gl::Context::rasteriseOnDrawingThread();
-    }
+    if (manualClock) ns::ManualClock::install();
     tuneAllocator();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be

@@ -274,31 +274,6 @@ TEST(GlContext, DrawsThroughAPbufferToo) {
     EXPECT_TRUE(close(frame.getColor(4, 4), 0xFF0000FF, 1));
 }
 
-size_t threadCount() {
-    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                std::filesystem::directory_iterator()));
-}
-
-// A run on the manual clock asks for it before its first context: the driver draws on the
-// caller's thread and starts no raster threads beside it (a thread per core otherwise; the one
-// thread it keeps is not a raster thread).
-TEST(GlContext, RasterisingOnTheDrawingThreadStartsNoThreadsOfTheDrivers) {
-    ::unsetenv("LP_NUM_THREADS");
-    Context::rasteriseOnDrawingThread();
-    const size_t before = threadCount();
-    std::string error;
-    auto context = Context::create(256, 256, &error);
-    ASSERT_TRUE(context) << error;
-    ASSERT_TRUE(context->makeCurrent());
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    context->present();
-    Bitmap frame;
-    ASSERT_TRUE(context->readPixels(frame));
-    EXPECT_TRUE(close(frame.getColor(128, 128), 0xFF00FF00, 1));
-    EXPECT_LE(threadCount(), before + 1);
-}
-
 TEST(GlContext, RefusesBadSizes) {
     std::string error;
     EXPECT_EQ(Context::create(0, 10, &error), nullptr);
