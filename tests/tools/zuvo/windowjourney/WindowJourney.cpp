@@ -389,12 +389,28 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     // under it.
     const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
+    // The map at rest, its visible width the same for half a second: the routes' fit and the
+    // wheel's zoom each animate, for as long as the machine is busy.
+    const auto restingWidth = [&] {
+        double last = -1, since = ns::Clock::monotonic();
+        desk.until(
+            [&] {
+                const double w = map->visiableMapRect().size.width;
+                if (w != last) {
+                    last = w;
+                    since = ns::Clock::monotonic();
+                }
+                return ns::Clock::monotonic() - since >= 0.5;
+            },
+            10);
+        return last;
+    };
     const ui::Point pointer{230, 300};
+    const double width = restingWidth();
     const NVMMapPoint ground = map->convertPointToMapPoint(pointer, nullptr);
-    const double width = map->visiableMapRect().size.width;
     if (!desk.wheel(pointer.x, pointer.y, 4, 2)) return 1;
-    desk.idle(2);
-    const double closer = map->visiableMapRect().size.width;
+    desk.until([&] { return map->visiableMapRect().size.width < width * 0.9; });
+    const double closer = restingWidth();
     const ui::Point still = map->convertMapPointToPoint(ground, nullptr);
     std::cerr << "window journey: the wheel narrowed the map from " << width << " to " << closer
               << " map units; the ground under the pointer moved "
@@ -403,9 +419,8 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     if (std::hypot(still.x - pointer.x, still.y - pointer.y) > 12)
         return fail("the wheel did not zoom about the pointer");
     if (!desk.wheel(pointer.x, pointer.y, 5, 2)) return 1;
-    desk.idle(2);
-    if (!(map->visiableMapRect().size.width > closer * 1.1))
-        return fail("the wheel did not zoom the map out");
+    desk.until([&] { return map->visiableMapRect().size.width > closer * 1.1; });
+    if (!(restingWidth() > closer * 1.1)) return fail("the wheel did not zoom the map out");
 
     // The second route's tab and its start button.
     if (!desk.click(160, 400)) return 1;
