@@ -937,8 +937,6 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
     return 0;
 }
 
-}  // namespace
-
 // The home page brings a commute card out by itself on weekday mornings and evenings, and these
 // journeys run on the real clock: whatever the hour they run at, their local time is midday.
 void keepLocalTimeAtMidday() {
@@ -950,6 +948,8 @@ void keepLocalTimeAtMidday() {
     ::setenv("TZ", ("ZJT" + std::to_string(-ahead)).c_str(), 1);
     ::tzset();
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string journey = argc > 1 ? argv[1] : "typed";
