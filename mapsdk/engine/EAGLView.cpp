@@ -116,7 +116,8 @@ void EAGLView::drawView() {
 void EAGLView::resizeNative(ui::Size size) {
     auto host = mapView_.lock();
     if (!host || !host->innerView()) return;
-    makeCurrent();
+    // The context is made at the first frame: a size alone needs no GL.
+    if (hasContext()) makeCurrent();
     destroyFramebuffer();
     mapengine::Camera* camera = host->rizozuVovView()->getCamera();
     const int before = camera->getWidthByPixel();

@@ -118,8 +118,9 @@ NQEMapView::~NQEMapView() {
         gestureHost_->removeGestureRecognizer(gestureRecognizer_.get());
     if (innerView_) {
         innerView_->stopAnimation();
-        // GL objects of the engine go with the host's context current.
-        innerView_->makeCurrent();
+        // GL objects of the engine go with the host's context current. A map never drawn made
+        // none, and loading the GL driver only to release nothing costs a tenth of a second.
+        if (innerView_->hasContext()) innerView_->makeCurrent();
     }
     // The engine goes first: its threads may still reach the wrappers below until it is gone.
     engine_.reset();

@@ -25,6 +25,8 @@ class GLView : public View {
     // The context, made on first use at the view's size × its scale; null when GL is missing
     // (the reason is logged).
     gl::Context* context();
+    // Whether the context was made: a view never drawn has none, and nothing of GL to release.
+    bool hasContext() const { return context_ != nullptr; }
     // Makes the context current on the calling thread (the main thread draws).
     bool makeCurrent();
     // Ends a frame: counts it; its pixels are read back when first wanted.
