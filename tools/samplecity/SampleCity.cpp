@@ -64,19 +64,25 @@ double distance(XY a, XY b) {
     return std::hypot(a.first - b.first, a.second - b.second);
 }
 
-double segmentDistance(XY p, XY a, XY b) {
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    const double l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / l2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return distance(p, {a.first + t * dx, a.second + t * dy});
-}
-
-double polylineDistance(XY p, const std::vector<XY>& line) {
-    double best = 1e18;
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        best = std::min(best, segmentDistance(p, line[i], line[i + 1]));
-    return best;
+// Whether `p` lies nearer than `limit` to the polyline. Every plot of every block asks this of
+// the city's long ways, so it compares squared lengths and stops at the first segment near enough.
+bool nearLine(XY p, const std::vector<XY>& line, double limit) {
+    const double limit2 = limit * limit;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const XY a = line[i], b = line[i + 1];
+        if (p.first < std::min(a.first, b.first) - limit ||
+            p.first > std::max(a.first, b.first) + limit ||
+            p.second < std::min(a.second, b.second) - limit ||
+            p.second > std::max(a.second, b.second) + limit)
+            continue;
+        const double dx = b.first - a.first, dy = b.second - a.second;
+        const double l2 = dx * dx + dy * dy;
+        double t = l2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / l2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = p.first - (a.first + t * dx), ey = p.second - (a.second + t * dy);
+        if (ex * ex + ey * ey < limit2) return true;
+    }
+    return false;
 }
 
 bool insidePolygon(XY p, const std::vector<XY>& ring) {
@@ -284,6 +290,9 @@ SampleCity::SampleCity() : style_(compiledStyle()) {
 }
 
 void SampleCity::generate() {
+    // Room for the city's 34,322 features: growing by doubling would move megabytes of them
+    // into fresh memory several times over, most of the generation's time.
+    features_.reserve(36000);
     CityRandom random(kSeed);
     CityNames names(random);
     const XY centre{S / 2, S / 2};
@@ -483,9 +492,8 @@ void SampleCity::generate() {
     const auto clearOfWays = [&](XY p) {
         if (p.first < 10 || p.second < 10 || p.first > S - 10 || p.second > S - 10) return false;
         if (inRiver(p, 45) || distance(p, lakeCentre) < lakeParkRadius + 10) return false;
-        if (polylineDistance(p, railway) < 30 || polylineDistance(p, ring) < 26 ||
-            polylineDistance(p, avenueA) < 22 || polylineDistance(p, avenueB) < 22 ||
-            polylineDistance(p, elevated) < 20)
+        if (nearLine(p, railway, 30) || nearLine(p, ring, 26) || nearLine(p, avenueA, 22) ||
+            nearLine(p, avenueB, 22) || nearLine(p, elevated, 20))
             return false;
         if (insidePolygon(p, stationSquare)) return false;
         for (const std::vector<XY>& park : parks)
@@ -547,9 +555,8 @@ void SampleCity::generate() {
     // ---- points of interest ----
     const auto clearSpot = [&](XY p) {
         if (p.first < 10 || p.second < 10 || p.first > S - 10 || p.second > S - 10) return false;
-        if (inRiver(p, 20) || distance(p, lakeCentre) < lakeParkRadius ||
-            polylineDistance(p, ring) < 20 || polylineDistance(p, elevated) < 20 ||
-            insidePolygon(p, stationSquare))
+        if (inRiver(p, 20) || distance(p, lakeCentre) < lakeParkRadius || nearLine(p, ring, 20) ||
+            nearLine(p, elevated, 20) || insidePolygon(p, stationSquare))
             return false;
         for (const std::vector<XY>& park : parks)
             if (insidePolygon(p, park)) return false;
