@@ -4,10 +4,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
-#include <thread>
 
 #include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/PrivateFile.h"
@@ -111,6 +111,18 @@ struct CancelWatch {
     uint64_t atEntry;
     bool cancelled() const { return generation->load() != atEntry; }
 };
+// The pause after a failed transfer, which a cancel of transfers or an ended session cuts short:
+// both reach every transfer under way when they come, also one not yet pausing.
+std::mutex pauseMutex;
+std::condition_variable pauseEnded;
+std::atomic<uint64_t> pauseGeneration{0};  // changed under pauseMutex
+
+void pauseAfterFailure(std::chrono::milliseconds length, const CancelWatch& watch,
+                       uint64_t pausesAtEntry) {
+    std::unique_lock lock(pauseMutex);
+    pauseEnded.wait_for(
+        lock, length, [&] { return watch.cancelled() || pauseGeneration.load() != pausesAtEntry; });
+}
 
 int process_callback(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const CancelWatch*>(client)->cancelled() ? 1 : 0;
@@ -129,6 +141,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
                            int& code) {
     // Read first: a cancel requested from here on ends this transfer, an earlier one does not.
     const CancelWatch watch{&cancelGeneration, cancelGeneration.load()};
+    const uint64_t pausesAtEntry = pauseGeneration.load();
     InitTransferLibraryOnce();
     CURL* curl = curl_easy_init();
     if (curl == nullptr || stream == nullptr) {
@@ -147,7 +160,7 @@ int DataFetcher::DoHttpGet(const std::string& url, std::iostream* stream, unsign
     };
     auto failed = [&] {
         if (const int ms = failurePauseMs.load(); ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            pauseAfterFailure(std::chrono::milliseconds(ms), watch, pausesAtEntry);
         return finish(kNaviTransferFailed);
     };
 
@@ -293,7 +306,17 @@ std::string DataFetcher::GetTemplateVersion() {
 }
 
 void DataFetcher::SetCurlCancelFlag(bool cancel) {
-    if (cancel) cancelGeneration.fetch_add(1);
+    if (!cancel) return;
+    cancelGeneration.fetch_add(1);
+    EndFailurePauses();
+}
+
+void DataFetcher::EndFailurePauses() {
+    {
+        std::lock_guard lock(pauseMutex);
+        pauseGeneration.fetch_add(1);
+    }
+    pauseEnded.notify_all();
 }
 
 void DataFetcher::AddPictureBytes(unsigned long size) {

@@ -81,6 +81,9 @@ class DataFetcher {
     // transfers that begin afterwards are not affected. false does nothing: a cancel never
     // outlives the transfers it was meant for.
     static void SetCurlCancelFlag(bool cancel);
+    // Ends the pauses after failed transfers that are under way now: a session that ends does
+    // not wait out a pause meant for its next retry.
+    static void EndFailurePauses();
     static void SetStartRequest();  // the next request that reads it carries ",ns:1"
 
     // ---- requests (result of DoHttpGet unless stated) ----

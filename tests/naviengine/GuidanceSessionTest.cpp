@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/Player.h"
 #include "naviengine/src/model/Model.h"
@@ -163,6 +165,34 @@ TEST(GuidanceSession, FailingRerouteAttemptsAreTenSecondsApartAndReportFailure) 
     const std::vector<Event> ev = h.recorder.events();
     EXPECT_GE(Find(ev, 0, "state", 6, rf::SessionTemplate(107)), 0);
     EXPECT_EQ(h.routeRequests().size(), yaws.size() + 1);
+}
+
+// A transfer that failed pauses before the engine tries again, so that a retry loop does not
+// hammer the service; guidance that stops meanwhile does not wait the pause out.
+TEST(GuidanceSession, StopDuringThePauseAfterAFailedTransferEndsAtOnce) {
+    SessionHarness h;
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    struct Restore {
+        ~Restore() {
+            ne::DataFetcher::failurePauseMs = 0;
+            ne::DataFetcher::transferDeadlineMs = 30000;
+        }
+    } restore;
+    ne::DataFetcher::failurePauseMs = 60000;
+    ne::DataFetcher::transferDeadlineMs = 200;
+    h.service.setFault(rf::FakeRouteService::Fault::kStall);
+    const size_t before = h.service.targets().size();
+    for (const auto& fix : rf::DemoWrongTurnTrack(h.trip)) {
+        ASSERT_TRUE(h.feed(fix));
+        if (h.service.targets().size() > before) break;
+    }
+    ASSERT_TRUE(h.service.waitForRequests(before + 1, 5000)) << "no request left the engine";
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(h.manager->Stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(20))
+        << "the stop waited out the minute's pause";
+    h.service.releaseStalls();
 }
 
 TEST(GuidanceSession, StopWhileWorkersRunJoinsThemFreesTheSessionAndPacksTheLogs) {

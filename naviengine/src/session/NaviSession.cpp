@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/NaviControl.h"
 
 namespace norvi::map::naviengine {
@@ -112,6 +113,8 @@ void NaviSession::cancelAll() {
         pthread_mutex_unlock(&ctrl->ctrlMutex);
     }
     clock->wake();
+    // A worker pausing after a failed fetch would hold the session's end for the whole pause.
+    DataFetcher::EndFailurePauses();
 }
 
 }  // namespace norvi::map::naviengine
