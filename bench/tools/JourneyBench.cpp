@@ -22,6 +22,7 @@
 #include "platform/gl/Context.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
+#include "platform/ns/LogLevel.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "tools/zuvo/LaunchReport.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
     std::string out;
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    // The report is the terminal's only text, as zuvo keeps the engines' trace off it.
+    ns::quietEnginesUnlessAsked();
     ns::Log::setSink([](ns::Log::Level, std::string_view) {});
     platform::test::Sandbox sandbox;
     if (out.empty()) out = sandbox.root() + "/out";
