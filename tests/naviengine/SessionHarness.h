@@ -4,6 +4,7 @@
 // application's control block whose callbacks record every event in order, and helpers that
 // feed fixes one pass at a time and let the prompt player drain.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -158,9 +159,14 @@ class SessionHarness {
     }
     // Waits until the player (and a reroute attempt waiting out its interval) sleep towards a
     // time still ahead, that is, have done what was due; then advances the clock.
+    // A reroute attempt that ends meanwhile sleeps no more, so whether to wait for it is asked
+    // again as the wait goes on.
     void tick(double seconds) {
-        const int sleepers = manager->session()->reroute.running() ? 2 : 1;
-        clock->waitForSleepers(sleepers, 1.0);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < bound) {
+            const int sleepers = manager->session()->reroute.running() ? 2 : 1;
+            if (clock->waitForSleepers(sleepers, 0.01)) break;
+        }
         clock->advance(seconds);
     }
     // Lets the player drain and report arrival: at most `seconds` of clock time.
