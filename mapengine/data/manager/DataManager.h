@@ -41,12 +41,19 @@ class CityGeos {
     // 0 when the record does not read whole (what was read is dropped).
     int read(Stream& s);
     int isInCity(const Bound& bound, int level, bool centreOnly);
+    // 1 when the boundary at the level shares any area with the bound, wherever its centre is.
+    int overlaps(const Bound& bound, int level);
     void clear();
 
     int minLevel = 100;
     int maxLevel = -1;
     std::vector<Geometry*> geometries;
     Bound bound;
+
+  private:
+    // The boundary a level is tested against (levels outside the record take the nearest one);
+    // null when there is none.
+    Geometry* atLevel(int level);
 };
 
 struct PackageInfo {
