@@ -320,8 +320,22 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
     }
     // Only now: the package cache, seeing the flag, reopens its packages under the new paths.
     refreshed = true;
+    {
+        std::lock_guard<std::mutex> guard(observersLock_);
+        for (CatalogueObserver* o : observers_) o->catalogueChanged();
+    }
     printLine("datapackage refresh data folder:" + folder);
     return 1;
+}
+
+void DataManager::addObserver(CatalogueObserver* observer) {
+    std::lock_guard<std::mutex> guard(observersLock_);
+    observers_.push_back(observer);
+}
+
+void DataManager::removeObserver(CatalogueObserver* observer) {
+    std::lock_guard<std::mutex> guard(observersLock_);
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 void DataManager::clear() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapengine/data/index/DPSTRtree.h"
+#include "mapengine/data/manager/CatalogueObserver.h"
 #include "mapengine/framework/geometry/Bound.h"
 
 namespace VodizIva {
@@ -110,6 +111,10 @@ class DataManager {
     void setEcityName(const std::string& name);
     // Forgets the resource folder (tests start from none).
     void clearResourcePath();
+    // An observer is told of every scan from adding to removing; removing waits for a telling
+    // under way, so the observer may go right after. Any thread.
+    void addObserver(CatalogueObserver* observer);
+    void removeObserver(CatalogueObserver* observer);
 
     std::vector<PackageInfo> packages;
     std::vector<std::string> supportedFiles;
@@ -133,6 +138,8 @@ class DataManager {
     std::shared_ptr<const DataPaths> paths_ = std::make_shared<const DataPaths>();
     // Serialises publishers, so two changes never start from the same copy.
     std::mutex publishLock_;
+    std::mutex observersLock_;
+    std::vector<CatalogueObserver*> observers_;
 };
 extern DataManager& datamanager;
 

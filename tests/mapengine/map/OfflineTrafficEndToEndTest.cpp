@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -170,6 +171,47 @@ TEST_F(OfflineTrafficEndToEnd, ACitySmallerThanItsTilesDrawsFromItsPackageWithTh
     }
     keep(frame, "map-offline-whole-city.png");
     EXPECT_GE(colours, kDrawnColours);
+    view.setMapViewListener(nullptr);
+}
+
+// Offline, every tile of a map standing on the city fails until the city's package is
+// imported; then the map draws the city from it by itself, with nothing moved or touched.
+TEST_F(OfflineTrafficEndToEnd, AStillMapDrawsAPackageImportedAfterItsTilesFailed) {
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
+    listener->watch(&view);
+    gfx::Bitmap frame;
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    const auto parkDrawn = [&] {
+        return channelDistance(rgbAt(frame, view, parkPoint), kParkColour) <= 8;
+    };
+    // Draws frames until `done`, or for at most 30 s on a loaded machine.
+    const auto drawUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener->waitRendered(listener->renderedCount(), 10);
+            if (!gl->readPixels(frame)) return false;
+        }
+        return done();
+    };
+    // Every tile asked for has failed, and frames no longer start passes: the map stands still.
+    long long passes = -1;
+    int quietFrames = 0;
+    ASSERT_TRUE(drawUntil([&] {
+        const long long now = view.getRefreshCount();
+        quietFrames = now == passes && !view.working() ? quietFrames + 1 : 0;
+        passes = now;
+        return passes > listener->passesBefore && quietFrames >= 50;
+    }));
+    ASSERT_FALSE(parkDrawn());
+
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    ASSERT_EQ(VodizIva::DataManager::getInstance().refresh(folders.storage().string(), ""), 1);
+    EXPECT_TRUE(drawUntil(parkDrawn)) << std::hex << rgbAt(frame, view, parkPoint);
     view.setMapViewListener(nullptr);
 }
 
