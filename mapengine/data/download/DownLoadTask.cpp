@@ -84,12 +84,17 @@ void DownLoadTask::run(zedor::core::Thread* thread) {
         finish(mapengine::TileResult::STATE_CANCELLED);
         return;
     }
-    if (real_run() == 1) {
-        disarm();
+    const int outcome = real_run();
+    disarm();
+    if (outcome == 1) {
         finish(mapengine::TileResult::STATE_DONE);
         after_run();
+    } else if (outcome == kReadFromPackages && !cancelled) {
+        http = nullptr;
+        // The local-load worker may run it at once: nothing of the task is touched after this.
+        if (package->readFromPackages(zedor::core::AutoPtr<DownLoadTask>(this)) == 1) return;
+        finish(mapengine::TileResult::STATE_CANCELLED);
     } else {
-        disarm();
         finish(mapengine::TileResult::STATE_CANCELLED);
     }
     http = nullptr;
@@ -209,6 +214,15 @@ void DownLoadTask::clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*
 }
 
 int DownLoadGeoTask::real_run() {
+    if (!fromPackages_) return download();
+    auto* geo = dynamic_cast<GeoDownLoadResult*>(result);
+    if (geo == nullptr || package == nullptr) return 0;
+    if (package->queryGeometryOverlapping(geo->layers, geo->imageBytes, info, this) == 1) return 1;
+    deleteLayers(geo->layers);
+    return 0;
+}
+
+int DownLoadGeoTask::download() {
     UrlConvertor& urls = UrlConvertor::getInstance();
     const std::string url = urls.getGeoUrl(info, 0);
     const std::string key = urls.getGeoSaveKey(info, 0);
@@ -236,7 +250,10 @@ int DownLoadGeoTask::real_run() {
             if (own) http = nullptr;
             if (!ok && status != 404) {
                 package->releaseDownLoad(url);
-                return 0;
+                // No answer from the service (a 404 is one: it has nothing there).
+                if (info.getType() != 1 || isCancel() || package->mayHoldTile(info) != 1) return 0;
+                fromPackages_ = true;
+                return kReadFromPackages;
             }
             if (ok) {
                 payload = body.data();

@@ -29,7 +29,10 @@ class DownLoadTask : public zedor::core::Runnable {
     bool isCancel() override { return cancelled.load(); }
     void run(zedor::core::Thread* thread) override;
     virtual int beLocalTask() { return 0; }
+    // 1 done, 0 failed, or kReadFromPackages: the task goes on to the local-load pool and is
+    // not finished until the run there ends.
     virtual int real_run() = 0;
+    static constexpr int kReadFromPackages = 2;
     virtual int before_run() { return 1; }
     virtual int after_run() { return 1; }
 
@@ -64,10 +67,20 @@ class DownLoadTask : public zedor::core::Runnable {
     std::atomic<bool> finished{false};
 };
 
+// A tile from the tile service. A vector tile the service could not deliver, where an offline
+// package reaches into the tile without holding its centre (so the factory asked the service),
+// is then read from that package by the same task on the local-load pool: offline, the tiles on
+// a city's edge, and all of a city smaller than its tiles, are drawn without waiting for the
+// map to ask for them again.
 class DownLoadGeoTask : public DownLoadTask {
   public:
     using DownLoadTask::DownLoadTask;
     int real_run() override;
+
+  private:
+    int download();
+    // Set on the download worker before the task is queued on the local-load pool.
+    std::atomic<bool> fromPackages_{false};
 };
 
 class DownLoadImageTask : public DownLoadTask {

@@ -126,20 +126,55 @@ DataTaskHandler GeometryPackage::queryGeometryNet(const vodiziva::engine::model:
     return handler;
 }
 
+namespace {
+
+// A tile's bound shrunk by one unit of its level, so that a package it only touches at the
+// edge does not count.
+Bound tileBound(const NetLayerInfoEx& info) {
+    const int level = info.getDataLevel();
+    Bound bound;
+    BoundUtil::calcBound(bound, info.getImgX(), info.getImgY(), level);
+    bound.Reduce(float(std::ldexp(1.0, 19 - level)));
+    return bound;
+}
+
+}  // namespace
+
 int GeometryPackage::queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
                                    const NetLayerInfoEx& info, DownLoadTask* task) {
+    return readTile(layers, image, info, task, false);
+}
+
+int GeometryPackage::queryGeometryOverlapping(std::vector<GeometryLayer*>& layers,
+                                              std::string& image, const NetLayerInfoEx& info,
+                                              DownLoadTask* task) {
+    return readTile(layers, image, info, task, true);
+}
+
+int GeometryPackage::mayHoldTile(const NetLayerInfoEx& info) {
+    std::vector<std::string> names;
+    return DataManager::getInstance().queryFile(names, tileBound(info), info.getDataLevel());
+}
+
+int GeometryPackage::readFromPackages(const zedor::core::AutoPtr<DownLoadTask>& task) {
+    zedor::core::AutoPtr<zedor::core::Runnable> runnable(task);
+    return localPool_.execute(runnable, 0);
+}
+
+int GeometryPackage::readTile(std::vector<GeometryLayer*>& layers, std::string& image,
+                              const NetLayerInfoEx& info, DownLoadTask* task, bool overlapping) {
     const int level = info.getDataLevel();
     const int x = info.getImgX(), y = info.getImgY();
-    Bound bound;
-    BoundUtil::calcBound(bound, x, y, level);
-    bound.Reduce(float(std::ldexp(1.0, 19 - level)));
+    Bound bound = tileBound(info);
     deleteLayers(layers);
     image.clear();
     DataPackage* pkg = getDataPackageInCache(bound, level, true);
     if (pkg == nullptr) {
         std::vector<std::string> names;
-        if (DataManager::getInstance().queryFile(names, bound, level) == 1 && !names.empty())
+        if (DataManager::getInstance().queryFile(names, bound, level) == 1 && !names.empty()) {
             pkg = getDataPackage(names, bound, level, true);
+            if (pkg == nullptr && overlapping) pkg = packageOverlapping(names, bound, level);
+        }
     }
     if (task != nullptr && task->isCancel()) return 0;
     if (pkg == nullptr) return 0;
@@ -182,16 +217,31 @@ DataPackage* GeometryPackage::getDataPackage(const std::vector<std::string>& nam
         }
     }
     if (chosen == nullptr) return nullptr;
+    return openPackage(folder + *chosen);
+}
+
+DataPackage* GeometryPackage::openPackage(const std::string& path) {
     if (int(packages_.size()) < maxPackages_) {
         auto* p = new DataPackageFile();
-        if (p->open(folder + *chosen) == 1) {
+        if (p->open(path) == 1) {
             packages_.push_back(p);
             return p;
         }
         delete p;
         return nullptr;
     }
-    return packages_.front()->open(folder + *chosen) != 0 ? packages_.front() : nullptr;
+    return packages_.front()->open(path) != 0 ? packages_.front() : nullptr;
+}
+
+DataPackage* GeometryPackage::packageOverlapping(const std::vector<std::string>& names,
+                                                 const Bound& bound, int level) {
+    for (DataPackage* p : packages_)
+        if (p->overlapsBound(bound, level) == 1) return p;
+    const std::string folder = DataManager::getInstance().getPaths()->dataPath;
+    for (const std::string& name : names)
+        if (!isPkgOpen(name) && DataPackageFile::overlapsBound(folder + name, bound, level))
+            return openPackage(folder + name);
+    return nullptr;
 }
 
 int GeometryPackage::canGetFromPkg(const Bound& b, int level, int, bool flag) {

@@ -47,6 +47,16 @@ class GeometryPackage {
     // Offline reads need an offline package reader; without one no package covers a tile.
     int queryGeometry(std::vector<GeometryLayer*>& layers, std::string& image,
                       const NetLayerInfoEx& info, DownLoadTask* task);
+    // The same read for a tile the tile service could not deliver: any package whose boundary
+    // reaches into the tile serves it, though the tile's centre lies outside the city, since
+    // part of the city is better than a blank tile. Local-load worker only.
+    int queryGeometryOverlapping(std::vector<GeometryLayer*>& layers, std::string& image,
+                                 const NetLayerInfoEx& info, DownLoadTask* task);
+    // Whether an offline package is catalogued for any of the tile (any thread).
+    int mayHoldTile(const NetLayerInfoEx& info);
+    // Queues a download task whose transfer failed on the local-load pool, to read its tile
+    // from the packages there; 0 when the pool refused it.
+    int readFromPackages(const zedor::core::AutoPtr<DownLoadTask>& task);
     int canGetFromPkg(const Bound& bound, int level, int level2, bool flag);
     DataPackage* getDataPackageInCache(const Bound& bound, int level, bool flag);
     DataPackage* getDataPackage(const std::vector<std::string>& names, const Bound& bound,
@@ -76,6 +86,11 @@ class GeometryPackage {
 
   private:
     void applyNetStyles(Feature* f, int level, const std::string& styleVersion);
+    int readTile(std::vector<GeometryLayer*>& layers, std::string& image,
+                 const NetLayerInfoEx& info, DownLoadTask* task, bool overlapping);
+    DataPackage* openPackage(const std::string& path);
+    DataPackage* packageOverlapping(const std::vector<std::string>& names, const Bound& bound,
+                                    int level);
 
     Geometry* clipGeometry_ = nullptr;
     // Open offline packages; touched only by the local-load worker and by close().

@@ -307,10 +307,12 @@ void DataPackageFile::getLayerNames(std::vector<std::string>& out) {
     for (LayerHeader* h : headers_) out.push_back(h->getName());
 }
 
-int DataPackageFile::containBound(const Bound& bound, int level, bool flag) {
-    if (city_.isInCity(bound, level, flag) != 1) return 0;
+namespace {
+
+// 1 when one layer's spatial index finds a feature for the bound at the level.
+int holdsFeatures(const std::vector<LayerHeader*>& headers, const Bound& bound, int level) {
     std::vector<int> keys;
-    for (LayerHeader* h : headers_) {
+    for (LayerHeader* h : headers) {
         if (h->getRtree() == nullptr) continue;
         h->getRtree()->query(keys, bound, level);
         if (!keys.empty()) return 1;
@@ -318,15 +320,37 @@ int DataPackageFile::containBound(const Bound& bound, int level, bool flag) {
     return 0;
 }
 
+// The boundary record of the package at `path` into `city`; false when it does not read.
+bool readCity(const std::string& path, CityGeos& city) {
+    CompoundFile file;
+    if (file.open(path, true) != 1) return false;
+    std::unique_ptr<Stream> bnd(file.openSubFile("city.bnd", true));
+    return bnd && city.read(*bnd);
+}
+
+}  // namespace
+
+int DataPackageFile::containBound(const Bound& bound, int level, bool flag) {
+    if (city_.isInCity(bound, level, flag) != 1) return 0;
+    return holdsFeatures(headers_, bound, level);
+}
+
 int DataPackageFile::containBound(const std::string& path, const Bound& bound, int level,
                                   bool flag) {
     if (FileOpt::getFileExt(path) == "db") return 1;
-    CompoundFile file;
-    if (file.open(path, true) != 1) return 0;
-    std::unique_ptr<Stream> bnd(file.openSubFile("city.bnd", true));
     CityGeos city;
-    if (!bnd || !city.read(*bnd)) return 0;
+    if (!readCity(path, city)) return 0;
     return city.isInCity(bound, level, flag);
+}
+
+int DataPackageFile::overlapsBound(const Bound& bound, int level) {
+    if (city_.overlaps(bound, level) != 1) return 0;
+    return holdsFeatures(headers_, bound, level);
+}
+
+int DataPackageFile::overlapsBound(const std::string& path, const Bound& bound, int level) {
+    CityGeos city;
+    return readCity(path, city) ? city.overlaps(bound, level) : 0;
 }
 
 }  // namespace VodizIva

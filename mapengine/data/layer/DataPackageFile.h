@@ -37,6 +37,9 @@ class DataPackage {
     virtual int getSymbolizerBG() = 0;
     virtual const std::string& getFileName() const = 0;
     virtual int containBound(const Bound& bound, int level, bool flag) = 0;
+    // 1 when the package holds features in the bound at the level, its boundary taking in any
+    // of the bound rather than its centre.
+    virtual int overlapsBound(const Bound& bound, int level) = 0;
     virtual int suspend() = 0;
     virtual bool isSuspend() = 0;
     virtual int resume() = 0;
@@ -70,6 +73,9 @@ class DataPackageFile : public DataPackage {
     const std::string& getFileName() const override { return fileName_; }
     int containBound(const Bound& bound, int level, bool flag) override;
     static int containBound(const std::string& path, const Bound& bound, int level, bool flag);
+    int overlapsBound(const Bound& bound, int level) override;
+    // Whether the boundary of the package at `path` shares any area with the bound.
+    static int overlapsBound(const std::string& path, const Bound& bound, int level);
     int suspend() override { return container_.suspend(); }
     bool isSuspend() override { return container_.isSuspend(); }
     int resume() override { return container_.resume(); }

@@ -166,13 +166,21 @@ int CityGeos::read(Stream& s) {
     return 1;
 }
 
-int CityGeos::isInCity(const Bound& b, int level, bool centreOnly) {
-    if (geometries.empty()) return 0;
+Geometry* CityGeos::atLevel(int level) {
+    if (geometries.empty()) return nullptr;
     level = std::clamp(level, minLevel, maxLevel);
     const size_t index = static_cast<size_t>(level - minLevel);
-    if (index >= geometries.size()) return 0;
-    Geometry* g = geometries[index];
     // A level whose geometry the reader did not know covers nothing.
+    return index < geometries.size() ? geometries[index] : nullptr;
+}
+
+int CityGeos::overlaps(const Bound& b, int level) {
+    Geometry* g = atLevel(level);
+    return g != nullptr && PolygonClip::geometryIntersect(*g, b) ? 1 : 0;
+}
+
+int CityGeos::isInCity(const Bound& b, int level, bool centreOnly) {
+    Geometry* g = atLevel(level);
     if (g == nullptr) return 0;
     const GeoPoint centre((b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2);
     if (centreOnly) return PolygonClip::geometryContains(*g, centre);
@@ -312,8 +320,22 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
     }
     // Only now: the package cache, seeing the flag, reopens its packages under the new paths.
     refreshed = true;
+    {
+        std::lock_guard<std::mutex> guard(observersLock_);
+        for (CatalogueObserver* o : observers_) o->catalogueChanged();
+    }
     printLine("datapackage refresh data folder:" + folder);
     return 1;
+}
+
+void DataManager::addObserver(CatalogueObserver* observer) {
+    std::lock_guard<std::mutex> guard(observersLock_);
+    observers_.push_back(observer);
+}
+
+void DataManager::removeObserver(CatalogueObserver* observer) {
+    std::lock_guard<std::mutex> guard(observersLock_);
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 void DataManager::clear() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapengine/data/index/DPSTRtree.h"
+#include "mapengine/data/manager/CatalogueObserver.h"
 #include "mapengine/framework/geometry/Bound.h"
 
 namespace VodizIva {
@@ -41,12 +42,19 @@ class CityGeos {
     // 0 when the record does not read whole (what was read is dropped).
     int read(Stream& s);
     int isInCity(const Bound& bound, int level, bool centreOnly);
+    // 1 when the boundary at the level shares any area with the bound, wherever its centre is.
+    int overlaps(const Bound& bound, int level);
     void clear();
 
     int minLevel = 100;
     int maxLevel = -1;
     std::vector<Geometry*> geometries;
     Bound bound;
+
+  private:
+    // The boundary a level is tested against (levels outside the record take the nearest one);
+    // null when there is none.
+    Geometry* atLevel(int level);
 };
 
 struct PackageInfo {
@@ -103,6 +111,10 @@ class DataManager {
     void setEcityName(const std::string& name);
     // Forgets the resource folder (tests start from none).
     void clearResourcePath();
+    // An observer is told of every scan from adding to removing; removing waits for a telling
+    // under way, so the observer may go right after. Any thread.
+    void addObserver(CatalogueObserver* observer);
+    void removeObserver(CatalogueObserver* observer);
 
     std::vector<PackageInfo> packages;
     std::vector<std::string> supportedFiles;
@@ -126,6 +138,8 @@ class DataManager {
     std::shared_ptr<const DataPaths> paths_ = std::make_shared<const DataPaths>();
     // Serialises publishers, so two changes never start from the same copy.
     std::mutex publishLock_;
+    std::mutex observersLock_;
+    std::vector<CatalogueObserver*> observers_;
 };
 extern DataManager& datamanager;
 

@@ -180,9 +180,11 @@ MapView::MapView()
     setLayerVisable(7, true, false);
     timer.start();
     VodizIva::AppInfo::getInstance().platform = "ios";
+    VodizIva::DataManager::getInstance().addObserver(this);
 }
 
 MapView::~MapView() {
+    VodizIva::DataManager::getInstance().removeObserver(this);
     // Workers and threads hold pointers into this view: stop them all before any member goes.
     gesture.stop();
     timer.stop();
@@ -267,6 +269,13 @@ int MapView::notifyAdjustTaskRecived() {
     adjustPending = true;
     wakeUp();
     return 1;
+}
+
+// A tile asked for before its package was imported failed while the service was out of reach,
+// and a map standing still asks for no tile again: without this pass it would stay blank.
+void MapView::catalogueChanged() {
+    packagesChanged = true;
+    wakeUp();
 }
 
 int MapView::notifyReleaseRecived() {
@@ -541,6 +550,7 @@ void MapView::refresh() {
         updateAnnotResult(zone);
         adjustPending = true;
     }
+    if (testAndClear(packagesChanged)) adjustPending = true;
     if (testAndClear(adjustPending)) {
         adjustDataTask(screenTileCaches);
         adjustRenderTask(screenTileCaches);

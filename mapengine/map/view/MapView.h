@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapengine/data/download/GeometryPackage.h"
+#include "mapengine/data/manager/CatalogueObserver.h"
 #include "mapengine/framework/holder/SwapPtr.h"
 #include "mapengine/map/camera/Camera.h"
 #include "mapengine/map/core/CoordSysConvertor.h"
@@ -54,6 +55,7 @@ namespace mapengine {
 // bookkeeping runs in refresh passes on its refresh thread. Destroying it stops and joins its
 // threads and pools first.
 class MapView : public DataReceivedNotify,
+                public VodizIva::CatalogueObserver,
                 public TimerEvent,
                 public RenderReceivedNotify,
                 public ReleaseReceivedNotify,
@@ -78,6 +80,7 @@ class MapView : public DataReceivedNotify,
     int notifyRenderRecived() override;
     int notifyReleaseRecived() override;
     virtual int notifyAdjustTaskRecived();
+    void catalogueChanged() override;
     void notifyViewportChanged() override;
     void notifyDraw();
     int trigerClick(int x, int y);
@@ -202,6 +205,8 @@ class MapView : public DataReceivedNotify,
     vodiziva::engine::core::ECityInfo ecityInfo;
     std::atomic<unsigned char> layerDirty[256];
     std::atomic<bool> ecitySwitched{false};
+    // A package came or went: tiles that could not be had before are asked for again.
+    std::atomic<bool> packagesChanged{false};
     float renderScale = 1.0f;
     VodizIva::GeometryPackage geometryPackage;
     MapRender mapRender;

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -112,6 +115,103 @@ TEST_F(OfflineTrafficEndToEnd, PackagesImportedWhileTheViewLoadsTiles) {
     const framework::Point3D<double> parkPoint = inPark(folders.city);
     EXPECT_LE(channelDistance(rgbAt(frame, view, parkPoint), kParkColour), 8)
         << std::hex << rgbAt(frame, view, parkPoint);
+    view.setMapViewListener(nullptr);
+}
+
+// A city's row opens the map at the level that shows the whole city, and there a city smaller
+// than a tile may have no tile whose centre lies in it: such tiles are asked of the tile
+// service, and with the service down they are read from the package all the same, with no
+// touch of the map to ask again.
+TEST_F(OfflineTrafficEndToEnd, ACitySmallerThanItsTilesDrawsFromItsPackageWithTheTileServiceDown) {
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    using tools::SampleCity;
+    const auto inCity = [](double x, double y) {
+        return x > SampleCity::kOriginX && x < SampleCity::kOriginX + SampleCity::kSide &&
+               y > SampleCity::kOriginY && y < SampleCity::kOriginY + SampleCity::kSide;
+    };
+    const framework::Point3D<double> middle = point(folders.city.centre());
+    vodiziva::engine::model::Pyramid pyramid;
+    const auto tile =
+        pyramid.getLayer(11)->getTile(vodiziva::engine::model::Point(middle.x, middle.y, 0), 1);
+    ASSERT_FALSE(inCity(tile.getGeoCenterX(), tile.getGeoCenterY()));
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    view.setMapViewListener(listener);
+    view.setSize(512, 512);
+    view.setZoom(11);
+    view.init();
+    view.getController()->moveTo(middle, framework::Point3D<double>(256, 256, 0), false, 0);
+    listener->watch(&view);
+    ASSERT_EQ(view.getCamera()->getLevel(), 11);
+    // Streets, water and parks over the city's square, where a blank map has one colour.
+    gfx::Bitmap frame;
+    const auto coloursInCity = [&] {
+        std::set<uint32_t> colours;
+        const auto corner = [&](double dx, double dy) {
+            return view.getCamera()->rayScreen(framework::Point3D<double>(
+                SampleCity::kOriginX + dx, SampleCity::kOriginY + dy, 0));
+        };
+        const auto a = corner(0, 0), b = corner(SampleCity::kSide, SampleCity::kSide);
+        for (int y = int(std::min(a.y, b.y)); y < int(std::max(a.y, b.y)); y += 2)
+            for (int x = int(std::min(a.x, b.x)); x < int(std::max(a.x, b.x)); x += 2)
+                if (x >= 0 && y >= 0 && x < 512 && y < 512) colours.insert(frame.getColor(x, y));
+        return colours.size();
+    };
+    // The tiles beside the city stay blank, so the screen is never complete: draw until the
+    // city shows, within a bound for a loaded machine.
+    constexpr size_t kDrawnColours = 20;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    size_t colours = 0;
+    while (colours < kDrawnColours && std::chrono::steady_clock::now() < deadline) {
+        view.draw();
+        listener->waitRendered(listener->renderedCount(), 10);
+        ASSERT_TRUE(gl->readPixels(frame));
+        colours = coloursInCity();
+    }
+    keep(frame, "map-offline-whole-city.png");
+    EXPECT_GE(colours, kDrawnColours);
+    view.setMapViewListener(nullptr);
+}
+
+// Offline, every tile of a map standing on the city fails until the city's package is
+// imported; then the map draws the city from it by itself, with nothing moved or touched.
+TEST_F(OfflineTrafficEndToEnd, AStillMapDrawsAPackageImportedAfterItsTilesFailed) {
+    mapengine::MapView::setDefaultLayer("http://127.0.0.1:9", "http://127.0.0.1:9", "vector");
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    setUpView(view, listener.getPointer());
+    view.getController()->moveTo(center, framework::Point3D<double>(256, 256, 0), false, 0);
+    listener->watch(&view);
+    gfx::Bitmap frame;
+    const framework::Point3D<double> parkPoint = inPark(folders.city);
+    const auto parkDrawn = [&] {
+        return channelDistance(rgbAt(frame, view, parkPoint), kParkColour) <= 8;
+    };
+    // Draws frames until `done`, or for at most 30 s on a loaded machine.
+    const auto drawUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener->waitRendered(listener->renderedCount(), 10);
+            if (!gl->readPixels(frame)) return false;
+        }
+        return done();
+    };
+    // Every tile asked for has failed, and frames no longer start passes: the map stands still.
+    long long passes = -1;
+    int quietFrames = 0;
+    ASSERT_TRUE(drawUntil([&] {
+        const long long now = view.getRefreshCount();
+        quietFrames = now == passes && !view.working() ? quietFrames + 1 : 0;
+        passes = now;
+        return passes > listener->passesBefore && quietFrames >= 50;
+    }));
+    ASSERT_FALSE(parkDrawn());
+
+    ASSERT_TRUE(folders.city.writePackage(folders.storage()));
+    ASSERT_EQ(VodizIva::DataManager::getInstance().refresh(folders.storage().string(), ""), 1);
+    EXPECT_TRUE(drawUntil(parkDrawn)) << std::hex << rgbAt(frame, view, parkPoint);
     view.setMapViewListener(nullptr);
 }
 
