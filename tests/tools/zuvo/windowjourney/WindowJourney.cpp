@@ -982,6 +982,8 @@ int pastTheFirstScreens(Desk& desk, bool firstLaunch) {
         return 0;
     }
     if (!desk.until(alertShown)) return fail("no upgrade offer after the launch");
+    // Its "取消" once the offer has come up far enough to take the tap.
+    desk.until([] { return alertShown() && buttonAt({98, 294}) != nullptr; }, 5);
     if (!desk.click(98, 294) || !desk.until([] { return !alertShown(); }))
         return fail("the upgrade offer did not close");
     desk.settle();
