@@ -107,6 +107,8 @@ constexpr double kStepSeconds = 30;
 // this many turns of the loop, with nothing under way.
 constexpr double kQuietSeconds = 0.25;
 constexpr int kQuietTurns = 5;
+// A launch's own offers (the upgrade, the position's alert) come within this of its home page.
+constexpr double kLaunchOffersSeconds = 1.5;
 // How long after a click a second one would have made it a double tap.
 constexpr double kTapSeconds = ui::TapGestureRecognizer::kTapIntervalSeconds + 0.05;
 
@@ -174,41 +176,41 @@ struct Desk {
         return {r.origin.x, r.origin.y, r.size.width, r.size.height, map->mapViewAngle()};
     }
     // The screen at rest: nothing under way, the map standing still, and the window's picture
-    // the same for `quiet` seconds (and a few turns of the loop, however busy the machine):
-    // animations and transitions have ended and what the services answered is drawn. A
-    // spinner elsewhere repaints the window every turn, so the pixels are what count.
-    bool settle(double quiet = kQuietSeconds, double seconds = kStepSeconds) {
+    // the same for kQuietSeconds (and a few turns of the loop, however busy the machine), a
+    // double tap's interval after the last click at the earliest: animations and transitions
+    // have ended and what the services answered is drawn. A spinner on a screen underneath
+    // repaints the window every turn, so the pixels are what count.
+    bool settle() {
         uint64_t frames = host.framesShown();
         std::shared_ptr<gfx::Image> picture = host.readBack();
         std::array<double, 5> view = mapShown();
         double quietSince = ns::Clock::monotonic();
         int quietTurns = 0;
-        const bool rested = until(
-            [&] {
-                bool changed = false;
-                if (host.framesShown() != frames) {
-                    frames = host.framesShown();
-                    auto shown = host.readBack();
-                    changed = !shown || !picture || shown->pixelWidth() != picture->pixelWidth() ||
-                              shown->pixelHeight() != picture->pixelHeight() ||
-                              std::memcmp(shown->data(), picture->data(),
-                                          size_t(shown->stride()) * shown->pixelHeight()) != 0;
-                    picture = std::move(shown);
-                }
-                const std::array<double, 5> shownMap = mapShown();
-                changed = changed || shownMap != view;
-                view = shownMap;
-                if (changed || underWay()) {
-                    quietSince = ns::Clock::monotonic();
-                    quietTurns = 0;
-                }
-                const double now = ns::Clock::monotonic();
-                return ++quietTurns >= kQuietTurns && now - quietSince >= quiet &&
-                       now >= clickedAt + kTapSeconds;
-            },
-            seconds);
+        const bool rested = until([&] {
+            bool changed = false;
+            if (host.framesShown() != frames) {
+                frames = host.framesShown();
+                auto shown = host.readBack();
+                changed = !shown || !picture || shown->pixelWidth() != picture->pixelWidth() ||
+                          shown->pixelHeight() != picture->pixelHeight() ||
+                          std::memcmp(shown->data(), picture->data(),
+                                      size_t(shown->stride()) * shown->pixelHeight()) != 0;
+                picture = std::move(shown);
+            }
+            const std::array<double, 5> shownMap = mapShown();
+            changed = changed || shownMap != view;
+            view = shownMap;
+            if (changed || underWay()) {
+                quietSince = ns::Clock::monotonic();
+                quietTurns = 0;
+            }
+            const double now = ns::Clock::monotonic();
+            return ++quietTurns >= kQuietTurns && now - quietSince >= kQuietSeconds &&
+                   now >= clickedAt + kTapSeconds;
+        });
         if (!rested)
-            std::cerr << "window journey: the screen still changes after " << seconds << " s\n";
+            std::cerr << "window journey: the screen still changes after " << kStepSeconds
+                      << " s\n";
         return rested;
     }
     // xdotool ends once the X server has sent its events on to the window: the next turns of
@@ -976,6 +978,11 @@ int pastTheFirstScreens(Desk& desk, bool firstLaunch) {
         // The upgrade was offered at the first launch, and only the home page comes.
         if (!desk.until([] { return top<ZVNewHomePageViewController>() != nullptr; }))
             return fail("the home page did not come after a second launch");
+        // What a launch offers by itself comes on timers within moments of its home page: none
+        // of it may come now, so its screens are looked for once those moments have passed
+        // and the screen is at rest.
+        const double home = ns::Clock::monotonic();
+        desk.until([&] { return ns::Clock::monotonic() - home >= kLaunchOffersSeconds; });
         desk.settle();
         if (slides.isShowingInstrunction() || alertShown())
             return fail("a second launch shows the first launch's screens again");
