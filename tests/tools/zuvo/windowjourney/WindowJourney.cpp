@@ -33,8 +33,10 @@
 // xvfb-run -a -s "-screen 0 800x1200x24" zuvo_window_journey JOURNEY
 #include <algorithm>
 #include <any>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <iostream>
@@ -68,11 +70,15 @@
 #include "app/Share/ZVSharedView.h"
 #include "app/Share/ZVWeiXinShareSelectView.h"
 #include "app/Shell/ZuvoAppDelegate.h"
+#include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMCalloutView.h"
+#include "mapsdk/engine/NQEMapView.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
@@ -80,6 +86,7 @@
 #include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
@@ -96,6 +103,14 @@ namespace {
 
 // Each step of the journey is given this long on the real clock (planning runs on threads).
 constexpr double kStepSeconds = 30;
+// The screen is at rest once its picture and the map have stood still this long, over at least
+// this many turns of the loop, with nothing under way.
+constexpr double kQuietSeconds = 0.25;
+constexpr int kQuietTurns = 5;
+// A launch's own offers (the upgrade, the position's alert) come within this of its home page.
+constexpr double kLaunchOffersSeconds = 1.5;
+// How long after a click a second one would have made it a double tap.
+constexpr double kTapSeconds = ui::TapGestureRecognizer::kTapIntervalSeconds + 0.05;
 
 // A failing journey leaves the window's last picture, window-journey-NAME-failed.png, in the
 // folder the environment names.
@@ -120,6 +135,9 @@ struct Desk {
     tools::ZuvoApp* app;
     std::string id;  // the X window's
     double scale = 2;
+    // When the last click went: a tap that may be the first of a double tap is told only once
+    // no second one came.
+    double clickedAt = -kTapSeconds;
 
     // The window and the main loop turned until `done`, or false at the bound or when the
     // window closed.
@@ -136,6 +154,71 @@ struct Desk {
     void idle(double seconds) {
         until([] { return false; }, seconds);
     }
+    NVMMapViewInternal* theMap() const {
+        return app && app->delegate() ? app->delegate()->mapView().get() : nullptr;
+    }
+    // Work the screen still waits for: a request out or a reply being read, a queue at work, or
+    // the map's engine at its tiles.
+    bool underWay() const {
+        if (net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0)) return true;
+        NVMMapViewInternal* map = theMap();
+        NQEMapView* host = map ? map->rizozuVovView() : nullptr;
+        mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr;
+        return engine && engine->working();
+    }
+    // What the map shows: its visible rectangle and rotation (none without a map). The map
+    // that follows a standing position animates to its own spot at every fix, which moves
+    // nothing.
+    std::array<double, 5> mapShown() const {
+        NVMMapViewInternal* map = theMap();
+        if (!map) return {};
+        const NVMMapRect r = map->visiableMapRect();
+        return {r.origin.x, r.origin.y, r.size.width, r.size.height, map->mapViewAngle()};
+    }
+    // The screen at rest: nothing under way, the map standing still, and the window's picture
+    // the same for kQuietSeconds (and a few turns of the loop, however busy the machine), a
+    // double tap's interval after the last click at the earliest: animations and transitions
+    // have ended and what the services answered is drawn. A spinner on a screen underneath
+    // repaints the window every turn, so the pixels are what count.
+    bool settle() {
+        uint64_t frames = host.framesShown();
+        std::shared_ptr<gfx::Image> picture = host.readBack();
+        std::array<double, 5> view = mapShown();
+        double quietSince = ns::Clock::monotonic();
+        int quietTurns = 0;
+        const bool rested = until([&] {
+            bool changed = false;
+            if (host.framesShown() != frames) {
+                frames = host.framesShown();
+                auto shown = host.readBack();
+                changed = !shown || !picture || shown->pixelWidth() != picture->pixelWidth() ||
+                          shown->pixelHeight() != picture->pixelHeight() ||
+                          std::memcmp(shown->data(), picture->data(),
+                                      size_t(shown->stride()) * shown->pixelHeight()) != 0;
+                picture = std::move(shown);
+            }
+            const std::array<double, 5> shownMap = mapShown();
+            changed = changed || shownMap != view;
+            view = shownMap;
+            if (changed || underWay()) {
+                quietSince = ns::Clock::monotonic();
+                quietTurns = 0;
+            }
+            const double now = ns::Clock::monotonic();
+            return ++quietTurns >= kQuietTurns && now - quietSince >= kQuietSeconds &&
+                   now >= clickedAt + kTapSeconds;
+        });
+        if (!rested)
+            std::cerr << "window journey: the screen still changes after " << kStepSeconds
+                      << " s\n";
+        return rested;
+    }
+    // xdotool ends once the X server has sent its events on to the window: the next turns of
+    // the loop hand them to the screen. What they bring is for the caller to wait for.
+    bool taken() {
+        int turns = 0;
+        return until([&] { return ++turns >= kQuietTurns; });
+    }
     std::string at(double x, double y) const {
         return "--window " + id + " " + std::to_string(int(x * scale)) + " " +
                std::to_string(int(y * scale));
@@ -149,16 +232,15 @@ struct Desk {
     // A click at a point of the screen, in points.
     bool click(double x, double y) {
         if (!xdotool("mousemove " + at(x, y) + " click 1")) return false;
-        idle(0.3);
-        return true;
+        clickedAt = ns::Clock::monotonic();
+        return taken();
     }
     // Notches of the mouse wheel over a point: button 4 rolls up, 5 down.
     bool wheel(double x, double y, int button, int notches) {
         if (!xdotool("mousemove " + at(x, y) + " click --repeat " + std::to_string(notches) +
                      " --delay 150 " + std::to_string(button)))
             return false;
-        idle(0.3);
-        return true;
+        return taken();
     }
     // A finger swiped from one point to another over a quarter of a second.
     bool swipe(double x1, double y1, double x2, double y2) {
@@ -169,8 +251,7 @@ struct Desk {
                     at(x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps);
         args += " mouseup 1";
         if (!xdotool(args)) return false;
-        idle(0.3);
-        return true;
+        return taken();
     }
 };
 
@@ -301,6 +382,15 @@ bool takesTheTap(ui::View& v) {
     return false;
 }
 
+// The button a finger at `p` lands on, when it lands on one that takes touches now (not one
+// under an animation that holds them off).
+ui::Button* buttonAt(ui::Point p) {
+    ui::Window* window = ui::Application::shared().keyWindow();
+    for (ui::View* hit = window ? window->hitTest(p) : nullptr; hit; hit = hit->superview())
+        if (auto* button = dynamic_cast<ui::Button*>(hit)) return button;
+    return nullptr;
+}
+
 // From the home page's go-to button: `place` typed and its first suggestion clicked, until the
 // route screen has `routes` routes to it.
 ZVRouteViewController* routesTo(Desk& desk, const std::string& place, size_t routes,
@@ -310,7 +400,7 @@ ZVRouteViewController* routesTo(Desk& desk, const std::string& place, size_t rou
         fail("the go-to button did not open the typed input");
         return nullptr;
     }
-    desk.idle(0.5);
+    desk.settle();
     if (!typeText(desk, place, sandboxRoot)) return nullptr;
     const auto suggested = [&] { return showing(place) != nullptr; };
     desk.until(suggested, 5);
@@ -350,12 +440,14 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     if (!desk.click(157, 160) ||
         !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; }))
         return fail("the go-to button did not open the typed input");
-    desk.idle(1);
+    desk.settle();
     // The desktop's keyboard types: the phone's takes none of the screen.
     if (!ui::Keyboard::isVisible() || ui::Keyboard::frame().height != 0)
         return fail("the search input keeps room for a phone keyboard");
     if (!typeText(desk, "滨江站", sandboxRoot)) return 1;
-    desk.idle(3);
+    // The suggestions the search service answers with, drawn.
+    desk.until([] { return showing("滨江站") != nullptr; }, 5);
+    desk.settle();
 
     // The same screen as the headless program draws it, against what the desktop shows.
     ui::Window* window = ui::Application::shared().keyWindow();
@@ -383,7 +475,7 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     const auto end = params.find(kNavMapRouteParamEndName);
     if (end == params.end() || std::any_cast<std::string>(end->second) != "滨江站")
         return fail("the routes do not lead to the typed station");
-    desk.idle(2);
+    desk.settle();
 
     // Two wheel notches up over the map: it comes closer, and the ground under the pointer stays
     // under it.
@@ -424,7 +516,7 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
 
     // The second route's tab and its start button.
     if (!desk.click(160, 400)) return 1;
-    desk.idle(1.5);
+    desk.settle();
     if (!desk.click(160, 455) || !desk.until([] { return top<ZVNavViewController>() != nullptr; }))
         return fail("the second route's start did not open the guidance screen");
     const auto& guided = top<ZVNavViewController>()->routeInfo;
@@ -506,15 +598,20 @@ int spoken(Desk& desk) {
     if (!desk.click(157, 160) ||
         !desk.until([] { return top<ZVSearchInputViewController>() != nullptr; }))
         return fail("the go-to button did not open the typed input");
-    desk.idle(1.5);
+    desk.settle();
     // The input's microphone, then at once the listening box's cancel cross, and back.
+    ui::Button* under = buttonAt({262, 150});
     if (!desk.click(281, 85)) return 1;
+    desk.until([&] {
+        ui::Button* cross = buttonAt({262, 150});
+        return cross && cross != under;
+    });
     if (!desk.click(262, 150)) return 1;
-    desk.idle(0.7);
+    desk.settle();
     if (!desk.click(33, 42) ||
         !desk.until([] { return top<ZVSearchInputViewController>() == nullptr; }))
         return fail("the typed input did not go back to the home page");
-    desk.idle(1.5);
+    desk.settle();
     // The go-to button is the microphone now: it hears the park asked for.
     const auto parkRoute = [] {
         ZVRouteViewController* r = routeScreen();
@@ -526,10 +623,10 @@ int spoken(Desk& desk) {
     if (!desk.click(157, 160) || !desk.until(parkRoute))
         return fail("the microphone did not open the route to the park");
     std::cerr << "window journey: the microphone opened the route to the park\n";
-    desk.idle(2);
+    desk.settle();
     // The first click closes the address hint; the chosen route's tab holds the start button.
     if (!desk.click(160, 400)) return 1;
-    desk.idle(1.5);
+    desk.settle();
     ui::View* start = nullptr;
     if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }))
         return fail("the routes show no start button");
@@ -548,20 +645,33 @@ int favourites(Desk& desk) {
     if (!store.favourites().empty()) return fail("a fresh home already has favourites");
     // The turned-up corner pulled all the way: the map screen, which follows the position.
     if (!desk.swipe(300, 440, 40, 60)) return 1;
-    desk.idle(2);
+    desk.settle();
     // The layer button and "停车场" in its panel, before the buttons slide away.
-    if (!desk.click(25, 256) || !desk.click(115, 172)) return 1;
-    desk.idle(3);
+    if (!desk.click(25, 256)) return 1;
+    desk.until([] {
+        ui::View* parking = showing("停车场");
+        return parking && takesTheTap(*parking);
+    });
+    if (!desk.click(115, 172)) return 1;
+    desk.settle();
     // A parking place just north-east of the position, then the star at the left of its callout.
     if (!desk.click(213, 217)) return 1;
-    desk.idle(1);
+    desk.until(
+        [] {
+            return onScreen([](ui::View& v) {
+                       return dynamic_cast<QMCalloutView*>(&v) != nullptr;
+                   }) != nullptr;
+        },
+        5);
+    desk.settle();
     if (!desk.click(95, 161) || !desk.until([&] { return !store.favourites().empty(); }))
         return fail("the star did not save the parking place");
     const std::string caption = store.favourites().front()->caption;
     std::cerr << "window journey: the star saved \"" << caption << "\"\n";
     // Escape back to the home page, whose favourites button lists it.
     if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape")) return 1;
-    desk.idle(2);
+    desk.until([] { return top<ZVNewHomePageViewController>() != nullptr; }, 5);
+    desk.settle();
     ui::View* list = onScreen(
         [](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kFavouritesTag; });
     if (!list) return fail("the home page shows no favourites button");
@@ -578,10 +688,10 @@ int favourites(Desk& desk) {
 int routes(Desk& desk, const std::string& sandboxRoot) {
     ZVRouteViewController* route = routesTo(desk, "滨江站", 3, sandboxRoot);
     if (!route) return 1;
-    desk.idle(1);
+    desk.settle();
     // A click on the map brings the columns in; the zoom-out button stands clear of the panel.
     if (!desk.click(250, 180)) return 1;
-    desk.idle(0.5);
+    desk.settle();
     ui::Button& zoomOut = *route->scaleControl()->controls().at(1);
     if (zoomOut.isHidden() || !takesTheTap(zoomOut))
         return fail("the zoom-out button is covered with three routes shown");
@@ -595,14 +705,14 @@ int routes(Desk& desk, const std::string& sandboxRoot) {
     // The panel pulled up by its handle, its steps swiped up to the buttons row: the star.
     ZVDriveInfoViewController& panel = route->driveInfoViewController();
     if (!desk.swipe(160, 352, 160, 60)) return 1;
-    desk.idle(0.7);
+    desk.settle();
     const auto starReady = [&] {
         ZVCollectView* star = panel.favoriteButton();
         return star && !star->isHidden() && middleOf(*star).y < 470 && takesTheTap(*star);
     };
     for (int i = 0; i < 4 && !starReady(); ++i) {
         if (!desk.swipe(160, 420, 160, 220)) return 1;
-        desk.idle(0.7);
+        desk.settle();
     }
     if (!starReady()) return fail("the details panel shows no star to tap");
     if (!clickOn(desk, *panel.favoriteButton()) ||
@@ -620,11 +730,11 @@ int routes(Desk& desk, const std::string& sandboxRoot) {
     std::cerr << "window journey: the star saved the route \"" << name << "\"\n";
 
     // Back to the home page, whose favourites button lists the route.
-    desk.idle(1);
+    desk.settle();
     if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
         !desk.until([] { return routeScreen() == nullptr; }))
         return fail("Escape did not leave the route screen");
-    desk.idle(1.5);
+    desk.settle();
     ui::View* list = onScreen(
         [](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kFavouritesTag; });
     if (!list) return fail("the home page shows no favourites button");
@@ -640,7 +750,7 @@ int arrival(Desk& desk, const std::string& sandboxRoot) {
     const std::string place = "永安书店";
     ZVRouteViewController* route = routesTo(desk, place, 3, sandboxRoot);
     if (!route) return 1;
-    desk.idle(1);
+    desk.settle();
     ui::View* start = nullptr;
     if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
         return fail("the routes show no start button");
@@ -664,7 +774,7 @@ int arrival(Desk& desk, const std::string& sandboxRoot) {
     if (!stored(ZVFavourite::kPlace).empty()) return fail("a place was stored before the answer");
     ui::Button* save = alert->otherButton();
     if (!save || save->currentTitle() != "收 藏") return fail("the offer has no \"收 藏\"");
-    desk.idle(0.5);
+    desk.settle();
     bool told = false;
     if (!clickOn(desk, *save) || !desk.until([&] {
             told = told || showing("收藏成功");
@@ -695,7 +805,7 @@ bool setMyPlace(Desk& desk, int cardTag, int mode, const std::string& place,
         fail("the hint card did not open the search input");
         return false;
     }
-    desk.idle(0.5);
+    desk.settle();
     if (!typeText(desk, place, sandboxRoot)) return false;
     desk.until([&] { return showing(place) != nullptr; }, 5);
     ZVRouteViewController* picking = nullptr;
@@ -718,7 +828,7 @@ bool setMyPlace(Desk& desk, int cardTag, int mode, const std::string& place,
         fail("the picking pin of " + place + " shows no callout");
         return false;
     }
-    desk.idle(0.7);
+    desk.settle();
     if (!clickOn(desk, *pin->calloutView()) ||
         !desk.until([&] { return top<ZVNewHomePageViewController>() && showing(told); })) {
         fail("confirming " + place + " did not tell \"" + told + "\" on the home page");
@@ -764,7 +874,7 @@ std::vector<std::pair<int, bool>> myPlacePins(Desk& desk) {
 int share(Desk& desk) {
     // The turned-up corner pulled all the way: the map screen, which follows the position.
     if (!desk.swipe(300, 440, 40, 60)) return 1;
-    desk.idle(3);
+    desk.settle();
     const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
     // The position's marker, which the map draws: its callout.
@@ -789,7 +899,7 @@ int share(Desk& desk) {
     };
     if (!desk.click(shareAt.x, shareAt.y) || !desk.until(findPanel))
         return fail("the callout's share button brought up no share panel");
-    desk.idle(1);
+    desk.settle();
     // The tap was the icon's alone: the map under it did not take it and close the callout.
     if (!icon->window() || icon->isHidden())
         return fail("the share icon's tap reached the map and closed the callout");
@@ -800,11 +910,11 @@ int share(Desk& desk) {
     if (!desk.click(firstSms.x, firstSms.y) ||
         !desk.until([] { return platform::compose::test::visibleMessageComposer() != nullptr; }))
         return fail("\"短信\" brought up no message composer");
-    desk.idle(1);
+    desk.settle();
     if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
         !desk.until([] { return platform::compose::test::visibleMessageComposer() == nullptr; }))
         return fail("Escape did not close the message composer");
-    desk.idle(1);
+    desk.settle();
     if (ui::Navigator::shared().topViewController() != mapScreen)
         return fail("Escape pressed the map screen under the message composer");
     std::cerr << "window journey: Escape closed the message composer and kept the map screen\n";
@@ -815,7 +925,7 @@ int share(Desk& desk) {
     if (!desk.click(sms.x, sms.y) ||
         !desk.until([] { return platform::compose::test::visibleMessageComposer() != nullptr; }))
         return fail("\"短信\" brought up no message composer");
-    desk.idle(1);
+    desk.settle();
     const std::string body = platform::compose::test::visibleMessageComposer()->body();
     if (!showing(body) || !showing("收件人：") || !showing("新信息"))
         return fail("the message composer is not on screen with its text");
@@ -826,7 +936,7 @@ int share(Desk& desk) {
         !desk.until([] { return platform::compose::test::visibleMessageComposer() == nullptr; }))
         return fail("\"发送\" did not send the message");
     std::cerr << "window journey: the message composer showed its text and sent it\n";
-    desk.idle(1);
+    desk.settle();
 
     // "微信", "用微信发给好友": WeChat's answer, and no wait box left over the screen.
     if (!findPanel()) return fail("the share panel went away with the message");
@@ -834,7 +944,7 @@ int share(Desk& desk) {
     if (!desk.click(weixin.x, weixin.y) ||
         !desk.until([] { return showing(ZVWeiXinShareSelectView::kFriendText) != nullptr; }))
         return fail("\"微信\" brought up no choice of friends");
-    desk.idle(1);
+    desk.settle();
     const ui::Point friends = middleOf(*showing(ZVWeiXinShareSelectView::kFriendText));
     if (!desk.click(friends.x, friends.y) ||
         !desk.until([] { return showing("分享成功") != nullptr; }))
@@ -843,7 +953,7 @@ int share(Desk& desk) {
         return fail("the wait box stays over the screen after WeChat answered");
     std::cerr << "window journey: WeChat answered and the screen is free\n";
     // The screen still answers: Escape goes back from the map screen.
-    desk.idle(2);
+    desk.settle();
     ui::ViewController* before = ui::Navigator::shared().topViewController();
     if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
         !desk.until([&] { return ui::Navigator::shared().topViewController() != before; }))
@@ -860,7 +970,7 @@ int pastTheFirstScreens(Desk& desk, bool firstLaunch) {
             return fail("the first launch's slides never came");
         for (int page = 0; page < 3 && slides.isShowingInstrunction(); ++page) {
             if (!desk.swipe(300, 240, 20, 240)) return 1;
-            desk.idle(0.7);
+            desk.settle();
         }
         if (!desk.until([&] { return !slides.isShowingInstrunction(); }))
             return fail("the slides did not swipe away");
@@ -868,15 +978,22 @@ int pastTheFirstScreens(Desk& desk, bool firstLaunch) {
         // The upgrade was offered at the first launch, and only the home page comes.
         if (!desk.until([] { return top<ZVNewHomePageViewController>() != nullptr; }))
             return fail("the home page did not come after a second launch");
-        desk.idle(1.5);
+        // What a launch offers by itself comes on timers within moments of its home page: none
+        // of it may come now, so its screens are looked for once those moments have passed
+        // and the screen is at rest.
+        const double home = ns::Clock::monotonic();
+        desk.until([&] { return ns::Clock::monotonic() - home >= kLaunchOffersSeconds; });
+        desk.settle();
         if (slides.isShowingInstrunction() || alertShown())
             return fail("a second launch shows the first launch's screens again");
         return 0;
     }
     if (!desk.until(alertShown)) return fail("no upgrade offer after the launch");
+    // Its "取消" once the offer has come up far enough to take the tap.
+    desk.until([] { return alertShown() && buttonAt({98, 294}) != nullptr; }, 5);
     if (!desk.click(98, 294) || !desk.until([] { return !alertShown(); }))
         return fail("the upgrade offer did not close");
-    desk.idle(1);
+    desk.settle();
     return 0;
 }
 
@@ -890,7 +1007,7 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
                     sandboxRoot))
         return 1;
     std::cerr << "window journey: the home is set\n";
-    desk.idle(1);
+    desk.settle();
     // The company's button brings its hint card out.
     ui::View* company =
         onScreen([](ui::View& v) { return v.tag() == ZVNewHomePageViewController::kCompanyTag; });
@@ -899,7 +1016,7 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
             return card && card->isOut();
         }))
         return fail("the company's button brought no card out");
-    desk.idle(0.7);
+    desk.settle();
     if (!setMyPlace(desk, ZVNewHomePageViewController::kFirstCardTag + 1,
                     ZVRouteViewController::kModePickCompany, "滨江站", "公司的位置添加成功",
                     sandboxRoot))
@@ -924,7 +1041,7 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
             return card && card->isOut() && !card->isHidden() && card->window();
         }))
         return fail("\"去公司\" brought its card out of sight");
-    desk.idle(0.7);
+    desk.settle();
     const ui::Rect out = card->convertRectTo(card->bounds(), nullptr);
     ui::Window* window = ui::Application::shared().keyWindow();
     bool reached = false;
