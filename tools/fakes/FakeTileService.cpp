@@ -58,8 +58,10 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
     : tiles_(std::move(tiles)),
       styleEntry_(std::move(styleEntry)),
       server_(std::make_unique<httplib::Server>()) {
-    // Idle keep-alive connections hold stop() up until they time out; keep that short.
-    server_->set_keep_alive_timeout(1);
+    // Idle keep-alive connections hold stop() up until they time out, and the timeout is counted
+    // in whole seconds: none at all closes a connection once no request follows within the
+    // library's 10 ms poll (a client that reuses a closed connection opens a new one).
+    server_->set_keep_alive_timeout(0);
     server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req,
                                                      httplib::Response& res) {
         ++versionServed;
