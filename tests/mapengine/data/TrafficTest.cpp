@@ -203,8 +203,9 @@ class TrafficService {
             for (const std::string& e : entries) put(uint32_t(e.size())), body += e;
             res.set_content(body, "application/octet-stream");
         });
-        // Idle keep-alive connections would hold stop() up until they time out.
-        server.set_keep_alive_timeout(1);
+        // Idle keep-alive connections would hold stop() up until they time out (whole seconds):
+        // none closes them once no request follows within the library's 10 ms poll.
+        server.set_keep_alive_timeout(0);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();
