@@ -1,6 +1,7 @@
 #include "Common/Log/QMNavigationLogger.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "Common/Log/LogCodec.h"
 #include "Common/Log/QMLoggerConfigurator.h"
@@ -24,20 +25,33 @@ std::shared_ptr<QMNavigationLogger>& slot() {
     return *s;
 }
 
+std::mutex& slotMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
 }  // namespace
 
+// Made at first use, also after a purge: a logger reads the network and its configuration
+// when it is made, so one made at the purge would keep the state of the home just left.
 const std::shared_ptr<QMNavigationLogger>& QMNavigationLogger::sharedInstance() {
     static std::once_flag once;
     std::call_once(once, [] {
-        slot() = std::make_shared<QMNavigationLogger>();
         platform::test::Sandbox::registerReset("navigation logger", [] { purgeSharedInstance(); });
     });
+    std::lock_guard lock(slotMutex());
+    if (!slot()) slot() = std::make_shared<QMNavigationLogger>();
     return slot();
 }
 
 void QMNavigationLogger::purgeSharedInstance() {
-    if (slot()) slot()->waitForUploadQueue();
-    slot() = std::make_shared<QMNavigationLogger>();
+    std::shared_ptr<QMNavigationLogger> old;
+    {
+        std::lock_guard lock(slotMutex());
+        old = std::move(slot());
+        slot() = nullptr;
+    }
+    if (old) old->waitForUploadQueue();
 }
 
 QMNavigationLogger::QMNavigationLogger()

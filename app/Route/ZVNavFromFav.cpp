@@ -50,7 +50,7 @@ void ZVNavFromFav::requestNewRoute(const Coord& start, double gpsRange) {
 }
 
 void ZVNavFromFav::cancelRequest() {
-    ++matchSerial_;
+    ++*matchSerial_;
     if (match_) {
         match_->setFinished(nullptr);
         match_->setFailed(nullptr);
@@ -88,7 +88,7 @@ void ZVNavFromFav::sendMatch() {
         match_->cancel();
         match_.reset();
     }
-    const uint64_t serial = ++matchSerial_;
+    const uint64_t serial = ++*matchSerial_;
     const auto account = ZVAccountCenter::sharedInstance().account().value_or(ZVAccount{});
     const std::string url = ZVUserCenterBase() + "/usercenter/bmsync/routematch?token=" +
                             favourite_sync::escape(account.token) +
@@ -96,11 +96,15 @@ void ZVNavFromFav::sendMatch() {
     std::weak_ptr<ZVNavFromFav> weak = weak_from_this();
     // Making and starting a request may touch the disk (its cache): not on the main thread.
     // The main thread sees the request only once it has started, so a cancel never races it.
-    dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, url, serial] {
+    // One queue for every match keeps them in the order they were asked for, so a match moved
+    // on is either never sent or reaches the service before the one that counts.
+    static auto* queue = new dispatch::SerialQueue("Zuvo.favourites.routematch");
+    queue->async([weak, url, serial, serials = matchSerial_] {
+        if (serials->load() != serial) return;
         auto request = net::Request::create(url);
         auto current = [weak, serial]() -> std::shared_ptr<ZVNavFromFav> {
             auto self = weak.lock();
-            return self && self->matchSerial_ == serial ? self : nullptr;
+            return self && self->matchSerial_->load() == serial ? self : nullptr;
         };
         // Read and written on the main thread only: the answer may come before the hand-over.
         auto answered = std::make_shared<bool>(false);

@@ -3,6 +3,7 @@
 // The route of a saved drive-route favourite: by its route id when the route service keeps
 // it, after asking the user centre for that id ("routematch") when the favourite came from
 // another device without one, or planned afresh from its start to its end.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,7 +76,9 @@ class ZVNavFromFav : public ZVRouteSearcherDelegate,
     std::shared_ptr<ZVHomePageRouteSearcher> searcher_;
     std::shared_ptr<net::Request> match_;
     // The match being made on the background queue; a newer match or a cancel moves it on,
-    // and answers of an older one are dropped. Main thread only.
-    uint64_t matchSerial_ = 0;
+    // and answers of an older one are dropped. Written on the main thread only; shared with the
+    // queue, which sends no match that was moved on before its turn.
+    std::shared_ptr<std::atomic<uint64_t>> matchSerial_ =
+        std::make_shared<std::atomic<uint64_t>>(0);
     ZVFavouritesManager* manager_ = nullptr;
 };
