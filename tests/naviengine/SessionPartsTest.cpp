@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/roadnet/NaviRoadNet.h"
 #include "naviengine/src/session/GuidancePrompts.h"
@@ -174,7 +175,12 @@ TEST(GuidanceDecision, ProgressOfAStretchWithoutLengthIsZero) {
 // ---------------------------------------------------------------- the manager's answers
 
 TEST(NaviManagerAnswers, FixesBeforeStartAndMissingFixes) {
+    const auto dir = std::filesystem::temp_directory_path() / ("fixes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
     ne::NaviManager m(std::make_shared<ne::ManualNaviClock>());
+    ne::NaviControl_t app;
+    app.dataPath = dir.string();  // its trip logs go there, not into the working directory
+    m.init(app);
     EXPECT_EQ(m.locationChanged(nullptr), ne::kNaviNoFix);
     ne::Location_info_t fix;
     fix.x = 1;
@@ -190,6 +196,10 @@ TEST(NaviManagerAnswers, FixesBeforeStartAndMissingFixes) {
     std::string version;
     m.getNaviEngineVersion(version);
     EXPECT_EQ(version, "RiroZavizoRUV_0.9.2_Beta3_r351");
+    m.release();  // the trip logs are closed while their folder is still there
+    std::filesystem::remove_all(dir);
+    ne::Logger::Init("", "");
+    ne::DataFetcher::SetTraceFolder("");
 }
 
 TEST(NaviManagerAnswers, PlanningWithoutARouteCallbackStillPlans) {
