@@ -28,10 +28,14 @@ constexpr double kNoiseMetres = 4;
 constexpr int kMaxSeconds = 3600;
 
 // The drive ahead: replaced by a drive along each route the service plans after the first.
+// Until the car has left its route, a new route gets the wrong turn again: the engine may plan
+// one from the first fix it cannot match on its own road network, which on a loaded machine
+// comes before that network has arrived.
 struct Road {
     std::mutex mutex;
     std::deque<tools::DriveFix> ahead;
     int plans = 0;
+    bool offRoute = false;
 };
 
 class GuidanceScreenEndToEnd : public GuidanceTest {
@@ -66,8 +70,8 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
     const tools::CityNet* net = &cityRoutes->net;
     cityRoutes->routes.setOnPlanned([&, road, net](const tools::NetRoute& r, double secondsOfDay) {
         std::lock_guard lock(road->mutex);
-        if (road->plans++ == 0) {
-            first = r;
+        if (road->plans++ == 0) first = r;
+        if (!road->offRoute) {
             const auto wrong =
                 tools::DriveWrongTurn(*net, r, 0.35, 300, secondsOfDay, kNoiseMetres);
             if (wrong) road->ahead.assign(wrong->begin(), wrong->end());
@@ -102,9 +106,13 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
     // Looked at as each engine state is handled (the screen observes first): under load the
     // next guidance update may hide the bar again before the loop below looks.
     auto stateWatcher = ns::NotificationCenter::defaultCenter().addObserver(
-        kNotifyStateCallback, nullptr, [&](const ns::Notification&) {
+        kNotifyStateCallback, nullptr, [&, road](const ns::Notification& n) {
             sawLoadingBar =
                 sawLoadingBar || (screen->loadingBar() && !screen->loadingBar()->isHidden());
+            if (n.userInfo[kNavCallBackState].asInt() == norvi::map::naviengine::kStatusRerouting) {
+                std::lock_guard lock(road->mutex);
+                road->offRoute = true;
+            }
         });
     int busyAfterPromptEnds = 0;
     double t = ns::Clock::now();
