@@ -38,15 +38,25 @@ std::once_flag engineSetUp;
 }  // namespace
 
 void NQEMapView::setUpEngine() {
-    // Outside the once: a host (or a test) that took its own environment away gets ours back.
+    // Outside the once: a host (or a test) that took its own environment away gets ours back,
+    // and a map made after the home moved keeps its storage in the home it is made in, unless
+    // the host chose the storage itself.
     NQEEnvironment::installIfAbsent();
+    {
+        static std::mutex lock;
+        static std::string homeStorage;
+        std::lock_guard<std::mutex> g(lock);
+        const std::string documents = ns::paths::expandTilde(ns::paths::documents());
+        const std::string now = mapengine::MapView::getStoragePath();
+        if (now.empty() || now == homeStorage) mapengine::MapView::setStoragePath(documents);
+        homeStorage = documents;
+    }
     std::call_once(engineSetUp, [] {
         // The map data host the environment names (none unless the host installed one); the
         // application replaces it with the configured one.
         const std::string mapData =
             VodizIva::ServiceBases::serviceAddress(VodizIva::kServiceMapData);
         mapengine::MapView::setDefaultLayer(mapData + "/geometry", mapData + "/style", "0");
-        const std::string documents = ns::paths::expandTilde(ns::paths::documents());
         {
             std::lock_guard<std::mutex> g(bundleLock());
             if (!resourceBundle()) resourceBundle() = ns::Bundle::main().bundle("VodizIva.bundle");
@@ -58,7 +68,6 @@ void NQEMapView::setUpEngine() {
         if (resourceBundle())
             VodizIva::DataManager::getInstance().setResourcePath(resourceBundle()->root());
         VodizIva::DataManager::getInstance().setDensity(ui::Screen::main().scale() > 1.0 ? 0 : 2);
-        mapengine::MapView::setStoragePath(documents);
     });
 }
 

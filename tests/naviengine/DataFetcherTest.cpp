@@ -12,6 +12,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PbParse.h"
+#include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviControl.h"
 #include "naviengine/src/session/NaviManager.h"
 #include "tests/naviengine/TestFolder.h"
@@ -430,6 +431,9 @@ TEST_F(DataFetcherTest, TheTraceGoesToTheEnginesDataFolderOnly) {
     EXPECT_TRUE(std::filesystem::is_empty(work));
     EXPECT_NE(navitest::ReadWholeFile(data / "NetLog.log").find("GET /naviservice/ok"),
               std::string::npos);
+    manager.release();
+    Logger::Init("", "");
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(DataFetcherTest, CompressedAndUndeclaredLengthRepliesAreAccepted) {

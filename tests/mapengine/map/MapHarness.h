@@ -67,6 +67,9 @@ struct CityFolders {
         city.writeTiles(root / "tiles");
     }
     ~CityFolders() {
+        // A map made after the folders are gone must neither use nor bring back their storage.
+        if (mapengine::MapView::getStoragePath() == storage().string())
+            mapengine::MapView::setStoragePath(std::string());
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
