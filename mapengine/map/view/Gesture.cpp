@@ -103,7 +103,7 @@ bool Gesture::hasDueWork() {
     if (delivering.load() > 0) return true;
     zedor::core::LockGuard g(lock);
     const int64_t now = MapClock::currentTimeMillis();
-    return delivering.load() > 0 ||
+    return delivering.load() > 0 || !dueClicks.empty() ||
            (longDeadline > 0 && now >= longDeadline && !longCancelled.load()) ||
            (clickDeadline > 0 && now >= clickDeadline && !clickCancelled.load());
 }
@@ -122,6 +122,16 @@ void Gesture::run(zedor::core::Thread*) {
     lock.lock();
     while (running) {
         const int64_t now = MapClock::currentTimeMillis();
+        if (!dueClicks.empty()) {
+            const P p = dueClicks.front();
+            dueClicks.erase(dueClicks.begin());
+            ++delivering;
+            lock.unlock();
+            onClick(int(p.x), int(p.y));
+            --delivering;
+            lock.lock();
+            continue;
+        }
         if (longDeadline > 0 && now >= longDeadline) {
             longDeadline = 0;
             if (!longCancelled.load()) {
@@ -231,7 +241,18 @@ void Gesture::touchDown(int x, int y, int fingers) {
     const int n = int(tracks.size());
     const P c = getTouchCenter();
     touchDownCenter = c;
-    clickCancelled = true;
+    {
+        // A new touch may be the second of a double tap, so it holds back the tap before; one
+        // already past its wait is a tap of its own, even when this thread is late to say so.
+        zedor::core::LockGuard g(lock);
+        if (clickDeadline > 0 && MapClock::currentTimeMillis() >= clickDeadline &&
+            !clickCancelled.load()) {
+            dueClicks.push_back(clickPoint);
+            clickDeadline = 0;
+            condition.notifyAll();
+        }
+        clickCancelled = true;
+    }
     if (n < 2) {
         dragStartRadius = 1.0;
         multiFinger = false;

@@ -159,6 +159,9 @@ class Gesture : public zedor::core::Thread, public ClockWaiter {
     int64_t longDeadline = 0;   // 0: no long-press wait
     int64_t clickDeadline = 0;  // 0: no single-tap wait
     framework::Point3D<double> longPoint, clickPoint;
+    // Taps whose wait ended before this thread could report them, when a later tap came: each is
+    // still reported, in order, before the later one.
+    std::vector<framework::Point3D<double>> dueClicks;
     // Written on the main thread and read by the gesture thread.
     std::atomic<bool> longCancelled{false};
     // Reports under way, outside the lock.

@@ -67,6 +67,40 @@ TEST_F(GestureTest, SlowTapsAreEachReportedAlone) {
     EXPECT_EQ(listener->count("multi"), 0);
 }
 
+// The thread may be late to report a tap whose wait is over (here it is still busy reporting the
+// tap before): a tap that comes meanwhile is reported after it, not in its place.
+TEST_F(GestureTest, ATapPastItsWaitIsReportedWhenTheNextComesBeforeTheReport) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    listener->onClickHook = [&] {
+        std::unique_lock<std::mutex> g(m);
+        if (entered) return;
+        entered = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return released; });
+    };
+    tap(10, 10);
+    clock.advance(250);
+    {
+        std::unique_lock<std::mutex> g(m);
+        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return entered; }));
+    }
+    tap(100, 100);
+    clock.advance(1000);
+    tap(300, 300);
+    {
+        std::lock_guard<std::mutex> g(m);
+        released = true;
+    }
+    cv.notify_all();
+    clock.advance(250);
+    EXPECT_TRUE(listener->waitFor("click 300,300"));
+    EXPECT_TRUE(listener->seen("click 100,100"));
+    EXPECT_EQ(listener->count("click"), 3);
+    EXPECT_EQ(listener->count("multi"), 0);
+}
+
 TEST_F(GestureTest, LongPressAfterSixHundredMsUnlessTheFingerMoved) {
     gesture.touchDown(50, 60, 1);
     clock.advance(600);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -221,9 +223,15 @@ class DriveAsInAWindow : public Journey {
         // A junction picture covers the top half of the map and takes the taps that land on it,
         // and a tap on the car's own marker is no tap on the map: the map is tapped below the
         // picture and beside the car.
+        // The engine reports a tap from a thread of its own once the tap's wait on the clock is
+        // over, so that thread is given real time too; and the button is looked at frame by
+        // frame, as the junction picture may come back a moment later and hide it again.
         for (int i = 0; i < 4 && button->isHidden(); ++i) {
             app->tap(60, 330);
-            app->advance(1);
+            for (int frame = 0; frame < 60 && button->isHidden(); ++frame) {
+                app->advance(1.0 / 60);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         ASSERT_FALSE(button->isHidden());
         const ui::Rect f = button->convertRectTo(button->bounds(), nullptr);
