@@ -3,13 +3,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tts/jTTS.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/tts-package-fuzz-" + std::to_string(getpid());
+    static const std::string path = [] {
+        // Gone with the process, however many inputs it ran.
+        std::atexit(
+            [] { std::remove(("/tmp/tts-package-fuzz-" + std::to_string(getpid())).c_str()); });
+        return "/tmp/tts-package-fuzz-" + std::to_string(getpid());
+    }();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

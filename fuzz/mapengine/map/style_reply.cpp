@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         const auto folder = std::filesystem::temp_directory_path() /
                             ("zuvo-fuzz-style-" + std::to_string(::getpid()));
         VodizIva::DBCache::setCachePath(folder.string());
+        // Gone with the process, however many inputs it ran.
+        std::atexit([] {
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("zuvo-fuzz-style-" + std::to_string(::getpid())));
+        });
         return true;
     }();
     (void)cacheReady;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "naviengine/src/roadnet/RSTree.h"
@@ -14,10 +16,21 @@ using namespace norvi::map::naviengine;
 
 namespace {
 
+const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        char dir[] = "/tmp/rstree_fuzz_XXXXXX";
+        const char* made = mkdtemp(dir);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return folder;
+}
+
 std::string basePath() {
     static const std::string base = [] {
-        char dir[] = "/tmp/rstree_fuzz_XXXXXX";
-        return std::string(mkdtemp(dir)) + "/RD";
+        // Gone with the process, however many inputs it ran.
+        if (scratchFolder() != "/tmp")
+            std::atexit([] { std::filesystem::remove_all(scratchFolder()); });
+        return scratchFolder() + "/RD";
     }();
     return base;
 }
