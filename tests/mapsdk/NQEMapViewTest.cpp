@@ -6,6 +6,7 @@
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/engine/NQECamera.h"
 #include "platform/gl/Context.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "tests/mapsdk/SdkFixture.h"
@@ -136,6 +137,33 @@ TEST_F(HostTest, LayerSwitchesAndTheEngineForwardersAnswer) {
     NQEMapView::setDebug(true);
     EXPECT_TRUE(NQEMapView::isDebug());
     NQEMapView::setDebug(false);
+}
+
+// The engine is set up once a process, but a home can change under it (a test's sandbox, a
+// reinstall): a map made afterwards keeps its tiles in its own home, not in one that is gone.
+// A storage the host chose for itself stays.
+TEST(HostStorage, AMapMadeAfterTheHomeMovedKeepsItsStorageInTheNewHome) {
+    const auto homeStorage = [] { return ns::paths::expandTilde(ns::paths::documents()); };
+    std::string first;
+    {
+        platform::test::Sandbox home;
+        NQEMapView::setUpEngine();
+        first = mapengine::MapView::getStoragePath();
+        EXPECT_EQ(first, homeStorage());
+    }
+    {
+        platform::test::Sandbox home;
+        NQEMapView::setUpEngine();
+        EXPECT_EQ(mapengine::MapView::getStoragePath(), homeStorage());
+        EXPECT_NE(mapengine::MapView::getStoragePath(), first);
+    }
+    {
+        platform::test::Sandbox home;
+        mapengine::MapView::setStoragePath(std::string("/var/lib/zuvo-maps"));
+        NQEMapView::setUpEngine();
+        EXPECT_EQ(mapengine::MapView::getStoragePath(), "/var/lib/zuvo-maps");
+        mapengine::MapView::setStoragePath(std::string());
+    }
 }
 
 }  // namespace
