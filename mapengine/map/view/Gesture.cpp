@@ -122,39 +122,31 @@ void Gesture::run(zedor::core::Thread*) {
     lock.lock();
     while (running) {
         const int64_t now = MapClock::currentTimeMillis();
+        // The listener may call back into the view, whose touch handling needs this lock; the
+        // point is copied before the lock is let go.
+        const auto report = [this](bool (Gesture::*on)(int, int), P p) {
+            ++delivering;
+            lock.unlock();
+            (this->*on)(int(p.x), int(p.y));
+            --delivering;
+            lock.lock();
+        };
         if (!dueClicks.empty()) {
             const P p = dueClicks.front();
             dueClicks.erase(dueClicks.begin());
-            ++delivering;
-            lock.unlock();
-            onClick(int(p.x), int(p.y));
-            --delivering;
-            lock.lock();
+            report(&Gesture::onClick, p);
             continue;
         }
         if (longDeadline > 0 && now >= longDeadline) {
             longDeadline = 0;
-            if (!longCancelled.load()) {
-                const P p = longPoint;
-                // The listener may call back into the view, whose touch handling needs this lock.
-                ++delivering;
-                lock.unlock();
-                onLongClick(int(p.x), int(p.y));
-                --delivering;
-                lock.lock();
-            }
+            if (!longCancelled.load()) report(&Gesture::onLongClick, longPoint);
             continue;
         }
         if (clickDeadline > 0 && now >= clickDeadline) {
             clickDeadline = 0;
             if (!clickCancelled.load()) {
-                const P p = clickPoint;
                 tapCount = 0;
-                ++delivering;
-                lock.unlock();
-                onClick(int(p.x), int(p.y));
-                --delivering;
-                lock.lock();
+                report(&Gesture::onClick, clickPoint);
             }
             continue;
         }
