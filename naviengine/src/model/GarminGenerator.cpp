@@ -209,6 +209,7 @@ void* GarminGenerator::downloadGarmin(void* arg) {
     const std::string temp =
         dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) + "_" +
         std::to_string(static_cast<long>(getpid())) + "_" + std::to_string(g_downloadSerial++);
+    int decoded = kNaviBadReply;
     {
         std::fstream file(temp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         DownloadInfo info;
@@ -224,8 +225,7 @@ void* GarminGenerator::downloadGarmin(void* arg) {
             const long start = static_cast<long>(time(nullptr));
             file.flush();
             pthread_mutex_lock(&GarminMtx);
-            const int decoded = DecodeToPng(pngPath, file);
-            if (decoded == 0) mapState[key] = pngPath;
+            decoded = DecodeToPng(pngPath, file);
             pthread_mutex_unlock(&GarminMtx);
             info.type = kDownloadPicture;
             info.size = size;
@@ -238,6 +238,12 @@ void* GarminGenerator::downloadGarmin(void* arg) {
         }
     }
     std::remove(temp.c_str());
+    // Offered once its scratch file is gone: whoever sees the picture finds nothing half done.
+    if (decoded == 0) {
+        pthread_mutex_lock(&GarminMtx);
+        mapState[key] = pngPath;
+        pthread_mutex_unlock(&GarminMtx);
+    }
     return nullptr;
 }
 
