@@ -236,7 +236,10 @@ void Gesture::touchDown(int x, int y, int fingers) {
     {
         // A new touch may be the second of a double tap, so it holds back the tap before; one
         // already past its wait is a tap of its own, even when this thread is late to say so.
+        // The long press of a finger already lifted ends here, before the new finger's wait is
+        // armed: a late thread would otherwise find its passed deadline armed again.
         zedor::core::LockGuard g(lock);
+        longDeadline = 0;
         if (clickDeadline > 0 && MapClock::currentTimeMillis() >= clickDeadline &&
             !clickCancelled.load()) {
             dueClicks.push_back(clickPoint);
