@@ -48,8 +48,7 @@ void QMNavigationLogger::purgeSharedInstance() {
     std::shared_ptr<QMNavigationLogger> old;
     {
         std::lock_guard lock(slotMutex());
-        old = std::move(slot());
-        slot() = nullptr;
+        old.swap(slot());
     }
     if (old) old->waitForUploadQueue();
 }

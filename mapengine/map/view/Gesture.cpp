@@ -119,18 +119,18 @@ AutoPtr<GestureListener> Gesture::currentListener() {
 }
 
 void Gesture::run(zedor::core::Thread*) {
+    // The listener may call back into the view, whose touch handling needs this lock; the point
+    // is copied before the lock is let go.
+    const auto report = [this](bool (Gesture::*on)(int, int), P p) {
+        ++delivering;
+        lock.unlock();
+        (this->*on)(int(p.x), int(p.y));
+        --delivering;
+        lock.lock();
+    };
     lock.lock();
     while (running) {
         const int64_t now = MapClock::currentTimeMillis();
-        // The listener may call back into the view, whose touch handling needs this lock; the
-        // point is copied before the lock is let go.
-        const auto report = [this](bool (Gesture::*on)(int, int), P p) {
-            ++delivering;
-            lock.unlock();
-            (this->*on)(int(p.x), int(p.y));
-            --delivering;
-            lock.lock();
-        };
         if (!dueClicks.empty()) {
             const P p = dueClicks.front();
             dueClicks.erase(dueClicks.begin());
