@@ -69,6 +69,28 @@ TEST_F(FrontEnd, EverySyllableHasAReadingFromTheDictionary) {
     EXPECT_EQ(out[5].iCode % 5, 3);  // you4
 }
 
+// Spaces around operators do not end an expression; a space between two numbers (or letters)
+// does, and what stands beyond it is read on its own.
+TEST_F(FrontEnd, ArithmeticIsReadAcrossSpacesAroundItsOperators) {
+    const struct {
+        const char *text, *read;
+    } rows[] = {
+        {"3+4=7", "三加上四等于七"},
+        {"3 + 4 = 7", "三加上四等于七"},
+        {"3  +  4", "三加上四"},
+        {"9 - 3 = 6", "九减去三等于六"},
+        {"8 / 3 / 4", "八除以三除以四"},
+        {"x = 3 4", "x等于三四"},
+        {"3 + 4 = 7 人", "三加上四等于七人"},
+        {"3 +", "三加"},
+    };
+    for (const auto& r : rows) {
+        std::vector<uint16_t> got = analysed(r.text);
+        std::erase(got, uint16_t(' '));
+        EXPECT_EQ(got, codes(r.read)) << r.text;
+    }
+}
+
 TEST(LongWords, AreCutIntoPiecesOfTwoOrThree) {
     const uint16_t withEr[] = {0xB0B0, 0xB0B1, 0xFBB6, 0xB0B2, 0xB0B3};  // third character 尔
     const uint16_t plain[] = {0xB0B0, 0xB0B1, 0xB0B4, 0xB0B2, 0xB0B3};

@@ -598,12 +598,16 @@ int CheckEquation(const Sent& s, int start, int limit) {
         } else if (c == '.' || isL(c)) {
             lettersOrDots = true;
         } else if (isD(c)) {
+        } else if (c == ' ') {
+            // spaces around operators belong to the expression ("3 + 4 = 7"); only a space
+            // between two letters or digits separates it from what follows
+            if (isLD(prev) && isLD(next)) break;
         } else {
             break;
         }
     }
     int end = i;
-    if (end > start && s.at(end - 1) == ' ') --end;
+    while (end > start && s.at(end - 1) == ' ') --end;
     if (end <= start) return 0;
     uint16_t last = s.at(end - 1);
     if (last == '+' || last == '-' || last == '*' || last == '/') return 0;

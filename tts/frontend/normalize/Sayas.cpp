@@ -275,8 +275,11 @@ void SayasMath(const Blocks& src, Blocks& out, size_t b, size_t e) {
         } else if (k.nType == 0 || isSpaceBlock(k) || (k.nType == 2 && k.wc[0] == '.')) {
             out.push_back(k);
         } else if (k.nType == 2 && k.wc[0] == '-') {
-            bool after = i > b && (src[i - 1].nType == 0 || src[i - 1].nType == 1 ||
-                                   (src[i - 1].nType == 2 && isClose(src[i - 1].wc[0])));
+            // an operand before it, spaces passed over ("9 - 3"), makes it a minus sign
+            size_t p = i;
+            while (p > b && isSpaceBlock(src[p - 1])) --p;
+            bool after = p > b && (src[p - 1].nType == 0 || src[p - 1].nType == 1 ||
+                                   (src[p - 1].nType == 2 && isClose(src[p - 1].wc[0])));
             if (after)
                 AddHz(out, "减去", tag2('v'));
             else
