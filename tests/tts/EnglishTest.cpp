@@ -142,6 +142,34 @@ TEST_F(English, FixedExpressionsAreMergedBeforeTheRunDecision) {
     EXPECT_EQ(dump.find("-"), std::string::npos) << dump;
 }
 
+// A sentence whose English side fails to synthesise plays nothing: the unit list it reports
+// is empty, not the records the failed run left half done.
+TEST_F(English, FailedEnglishSynthesisReportsNoUnits) {
+    std::vector<uint16_t> s = {kSentenceBegin};
+    const std::string text = "我看sky";
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t pos = 0, end = static_cast<int32_t>(text.size());
+    while (pos < end) s.push_back(GetNextChar(e, 65001, p, &pos, end));
+    s.push_back(kSentenceEnd);
+    s.push_back(0);
+    TTSSTRUCTARRAY records;
+    TAGINFO tags[1] = {};
+    ASSERT_EQ(AnalysisText(e, 0, s.data(), tags, &records, e->handle.cfg, e->handle.cfg), 0);
+    std::vector<SYLINFO> units(records.size() + 8);
+    int count = -1;
+    ASSERT_EQ(SelSyllable(e, 0, records.data(), -1, units.data(), &count), 0);
+    ASSERT_GT(count, 2);
+    // a synthesiser whose state is not one: its first check fails
+    std::vector<uint64_t> broken(1 << 13, 0);
+    void* own = e->speech->enSynth;
+    e->speech->enSynth = broken.data();
+    count = -1;
+    int rc = SelSyllable(e, 0, records.data(), -1, units.data(), &count);
+    e->speech->enSynth = own;
+    EXPECT_EQ(rc, 9);
+    EXPECT_EQ(count, 0);
+}
+
 // With an English package the engine starts only with its English front end; a voice that does
 // not load is an error only when no English package is open, and the engine then stays usable.
 TEST(EnglishInit, FrontEndFailureIsAnErrorAndAVoiceFailureOnlyWithoutEnglish) {

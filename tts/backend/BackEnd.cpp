@@ -468,7 +468,10 @@ int SelSyllable(TTSENGINE* e, int domain, const TTSSTRUCT* records, int count, S
     }
     if (count == 0 || records[0].CH == 0) return 7;
     std::memset(units, 0, sizeof(SYLINFO) * static_cast<size_t>(count));
-    TTS2Syl(records, count, units, outCount);
+    // the count is reported only once every stage has run: a sentence that fails on the way
+    // leaves 0, so none of its half-made records is played
+    int filled = 0;
+    TTS2Syl(records, count, units, &filled);
     if (e->cnFile) {
         NewPlanTime(e, units, count);
         NewPlanPitch(e, units, count);
