@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 
+#include "platform/ns/Log.h"
 #include "tts/Engine.h"
 
 using namespace tts;
@@ -166,15 +168,21 @@ std::string TTSAudioFileForText(const std::string& text) {
     bool written = std::fseek(_g_audio_file, 0, SEEK_SET) == 0 && writeHeader(_g_audio_file);
     int writeError = written ? 0 : errno;
     uint8_t buffer[4096];
+    // An engine error is no prompt either: what was written before it is a cut sentence, which
+    // must not be played as if it were the whole one.
+    int engineError = 0;
     while (written && isGetData) {
         uint32_t length = sizeof buffer;
         int r = jTTSSessionGetData(g_dwHandle, buffer, &length, 0);
         if (r == 0) break;
-        if (r != 6) {
-            std::printf("jTTSSessionGetData nErr = %d\n", r);
+        if (r != ERR_MORETEXT) {
+            engineError = r;
+            ns::Log::error("speech: jTTSSessionGetData nErr = " + std::to_string(r));
             break;
         }
-        if (length > sizeof buffer) std::printf("jTTSSessionGetData[ERR_MORETEXT] nErr = %d\n", r);
+        if (length > sizeof buffer)
+            ns::Log::warning("speech: jTTSSessionGetData[ERR_MORETEXT] nErr = " +
+                             std::to_string(r));
         if (!put(_g_audio_file, buffer, std::min<size_t>(length, sizeof buffer))) {
             written = false;
             writeError = errno;
@@ -182,9 +190,14 @@ std::string TTSAudioFileForText(const std::string& text) {
         }
         uint32_t read = 0;
         int rr = jTTSSessionGetReadBytes(g_dwHandle, &read);
-        if (rr != 0) std::printf("jTTSSessionGetReadBytes nErr = %d\n", rr);
+        if (rr != 0)
+            ns::Log::warning("speech: jTTSSessionGetReadBytes nErr = " + std::to_string(rr));
     }
     jTTSSessionStop(g_dwHandle);
+    if (engineError) {
+        errno = engineError == ERR_MEMORY ? ENOMEM : EIO;
+        return {};
+    }
     if (written) {
         written = editHeader(_g_audio_file) && std::fflush(_g_audio_file) == 0;
         if (!written) writeError = errno;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/ns/Log.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/Engine.h"
 #include "tts/jTTS.h"
@@ -227,6 +228,32 @@ TEST_F(EndToEnd, FullDiskGivesNoPromptFile) {
     EXPECT_TRUE(path.empty());
     EXPECT_EQ(error, ENOSPC);
     Wav again = readWav(TTSAudioFileForText("前方路口右转。"));
+    EXPECT_GT(again.dataSize, 20000u);
+    EXPECT_EQ(again.riffSize, again.dataSize + 36);
+}
+
+// An engine error part-way is no prompt: no path (errno tells why), the code in the log at the
+// error level and nothing on standard output; the next prompt is spoken whole.
+TEST_F(EndToEnd, EngineErrorGivesNoPromptFile) {
+    std::vector<std::pair<ns::Log::Level, std::string>> lines;
+    ns::Log::Sink previous = ns::Log::setSink(
+        [&](ns::Log::Level level, std::string_view line) { lines.emplace_back(level, line); });
+    ::testing::internal::CaptureStdout();
+    SetAllocationFailure(AllocSite::Normalization);
+    errno = 0;
+    std::string path = TTSAudioFileForText("前方三百米右转。");
+    int error = errno;
+    SetAllocationFailure(AllocSite::None);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    ns::Log::setSink(previous);
+    EXPECT_TRUE(path.empty()) << path;
+    EXPECT_EQ(error, ENOMEM);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, ns::Log::Level::kError);
+    EXPECT_NE(lines[0].second.find("jTTSSessionGetData nErr = 3"), std::string::npos)
+        << lines[0].second;
+    Wav again = readWav(TTSAudioFileForText("前方三百米右转。"));
     EXPECT_GT(again.dataSize, 20000u);
     EXPECT_EQ(again.riffSize, again.dataSize + 36);
 }
