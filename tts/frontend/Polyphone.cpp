@@ -141,7 +141,10 @@ void Di(Ctx& c, size_t i) {
     if (c.begin(P) || c.punct(P) || (c.basic(P) == 'u' && c.endsWith(P, "的地得着了过")) ||
         c.single(P, "等就")) {
         c.setTag(i, "n");
-    } else if (c.basic(P) == 'a' || c.basic(P) == 'i' || c.basic(P) == 'l') {
+    } else if (c.basic(P) == 'a' || c.basic(P) == 'i' || c.basic(P) == 'l' || c.basic(P) == 'd' ||
+               c.basic(P) == 'z') {
+        // the segmenter tags manner words (慢慢, 悄悄, 猛) as adverbs or state words: 地
+        // after them is the adverbial particle as after an adjective
         c.setTag(i, "u");
     } else if (c.single(P, "的") || c.basic(P) == 'p' ||
                (c.w[P].nLen == 1 && P > 0 && digit(P - 1)) || c.end(N) || c.basic(N) == 'u' ||
@@ -267,6 +270,30 @@ const char* const kNameSuffix[] = {
     "教授", "老师", "校长", "主任", "院长", "所长", "楼长", "博士", "教练", "老板", "经理", "厂长",
     "会计", "出纳", "大夫", "医生", "护士", "师傅", "助理", "导演", "总编", "主编"};
 
+// Readings of characters as surnames where they differ from the characters' usual ones.
+int SurnamePY(uint16_t ch) {
+    static const struct {
+        const char *ch, *spelling;
+    } names[] = {
+        {"曾", "zeng1"},  {"查", "zha1"},  {"仇", "qiu2"},  {"解", "xie4"},  {"区", "ou1"},
+        {"华", "hua4"},   {"朴", "piao2"}, {"单", "shan4"}, {"盖", "ge3"},   {"缪", "miao4"},
+        {"宁", "ning4"},  {"乐", "yue4"},  {"覃", "qin2"},  {"翟", "zhai2"}, {"召", "shao4"},
+        {"种", "chong2"}, {"秘", "bi4"},   {"员", "yun4"},  {"繁", "po2"},   {"过", "guo1"},
+        {"句", "gou1"},   {"隗", "wei3"},  {"谌", "chen2"}, {"任", "ren2"},  {"纪", "ji3"}};
+    for (const auto& n : names)
+        if (ch == GbkChar(n.ch)) return WhichPinYin(n.spelling);
+    return -1;
+}
+
+// A one-character word taken for a surname: a person name, read as a surname.
+void Surname(Ctx& c, size_t i) {
+    c.setTag(i, "nr");
+    int code = SurnamePY(c.t[c.w[i].nStart]);
+    if (code < 0) return;
+    c.py[static_cast<size_t>(c.w[i].nStart)] = static_cast<uint16_t>(code);
+    c.w[i].py[0] = static_cast<int16_t>(code);
+}
+
 // The rest of the one-character words, each a short rule.
 bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
     size_t P = i - 1, N = i + 1;
@@ -317,6 +344,9 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
         }
     } else if (isCh("剥")) {
         c.read(i, "bao1");
+    } else if (isCh("削")) {
+        // xue1 belongs to written compounds (削弱, 剥削), which the dictionary reads
+        c.read(i, "xiao1");
     } else if (isCh("降")) {
         if (c.basic(N) == 'r') c.read(i, "xiang2");
     } else if (isCh("好")) {
@@ -398,7 +428,10 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
              c.t[c.w[N].nStart] == ')'))
             c.setTag(i, "ng");
     } else if (isCh("数")) {
-        if (c.noun(N) || c.inList(N, shuWhat, cnt(shuWhat)) ||
+        // 数一数, 数了数: a verb said twice
+        bool twice = (c.single(N, "一了") && c.single(N + 1, "数")) ||
+                     (c.single(P, "一了") && P > 0 && c.single(P - 1, "数"));
+        if (twice || c.noun(N) || c.inList(N, shuWhat, cnt(shuWhat)) ||
             (c.len(N) == 1 && c.basic(N) == 'u')) {
             c.setTag(i, "v");
             c.read(i, "shu3");
@@ -468,7 +501,10 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
     } else if (isCh("调")) {
         c.read(i, c.single(N, "来走到") && c.verb(N) ? "diao4" : "tiao2");
     } else if (isCh("解")) {
-        if (c.single(N, "开下")) c.setTag(i, "v");
+        if (c.single(N, "开下"))
+            c.setTag(i, "v");
+        else if (c.inList(N, kNameSuffix, cnt(kNameSuffix)))
+            Surname(c, i);
     } else if (isCh("重")) {
         static const char* const congWhat[] = {"树"};
         if (c.inList(N, congWhat, 1))
@@ -558,9 +594,9 @@ bool OtherSingle(Ctx& c, size_t i, uint16_t ch) {
         else if (isCh("曾") && (c.basic(N) == 'p' || c.verb(N)))
             c.setTag(i, "d");
         else if (c.inList(N, kNameSuffix, cnt(kNameSuffix)))
-            c.setTag(i, "nr");
-    } else if (CharIn(ch, "查仇宁缪华区")) {
-        if (c.inList(N, kNameSuffix, cnt(kNameSuffix))) c.setTag(i, "nr");
+            Surname(c, i);
+    } else if (CharIn(ch, "查仇宁缪华区单朴盖")) {
+        if (c.inList(N, kNameSuffix, cnt(kNameSuffix))) Surname(c, i);
     } else if (isCh("称")) {
         if (c.single(P, "用")) c.setTag(i, "n");
     } else if (isCh("煞")) {
@@ -929,6 +965,21 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             py[static_cast<size_t>(w.nStart + w.nLen - 1)] = static_cast<uint16_t>(code);
             continue;
         }
+        // 数一数, 数了数: the verb said twice is read as the verb
+        if (w.nLen == 3 && text[w.nStart] == GbkChar("数") &&
+            text[w.nStart + 2] == text[w.nStart] && CharIn(text[w.nStart + 1], "一了")) {
+            c.readAt(i, 0, "shu3");
+            c.readAt(i, 2, "shu3");
+            continue;
+        }
+        // 削 before a thing of two or more characters (削苹果, 削铅笔) is the verb to peel,
+        // xiao1; its written compounds (削弱, 削价) are words of their own
+        if (w.nLen >= 3 && text[w.nStart] == GbkChar("削")) {
+            WORDITEM head;
+            uint32_t at = GetMatchItemOffset(c.dict, text.data() + w.nStart + 1, w.nLen - 1, &head);
+            SUBITEM sub;
+            if (at && MatchPOSFromItemOffset(c.dict, at, 'n', head, &sub)) c.readAt(i, 0, "xiao1");
+        }
         if (w.nLen == 2) {
             // the two-character rules may re-cut the words: this word is looked at no further
             TwoChars(c, i);
@@ -959,6 +1010,8 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             He(c, i);
         else
             OtherSingle(c, i, ch);
+        // the word after 姓 is a surname
+        if (c.single(i - 1, "姓")) Surname(c, i);
         // a verb before 着了过 or before 不 and the same verb
         if (c.len(i + 1) == 1) {
             if (c.single(i + 1, "着了过") && !CharIn(ch, "干好长")) {
