@@ -79,6 +79,28 @@ TEST_F(Voice, WordsWithPolyphonicCharactersTakeTheirOwnReadings) {
     EXPECT_GE(rows, 150);
 }
 
+// Everyday polyphones in words, place names and surnames (姓曾, 查先生): the share read right
+// is a measure of the dictionary and the rules together, held at 98%.
+TEST_F(Voice, EverydayPolyphonesAreReadRight) {
+    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tts/polyphones.txt");
+    int rows = 0, right = 0;
+    std::string misses;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string word = line.substr(0, tab);
+        std::string dump = jtDumpAnalysis(e.handle, word);
+        if (syllablesOf(dump) == syllablesOf(line.substr(tab + 1)))
+            ++right;
+        else
+            misses += "\n  " + line + " | " + dump;
+        ++rows;
+    }
+    ASSERT_GE(rows, 200);
+    EXPECT_GE(right * 100, rows * 98) << right << " of " << rows << " right; misses:" << misses;
+}
+
 TEST_F(Voice, GivenNamesReadWithTheirNameReadings) {
     // 张少兴 tagged as a person's name: the surname from the dictionary, 少 shao4 and 兴 xing1
     std::vector<uint16_t> text = codes("张少兴");

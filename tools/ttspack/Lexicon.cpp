@@ -83,6 +83,47 @@ void citationTones(const std::u32string& chars, std::vector<int>* codes) {
     }
 }
 
+std::string utf8Encode(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The length of the longest word of the toned list (two characters or more) that begins at
+// `at` of `chars` and is spelt there as `syl` spells it; its readings go to `codes`. 0 when none.
+size_t knownInside(const PhraseBook& book, const std::u32string& chars,
+                   const std::vector<std::string>& syl, size_t at, std::vector<int>* codes) {
+    for (size_t n = chars.size() - at; n >= 2; --n) {
+        if (at == 0 && n == chars.size()) continue;
+        auto it = book.words.find(utf8Encode(chars.substr(at, n)));
+        if (it == book.words.end()) continue;
+        for (const auto& r : it->second) {
+            bool same = r.size() == n;
+            for (size_t k = 0; same && k < n; ++k) same = toneless(r[k]) == syl[at + k];
+            if (!same) continue;
+            codes->insert(codes->end(), r.begin(), r.end());
+            return n;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int engineTagIndex(uint16_t tag) {
@@ -157,6 +198,13 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
                       if (known != book.words.end()) return;  // the toned list knows it better
                       std::vector<int> codes;
                       for (size_t i = 0; i < chars.size(); ++i) {
+                          // a word of the toned list inside this one, spelt the same, gives
+                          // its tones (長頭髮 chang tou fa takes those of 頭髮)
+                          size_t known = knownInside(book, chars, syl, i, &codes);
+                          if (known > 0) {
+                              i += known - 1;
+                              continue;
+                          }
                           auto c = book.chars.find(chars[i]);
                           if (c == book.chars.end()) return;
                           int pick = -1;
@@ -172,6 +220,7 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
                       book.words[word].push_back(codes);
                   });
     std::ifstream in(extra);
+    std::vector<std::pair<std::u32string, std::vector<int>>> ours;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         size_t tab = line.find('\t');
@@ -182,7 +231,24 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
         if (codes.size() != utf8Decode(word).size() ||
             std::count(codes.begin(), codes.end(), -1) > 0)
             continue;
+        ours.push_back({utf8Decode(word), codes});
         book.words[word] = {codes};  // ours replace what the lists say
+    }
+    // ... and correct the longer words of the lists that hold them, spelt the same way
+    // (剪頭髮 jian3 tou2 fa5 reads 头发 as ours does)
+    for (auto& [word, readings] : book.words) {
+        std::u32string chars = utf8Decode(word);
+        for (const auto& [inner, codes] : ours) {
+            if (inner.size() >= chars.size()) continue;
+            for (size_t at = chars.find(inner); at != std::u32string::npos;
+                 at = chars.find(inner, at + 1))
+                for (auto& r : readings) {
+                    bool same = r.size() == chars.size();
+                    for (size_t k = 0; same && k < codes.size(); ++k)
+                        same = r[at + k] / 5 == codes[k] / 5;
+                    if (same) std::copy(codes.begin(), codes.end(), r.begin() + long(at));
+                }
+        }
     }
     return book;
 }

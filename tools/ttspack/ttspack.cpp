@@ -424,6 +424,26 @@ int main(int argc, char** argv) {
         }
         return codes;
     };
+    // Only the mainland standard gives words neutral tones, so a reading of the toned list with
+    // a neutral tone is a mainland form: a reading that gives one of its toned syllables another
+    // spelling or tone is the other standard's (結實 jie2 shi2 beside jie1 shi5, 提防 ti2 fang2
+    // beside di1 fang5) and is dropped. Its twin with a full tone for the neutral one stays.
+    auto mainlandForms = [](std::vector<std::vector<int>>* readings) {
+        auto contradicts = [](const std::vector<int>& r, const std::vector<int>& neutral) {
+            for (size_t k = 0; k < r.size(); ++k)
+                if (neutral[k] % 5 != 4 && r[k] != neutral[k]) return true;
+            return false;
+        };
+        std::vector<std::vector<int>> neutral;
+        for (const auto& r : *readings)
+            if (std::any_of(r.begin(), r.end(), [](int c) { return c % 5 == 4; }))
+                neutral.push_back(r);
+        if (neutral.empty()) return;
+        std::erase_if(*readings, [&](const std::vector<int>& r) {
+            return std::all_of(neutral.begin(), neutral.end(),
+                               [&](const auto& n) { return contradicts(r, n); });
+        });
+    };
     // Shares of a word's readings: a reading cannot occur more often than its rarest character
     // reading among those that tell the readings apart.
     auto readingShares = [&](const std::vector<uint16_t>& chars,
@@ -436,7 +456,8 @@ int main(int argc, char** argv) {
                 for (const auto& other : readings) differs |= other[k] != readings[r][k];
                 if (!differs) continue;
                 auto it = readingCount.find(chars[k]);
-                double n = 1;
+                // with no count to tell them apart, a full tone before the neutral one
+                double n = readings[r][k] % 5 == 4 ? 1 : 1.5;
                 if (it != readingCount.end()) {
                     auto jt = it->second.find(readings[r][k]);
                     if (jt != it->second.end()) n += jt->second;
@@ -476,6 +497,7 @@ int main(int argc, char** argv) {
             for (const auto& r : known->second)
                 if (r.size() == word.chars.size()) readings.push_back(r);
         if (readings.empty()) readings.push_back(defaultReading(word.chars, cps));
+        mainlandForms(&readings);
         std::vector<double> share = readingShares(word.chars, readings);
         for (size_t r = 0; r < readings.size(); ++r) {
             SubItem sub;
