@@ -32,6 +32,7 @@ std::string readPipe(const std::string& cmd);
 
 // Code points of a UTF-8 text.
 std::u32string utf8Decode(const std::string& s);
+std::string utf8Encode(const std::u32string& s);
 
 // Syllable code of a pinyin spelling with tone marks ("zhōng", "de") or a tone digit
 // ("zhong1", "de5"); -1 when the syllable is unknown.

@@ -31,6 +31,7 @@
 #include "tools/ttspack/Lexicon.h"
 #include "tools/ttspack/PackTool.h"
 #include "tools/ttspack/Voice.h"
+#include "tts/frontend/Rules.h"
 #include "tts/jTTS.h"
 
 namespace ttspkg = tts::pkg;
@@ -400,7 +401,8 @@ int main(int argc, char** argv) {
     // A word the phrase lists do not name reads each character by its most frequent reading in
     // running text, else the way the lists' character shares put first, else by its Unihan
     // reading.
-    auto defaultReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps) {
+    auto defaultReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps,
+                              uint16_t tag) {
         std::vector<int> codes;
         for (size_t k = 0; k < chars.size(); ++k) {
             uint16_t c = chars[k];
@@ -422,6 +424,9 @@ int main(int argc, char** argv) {
                 r = toned.at(c);
             codes.push_back(r);
         }
+        // a person's name reads its surname as a surname (单田芳)
+        if (tag == tagCode("nr") && chars.size() > 1 && tts::SurnamePY(chars[0]) >= 0)
+            codes[0] = tts::SurnamePY(chars[0]);
         return codes;
     };
     // Only the mainland standard gives words neutral tones, so a reading of the toned list with
@@ -496,7 +501,7 @@ int main(int argc, char** argv) {
         if (known != book.words.end())
             for (const auto& r : known->second)
                 if (r.size() == word.chars.size()) readings.push_back(r);
-        if (readings.empty()) readings.push_back(defaultReading(word.chars, cps));
+        if (readings.empty()) readings.push_back(defaultReading(word.chars, cps, tag));
         mainlandForms(&readings);
         std::vector<double> share = readingShares(word.chars, readings);
         for (size_t r = 0; r < readings.size(); ++r) {

@@ -410,7 +410,13 @@ void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector
                         py[w.nStart + i] = static_cast<uint16_t>(s2.py[i] | 0x8000);
                 return true;
             };
-            if (!(L > 2 && fromEntry(2)) && L >= 2) fromEntry(1);
+            if (!(L > 2 && fromEntry(2)) && L >= 2) {
+                int surname = SurnamePY(t[w.nStart]);
+                if (surname >= 0 && py[w.nStart] == 0xFFFF)
+                    py[w.nStart] = static_cast<uint16_t>(surname | 0x8000);
+                else
+                    fromEntry(1);
+            }
             for (int i = 0; i < L; ++i) {
                 if (py[w.nStart + i] != 0xFFFF) continue;
                 uint16_t c = t[w.nStart + i];

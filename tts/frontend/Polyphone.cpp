@@ -270,21 +270,6 @@ const char* const kNameSuffix[] = {
     "教授", "老师", "校长", "主任", "院长", "所长", "楼长", "博士", "教练", "老板", "经理", "厂长",
     "会计", "出纳", "大夫", "医生", "护士", "师傅", "助理", "导演", "总编", "主编"};
 
-// Readings of characters as surnames where they differ from the characters' usual ones.
-int SurnamePY(uint16_t ch) {
-    static const struct {
-        const char *ch, *spelling;
-    } names[] = {
-        {"曾", "zeng1"},  {"查", "zha1"},  {"仇", "qiu2"},  {"解", "xie4"},  {"区", "ou1"},
-        {"华", "hua4"},   {"朴", "piao2"}, {"单", "shan4"}, {"盖", "ge3"},   {"缪", "miao4"},
-        {"宁", "ning4"},  {"乐", "yue4"},  {"覃", "qin2"},  {"翟", "zhai2"}, {"召", "shao4"},
-        {"种", "chong2"}, {"秘", "bi4"},   {"员", "yun4"},  {"繁", "po2"},   {"过", "guo1"},
-        {"句", "gou1"},   {"隗", "wei3"},  {"谌", "chen2"}, {"任", "ren2"},  {"纪", "ji3"}};
-    for (const auto& n : names)
-        if (ch == GbkChar(n.ch)) return WhichPinYin(n.spelling);
-    return -1;
-}
-
 // A one-character word taken for a surname: a person name, read as a surname.
 void Surname(Ctx& c, size_t i) {
     c.setTag(i, "nr");
@@ -952,6 +937,21 @@ void TwoChars(Ctx& c, size_t i) {
 }
 
 }  // namespace
+
+// Readings of characters as surnames where they differ from the characters' usual ones.
+int SurnamePY(uint16_t ch) {
+    static const struct {
+        const char *ch, *spelling;
+    } names[] = {
+        {"曾", "zeng1"},  {"查", "zha1"},  {"仇", "qiu2"},  {"解", "xie4"},  {"区", "ou1"},
+        {"华", "hua4"},   {"朴", "piao2"}, {"单", "shan4"}, {"盖", "ge3"},   {"缪", "miao4"},
+        {"宁", "ning4"},  {"乐", "yue4"},  {"覃", "qin2"},  {"翟", "zhai2"}, {"召", "shao4"},
+        {"种", "chong2"}, {"秘", "bi4"},   {"员", "yun4"},  {"繁", "po2"},   {"过", "guo1"},
+        {"句", "gou1"},   {"隗", "wei3"},  {"谌", "chen2"}, {"任", "ren2"},  {"纪", "ji3"}};
+    for (const auto& n : names)
+        if (ch == GbkChar(n.ch)) return WhichPinYin(n.spelling);
+    return -1;
+}
 
 void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words,
                  std::vector<uint16_t>& py) {

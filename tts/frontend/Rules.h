@@ -15,6 +15,9 @@ void PhraseBoundaryRules(TTSSTRUCTARRAY& records);
 // Polyphone rules: readings (and parts of speech) of characters with several readings.
 void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words,
                  std::vector<uint16_t>& py);
+// The reading of a character (internal code) as a surname where it differs from its usual
+// one (曾 zeng1, 单 shan4), else -1.
+int SurnamePY(uint16_t ch);
 // Readings of the segmented words that the markers and polyphone rules left open: from the
 // words' dictionary entries, person names by their name readings, else each character's own.
 void GetSpellCode(TTSENGINE* e, const std::vector<uint16_t>& text, const CIARRAY& words,
