@@ -4,10 +4,10 @@
 //     (the slides seen, the tiles cached), in-process: the median of a few launches;
 //   - the main thread's time per guidance fix while driving: the main loop's turns that
 //     delivered a fix (beside those that drew a frame);
-//   - the whole journey's CPU time, all threads;
+//   - the whole journey's CPU time, all threads, and the map frames it drew (most of that CPU
+//     is the software GL driver drawing them);
 //   - the peak resident memory, with the software GL driver's resident share apart.
-// Not a Google Benchmark program: the journey is one long run. Usage:
-//   journey_bench [--out DIR]     (DIR keeps the journey's snapshots; a temporary one otherwise)
+// Not a Google Benchmark program: the journey is one long run.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -101,6 +101,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+constexpr const char* kUsage =
+    "usage: journey_bench [--out DIR]\n"
+    "Runs the typed journey (tools/zuvo/journeys/typed.txt) headless on the manual clock against\n"
+    "the loopback fakes and reports its CPU time (all threads), the map frames it drew (in all\n"
+    "and while the car drove), the launch to the home page, the main thread's time per guidance\n"
+    "fix and the peak resident memory. CPU time is the figure to compare on a busy machine.\n"
+    "  --out DIR   keep the journey's snapshots in DIR (a temporary folder otherwise)\n"
+    "  --help      this text\n";
+
 double percentile99(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -111,8 +120,19 @@ double percentile99(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     std::string out;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "journey bench: unknown argument %s\n%s", arg.c_str(), kUsage);
+        return 2;
+    }
     // The report is the terminal's only text, as zuvo keeps the engines' trace off it.
     ns::quietEnginesUnlessAsked();
     ns::Log::setSink([](ns::Log::Level, std::string_view) {});
@@ -132,6 +152,8 @@ int main(int argc, char** argv) {
     // that only drew a frame.
     std::vector<double> fixTurnsMs, fixFrameTurnsMs, frameTurnsMs;
     bool sawFix = false, driving = false;
+    // Map frames drawn in all, and while the car drove with the fixes it drove on.
+    uint64_t journeyFrames = 0, drivingFrames = 0, drivingFixes = 0;
     std::set<std::string> driverFiles;
     Steady::time_point last = Steady::now();
     {
@@ -147,7 +169,8 @@ int main(int argc, char** argv) {
         app.launch();
         ns::NotificationCenter::defaultCenter().addObserver(kFixNotification, nullptr,
                                                             [&](const auto&) { sawFix = true; });
-        uint64_t frames = gl::Context::framesPresented();
+        const uint64_t frames0 = gl::Context::framesPresented();
+        uint64_t frames = frames0;
         app.setFrameHook([&] {
             const auto now = Steady::now();
             const uint64_t presented = gl::Context::framesPresented();
@@ -155,12 +178,15 @@ int main(int argc, char** argv) {
             frames = presented;
             driving = app.trip() && app.trip()->guiding();
             if (driving) {
+                drivingFrames += presented - frames0 - journeyFrames;
+                drivingFixes += sawFix;
                 const double ms = std::chrono::duration<double, std::milli>(now - last).count();
                 if (!sawFix) {
                     if (drew) frameTurnsMs.push_back(ms);
                 } else
                     (drew ? fixFrameTurnsMs : fixTurnsMs).push_back(ms);
             }
+            journeyFrames = presented - frames0;
             sawFix = false;
             last = Steady::now();
         });
@@ -168,6 +194,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "journey bench: %s\n", error.c_str());
             return 1;
         }
+        journeyFrames = gl::Context::framesPresented() - frames0;
         app.setFrameHook({});
         app.shutDown();
     }
@@ -190,6 +217,13 @@ int main(int argc, char** argv) {
     std::printf("typed journey, headless on the manual clock:\n");
     std::printf("  whole journey: %.1f s CPU (all threads), %.1f s wall\n", journeyCpu,
                 journeyWall);
+    std::printf(
+        "  map frames drawn: %llu (%.1f ms CPU each, all of the journey's CPU counted); %llu "
+        "while the car drove %llu fixes\n",
+        static_cast<unsigned long long>(journeyFrames),
+        journeyFrames ? journeyCpu * 1000 / double(journeyFrames) : 0.0,
+        static_cast<unsigned long long>(drivingFrames),
+        static_cast<unsigned long long>(drivingFixes));
     std::printf(
         "  launch to the home page complete (used home, in-process): median %.0f ms of %d "
         "(min %.0f, max %.0f)\n",
