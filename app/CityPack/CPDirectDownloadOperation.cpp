@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,9 +80,7 @@ double CPDirectDownloadOperation::requestTimeout() {
 }
 
 int64_t CPDirectDownloadOperation::sizeBound() const {
-    // Without a size from the catalogue the record's 32-bit counts still bound the file.
-    const int64_t size = pack_->size();
-    return size > 0 ? size : int64_t(std::numeric_limits<int32_t>::max());
+    return pack_->size();
 }
 
 // Bytes that are not the pack the catalogue describes cannot be trusted: the file starts over.
@@ -174,6 +171,12 @@ void CPDirectDownloadOperation::download() {
     if (status == kNVMCityPackStatusPaused || status == kNVMCityPackStatusNone) {
         // Paused or deleted after this operation was queued: its pause or delete stands.
         didFinishDownloading();
+        return;
+    }
+    if (sizeBound() <= 0) {
+        // Nothing would bound the transfer: a pack is downloaded only at the size the
+        // catalogue gives it (a record from an older catalogue may have none).
+        refusePack("the catalogue gives it no size");
         return;
     }
     int64_t n = int64_t(ns::files::size(tempPath()).value_or(0));
@@ -316,7 +319,9 @@ void CPDirectDownloadOperation::completeDownload() {
         pack_->setOldPackFullName({});
         pack_->searialize();
     } else {
-        pack_->didFailedForReason(kNVMCityPackFailedStorage);
+        // A package that is not the one asked for is the server's fault, not the disk's.
+        pack_->didFailedForReason(misnamed_ ? kNVMCityPackFailedDownload
+                                            : kNVMCityPackFailedStorage);
     }
     didFinishDownloading();
 }
@@ -349,6 +354,15 @@ bool CPDirectDownloadOperation::installPackage(const std::string& temp, const st
         restore();
         return false;
     }
+    // The package's own city and subversion are what it is, and what the next start checks
+    // the record against: one that is not the catalogue's pack is not installed under its name.
+    if (info->name != pack_->name() || info->subversion != pack_->version()) {
+        ns::Log::error("failed to import city pack: the package is " + info->name + "-" +
+                       info->subversion + ", not " + pack_->fullName());
+        misnamed_ = true;
+        restore();
+        return false;
+    }
     if (hadFile) ns::files::removeAll(aside);
     pack_->setPackageInfo(std::move(info));
     return true;
@@ -362,7 +376,11 @@ void CPDirectDownloadOperation::didFail(net::Connection&, const ns::Error& error
         didFinishDownloading();
         return;
     }
-    if (error.is(net::kErrorDomain, net::kDataLengthExceedsMaximum)) {
+    // An address the network layer will not open (no http or https, first hand or after a
+    // redirect) stays so: no retry.
+    if (error.is(net::kErrorDomain, net::kDataLengthExceedsMaximum) ||
+        error.is(net::kErrorDomain, net::kUnsupportedURL) ||
+        error.is(net::kErrorDomain, net::kBadURL)) {
         refusePack(error.localizedDescription());
         return;
     }

@@ -57,7 +57,8 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     bool openTempFile(bool truncate);
     void completeDownload();
     bool installPackage(const std::string& temp, const std::string& path);
-    // The most bytes the pack's file may hold: the catalogue's size when it gave one.
+    // The most bytes the pack's file may hold: the catalogue's size; none (0 or less) refuses
+    // the download.
     int64_t sizeBound() const;
     void refusePack(const std::string& why);
     void didFinishDownloading();
@@ -76,4 +77,5 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     double lastStored_ = -1e9;
     int64_t received_ = 0;  // bytes in the temporary file
     int timeouts_ = 0;
+    bool misnamed_ = false;  // the downloaded package names another city or version
 };

@@ -3,12 +3,15 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/dispatch/Queue.h"
@@ -98,12 +101,32 @@ bool numbersReadable(const Json::Value& city) {
     return true;
 }
 
-// A city the packs can be downloaded for: it must say where and how big, under names that
-// stay file names.
+// Only the web: the network layer would refuse any other address anyway, and a catalogue that
+// names one ("file:///etc/passwd", "ftp://") is not to be listed.
+bool isWebAddress(const std::string& url) {
+    auto startsWith = [&](std::string_view scheme) {
+        return url.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), url.begin(),
+                          [](char a, char b) { return a == std::tolower(uint8_t(b)); });
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+// A city the packs can be downloaded for: it must say where (on the web) and how big (a size
+// above 0 bounds its download), under names that stay file names.
 bool downloadable(const Json::Value& city) {
     if (!city.isObject() || !city.isMember("url") || text(city["url"]).empty() ||
         !city.isMember("size") || !city.isMember("name") || !numbersReadable(city))
         return false;
+    if (intValue(city["size"]).value_or(0) <= 0) {
+        ns::Log::warning("city pack refused: " + text(city["name"]) + " has no size above 0");
+        return false;
+    }
+    if (!isWebAddress(text(city["url"]))) {
+        ns::Log::warning("city pack refused: " + text(city["name"]) +
+                         " is not at an http or https address");
+        return false;
+    }
     if (NVMCityPack::namesArePlain(text(city["name"]), text(city["version"]), text(city["url"])))
         return true;
     ns::Log::warning("city pack refused: its name, version or address is no plain file name");

@@ -370,6 +370,8 @@ void NVMCityPackService::undoInterruptedReplacements() {
 }
 
 void NVMCityPackService::loadLocalCityPacks() {
+    // Package files whose record named them under another city or version.
+    std::vector<std::pair<std::string, std::shared_ptr<NQEMapPackageInfo>>> misnamed;
     for (const auto& entry : ns::files::list(metaDir_)) {
         if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, "meta") != 0) continue;
         const std::string file = metaDir_ + "/" + entry;
@@ -379,10 +381,18 @@ void NVMCityPackService::loadLocalCityPacks() {
         if (pack->status() == kNVMCityPackStatusDownloaded) {
             auto info = std::make_shared<NQEMapPackageInfo>();
             const std::string path = pack->absolutePath();
-            keep = !path.empty() && ns::files::exists(path) &&
-                   NQEDataManager::getMapPackageInfo(path, *info) == 0 &&
-                   info->name == pack->name() && info->subversion == pack->version();
+            const bool readable = !path.empty() && ns::files::exists(path) &&
+                                  NQEDataManager::getMapPackageInfo(path, *info) == 0;
+            keep = readable && info->name == pack->name() && info->subversion == pack->version();
             if (keep) pack->setPackageInfo(info);
+            // The package says what it is: a record that names it otherwise goes, and the file
+            // is owned by a record of the package's own name and version, as the data-folder
+            // scan would make, rather than left behind without one.
+            if (readable && !keep) {
+                ns::Log::warning("city pack " + pack->fullName() + " holds " + info->name + "-" +
+                                 info->subversion + ": recorded as the package says");
+                misnamed.emplace_back(path.substr(path.find_last_of('/') + 1), info);
+            }
         } else if (pack->progress() >= 1) {
             keep = ns::files::exists(baseDir_ + "/" + pack->downloadingTempFileName());
         }
@@ -395,6 +405,41 @@ void NVMCityPackService::loadLocalCityPacks() {
         if (!pack->downloadingTempFileName().empty())
             ns::files::removeAll(baseDir_ + "/" + pack->downloadingTempFileName());
     }
+    for (const auto& [name, info] : misnamed) {
+        if (adoptPackageFile(name, info) || holderFor(info->name + "-" + info->subversion))
+            continue;
+        // Names no record can carry: nothing could ever own the file.
+        ns::Log::warning("city pack file " + name + " removed: it names no plain city or version");
+        ns::files::removeAll(baseDir_ + "/" + name);
+    }
+}
+
+NVMCityPackPtr NVMCityPackService::adoptPackageFile(
+    const std::string& fileName, const std::shared_ptr<NQEMapPackageInfo>& info) {
+    // The package names its city and version, which name the record file.
+    if (!NVMCityPack::namesArePlain(info->name, info->subversion, {})) {
+        ns::Log::warning("city pack refused: " + fileName + " names no plain city or version");
+        return nullptr;
+    }
+    if (auto h = holderFor(info->name + "-" + info->subversion)) {
+        h->pack()->setPackageInfo(info);
+        return nullptr;
+    }
+    const std::string path = baseDir_ + "/" + fileName;
+    auto pack = std::make_shared<NVMCityPack>(this);
+    pack->setPackageInfo(info);
+    pack->setFileName(fileName);
+    pack->setName(info->name);
+    pack->setCenter(float(info->centerX), float(info->centerY));
+    pack->setLevel(info->zoom);
+    pack->setCityID(info->cityId);
+    pack->setVersion(info->subversion);
+    pack->setSize(int32_t(ns::files::size(path).value_or(0)));
+    pack->setStatus(kNVMCityPackStatusDownloaded);
+    addCityPackHolder(std::make_shared<NVMCityPackHolder>(pack, nullptr));
+    pack->searialize();
+    disableMobileBackupForFileAtPath(path);
+    return pack;
 }
 
 void NVMCityPackService::refreshCityPacksWithResult(
@@ -412,28 +457,8 @@ void NVMCityPackService::refreshCityPacksWithResult(
         const std::string path = baseDir_ + "/" + name;
         auto info = std::make_shared<NQEMapPackageInfo>();
         if (NQEDataManager::getMapPackageInfo(path, *info) != 0) continue;
-        // The package names its city and version, which name the record file.
-        if (!NVMCityPack::namesArePlain(info->name, info->subversion, {})) {
-            ns::Log::warning("city pack refused: " + name + " names no plain city or version");
-            continue;
-        }
-        if (auto h = holderFor(info->name + "-" + info->subversion)) {
-            h->pack()->setPackageInfo(info);
-            continue;
-        }
-        auto pack = std::make_shared<NVMCityPack>(this);
-        pack->setPackageInfo(info);
-        pack->setFileName(name);
-        pack->setName(info->name);
-        pack->setCenter(float(info->centerX), float(info->centerY));
-        pack->setLevel(info->zoom);
-        pack->setCityID(info->cityId);
-        pack->setVersion(info->subversion);
-        pack->setSize(int32_t(ns::files::size(path).value_or(0)));
-        pack->setStatus(kNVMCityPackStatusDownloaded);
-        addCityPackHolder(std::make_shared<NVMCityPackHolder>(pack, nullptr));
-        pack->searialize();
-        disableMobileBackupForFileAtPath(path);
+        auto pack = adoptPackageFile(name, info);
+        if (!pack) continue;
         added.push_back(pack);
         ns::RunLoop::main().post([pack] {
             ns::NotificationCenter::defaultCenter().post(kNVMCityPackImportedNotification,

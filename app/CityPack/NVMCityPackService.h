@@ -135,6 +135,11 @@ class NVMCityPackService {
     void tearDown();
     void undoInterruptedReplacements();
     void loadLocalCityPacks();
+    // Gives a package file in the data folder its record, named as the package names itself
+    // (its city and subversion); the new record, or null when the table already had one or the
+    // package's names are no plain file names.
+    NVMCityPackPtr adoptPackageFile(const std::string& fileName,
+                                    const std::shared_ptr<NQEMapPackageInfo>& info);
     std::shared_ptr<CPDirectDownloadOperation> queueOperation(const NVMCityPackPtr& pack);
     NVMCityPackPtr linkedPack(const std::string& fullName) const;
     std::vector<NVMCityPackHolderPtr> holders() const;

@@ -60,21 +60,22 @@ std::shared_ptr<Image> Image::fromBitmap(const Bitmap& bitmap, double scale) {
     return std::make_shared<Image>(std::move(px), bitmap.width(), bitmap.height(), scale);
 }
 
-std::shared_ptr<Image> Image::fromBytes(const void* data, size_t size, double scale) {
+std::shared_ptr<Image> Image::fromBytes(const void* data, size_t size, double scale,
+                                        ImageLimit limit) {
     if (sniffImageFormat(data, size) == ImageFormat::kPng) {
         std::unique_ptr<uint8_t[]> pixels;
         int width = 0, height = 0;
-        if (!decodePngBgra(data, size, pixels, width, height)) return nullptr;
+        if (!decodePngBgra(data, size, pixels, width, height, nullptr, limit)) return nullptr;
         return std::make_shared<Image>(
             std::shared_ptr<const uint8_t>(pixels.release(), std::default_delete<uint8_t[]>()),
             width, height, scale);
     }
     Bitmap bitmap;
-    if (!decodeImage(data, size, bitmap)) return nullptr;
+    if (!decodeImage(data, size, bitmap, nullptr, limit)) return nullptr;
     return fromBitmap(bitmap, scale);
 }
 
-std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, ImageLimit limit) {
     auto bytes = ns::files::readAll(path);
     if (!bytes) return nullptr;
     if (scale <= 0) {
@@ -82,7 +83,7 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
         const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
         scale = endsWith(stem, "@2x") ? 2 : 1;
     }
-    return fromBytes(bytes->data(), bytes->size(), scale);
+    return fromBytes(bytes->data(), bytes->size(), scale, limit);
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

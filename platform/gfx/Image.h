@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ns/Geometry.h"
 
 namespace gfx {
@@ -17,10 +18,13 @@ class Bitmap;
 // when it is drawn larger; the part between them stretches.
 class Image {
   public:
-    // Null when the file or bytes are not a complete PNG, JPEG or WebP. A file name ending in
-    // "@2x" gives scale 2 unless a scale is given.
-    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0);
-    static std::shared_ptr<Image> fromBytes(const void* data, size_t size, double scale = 1);
+    // Null when the file or bytes are not a complete PNG, JPEG or WebP within `limit`. A file
+    // name ending in "@2x" gives scale 2 unless a scale is given. Files are the device's own
+    // (the bundle, pictures this program wrote); bytes are taken as a server's.
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0,
+                                           ImageLimit limit = kOwnImageLimit);
+    static std::shared_ptr<Image> fromBytes(const void* data, size_t size, double scale = 1,
+                                            ImageLimit limit = kScreenImageLimit);
     // A kARGB8888 bitmap (bytes R, G, B, A) copied into an image.
     static std::shared_ptr<Image> fromBitmap(const Bitmap& bitmap, double scale = 1);
     static std::shared_ptr<Image> fromPixels(std::vector<uint8_t> bgra, int width, int height,

@@ -19,14 +19,23 @@ ImageFormat sniffImageFormat(const void* data, size_t size) {
     return ImageFormat::kUnknown;
 }
 
-bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error) {
+const char* detail::refusedSize(int64_t width, int64_t height, ImageLimit limit) {
+    if (width <= 0 || height <= 0) return "no pixels";
+    // Within the sides the product cannot overflow.
+    if (width > limit.maxSide || height > limit.maxSide || width * height > limit.maxPixels ||
+        width * height > kMaxBitmapPixels)
+        return "picture too large";
+    return nullptr;
+}
+
+bool decodeImage(const void* data, size_t size, Bitmap& out, std::string* error, ImageLimit limit) {
     switch (sniffImageFormat(data, size)) {
         case ImageFormat::kPng:
-            return decodePng(data, size, out, error);
+            return decodePng(data, size, out, error, limit);
         case ImageFormat::kJpeg:
-            return decodeJpeg(data, size, out, error);
+            return decodeJpeg(data, size, out, error, limit);
         case ImageFormat::kWebp:
-            return decodeWebp(data, size, out, error);
+            return decodeWebp(data, size, out, error, limit);
         case ImageFormat::kUnknown:
             break;
     }

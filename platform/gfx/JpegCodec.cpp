@@ -62,7 +62,7 @@ struct Job {
 
 }  // namespace
 
-bool decodeJpeg(const void* data, size_t size, Bitmap& out, std::string* error) {
+bool decodeJpeg(const void* data, size_t size, Bitmap& out, std::string* error, ImageLimit limit) {
     out.reset();
     auto fail = [&](const std::string& why) {
         out.reset();
@@ -79,8 +79,9 @@ bool decodeJpeg(const void* data, size_t size, Bitmap& out, std::string* error) 
     job->created = true;
     jpeg_mem_src(&job->cinfo, static_cast<const unsigned char*>(data), (unsigned long)size);
     if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK) return fail("no picture");
-    const int64_t pixels = int64_t(job->cinfo.image_width) * job->cinfo.image_height;
-    if (pixels <= 0 || pixels > kMaxBitmapPixels) return fail("bad size");
+    if (const char* why =
+            detail::refusedSize(job->cinfo.image_width, job->cinfo.image_height, limit))
+        return fail(why);
     job->cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&job->cinfo);
     if (!job->bitmap.allocPixels(PixelFormat::kARGB8888, int(job->cinfo.output_width),

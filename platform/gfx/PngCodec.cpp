@@ -102,8 +102,8 @@ namespace {
 // Reads a whole PNG as straight 8-bit pixels of `format` into what `allocate(width, height)`
 // returns (rows packed), or says why not.
 template <class Allocate>
-const char* readPng(const void* data, size_t size, png_uint_32 format, Allocate allocate,
-                    std::string& why) {
+const char* readPng(const void* data, size_t size, png_uint_32 format, ImageLimit limit,
+                    Allocate allocate, std::string& why) {
     if (!data || size < 8) return "png: too short";
     if (const char* bad = checkChunks(static_cast<const uint8_t*>(data), size)) return bad;
     png_image image{};
@@ -112,10 +112,11 @@ const char* readPng(const void* data, size_t size, png_uint_32 format, Allocate 
         why = std::string("png: ") + image.message;
         return why.c_str();
     }
-    if (int64_t(image.width) * image.height > kMaxBitmapPixels || image.width == 0 ||
-        image.height == 0) {
+    // The size is IHDR's: nothing has been inflated yet.
+    if (const char* refused = detail::refusedSize(image.width, image.height, limit)) {
         png_image_free(&image);
-        return "png: picture too large";
+        why = std::string("png: ") + refused;
+        return why.c_str();
     }
     image.format = format;
     void* pixels = allocate(int(image.width), int(image.height));
@@ -132,11 +133,11 @@ const char* readPng(const void* data, size_t size, png_uint_32 format, Allocate 
 
 }  // namespace
 
-bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error) {
+bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error, ImageLimit limit) {
     out.reset();
     std::string why;
     const char* bad = readPng(
-        data, size, PNG_FORMAT_RGBA,
+        data, size, PNG_FORMAT_RGBA, limit,
         [&out](int w, int h) {
             return out.allocPixels(PixelFormat::kARGB8888, w, h) ? out.pixels()
                                                                  : static_cast<void*>(nullptr);
@@ -148,11 +149,11 @@ bool decodePng(const void* data, size_t size, Bitmap& out, std::string* error) {
 }
 
 bool decodePngBgra(const void* data, size_t size, std::unique_ptr<uint8_t[]>& pixels, int& width,
-                   int& height, std::string* error) {
+                   int& height, std::string* error, ImageLimit limit) {
     pixels.reset();
     std::string why;
     const char* bad = readPng(
-        data, size, PNG_FORMAT_BGRA,
+        data, size, PNG_FORMAT_BGRA, limit,
         [&](int w, int h) {
             // Left uncleared: the decoder writes every byte.
             pixels.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);

@@ -6,7 +6,7 @@
 
 namespace gfx {
 
-bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error) {
+bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error, ImageLimit limit) {
     out.reset();
     auto fail = [&](const char* why) {
         out.reset();
@@ -17,7 +17,11 @@ bool decodeWebp(const void* data, size_t size, Bitmap& out, std::string* error) 
     if (!data || !WebPGetInfo(static_cast<const uint8_t*>(data), size, &w, &h)) {
         return fail("webp: not a webp picture");
     }
-    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxBitmapPixels) return fail("webp: bad size");
+    if (const char* why = detail::refusedSize(w, h, limit)) {
+        if (error) *error = std::string("webp: ") + why;
+        out.reset();
+        return false;
+    }
     if (!out.allocPixels(PixelFormat::kARGB8888, w, h)) return fail("webp: out of memory");
     if (!WebPDecodeRGBAInto(static_cast<const uint8_t*>(data), size,
                             static_cast<uint8_t*>(out.pixels()), out.byteSize(), out.rowBytes())) {

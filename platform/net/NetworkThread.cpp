@@ -58,6 +58,16 @@ bool bytesWaitPastTheReply(CURL* easy, bool excess) {
 
 constexpr long kMaxHostConnections = 6;
 
+// Addresses come from servers (a city pack's "url", a redirect's Location): the web is all
+// they may name. Without this the library would read "file:///etc/passwd" into the reply, or
+// speak FTP and the other protocols it was built with, first hand or after a redirect.
+constexpr const char* kWebProtocols = "http,https";
+
+void allowOnlyWebProtocols(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+}
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -80,8 +90,9 @@ ns::Error transferError(int curlCode) {
             code = kBadURL;
             break;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            code = kUnsupportedURL;
-            break;
+            return makeError(kUnsupportedURL, std::string("only http and https addresses are "
+                                                          "opened: ") +
+                                                  curl_easy_strerror(CURLcode(curlCode)));
         case CURLE_BAD_CONTENT_ENCODING:
             code = kCannotDecode;
             break;
@@ -104,6 +115,7 @@ Transfer::Transfer() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    allowOnlyWebProtocols(easy);
 }
 
 void Transfer::watchExcess() {

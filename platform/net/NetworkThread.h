@@ -27,7 +27,9 @@ struct Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    void* easy = nullptr;  // CURL*, configured by the owner before add()
+    // CURL*, configured by the owner before add(); it opens only http and https addresses,
+    // first hand and after redirects, whatever the owner sets.
+    void* easy = nullptr;
     // Network-thread callbacks. Returning false from onData aborts the transfer. onDone gets
     // the CURLcode; returning true runs the same handle again (a retry after a time-out).
     std::function<void(const char* line, size_t size)> onHeader;

@@ -134,4 +134,31 @@ TEST_F(GarminGeneratorTest, APictureThatDoesNotDecodeLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+// A junction picture larger than the screen is refused on its header's word, before a pixel is
+// decoded; one that fills the screen is converted.
+TEST_F(GarminGeneratorTest, APictureLargerThanTheScreenIsRefusedFromItsHeader) {
+    const struct {
+        int width, height;
+        int result;
+    } sizes[] = {
+        {640, 1136, 0}, {1136, 640, 0}, {1137, 2, kNaviBadReply}, {900, 900, kNaviBadReply}};
+    for (const auto& size : sizes) {
+        std::stringstream picture(Webp(size.width, size.height, false));
+        const std::string png = dir_ + "picture.png";
+        ASSERT_EQ(GarminGenerator::DecodeToPng(png, picture), size.result)
+            << size.width << "x" << size.height;
+        EXPECT_EQ(fs::exists(png), size.result == 0);
+        fs::remove(png);
+    }
+    // 32 bytes that claim 16383 pixels a side: refused at once.
+    const char claim[32] = {'R', 'I', 'F',    'F',    24,     0,      0,     0,  'W',
+                            'E', 'B', 'P',    'V',    'P',    '8',    'L',   12, 0,
+                            0,   0,   '\x2F', '\xFE', '\xBF', '\xFF', '\x0F'};
+    std::stringstream claimed(std::string(claim, sizeof claim));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "claimed.png", claimed), kNaviBadReply);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 }  // namespace

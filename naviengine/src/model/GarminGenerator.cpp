@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -68,6 +69,18 @@ void downloadEnded() {
     d.ended.notify_all();
 }
 const char* const kConfigName = "picVerConfig.config";
+// A junction picture is shown on the phone's screen and never larger than it: the tall screen
+// is 320x568 points at scale 2, 640x1136 pixels, in either orientation. The size is read from
+// the picture's header before any pixel is decoded; a picture that claims more is a bad reply,
+// not a gigabyte and minutes of decoding (a 32-byte WebP may claim 16383x16383 pixels).
+constexpr int kMaxPictureSidePixels = 1136;
+constexpr int64_t kMaxPicturePixels = int64_t(640) * 1136;
+
+bool FitsTheScreen(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSidePixels &&
+           height <= kMaxPictureSidePixels && int64_t(width) * height <= kMaxPicturePixels;
+}
+
 const char* const kStatusNames[] = {
     "OK",        "OUT_OF_MEMORY", "INVALID_PARAM",  "BITSTREAM_ERROR", "UNSUPPORTED_FEATURE",
     "SUSPENDED", "USER_ABORT",    "NOT_ENOUGH_DATA"};
@@ -270,6 +283,12 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     }
     if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
         std::cerr << "Decoding of " << path << " failed.\n";
+        return kNaviBadReply;
+    }
+    if (!FitsTheScreen(config.input.width, config.input.height)) {
+        std::cerr << "Decoding of " << path << " failed.\n";
+        LogText("Garmin refused: " + path + " claims " + std::to_string(config.input.width) + "x" +
+                std::to_string(config.input.height) + " pixels\n");
         return kNaviBadReply;
     }
     config.output.colorspace = config.input.has_alpha ? MODE_RGBA : MODE_RGB;

@@ -33,6 +33,19 @@ inline std::string samplePackage() {
     return bytes.value_or("");
 }
 
+// The same package under another subversion: the last field of its meta record rewritten in
+// place (to a text of the same length, so the container's offsets stand).
+inline std::string withSubversion(std::string bytes, const std::string& from,
+                                  const std::string& to) {
+    EXPECT_EQ(from.size(), to.size());
+    const std::string field = "," + from + "\n";
+    const auto at = bytes.find(field);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find(field, at + 1), std::string::npos) << "one meta record";
+    if (at != std::string::npos && from.size() == to.size()) bytes.replace(at + 1, to.size(), to);
+    return bytes;
+}
+
 // A sandboxed phone on Wi-Fi with the fake pack server serving the sample city, and a
 // service over the sandbox's folders.
 class CityPackTest : public kit::testing::KitTest {

@@ -335,6 +335,7 @@ TEST_F(CityPacksEndToEnd, UpdateReplacesTheOldPackOnlyOnceImported) {
     auto newer = sample_;
     newer.version = "2";
     newer.file = "v2/samplecity.vec";
+    newer.bytes = citypack::testing::withSubversion(bytes_, sample_.version, newer.version);
     // The same version listed again is no update and never links a record to itself.
     server_.setNewer({sample_, newer});
     auto query =
@@ -372,7 +373,7 @@ TEST_F(CityPacksEndToEnd, UpdateReplacesTheOldPackOnlyOnceImported) {
         return pack->status() == kNVMCityPackStatusNone && !service.holderFor(pack->fullName());
     }));
     EXPECT_FALSE(ns::files::exists(metaDir() + "/" + pack->fullName() + ".meta"));
-    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
+    EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(newer.bytes));
 }
 
 // Every change of a watched record reaches the main loop, which the waits below run.
@@ -433,6 +434,7 @@ TEST_F(CityPacksEndToEnd, AtMostThreeDownloadAtOnce) {
         p->setName("城" + std::to_string(i));
         p->setVersion("1");
         p->setDownloadUrl(server_.base() + "/packs/samplecity.vec");
+        p->setSize(int32_t(bytes_.size()));
         packs.push_back(p);
     }
     // A stalled disk keeps every started operation busy until released.
@@ -556,6 +558,145 @@ TEST_F(CityPacksEndToEnd, AnUpdateKilledMidInstallIsUndoneAtTheNextStart) {
         ASSERT_EQ(downloaded.size(), 1u) << newFileMovedIn;
         EXPECT_EQ(downloaded[0]->name(), city_);
     }
+}
+
+// Every city of a catalogue reply, wherever it is listed.
+std::vector<Json::Value*> catalogueCities(Json::Value& catalogue) {
+    std::vector<Json::Value*> out;
+    Json::Value& resp = catalogue["response"];
+    if (resp.isMember("all")) out.push_back(&resp["all"]);
+    for (auto& city : resp["city"]) out.push_back(&city);
+    for (auto& province : resp["province"])
+        for (auto& city : province["citys"]) out.push_back(&city);
+    return out;
+}
+
+// A catalogue names where each pack is and how large: an address that is not http or https,
+// or no size above 0, and the city is not listed. Records made from such entries before
+// (cache files of an older version) never open the address nor download without a bound.
+TEST_F(CityPacksEndToEnd, PacksWithoutAWebAddressOrASizeAreRefused) {
+    using Hostile = tools::FakePackServer::Hostile;
+    const std::string secret = ns::paths::home() + "/secret.vec";
+    ASSERT_TRUE(ns::files::writeAtomically(secret, "not for servers"));
+    auto endless = sample_;
+    endless.name = "无界市";
+    endless.file = "endless.vec";
+    endless.province.clear();
+    server_.addPack(endless);
+    server_.setHostile(endless.file, Hostile::kEndless);
+    auto& service = launchWithCatalogue();
+    ns::ManualClock::advance(90000);
+
+    const std::string ftp = "ftp" + server_.base().substr(4) + "/packs/" + sample_.file;
+    struct Case {
+        const char* city;
+        std::string url;
+        Json::Value size;
+    };
+    const Case cases[] = {{"海港市", "file://" + secret, 3000},
+                          {"河口市", ftp, 2000},
+                          {"全国概要", server_.base() + "/packs/overview.vec", 0},
+                          {"无界市", server_.base() + "/packs/endless.vec", -1}};
+    Json::Value catalogue = server_.catalogue();
+    for (Json::Value* city : catalogueCities(catalogue))
+        for (const Case& c : cases)
+            if ((*city)["name"].asString() == c.city) {
+                (*city)["url"] = c.url;
+                (*city)["size"] = c.size;
+            }
+    server_.replaceNextCatalogue(ns::json::compact(catalogue));
+    ns::test::LogCapture log;
+    ns::test::NotificationRecorder refreshed(kNVMCityPackListRefreshedNotification);
+    service.loadAndSaveLatestCityPackContent();
+    ASSERT_TRUE(runUntil([&] { return !refreshed.seen().empty(); }));
+    for (const Case& c : cases)
+        EXPECT_FALSE(service.cityPackWithName(std::string(c.city))) << c.city;
+    EXPECT_TRUE(log.contains("is not at an http or https address"));
+    EXPECT_TRUE(log.contains("has no size above 0"));
+    EXPECT_TRUE(samplePack());
+
+    // The same entries in a cache file an older version wrote.
+    Json::Value hot(Json::arrayValue);
+    for (const Case& c : cases) {
+        Json::Value cached;
+        cached["Name"] = c.city;
+        cached["Version"] = "1";
+        cached["Url"] = c.url;
+        cached["Size"] = c.size;
+        hot.append(cached);
+    }
+    ASSERT_TRUE(ns::files::writeAtomically(cacheDir() + "/hotcities", ns::json::compact(hot)));
+    auto& relaunched = launch();
+    const auto packs = relaunched.hotCities();
+    ASSERT_EQ(packs.size(), std::size(cases));
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& pack : packs) {
+        pack->startDownload();
+        ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed)) << pack->name();
+        EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedDownload) << pack->name();
+        EXPECT_FALSE(pack->retryPending()) << pack->name();
+    }
+    relaunched.waitUntilDownloadsFinished();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(ranges(server_, endless.file).empty()) << "no size, no request";
+    EXPECT_TRUE(ranges(server_, "overview.vec").empty()) << "no size, no request";
+    // Nothing was copied into the home or handed to the import.
+    for (const auto& entry : ns::files::list(documents()))
+        EXPECT_EQ(entry.find("secret"), std::string::npos) << entry;
+    EXPECT_TRUE(log.contains("only http and https"));
+}
+
+// The package's own city and subversion say which pack it is; the next start keeps a record
+// only when they are its name and version. A package that is not the catalogue's pack is not
+// installed under its name, and a record an older version stored so does not leave its file
+// without an owner: the file is recorded as the package says.
+TEST_F(CityPacksEndToEnd, APackageKeepsARecordOfItsOwnCityAndVersion) {
+    auto& service = launchWithCatalogue();
+    ns::ManualClock::advance(90000);
+    Json::Value catalogue = server_.catalogue();
+    for (Json::Value* city : catalogueCities(catalogue))
+        if ((*city)["name"].asString() == city_) (*city)["version"] = "20990101";
+    server_.replaceNextCatalogue(ns::json::compact(catalogue));
+    ns::test::NotificationRecorder refreshed(kNVMCityPackListRefreshedNotification);
+    service.loadAndSaveLatestCityPackContent();
+    ASSERT_TRUE(runUntil([&] { return !refreshed.seen().empty(); }));
+    auto misnamed = samplePack();
+    ASSERT_EQ(misnamed->version(), "20990101");
+    misnamed->startDownload();
+    ASSERT_TRUE(waitForStatus(misnamed, kNVMCityPackStatusFailed));
+    EXPECT_EQ(misnamed->failedReason(), kNVMCityPackFailedDownload);
+    EXPECT_FALSE(ns::files::exists(documents() + "/" + sample_.file));
+    service.deleteCityPack(*misnamed);
+
+    // The honest pack, whose record an older version then stored under another version.
+    service.loadAndSaveLatestCityPackContent();  // the server's own catalogue again
+    auto pack = samplePack();
+    ASSERT_EQ(pack->version(), sample_.version);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+    service_.reset();
+    const std::string record = metaDir() + "/" + city_ + "-" + sample_.version + ".meta";
+    auto stored = NVMCityPack::desearializeFromFile(record, nullptr);
+    ASSERT_TRUE(stored);
+    stored->setVersion("20990101");
+    ASSERT_TRUE(ns::files::removeAll(record));
+    const std::string older = metaDir() + "/" + city_ + "-20990101.meta";
+    ASSERT_TRUE(ns::KeyedArchiver::archiveToFile(*stored, older));
+
+    auto& again = launch();
+    EXPECT_FALSE(ns::files::exists(older));
+    const auto downloaded = again.downloadedCityPacks();
+    ASSERT_EQ(downloaded.size(), 1u);
+    EXPECT_EQ(downloaded[0]->fullName(), city_ + "-" + sample_.version);
+    EXPECT_TRUE(downloaded[0]->packageInfo());
+    EXPECT_EQ(downloaded[0]->absolutePath(), documents() + "/" + sample_.file);
+    EXPECT_TRUE(ns::files::exists(record));
+    EXPECT_EQ(sha256(ns::files::readAll(documents() + "/" + sample_.file).value_or("")),
+              sha256(bytes_));
+    // And so at every start after.
+    auto& third = launch();
+    ASSERT_EQ(third.downloadedCityPacks().size(), 1u);
+    EXPECT_EQ(third.downloadedCityPacks()[0]->fullName(), city_ + "-" + sample_.version);
 }
 
 TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {

@@ -213,6 +213,56 @@ TEST(ImageCodec, HugeDeclaredSizeIsRefusedBeforeAllocating) {
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+// A picture from outside larger than the screen is refused on the size its header announces;
+// one that fills the screen in either orientation is decoded. The bundle's own files may be
+// wider than the screen.
+TEST(ImageCodec, PicturesLargerThanTheScreenAreRefusedFromTheirHeader) {
+    const struct {
+        int w, h;
+        bool fits;
+    } sizes[] = {{640, 1136, true},
+                 {1136, 640, true},
+                 {1137, 4, false},
+                 {4, 1137, false},
+                 {900, 900, false}};
+    for (const auto& size : sizes) {
+        const Bytes rgba = ramp(size.w, size.h, false);
+        const struct {
+            const char* name;
+            Bytes bytes;
+        } encoded[] = {{"png", encodedPng(rgba, size.w, size.h)},
+                       {"jpeg", encodeJpeg(rgba, size.w, size.h, 80, false)},
+                       {"webp", encodeWebp(rgba, size.w, size.h, false)}};
+        for (const auto& e : encoded) {
+            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            Bitmap out;
+            std::string error;
+            EXPECT_EQ(decodeImage(e.bytes.data(), e.bytes.size(), out, &error), size.fits) << error;
+            if (!size.fits) {
+                EXPECT_NE(error.find("too large"), std::string::npos) << error;
+            }
+            EXPECT_EQ(Image::fromBytes(e.bytes.data(), e.bytes.size()) != nullptr, size.fits);
+            EXPECT_TRUE(decodeImage(e.bytes.data(), e.bytes.size(), out, nullptr, kOwnImageLimit));
+        }
+    }
+    // A few bytes of WebP header may claim 16383 pixels a side: refused at once.
+    const uint8_t claim[32] = {'R', 'I', 'F', 'F', 24, 0, 0, 0,    'W',  'E',  'B',  'P', 'V',
+                               'P', '8', 'L', 12,  0,  0, 0, 0x2F, 0xFE, 0xBF, 0xFF, 0x0F};
+    Bitmap out;
+    std::string error;
+    EXPECT_FALSE(decodeWebp(claim, sizeof claim, out, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
+    const std::string wide = ::testing::TempDir() + "/wide-strip@2x.png";
+    const Bytes strip = encodedPng(ramp(1280, 94, true), 1280, 94);
+    ASSERT_TRUE(ns::files::writeAtomically(wide, std::string(strip.begin(), strip.end())));
+    const auto image = Image::fromFile(wide);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 1280);
+    ns::files::removeAll(wide);
+}
+
 // Pictures from PNG bytes are decoded straight into the image's layout: the same pixels as the
 // bitmap decoder's turned into an image, and damaged bytes make no image.
 TEST(ImageCodec, PngImageHasTheBitmapDecodersPixels) {

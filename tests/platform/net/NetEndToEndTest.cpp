@@ -240,4 +240,78 @@ TEST_F(PlatformEndToEnd, StreamingDownloadResumesAfterACutAndA404LeavesNoFile) {
     EXPECT_FALSE(fs::exists(notFound->temp()));
 }
 
+// Records what a streaming connection hears, on its loop's thread.
+class Listener : public net::ConnectionDelegate {
+  public:
+    void didReceiveData(net::Connection&, const net::Bytes& chunk) override {
+        bytes += chunk.size();
+    }
+    void didFinishLoading(net::Connection&) override { end(0); }
+    void didFail(net::Connection&, const ns::Error& error) override { end(error.code); }
+    std::atomic<size_t> bytes{0};
+    std::atomic<int> code{1};  // 1 while running, 0 finished, else the error's code
+    std::atomic<bool> done{false};
+
+  private:
+    void end(int c) {
+        code = c;
+        done = true;
+        PlatformEndToEnd::wakeMain();
+    }
+};
+
+// Addresses come from servers: neither kind of request reads a local file or speaks another
+// protocol, whether the address names it or a redirect leads there.
+TEST_F(PlatformEndToEnd, OnlyHttpAndHttpsAreOpenedFirstHandAndAfterARedirect) {
+    const std::string secret = sandbox_.root() + "/secret.txt";
+    ASSERT_TRUE(ns::files::writeAtomically(secret, "not for servers"));
+    fake_.server().Get("/to-file", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file://" + secret);
+    });
+    fake_.server().Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(fake_.url("/plain"));
+    });
+    fake_.server().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("web", "text/plain");
+    });
+    fake_.start();
+    // The fake server's own port: an FTP client would reach it and talk.
+    const std::string ftp = "ftp" + fake_.url("/secret.txt").substr(4);
+    const std::string refused[] = {"file://" + secret, ftp, fake_.url("/to-file")};
+
+    ns::Thread loader("test.downloads");
+    for (const auto& url : refused) {
+        auto request = net::Request::create(url);
+        std::atomic<bool> answered{false};
+        request->setFinished([&](net::Request&) { answered = true; });
+        request->setFailed([&](net::Request&) { answered = true; });
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return answered.load(); })) << url;
+        ASSERT_TRUE(request->error()) << url;
+        EXPECT_TRUE(request->error()->is(net::kErrorDomain, net::kUnsupportedURL)) << url;
+        EXPECT_NE(request->error()->localizedDescription().find("only http and https"),
+                  std::string::npos)
+            << url;
+        EXPECT_TRUE(request->responseData().empty()) << url;
+
+        auto listener = std::make_shared<Listener>();
+        net::URLRequest streamed;
+        streamed.url = url;
+        auto connection = net::Connection::create(streamed, listener, loader.runLoop());
+        loader.performOnThread([&] { connection->start(); }, true);
+        ASSERT_TRUE(runUntil([&] { return listener->done.load(); })) << url;
+        EXPECT_EQ(listener->code, net::kUnsupportedURL) << url;
+        EXPECT_EQ(listener->bytes, 0u) << url;
+    }
+    // A redirect within the web is still followed.
+    auto request = net::Request::create(fake_.url("/to-http"));
+    std::atomic<bool> answered{false};
+    request->setFinished([&](net::Request&) { answered = true; });
+    request->setFailed([&](net::Request&) { answered = true; });
+    request->start();
+    ASSERT_TRUE(runUntil([&] { return answered.load(); }));
+    EXPECT_FALSE(request->error());
+    EXPECT_EQ(request->responseString().value_or(""), "web");
+}
+
 }  // namespace
