@@ -62,9 +62,9 @@ void QMLoggerConfigurator::tryToObtainConfiguration() {
         [this](const std::optional<std::string>& text, const std::optional<ns::Error>& error) {
             if (error || !text) return;
             saveConfigurationToDisk(*text);
-            const auto parsed = parseConfiguration(*text);
-            const Json::Value& interval = ns::json::member(
-                ns::json::member(parsed.value_or(Json::Value()), "response"), "updateInterval");
+            const Json::Value parsed = parseConfiguration(*text).value_or(Json::Value());
+            const Json::Value& interval =
+                ns::json::member(ns::json::member(parsed, "response"), "updateInterval");
             auto& defaults = ns::UserDefaults::standard();
             if (interval.isNumeric() || interval.isString())
                 defaults.setObject(kUpdateIntervalKey, interval);
