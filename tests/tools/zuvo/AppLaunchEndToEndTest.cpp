@@ -33,6 +33,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -330,8 +331,10 @@ TEST_F(AppLaunchEndToEnd, AResponseThatIsNotAnObjectEndsNeitherThisLaunchNorTheN
         QMNavigationLogger::purgeSharedInstance();
         QMLocationLogger::purgeSharedInstance();
         start([&] {
-            // As a day later: the rating check asks again.
+            // As a day later: the rating check asks again. On Wi-Fi, the loggers' configuration
+            // is asked for and the driving record may go.
             ZuvoPreference::sharedInstance().setLastAppOpenTime(std::nullopt);
+            net::test::set(net::kReachableViaWiFi);
             for (const char* path : {kRatePath, kNavSyncPath, kConfigPath}) {
                 app->api().unscript(path);
                 app->api().script(path, {200, reply});
@@ -359,7 +362,8 @@ TEST_F(AppLaunchEndToEnd, AResponseThatIsNotAnObjectEndsNeitherThisLaunchNorTheN
 
         // The next launch on the same home reads what this one kept; its services answer
         // soundly again.
-        launchAnswering(R"({"ret":0,"response":{"updateInterval":86400,"dataCollect":{}}})");
+        // (With no update interval the next shape's launch asks for the configuration again.)
+        launchAnswering(R"({"ret":0,"response":{"dataCollect":{}}})");
         ASSERT_TRUE(ratingChecked());
     }
 }
