@@ -1,9 +1,12 @@
 #include "mapsdk/QMTile.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "mapsdk/engine/NQECamera.h"
+#include "platform/ns/Json.h"
 
 namespace {
 
@@ -82,10 +85,18 @@ void QMTileMetaData::encode(ns::KeyedArchiver& c) const {
 }
 
 bool QMTileMetaData::init(ns::KeyedUnarchiver& d) {
-    const Json::Value& rect = d.decodeArray("map rect");
-    if (rect.size() == 4)
-        mapRect_ = {{float(rect[0].asDouble()), float(rect[1].asDouble())},
-                    {float(rect[2].asDouble()), float(rect[3].asDouble())}};
+    // A stored file's numbers: an entry of another type (jsoncpp throws converting it) or
+    // beyond a float leaves the value as it was.
+    const auto numbers = [](const Json::Value& list, Json::ArrayIndex count, double limit) {
+        std::vector<double> out;
+        if (!list.isArray() || list.size() != count) return out;
+        for (const Json::Value& v : list)
+            if (const auto n = ns::json::number(v, -limit, limit)) out.push_back(*n);
+        if (out.size() != count) out.clear();
+        return out;
+    };
+    if (const auto r = numbers(d.decodeArray("map rect"), 4, FLT_MAX); !r.empty())
+        mapRect_ = {{float(r[0]), float(r[1])}, {float(r[2]), float(r[3])}};
     level_ = int16_t(d.decodeInt32("level"));
     layerId_ = d.decodeInt32("layer id");
     pathX_ = d.decodeInt32("pathX");
@@ -94,8 +105,8 @@ bool QMTileMetaData::init(ns::KeyedUnarchiver& d) {
     imageY_ = d.decodeInt32("imageY");
     const std::string stored = d.decodeString("path");
     std::call_once(pathOnce_, [&] { path_ = stored; });
-    const Json::Value& point = d.decodeArray("point");
-    if (point.size() == 2) point_ = {point[0].asDouble(), point[1].asDouble()};
+    if (const auto p = numbers(d.decodeArray("point"), 2, DBL_MAX); !p.empty())
+        point_ = {p[0], p[1]};
     return true;
 }
 

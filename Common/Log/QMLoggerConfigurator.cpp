@@ -8,6 +8,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/Text.h"
@@ -23,6 +24,26 @@ constexpr const char* kServicePath = "/EvaluateService/traffic/road";
 std::string escaped(const std::string& value) {
     auto e = ns::text::percentEscape(value, "UTF-8");
     return e.ok() ? e.bytes : std::string();
+}
+
+// A configuration reads only when every group the loggers take is an object where it is
+// present: a document with a group of another shape ("response" a text, a list or a number) is
+// not one we understand, so it is refused at download and discarded at load, never kept to be
+// read again at every launch.
+bool readable(const Json::Value& document) {
+    if (!document.isObject()) return false;
+    const auto objectOrAbsent = [](const Json::Value& parent, const char* key) {
+        const Json::Value& v = ns::json::member(parent, key);
+        return v.isNull() || v.isObject();
+    };
+    if (!objectOrAbsent(document, "response")) return false;
+    const Json::Value& response = ns::json::member(document, "response");
+    if (!objectOrAbsent(response, "dataCollect") || !objectOrAbsent(response, "iosLoc"))
+        return false;
+    const Json::Value& groups = ns::json::member(response, "dataCollect");
+    for (const char* group : {"userLog", "trafficCollect", "naviCollect"})
+        if (!objectOrAbsent(groups, group)) return false;
+    return true;
 }
 
 }  // namespace
@@ -41,14 +62,12 @@ void QMLoggerConfigurator::tryToObtainConfiguration() {
         [this](const std::optional<std::string>& text, const std::optional<ns::Error>& error) {
             if (error || !text) return;
             saveConfigurationToDisk(*text);
-            const auto parsed = parseConfiguration(*text);
-            const Json::Value* interval = nullptr;
-            if (parsed && (*parsed)["response"].isObject() &&
-                (*parsed)["response"].isMember("updateInterval"))
-                interval = &(*parsed)["response"]["updateInterval"];
+            const Json::Value parsed = parseConfiguration(*text).value_or(Json::Value());
+            const Json::Value& interval =
+                ns::json::member(ns::json::member(parsed, "response"), "updateInterval");
             auto& defaults = ns::UserDefaults::standard();
-            if (interval && (interval->isNumeric() || interval->isString()))
-                defaults.setObject(kUpdateIntervalKey, *interval);
+            if (interval.isNumeric() || interval.isString())
+                defaults.setObject(kUpdateIntervalKey, interval);
             else
                 defaults.remove(kUpdateIntervalKey);
         });
@@ -102,7 +121,7 @@ void QMLoggerConfigurator::downloadConfigurationFromServerWithcompleteBlock(Comp
 
 std::optional<Json::Value> QMLoggerConfigurator::parseConfiguration(const std::string& text) {
     auto v = dataJSONObject(text);
-    if (!v || !v->isObject()) return std::nullopt;
+    if (!v || !readable(*v)) return std::nullopt;
     return v;
 }
 
@@ -112,8 +131,15 @@ std::optional<Json::Value> QMLoggerConfigurator::getConfiguration() {
     if (configDict_) return configDict_;
     if (!ns::files::exists(path)) return std::nullopt;
     const auto bytes = ns::files::readAll(path);
-    if (!bytes || bytes->size() > kMaxDocumentBytes) return std::nullopt;
-    configDict_ = parseConfiguration(decodeData(*bytes));
+    if (!bytes) return std::nullopt;
+    if (bytes->size() <= kMaxDocumentBytes) configDict_ = parseConfiguration(decodeData(*bytes));
+    if (!configDict_) {
+        // Kept, a file that does not read would be read again at every launch: it goes, and
+        // with it the date of its download, so that a sound one is asked for at the next.
+        ns::Log::warning("stored logger configuration does not read; discarded");
+        if (!ns::files::removeAll(path)) ns::Log::warning("cannot remove " + path);
+        ns::UserDefaults::standard().remove(kLastUpdateDateKey);
+    }
     return configDict_;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 
@@ -64,8 +65,10 @@ QMNavigationLogger::~QMNavigationLogger() = default;
 void QMNavigationLogger::prepareConfiguration() {
     const auto config = QMLoggerConfigurator::sharedInstance().getConfiguration();
     if (!config) return;
-    const Json::Value& group = (*config)["response"]["dataCollect"]["naviCollect"];
-    if (!group.isObject()) return;
+    const Json::Value* found =
+        ns::json::object(*config, {"response", "dataCollect", "naviCollect"});
+    if (!found) return;
+    const Json::Value& group = *found;
     // A limit of 0 files records nothing, as the server may mean; a negative one is noise.
     const int64_t files = configurationInteger(group["maxCount"]);
     maxFileNum_ = files < 0 ? 10 : std::min<int64_t>(files, 1000);

@@ -10,6 +10,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Request.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/Timer.h"
@@ -128,8 +129,10 @@ QMTrafficLogger::QMTrafficLogger() {
 void QMTrafficLogger::prepareConfiguration() {
     const auto config = QMLoggerConfigurator::sharedInstance().getConfiguration();
     if (!config) return;
-    const Json::Value& group = (*config)["response"]["dataCollect"]["trafficCollect"];
-    if (!group.isObject()) return;
+    const Json::Value* found =
+        ns::json::object(*config, {"response", "dataCollect", "trafficCollect"});
+    if (!found) return;
+    const Json::Value& group = *found;
     maxWWANUploadLogs_ = positiveOr(group, "maxUploadCount", 30);
     uploadInterval_ = positiveOr(group, "maxUploadTime", 60);
     const int64_t retries = configurationInteger(group["uploadRetryCount"]);

@@ -125,12 +125,9 @@ void WebLoggerConfig::setupWebLoggerConfiguration() {
     setUp_ = true;
     const auto config = QMLoggerConfigurator::sharedInstance().getConfiguration();
     if (!config) return;
-    const Json::Value* node = &*config;
-    for (const char* key : {"response", "dataCollect", "userLog"}) {
-        if (!node->isObject() || !node->isMember(key)) return;
-        node = &(*node)[key];
-    }
-    applyUserLogConfiguration(*node);
+    if (const Json::Value* userLog =
+            ns::json::object(*config, {"response", "dataCollect", "userLog"}))
+        applyUserLogConfiguration(*userLog);
 }
 
 void WebLoggerConfig::reset() {

@@ -6,10 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-const Json::Value kNull;
-}
-
 std::optional<std::string> QMJsonText(const Json::Value& v) {
     if (v.isString()) return v.asString();
     if (v.isBool()) return std::string(v.asBool() ? "1" : "0");
@@ -57,7 +53,5 @@ bool QMJsonBool(const Json::Value& v) {
 }
 
 const Json::Value& QMJsonMember(const Json::Value& object, const char* key) {
-    if (!object.isObject()) return kNull;
-    const Json::Value* found = object.find(key, key + std::char_traits<char>::length(key));
-    return found != nullptr ? *found : kNull;
+    return ns::json::member(object, key);
 }

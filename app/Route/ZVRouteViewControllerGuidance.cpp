@@ -331,16 +331,8 @@ void ZVRouteViewController::finishpost(net::Request& request) {
     } catch (const std::exception&) {
         parsed = false;
     }
-    const bool accepted = parsed && reply.isObject() && ns::json::integer(reply["ret"], 0, 0) == 0;
-    if (!accepted) return faildpost(request);
-    auto& prefs = ZuvoPreference::sharedInstance();
-    const Json::Value& response = reply["response"];
-    if (const auto total = ns::json::integerOf<int64_t>(response["totalDistance"]))
-        prefs.setNavRecordDistance(*total);
-    if (const auto total = ns::json::integerOf<int64_t>(response["totalSavedTime"]))
-        prefs.setNavRecordSaveTime(*total);
-    if (response["totalDistanceRank"].isNumeric())
-        prefs.setNavRecordRank(float(response["totalDistanceRank"].asDouble()));
+    if (!ZuvoAppChecks::takeNavRecordReply(parsed ? std::optional(reply) : std::nullopt))
+        return faildpost(request);
     request_.reset();
 }
 
@@ -351,10 +343,10 @@ void ZVRouteViewController::faildpost(net::Request& request) {
         // What we posted ourselves: our own numbers, read all the same through the one reader.
         prefs.setUnpostNavRecordDistance(
             prefs.unpostNavRecordDistance() +
-            ns::json::integerOf<int64_t>(posted["distance"]).value_or(0));
+            ns::json::integerOf<int64_t>(ns::json::member(posted, "distance")).value_or(0));
         prefs.setUnpostNavRecordSaveTime(
             prefs.unpostNavRecordSaveTime() +
-            ns::json::integerOf<int64_t>(posted["saveTime"]).value_or(0));
+            ns::json::integerOf<int64_t>(ns::json::member(posted, "saveTime")).value_or(0));
     }
     request_.reset();
 }

@@ -111,11 +111,12 @@ bool ZVImageUploadRequestModel::parserJSONData(const std::string& text) {
     status_ = *status;
     imageURL_.reset();
     if (status_ != 0) return true;
-    if (result["url"].isString()) imageURL_ = result["url"].asString();
-    const Json::Value& info = result["info"];
-    if (info.isObject()) {
-        if (info["width"].isNumeric()) width_ = info["width"].asFloat();
-        if (info["height"].isNumeric()) height_ = info["height"].asFloat();
-    }
+    imageURL_ = ns::json::string(result, "url");
+    // A size beyond any picture we send (or not a number) is left unknown, never made "inf".
+    const Json::Value& info = ns::json::member(result, "info");
+    if (const auto w = ns::json::number(ns::json::member(info, "width"), 0, kMaxImageSide))
+        width_ = float(*w);
+    if (const auto h = ns::json::number(ns::json::member(info, "height"), 0, kMaxImageSide))
+        height_ = float(*h);
     return true;
 }

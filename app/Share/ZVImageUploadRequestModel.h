@@ -23,6 +23,8 @@ class ZVImageUploadRequestModel {
     static constexpr double kTimeoutSeconds = 15;
     // Sent through the upload endpoint's query; a reply beyond this is a failed upload.
     static constexpr size_t kMaxReplyBytes = size_t(1) << 20;
+    // The largest side, in pixels, the store's answer may give a picture; beyond is no size.
+    static constexpr double kMaxImageSide = 65536;
 
     ZVImageUploadRequestModel(std::string appId, std::shared_ptr<gfx::Image> image,
                               std::string sign);

@@ -72,7 +72,7 @@ int requiredInteger(const Json::Value& v) {
 
 // The SDK's own failure: an integer "error" that is not 0.
 std::optional<int> sdkFailure(const Json::Value& reply) {
-    const Json::Value& e = reply["error"];
+    const Json::Value& e = ns::json::member(reply, "error");
     if (!e.isIntegral()) return std::nullopt;
     const int code = integer(e);
     return code != 0 ? std::optional<int>(code) : std::nullopt;
@@ -218,16 +218,17 @@ void ZVShareCenter::authorize(int platform) {
     sdk(platform).logIn([this, platform](const Json::Value& reply) {
         if (sdkFailure(reply)) return;  // cancelled, refused or failed: nothing changes
         Client& c = clients_[platform];
-        c.accessToken = textOf(reply["accessToken"]).value_or("token");
+        c.accessToken = textOf(ns::json::member(reply, "accessToken")).value_or("token");
         c.expirationDate =
-            ns::Clock::now() +
-            (reply["expiresIn"].isNumeric() ? reply["expiresIn"].asDouble() : kDefaultTokenSeconds);
-        if (platform == kZVShareSinaWeibo) c.userID = textOf(reply["userID"]).value_or("user");
+            ns::Clock::now() + ns::json::number(ns::json::member(reply, "expiresIn"), -1e12, 1e12)
+                                   .value_or(kDefaultTokenSeconds);
+        if (platform == kZVShareSinaWeibo)
+            c.userID = textOf(ns::json::member(reply, "userID")).value_or("user");
         if (platform == kZVShareTencentWeibo || platform == kZVShareQZone)
-            c.openID = textOf(reply["openID"]).value_or("openid");
+            c.openID = textOf(ns::json::member(reply, "openID")).value_or("openid");
         if (platform == kZVShareTencentWeibo) {
-            c.name = textOf(reply["name"]);
-            c.refreshToken = textOf(reply["refreshToken"]);
+            c.name = textOf(ns::json::member(reply, "name"));
+            c.refreshToken = textOf(ns::json::member(reply, "refreshToken"));
         }
         store(platform);
         postBind(kNotificationBind, platform);
@@ -305,11 +306,10 @@ void ZVShareCenter::postSinaWeibo(const std::shared_ptr<gfx::Image>& image,
     sdk(kZVShareSinaWeibo).sendRequest(request, [this](const Json::Value& reply) {
         if (const auto code = sdkFailure(reply))
             return fail(kZVShareSinaWeibo, ns::Error("sinaweibo", *code));
-        const int code = integer(reply["error_code"]);
+        const int code = integer(ns::json::member(reply, "error_code"));
         if (code == 0 || code == 20032) return succeed(kZVShareSinaWeibo);
         if (code == 21315 || code == 21327 || code == 21332) drop(kZVShareSinaWeibo);
-        fail(kZVShareSinaWeibo,
-             ns::Error(reply["error"].isString() ? reply["error"].asString() : "", code));
+        fail(kZVShareSinaWeibo, ns::Error(ns::json::string(reply, "error").value_or(""), code));
     });
 }
 
@@ -318,18 +318,19 @@ void ZVShareCenter::postTencentWeibo(const std::shared_ptr<gfx::Image>& image,
     auto done = [this](const Json::Value& reply) {
         if (const auto code = sdkFailure(reply))
             return fail(kZVShareTencentWeibo, ns::Error("tencentweibo", *code));
-        const int ret = integer(reply["ret"]);
-        const int errcode = integer(reply["errcode"]);
+        const int ret = integer(ns::json::member(reply, "ret"));
+        const int errcode = integer(ns::json::member(reply, "errcode"));
         const auto previous = std::move(lastTencentReply_);
         lastTencentReply_ = reply;
         if (ret != 0 || errcode != 0) {
             if (ret == 3) drop(kZVShareTencentWeibo);
             return fail(kZVShareTencentWeibo, ns::Error("分享失败", errcode));
         }
-        const auto id = textOf(reply["data"]["id"]);
-        const auto time = textOf(reply["data"]["time"]);
-        if (previous && id && time && textOf((*previous)["data"]["id"]) == id &&
-            textOf((*previous)["data"]["time"]) == time)
+        const auto id = textOf(ns::json::member(ns::json::member(reply, "data"), "id"));
+        const auto time = textOf(ns::json::member(ns::json::member(reply, "data"), "time"));
+        if (previous && id && time &&
+            textOf(ns::json::member(ns::json::member(*previous, "data"), "id")) == id &&
+            textOf(ns::json::member(ns::json::member(*previous, "data"), "time")) == time)
             return fail(kZVShareTencentWeibo, ns::Error("重复发送", 67));
         succeed(kZVShareTencentWeibo);
     };
@@ -371,15 +372,15 @@ void ZVShareCenter::shareToQzoneWithImageURL(const std::string& url, float width
 }
 
 void ZVShareCenter::onQZoneTopic(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = ns::json::member(reply, "data");
     if (!data.isObject()) {
         if (const auto code = sdkFailure(reply)) fail(kZVShareQZone, ns::Error("qqconnect", *code));
         return;
     }
-    const int ret = requiredInteger(data["ret"]);
+    const int ret = requiredInteger(ns::json::member(data, "ret"));
     if (ret == 0) return succeed(kZVShareQZone);
     if (ret >= 100013 && ret <= 100016) drop(kZVShareQZone);
-    fail(kZVShareQZone, ns::Error(data["msg"].isString() ? data["msg"].asString() : "", ret));
+    fail(kZVShareQZone, ns::Error(ns::json::string(data, "msg").value_or(""), ret));
 }
 
 void ZVShareCenter::postRenren(const std::shared_ptr<gfx::Image>& image, const std::string& text) {
@@ -454,7 +455,9 @@ void ZVShareCenter::shareToWeiXinLinkText(const std::shared_ptr<gfx::Image>& thu
 }
 
 void ZVShareCenter::onWeiXinResponse(const Json::Value& reply) {
-    const Json::Value& code = reply.isMember("errCode") ? reply["errCode"] : reply["error"];
+    const Json::Value& code = ns::json::member(reply, "errCode").isNull()
+                                  ? ns::json::member(reply, "error")
+                                  : ns::json::member(reply, "errCode");
     const int errCode = requiredInteger(code);
     // On the phone the way to WeChat and back passes the background, which closes the
     // "请稍候…" box the share put up; an answer that comes without leaving the application
@@ -467,9 +470,8 @@ void ZVShareCenter::onWeiXinResponse(const Json::Value& reply) {
     if (errCode == 0) {
         d->succeedShareTo(kZVShareWeiXin);
     } else {
-        d->failedShareTo(
-            kZVShareWeiXin,
-            ns::Error(reply["errStr"].isString() ? reply["errStr"].asString() : "", errCode));
+        d->failedShareTo(kZVShareWeiXin,
+                         ns::Error(ns::json::string(reply, "errStr").value_or(""), errCode));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/Shell/ZuvoAppChecks.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "Common/Identity/DeviceIdentity.h"
@@ -35,29 +36,31 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 }
 
 // The "notifies" list's first element, or an empty object.
+// The "notifies" list's first element, or an empty object: a reply of any other shape is
+// handled as a failed one would be.
 Json::Value firstNotify(const std::optional<Json::Value>& reply) {
-    if (!reply || !reply->isObject()) return Json::Value(Json::objectValue);
-    const Json::Value& notifies = (*reply)["response"]["notifies"];
+    if (!reply) return Json::Value(Json::objectValue);
+    const Json::Value& notifies =
+        ns::json::member(ns::json::member(*reply, "response"), "notifies");
     if (notifies.isArray() && !notifies.empty() && notifies[0].isObject()) return notifies[0];
     if (notifies.isObject()) return notifies;  // a single element sent without its list
     return Json::Value(Json::objectValue);
 }
 
 std::optional<std::string> text(const Json::Value& dict, const char* key) {
-    const Json::Value& v = dict[key];
-    if (v.isString()) return v.asString();
-    return std::nullopt;
+    return ns::json::string(dict, key);
 }
 
 std::optional<int64_t> integer(const Json::Value& dict, const char* key) {
-    return ns::json::integerOf<int64_t>(dict[key], ns::json::IntegerForm::kNumberOrText);
+    return ns::json::integerOf<int64_t>(ns::json::member(dict, key),
+                                        ns::json::IntegerForm::kNumberOrText);
 }
 
 std::optional<bool> flag(const Json::Value& dict, const char* key) {
-    const Json::Value& v = dict[key];
+    const Json::Value& v = ns::json::member(dict, key);
     if (v.isBool()) return v.asBool();
-    if (v.isNumeric()) return v.asDouble() != 0;
-    if (v.isString()) return v.asString() == "true" || v.asString() == "1";
+    if (const auto n = ns::json::number(v, -HUGE_VAL, HUGE_VAL)) return *n != 0;
+    if (const auto s = ns::json::string(v)) return *s == "true" || *s == "1";
     return std::nullopt;
 }
 
@@ -170,7 +173,11 @@ void ZuvoAppChecks::givePromptTexts(const std::optional<std::string>& message,
 
 void ZuvoAppChecks::rateContentQueryFinish(net::Request& request) {
     rateContentQuery_.reset();
-    const Json::Value notify = firstNotify(replyJson(request));
+    takeRateReply(replyJson(request));
+}
+
+void ZuvoAppChecks::takeRateReply(const std::optional<Json::Value>& reply) {
+    const Json::Value notify = firstNotify(reply);
     const bool shouldRate = flag(notify, "shouldRate").value_or(true);
     if (auto n = integer(notify, "rateIntervals")) prefs().setRateIntervals(*n);
     if (!prefs().firstRateFinished())
@@ -271,23 +278,29 @@ void ZuvoAppChecks::postNavRecord() {
 
 void ZuvoAppChecks::finishpost(net::Request& request) {
     navRecordRequest_.reset();
-    const auto reply = replyJson(request);
-    if (!reply || !reply->isObject() || integer(*reply, "ret") != 0) {
+    if (!takeNavRecordReply(replyJson(request))) {
         // Not taken: the distance and time stay for the next upload instead of being lost.
         ns::Log::warning("driving record not accepted; kept for the next upload");
         return;
     }
-    const Json::Value& response = (*reply)["response"];
-    if (auto v = integer(response, "totalDistance")) prefs().setNavRecordDistance(*v);
-    if (auto v = integer(response, "totalSavedTime")) prefs().setNavRecordSaveTime(*v);
-    if (response["totalDistanceRank"].isNumeric())
-        prefs().setNavRecordRank(float(response["totalDistanceRank"].asDouble()));
     // Only what was posted is taken off: guidance may have added more while it was under way.
     const Json::Value& posted = request.userInfo();
     prefs().setUnpostNavRecordDistance(std::max<int64_t>(
         0, prefs().unpostNavRecordDistance() - integer(posted, "distance").value_or(0)));
     prefs().setUnpostNavRecordSaveTime(std::max<int64_t>(
         0, prefs().unpostNavRecordSaveTime() - integer(posted, "saveTime").value_or(0)));
+}
+
+bool ZuvoAppChecks::takeNavRecordReply(const std::optional<Json::Value>& reply) {
+    if (!reply || integer(*reply, "ret") != 0) return false;
+    // A "response" that is not an object holds no totals: the record was still taken.
+    const Json::Value& response = ns::json::member(*reply, "response");
+    if (auto v = integer(response, "totalDistance")) prefs().setNavRecordDistance(*v);
+    if (auto v = integer(response, "totalSavedTime")) prefs().setNavRecordSaveTime(*v);
+    // A share of all drivers, from 0 to 1.
+    if (auto rank = ns::json::number(ns::json::member(response, "totalDistanceRank"), 0, 1))
+        prefs().setNavRecordRank(float(*rank));
+    return true;
 }
 
 // --- City packs ---

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "app/Kit/ZVAlertView.h"
 #include "app/Queries/VersionInfo.h"
 #include "platform/phone/RatingPrompt.h"
@@ -48,6 +50,9 @@ class ZuvoAppChecks : public VersionInfoQueryDelegate,
     void checkIfShouldPromptForRate();
     void rateContentAsyncQuery();
     void rateContentQueryFinish(net::Request& request);
+    // The rating reply's reading: intervals, the switch and the prompt's texts. A reply of any
+    // other shape reads as one without notifies.
+    void takeRateReply(const std::optional<Json::Value>& reply);
     void rateContentQueryFailed(net::Request& request);
     void rateContentQueryCancel();
     bool shouldPromptRate();
@@ -61,6 +66,10 @@ class ZuvoAppChecks : public VersionInfoQueryDelegate,
     // Driving record.
     void postNavRecord();
     void finishpost(net::Request& request);
+    // A driving-record reply (nothing when it did not parse): with "ret" 0 the totals it holds
+    // are stored and it is taken (true); any other reply, of any shape, stores nothing. The
+    // route screen reads its own uploads' replies through this too.
+    static bool takeNavRecordReply(const std::optional<Json::Value>& reply);
     // The upload's address for the given values (escaped).
     const std::shared_ptr<net::Request>& navRecordRequest() const { return navRecordRequest_; }
     static std::string navRecordUrl(const std::string& token, int64_t distance, int64_t saveTime);

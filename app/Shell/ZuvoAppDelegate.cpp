@@ -99,9 +99,9 @@ ZuvoAppDelegate::ServiceKeys ZuvoAppDelegate::serviceKeys() {
         ns::Log::error("ServiceKeys.json is missing or unreadable: signed requests will fail");
         return keys;
     }
-    keys.apiAppID = json.get("apiServiceAppID", "").asString();
-    keys.apiKey = json.get("apiServiceKey", "").asString();
-    keys.geocoderClientID = json.get("geocoderClientID", "").asString();
+    keys.apiAppID = ns::json::string(json, "apiServiceAppID").value_or("");
+    keys.apiKey = ns::json::string(json, "apiServiceKey").value_or("");
+    keys.geocoderClientID = ns::json::string(json, "geocoderClientID").value_or("");
     return keys;
 }
 

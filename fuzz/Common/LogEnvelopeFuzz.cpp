@@ -6,6 +6,7 @@
 
 #include "Common/Log/WebLogUploader.h"
 #include "Common/Log/WebLoggerConfig.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "platform/ns/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,6 +11,7 @@
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Queries/VersionInfo.h"
 #include "app/Queries/ZVWeather.h"
+#include "fuzz/JsonShapeMutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/CityPack/NVMCityPackService.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "fuzz/app/FuzzSandbox.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CityPack/NVMCityPack.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "fuzz/app/FuzzSandbox.h"
 #include "platform/ns/Files.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
+#include "fuzz/JsonShapeMutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Share/ZVImageUploadRequestModel.h"
+#include "fuzz/JsonShapeMutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZVImageUploadRequestModel model("app", nullptr, "sign");

@@ -12,6 +12,7 @@
 #include "app/Queries/DriveNavParser.h"
 #include "app/Queries/DriveQuery.h"
 #include "app/Queries/PoiSearch.h"
+#include "fuzz/JsonShapeMutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

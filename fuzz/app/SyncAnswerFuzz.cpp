@@ -7,6 +7,7 @@
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesSyncRequests.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "fuzz/app/FuzzSandbox.h"
 #include "platform/ns/Json.h"
 

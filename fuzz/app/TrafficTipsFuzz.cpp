@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/Share/ZVTrafficTips.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/KeyedArchive.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/Favourites/ZVFavouritesSyncRequests.h"
 #include "app/Favourites/ZVUserCenterRequest.h"
+#include "fuzz/JsonShapeMutator.h"
 #include "fuzz/app/FuzzSandbox.h"
 #include "platform/ns/Json.h"
 

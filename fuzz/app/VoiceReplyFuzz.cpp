@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Search/ZVVoiceRecognizer.h"
+#include "fuzz/JsonShapeMutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZVVoiceRecognizer::parseReply(std::string(reinterpret_cast<const char*>(data), size));

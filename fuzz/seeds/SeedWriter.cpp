@@ -18,6 +18,7 @@
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/StyleCompiler.h"
 #include "tools/mapwriter/TrafficWriters.h"
+#include "tools/routewriter/ModelFixtures.h"
 #include "tools/routewriter/RouteFixtures.h"
 #include "tools/routewriter/TripTracks.h"
 
@@ -396,6 +397,47 @@ void serviceSeeds(std::vector<Seed>& out) {
          R"("minWifiUploadCount":50,"maxWifiUploadCount":500,"overflowUploadCount":1e3})"});
 }
 
+// ---- the application's checks, the loggers' configuration, the route service's JSON ----
+
+// The replies as the fake services give them, and the shapes that once ended the application:
+// a "response" that is a text, a list or a number.
+void shapeSeeds(std::vector<Seed>& out) {
+    const char* const shapes[][2] = {{"text", R"("x")"}, {"list", "[1]"}, {"number", "5"}};
+    const std::string shell = "app_shell_reply_fuzz";
+    out.push_back({"app", shell, "rate",
+                   R"({"response":{"notifies":[{"shouldRate":true,"rateIntervals":5,)"
+                   R"("firstRateIntervals":3,"message":"喜欢吗","messageTitle":"评分",)"
+                   R"("cancel":"不","remind":"稍后","rate":"好"}]}})"});
+    out.push_back({"app", shell, "navsync",
+                   R"({"ret":0,"response":{"totalDistance":128000,"totalSavedTime":5400,)"
+                   R"("totalDistanceRank":0.62}})"});
+    const std::string config = "common_logger_config_fuzz";
+    out.push_back(
+        {"Common", config, "canned", R"({"response":{"updateInterval":86400,"dataCollect":{}}})"});
+    out.push_back(
+        {"Common", config, "groups",
+         R"({"response":{"updateInterval":"86400","dataCollect":{"userLog":{"cacheLimit":400,)"
+         R"("maxCacheLimit":"1000","uploadRetryCount":3,"minWifiUploadCount":50,)"
+         R"("maxWifiUploadCount":500,"overflowUploadCount":1e3},"trafficCollect":)"
+         R"({"maxUploadCount":30,"maxUploadTime":60,"uploadRetryCount":3,)"
+         R"("uploadRetryDuration":300},"naviCollect":{"maxCount":10,"uploadRetryCount":5}},)"
+         R"("iosLoc":{"allow":true,"km":"80","tm":20,"disFilter":"none",)"
+         R"("kmd":"kCLLocationAccuracyHundredMeters","tmd":"kCLLocationAccuracyBest"}}})"});
+    const std::string route = "naviengine_json_reply_fuzz";
+    out.push_back({"naviengine", route, "route", routefixtures::MakeJsonRouteReply(2, 600)});
+    out.push_back({"naviengine", route, "links",
+                   R"({"response":{"links":[{"dir":3,"line":"CBCDEFGH","sid":5,"eid":6}]}})"});
+    out.push_back({"naviengine", route, "match",
+                   R"({"response":{"links":[],"rootLink":{"line":"CBCDEFGH"},)"
+                   R"("matchedPoint":"12950000,4830000"}})"});
+    for (const auto& [name, shape] : shapes) {
+        const std::string reply = std::string(R"({"ret":0,"response":)") + shape + "}";
+        out.push_back({"app", shell, std::string("response-") + name, reply});
+        out.push_back({"Common", config, std::string("response-") + name, reply});
+        out.push_back({"naviengine", route, std::string("response-") + name, reply});
+    }
+}
+
 Bytes readFile(const fs::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -420,6 +462,7 @@ int main(int argc, char** argv) {
     commonSeeds(seeds);
     querySeeds(seeds);
     serviceSeeds(seeds);
+    shapeSeeds(seeds);
     int differing = 0;
     for (const Seed& seed : seeds) {
         const fs::path path = root / seed.area / "corpus" / seed.target / seed.name;

@@ -98,6 +98,49 @@ std::optional<int64_t> integer(const Json::Value& value, int64_t lo, int64_t hi,
     return v;
 }
 
+std::optional<double> number(const Json::Value& value, double lo, double hi) {
+    if (!value.isNumeric()) return std::nullopt;
+    const double d = value.asDouble();
+    if (!std::isfinite(d) || d < lo || d > hi) return std::nullopt;
+    return d;
+}
+
+const Json::Value& member(const Json::Value& value, std::string_view key) {
+    static const Json::Value none;
+    if (!value.isObject()) return none;
+    const Json::Value* found = value.find(key.data(), key.data() + key.size());
+    return found ? *found : none;
+}
+
+const Json::Value* object(const Json::Value& value, std::string_view key) {
+    const Json::Value& v = member(value, key);
+    return v.isObject() ? &v : nullptr;
+}
+
+const Json::Value* array(const Json::Value& value, std::string_view key) {
+    const Json::Value& v = member(value, key);
+    return v.isArray() ? &v : nullptr;
+}
+
+std::optional<std::string> string(const Json::Value& value, std::string_view key) {
+    return string(member(value, key));
+}
+
+const Json::Value* object(const Json::Value& value, std::initializer_list<std::string_view> path) {
+    const Json::Value* node = &value;
+    for (const auto key : path)
+        if (!(node = object(*node, key))) return nullptr;
+    return node->isObject() ? node : nullptr;
+}
+
+std::optional<std::string> string(const Json::Value& value) {
+    if (!value.isString()) return std::nullopt;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!value.getString(&begin, &end)) return std::string();
+    return std::string(begin, end - begin);
+}
+
 std::optional<int64_t> textInteger(std::string_view text, int64_t lo, int64_t hi) {
     const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
     if (text.size() == digits) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -33,6 +34,28 @@ enum class IntegerForm { kNumber, kNumberOrText };
 std::optional<int64_t> integer(const Json::Value& value, int64_t lo, int64_t hi,
                                IntegerForm form = IntegerForm::kNumber);
 std::optional<int64_t> textInteger(std::string_view text, int64_t lo, int64_t hi);
+
+// A decimal from outside: a finite number (not a text, not a boolean) within [lo, hi];
+// anything else is nothing, as for integers. jsoncpp's asFloat makes "inf" of 1e300.
+std::optional<double> number(const Json::Value& value, double lo, double hi);
+
+// The one reader of objects, arrays and texts from outside, for the same reason as the readers
+// of numbers: jsoncpp's operator[], find, get and isMember throw on a value that is not an
+// object, and asString on one that is not a text, so a reply whose "response" is a text would
+// end the process. Here a value of the wrong type is absent, as a missing one is, and the
+// caller handles it as the bad or empty reply it is.
+//
+// `value`'s member `key` of any type; null when `value` is not an object or lacks the key. A
+// chain of these never throws: member(member(reply, "response"), "notifies").
+const Json::Value& member(const Json::Value& value, std::string_view key);
+// The member when it is an object, an array or a text; nothing otherwise.
+const Json::Value* object(const Json::Value& value, std::string_view key);
+const Json::Value* array(const Json::Value& value, std::string_view key);
+std::optional<std::string> string(const Json::Value& value, std::string_view key);
+// The object at the end of a path of keys; nothing when any step is not an object.
+const Json::Value* object(const Json::Value& value, std::initializer_list<std::string_view> path);
+// The value itself when it is a text.
+std::optional<std::string> string(const Json::Value& value);
 
 template <class T>
 std::optional<T> integerOf(const Json::Value& value, IntegerForm form = IntegerForm::kNumber) {

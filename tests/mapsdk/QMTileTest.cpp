@@ -1,6 +1,9 @@
+#include <functional>
+
 #include "mapsdk/QMTile.h"
 
 #include "mapsdk/engine/NQECamera.h"
+#include "platform/ns/Json.h"
 #include "tests/mapsdk/SdkFixture.h"
 
 using namespace sdk_test;
@@ -51,6 +54,28 @@ TEST(QMTileMetaData, ColumnsRowsFoldersAndPaths) {
     EXPECT_EQ(back->pathY(), far.pathY());
     EXPECT_EQ(back->level(), 17);
     EXPECT_EQ(back->mapRect().origin.x, double(float(far.mapRect().origin.x)));
+}
+
+// A stored descriptor whose rectangle or point holds texts or objects: jsoncpp throws turning
+// those into numbers, so they are left as they were and the rest is read.
+TEST(QMTileMetaData, AStoredRectangleOrPointOfAnotherShapeIsLeftOut) {
+    ns::ArchiveClasses::add<QMTileMetaData>("QMTileMetaData");
+    QMTileMetaData stored({130, 260}, {125, 125}, 18, 792);
+    Json::Value archive = ns::json::parse(ns::KeyedArchiver::archivedData(stored)).value();
+    std::function<void(Json::Value&)> spoil = [&](Json::Value& v) {
+        if (v.isObject()) {
+            if (v.isMember("map rect")) v["map rect"] = ns::json::parse(R"(["a",{},1,2])").value();
+            if (v.isMember("point")) v["point"] = ns::json::parse(R"([[1],"2"])").value();
+            for (const auto& key : v.getMemberNames()) spoil(v[key]);
+        }
+    };
+    spoil(archive);
+    auto back = std::dynamic_pointer_cast<QMTileMetaData>(
+        ns::KeyedUnarchiver::unarchive(ns::json::compact(archive)));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->level(), 18);
+    EXPECT_EQ(back->mapRect().size.width, 0);
+    EXPECT_EQ(back->point().x, 0);
 }
 
 TEST(QMTile, CopiesShareTheDescriptorAndLeaveTheUrl) {

@@ -105,6 +105,34 @@ TEST_F(ModelMatchTest, JsonRepliesInBothRequests) {
     EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), 1);
 }
 
+// jsoncpp throws when a member of a text, list or number is asked for: such a "response"
+// holds no links and no matched link.
+TEST_F(ModelMatchTest, JsonRepliesWhoseResponseIsNotAnObjectHoldNothing) {
+    DataFetcher::SetDataType(DATA_TYPE_JSON);
+    for (const char* shape : {"\"x\"", "[1]", "5"}) {
+        SCOPED_TRACE(shape);
+        const std::string reply = std::string(R"({"ret":0,"response":)") + shape + "}";
+        service_.setReply("link/topology/", reply, 200, "application/json");
+        links_.clear();
+        pairs_.clear();
+        EXPECT_EQ(model_.ReadRoadnetTopologyData({1}, 500, true, links_, pairs_), 0);
+        EXPECT_TRUE(links_.empty());
+        service_.setReply("mapmatch/", reply, 200, "application/json");
+        Location_info_t fix;
+        fix.matchedPoint = {7, 8};
+        EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), 0);
+        EXPECT_DOUBLE_EQ(fix.matchedPoint.x, 7);
+    }
+    // A link or root link of another shape is left out.
+    service_.setReply("link/topology/", R"({"response":{"links":[5,"x",[1]]}})", 200,
+                      "application/json");
+    EXPECT_EQ(model_.ReadRoadnetTopologyData({1}, 500, true, links_, pairs_), 0);
+    service_.setReply("mapmatch/", R"({"response":{"rootLink":"x","matchedPoint":[1]}})", 200,
+                      "application/json");
+    Location_info_t fix;
+    EXPECT_EQ(model_.DoServerMapMatch({{1, 2}}, 50, links_, pairs_, fix), 0);
+}
+
 // A node id that is no whole int (a fraction, beyond an int, a text) reads as missing, never
 // as a truncated or wrapped id.
 TEST_F(ModelMatchTest, JsonNodeIdsThatAreNoIntReadAsMissing) {

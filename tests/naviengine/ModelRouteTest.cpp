@@ -269,6 +269,23 @@ TEST_F(ModelRouteTest, AJsonReplyNestedPastTheReadersLimitIsABadReply) {
     EXPECT_EQ(Plan(0), kNaviBadReply);
 }
 
+// jsoncpp throws when a member of a text, list or number is asked for: a reply whose parts
+// have another shape is a bad reply, the route held kept.
+TEST_F(ModelRouteTest, AJsonReplyWithPartsOfAnotherShapeIsABadReply) {
+    DataFetcher::SetDataType(DATA_TYPE_JSON);
+    for (const char* reply :
+         {R"({"status":[1],"routeResult":["x"]})", R"({"routeResult":[{"response":"x"}]})",
+          R"({"routeResult":[{"response":[1]}]})", R"({"routeResult":[{"response":5}]})",
+          R"({"routeResult":[{"response":{"Routes":"x"}}]})",
+          R"({"routeResult":[{"response":{"Routes":{"Route":[5,"x",{"Segments":[1],)"
+          R"("Links":{"Link":[7]}}]},"Cameras":"x","Waypoints":{"Waypoint":[5]}}}]})"}) {
+        SCOPED_TRACE(reply);
+        ServeRoute(reply);
+        EXPECT_EQ(Plan(0), kNaviBadReply);
+        EXPECT_TRUE(model_->routePoints.empty());
+    }
+}
+
 TEST_F(ModelRouteTest, RerouteSendsTheViaPointsNotYetPassed) {
     ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
     ASSERT_EQ(Plan(0), 0);

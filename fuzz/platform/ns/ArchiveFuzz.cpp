@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/JsonShapeMutator.h"
 #include "platform/ns/KeyedArchive.h"
 
 namespace {

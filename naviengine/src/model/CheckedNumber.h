@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -51,6 +52,17 @@ std::optional<T> JsonIntegerOf(const Json::Value& value) {
     if (v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max()))
         return std::nullopt;
     return T(v);
+}
+
+// The engine's one reader of members from outside, for the same reason: jsoncpp's
+// operator[], get and isMember throw on a value that is not an object, so a reply whose
+// "response" is a text would end the process. `value`'s member `key`, of any type; null when
+// `value` is not an object or lacks it, so that a chain of these never throws.
+inline const Json::Value& JsonMember(const Json::Value& value, const char* key) {
+    static const Json::Value none;
+    if (!value.isObject()) return none;
+    const Json::Value* found = value.find(key, key + std::char_traits<char>::length(key));
+    return found ? *found : none;
 }
 
 }  // namespace norvi::map::naviengine

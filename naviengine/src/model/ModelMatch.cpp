@@ -94,16 +94,16 @@ bool ParseJson(std::iostream& stream, Json::Value& root) {
     } catch (const std::exception&) {
         return false;
     }
-    const Json::Value& status = root["status"];
+    const Json::Value& status = JsonMember(root, "status");
     return !(status.isString() && status.asString() == "EXCEPTION");
 }
 
 int JsonInt(const Json::Value& v, const char* key) {
-    return JsonIntegerOf<int>(v.get(key, Json::Value())).value_or(0);
+    return JsonIntegerOf<int>(JsonMember(v, key)).value_or(0);
 }
 
 std::string JsonText(const Json::Value& v, const char* key) {
-    const Json::Value& x = v.get(key, Json::Value());
+    const Json::Value& x = JsonMember(v, key);
     return x.isString() ? x.asString() : std::string();
 }
 
@@ -194,7 +194,7 @@ int Model::ParseLinkBoundData(std::iostream& stream, std::vector<NaviLink>& navi
                               std::vector<RouteLink>& links) {
     Json::Value root;
     if (!ParseJson(stream, root)) return 1;
-    const Json::Value& list = root["response"]["links"];
+    const Json::Value& list = JsonMember(JsonMember(root, "response"), "links");
     std::vector<Json::Value> items;
     if (list.isArray()) {
         for (const Json::Value& e : list) items.push_back(e);
@@ -211,13 +211,13 @@ int Model::ParseLinkBoundData(std::iostream& stream, std::vector<NaviLink>& navi
 int Model::ParseMMData(std::iostream& stream, Location_info_t& fix) {
     Json::Value root;
     if (!ParseJson(stream, root)) return 1;
-    const Json::Value& root_link = root["response"]["rootLink"];
+    const Json::Value& root_link = JsonMember(JsonMember(root, "response"), "rootLink");
     if (root_link.isNull()) return 0;
     LineKey key;
     if (KeyFromShape(QMDecodeCoordinatesOfRoadNetwork(JsonText(root_link, "line")), key)) {
         fix.curLink = key;
     }
-    const std::string matched = JsonText(root["response"], "matchedPoint");
+    const std::string matched = JsonText(JsonMember(root, "response"), "matchedPoint");
     if (!matched.empty()) {
         double x = fix.matchedPoint.x, y = fix.matchedPoint.y;
         const int got = std::sscanf(matched.c_str(), "%lf,%lf", &x, &y);

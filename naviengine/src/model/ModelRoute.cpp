@@ -540,11 +540,11 @@ std::vector<Json::Value> Items(const Json::Value& v) {
 }
 
 int IntOf(const Json::Value& v, const char* key, int def) {
-    return JsonIntegerOf<int>(v.get(key, Json::Value())).value_or(def);
+    return JsonIntegerOf<int>(JsonMember(v, key)).value_or(def);
 }
 
 std::string TextOf(const Json::Value& v, const char* key) {
-    const Json::Value& x = v.get(key, Json::Value());
+    const Json::Value& x = JsonMember(v, key);
     return x.isString() ? x.asString() : std::string();
 }
 
@@ -552,7 +552,8 @@ std::string TextOf(const Json::Value& v, const char* key) {
 
 int Model::ParseNaviPoints(const Json::Value& alternative, std::vector<NaviPoint>& out,
                            const std::vector<_Point_t>& points, size_t wayPoints) {
-    const Json::Value& list = alternative["response"]["NaviPoints"]["NaviPoint"];
+    const Json::Value& list =
+        JsonMember(JsonMember(JsonMember(alternative, "response"), "NaviPoints"), "NaviPoint");
     if (list.isNull()) return 1;
     if (out.empty()) out.push_back(NaviPoint{});
     for (const Json::Value& e : list) {
@@ -594,23 +595,24 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     } catch (const std::exception&) {
         return kNaviBadReply;
     }
-    if (root.get("status", "").isString() && root.get("status", "").asString() == "EXCEPTION") {
+    if (const Json::Value& status = JsonMember(root, "status");
+        status.isString() && status.asString() == "EXCEPTION") {
         return kNaviBadReply;
     }
-    const Json::Value& results = root["routeResult"];
+    const Json::Value& results = JsonMember(root, "routeResult");
     if (!results.isArray() || pathIndex < 0 || pathIndex >= static_cast<int>(results.size())) {
         return kNaviBadReply;
     }
     const Json::Value& alt = results[pathIndex];
-    const Json::Value& response = alt["response"];
+    const Json::Value& response = JsonMember(alt, "response");
 
     // Built aside, then taken in place of the current route as a whole.
     std::vector<Camera> cams;
-    for (const Json::Value& c : Items(response["Cameras"]["Camera"])) {
+    for (const Json::Value& c : Items(JsonMember(JsonMember(response, "Cameras"), "Camera"))) {
         cams.push_back({IntOf(c, "idx", 0), IntOf(c, "speed", 0), 0, 0});
     }
     std::vector<WayPoint> wps;
-    for (const Json::Value& w : Items(response["Waypoints"]["Waypoint"])) {
+    for (const Json::Value& w : Items(JsonMember(JsonMember(response, "Waypoints"), "Waypoint"))) {
         WayPoint wp;
         wp.x = IntOf(w, "x", 0);
         wp.y = IntOf(w, "y", 0);
@@ -618,16 +620,17 @@ int Model::ParseRouteData(std::iostream& stream, int pathIndex) {
     }
     std::vector<_Point_t> points;
     std::vector<RouteLink> links;
-    const Json::Value& legs = response["Routes"]["Route"];
+    const Json::Value& legs = JsonMember(JsonMember(response, "Routes"), "Route");
     if (!legs.isArray()) return kNaviBadReply;
     for (const Json::Value& leg : legs) {
         const int legStart = static_cast<int>(points.size());
-        for (const Json::Value& seg : Items(leg["Segments"]["Segment"])) {
-            const std::vector<_Point_t> decoded =
-                QMDecodeCoordinates(TextOf(seg["Feature"]["Points"], "txt"));
+        for (const Json::Value& seg : Items(JsonMember(JsonMember(leg, "Segments"), "Segment"))) {
+            const std::vector<_Point_t> decoded = QMDecodeCoordinates(
+                TextOf(JsonMember(JsonMember(seg, "Feature"), "Points"), "txt"));
             points.insert(points.end(), decoded.begin(), decoded.end());
         }
-        const std::vector<Json::Value> legLinks = Items(leg["Links"]["Link"]);
+        const std::vector<Json::Value> legLinks =
+            Items(JsonMember(JsonMember(leg, "Links"), "Link"));
         if (legLinks.empty()) return kNaviBadReply;
         const int legLast = static_cast<int>(points.size()) - 1;
         int b = legStart;

@@ -2,6 +2,7 @@
 // refused and stalled uploads, bad rows, damaged files, huge replies and a full disk.
 
 #include "Common/Log/LogCodec.h"
+#include "Common/Log/QMLocationLogger.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "LogFixture.h"
 #include "platform/ns/Log.h"
@@ -173,6 +174,41 @@ TEST_F(LogFaults, HugeOrBrokenConfigurationRepliesAreNotCached) {
     settle();
     EXPECT_FALSE(ns::files::exists(cache));
     EXPECT_FALSE(configurator.getConfiguration());
+}
+
+// jsoncpp throws when a member of a text, list or number is asked for, and the loggers read
+// the configuration at every launch: a document with a group of another shape is refused at
+// download, and one stored before (by an older build) is discarded at load, the defaults kept.
+TEST_F(LogFaults, AConfigurationWithAGroupOfTheWrongShapeIsNeitherCachedNorKept) {
+    auto& configurator = QMLoggerConfigurator::sharedInstance();
+    const std::string cache = ns::paths::documents() + "/aZeidM";
+    int attempts = 0;
+    for (const char* doc :
+         {R"({"ret":0,"response":"x"})", R"({"ret":0,"response":[1]})", R"({"ret":0,"response":5})",
+          R"({"response":{"dataCollect":"x"}})", R"({"response":{"iosLoc":[1]}})",
+          R"({"response":{"dataCollect":{"trafficCollect":5}}})",
+          R"({"response":{"dataCollect":{"naviCollect":"x","userLog":{"maxCacheLimit":9}}}})",
+          R"({"response":{"dataCollect":{"userLog":[1]}}})"}) {
+        SCOPED_TRACE(doc);
+        ns::ManualClock::advance(1);
+        answer("/EvaluateService/traffic/road", {{200, doc}});
+        configurator.tryToObtainConfiguration();
+        ASSERT_TRUE(waitFor([&] { return configurator.attempts() == attempts + 1; }));
+        ++attempts;
+        settle();
+        EXPECT_FALSE(ns::files::exists(cache));
+
+        ASSERT_TRUE(ns::files::writeAtomically(cache, encodeData(doc)));
+        configurator.reset();  // the next launch
+        attempts = 0;
+        EXPECT_EQ(std::make_shared<QMTrafficLogger>()->maxWWANUploadLogs(), 30);
+        EXPECT_EQ(std::make_shared<QMNavigationLogger>()->maxFileNum(), 10);
+        EXPECT_TRUE(std::make_shared<QMLocationLogger>()->allow());
+        WebLoggerConfig::sharedInstance().setupWebLoggerConfiguration();
+        EXPECT_EQ(WebLoggerConfig::sharedInstance().localCacheSize(), 4000);
+        EXPECT_FALSE(ns::files::exists(cache));
+        EXPECT_FALSE(configurator.getConfiguration());
+    }
 }
 
 QMStoringLog movingFix(int k) {

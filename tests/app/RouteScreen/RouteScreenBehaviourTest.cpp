@@ -329,6 +329,28 @@ TEST_F(RouteScreenBehaviour, ARefusedTripReportIsKeptForLater) {
     EXPECT_EQ(prefs.navRecordDistance(), 9000);
 }
 
+// jsoncpp throws when a member of a text, list or number is asked for; such a "response" holds
+// no totals, and the end of a guided trip goes on.
+TEST_F(RouteScreenBehaviour, ATripReportWhoseResponseIsNotAnObjectIsTakenWithoutTotals) {
+    ZVAccount account;
+    account.token = "tok";
+    ZVAccountCenter::sharedInstance().login(account);
+    auto& prefs = ZuvoPreference::sharedInstance();
+    prefs.setUnpostNavRecordDistance(0);
+    prefs.setNavRecordDistance(9000);
+    ASSERT_TRUE(open());
+    for (const char* shape : {"\"x\"", "[1]", "5"}) {
+        SCOPED_TRACE(shape);
+        api.unscript("/usercenter/navsync");
+        api.script("/usercenter/navsync",
+                   {200, std::string(R"({"ret":0,"response":)") + shape + "}"});
+        screen->postNavDistance(50, 1000);
+        ASSERT_TRUE(waitFor([&] { return !screen->navRecordRequest(); }));
+        EXPECT_EQ(prefs.unpostNavRecordDistance(), 0);
+        EXPECT_EQ(prefs.navRecordDistance(), 9000);
+    }
+}
+
 TEST_F(RouteScreenBehaviour, ShareLinksEscapeThePlaceIds) {
     ASSERT_TRUE(open());
     auto route = std::make_shared<DriveNavigationInfo>();

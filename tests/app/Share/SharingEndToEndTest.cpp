@@ -95,6 +95,32 @@ TEST_F(SharingEndToEnd, UploadAddressEscapesItsValuesAndSignsEachMillisecond) {
         << url;
 }
 
+// The store's size of the picture is a number of pixels; anything else leaves it unknown (0)
+// and the address is still taken.
+TEST(ImageStoreReply, PictureSizeIsReadOnlyWithinAPicturesRange) {
+    struct Case {
+        const char* info;
+        float width, height;
+    } cases[] = {
+        {R"({"width":480,"height":320.5})", 480, 320.5f},
+        {R"({"width":1e300,"height":-1e300})", 0, 0},
+        {R"({"width":-4,"height":65537})", 0, 0},
+        {R"({"width":"480","height":true})", 0, 0},
+        {R"({"width":{},"height":[480]})", 0, 0},
+        {R"("480x320")", 0, 0},
+        {R"([480,320])", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info);
+        ZVImageUploadRequestModel model("app", nullptr, "sign");
+        ASSERT_TRUE(
+            model.parserJSONData(std::string(R"([{"status":0,"url":"u","info":)") + c.info + "}]"));
+        EXPECT_EQ(model.imageURL(), "u");
+        EXPECT_EQ(model.width(), c.width);
+        EXPECT_EQ(model.height(), c.height);
+    }
+}
+
 TEST_F(SharingEndToEnd, ImageStoreRefusalsAndBadPicturesFailTheShare) {
     struct Case {
         const char* name;
@@ -196,6 +222,9 @@ TEST_F(SharingEndToEnd, NetworkRepliesBecomeResultsAndExpiredTokensAreDropped) {
         {2, Service::kTencentWeibo, "postText", R"({"ret": 0, "errcode": "99999999999"})",
          "fail 2 -1 分享失败", false},
         {2, Service::kTencentWeibo, "postText", R"({"ret": [0]})", "fail 2 0 分享失败", false},
+        // Parts of another shape than an object are absent (jsoncpp throws on their members).
+        {2, Service::kTencentWeibo, "postText", R"({"ret": 0, "data": "x"})", "ok 2", false},
+        {3, Service::kQQConnect, "sendRequest", R"([{"data": {"ret": 0}}])", nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.reply);

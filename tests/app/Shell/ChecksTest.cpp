@@ -212,6 +212,36 @@ TEST_F(Checks, DrivingRecordStaysUntilTheServerTakesIt) {
     EXPECT_EQ(fake_.seen(kNavSyncPath).size(), 2u);
 }
 
+// jsoncpp throws when a member of a text, list or number is asked for: a "response" of those
+// shapes is read as no response, never an exception that ends the application.
+TEST_F(Checks, AResponseThatIsNotAnObjectReadsAsAnEmptyReply) {
+    ZVAccountCenter::sharedInstance().login({.ID = "7", .name = "路人", .token = "t"});
+    prefs().setNavRecordDistance(91500);
+    for (const char* shape : {"\"x\"", "[1]", "5"}) {
+        SCOPED_TRACE(shape);
+        const std::string reply = std::string(R"({"ret":0,"response":)") + shape + "}";
+        fake_.script(kRatePath, {200, reply});
+        firstLaunchRating();
+        prefs().setOpenTimesBeforeRate(10);
+        dayOfUse();
+        // As a reply without notifies: the prompt is due, the intervals stay.
+        EXPECT_TRUE(checks_->needShowRate());
+        EXPECT_EQ(prefs().rateIntervals(), 5);
+        EXPECT_EQ(prefs().firstRateIntervals(), 3);
+
+        // Taken ("ret" 0) without totals: what was posted is off, the totals stay.
+        fake_.script(kNavSyncPath, {200, reply});
+        prefs().setUnpostNavRecordDistance(1500);
+        prefs().setUnpostNavRecordSaveTime(60);
+        const size_t before = fake_.seen(kNavSyncPath).size();
+        checks_->postNavRecord();
+        ASSERT_TRUE(waitFor([&] { return fake_.seen(kNavSyncPath).size() == before + 1; }));
+        ASSERT_TRUE(waitFor([&] { return !checks_->navRecordRequest(); }));
+        EXPECT_EQ(prefs().unpostNavRecordDistance(), 0);
+        EXPECT_EQ(prefs().navRecordDistance(), 91500);
+    }
+}
+
 TEST_F(Checks, CityPackSetUpAndImportReport) {
     const std::string cities = ns::paths::library() + "/cities";
     ASSERT_TRUE(ns::files::writeAtomically(cities, "not a folder"));

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "Common/Identity/DeviceIdentity.h"
+#include "Common/Log/QMLocationLogger.h"
 #include "Common/Log/WebLogger.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -25,11 +26,14 @@
 #include "app/Shell/QMMapState.h"
 #include "app/Shell/ZVCrashReport.h"
 #include "app/Shell/ZVScreenMap.h"
+#include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -307,6 +311,61 @@ TEST_F(AppLaunchEndToEnd, ScreenURLsOpenWithTheirArgumentsAndUnknownOnesFallBack
     app->open("Zuvo://nowhere");
     EXPECT_NE(dynamic_cast<ui::WebController*>(ui::Navigator::shared().topViewController()),
               nullptr);
+}
+
+// jsoncpp throws when a member of a text, list or number is asked for, and nothing catches it
+// in the main loop. A "response" of each of those shapes from the rating check, the driving
+// record and the loggers' configuration leaves this launch running, and the next one too
+// (which reads the configuration the first one was sent) on the same home.
+TEST_F(AppLaunchEndToEnd, AResponseThatIsNotAnObjectEndsNeitherThisLaunchNorTheNext) {
+    constexpr const char* kRatePath = "/mobilenotify/notify/rate";
+    constexpr const char* kNavSyncPath = "/usercenter/navsync";
+    constexpr const char* kConfigPath = "/EvaluateService/traffic/road";
+    const auto launchAnswering = [&](const std::string& reply) {
+        app.reset();
+        forgetProcess();
+        // What a new process would not have kept: the configuration read once, and the
+        // loggers made from it.
+        QMLoggerConfigurator::sharedInstance().reset();
+        QMTrafficLogger::purgeSharedInstance();
+        QMNavigationLogger::purgeSharedInstance();
+        QMLocationLogger::purgeSharedInstance();
+        start([&] {
+            // As a day later: the rating check asks again. On Wi-Fi, the loggers' configuration
+            // is asked for and the driving record may go.
+            ZuvoPreference::sharedInstance().setLastAppOpenTime(std::nullopt);
+            net::test::set(net::kReachableViaWiFi);
+            for (const char* path : {kRatePath, kNavSyncPath, kConfigPath}) {
+                app->api().unscript(path);
+                app->api().script(path, {200, reply});
+            }
+        });
+    };
+    // Each launch has fake services of its own, counting from nothing.
+    const auto ratingChecked = [&] {
+        return runUntil(
+            [&] { return seen(kRatePath) >= 1 && !delegate().checks().rateContentQuery(); });
+    };
+    for (const char* shape : {"\"x\"", "[1]", "5"}) {
+        SCOPED_TRACE(shape);
+        launchAnswering(std::string(R"({"ret":0,"response":)") + shape + "}");
+        ASSERT_TRUE(ratingChecked());
+        ASSERT_TRUE(runUntil([&] { return seen(kConfigPath) >= 1; }));
+        ASSERT_TRUE(dispatch::test::waitIdle(20));  // the configuration's download has ended
+
+        ZVAccountCenter::sharedInstance().login({.ID = "7", .name = "路人", .token = "t"});
+        ZuvoPreference::sharedInstance().setUnpostNavRecordDistance(1500);
+        ns::NotificationCenter::defaultCenter().post(ns::notify::kReachabilityChanged);
+        ASSERT_TRUE(runUntil(
+            [&] { return seen(kNavSyncPath) >= 1 && !delegate().checks().navRecordRequest(); }));
+        EXPECT_EQ(ZuvoPreference::sharedInstance().unpostNavRecordDistance(), 0);
+
+        // The next launch on the same home reads what this one kept; its services answer
+        // soundly again.
+        // (With no update interval the next shape's launch asks for the configuration again.)
+        launchAnswering(R"({"ret":0,"response":{"dataCollect":{}}})");
+        ASSERT_TRUE(ratingChecked());
+    }
 }
 
 TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
