@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
@@ -164,6 +168,35 @@ TEST_F(NaviEngineFacadeTest, ClearLogsRemovesIndexFilesAndTemporaries) {
     EXPECT_FALSE(exists("sub/RD.DirPD"));
     EXPECT_TRUE(exists("aRD")) << "three characters are kept";
     EXPECT_TRUE(exists("keep.txt"));
+}
+
+// The engine reads and writes the keychain's device id as the platform's keychain does (its
+// bytes in Base64), so requests name the phone with one id; a plain id an earlier build wrote
+// still reads as itself.
+TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
+    const std::filesystem::path file = root_ / "keychain.json";
+    auto write = [&](const std::string& stored) {
+        std::ofstream(file) << R"({"KeyChainUDID":")" << stored << "\"}";
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        // Written by the application: "0f1e2d3c" in Base64.
+        {"MGYxZTJkM2M=", "0f1e2d3c"},
+        {"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"},
+    };
+    for (const auto& [stored, id] : cases) {
+        write(stored);
+        EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), id) << stored;
+    }
+
+    // None yet: one is made in the application's form and kept in Base64.
+    std::filesystem::remove(file);
+    const std::string made = ne::DeviceIdentity::keychainIdIn(file);
+    ASSERT_EQ(made.size(), 40u);
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(made), std::string::npos) << "kept encoded: " << text;
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), made);
 }
 
 }  // namespace
