@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "naviengine/src/guidance/Player.h"
@@ -168,6 +169,24 @@ TEST_F(NaviEngineFacadeTest, ClearLogsRemovesIndexFilesAndTemporaries) {
     EXPECT_FALSE(exists("sub/RD.DirPD"));
     EXPECT_TRUE(exists("aRD")) << "three characters are kept";
     EXPECT_TRUE(exists("keep.txt"));
+}
+
+// A track that cannot be read is said in the host's log as a warning, not on the terminal.
+TEST_F(NaviEngineFacadeTest, AnUnreadableTrackIsLoggedNotPrinted) {
+    static std::vector<std::pair<ne::NaviConsoleLevel, std::string>> lines;
+    lines.clear();
+    ne::SetNaviConsoleWriter([](ne::NaviConsoleLevel level, const std::string& line) {
+        lines.emplace_back(level, line);
+    });
+    testing::internal::CaptureStdout();
+    std::vector<ne::Location_info_t> fixes;
+    const int result = ne::NaviEngine::ReadLocInfo((root_ / "missing.txt").string(), fixes);
+    ne::SetNaviConsoleWriter(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, ne::NaviConsoleLevel::kWarning);
+    EXPECT_EQ(lines[0].second.rfind("error open file", 0), 0u) << lines[0].second;
 }
 
 // The engine reads and writes the keychain's device id as the platform's keychain does (its
