@@ -301,8 +301,8 @@ TEST_F(LocationLogger, FilesThatHoldPositionsAreTheOwnersAlone) {
     store().close();
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     storeCollection(1370000002);
+    ASSERT_EQ(store().rowCount(), 2);
     EXPECT_EQ(mode(path), 0600u);
-    EXPECT_EQ(store().rowCount(), 2);
 
     const std::string track = ns::paths::documents() + "/pvq/1370000000";
     QMFileManager::sharedInstance().writeLogs({"1,2,3"}, track);
