@@ -185,7 +185,8 @@ TEST_F(SyncRequests, DownloadReadsEachListAndKeepsItsCursorForTheWriteBack) {
     EXPECT_EQ(store_->favouriteWithCloudId("c-known")->caption, "北海公园");
 }
 
-// Changes without a cursor store the cursor 0; a reply with nothing in it leaves it alone.
+// Changes without a cursor store the cursor 0; an unreadable cursor, or a reply with nothing in
+// it, leaves the stored one.
 TEST_F(SyncRequests, DownloadWithoutACursorStoresZero) {
     const auto storeCursor = [](const char* c) {
         ns::UserDefaults::standard().setString(
@@ -197,15 +198,16 @@ TEST_F(SyncRequests, DownloadWithoutACursorStoresZero) {
     empty->parserJSONData();
     ASSERT_TRUE(favourite_sync::writeDownload(*store_, *empty));
     EXPECT_EQ(favourite_sync::storedCursor(), "55");
-    for (const char* from : {"", R"("from":"x",)", R"("from":-3,)"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "0"}, {R"("from":null,)", "0"}, {R"("from":"x",)", "55"}, {R"("from":-3,)", "55"}};
+    for (const auto& [from, stored] : cases) {
         storeCursor("55");
         auto download = ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(store_.get());
         download->setJson(parse(std::string(R"({"ret":0,"response":{)") + from +
                                 R"("delBookmarks":["c-gone"]}})"));
         download->parserJSONData();
-        EXPECT_EQ(download->receivedFrom(), "0") << from;
         ASSERT_TRUE(favourite_sync::writeDownload(*store_, *download)) << from;
-        EXPECT_EQ(favourite_sync::storedCursor(), "0") << from;
+        EXPECT_EQ(favourite_sync::storedCursor(), stored) << from;
     }
 }
 
