@@ -9,7 +9,11 @@
 #include "app/Route/ZVPoiCustomCell.h"
 #include "naviengine/src/pb/route.pb.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 #include "tools/routewriter/RouteFixtures.h"
 
@@ -566,7 +570,7 @@ TEST_F(RouteScreenBehaviour, GoingBackCurlsDownToTheFirstScreen) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     std::function<const ui::Transition*(ui::Layer&)> curl = [&](ui::Layer& l) {
         auto a = std::dynamic_pointer_cast<ui::Transition>(l.animation("transition"));
-        if (a) return a.get();
+        if (a) return static_cast<const ui::Transition*>(a.get());
         for (const auto& sub : l.sublayers())
             if (const auto* t = curl(*sub)) return t;
         return static_cast<const ui::Transition*>(nullptr);
