@@ -49,8 +49,8 @@ TEST_F(MapMarks, TheRouteOverlayCarriesThePointsLevels) {
     DriveNavigationInfo route;
     route.route = std::make_shared<DriveNavigationRoute>();
     auto first = straight(0, 3), second = straight(2, 3);
-    first->points->setRawLevels("EFG");  // 5, 6, 7
-    second->points->setRawLevels("HIJ");
+    first->points->setRawLevels("5,6,7");
+    second->points->setRawLevels("8,9,10");
     route.route->segments = {first, second};
     std::vector<int> levels;
     ASSERT_EQ(ZVRouteLinePoints(route, nullptr, &levels).size(), 5u);
