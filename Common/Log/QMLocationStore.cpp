@@ -1,5 +1,7 @@
 #include "Common/Log/QMLocationStore.h"
 
+#include <sys/stat.h>
+
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/LogCodec.h"
 #include "Common/Log/WebLogDAO.h"
@@ -99,11 +101,15 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
     const std::string path = dbFilePath();
     if (db_ && db_->path() != path) db_.reset();  // a new sandbox
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // The store holds where the phone has been: the owner's alone, made so before SQLite
+        // creates it (its journal takes the file's mode), and so again for a store made open.
+        if (!db_ && !ns::files::exists(path)) ns::files::writeAtomically(path, "", 0600);
         if (!db_) db_ = std::make_unique<sqlite::DatabaseQueue>(path);
         if (!db_->isOpen()) {
             db_.reset();
             return nullptr;
         }
+        ::chmod(path.c_str(), 0600);
         int code = 0;
         db_->inDatabase([&](sqlite::Database& db) {
             if (!db.executeUpdate(kCreateTable)) code = db.lastErrorCode() & 0xFF;

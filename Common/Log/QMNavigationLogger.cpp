@@ -1,5 +1,6 @@
 #include "Common/Log/QMNavigationLogger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -132,9 +133,8 @@ void QMNavigationLogger::addLog(const QMStoringLog& log) {
 }
 
 void QMNavigationLogger::saveLog(const QMStoringLog& log) {
-    // Held tracks count towards the cap too: a collector that is down must not let the disk fill.
-    const size_t kept = DirectoryContents().size() + ns::files::list(HeldDirectoryPath()).size();
-    if (static_cast<int64_t>(kept) >= maxFileNum_) return;
+    // Held tracks have their own bound: a collector that refuses them must not stop recording.
+    if (static_cast<int64_t>(DirectoryContents().size()) >= maxFileNum_) return;
     if (storeManager_) storeManager_->addLog(log);
 }
 
@@ -275,17 +275,37 @@ void QMNavigationLogger::uploadDidFinished(const std::string& fileName, bool del
             QMFileManager::sharedInstance().removeFileAtPath(path);
         }
     } else if (fileName.find('/') == std::string::npos) {
-        ns::Log::warning("track " + fileName + " was not accepted; held for later passes");
-        ns::files::makeDirectories(HeldDirectoryPath());
-        if (!ns::files::move(path, HeldDirectoryPath() + "/" + fileName))
-            ns::Log::error("failed to hold back track " + fileName);
+        holdBack(fileName);
     } else {
-        ns::Log::warning("track " + fileName + " was not accepted again; kept");
+        // Its second refusal: a collector that keeps refusing a track must not be sent it
+        // at every pass for ever.
+        ns::Log::warning("track " + fileName + " was not accepted again; deleted");
+        ns::files::removeAll(path);
+        if (ns::files::list(HeldDirectoryPath()).empty()) ns::files::removeAll(HeldDirectoryPath());
     }
     // The upload ends once its file is where it belongs: whoever sees it ended finds the track
     // removed or held back, not still on its way.
     uploading_ = false;
     continueUploading();
+}
+
+void QMNavigationLogger::holdBack(const std::string& fileName) {
+    ns::Log::warning("track " + fileName + " was not accepted; held for the next pass");
+    const std::string held = HeldDirectoryPath();
+    ns::files::makeDirectories(held);
+    std::vector<std::string> waiting;
+    for (auto& name : ns::files::list(held))
+        if (isTrackFileName(name)) waiting.push_back(std::move(name));
+    // Oldest first: track names are their start in seconds, of one width for centuries.
+    std::sort(waiting.begin(), waiting.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (size_t k = 0; k + kMostHeldTracks <= waiting.size(); ++k) {
+        ns::Log::warning("track " + waiting[k] + " gives way to a newer refused one; deleted");
+        ns::files::removeAll(held + "/" + waiting[k]);
+    }
+    if (!ns::files::move(DirectoryPath() + "/" + fileName, held + "/" + fileName))
+        ns::Log::error("failed to hold back track " + fileName);
 }
 
 void QMNavigationLogger::waitForUploadQueue() {

@@ -3,9 +3,11 @@
 // Records the track of every guidance run into a file of its own (Documents/pvq/<seconds>) and
 // sends finished track files to the navigation-tracking collector, oldest first, one file per
 // request, only over Wi-Fi. A file is deleted once the collector accepted it; a failed upload
-// keeps it, set aside in "held/" where it still counts towards the most files kept but never
-// holds up the tracks behind it, and it is tried again after them at every later pass. Recording
-// runs on main; upload passes on a serial queue.
+// keeps it, set aside in "held/", where it holds up neither the tracks behind it nor the
+// recording of new ones, and it is tried once more after them at the next pass: refused again,
+// it is deleted, as every track is after its attempts. At most kMostHeldTracks wait there; the
+// oldest gives way to a newly refused one. Recording runs on main; upload passes on a serial
+// queue.
 
 #include <atomic>
 #include <memory>
@@ -26,6 +28,8 @@ class QMNavigationLogger : public SystemEventListener,
                            public std::enable_shared_from_this<QMNavigationLogger> {
   public:
     static const std::shared_ptr<QMNavigationLogger>& sharedInstance();
+    // Refused tracks kept for another attempt; they do not count towards `maxFileNum`.
+    static constexpr size_t kMostHeldTracks = 5;
 
     void setPd(const std::string& pd) { pd_ = pd; }
     const std::string& pd() const { return pd_; }
@@ -74,6 +78,7 @@ class QMNavigationLogger : public SystemEventListener,
     void continueUploading();
     void uploadDidFinished(const std::string& fileName, bool delivered);
     void sendFile(const std::string& fileName, const std::string& json);
+    void holdBack(const std::string& fileName);
 
     int64_t maxFileNum_ = 10, retryCountNum_ = 5;
     std::string pd_ = "2";

@@ -303,9 +303,10 @@ void CPDirectDownloadOperation::completeDownload() {
         ns::Log::error("city pack size " + std::to_string(size) + " is not " +
                        std::to_string(expected));
         if (size > expected) {
-            // More than the pack holds: the bytes cannot be trusted, so start over next time.
+            // More than the pack holds: the server sent what it did not announce, so the bytes
+            // cannot be trusted and the next start begins again. A bad transfer, not a full disk.
             ns::files::removeAll(temp);
-            pack_->didFailedForReason(kNVMCityPackFailedStorage);
+            pack_->didFailedForReason(kNVMCityPackFailedDownload);
         } else {
             pack_->didFailedForReason(kNVMCityPackFailedNetwork);
         }

@@ -91,6 +91,14 @@ std::string address(const ZVFavourite& f) {
     return {};
 }
 
+void setAddress(const ZVFavourite& f, const std::string& text) {
+    auto payload = origin(f);
+    if (auto poi = std::dynamic_pointer_cast<ZVFavouritePoi>(payload)) poi->address = text;
+    if (auto place = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(payload))
+        place->setAddress(text);
+    if (auto marker = std::dynamic_pointer_cast<ZVFavouriteMarker>(payload)) marker->caption = text;
+}
+
 std::string telephone(const ZVFavourite& f) {
     auto poi = std::dynamic_pointer_cast<ZVFavouritePoi>(origin(f));
     return poi ? poi->telephone : std::string();
@@ -110,6 +118,23 @@ CoordPtr coordinate(const ZVFavourite& f) {
     if (auto place = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(payload))
         return Coord::coordWithX(place->longitude(), place->latitude());
     return nullptr;
+}
+
+void setCoordinate(const ZVFavourite& f, const Coord* c) {
+    if (!c) return;
+    auto payload = origin(f);
+    if (auto poi = std::dynamic_pointer_cast<ZVFavouritePoi>(payload)) {
+        poi->longitude = c->x();
+        poi->latitude = c->y();
+    }
+    if (auto marker = std::dynamic_pointer_cast<ZVFavouriteMarker>(payload)) {
+        marker->longitude = c->x();
+        marker->latitude = c->y();
+    }
+    if (auto place = std::dynamic_pointer_cast<ZVFavouriteMyPlace>(payload)) {
+        place->setLongitude(c->x());
+        place->setLatitude(c->y());
+    }
 }
 
 int placeType(const ZVFavourite& f) {

@@ -23,8 +23,14 @@ bool isCompany(const ZVFavourite& f);
 std::string address(const ZVFavourite& f);
 std::string telephone(const ZVFavourite& f);
 std::string city(const ZVFavourite& f);
+// Writes what address() reads, into the kept payload only (the record's data is not archived
+// again); nothing for other payloads.
+void setAddress(const ZVFavourite& f, const std::string& address);
 // The map position of a place, marked point or home; none for other payloads.
 CoordPtr coordinate(const ZVFavourite& f);
+// Writes what coordinate() reads, into the kept payload only; nothing for other payloads or
+// without a coordinate.
+void setCoordinate(const ZVFavourite& f, const Coord* coordinate);
 // A home or company payload's place type; the record's own field for any other payload.
 int placeType(const ZVFavourite& f);
 // The status number of a synchronisation reply word.

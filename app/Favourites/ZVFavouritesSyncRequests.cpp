@@ -379,12 +379,14 @@ void ZVFavorSynDownloadRequestModel::parserJSONData() {
             if (parseCanceled()) break;
             if (auto cloudId = QMJsonText(id)) deleteFavors.push_back(*cloudId);
         }
-        // The cursor moves only once the rows it covers are written; a reply that names no
-        // cursor leaves it where it was.
+        // The cursor moves only once the rows it covers are written. A reply with changes and
+        // no cursor reads as 0: the next download asks for everything again, which the rows
+        // it brings merge into by their cloud ids. A cursor that is there but no count is a
+        // bad value and leaves the stored one.
         const Json::Value& cursor = QMJsonMember(response, "from");
         const bool any =
             !downloadedFavors().empty() || !deleteFavors.empty() || !removedCloudIds.empty();
-        if (!parseCanceled() && any) receivedFrom_ = cursorText(cursor);
+        if (!parseCanceled() && any) receivedFrom_ = cursor.isNull() ? "0" : cursorText(cursor);
     }
     parseFinish = true;
 }

@@ -7,7 +7,8 @@
 #include "geo/MapGeometry.h"
 
 std::vector<NVMMapPoint> ZVRouteLinePoints(const DriveNavigationInfo& route,
-                                           std::vector<DriveNavigationSegmentPtr>* segments) {
+                                           std::vector<DriveNavigationSegmentPtr>* segments,
+                                           std::vector<int>* levels) {
     std::vector<NVMMapPoint> points;
     if (!route.route) return points;
     for (const auto& segment : route.route->segments) {
@@ -19,8 +20,14 @@ std::vector<NVMMapPoint> ZVRouteLinePoints(const DriveNavigationInfo& route,
         if (line.empty() && segment->points && segment->points->rawPoints())
             line = QMDecodeCoordinates(*segment->points->rawPoints());
         if (line.empty()) continue;
-        for (size_t i = points.empty() ? 0 : 1; i < line.size(); ++i)
+        std::vector<int> lv;
+        if (levels)
+            if (const auto l = segment->getLevels(); l && !l->empty()) lv = l->front();
+        for (size_t i = points.empty() ? 0 : 1; i < line.size(); ++i) {
             points.push_back(line[i].mapPoint());
+            // A point the level list does not reach shows at every level.
+            if (levels) levels->push_back(i < lv.size() ? lv[i] : 0);
+        }
         if (segments) segments->push_back(segment);
     }
     return points;
@@ -30,10 +37,11 @@ std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
     const DriveNavigationInfo& route, const DriveNavigationTrafficSegments& traffic,
     std::weak_ptr<NVMMapViewInternal> mapView) {
     std::vector<DriveNavigationSegmentPtr> segments;
-    std::vector<NVMMapPoint> points = ZVRouteLinePoints(route, &segments);
+    std::vector<int> levels;
+    std::vector<NVMMapPoint> points = ZVRouteLinePoints(route, &segments, &levels);
     if (points.size() < 2) return nullptr;
     const NVMMapRect rect = NVMMapRectWithPoints(points.data(), points.size());
-    return ZVRouteOverlayView::initWithMapRect(rect, points.data(), nullptr, points.size(),
+    return ZVRouteOverlayView::initWithMapRect(rect, points.data(), &levels, points.size(),
                                                route.routeId, segments, traffic, 1,
                                                std::move(mapView));
 }

@@ -20,5 +20,7 @@ std::shared_ptr<ZVRouteOverlayView> ZVMakeRouteOverlay(
     std::weak_ptr<NVMMapViewInternal> mapView = {});
 
 // The route line's points in order: neighbouring segments share their junction point, kept once.
+// `levels` gets the level each point shows from, one a point.
 std::vector<NVMMapPoint> ZVRouteLinePoints(const DriveNavigationInfo& route,
-                                           std::vector<DriveNavigationSegmentPtr>* segments = {});
+                                           std::vector<DriveNavigationSegmentPtr>* segments = {},
+                                           std::vector<int>* levels = {});

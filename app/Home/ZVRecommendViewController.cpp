@@ -57,6 +57,7 @@ void ZVRecommendViewController::loadView() {
     web->setHidden(true);
     web->setTag(kWebViewTag);
     view()->addSubview(web);
+    web_ = web;
 }
 
 void ZVRecommendViewController::viewDidLoad() {
@@ -83,6 +84,7 @@ void ZVRecommendViewController::loadRecommendAppsPage() {
     ui::URLRequest request;
     request.url = recommendAppsPageURL();
     request.headers["Cache-Control"] = "no-cache";
+    request.timeoutSeconds = kPageTimeoutSeconds;
     webView()->load(request);
 }
 
@@ -167,6 +169,9 @@ void ZVRecommendViewController::viewWillDisappear(bool animated) {
 }
 
 void ZVRecommendViewController::viewDidUnload() {
+    // The web view may outlive the view it was in: a load it finished later would speak to a
+    // screen without its views.
+    if (auto web = web_.lock()) web->stopLoading();
     ZVBaseViewController::viewDidUnload();
     setIndicator(false);
 }

@@ -13,6 +13,7 @@ class ZVRecommendViewController : public ZVBaseViewController, public ui::WebVie
     static constexpr int kWebViewTag = 100;
     static constexpr int kFailedViewTag = 102;
     static constexpr const char* kReadySignal = "vodiziva://rec-ready";
+    static constexpr double kPageTimeoutSeconds = 30;
 
     // The page host is fixed in the program; settable so that tests and the demo can serve it.
     static std::string recommendHost();
@@ -42,4 +43,7 @@ class ZVRecommendViewController : public ZVBaseViewController, public ui::WebVie
 
   private:
     void setIndicator(bool on);
+
+    // The page's web view, which someone else may still hold once the view is unloaded.
+    std::weak_ptr<ui::WebView> web_;
 };

@@ -74,6 +74,7 @@ namespace net {
 class Request;
 }
 namespace ui {
+class ActivityIndicatorView;
 class Button;
 class Label;
 }  // namespace ui
@@ -532,6 +533,10 @@ class ZVRouteViewController : public ZVBaseViewController,
         return comprehensiveControl_;
     }
     const std::shared_ptr<ZVSlideControl>& locateControl() const { return locateControl_; }
+    // The grey spinner the locate button shows while it waits for a first fix; none otherwise.
+    const std::shared_ptr<ui::ActivityIndicatorView>& locateSpinner() const {
+        return locateSpinner_;
+    }
     void onSwipUp() override;
     void onSwipDown() override;
 
@@ -605,6 +610,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     const char* pageForMode() const;
     void setCalloutPadding(double left);
     std::function<void()> paddingAfterSlide(double left);
+    double columnsPadding() const;
     // Route results.
     void gotRouteSuccess(ZVRouteSearcher& s, const DriveNavigationInfoPtr& route,
                          const DriveNavigationTrafficSegments& traffic,
@@ -634,6 +640,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void finishpost(net::Request& request);
     void faildpost(net::Request& request);
     void setUserLocationAnnotationEnabled(bool enabled);
+    void popToRootViewControllerAnimatedWithTransition(unsigned transition);
 
     std::string url_;
     ui::URLQuery query_;
@@ -684,6 +691,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::weak_ptr<ZVCollectView> renamingStar_;
     // The user's position's view's delegate before the screen took it (the map's own relay).
     NVMAnnotationViewDelegate* userLocationViewDelegate_ = nullptr;
+    // The position pin's callout message, put aside while guidance has the map.
+    void (NVMAnnotationViewDelegate::*userLocationAnnotationSEL_)(NVMAnnotationView&) = nullptr;
     // The user's position as its callout names it, "我的位置", from the last selection.
     std::shared_ptr<QMMarkedPlace> userLocationPlace_;
     std::shared_ptr<ZVMoveView> poiMoveView_;
@@ -756,6 +765,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVSlideControlProtocol> columnTaps_;
     std::shared_ptr<ZVSlideControl> comprehensiveControl_, divideControl_, locateControl_,
         scaleControl_;
+    std::shared_ptr<ui::ActivityIndicatorView> locateSpinner_;
     std::shared_ptr<ZVFuzzyWordsPopView> fuzzyPopView_;
     std::shared_ptr<PoiSearch> poiSearch_;
     std::shared_ptr<ZVVoiceRecognizer> voiceRecognizer_;

@@ -10,6 +10,7 @@
 #include "mapsdk/NVMUserLocation.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Log.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -101,14 +102,34 @@ void ZVRouteViewController::configLocateButton() {
     if (!comprehensiveControl_ || comprehensiveControl_->controls().empty()) return;
     ui::Button& locate = *comprehensiveControl_->controls().front();
     std::string normal = "locatenormal.png", highlight = "locatehighlight.png";
-    if (mapView_ && mapView_->userLocation() && mapView_->userLocation()->location()) {
+    const bool located =
+        mapView_ && mapView_->userLocation() && mapView_->userLocation()->location();
+    if (located) {
         if (mapView_->userTrackingMode() == 1)
             normal = "2Dlocatenormal.png", highlight = "2Dlocatehighlight.png";
         if (mapView_->userTrackingMode() == 2)
             normal = "3Dlocatenormal.png", highlight = "3Dlocatehighlight.png";
     }
-    locate.setImage(gfx::Image::named(normal), ui::control::kNormal);
-    locate.setImage(gfx::Image::named(highlight), ui::control::kHighlighted);
+    const auto& env = ZVRouteScreenEnvironment::current();
+    const bool waiting = !located && env.canLocateUserPosition && env.canLocateUserPosition();
+    // Waiting for a first fix it may use, the button shows a small grey spinner in place of its
+    // picture; the spinner takes no touch, so the button under it still answers.
+    locate.setImage(waiting ? nullptr : gfx::Image::named(normal), ui::control::kNormal);
+    locate.setImage(waiting ? nullptr : gfx::Image::named(highlight), ui::control::kHighlighted);
+    if (waiting) {
+        if (!locateSpinner_) {
+            locateSpinner_ = std::make_shared<ui::ActivityIndicatorView>(
+                ui::ActivityIndicatorView::Style::kGray);
+            locateSpinner_->setUserInteractionEnabled(false);
+        }
+        if (locateSpinner_->superview() != &locate) locate.addSubview(locateSpinner_);
+        locateSpinner_->setCenter({locate.bounds().width / 2, locate.bounds().height / 2});
+        locateSpinner_->startAnimating();
+    } else if (locateSpinner_) {
+        locateSpinner_->stopAnimating();
+        locateSpinner_->removeFromSuperview();
+        locateSpinner_.reset();
+    }
 }
 
 void ZVRouteViewController::setScaleButtonsEnabled(bool zoomIn, bool zoomOut) {
@@ -152,6 +173,14 @@ void ZVRouteViewController::setCalloutPadding(double left) {
     ui::EdgeInsets p = mapView_->calloutEdgePadding();
     p.left = left;
     mapView_->setCalloutEdgePadding(p);
+}
+
+// A callout keeps clear of the button columns only while one of them is on the map.
+double ZVRouteViewController::columnsPadding() const {
+    for (const auto* column :
+         {&divideControl_, &locateControl_, &comprehensiveControl_, &scaleControl_})
+        if (*column && (*column)->slideIn()) return 60;
+    return 0;
 }
 
 std::function<void()> ZVRouteViewController::paddingAfterSlide(double left) {
@@ -262,7 +291,7 @@ void ZVRouteViewController::onSwipUp() {
     std::weak_ptr<ZVRouteViewController> weak = self();
     slideOutNavigationBarAnnimated(true, [weak] {
         if (auto s = weak.lock(); s && s->mapView_)
-            s->mapView_->setCalloutEdgePadding({0, 60, 0, 0});
+            s->mapView_->setCalloutEdgePadding({0, s->columnsPadding(), 0, 0});
     });
 }
 
@@ -271,6 +300,6 @@ void ZVRouteViewController::onSwipDown() {
     std::weak_ptr<ZVRouteViewController> weak = self();
     slideInNaivgationBarAnnimated(true, [weak] {
         if (auto s = weak.lock(); s && s->mapView_)
-            s->mapView_->setCalloutEdgePadding({44, 60, 0, 0});
+            s->mapView_->setCalloutEdgePadding({44, s->columnsPadding(), 0, 0});
     });
 }

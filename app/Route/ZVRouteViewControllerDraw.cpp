@@ -208,8 +208,12 @@ void ZVRouteViewController::hideDriveRouteOverlayView() {
 
 void ZVRouteViewController::showRouteInfo(bool firstShow) {
     if (mapNavType_ == 2 || !routeInfo_) return;
+    // The candidate list slides down first; the panel comes up once it has left the screen.
     if (poiMoveView_ && poiMoveView_->superview()) {
-        poiMoveView_->removeFromSuperview();
+        std::weak_ptr<ZVRouteViewController> weak = self();
+        return poiMoveView_->moveDownInView(*view(), true, [weak, firstShow] {
+            if (auto s = weak.lock()) s->showRouteInfo(firstShow);
+        });
     }
     // The share panels leave the bottom of the screen to the details panel.
     if (routeShareShown()) shareViewController().removeShareViewAnimated(true);

@@ -18,11 +18,14 @@
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Json.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -121,7 +124,26 @@ void ZVRouteViewController::startNavigation() {
     nav->isFavRoute = isFavRoute_;
     nav->favRouteId = favRouteId_;
     nav->nextUpdateRouteTrafficTime = nextUpdateRouteTrafficTime_;
+    // Guidance has the position pin with no route to offer from it; the way back restores it.
+    setUserLocationAnnotationEnabled(false);
     hadStartNav_ = true;
+}
+
+void ZVRouteViewController::setUserLocationAnnotationEnabled(bool enabled) {
+    auto pin = mapView_ ? mapView_->userLocationView() : nullptr;
+    if (!pin) return;
+    if (!enabled) {
+        pin->setRightCalloutAccessoryView(nullptr);
+        if (pin->annotationCalloutSelectedSelector)
+            userLocationAnnotationSEL_ = pin->annotationCalloutSelectedSelector;
+        pin->annotationCalloutSelectedSelector = nullptr;
+        return;
+    }
+    if (!userLocationAnnotationSEL_) return;
+    pin->setRightCalloutAccessoryView(
+        std::make_shared<ui::ImageView>(gfx::Image::named("arrow_right.png")));
+    pin->annotationCalloutSelectedSelector = userLocationAnnotationSEL_;
+    userLocationAnnotationSEL_ = nullptr;
 }
 
 void ZVRouteViewController::navYawRoute() {
@@ -238,6 +260,7 @@ void ZVRouteViewController::entryExitView() {
     removeRefreshRouteTimer();
     showControlView();
     startNavFlag_ = false;
+    setUserLocationAnnotationEnabled(true);
     if (mapView_) {
         mapView_->setUserLocationCenterPoint({0.5, 0.5});
         mapView_->setScaleViewLeftBottomOffset({10, 10});
@@ -368,5 +391,10 @@ void ZVRouteViewController::navigationBack() {
     }
     clearSlideControls();
     cancelTrafficUpdate();
-    if (auto* nav = navigationController()) nav->popToRootViewController(false);
+    popToRootViewControllerAnimatedWithTransition(ui::animation::kTransitionCurlDown);
+}
+
+// The stack goes back to its first screen with the page curling down over it.
+void ZVRouteViewController::popToRootViewControllerAnimatedWithTransition(unsigned transition) {
+    if (auto* nav = navigationController()) nav->popToRootViewController(true, transition);
 }

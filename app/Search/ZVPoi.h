@@ -84,6 +84,9 @@ class ZVPoi : public ZVHistoryPlace, public ZVFavouriteConvertible {
     std::string name_, address_, dataID_;
     std::optional<std::string> stationId_;
     CoordPtr coordinate_;
+    // A place made empty is a plain place, not the home: 0 would make every place built field
+    // by field (a tapped pin, the user's position) pass for the home address, and the history
+    // list hides a home's address.
     int32_t type_ = kOther;
 };
 

@@ -307,12 +307,14 @@ void ZVSearchViewController::configLocateButton() {
         if (mapView_->userTrackingMode() == 2)
             normal = "3Dlocatenormal", highlight = "3Dlocatehighlight";
     }
-    locate.setImage(UIImageCommonExtension::imageWithName(normal), ui::control::kNormal);
-    locate.setImage(UIImageCommonExtension::imageWithName(highlight), ui::control::kHighlighted);
-    // Waiting for a position it may use: a small grey spinner turns on the button (it takes no
-    // touch: the button under it still answers).
+    // Waiting for a position it may use: a small grey spinner turns on the button in place of
+    // its picture (it takes no touch: the button under it still answers).
     const auto& env = ZVRouteScreenEnvironment::current();
     const bool waiting = !located && env.canLocateUserPosition && env.canLocateUserPosition();
+    locate.setImage(waiting ? nullptr : UIImageCommonExtension::imageWithName(normal),
+                    ui::control::kNormal);
+    locate.setImage(waiting ? nullptr : UIImageCommonExtension::imageWithName(highlight),
+                    ui::control::kHighlighted);
     if (waiting) {
         if (!locateSpinner_) {
             locateSpinner_ = std::make_shared<ui::ActivityIndicatorView>(

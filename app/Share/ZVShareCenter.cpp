@@ -596,6 +596,9 @@ void ZVShareCenter::shareWithImage(std::shared_ptr<gfx::Image> image, const std:
 
 // ---- call-back URLs and WeChat ----
 
+// Both clients always see the URL. A call-back belongs to one of them only, so the other
+// always declines it: requiring both to take it would report every call-back as unhandled.
+// The URL is handled when either client took it.
 bool ZVShareCenter::handleOpenURL(const std::string& url) {
     urls_.push_back(url);
     const bool sina = Sdk::of(Service::kSinaWeibo).handleOpenURL(url);

@@ -3,8 +3,11 @@
 #include <mutex>
 
 #include "mapengine/map/view/MapClock.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Log.h"
+#include "platform/ns/LogLevel.h"
 
 VodizIva::FetchReply NQEEnvironment::fetch(const VodizIva::FetchRequest& request) {
     VodizIva::FetchReply reply;
@@ -67,6 +70,17 @@ std::shared_ptr<NQEEnvironment> NQEEnvironment::installIfAbsent() {
         // they wait for it to move, not for as many real milliseconds to pass, which a script
         // running frames faster than real time would outrun (a tap never reported).
         ns::ManualClock::setMoveHook([] { mapengine::MapClock::wakeWaiters(); });
+        // The engine's lines go to the application's log. Its info is trace there, written
+        // only when debug lines are asked for, so that it fills neither a terminal nor what a
+        // test reads of the log.
+        zedor::utils::logger::setWriter([](int level, const std::string& line) {
+            using L = zedor::utils::logger;
+            if (level < L::LEVEL_WARN && ns::logLevel() > ns::Log::Level::kDebug) return;
+            ns::Log::write(level >= L::LEVEL_ERROR  ? ns::Log::Level::kError
+                           : level >= L::LEVEL_WARN ? ns::Log::Level::kWarning
+                                                    : ns::Log::Level::kDebug,
+                           line);
+        });
         VodizIva::Env::install(mine);
         mapengine::MapClock::wakeWaiters();
         return mine;

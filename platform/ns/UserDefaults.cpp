@@ -1,5 +1,8 @@
 #include "platform/ns/UserDefaults.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
@@ -224,7 +227,14 @@ std::optional<std::string> Keychain::get(const std::string& id) {
     std::lock_guard<std::mutex> g(keychainMutex());
     Json::Value all = readKeychain();
     if (!all[id].isString()) return std::nullopt;
-    return digest::base64Decode(all[id].asString());
+    const std::string stored = all[id].asString();
+    if (auto bytes = digest::base64Decode(stored)) return bytes;
+    // Earlier engine builds wrote their device id as plain text: it still reads as itself.
+    const bool plain = !stored.empty() && std::all_of(stored.begin(), stored.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
+    if (plain) return stored;
+    return std::nullopt;
 }
 
 bool Keychain::set(const std::string& id, const std::string& bytes) {

@@ -334,14 +334,14 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
-    const ViewController* vc, bool animated) {
+    const ViewController* vc, bool animated, unsigned transition) {
     auto it =
         std::find_if(stack_.begin(), stack_.end(), [vc](const auto& s) { return s.get() == vc; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
     stack_.erase(it + 1, stack_.end());
     if (isViewLoaded()) {
-        show(shown_, animated, 0, false);
+        show(shown_, animated, transition, false);
     } else {
         refreshBar();
     }
@@ -352,9 +352,9 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(
-    bool animated) {
+    bool animated, unsigned transition) {
     if (stack_.empty()) return {};
-    return popToViewController(stack_.front().get(), animated);
+    return popToViewController(stack_.front().get(), animated, transition);
 }
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> stack,

@@ -93,10 +93,12 @@ class NavigationController : public ViewController {
     void pushViewController(std::shared_ptr<ViewController> vc, bool animated,
                             unsigned transition = 0);
     std::shared_ptr<ViewController> popViewController(bool animated, unsigned transition = 0);
-    std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated,
+                                                                         unsigned transition = 0);
     // Nothing when `vc` is not on the stack.
     std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* vc,
-                                                                     bool animated);
+                                                                     bool animated,
+                                                                     unsigned transition = 0);
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     ViewController* topViewController() const {

@@ -280,6 +280,7 @@ void TableView::touchesBegan(const Touches& t) {
         hideDeleteConfirmation();
         return;
     }
+    if (editing_ && !allowsSelectionDuringEditing) return;
     pressed_ = indexPathForRowAtPoint(t.front()->locationIn(this));
     if (pressed_) {
         if (auto* cell = cellForRow(*pressed_)) cell->setHighlighted(true);

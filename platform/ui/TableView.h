@@ -71,6 +71,8 @@ class TableView : public ScrollView {
     double rowHeight = TableViewCell::kDefaultHeight;
     Color separatorColor = Color::hex(0xE0E0E0);
     bool allowsSelection = true;
+    // While editing, a tap on a row's body selects nothing unless this is set.
+    bool allowsSelectionDuringEditing = false;
 
     // Reloads every count, height and visible cell.
     void reloadData();

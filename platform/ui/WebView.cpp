@@ -61,10 +61,15 @@ void WebView::start(const URLRequest& request, NavigationType type, bool record)
         at_ = history_.size() - 1;
     }
     if (auto d = delegate_.lock()) d->didStartLoad(*this);
-    pending_ = ns::RunLoop::main().schedule(0, [this, request] {
-        pending_ = 0;
-        finish(request, 0);
-    });
+    const auto page = pages().find(request.url);
+    const bool stalls = page != pages().end() && page->second.stalls;
+    pending_ =
+        ns::RunLoop::main().schedule(stalls ? request.timeoutSeconds : 0, [this, request, stalls] {
+            pending_ = 0;
+            if (!stalls) return finish(request, 0);
+            if (auto d = delegate_.lock())
+                d->didFailLoad(*this, ns::Error(net::kErrorDomain, net::kTimeout));
+        });
 }
 
 void WebView::finish(URLRequest request, int hops) {

@@ -16,6 +16,8 @@ struct URLRequest {
     std::string method = "GET";
     std::string body;
     std::map<std::string, std::string> headers;
+    // How long a load may wait for its page before it fails as timed out.
+    double timeoutSeconds = 60;
 };
 
 class WebView;
@@ -40,7 +42,8 @@ class WebViewDelegate {
 // A page host without a browser: loading records the URL ("web.load") and takes the page from
 // a table tests fill (web::test::setPage). A page may redirect, which the delegate is asked
 // about like a link; a URL with no page fails as a connection failure of the HTTP client's
-// domain. Loads end on the main run loop's next turn. JavaScript answers only
+// domain. Loads end on the main run loop's next turn, or, for a page that stalls, fail as timed
+// out once the request's time-out has passed on the clock. JavaScript answers only
 // "document.body.innerText"; every evaluation is recorded ("web.evaluate").
 class WebView : public View {
   public:
@@ -49,6 +52,7 @@ class WebView : public View {
         std::string text;
         std::string redirect;  // a URL loaded next, as the page would
         std::optional<ns::Error> error;
+        bool stalls = false;  // never answers: the load times out
     };
 
     explicit WebView(const Rect& frame = {});

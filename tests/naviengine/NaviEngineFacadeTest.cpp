@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "naviengine/src/guidance/Player.h"
@@ -164,6 +169,53 @@ TEST_F(NaviEngineFacadeTest, ClearLogsRemovesIndexFilesAndTemporaries) {
     EXPECT_FALSE(exists("sub/RD.DirPD"));
     EXPECT_TRUE(exists("aRD")) << "three characters are kept";
     EXPECT_TRUE(exists("keep.txt"));
+}
+
+// A track that cannot be read is said in the host's log as a warning, not on the terminal.
+TEST_F(NaviEngineFacadeTest, AnUnreadableTrackIsLoggedNotPrinted) {
+    static std::vector<std::pair<ne::NaviConsoleLevel, std::string>> lines;
+    lines.clear();
+    ne::SetNaviConsoleWriter([](ne::NaviConsoleLevel level, const std::string& line) {
+        lines.emplace_back(level, line);
+    });
+    testing::internal::CaptureStdout();
+    std::vector<ne::Location_info_t> fixes;
+    const int result = ne::NaviEngine::ReadLocInfo((root_ / "missing.txt").string(), fixes);
+    ne::SetNaviConsoleWriter(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, ne::NaviConsoleLevel::kWarning);
+    EXPECT_EQ(lines[0].second.rfind("error open file", 0), 0u) << lines[0].second;
+}
+
+// The engine reads and writes the keychain's device id as the platform's keychain does (its
+// bytes in Base64), so requests name the phone with one id; a plain id an earlier build wrote
+// still reads as itself.
+TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
+    const std::filesystem::path file = root_ / "keychain.json";
+    auto write = [&](const std::string& stored) {
+        std::ofstream(file) << R"({"KeyChainUDID":")" << stored << "\"}";
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        // Written by the application: "0f1e2d3c" in Base64.
+        {"MGYxZTJkM2M=", "0f1e2d3c"},
+        {"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"},
+    };
+    for (const auto& [stored, id] : cases) {
+        write(stored);
+        EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), id) << stored;
+    }
+
+    // None yet: one is made in the application's form and kept in Base64.
+    std::filesystem::remove(file);
+    const std::string made = ne::DeviceIdentity::keychainIdIn(file);
+    ASSERT_EQ(made.size(), 40u);
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(made), std::string::npos) << "kept encoded: " << text;
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), made);
 }
 
 }  // namespace

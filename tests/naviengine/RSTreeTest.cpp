@@ -6,8 +6,10 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/roadnet/RSTree.h"
 #include "tests/naviengine/TestFolder.h"
 
@@ -210,18 +212,23 @@ TEST_F(RSTreeTest, IncompatibleOrTruncatedFilesAreRefused) {
         {"root entry count", ".Data", 0, 99, nullptr},
         {"page directory", ".DataPD", 512 + 4, 1000, nullptr},
     };
+    // The refusal is a warning in the host's log.
+    static std::string out;
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) out += line + "\n";
+    });
     for (const auto& c : cases) {
         ASSERT_EQ(CreateRST(base, 512, 0), 1);
         patchWord(base + c.suffix, c.offset, c.value);
-        testing::internal::CaptureStdout();
+        out.clear();
         EXPECT_EQ(OpenRST(&tree, base), 0) << c.what;
-        const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(tree, nullptr);
         if (c.message) {
             EXPECT_NE(out.find("Incompatible R*-tree file!"), std::string::npos) << c.what;
             EXPECT_NE(out.find(c.message), std::string::npos) << c.what;
         }
     }
+    SetNaviConsoleWriter(nullptr);
     ASSERT_EQ(CreateRST(base, 512, 0), 1);
     fs::resize_file(base + ".DirPD", 700);
     EXPECT_EQ(OpenRST(&tree, base), 0);

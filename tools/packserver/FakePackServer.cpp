@@ -61,6 +61,10 @@ void serveHostile(FakePackServer::Hostile how, const std::shared_ptr<std::string
                   const std::shared_ptr<StallGate>& gate, httplib::Response& res) {
     using Hostile = FakePackServer::Hostile;
     switch (how) {
+        case Hostile::kShortTotal:
+            res.set_header("Content-Range", "bytes 0-9/10");
+            res.set_content(*bytes, "application/octet-stream");
+            break;
         case Hostile::kEndless:
             res.set_chunked_content_provider(
                 "application/octet-stream", [bytes](size_t offset, httplib::DataSink& sink) {

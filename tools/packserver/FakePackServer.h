@@ -62,8 +62,17 @@ class FakePackServer {
     // length; kInflating declares gzip and sends a small body that inflates to many times the
     // pack; kLonger declares and sends the pack twice over; kTrickle sends two bytes every
     // half second. Each ends by itself after some tens of megabytes or at stop(). kGarbledTotal
-    // sends the pack whole with a Content-Range whose total is no number.
-    enum class Hostile { kNone, kEndless, kInflating, kLonger, kTrickle, kGarbledTotal };
+    // sends the pack whole with a Content-Range whose total is no number, kShortTotal with one
+    // whose total is ten bytes.
+    enum class Hostile {
+        kNone,
+        kEndless,
+        kInflating,
+        kLonger,
+        kTrickle,
+        kGarbledTotal,
+        kShortTotal
+    };
     void setHostile(const std::string& file, Hostile how);
     // Catalogue requests stall before their reply until releaseStalls() (or stop()).
     void stallCatalogue();

@@ -96,6 +96,7 @@ void ZVFavouritesViewController::buildViews() {
         ui::Rect{0, kSelectorHeight, w, h - kSelectorHeight - kTabBarHeight});
     favouriteTableView_->setBackgroundColor(ui::Color::clear());
     favouriteTableView_->rowHeight = kRowHeight;
+    favouriteTableView_->allowsSelectionDuringEditing = true;  // rows rename while editing
     favouriteTableView_->setClipsToBounds(false);
     favouriteTableView_->setAutoresizingMask(ui::autoresizing::kFlexibleHeight);
     favouriteTableView_->setDataSource(me<ui::TableViewDataSource>());

@@ -69,7 +69,7 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     static constexpr double kRouteErrorToastSeconds = 5;
     // The release line whose empty lists explain themselves; other builds show an empty list.
     static constexpr uint32_t kEmptyStateFirstVersion = 21000;
-    static constexpr uint32_t kEmptyStateLastVersion = 21999;
+    static constexpr uint32_t kEmptyStateLastVersion = 219999;
     static bool showsEmptyState(uint32_t versionCode) {
         return versionCode >= kEmptyStateFirstVersion && versionCode <= kEmptyStateLastVersion;
     }

@@ -55,14 +55,27 @@ namespace {
 
 using vodiziva::engine::model::Tile;
 
+// The run's own folder, gone again when the program ends: every run has a new one.
+class BenchRoot {
+  public:
+    BenchRoot()
+        : path_(std::filesystem::temp_directory_path() /
+                ("zuvo-map-bench-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+    }
+    ~BenchRoot() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 std::filesystem::path benchRoot() {
-    static const std::filesystem::path root = [] {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("zuvo-map-bench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        return p;
-    }();
-    return root;
+    static const BenchRoot root;
+    return root.path();
 }
 
 tools::SampleCity& city() {

@@ -385,7 +385,7 @@ std::string TileCache::getDataDescription(const std::vector<VodizIva::GeometryLa
 }
 
 void TileCache::dump(const char* path) {
-    std::printf("dumpTile:%s\n", path);
+    zedor::utils::logger::info("dumpTile", path);
     std::ofstream out(path, std::ios::binary);
     out << "hello debug info\n";
     for (auto& [d, r] : loadResults) {

@@ -1,12 +1,25 @@
 #include "mapengine/utility/utils/Logger.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
 
 namespace zedor::utils {
 
+namespace {
+std::atomic<logger::Writer> gWriter{nullptr};
+}
+
+void logger::setWriter(Writer writer) {
+    gWriter.store(writer);
+}
+
 void logger::log(int level, const core::String& tag, const core::String& message) {
+    if (Writer writer = gWriter.load()) {
+        if (level >= LEVEL_INFO) writer(level, tag + ":" + message);
+        return;
+    }
     if (!isLogEnable(level)) return;
     std::cout << tag << ":" << message << "\n" << std::flush;
 }

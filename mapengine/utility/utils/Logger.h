@@ -5,7 +5,8 @@
 namespace zedor::utils {
 
 // The engine's console log: "tag:message" lines on standard output, info and above unless the
-// environment's ZUVO_LOG names another level ("debug", "warning", "error").
+// environment's ZUVO_LOG names another level ("debug", "warning", "error"). A host that has a
+// log of its own installs a writer, which then gets every line at its level instead.
 class logger {
   public:
     enum LogLevel {
@@ -15,6 +16,10 @@ class logger {
         LEVEL_WARN = 3,
         LEVEL_ERROR = 4
     };
+
+    using Writer = void (*)(int level, const std::string& line);
+    // Null puts standard output back.
+    static void setWriter(Writer writer);
 
     static void log(int level, const core::String& tag, const core::String& message);
     static bool isLogEnable(int level);

@@ -3,10 +3,15 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -21,8 +26,69 @@ std::filesystem::path home() {
     return std::filesystem::path(user != nullptr ? user : ".") / ".local/share/zuvo";
 }
 
-// The keychain file is a JSON object; the device id survives reinstalls there.
-std::string keychainId(const std::filesystem::path& file) {
+constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            out.push_back(k <= n ? kBase64[(v >> (18 - 6 * k)) & 63] : '=');
+    }
+    return out;
+}
+
+// Strict: whole groups of four, padding only at the end; none for anything else.
+std::optional<std::string> base64Decode(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t v = 0;
+        int pad = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            const char* at = c == '\0' ? nullptr : std::strchr(kBase64, c);
+            if (c == '=' && k >= 2 && i + 4 == text.size()) {
+                ++pad;
+                v <<= 6;
+                continue;
+            }
+            if (!at || pad > 0) return std::nullopt;
+            v = v << 6 | uint32_t(at - kBase64);
+        }
+        for (int k = 0; k < 3 - pad; ++k) out.push_back(char((v >> (16 - 8 * k)) & 0xFF));
+    }
+    return out;
+}
+
+// A device id as ids are written: letters, digits and hyphens.
+bool plainId(const std::string& id) {
+    if (id.empty()) return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+}
+
+// The form of the application's own device ids: 40 lower-case hexadecimal digits.
+std::string newDeviceId() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx%08x", static_cast<unsigned long long>(rng()),
+                  static_cast<unsigned long long>(rng()),
+                  static_cast<unsigned>(rng() & 0xFFFFFFFFu));
+    return buf;
+}
+
+}  // namespace
+
+// The keychain file is a JSON object; the device id survives reinstalls there. Its items hold
+// their bytes in Base64, as the platform's keychain writes them, so the application and the
+// engine name the device alike; an id that earlier engine builds wrote as plain text still
+// reads as itself.
+std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     Json::Value root(Json::objectValue);
     {
         std::ifstream in(file);
@@ -37,11 +103,14 @@ std::string keychainId(const std::filesystem::path& file) {
     }
     if (root.isObject() && root[kKeychainKey].isString() &&
         !root[kKeychainKey].asString().empty()) {
-        return root[kKeychainKey].asString();
+        const std::string stored = root[kKeychainKey].asString();
+        if (const auto decoded = base64Decode(stored); decoded && plainId(*decoded))
+            return *decoded;
+        return stored;
     }
     if (!root.isObject()) root = Json::objectValue;
-    const std::string id = DeviceIdentity::GenerateUUID();
-    root[kKeychainKey] = id;
+    const std::string id = newDeviceId();
+    root[kKeychainKey] = base64Encode(id);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     const std::filesystem::path tmp = file.string() + ".tmp";
@@ -54,8 +123,6 @@ std::string keychainId(const std::filesystem::path& file) {
     std::filesystem::rename(tmp, file, ec);
     return id;
 }
-
-}  // namespace
 
 std::string DeviceIdentity::GenerateUUID() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -74,7 +141,7 @@ DeviceIdentity& DeviceIdentity::shared() {
         const std::filesystem::path root = home();
         d.documentsFolder = root / "Documents";
         d.cachesFolder = root / "Library" / "Caches";
-        d.keychainUDID = keychainId(root / "keychain.json");
+        d.keychainUDID = keychainIdIn(root / "keychain.json");
         d.visitId = GenerateUUID();
         return d;
     }();

@@ -22,6 +22,8 @@ struct DeviceIdentity {
     static DeviceIdentity& shared();
     // A canonical upper-case UUID, 8-4-4-4-12.
     static std::string GenerateUUID();
+    // The device id kept in the keychain file `file`, made and stored there when it has none.
+    static std::string keychainIdIn(const std::filesystem::path& file);
 };
 
 }  // namespace norvi::map::naviengine

@@ -1,9 +1,9 @@
 #include "naviengine/src/facade/NaviEngine.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/guidance/Logger.h"
 
@@ -88,7 +88,7 @@ int NaviEngine::ReadLocInfo(const std::string& path, std::vector<Location_info_t
     out.clear();
     FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr) {
-        std::cout << "error open file" << std::endl;
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "error open file: " + path);
         return kNaviTrackNotOpened;
     }
     char line[kTrackLineBytes];
@@ -128,7 +128,7 @@ std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromRangeTo(
     e->configure(std::move(control), url, true);
     std::vector<Location_info_t>& fixes = replayFixes();
     if (!e->naviLog_.empty() && ReadLocInfo(e->naviLog_, fixes) != 0) {
-        std::cout << "Load Track file Error" << std::endl;
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "Load Track file Error");
     }
     if (!e->naviLog_.empty() && !fixes.empty()) {
         from = {fixes.front().x, fixes.front().y};

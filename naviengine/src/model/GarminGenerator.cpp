@@ -1,4 +1,5 @@
 #include "naviengine/src/model/GarminGenerator.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/NaviResult.h"
 
 #include <dirent.h>
@@ -158,10 +159,10 @@ int GarminGenerator::listFile(const std::string& dir, const std::string& extensi
             pthread_mutex_lock(&GarminMtx);
             mapState.emplace(WithoutExtension(path) + ".webp", path);
             pthread_mutex_unlock(&GarminMtx);
-            std::cout << "cached:" << path << "\n";
+            NaviConsoleLine(NaviConsoleLevel::kDebug, "cached:" + path);
         } else {
             std::remove(path.c_str());
-            std::cout << "GARMIN OUT OF DATE, removed:" << path << "\n";
+            NaviConsoleLine(NaviConsoleLevel::kDebug, "GARMIN OUT OF DATE, removed:" + path);
         }
     }
     return 0;

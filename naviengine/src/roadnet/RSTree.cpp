@@ -1,4 +1,5 @@
 #include "naviengine/src/roadnet/RSTree.h"
+#include "naviengine/src/NaviConsole.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace norvi::map::naviengine {
@@ -627,8 +629,9 @@ int RemoveRST(const std::string& path) {
 namespace {
 
 void incompatible(const char* label, const char* expecting) {
-    std::printf("\nFATAL ERROR:\nIncompatible R*-tree file!\n%s\n", label);
-    if (expecting) std::printf("Expecting: %s\n", expecting);
+    std::string line = std::string("FATAL ERROR: Incompatible R*-tree file! ") + label;
+    if (expecting) line += std::string(" Expecting: ") + expecting;
+    NaviConsoleLine(NaviConsoleLevel::kWarning, line);
 }
 
 // Checks that the stored blocks are what CreateRST writes, so that nothing read from a

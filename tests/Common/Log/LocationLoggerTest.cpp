@@ -1,9 +1,12 @@
 // The location logger: its two collection phases, the collection interval, the configuration
 // it reads, and what its store and uploads do with refusals, stalls, bad rows and a full disk.
 
+#include <sys/stat.h>
+
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/LogCodec.h"
 #include "Common/Log/QMLocationLogger.h"
+#include "Common/Log/QMLogFiles.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "LogFixture.h"
 #include "platform/net/Request.h"
@@ -282,6 +285,28 @@ TEST_F(LocationLogger, DamagedStoreIsSetAsideAndANewOneStarted) {
     EXPECT_EQ(store().rowCount(), 1);
     EXPECT_TRUE(ns::files::exists(path + ".corrupt"));
     EXPECT_TRUE(log.contains("is damaged"));
+}
+
+// The files that hold positions are the owner's alone: the location store, also one an
+// earlier build left open to others, and the track files.
+TEST_F(LocationLogger, FilesThatHoldPositionsAreTheOwnersAlone) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const std::string path = store().dbFilePath();
+    storeCollection(1370000001);
+    ASSERT_EQ(store().rowCount(), 1);  // stored by now
+    EXPECT_EQ(mode(path), 0600u);
+    store().close();
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    storeCollection(1370000002);
+    ASSERT_EQ(store().rowCount(), 2);
+    EXPECT_EQ(mode(path), 0600u);
+
+    const std::string track = ns::paths::documents() + "/pvq/1370000000";
+    QMFileManager::sharedInstance().writeLogs({"1,2,3"}, track);
+    EXPECT_EQ(mode(track), 0600u);
 }
 
 TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDays) {

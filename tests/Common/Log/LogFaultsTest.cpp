@@ -1,6 +1,8 @@
 // What the pipeline does with the faults it must survive: full stores, gaps in row ids,
 // refused and stalled uploads, bad rows, damaged files, huge replies and a full disk.
 
+#include <map>
+
 #include "Common/Log/LogCodec.h"
 #include "Common/Log/QMLocationLogger.h"
 #include "Common/Util/QMDataExtensions.h"
@@ -274,6 +276,68 @@ TEST_F(LogFaults, ARefusedTrackIsKeptButHoldsUpNoOther) {
     EXPECT_EQ(uploads.tracks[0]["data"][0].asString(), "1,1,1");
     EXPECT_EQ(uploads.tracks[1]["data"][0].asString(), "2,2,2");
     EXPECT_EQ(uploads.tracks[2]["data"][0].asString(), "1,1,1");
+}
+
+// A collector that refuses every track: each drive is still recorded and sent, a refused track
+// is tried once more at the next pass and then deleted, so a pass sends at most two tracks.
+TEST_F(LogFaults, ACollectorRefusingEveryTrackStopsNoRecordingAndGetsEachTwice) {
+    answer("/pv.gif", {{400, "", "text/plain"}});
+    auto logger = QMNavigationLogger::sharedInstance();
+    ASSERT_EQ(logger->maxFileNum(), 10);
+    const int drives = 12;
+    for (int d = 0; d < drives; ++d) {
+        ns::ManualClock::advance(600);
+        logger->start();
+        for (int k = 0; k < 3; ++k) logger->addLog(movingFix(100 * d + k));
+        logger->stop();
+        const size_t expected = d == 0 ? 1 : 2 * size_t(d) + 1;
+        ASSERT_TRUE(waitFor([&] {
+            return posts("quilba_navigation_tracker").size() == expected && !logger->uploading();
+        })) << d
+            << ": " << posts("quilba_navigation_tracker").size();
+        logger->waitForUploadQueue();
+    }
+    settle();
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_EQ(uploads.tracks.size(), size_t(2 * drives - 1));
+    std::map<std::string, int> sent;
+    for (const auto& t : uploads.tracks) {
+        ASSERT_EQ(t["data"].size(), 3u);
+        ++sent[t["data"][0].asString()];
+    }
+    EXPECT_EQ(sent.size(), size_t(drives)) << "every drive was recorded";
+    for (const auto& [first, times] : sent) EXPECT_LE(times, 2) << first;
+    EXPECT_TRUE(logger->DirectoryContents().empty());
+    EXPECT_EQ(ns::files::list(QMNavigationLogger::HeldDirectoryPath()).size(), 1u);
+}
+
+// However many wait, a newly refused track takes the place of the oldest held one.
+TEST_F(LogFaults, HeldTracksKeepToTheirOwnBound) {
+    const std::string folder = QMNavigationLogger::DirectoryPath();
+    const std::string held = QMNavigationLogger::HeldDirectoryPath();
+    ns::files::makeDirectories(held);
+    for (size_t k = 0; k <= QMNavigationLogger::kMostHeldTracks; ++k)
+        QMFileManager::sharedInstance().writeLogs({std::to_string(k)},
+                                                  held + "/" + std::to_string(1370000000 + k));
+    QMFileManager::sharedInstance().writeLogs({"new"}, folder + "/1380000000");
+    answer("/pv.gif", {{400, "", "text/plain"}});
+    auto logger = QMNavigationLogger::sharedInstance();
+    logger->upload();
+    ASSERT_TRUE(waitFor([&] {
+        return ns::files::list(held) == std::vector<std::string>{"1380000000"} &&
+               !logger->uploading();
+    }));
+    logger->waitForUploadQueue();
+    settle();
+    const auto uploads = tools::readCollectorUploads(collector_.seen());
+    ASSERT_FALSE(uploads.tracks.empty());
+    EXPECT_EQ(uploads.tracks[0]["data"][0].asString(), "new");
+    // The two oldest made room and went unsent; the others had their second try.
+    EXPECT_EQ(uploads.tracks.size(), QMNavigationLogger::kMostHeldTracks);
+    for (const auto& t : uploads.tracks) {
+        EXPECT_NE(t["data"][0].asString(), "0");
+        EXPECT_NE(t["data"][0].asString(), "1");
+    }
 }
 
 TEST_F(LogFaults, ForeignFilesInTheTrackFolderAreNeitherSentNorCounted) {

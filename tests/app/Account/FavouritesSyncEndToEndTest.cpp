@@ -15,6 +15,7 @@
 #include "platform/ns/Json.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ns/UserDefaults.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Account/AccountFixture.h"
 
@@ -386,6 +387,13 @@ TEST_F(FavouritesSyncEndToEnd, HostileDownloadRepliesKeepTheStoreReadable) {
         api_.script(kDownload, Reply{200, body});
         sync();
         EXPECT_FALSE(store_->favourites().empty()) << body;
+        // Only changes without any cursor move it, to 0.
+        const bool noCursor = std::string(body).find("无游标") != std::string::npos;
+        if (noCursor) {
+            EXPECT_EQ(favourite_sync::storedCursor(), "0") << body;
+            ns::UserDefaults::standard().setString(
+                favourite_sync::accountKey(favourite_sync::kCursorSuffix), cursor);
+        }
     }
     std::multiset<std::string> captions;
     for (const auto& f : store_->favourites()) captions.insert(f->caption);
@@ -393,7 +401,7 @@ TEST_F(FavouritesSyncEndToEnd, HostileDownloadRepliesKeepTheStoreReadable) {
     EXPECT_EQ(captions.count("无结果"), 0u) << "a reply without \"ret\" is not a success";
     EXPECT_EQ(captions.count("无游标"), 1u);
     EXPECT_EQ(favourite_sync::storedCursor(), cursor)
-        << "a reply without a cursor, or with an unreadable one, keeps the stored one";
+        << "a reply with an unreadable cursor keeps the stored one";
 }
 
 TEST_F(FavouritesSyncEndToEnd, TenThousandFavouritesComeDownInOneRun) {

@@ -185,6 +185,32 @@ TEST_F(SyncRequests, DownloadReadsEachListAndKeepsItsCursorForTheWriteBack) {
     EXPECT_EQ(store_->favouriteWithCloudId("c-known")->caption, "北海公园");
 }
 
+// Changes without a cursor store the cursor 0; an unreadable cursor, or a reply with nothing in
+// it, leaves the stored one.
+TEST_F(SyncRequests, DownloadWithoutACursorStoresZero) {
+    const auto storeCursor = [](const char* c) {
+        ns::UserDefaults::standard().setString(
+            favourite_sync::accountKey(favourite_sync::kCursorSuffix), c);
+    };
+    storeCursor("55");
+    auto empty = ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(store_.get());
+    empty->setJson(parse(R"({"ret":0,"response":{"pois":[]}})"));
+    empty->parserJSONData();
+    ASSERT_TRUE(favourite_sync::writeDownload(*store_, *empty));
+    EXPECT_EQ(favourite_sync::storedCursor(), "55");
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "0"}, {R"("from":null,)", "0"}, {R"("from":"x",)", "55"}, {R"("from":-3,)", "55"}};
+    for (const auto& [from, stored] : cases) {
+        storeCursor("55");
+        auto download = ZVBaseJsonRequestModel::make<ZVFavorSynDownloadRequestModel>(store_.get());
+        download->setJson(parse(std::string(R"({"ret":0,"response":{)") + from +
+                                R"("delBookmarks":["c-gone"]}})"));
+        download->parserJSONData();
+        ASSERT_TRUE(favourite_sync::writeDownload(*store_, *download)) << from;
+        EXPECT_EQ(favourite_sync::storedCursor(), stored) << from;
+    }
+}
+
 // A number no int holds makes a reply malformed on every path of the user centre, and an
 // out-of-range cursor or version in a good reply reads as missing.
 TEST_F(SyncRequests, NumbersOutOfRangeAreMalformedRepliesOnEveryPath) {

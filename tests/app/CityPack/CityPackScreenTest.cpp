@@ -8,6 +8,7 @@
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "tests/app/CityPack/CityPackFixture.h"
 
 namespace {
@@ -142,6 +143,38 @@ TEST_F(CityPackScreen, ATapActsByTheRowsStatus) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().url, "Zuvo://search");
     EXPECT_EQ(trace.back().transition, unsigned(ui::animation::kTransitionCurlUp));
+    EXPECT_TRUE(logged(2204));
+}
+
+// In edit mode a finger on a row's body is for deleting: it neither opens the map nor pauses.
+TEST_F(CityPackScreen, ATapInEditModeLeavesTheRowAlone) {
+    auto waiting = record("等待市", kNVMCityPackStatusWaiting, 1);
+    record("已下载市", kNVMCityPackStatusDownloaded, 2);
+    auto screen = open(false);
+    screen->switchButton().setOffAnimate(false);
+    auto& table = screen->downloadTableView();
+    table.layoutIfNeeded();
+    ui::Window* window = table.window();
+    ASSERT_TRUE(window);
+    auto fingerOn = [&](int row) {
+        window->layoutTree();
+        const ui::Point at = table.convertPointTo({60, row * 59.0 + 29}, window);
+        window->touch(ui::TouchPhase::kBegan, {at}, ns::Clock::monotonic());
+        window->touch(ui::TouchPhase::kEnded, {at}, ns::Clock::monotonic());
+    };
+    screen->tabBarButtonTouched(screen->tabbar(), screen->tabbar().rightButton(), 0);
+    ASSERT_TRUE(table.isEditing());
+    const size_t opened = ui::Navigator::shared().trace().size();
+    fingerOn(0);
+    fingerOn(1);
+    EXPECT_EQ(waiting->status(), kNVMCityPackStatusWaiting);
+    EXPECT_EQ(ui::Navigator::shared().trace().size(), opened);
+    EXPECT_FALSE(logged(2204));
+
+    // Out of edit mode the same finger opens the downloaded city.
+    screen->tabBarButtonTouched(screen->tabbar(), screen->tabbar().rightButton(), 0);
+    ASSERT_FALSE(table.isEditing());
+    fingerOn(1);
     EXPECT_TRUE(logged(2204));
 }
 

@@ -536,6 +536,23 @@ TEST_F(CityPacksEndToEnd, HostileTransfersStopAtTheCatalogueSizeAndAtTheirDeadli
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
 }
 
+// A transfer that ends longer than the server announced is a bad transfer ("下载失败"), not a
+// full disk, and nothing of it stays.
+TEST_F(CityPacksEndToEnd, AFileLongerThanAnnouncedIsABadTransfer) {
+    launchWithCatalogue();
+    auto pack = samplePack();
+    ASSERT_TRUE(pack);
+    // Without a size from the catalogue only the server's count bounds the file.
+    pack->setSize(0);
+    server_.setHostile(sample_.file, tools::FakePackServer::Hostile::kShortTotal);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedDownload);
+    NVMCityPackService::sharedInstance().waitUntilDownloadsFinished();
+    EXPECT_FALSE(ns::files::exists(documents() + "/" + pack->downloadingTempFileName()));
+    EXPECT_FALSE(ns::files::exists(documents() + "/" + sample_.file));
+}
+
 // A process killed while an update replaced the package left the old one aside as
 // "NAME.replaced", and maybe a new file that no record owns: the next start puts the old pack
 // back, so the city keeps the pack its record names.

@@ -130,6 +130,36 @@ TEST(FavouritePayloads, RecordsAnswerFromTheirPayload) {
     EXPECT_EQ(favourite::status(""), 6);
 }
 
+// The setters write the kept payload of the three kinds that have an address and a position,
+// leave the archived data as it was, and leave other payloads alone.
+TEST(FavouritePayloads, AddressAndCoordinateWriteTheKeptPayload) {
+    ZVFavouritePoi poi;
+    poi.address = "旧址";
+    ZVFavouriteMarker marker;
+    marker.caption = "这里";
+    ZVFavouriteMyPlace home;
+    home.setAddress("家");
+    for (const auto& record : {poi.favourite(), marker.favourite(), home.favourite()}) {
+        ASSERT_TRUE(record);
+        const std::string data = record->data;
+        favourite::setAddress(*record, "新址");
+        const Coord c(12, 34);
+        favourite::setCoordinate(*record, &c);
+        favourite::setCoordinate(*record, nullptr);
+        EXPECT_EQ(favourite::address(*record), "新址") << record->type;
+        ASSERT_TRUE(favourite::coordinate(*record)) << record->type;
+        EXPECT_EQ(favourite::coordinate(*record)->x(), 12) << record->type;
+        EXPECT_EQ(favourite::coordinate(*record)->y(), 34) << record->type;
+        EXPECT_EQ(record->data, data) << record->type;
+    }
+    ZVFavourite empty;  // no payload
+    favourite::setAddress(empty, "x");
+    const Coord c(1, 2);
+    favourite::setCoordinate(empty, &c);
+    EXPECT_EQ(favourite::address(empty), "");
+    EXPECT_FALSE(favourite::coordinate(empty));
+}
+
 TEST(FavouritePayloads, ARecordArchivesWholeAndDecodesItsPayloadAnew) {
     ZVFavouritePoi poi;
     poi.dataId = "p";

@@ -63,13 +63,13 @@ TEST_F(FavouritesScreen, OpensOnTheSideThatHasSomethingToShow) {
 }
 
 TEST_F(FavouritesScreen, EmptyListsExplainThemselvesOnlyInOneReleaseLine) {
-    // The window reads "21000-219999"; taken as the five-digit codes of the line it names.
+    // The window is 21000 to 219999, both ends included.
     for (auto [version, shown] : std::vector<std::pair<uint32_t, bool>>{{530, false},
                                                                         {20999, false},
                                                                         {21000, true},
-                                                                        {21999, true},
-                                                                        {22000, false},
-                                                                        {219999, false}}) {
+                                                                        {22000, true},
+                                                                        {219999, true},
+                                                                        {220000, false}}) {
         EXPECT_EQ(ZVFavouritesViewController::showsEmptyState(version), shown) << version;
     }
 }

@@ -6,6 +6,7 @@
 #include "app/Guidance/QMSpeedLimitCamera.h"
 #include "app/Guidance/ZVNavRouteLine.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "app/Search/ZVPoi.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
@@ -40,6 +41,23 @@ TEST_F(MapMarks, SegmentsShareTheirJunctionPointsOnTheRouteLine) {
     const auto points = ZVRouteLinePoints(route);
     ASSERT_EQ(points.size(), 21u);
     EXPECT_DOUBLE_EQ(points[10].x - points[9].x, 1);
+}
+
+// The guided route's overlay keeps each point's level, so a far view drops the minor bends;
+// the junction's level is kept once, with its point.
+TEST_F(MapMarks, TheRouteOverlayCarriesThePointsLevels) {
+    DriveNavigationInfo route;
+    route.route = std::make_shared<DriveNavigationRoute>();
+    auto first = straight(0, 3), second = straight(2, 3);
+    first->points->setRawLevels("5,6,7");
+    second->points->setRawLevels("8,9,10");
+    route.route->segments = {first, second};
+    std::vector<int> levels;
+    ASSERT_EQ(ZVRouteLinePoints(route, nullptr, &levels).size(), 5u);
+    EXPECT_EQ(levels, (std::vector<int>{5, 6, 7, 9, 10}));
+    auto overlay = ZVMakeRouteOverlay(route, {});
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->levels(), (std::vector<int>{5, 6, 7, 9, 10}));
 }
 
 TEST_F(MapMarks, CamerasFollowTheCameraOption) {

@@ -183,4 +183,36 @@ TEST_F(InfoScreens, RecommendationPageShowsWhenReadyAndSendsLinksOutside) {
     ZVRecommendViewController::setRecommendHost("http://apprec.zuvo.cn");
 }
 
+// A page that never answers fails after 30 s; an unloaded screen's web view loads no more.
+TEST_F(InfoScreens, RecommendationPageTimesOutAndStopsWithItsView) {
+    ZVRecommendViewController::setRecommendHost("http://rec.test");
+    const std::string page = ZVRecommendViewController::recommendAppsPageURL();
+    ui::WebView::Page stalled;
+    stalled.stalls = true;
+    ui::web::test::setPage(page, stalled);
+    auto rec = open(std::make_shared<ZVRecommendViewController>());
+    ui::WebView& web = *rec->webView();
+    EXPECT_EQ(web.request().timeoutSeconds, 30);
+    runFor(29);
+    EXPECT_TRUE(web.isLoading());
+    EXPECT_FALSE(rec->failedView() && !rec->failedView()->isHidden());
+    runFor(1.5);
+    EXPECT_FALSE(web.isLoading());
+    ASSERT_TRUE(rec->failedView());
+    EXPECT_FALSE(rec->failedView()->isHidden());
+
+    // Loading again, then the screen is covered and its view unloaded while someone still
+    // holds the web view.
+    rec->loadRecommendAppsPage();
+    ASSERT_TRUE(web.isLoading());
+    auto held = std::static_pointer_cast<ui::WebView>(web.shared_from_this());
+    rec->viewWillDisappear(false);
+    rec->loadRecommendAppsPage();
+    ASSERT_TRUE(held->isLoading());
+    rec->viewDidUnload();
+    EXPECT_FALSE(held->isLoading());
+    ui::web::test::clearPages();
+    ZVRecommendViewController::setRecommendHost("http://apprec.zuvo.cn");
+}
+
 }  // namespace

@@ -769,6 +769,8 @@ TEST_F(MapSearchCallouts, TheLocateButtonSpinsWhileItWaitsForAPosition) {
     EXPECT_FALSE(spinner->isHidden());
     EXPECT_EQ(spinner->style(), ui::ActivityIndicatorView::Style::kGray);
     EXPECT_FALSE(spinner->isUserInteractionEnabled());
+    EXPECT_EQ(locate.image(ui::control::kNormal), nullptr) << "the spinner, not over a picture";
+    EXPECT_EQ(locate.image(ui::control::kHighlighted), nullptr);
 
     ZVRouteScreenEnvironment e = ZVRouteScreenEnvironment::current();
     e.canLocateUserPosition = [] { return false; };
@@ -776,6 +778,7 @@ TEST_F(MapSearchCallouts, TheLocateButtonSpinsWhileItWaitsForAPosition) {
     screen_->configLocateButton();
     EXPECT_FALSE(screen_->locateSpinner());
     EXPECT_EQ(spinner->superview(), nullptr);
+    EXPECT_NE(locate.image(ui::control::kNormal), nullptr);
 }
 
 // A callout's star and navigate button answer touches well beyond their own edges.

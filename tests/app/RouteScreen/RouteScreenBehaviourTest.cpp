@@ -9,7 +9,11 @@
 #include "app/Route/ZVPoiCustomCell.h"
 #include "naviengine/src/pb/route.pb.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 #include "tools/routewriter/RouteFixtures.h"
 
@@ -503,6 +507,101 @@ TEST_F(RouteScreenBehaviour, ControlsHideFiveSecondsAfterTheLastTouch) {
     EXPECT_TRUE(column->slideIn());
     EXPECT_FALSE(column->isHidden());
     EXPECT_EQ(map->calloutEdgePadding().left, 60);
+}
+
+// A swipe of the details panel moves the bar; a callout keeps 60 points off the left edge only
+// while a button column is on the map.
+TEST_F(RouteScreenBehaviour, ASwipeKeepsCalloutsOffTheLeftEdgeOnlyBesideAColumn) {
+    ASSERT_TRUE(open());
+    pump(6);
+    ASSERT_TRUE(screen->comprehensiveControl()->slideOut());
+    ASSERT_TRUE(screen->scaleControl()->slideOut());
+    screen->onSwipUp();
+    pump(1);
+    ASSERT_TRUE(screen->slided());
+    EXPECT_EQ(map->calloutEdgePadding().left, 0);
+    EXPECT_EQ(map->calloutEdgePadding().top, 0);
+    screen->onSwipDown();
+    pump(1);
+    EXPECT_EQ(map->calloutEdgePadding().left, 0);
+    EXPECT_EQ(map->calloutEdgePadding().top, 44);
+
+    screen->showControlView();
+    pump(1);
+    ASSERT_TRUE(screen->comprehensiveControl()->slideIn());
+    screen->onSwipUp();
+    pump(1);
+    EXPECT_EQ(map->calloutEdgePadding().left, 60);
+}
+
+// Waiting for a first fix, the locate button turns a grey spinner in place of its picture.
+TEST_F(RouteScreenBehaviour, TheLocateButtonSpinsInPlaceOfItsPictureUntilAFix) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(map->userLocation(), nullptr);
+    ui::Button& locate = *screen->comprehensiveControl()->controls().front();
+    auto spinner = screen->locateSpinner();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->superview(), &locate);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->style(), ui::ActivityIndicatorView::Style::kGray);
+    EXPECT_FALSE(spinner->isUserInteractionEnabled());
+    EXPECT_EQ(locate.image(ui::control::kNormal), nullptr);
+
+    // Not allowed to locate: the plain button.
+    canLocate = false;
+    screen->configLocateButton();
+    EXPECT_FALSE(screen->locateSpinner());
+    EXPECT_EQ(spinner->superview(), nullptr);
+    EXPECT_EQ(locate.image(ui::control::kNormal), gfx::Image::named("locatenormal.png"));
+    EXPECT_EQ(locate.image(ui::control::kHighlighted), gfx::Image::named("locatehighlight.png"));
+}
+
+// The candidate list slides down before the details panel comes up in its place.
+TEST_F(RouteScreenBehaviour, TheCandidateListGoesDownBeforeThePanelComesUp) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree()) << toastText();
+    const Coord other{kX0 + 4800, kY0 + 4700};
+    screen->ShowRouteFromCurrentPostoDest({place(kTo, "湖东"), place(other, "湖北")}, "湖",
+                                          {"湖东", "湖北"});
+    auto list = screen->poiMoveView();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(settle([&] { return screen->drawnMiddlePois().size() == 2; }));
+    pump(1);
+    ASSERT_EQ(list->superview(), screen->view().get());
+    screen->driveInfoViewController().removeSummaryViewAnimated(false);
+    ASSERT_FALSE(screen->driveInfoViewController().isShown());
+    const double restingY = list->frame().y;
+
+    screen->showRouteInfo(false);
+    pump(0.1);
+    EXPECT_EQ(list->superview(), screen->view().get()) << "still on its way down";
+    EXPECT_GT(list->frame().y, restingY);
+    EXPECT_FALSE(screen->driveInfoViewController().isShown());
+    pump(1);
+    EXPECT_EQ(list->superview(), nullptr);
+    EXPECT_TRUE(screen->driveInfoViewController().isShown());
+}
+
+// The back button returns to the first screen with the page curling down.
+TEST_F(RouteScreenBehaviour, GoingBackCurlsDownToTheFirstScreen) {
+    ASSERT_TRUE(open());
+    auto* nav = ui::Navigator::shared().rootViewController();
+    ASSERT_TRUE(nav);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    screen->navigationBack();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    std::function<const ui::Transition*(ui::Layer&)> curl = [&](ui::Layer& l) {
+        auto a = std::dynamic_pointer_cast<ui::Transition>(l.animation("transition"));
+        if (a) return static_cast<const ui::Transition*>(a.get());
+        for (const auto& sub : l.sublayers())
+            if (const auto* t = curl(*sub)) return t;
+        return static_cast<const ui::Transition*>(nullptr);
+    };
+    const ui::Transition* t = curl(nav->view()->layer());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->type, ui::TransitionType::kCurlDown);
+    pump(ui::NavigationController::kCurlSeconds + 0.1);
+    EXPECT_EQ(ui::Navigator::shared().topViewController(), nav->viewControllers().front().get());
 }
 
 }  // namespace

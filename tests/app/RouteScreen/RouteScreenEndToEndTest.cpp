@@ -8,7 +8,10 @@
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
+#include "mapsdk/NVMAnnotationView.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
@@ -110,6 +113,11 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
     EXPECT_EQ(nav->delegate().get(), static_cast<ZVNavViewControllerDelegate*>(screen.get()));
     pump(0.5);
     EXPECT_EQ(navigateButtons(), 0);
+    // The position pin offers no route while guiding, and gets it back afterwards.
+    auto position = map->userLocationView();
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->annotationCalloutSelectedSelector, nullptr);
+    EXPECT_FALSE(position->rightCalloutAccessoryView());
 
     // Guidance ends (as its exit does) after 150 m and two saved minutes, logged in with a
     // token that needs escaping.
@@ -119,6 +127,11 @@ TEST_F(RouteScreenEndToEnd, PlansSwitchesRefreshesGuidesAndReports) {
                                         nav->originPointView, nav->destPointView);
     nav.reset();
     EXPECT_EQ(navigateButtons(), 1) << "back on the route screen the pins navigate again";
+    EXPECT_EQ(position->annotationCalloutSelectedSelector,
+              &NVMAnnotationViewDelegate::didSelectAnnotationCallout);
+    auto arrow = std::dynamic_pointer_cast<ui::ImageView>(position->rightCalloutAccessoryView());
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->image(), gfx::Image::named("arrow_right.png"));
     ASSERT_TRUE(waitFor([&] { return !screen->navRecordRequest(); }));
     ASSERT_FALSE(api.seen("/usercenter/navsync").empty());
     const auto posted = api.seen("/usercenter/navsync").front();

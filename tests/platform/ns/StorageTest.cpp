@@ -121,6 +121,24 @@ TEST(KeychainTest, KeepsIdsInAPrivateFileThatOutlivesAReinstall) {
     EXPECT_FALSE(ns::Keychain::get("KeyChainUDID"));
 }
 
+// Items are kept in Base64; a device id an earlier engine build wrote as plain text reads as
+// itself, and anything else that is not Base64 reads as no item.
+TEST(KeychainTest, APlainTextIdFromAnEarlierBuildStillReads) {
+    platform::test::Sandbox sandbox;
+    ASSERT_TRUE(ns::Keychain::set("KeyChainUDID", "0f1e2d3c"));
+    EXPECT_NE(ns::files::readAll(ns::Keychain::filePath()).value_or("").find("MGYxZTJkM2M="),
+              std::string::npos);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"},
+        {"a&b=c", std::nullopt},
+    };
+    for (const auto& [stored, read] : cases) {
+        ASSERT_TRUE(ns::files::writeAtomically(
+            ns::Keychain::filePath(), std::string(R"({"KeyChainUDID":")") + stored + "\"}", 0600));
+        EXPECT_EQ(ns::Keychain::get("KeyChainUDID"), read) << stored;
+    }
+}
+
 // The issue's first end-to-end step.
 TEST(PlatformEndToEnd, SandboxRestartAndReinstall) {
     platform::test::Sandbox sandbox;

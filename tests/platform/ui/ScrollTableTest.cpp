@@ -187,6 +187,29 @@ TEST_F(Scrolling, ASidewaysSwipeOffersDeleteOnOneRowAndTheNextTouchTakesItAway) 
     EXPECT_EQ(shownTexts(*table), (std::vector<std::string>{"0", "2", "3", "4", "5"}));
 }
 
+// While editing, a tap on a row's body leaves it to the delete buttons, unless the table lets
+// rows be chosen while editing.
+TEST_F(Scrolling, EditingSelectsNoRowUnlessAllowed) {
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 44 * 3});
+    auto data = std::make_shared<Numbers>();
+    data->rows = {0, 1, 2};
+    table->setDataSource(data);
+    table->setDelegate(data);
+    window_->addSubview(table);
+    table->setEditing(true, false);
+    window_->layoutTree();
+    auto tapBody = [&] {
+        window_->touch(TouchPhase::kBegan, {{60, 44 + 22}}, now());
+        window_->touch(TouchPhase::kEnded, {{60, 44 + 22}}, now());
+    };
+    tapBody();
+    EXPECT_TRUE(data->selected.empty());
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    table->allowsSelectionDuringEditing = true;
+    tapBody();
+    EXPECT_EQ(data->selected, (std::vector<IndexPath>{{0, 1}}));
+}
+
 TEST_F(Scrolling, TheDetailButtonAnswersInsteadOfSelectingItsRow) {
     auto table = std::make_shared<TableView>(Rect{0, 0, 320, 44 * 3});
     auto data = std::make_shared<Numbers>();

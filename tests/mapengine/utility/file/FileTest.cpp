@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapengine/utility/file/FileOpt.h"
@@ -223,6 +224,23 @@ TEST(LoggerTest, PrintsTagColonMessageFromInfoUp) {
               "MapView:drawn\nE:x\nLong:" + longMessage + "\n");
     EXPECT_FALSE(utils::logger::isLogEnable(1));
     EXPECT_TRUE(utils::logger::isLogEnable(2));
+}
+
+// With the host's writer installed, lines go to it at their level and none to the terminal.
+TEST(LoggerTest, AHostsWriterTakesTheLinesAtTheirLevel) {
+    static std::vector<std::pair<int, std::string>> got;
+    got.clear();
+    utils::logger::setWriter(
+        [](int level, const std::string& line) { got.emplace_back(level, line); });
+    testing::internal::CaptureStdout();
+    utils::logger::info("RefreshThread", "start");
+    utils::logger::debug("MapView", "hidden");
+    utils::logger::error("E", "x");
+    utils::logger::setWriter(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
+                       {utils::logger::LEVEL_INFO, "RefreshThread:start"},
+                       {utils::logger::LEVEL_ERROR, "E:x"}}));
 }
 
 }  // namespace
