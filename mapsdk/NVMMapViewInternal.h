@@ -408,6 +408,9 @@ class NVMMapViewInternal : public ui::View,
     std::shared_ptr<ui::GestureRecognizerDelegate> longPressDelegate_;
     double lastVisibleMapRectChangeTime_ = 0;
     bool visibleMapRectChangePending_ = false;
+    // When a tap last hit the location marker: the engine's label pick of that same tap comes
+    // apart from it and must not take the callout from the user's position.
+    std::optional<double> userLocationTappedAt_;
 
   public:
     int16_t levelForFollowingUserLocation = 13;

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kVisibleMapRectChangeIntervalSeconds = 1.0;
+// How long after a tap on the location marker a label pick is taken as that tap's.
+constexpr double kTapEchoSeconds = 0.5;
 
 // The long press works together with the annotation views' own recognisers: those sit on direct
 // children of the engine view (the annotation container and what it holds is reached through it).
@@ -191,6 +193,7 @@ void NVMMapViewInternal::visibleMapRectDidChange() {
 void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {
     // The location marker was tapped: the user location shows its callout.
     if (!userLocation_) return;
+    userLocationTappedAt_ = ns::Clock::now();
     const std::shared_ptr<NVMAnnotation> user = userLocation_;
     annotationContainerView_->addAnnotation(user);
     annotationContainerView_->selectAnnotation(user, true);
@@ -201,6 +204,10 @@ void NVMMapViewInternal::poiDidClickedAt(NQEMapPoint p, const std::string& name,
                                          const std::string& uuid) {
     auto d = delegate();
     if (!d) return;
+    // A label under the location marker (a district's name at overview zoom) answers the same
+    // tap: the marker drawn above it keeps it.
+    if (userLocationTappedAt_ && ns::Clock::now() - *userLocationTappedAt_ < kTapEchoSeconds)
+        return;
     NVMMapPoiAnnotation poi(NVMCoordinateForMapPoint({p.x, p.y}), name);
     poi.layerCode = layerCode;
     poi.geoURL = geoUrl;

@@ -129,6 +129,7 @@ class ZVSearchViewController : public ZVBaseViewController,
     // ---- category search and result markers (...Category.cpp) ----
     void onSearchButtonTouched(ui::Button& sender);
     void onBackButtonTouched();
+    void closeCategorySelector();
     void CategoryAndSatelliteSelectViewTopButtonTouched(CategoryAndSatelliteSelectView&,
                                                         ui::Button& button) override;
     void CategoryAndSatelliteSelectViewCategoryButtonTouched(CategoryAndSatelliteSelectView&,

@@ -75,26 +75,38 @@ void ZVSearchViewController::onSearchButtonTouched(ui::Button& sender) {
         showCategorySearchView_ = true;
         return;
     }
-    restartTimer();
+    stopTimer();
     if (backButton_) backButton_->removeFromSuperview();
     backButton_.reset();
     sender.setSelected(false);
     sender.setHidden(true);
     logger.sendLogWithEvent(202);
-    if (comprehensiveControl_ && comprehensiveControl_->controls().size() > 2) {
-        comprehensiveControl_->controls()[2]->setSelected(false);
-        comprehensiveControl_->controls()[2]->setHidden(false);
+    // The column's search button that opened the selector was hidden under the overlay: that of
+    // the traffic-and-search column as much as the comprehensive column's.
+    for (const auto& [column, index] : {std::pair{comprehensiveControl_.get(), size_t(2)},
+                                        std::pair{trafficCategoryControl_.get(), size_t(1)}}) {
+        if (!column || column->controls().size() <= index) continue;
+        column->controls()[index]->setSelected(false);
+        column->controls()[index]->setHidden(false);
     }
     if (auto* selector =
             dynamic_cast<CategoryAndSatelliteSelectView*>(view()->viewWithTag(kSelectorTag)))
         selector->popDown();
-    startTimer();
     showCategorySearchView_ = false;
+    startTimer();
 }
 
 void ZVSearchViewController::onBackButtonTouched() {
     restartTimer();
-    if (searchButton_) onSearchButtonTouched(*searchButton_);
+    closeCategorySelector();
+}
+
+// Closes the open selector as its overlay search button does, with or without that button.
+void ZVSearchViewController::closeCategorySelector() {
+    if (!showCategorySearchView_) return;
+    if (searchButton_) return onSearchButtonTouched(*searchButton_);
+    auto stray = std::make_shared<ui::Button>();
+    onSearchButtonTouched(*stray);
 }
 
 void ZVSearchViewController::CategoryAndSatelliteSelectViewTopButtonTouched(
@@ -113,7 +125,7 @@ void ZVSearchViewController::CategoryAndSatelliteSelectViewCategoryButtonTouched
     CategoryAndSatelliteSelectView&, ui::Button& button) {
     auto self = as<ZVSearchViewController>();
     restartTimer();
-    if (searchButton_ && showCategorySearchView_) onSearchButtonTouched(*searchButton_);
+    closeCategorySelector();
     removeAllDrawnPoints();
     cancelAllSearchRequest();
     if (button.isSelected()) return configButtonsAndStateToNormal();

@@ -95,6 +95,11 @@ void ZVSearchViewController::slideControl(ZVSlideControl& control, ui::Button& b
 
 void ZVSearchViewController::startTimer() {
     stopTimer();
+    // The columns stay while the category selector is open, whatever else restarts the timer
+    // meanwhile (the map settling, a search's end): hiding them would take the selector's
+    // overlay search button away and leave the selector with no way to close, so that a tap
+    // on the layers button later only closed what was already gone.
+    if (showCategorySearchView_) return;
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     hideControlViewTimer_ = ns::Timer::scheduled(kHideControlsSeconds, false, [weak] {
         if (auto s = weak.lock()) {

@@ -5,6 +5,7 @@
 #include "platform/ns/Record.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/phone/ComposerSheet.h"
+#include "platform/ui/Notice.h"
 #include "platform/ui/View.h"
 
 namespace platform::compose {
@@ -50,6 +51,12 @@ Result answerOf(bool send) {
     return send ? Result::kSent : Result::kCancelled;
 }
 
+// The word a sent message leaves on the window: the phone's own composer goes with a sound of
+// sending; here nothing leaves the machine, so the window says whom it went to.
+void sentNotice(const char* what, const std::vector<std::string>& recipients) {
+    ui::showNotice(std::string(what) + "已发送给 " + joined(recipients));
+}
+
 // The composer on screen finished, by its own buttons or a test; false when none is.
 bool endMessage(Result result);
 bool endMail(Result result);
@@ -87,7 +94,10 @@ void MessageComposer::present(std::weak_ptr<const void> presenter, bool animated
     dismiss(state().messageSheet);
     state().messageSheet =
         showSheet({"新信息", {{"收件人：", joined(recipients_)}}, body_, barTint_},
-                  [](bool send) { endMessage(answerOf(send)); });
+                  [](bool send, const std::vector<std::string>& to) {
+                      if (send && state().message) state().message->recipients_ = to;
+                      if (endMessage(answerOf(send)) && send) sentNotice("信息", to);
+                  });
 }
 
 bool MailComposer::canSendMail() {
@@ -103,14 +113,21 @@ void MailComposer::present() {
     Record::add("compose.mail", data);
     state().mail = shared_from_this();
     dismiss(state().mailSheet);
-    state().mailSheet = showSheet(
-        {"新邮件", {{"收件人：", joined(recipients_)}, {"主题：", subject_}}, body_, std::nullopt},
-        [](bool send) { endMail(answerOf(send)); });
+    state().mailSheet = showSheet({"新邮件",
+                                   {{"收件人：", joined(recipients_)}, {"主题：", subject_}},
+                                   body_,
+                                   std::nullopt,
+                                   SheetContent::Recipients::kMail},
+                                  [](bool send, const std::vector<std::string>& to) {
+                                      if (send && state().mail) state().mail->recipients_ = to;
+                                      if (endMail(answerOf(send)) && send) sentNotice("邮件", to);
+                                  });
 }
 
 void finishComposer(MessageComposer& c, Result result) {
     Json::Value data(Json::objectValue);
     data["result"] = resultName(result);
+    data["recipients"] = list(c.recipients_);
     Record::add("compose.sms.finished", data);
     if (auto d = c.delegate_.lock()) d->didFinish(c, result);
 }
@@ -118,6 +135,7 @@ void finishComposer(MessageComposer& c, Result result) {
 void finishComposer(MailComposer& c, Result result) {
     Json::Value data(Json::objectValue);
     data["result"] = resultName(result);
+    data["to"] = list(c.recipients_);
     Record::add("compose.mail.finished", data);
     if (auto d = c.delegate_.lock()) d->didFinish(c, result);
 }

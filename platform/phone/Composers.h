@@ -2,7 +2,8 @@
 
 // The SMS and mail composers. Presenting one records it ("compose.sms", "compose.mail") and
 // shows it on screen (its recipients, subject and body, ComposerSheet.h) until it is finished
-// as sent, failed or cancelled: by its own "发送" and "取消", or by a test.
+// as sent, failed or cancelled: by its own "发送" and "取消", or by a test. The recipients typed
+// on screen become the composer's before it finishes as sent.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -7,6 +7,7 @@
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/Notice.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -28,6 +29,17 @@ std::string schemeOf(const std::string& url) {
     std::string s = url.substr(0, colon);
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
+}
+
+// What the phone's own applications answer, as the notice names them; none for a scheme an
+// installed application of this desktop's fakes takes (WeChat, say).
+const char* otherApplicationOf(const std::string& scheme) {
+    if (scheme == "itms-apps" || scheme == "itms-services") return "已转到应用商店";
+    if (scheme == "http" || scheme == "https") return "已在浏览器中打开";
+    if (scheme == "tel") return "已转到电话";
+    if (scheme == "sms") return "已转到信息";
+    if (scheme == "mailto") return "已转到邮件";
+    return nullptr;
 }
 
 void post(const char* name) {
@@ -144,6 +156,9 @@ bool Application::openURL(const std::string& url) {
     d["url"] = url;
     d["opened"] = opened;
     platform::Record::add("app.openURL", d);
+    // The phone would leave for another application here; the window says where it went.
+    if (opened)
+        if (const char* where = otherApplicationOf(schemeOf(url))) showNotice(where);
     return opened;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Text.h"
+#include "platform/ui/Caret.h"
 #include "platform/ui/Keyboard.h"
 
 namespace ui {
@@ -21,6 +22,21 @@ size_t lastCharUnits(const std::string& text) {
     size_t at = text.size() - 1;
     while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
     return ns::text::utf16Length(std::string_view(text).substr(at));
+}
+
+// Typing always goes to the end of the text; a text wider than its room shows its end.
+void drawFieldCaret(gfx::Context& ctx, const Rect& rect, const gfx::Font& font,
+                    const std::string& shown, gfx::TextAlign align) {
+    const double h = font.lineHeight();
+    const double width = std::min(font.measure(shown).width, rect.width);
+    double x = rect.x + width;
+    if (align == gfx::TextAlign::kCenter)
+        x = rect.midX() + width / 2;
+    else if (align == gfx::TextAlign::kRight)
+        x = rect.maxX();
+    x = std::clamp(x, rect.x, std::max(rect.x, rect.maxX() - kCaretWidth));
+    ctx.setFillColor(kCaretColor);
+    ctx.fillRect({x, rect.midY() - h / 2, kCaretWidth, h});
 }
 
 // A circled cross, drawn.
@@ -264,6 +280,9 @@ void TextField::draw(gfx::Context& ctx) {
     } else {
         drawText(ctx, editing_ ? editingRectForBounds(b) : textRectForBounds(b));
     }
+    if (editing_)
+        drawFieldCaret(ctx, editingRectForBounds(b), font_, secure_ ? secureText(text_) : text_,
+                       align_);
 }
 
 }  // namespace ui

@@ -5,9 +5,38 @@
 #include "platform/gfx/Context.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Text.h"
+#include "platform/ui/Caret.h"
 #include "platform/ui/Keyboard.h"
 
 namespace ui {
+
+namespace {
+
+// The caret stands after the text, on its last line, as in a text field.
+void drawViewCaret(gfx::Context& ctx, const Rect& content, const std::string& text,
+                   const gfx::Font& font, gfx::TextAlign align) {
+    const auto lines = font.layout(text, content.width, gfx::LineBreak::kWordWrap, 0);
+    double y = content.y, width = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 < lines.size()) y += lines[i].height;
+        width = lines[i].width;
+    }
+    // A text ending in a new line types on the line below it.
+    if (!text.empty() && text.back() == '\n' && !lines.empty() && !lines.back().glyphs.empty()) {
+        y += lines.back().height;
+        width = 0;
+    }
+    double x = content.x + width;
+    if (align == gfx::TextAlign::kCenter)
+        x = content.midX() + width / 2;
+    else if (align == gfx::TextAlign::kRight)
+        x = content.maxX();
+    x = std::clamp(x, content.x, std::max(content.x, content.maxX() - kCaretWidth));
+    ctx.setFillColor(kCaretColor);
+    ctx.fillRect({x, y, kCaretWidth, font.lineHeight()});
+}
+
+}  // namespace
 
 std::string utf16Prefix(const std::string& text, size_t units) {
     size_t used = 0, at = 0;
@@ -90,6 +119,7 @@ bool TextView::becomeFirstResponder() {
         if (!ScrollView::becomeFirstResponder()) return false;
     }
     Keyboard::show();
+    setNeedsDisplay();
     if (auto d = textDelegate_.lock()) d->didBeginEditing(*this);
     return true;
 }
@@ -99,6 +129,7 @@ bool TextView::resignFirstResponder() {
     if (auto d = textDelegate_.lock(); d && !d->shouldEndEditing(*this)) return false;
     ScrollView::resignFirstResponder();
     if (!Keyboard::Handover::active()) Keyboard::hide();
+    setNeedsDisplay();
     if (auto d = textDelegate_.lock()) d->didEndEditing(*this);
     return true;
 }
@@ -144,11 +175,14 @@ void TextView::touchesEnded(const Touches& t) {
 }
 
 void TextView::draw(gfx::Context& ctx) {
-    if (text_.empty() || !font_.valid()) return;
-    ctx.setFillColor(textColor_);
+    if (!font_.valid()) return;
     const Rect content{kInset, kInset, std::max(0.0, bounds().width - 2 * kInset),
                        std::max(0.0, contentSize().height - 2 * kInset)};
-    ctx.drawText(text_, content, font_, gfx::LineBreak::kWordWrap, align_);
+    if (!text_.empty()) {
+        ctx.setFillColor(textColor_);
+        ctx.drawText(text_, content, font_, gfx::LineBreak::kWordWrap, align_);
+    }
+    if (isEditing()) drawViewCaret(ctx, content, text_, font_, align_);
 }
 
 }  // namespace ui

@@ -216,6 +216,15 @@ TEST_F(MapViewDelegateTest, TapsSelectAndDismissAnnotationsWhateverTheTapTypes) 
     EXPECT_EQ(map->calloutShownAnnotation(), user);
     EXPECT_EQ(map->viewForAnnotation(user), map->userLocationView());
     EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "user selected"), 1);
+    // The engine picks a label near the marker for the same tap (a district's name at overview
+    // zoom): the marker, drawn above it, keeps the callout.
+    map->poiDidClickedAt({12950000, 4860000}, "中心区", "L1", "", "d-1");
+    EXPECT_EQ(map->calloutShownAnnotation(), user);
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "poi 中心区 L1  d-1"), 0);
+    // A later tap on the label is the label's.
+    pump(1);
+    map->poiDidClickedAt({12950000, 4860000}, "中心区", "L1", "", "d-1");
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "poi 中心区 L1  d-1"), 1);
     map->stopUpdateLocation();
     pump(0.5);
     EXPECT_EQ(map->calloutShownAnnotation(), nullptr);

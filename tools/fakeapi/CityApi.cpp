@@ -239,8 +239,18 @@ FakeApi::Reply CityApi::nameSearch(const FakeApi::Seen& r) const {
     Json::Value v;
     v["status"] = "OK";
     Json::Value& result = v["result"] = Json::Value(Json::objectValue);
-    // The name comes in the servers' own escaping ("%uXXXX").
-    for (const CityPlace* p : places_.byName(stringByReplacingVodizIvaEscape(r.param("endname")))) {
+    // The name comes in the servers' own escaping ("%uXXXX"). The only "where" the request
+    // carries is the map the person looks at: its middle ranks the places, nearest first, as a
+    // station across town is no answer to "加油站" typed in one part of it.
+    std::optional<NetPoint> middle;
+    if (const auto v = split(r.param("bound"), ','); v.size() == 4) {
+        const auto lo = pointOf(v[0], v[1]), hi = pointOf(v[2], v[3]);
+        // A bound of zeros is a request without one.
+        if (lo && hi && lo->first < hi->first && lo->second < hi->second)
+            middle = NetPoint{(lo->first + hi->first) / 2, (lo->second + hi->second) / 2};
+    }
+    const std::string name = stringByReplacingVodizIvaEscape(r.param("endname"));
+    for (const CityPlace* p : places_.byName(name, middle)) {
         Json::Value item;
         item["caption"] = p->name;
         item["dataid"] = p->uid;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tools/fakes/ListenOnLoopback.h"
+#include "tools/mapwriter/OfflinePackageWriter.h"
 
 namespace tools {
 
@@ -105,6 +106,30 @@ std::string compact(const Json::Value& v) {
     return Json::writeString(b, v);
 }
 
+// The catalogue's own cities, which it lists beside the packs added to it. Each is served as a
+// package of its own that names it: a pack the catalogue lists is one the server has.
+struct ListedCity {
+    const char* name;
+    const char* province;
+    const char* unique;  // the file's name without ".vec", as its meta names it
+};
+constexpr ListedCity kListed[] = {{"全国概要", "全国", "overview"},
+                                  {"河口市", "河西省", "hekou"},
+                                  {"海港市", "海港市", "haigang"}};
+constexpr double kListedX = 12950000, kListedY = 4850000;
+constexpr int kListedLevel = 11;
+constexpr double kListedHalfSide = 2000;
+
+std::string listedPackage(const ListedCity& c) {
+    fixtures::OfflinePackageSpec spec;
+    spec.uniqueName = c.unique;
+    spec.minx = kListedX - kListedHalfSide, spec.maxx = kListedX + kListedHalfSide;
+    spec.miny = kListedY - kListedHalfSide, spec.maxy = kListedY + kListedHalfSide;
+    spec.meta = fixtures::cityMetaRecord(c.unique, c.province, c.name, kListedX, kListedY,
+                                         kListedLevel, "1");
+    return fixtures::offlinePackage(spec);
+}
+
 Json::Value plainCity(const char* name, const char* oi, const std::string& url, int size,
                       bool hot) {
     Json::Value c(Json::objectValue);
@@ -113,9 +138,9 @@ Json::Value plainCity(const char* name, const char* oi, const std::string& url, 
     c["version"] = "1";
     if (!url.empty()) c["url"] = url;
     c["size"] = size;
-    c["x"] = 12950000.0;
-    c["y"] = 4850000.0;
-    c["level"] = 11;
+    c["x"] = kListedX;
+    c["y"] = kListedY;
+    c["level"] = kListedLevel;
     c["e"] = 1;
     c["bus"] = 1;
     c["hot"] = hot ? 1 : 0;
@@ -124,7 +149,16 @@ Json::Value plainCity(const char* name, const char* oi, const std::string& url, 
 }  // namespace
 
 FakePackServer::FakePackServer()
-    : server_(std::make_unique<httplib::Server>()), gate_(std::make_shared<StallGate>()) {}
+    : server_(std::make_unique<httplib::Server>()), gate_(std::make_shared<StallGate>()) {
+    for (const ListedCity& c : kListed) {
+        Pack p;
+        p.name = c.name;
+        p.version = "1";
+        p.file = std::string(c.unique) + ".vec";
+        p.bytes = listedPackage(c);
+        listed_.push_back(std::move(p));
+    }
+}
 
 FakePackServer::~FakePackServer() {
     stop();
@@ -155,7 +189,13 @@ Json::Value FakePackServer::catalogue() const {
     Json::Value resp(Json::objectValue);
     resp["error"] = 0;
     resp["dversion"] = catalogueVersion_;
-    resp["all"] = plainCity("全国概要", "q", base() + "/packs/overview.vec", 1000, false);
+    const auto listedSize = [this](const char* file) {
+        for (const Pack& p : listed_)
+            if (p.file == file) return int(p.bytes.size());
+        return 0;
+    };
+    resp["all"] = plainCity("全国概要", "q", base() + "/packs/overview.vec",
+                            listedSize("overview.vec"), false);
     Json::Value east(Json::objectValue), west(Json::objectValue);
     east["name"] = "江东省";
     east["oi"] = "j";
@@ -168,9 +208,11 @@ Json::Value FakePackServer::catalogue() const {
         (*p)["citys"] = Json::Value(Json::arrayValue);
     }
     east["citys"].append(plainCity("无图县", "w", "", 10, true));
-    west["citys"].append(plainCity("河口市", "h", base() + "/packs/hekou.vec", 2000, true));
+    west["citys"].append(
+        plainCity("河口市", "h", base() + "/packs/hekou.vec", listedSize("hekou.vec"), true));
     resp["city"] = Json::Value(Json::arrayValue);
-    resp["city"].append(plainCity("海港市", "h", base() + "/packs/haigang.vec", 3000, true));
+    resp["city"].append(
+        plainCity("海港市", "h", base() + "/packs/haigang.vec", listedSize("haigang.vec"), true));
     // A province of neither name is listed after the two, as a province of its own.
     std::vector<Json::Value> others;
     for (const auto& p : packs_) {
@@ -260,6 +302,8 @@ bool FakePackServer::start() {
         const Pack* pack = nullptr;
         for (const auto& p : packs_)
             if (p.file == file) pack = &p;
+        for (const auto& p : listed_)
+            if (!pack && p.file == file) pack = &p;
         if (!pack) {
             for (const auto& p : newer_)
                 if (p.file == file) pack = &p;

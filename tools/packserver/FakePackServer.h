@@ -47,7 +47,8 @@ class FakePackServer {
     std::string base() const;  // "http://127.0.0.1:<port>"
 
     // The catalogue: two provinces, an "all" entry, a direct city, hot names, a province
-    // city without "url", plus the packs added here.
+    // city without "url", plus the packs added here. Every pack it lists with a "url" is served
+    // (the built-in ones as small packages of their own), unless a fault below says otherwise.
     void addPack(Pack pack);
     void setCatalogueVersion(std::string v);
     // The next transfer of `file` stops after this fraction of the whole file.
@@ -95,6 +96,7 @@ class FakePackServer {
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<Pack> packs_, newer_;
+    std::vector<Pack> listed_;  // the catalogue's own cities, made once, never changed
     std::string catalogueVersion_ = "20131201";
     std::map<std::string, double> cuts_, stalls_;
     std::map<std::string, Hostile> hostile_;

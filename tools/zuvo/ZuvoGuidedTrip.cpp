@@ -101,6 +101,12 @@ void ZuvoGuidedTrip::failWithRouteSearcher(ZVRouteSearcher& searcher) {
     ns::Log::error("zuvo: no route for the drive (" + std::to_string(searcher.routeError()) + ")");
 }
 
+std::string ZuvoGuidedTrip::endedLine(bool arrived, int metres) {
+    return std::string("zuvo: guidance ended ") +
+           (arrived ? "at the destination" : "before the destination") + " after " +
+           std::to_string(metres) + " m";
+}
+
 void ZuvoGuidedTrip::exitNavigationWithRouteInfo(
     const DriveNavigationInfoPtr& routeInfo, const DriveNavigationTrafficSegments& trafficInfo,
     int distance, int32_t saveTime, const ZVPlace& startPoi, bool isArrival,
@@ -117,8 +123,7 @@ void ZuvoGuidedTrip::exitNavigationWithRouteInfo(
                                              isArrival, line, originView, destView);
     else if (auto delegate = delegate_.lock(); delegate && line && delegate->mapView())
         delegate->mapView()->removeOverlayView(line);
-    ns::Log::info(std::string("zuvo: guidance ended ") + (isArrival ? "at the destination" : "") +
-                  " after " + std::to_string(distance) + " m");
+    ns::Log::info(endedLine(isArrival, distance));
     if (onEnded_) onEnded_();
 }
 

@@ -37,6 +37,9 @@ class ZuvoGuidedTrip : public ZVRouteSearcherDelegate,
     // prompts.txt.
     static void keepPrompts(const std::filesystem::path& folder);
 
+    // The terminal's line for the end of guidance: where it ended and after how far.
+    static std::string endedLine(bool arrived, int metres);
+
     bool failed() const { return failed_; }
     bool guiding() const { return guiding_; }
     bool ended() const { return ended_; }

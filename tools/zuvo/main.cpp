@@ -100,12 +100,20 @@ int usage(const std::string& bad) {
     return 2;
 }
 
+// What the terminal shows at the end of a run, however it ends: with `--drive`, what the log
+// collector accepted from the drive.
+void printEndOfRun(tools::ZuvoApp& app, const tools::ZuvoPosition& position) {
+    if (position.kind == tools::ZuvoPosition::kDrive)
+        std::printf("zuvo: %s\n", app.collectorReport().c_str());
+}
+
 // SIGTERM and Ctrl-C end the application as closing the window or the script's end does:
-// through shutDown, which also writes the user centre's file; for as long as `app` lives.
-// Worker threads still run: static destructors must not race them.
+// the end-of-run lines, then shutDown, which also writes the user centre's file; for as long as
+// `app` lives. Worker threads still run: static destructors must not race them.
 struct EndOnSignals {
-    explicit EndOnSignals(tools::ZuvoApp& app) {
-        ZVCrashReport::setTerminationHandler([&app] {
+    EndOnSignals(tools::ZuvoApp& app, const tools::ZuvoPosition& position) {
+        ZVCrashReport::setTerminationHandler([&app, position] {
+            printEndOfRun(app, position);
             app.shutDown();
             std::fflush(nullptr);
             ::_exit(0);
@@ -141,7 +149,7 @@ int headless(const std::string& scriptPath, const std::string& out,
     app.setMicrophone(mic);
     app.setUserCentreState(userCentre);
     app.setOffline(offline);
-    const EndOnSignals signals(app);
+    const EndOnSignals signals(app, position);
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -149,8 +157,7 @@ int headless(const std::string& scriptPath, const std::string& out,
     }
     app.launch();
     const bool ok = app.run(script, out, &error);
-    if (position.kind == tools::ZuvoPosition::kDrive)
-        std::printf("zuvo: %s\n", app.collectorReport().c_str());
+    printEndOfRun(app, position);
     app.shutDown();
     if (!ok) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
@@ -177,7 +184,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     app.setMicrophone(mic);
     app.setUserCentreState(userCentre);
     app.setOffline(offline);
-    const EndOnSignals signals(app);
+    const EndOnSignals signals(app, position);
     std::string error;
     // The home page's full-screen pictures are decoded beside the rest of the set-up, a thread
     // each (the page would decode them at its load otherwise), and the desktop's window opens
@@ -224,8 +231,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     if (guidedTrip) trip = ns::Timer::scheduled(2, true, [&app] { app.startGuidedTrip(); });
     if (screenshot.empty() && !reportLaunch) {
         const int status = host->run();
-        if (position.kind == tools::ZuvoPosition::kDrive)
-            std::printf("zuvo: %s\n", app.collectorReport().c_str());
+        printEndOfRun(app, position);
         return status;
     }
     bool open = true;

@@ -18,6 +18,7 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -39,69 +40,6 @@ constexpr double kWheelPinchSeconds = 0.45;
 // Fingers lifted and put down again at once read as one gesture: notches that wait for a pinch
 // to end start theirs this long after.
 constexpr double kWheelPinchGapSeconds = 0.15;
-
-// Escape stands for the top screen's back button: the left button of its navigation bar when it
-// shows one (a screen's own back button, or the bar's standard one), else a button of the
-// screen's own at the top left corner, where a full-screen page keeps its back arrow; false when
-// there is none.
-constexpr double kBackCornerPoints = 70;
-
-Control* cornerButton(View& view) {
-    if (view.isHidden() || view.alpha() <= 0) return nullptr;
-    if (auto* c = dynamic_cast<Control*>(&view); c && c->isEnabled()) {
-        const Rect b = view.bounds();
-        const Point topLeft = view.convertPointTo({b.x, b.y}, nullptr);
-        if (topLeft.x < kBackCornerPoints && topLeft.y < kBackCornerPoints && b.width >= 20 &&
-            b.height >= 20 && b.width < kBackCornerPoints * 2)
-            return c;
-    }
-    for (const auto& sub : view.subviews())
-        if (Control* found = cornerButton(*sub)) return found;
-    return nullptr;
-}
-
-// A sheet laid over the whole of the top-most window, above the top screen (a composer, say):
-// the front-most such view, else null.
-View* frontSheet(ViewController* top) {
-    Window* window = Window::topmost();
-    if (!window) return nullptr;
-    const View* screen = top && top->isViewLoaded() ? top->view().get() : nullptr;
-    const Rect whole = window->bounds();
-    const auto& subs = window->subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-        View& v = **it;
-        if (v.isHidden() || v.alpha() <= 0) continue;
-        // The screens' own stack: nothing lies above the top screen.
-        if (screen && (screen == &v || screen->isDescendantOf(&v))) return nullptr;
-        const Rect f = v.frame();
-        if (f.x <= whole.x && f.y <= whole.y && f.x + f.width >= whole.x + whole.width &&
-            f.y + f.height >= whole.y + whole.height)
-            return &v;
-    }
-    return nullptr;
-}
-
-bool pressBack() {
-    ViewController* top = Navigator::shared().topViewController();
-    // What covers the screen answers first, with its own corner button ("取消"): the screen
-    // under it is not pressed.
-    if (View* sheet = frontSheet(top)) {
-        if (Control* close = cornerButton(*sheet)) {
-            close->sendActions(control::kTouchUpInside);
-            return true;
-        }
-    }
-    if (!top) return false;
-    Control* button = nullptr;
-    NavigationController* stack = top->navigationController();
-    if (stack && !stack->isNavigationBarHidden())
-        button = dynamic_cast<Control*>(stack->navigationBar().leftView());
-    if (!button && top->isViewLoaded() && top->view()->window())
-        button = cornerButton(*top->view());
-    if (!button || button->isHidden() || !button->isEnabled() || !button->window()) return false;
-    button->sendActions(control::kTouchUpInside);
-    return true;
-}
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -248,7 +186,7 @@ struct WindowHost::Impl {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) r->deleteBackward();
                     if (e.key.keysym.sym == SDLK_RETURN) r->insertText("\n");
                 }
-                if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) pressBack();
+                if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) pressBackKey();
                 break;
             default:
                 break;

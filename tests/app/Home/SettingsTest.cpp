@@ -4,18 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Common/Log/WebLogger.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Home/ZVHomeScreens.h"
 #include "app/Home/ZVMoreViewController.h"
+#include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVSlideButton.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Record.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Notice.h"
+#include "platform/ui/TestActions.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
 
@@ -95,6 +102,64 @@ TEST_F(Settings, EntriesOpenTheirScreensAndReport) {
         EXPECT_TRUE(logged(ZVMoreViewController::kEntries[index].event));
         nav_->popViewController(false);
         runFor(1);
+    }
+}
+
+// "评分" leaves for the review page: the window says where, as the phone would show the page.
+TEST_F(Settings, RatingOpensTheReviewPageAndSaysSo) {
+    auto more = open();
+    ASSERT_TRUE(more);
+    platform::Record::clear();
+    ASSERT_TRUE(ui::test::tap(*more->entryButton(2)));
+    const auto opened = platform::Record::entries("app.openURL");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].data["url"].asString(), ZVMoreViewController::kReviewPage);
+    EXPECT_TRUE(opened[0].data["opened"].asBool());
+    const auto said = [&] {
+        for (const auto& v : window_->subviews())
+            if (auto* l = dynamic_cast<ui::Label*>(v.get()); l && l->text() == "已在浏览器中打开")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(said());
+    EXPECT_TRUE(logged(1608));
+    runFor(ui::kNoticeSeconds + 0.5);
+    EXPECT_FALSE(said());
+    EXPECT_EQ(nav_->viewControllers().back(), more);
+}
+
+// The beginner's guide closes by the desktop's Escape and by its own cross, each time back to
+// the settings screen it came from.
+TEST_F(Settings, TheGuideClosesByEscapeOrItsCrossBackToTheSettings) {
+    auto more = open();
+    ASSERT_TRUE(more);
+    auto& guide = ZVInstructionManager::sharedInstance();
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "cross");
+        ASSERT_TRUE(ui::test::tap(*more->entryButton(3)));
+        runFor(1);
+        ASSERT_TRUE(guide.isShowingInstrunction());
+        if (byEscape) {
+            EXPECT_TRUE(ui::pressBackKey());
+        } else {
+            // The cross at the slides' top right.
+            auto* slides = dynamic_cast<ui::View*>(guide.slides().get());
+            ASSERT_TRUE(slides);
+            ui::Button* cross = nullptr;
+            std::function<void(ui::View&)> find = [&](ui::View& v) {
+                if (auto* b = dynamic_cast<ui::Button*>(&v); b && !cross) {
+                    const ui::Rect f = b->convertRectTo(b->bounds(), nullptr);
+                    if (f.y < 100 && f.x > 200) cross = b;
+                }
+                for (const auto& sub : v.subviews()) find(*sub);
+            };
+            find(*slides);
+            ASSERT_TRUE(cross);
+            ASSERT_TRUE(ui::test::tap(*cross));
+        }
+        runFor(1);
+        EXPECT_FALSE(guide.isShowingInstrunction());
+        EXPECT_EQ(nav_->viewControllers().back(), more);
     }
 }
 

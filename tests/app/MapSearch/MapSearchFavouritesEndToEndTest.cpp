@@ -44,6 +44,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TestActions.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tests/app/Kit/StubScreen.h"
 #include "tools/citynet/CityPlaces.h"
@@ -720,6 +723,37 @@ loc::Location fixAt(NVMMapPoint p, double t) {
 }
 
 }  // namespace
+
+// Whatever restarts the hiding timer while the layer panel is open (the map settling under it,
+// a search's end), the columns stay until the panel closes: a tap on the dimmed map closes it,
+// and the layers button opens it again at the first tap.
+TEST_F(MapSearchCallouts, TheLayersButtonOpensItsPanelAfterTheMapSettledUnderIt) {
+    ASSERT_TRUE(openOnMap());
+    auto& column = *screen_->comprehensiveControl();
+    ui::Button& layers = *column.controls()[2];
+    const auto panelShown = [&] {
+        auto* v = screen_->view()->viewWithTag(ZVSearchViewController::kSelectorTag);
+        return v && v->window() && !v->isHidden();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(ui::test::tap(layers));
+        ASSERT_TRUE(screen_->showCategorySearchView());
+        ASSERT_TRUE(panelShown());
+        moveMap([] {});
+        EXPECT_FALSE(screen_->hideControlViewTimer());
+        runFor(10);
+        EXPECT_FALSE(column.slideOut()) << "the columns hid under the open panel";
+        // The dimmed map takes the tap and closes the panel.
+        const ui::Point onMap{250, 420};
+        window_->touch(ui::TouchPhase::kBegan, {onMap}, ns::Clock::monotonic());
+        window_->touch(ui::TouchPhase::kEnded, {onMap}, ns::Clock::monotonic());
+        runFor(1);
+        EXPECT_FALSE(screen_->showCategorySearchView());
+        EXPECT_FALSE(panelShown());
+        EXPECT_FALSE(layers.isHidden());
+    }
+}
 
 // The map follows the user, a fix a second moving it: the columns still hide five seconds after
 // the last touch. A drag of the user's own holds them up as before.

@@ -3,6 +3,8 @@
 // answers that end as the result list or as toasts.
 #include <json/json.h>
 
+#include <cmath>
+
 #include "Common/Util/QMStringExtensions.h"
 
 #include "tests/app/Search/SearchInputFixture.h"
@@ -155,6 +157,38 @@ TEST_F(SearchInputEndToEnd, SeveralPlacesGoToTheResultListAndNoneShowsTheNotFoun
     EXPECT_EQ(toastSeconds(), 3);
     EXPECT_EQ(top(), input.get());
     EXPECT_FALSE(input->loadingViewShown());
+}
+
+// A category typed as a destination is answered around the map the person looks at: the
+// candidates come nearest its middle first, and the nearest station of the city leads.
+TEST_F(SearchInputEndToEnd, ACategoryTypedGivesTheNearestPlacesFirst) {
+    for (const NVMMapPoint at : {position_, NVMMapPoint{tools::SampleCity::kOriginX + 900,
+                                                        tools::SampleCity::kOriginY + 5400}}) {
+        SCOPED_TRACE(at.x);
+        position_ = at;
+        visible_ = std::make_shared<Bound>(at.x - 800, at.y - 1200, at.x + 800, at.y + 1200);
+        auto input = openInput("Zuvo://searchInput/0/0/0");
+        ui::test::type("加油站");
+        ui::test::pressReturn();
+        ASSERT_TRUE(settle([&] { return routeScreen() != nullptr; }));
+        const auto asked = seen("/engine/api/navpoisearch/json");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().param("bound"), "0.000000,0.000000,0.000000,0.000000");
+        const auto distance = [&](const std::shared_ptr<Poi>& p) {
+            return p && p->coord ? std::hypot(p->coord->x() - at.x, p->coord->y() - at.y) : 1e12;
+        };
+        double nearest = 1e12;
+        for (const tools::CityPlace& p : City::shared().places.all())
+            if (p.kind == "fuel")
+                nearest = std::min(nearest, std::hypot(p.at.first - at.x, p.at.second - at.y));
+        const auto& candidates = routeScreen()->candidates();
+        ASSERT_GT(candidates.size(), 1u);
+        EXPECT_NEAR(distance(candidates.front()), nearest, 1);
+        for (size_t i = 1; i < candidates.size(); ++i)
+            EXPECT_LE(distance(candidates[i - 1]), distance(candidates[i])) << i;
+        ui::Navigator::shared().rootViewController()->popToRootViewController(false);
+        runFor(1);
+    }
 }
 
 TEST_F(SearchInputEndToEnd, FailuresShowTheirTexts) {

@@ -91,7 +91,8 @@ class SearchInputTest : public kit::testing::KitTest {
         e.canLocateUserPosition = [] { return true; };
         e.locationServicesEnabled = [this] { return locationServices_; };
         e.userPoiInfo = [this] { return userPoi_; };
-        e.visibleBound = [] {
+        e.visibleBound = [this] {
+            if (visible_) return visible_;
             constexpr double x = tools::SampleCity::kOriginX, y = tools::SampleCity::kOriginY;
             return std::make_shared<Bound>(x, y, x + tools::SampleCity::kSide,
                                            y + tools::SampleCity::kSide);
@@ -173,6 +174,7 @@ class SearchInputTest : public kit::testing::KitTest {
     tools::CityApi cityApi_;
     std::shared_ptr<ZVPoi> userPoi_;
     NVMMapPoint position_{tools::SampleCity::kOriginX + 3200, tools::SampleCity::kOriginY + 3200};
+    std::shared_ptr<Bound> visible_;  // the map's visible area; the whole city when none
     bool hasFix_ = true;
     double fixAge_ = 5;
     bool locationServices_ = true;

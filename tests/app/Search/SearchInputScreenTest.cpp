@@ -102,6 +102,24 @@ TEST_F(SearchInputScreen, HomeCompanyAndFavouriteOpenThePickingMode) {
     EXPECT_EQ(input->queryDestName(), "人民公园");
 }
 
+// The field's clear cross empties it and leaves the keyboard on it: the next letters typed go
+// into it, and the history shows again.
+TEST_F(SearchInputScreen, TheClearCrossKeepsTypingInTheField) {
+    auto input = openInput("Zuvo://searchInput/0/0/0");
+    ASSERT_TRUE(input);
+    auto& field = *input->inputField();
+    ASSERT_TRUE(field.isFirstResponder());
+    ui::test::type("滨江");
+    runFor(1);
+    ASSERT_TRUE(ui::test::tapClear(field));
+    runFor(1);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_TRUE(input->historyShown());
+    EXPECT_TRUE(field.isFirstResponder());
+    ui::test::type("人");
+    EXPECT_EQ(field.text(), "人");
+}
+
 TEST_F(SearchInputScreen, LocationServicesOffShowTheAlertInstead) {
     locationServices_ = false;
     hasFix_ = false;

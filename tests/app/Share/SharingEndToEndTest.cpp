@@ -19,7 +19,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Notice.h"
 #include "platform/ui/TestActions.h"
+#include "platform/ui/TextField.h"
 #include "tests/app/Share/ShareFixture.h"
 
 namespace share_test {
@@ -443,7 +445,8 @@ TEST_F(PlaceShare, WeChatGetsTheTextWithoutItsTailAndResultsBecomeToasts) {
 }
 
 // The SMS composer is on screen with its recipients and body, and answers its own buttons:
-// "发送" sends it and takes it away.
+// the recipients are typed into their row, "发送" waits for one, sends to them, takes the
+// composer away and says whom the message went to.
 TEST_F(PlaceShare, TheSmsComposerShowsWhatItSendsAndAnswersItsButtons) {
     auto panel = panelFor(searchResult());
     tap(*panel, ZVSharedView::kButtonIndexSMS);
@@ -471,14 +474,38 @@ TEST_F(PlaceShare, TheSmsComposerShowsWhatItSendsAndAnswersItsButtons) {
     findSend(*window);
     ASSERT_TRUE(send);
     platform::Record::clear();
+    // Nobody to send to yet: "发送" does nothing.
+    EXPECT_FALSE(send->isEnabled());
+    ui::test::tap(*send);
+    EXPECT_TRUE(compose::test::visibleMessageComposer());
+    EXPECT_TRUE(platform::Record::entries("compose.sms.finished").empty());
+
+    ui::TextField* to = nullptr;
+    std::function<void(ui::View&)> findTo = [&](ui::View& v) {
+        if (auto* f = dynamic_cast<ui::TextField*>(&v); f && !to) to = f;
+        for (const auto& sub : v.subviews()) findTo(*sub);
+    };
+    findTo(*window);
+    ASSERT_TRUE(to);
+    ui::test::tap(*to);
+    ASSERT_TRUE(to->isFirstResponder());
+    ui::test::type("13800138000");
+    EXPECT_EQ(to->text(), "13800138000");
+    EXPECT_TRUE(send->isEnabled());
     ui::test::tap(*send);
     EXPECT_FALSE(compose::test::visibleMessageComposer());
     const auto finished = platform::Record::entries("compose.sms.finished");
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].data["result"].asString(), "sent");
+    EXPECT_EQ(finished[0].data["recipients"][0].asString(), "13800138000");
     labels.clear();
     collect(*window);
     EXPECT_FALSE(shows(body));
+    EXPECT_TRUE(shows("信息已发送给 13800138000"));
+    runFor(ui::kNoticeSeconds + 0.5);
+    labels.clear();
+    collect(*window);
+    EXPECT_FALSE(shows("信息已发送给 13800138000"));
 }
 
 // Whatever WeChat answers, the "请稍候…" box the share put up closes, so that the screen

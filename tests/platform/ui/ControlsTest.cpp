@@ -2,6 +2,9 @@
 // fingers and keys through a window on the manual clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -126,6 +129,49 @@ struct FieldLog : TextFieldDelegate {
         return true;
     }
 };
+
+// Where typing goes shows: a bar after the text while a field or a text view edits, moving on
+// with each character, gone when editing ends.
+TEST_F(Controls, EditingShowsACaretAfterTheText) {
+    auto field = std::make_shared<TextField>(Rect{20, 60, 280, 31});
+    field->setBorderStyle(TextField::BorderStyle::kRoundedRect);
+    auto view = std::make_shared<TextView>(Rect{20, 120, 280, 100});
+    window_->addSubview(field);
+    window_->addSubview(view);
+    // The leftmost column of the view's frame holding the caret's blue; none when it shows none.
+    const auto caretAt = [&](View& v) -> std::optional<int> {
+        const auto image = window_->snapshot(1);
+        const Rect f = v.frame();
+        for (int x = int(f.x); x < int(f.maxX()); ++x)
+            for (int y = int(f.y); y < int(f.maxY()); ++y) {
+                const gfx::Argb p = image->pixel(x, y);
+                if (gfx::redOf(p) < 40 && std::abs(int(gfx::greenOf(p)) - 0x7A) < 40 &&
+                    gfx::blueOf(p) > 215)
+                    return x;
+            }
+        return std::nullopt;
+    };
+    EXPECT_FALSE(caretAt(*field));
+    ASSERT_TRUE(test::tap(*field));
+    const auto empty = caretAt(*field);
+    ASSERT_TRUE(empty);
+    test::type("北京");
+    const auto typed = caretAt(*field);
+    ASSERT_TRUE(typed);
+    EXPECT_GT(*typed, *empty + 20);
+
+    EXPECT_FALSE(caretAt(*view));
+    ASSERT_TRUE(test::tap(*view));
+    EXPECT_FALSE(caretAt(*field));
+    const auto start = caretAt(*view);
+    ASSERT_TRUE(start);
+    test::type("天安门");
+    const auto after = caretAt(*view);
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, *start + 20);
+    view->resignFirstResponder();
+    EXPECT_FALSE(caretAt(*view));
+}
 
 TEST_F(Controls, TextFieldEditsInUtf16RangesWithTheKeyboard) {
     ns::test::NotificationRecorder keyboard;

@@ -27,6 +27,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
 #include "tools/speechwavs/SpeechWavs.h"
+#include "tools/zuvo/ZuvoGuidedTrip.h"
 
 namespace {
 
@@ -91,6 +92,14 @@ TEST_F(ZuvoProgram, ABadScriptLineStopsBeforeAnythingRuns) {
     EXPECT_NE(log.find("bad.txt:3: \"ten\" is not a number"), std::string::npos) << log;
     EXPECT_FALSE(ns::files::exists(out + "/never.png"));
     EXPECT_FALSE(ns::files::exists(home()));
+}
+
+// The end of guidance reads as a sentence whichever way it ended.
+TEST(ZuvoTerminalLines, GuidanceEndsAtOrBeforeTheDestination) {
+    EXPECT_EQ(tools::ZuvoGuidedTrip::endedLine(true, 3180),
+              "zuvo: guidance ended at the destination after 3180 m");
+    EXPECT_EQ(tools::ZuvoGuidedTrip::endedLine(false, 425),
+              "zuvo: guidance ended before the destination after 425 m");
 }
 
 TEST_F(ZuvoProgram, ADriveIsGuidedToArrivalWithItsPromptsAsWavs) {
@@ -211,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
 
 // A broken pipe is ignored; SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end the
 // application as closing the window does: through the background, which saves the map, and the
-// program's own end, which writes the user centre's file for a second home, with status 0.
-// Neither is a crash.
+// program's own end, which writes the user centre's file for a second home and, for a drive,
+// prints what the log collector accepted, with status 0. Neither is a crash.
 class ZuvoSignal : public ZuvoProgram, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
@@ -222,8 +231,8 @@ TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
     const std::string out = sandbox.root() + "/out";
     const std::string centre = sandbox.root() + "/centre.json";
     const std::string homeVar = "ZUVO_HOME=" + home();
-    std::vector<std::string> args = {ZUVO_BIN, "--headless", "--script",      script,
-                                     "--out",  out,          "--user-centre", centre};
+    std::vector<std::string> args = {ZUVO_BIN, "--headless",    "--script", script,   "--out",
+                                     out,      "--user-centre", centre,     "--drive"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -264,6 +273,7 @@ TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
     log = ns::files::readAll(logPath()).value_or("");
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("zuvo: the log collector accepted"), std::string::npos) << log;
     const auto defaults = ns::files::readAll(home() + "/Library/Preferences/defaults.json");
     ASSERT_TRUE(defaults);
     EXPECT_NE(defaults->find("state.map"), std::string::npos);

@@ -16,7 +16,8 @@
 //            list shows it.
 //   share    the map screen, the position's callout, its share button (the tap opens the share
 //            panel and leaves the callout up): "短信" shows the message composer with its text,
-//            Escape closes it and leaves the map screen, "短信" again and "发送" sends it;
+//            Escape closes it and leaves the map screen, "短信" again, a number typed into its
+//            "收件人：" row and "发送" sends it, which the window tells;
 //            "微信", "用微信发给好友" ends in "分享成功" with no wait box left, and Escape still
 //            goes back.
 //   routes   "滨江站" typed: with its three routes shown the zoom-out button, clear of the details
@@ -871,7 +872,7 @@ std::vector<std::pair<int, bool>> myPlacePins(Desk& desk) {
 
 // The share journey from the map screen: the position's callout, its share button, the SMS
 // composer on screen and sent, then WeChat, whose answer leaves no wait box over the screen.
-int share(Desk& desk) {
+int share(Desk& desk, const std::string& sandboxRoot) {
     // The turned-up corner pulled all the way: the map screen, which follows the position.
     if (!desk.swipe(300, 440, 40, 60)) return 1;
     desk.settle();
@@ -931,10 +932,24 @@ int share(Desk& desk) {
         return fail("the message composer is not on screen with its text");
     ui::View* send = showing("发送");
     if (!send) return fail("the message composer has no send button");
+    // The recipient typed into its row: a click there gives it the keyboard.
+    ui::View* caption = showing("收件人：");
+    ui::TextField* to = nullptr;
+    if (caption && caption->superview())
+        for (const auto& sub : caption->superview()->subviews())
+            if (auto* field = dynamic_cast<ui::TextField*>(sub.get())) to = field;
+    if (!to) return fail("the message composer has no row to type its recipient into");
+    const ui::Point toAt = middleOf(*to);
+    if (!desk.click(toAt.x, toAt.y) || !desk.until([&] { return to->isFirstResponder(); }))
+        return fail("the recipient's row did not take the keyboard");
+    if (!typeText(desk, "13800138000", sandboxRoot)) return 1;
+    desk.settle();
     const ui::Point sendAt = middleOf(*send);
     if (!desk.click(sendAt.x, sendAt.y) ||
         !desk.until([] { return platform::compose::test::visibleMessageComposer() == nullptr; }))
         return fail("\"发送\" did not send the message");
+    if (!desk.until([] { return showing("信息已发送给 13800138000") != nullptr; }))
+        return fail("the window did not tell whom the message went to");
     std::cerr << "window journey: the message composer showed its text and sent it\n";
     desk.settle();
 
@@ -1138,7 +1153,7 @@ int main(int argc, char** argv) {
                        : journey == "routes"     ? routes(desk, sandbox.root())
                        : journey == "arrival"    ? arrival(desk, sandbox.root())
                        : journey == "places"     ? places(desk, restart, sandbox.root())
-                                                 : share(desk);
+                                                 : share(desk, sandbox.root());
     app->shutDown();
     return status;
 }
