@@ -67,6 +67,8 @@ function(zuvo_test target)
   # under test beside the test's services, or an X server): ctest counts them as two of its jobs,
   # so that they do not crowd the machine. At one job a core, eight cores ran the suite in 94 s
   # with them counted as two against 88 s without, for 482 s of CPU instead of 530 s.
+  # ZUVO_TEST_REAL_CLOCK names the tests that run the program on the real clock beside an X
+  # server: they carry the label "realclock", the only tests `./run test` tries a second time.
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -77,6 +79,7 @@ set(ZUVO_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZUVO_TEST_ENV [==[ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])
 set(ZUVO_TEST_APART [==[EndToEnd|Journey|InAWindow|ZuvoProgram]==])
 set(ZUVO_TEST_WIDE [==[^(Journeys/ZuvoWindowJourney|DriveAsInAWindow|ZuvoProgram)[.]]==])
+set(ZUVO_TEST_REAL_CLOCK [==[^(Journeys/ZuvoWindowJourney|[A-Za-z]*InAWindow|ZuvoProgram)[.]]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/ZuvoTestList.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -2,7 +2,8 @@
 # GoogleTest cases and adds them as ctest tests. Expects ZUVO_TEST_PROGRAM, ZUVO_TEST_LIST (the
 # file the tests are written to, kept until the program changes), ZUVO_TEST_INCLUDE (the file
 # that sets these), ZUVO_TEST_DIR (where they run), ZUVO_TEST_ENV (their environment),
-# ZUVO_TEST_APART and ZUVO_TEST_WIDE (regular expressions; cmake/Zuvo.cmake says what for).
+# ZUVO_TEST_APART, ZUVO_TEST_WIDE and ZUVO_TEST_REAL_CLOCK (regular expressions; cmake/Zuvo.cmake
+# says what for).
 #
 # A process costs a test more than most tests cost themselves: a program of ours starts in 30-60
 # ms, several times the body of a unit test, and on a loaded machine its page faults are the
@@ -66,6 +67,9 @@ macro(zuvo_add name filter)
     ENVIRONMENT "${ZUVO_TEST_ENV}")
   if("${name}" MATCHES "${ZUVO_TEST_WIDE}")
     set_tests_properties("${name}" PROPERTIES PROCESSORS 2)
+  endif()
+  if(DEFINED ZUVO_TEST_REAL_CLOCK AND "${name}" MATCHES "${ZUVO_TEST_REAL_CLOCK}")
+    set_tests_properties("${name}" PROPERTIES LABELS realclock)
   endif()
 endmacro()
 include("${ZUVO_TEST_LIST}")

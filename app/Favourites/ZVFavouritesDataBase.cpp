@@ -1,7 +1,9 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
 #include <cstdio>
+#include <set>
 
+#include "Common/Identity/DeviceIdentity.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "platform/ns/Clock.h"
@@ -52,7 +54,18 @@ sqlite::Value textValue(const std::string& text) {
     return text;
 }
 
+// An empty data id is no key: SQLite lets a TEXT primary key hold any number of NULLs, and
+// no row without an id could be replaced or deleted by it.
+void giveId(ZVFavourite& f) {
+    if (f.dataId.empty()) f.dataId = QMGenerateUUID();
+}
+
 std::vector<sqlite::Value> rowValues(const ZVFavourite& f) {
+    if (f.dataId.empty()) {
+        ZVFavourite keyed = f;
+        giveId(keyed);
+        return rowValues(keyed);
+    }
     sqlite::Value data = std::monostate{};
     if (!f.data.empty()) data = sqlite::Bytes(f.data.begin(), f.data.end());
     sqlite::Value cloudId = std::monostate{};
@@ -134,6 +147,7 @@ bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
         }
     }
     for (const auto& sql : getCreateDBTablesSQL()) createTable(sql);
+    repairTables();
     return true;
 }
 
@@ -215,11 +229,13 @@ int ZVFavouritesDataBase::writeOne(const ZVFavourite& f, Writer write) {
     return -1;
 }
 
-int ZVFavouritesDataBase::insert(const ZVFavourite& f) {
+int ZVFavouritesDataBase::insert(ZVFavourite& f) {
+    giveId(f);
     return writeOne(f, &ZVFavouritesDataBase::insertFavourite);
 }
 
-int ZVFavouritesDataBase::update(const ZVFavourite& f) {
+int ZVFavouritesDataBase::update(ZVFavourite& f) {
+    giveId(f);
     return writeOne(f, &ZVFavouritesDataBase::updateFavourite);
 }
 
@@ -229,6 +245,7 @@ int ZVFavouritesDataBase::insertAll(const Favourites& list) {
     const std::string table = currentOperateTableName();
     if (!beginTransaction()) return -1;
     for (const auto& f : list) {
+        if (f) giveId(*f);
         if (f && insertFavourite(*f, table)) continue;
         report("Error inserting table: ");
         cancelTransaction();
@@ -297,6 +314,7 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
 void ZVFavouritesDataBase::accountLogin() {
     if (!usable()) return;
     const std::string account = currentAccountFavouriteTableName();
+    if (account == commonFavouriteTableName()) return;
     createTable(getCreateDBTableSQL(account));
     const auto common = query(commonFavouriteTableName(), kSelectAll, {});
     std::lock_guard lock(_database->mutex());
@@ -311,6 +329,8 @@ void ZVFavouritesDataBase::accountLogout() {
     // lost, and comes back to the account at its next log-in. Its synchronised rows stay.
     const std::string account = currentAccountFavouriteTableName();
     const std::string common = commonFavouriteTableName();
+    // One table for both: emptying it would take the account's own rows with it.
+    if (account == common) return;
     const auto pending = query(account, kSelectPending, {int64_t(ZVFavourite::kSynchronised)});
     const auto commonRows = query(common, kSelectAll, {});
     std::lock_guard lock(_database->mutex());
@@ -322,4 +342,65 @@ void ZVFavouritesDataBase::accountLogout() {
         }
         deleteRow(*f, account);
     }
+}
+
+void ZVFavouritesDataBase::repairTables() {
+    if (!usable()) return;
+    std::vector<std::string> tables;
+    {
+        auto names = _database->executeQuery(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, ?) = ?;",
+            {int64_t(std::string(kCommonTable).size()), std::string(kCommonTable)});
+        while (names.next()) tables.push_back(names.text(0));
+    }
+    for (const auto& table : tables)
+        if (!repairTable(table)) report("Error repairing table " + table);
+}
+
+bool ZVFavouritesDataBase::repairTable(const std::string& table) {
+    std::lock_guard lock(_database->mutex());
+    // Everything but the id, as read: rows alike in all of it are copies of one favourite.
+    using Content = std::vector<sqlite::Value>;
+    std::vector<std::pair<int64_t, Content>> keyless;
+    {
+        auto rows = _database->executeQuery(
+            withTable("SELECT rowid, CAPTION, DATA, CLOUDID, RID, VERSION, CREATETIME, TYPE, "
+                      "FLAG FROM %@ WHERE DATAID IS NULL OR DATAID = '' ORDER BY rowid;",
+                      table));
+        while (rows.next()) {
+            Content content;
+            for (int column = 1; column <= 8; ++column) {
+                if (rows.isNull(column))
+                    content.emplace_back(std::monostate{});
+                else if (column == 2)
+                    content.emplace_back(rows.blob(column));
+                else if (column >= 7)
+                    content.emplace_back(rows.int64(column));
+                else
+                    content.emplace_back(rows.text(column));
+            }
+            keyless.emplace_back(rows.int64(0), std::move(content));
+        }
+    }
+    if (keyless.empty()) return true;
+    if (!beginTransaction()) return false;
+    std::set<Content> seen;
+    size_t merged = 0;
+    for (const auto& [rowid, content] : keyless) {
+        const bool copy = !seen.insert(content).second;
+        merged += copy;
+        const bool ok = copy ? _database->executeUpdate(
+                                   withTable("DELETE FROM %@ WHERE rowid = ?;", table), {rowid})
+                             : _database->executeUpdate(
+                                   withTable("UPDATE %@ SET DATAID = ? WHERE rowid = ?;", table),
+                                   {QMGenerateUUID(), rowid});
+        if (!ok) {
+            cancelTransaction();
+            return false;
+        }
+    }
+    if (!endTransaction()) return false;
+    ns::Log::warning("Favourites table " + table + ": " + std::to_string(keyless.size()) +
+                     " rows without an id given one, " + std::to_string(merged) + " copies merged");
+    return true;
 }

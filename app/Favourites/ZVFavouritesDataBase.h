@@ -16,11 +16,11 @@ class ZVBaseDataBase {
   public:
     virtual ~ZVBaseDataBase();
 
-    // Opens (or creates) the file and runs every creation statement. A file that is not a
-    // readable database is set aside beside itself (never over one set aside before) and a
-    // new one is started. A file another process keeps locked is busy, not damaged: the check
-    // is tried again, each time waiting out the busy time-out, and then the file is used as
-    // it is.
+    // Opens (or creates) the file, runs every creation statement and then `repairTables`. A
+    // file that is not a readable database is set aside beside itself (never over one set
+    // aside before) and a new one is started. A file another process keeps locked is busy, not
+    // damaged: the check is tried again, each time waiting out the busy time-out, and then the
+    // file is used as it is.
     static constexpr int kBusyOpenAttempts = 3;
     bool initWithDBFilePath(const std::string& path);
 
@@ -34,6 +34,8 @@ class ZVBaseDataBase {
     sqlite::Database* database() const { return _database.get(); }
 
   protected:
+    // Mends what an older build left in the tables; run once the tables exist.
+    virtual void repairTables() {}
     bool usable() const { return _database && _database->isOpen(); }
     bool createTable(const std::string& sql);
 
@@ -51,13 +53,16 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     std::vector<std::string> getCreateDBTablesSQL() override;
     std::string getCreateDBTableSQL(const std::string& table) override;
 
+    // A favourite is one row, keyed by its data id: a record without one is given its own (and
+    // learns it where the record is the caller's), so that it never shares the empty key.
+
     // Without lock or transaction: callers hold both. True when the row was written.
     bool insertFavourite(const ZVFavourite& f, const std::string& table);
     bool updateFavourite(const ZVFavourite& f, const std::string& table);
 
     // 0 on success, -1 on failure; into the operating table, each in its own transaction.
-    int insert(const ZVFavourite& f);
-    int update(const ZVFavourite& f);
+    int insert(ZVFavourite& f);
+    int update(ZVFavourite& f);
     // Many rows in one transaction: all are written or none. 0 on success, -1 on failure.
     int insertAll(const Favourites& list);
     // Writes `f` and then deletes the row `replacedDataId` (unless it is the same row), in
@@ -81,15 +86,24 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     static std::string currentAccountFavouriteTableName();
     static std::string currentOperateTableName();
 
-    // Creates the account's table and copies the logged-out rows into it.
+    // Creates the account's table and copies the logged-out rows into it. An account whose id
+    // names no table of its own (empty, or only at signs and full stops) works on the
+    // logged-out table itself: nothing is copied or moved at its log-in or log-out.
     void accountLogin();
-    // Leaves the logged-out table empty; the account's rows, pending ones included, stay in
-    // its own table for its next log-in.
+    // Empties the logged-out table and moves the account's pending rows into it; its
+    // synchronised rows stay in its own table for its next log-in.
     void accountLogout();
+
+  protected:
+    // Rows without a data id, as a store that once wrote empty ids as NULL and copied a table
+    // into itself at a log-in may hold: copies of one favourite become one row, and every row
+    // left gets an id of its own.
+    void repairTables() override;
 
   private:
     using Writer = bool (ZVFavouritesDataBase::*)(const ZVFavourite&, const std::string&);
     int writeOne(const ZVFavourite& f, Writer write);
     Favourites query(const std::string& table, const std::string& sql,
                      const std::vector<sqlite::Value>& args);
+    bool repairTable(const std::string& table);
 };

@@ -38,6 +38,9 @@ class FlatDictionary {
     void toJson(Json::Value& root, std::vector<const Json::Value*>* nodes) const;
 
   private:
+    struct TextSpan {
+        uint32_t offset, length;
+    };
     struct Entry {
         const char* key = nullptr;  // a member's key; none for an element or the root
         uint32_t keyLength = 0;
@@ -47,9 +50,7 @@ class FlatDictionary {
         union {
             int64_t integer = 0;
             bool boolean;
-            struct {
-                uint32_t offset, length;
-            } text;
+            TextSpan text;
         };
     };
 

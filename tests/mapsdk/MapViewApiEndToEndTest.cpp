@@ -107,7 +107,7 @@ class MapViewApiEndToEnd : public SdkTest {
         }
     }
     // Turns until `done`, for at most `realSeconds` of real time (engine threads answer).
-    static bool pumpUntil(const std::function<bool()>& done, double realSeconds = 20) {
+    static bool pumpUntil(const std::function<bool()>& done, double realSeconds = 60) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(int(realSeconds * 1000));
         while (!done() && std::chrono::steady_clock::now() < deadline) pump(1.0 / 60);

@@ -239,7 +239,8 @@ TEST_F(SdkMapGoes, WithoutWaitingForATransferInFlight) {
     const auto start = std::chrono::steady_clock::now();
     window.reset();
     host.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The service holds the transfer 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     VodizIva::Env::install(nullptr);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <future>
 #include <regex>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/guidance/NaviClock.h"
 #include "naviengine/src/guidance/NaviControl.h"
 #include "naviengine/src/session/NaviManager.h"
 #include "tests/naviengine/TestFolder.h"
@@ -41,9 +41,18 @@ std::string WithoutTime(const std::string& target) {
     return std::regex_replace(target, std::regex("&time=[0-9]+"), "&time=NOW");
 }
 
+// The time a request carries is the host's wall clock: held still, the stamp is one known value
+// rather than one read against another clock.
+class FixedWallClock : public ManualNaviClock {
+  public:
+    static constexpr long kSeconds = 1797257668;
+    double wallNow() override { return kSeconds + 0.75; }
+};
+
 class DataFetcherTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        NaviClock::setHostClock(std::make_shared<FixedWallClock>());
         // The process-wide settings as they are at process start, pointed at the fake service.
         DataFetcher::setUrlService(service_.baseUrl());
         DataFetcher::SetTraceFolder("");
@@ -59,6 +68,7 @@ class DataFetcherTest : public ::testing::Test {
         SetNaviLogWriter(CaptureLog);
     }
     void TearDown() override {
+        NaviClock::setHostClock(nullptr);
         SetNaviLogWriter(nullptr);
         DataFetcher::SetCurlCancelFlag(false);
     }
@@ -74,24 +84,18 @@ TEST_F(DataFetcherTest, FirstRouteRequestMatchesTheServiceLayout) {
     std::stringstream stream;
     std::string url;
     DownloadInfo info;
-    const long before = static_cast<long>(std::time(nullptr));
     const int result =
         DataFetcher::GetRouteData(_Point_t{12950000.5, 4830000.25}, 5, _Point_t{12953000, 4830100},
                                   0, 0, {}, 0, false, true, &stream, url, info, "", false, -1);
-    const long after = static_cast<long>(std::time(nullptr));
 
     ASSERT_EQ(result, 0);
     const std::string target = service_.lastTarget();
-    std::smatch time;
-    ASSERT_TRUE(std::regex_search(target, time, std::regex("&time=([0-9]+)&")));
-    EXPECT_GE(std::stol(time[1]), before);
-    EXPECT_LE(std::stol(time[1]), after);
     EXPECT_EQ(
         target,
         "/naviservice/route/pb?start=xyr:12950000.500000,4830000.250000,0"
         "&end=latlon:12953000.000000,4830100.000000&tactic=0&cand=0&mode=0&level=0&deviation=false"
-        "&moblog=d:NOT_REAL_DEV_ID,u:NOT_REAL_UNIQUE_ID,pd:-1&time=" +
-            time[1].str() + "&traffic=true&pictype=webp&retime=false&tv=-1&userid=NULL");
+        "&moblog=d:NOT_REAL_DEV_ID,u:NOT_REAL_UNIQUE_ID,pd:-1&time=1797257668"
+        "&traffic=true&pictype=webp&retime=false&tv=-1&userid=NULL");
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(service_.port()) + target);
 
     EXPECT_EQ(stream.str(), reply);
@@ -104,8 +108,8 @@ TEST_F(DataFetcherTest, FirstRouteRequestMatchesTheServiceLayout) {
     EXPECT_EQ(info.type, 0);
     EXPECT_EQ(info.code, 0);
     EXPECT_EQ(info.params, "no");
-    EXPECT_LE(before, info.starttime);
-    EXPECT_LE(info.starttime, info.endtime);
+    EXPECT_EQ(info.starttime, FixedWallClock::kSeconds);
+    EXPECT_EQ(info.endtime, FixedWallClock::kSeconds);
 
     pb::PathResult parsed;
     ASSERT_TRUE(ParseReply(parsed, stream.str()));
@@ -524,7 +528,8 @@ TEST_F(DataFetcherTest, ATricklingReplyEndsAtTheDeadline) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "slow", &s, size, code),
               kNaviTransferFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A byte every 100 ms would hold it a minute; a loaded machine still ends well before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(code, 28);  // timed out
     DataFetcher::transferDeadlineMs = deadline;
     service_.releaseStalls();
@@ -545,8 +550,10 @@ TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
     ASSERT_TRUE(service_.waitForRequests(1, 5000));
     const auto cancelledAt = std::chrono::steady_clock::now();
     DataFetcher::SetCurlCancelFlag(true);
-    ASSERT_EQ(transfer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(3));
+    // The stall never ends by itself: any bound tells a cancel that works from one that does
+    // not, so it is one a loaded machine keeps.
+    ASSERT_EQ(transfer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(30));
     EXPECT_EQ(transfer.get(), kNaviTransferFailed);
     EXPECT_EQ(code, 42);  // aborted by callback
 

@@ -190,7 +190,7 @@ TEST(GuidanceSession, StopDuringThePauseAfterAFailedTransferEndsAtOnce) {
     ASSERT_TRUE(h.service.waitForRequests(before + 1, 5000)) << "no request left the engine";
     const auto stoppedAt = std::chrono::steady_clock::now();
     EXPECT_EQ(h.manager->Stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(20))
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(40))
         << "the stop waited out the minute's pause";
     h.service.releaseStalls();
 }

@@ -2,7 +2,9 @@
 // company, hostile values, a damaged file, and observers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "app/Favourites/ZVAccountCenter.h"
@@ -301,6 +303,108 @@ TEST_F(FavouritesDatabase, EveryDamagedFileSetAsideIsKept) {
     }
     EXPECT_EQ(ns::files::readAll(path() + ".corrupt"), std::string(4096, '\x5a'));
     EXPECT_EQ(ns::files::readAll(path() + ".corrupt.1"), std::string(4096, '\x6b'));
+}
+
+// A favourite without a data id (a route saved on another device knows its cloud id only) is
+// still one row: written again it replaces itself, it can be removed, and an account whose id
+// names no table of its own neither copies the logged-out table into itself at its log-in nor
+// empties it at its log-out.
+TEST_F(FavouritesDatabase, AFavouriteWithoutAnIdIsOneRowThroughWritesAndAnIdlessLogin) {
+    auto manager = open();
+    auto route = place("", 1, 1, "去湖东");
+    route->cloudId = "c1";
+    auto other = place("", 2, 2, "去湖西");
+    ASSERT_TRUE(manager->addFavourite(*route));
+    ASSERT_TRUE(manager->addFavourite(*other));
+    EXPECT_FALSE(route->dataId.empty()) << "the record learns the id its row is kept under";
+    EXPECT_NE(route->dataId, other->dataId);
+    ASSERT_TRUE(manager->addFavourite(*route));
+    ASSERT_TRUE(manager->updateFavourite(*route));
+    EXPECT_EQ(rows("FAVOURITE").size(), 2u);
+
+    ns::test::LogCapture log;
+    login("");
+    ASSERT_EQ(ZVFavouritesDataBase::currentOperateTableName(), "FAVOURITE");
+    EXPECT_EQ(manager->favourites().size(), 2u);
+    ASSERT_TRUE(manager->favouriteWithCloudId("c1"));
+    EXPECT_EQ(manager->favouriteWithCloudId("c1")->caption, "去湖东");
+    EXPECT_FALSE(log.contains("more than one"));
+    logout();
+    EXPECT_EQ(manager->favourites().size(), 2u) << "an idless log-out keeps every favourite";
+    login("@.");
+    logout();
+    EXPECT_EQ(manager->favourites().size(), 2u);
+
+    ASSERT_TRUE(manager->cancelFavourite(*other));
+    EXPECT_EQ(ids(rows("FAVOURITE")), (Ids{route->dataId}));
+}
+
+// A file written before: rows without an id, some of them copies of one favourite made by a
+// log-in that copied a table into itself or by log-ins that could not delete what they moved.
+TEST_F(FavouritesDatabase, AStoreWithRowsWithoutAnIdIsRepairedAtOpenWithoutLosingAFavourite) {
+    ns::paths::ensureSandbox();
+    {
+        sqlite::Database db(path());
+        ASSERT_TRUE(db.open());
+        const std::string columns =
+            " (DATAID TEXT PRIMARY KEY, CAPTION TEXT, DATA BLOB, CLOUDID TEXT, RID TEXT, "
+            "VERSION TEXT, CREATETIME TEXT, TYPE INTEGER, FLAG INTEGER);";
+        ASSERT_TRUE(db.executeUpdate("CREATE TABLE FAVOURITE" + columns));
+        ASSERT_TRUE(db.executeUpdate("CREATE TABLE FAVOURITEabc" + columns));
+        const std::string insert = " VALUES (?, ?, ?, ?, NULL, NULL, ?, 4, ?);";
+        const sqlite::Value none = std::monostate{};
+        const sqlite::Bytes payload{1, 2, 3};
+        struct Stored {
+            const char* table;
+            sqlite::Value dataId;
+            const char* caption;
+            sqlite::Value data;
+            sqlite::Value cloudId;
+            const char* createTime;
+            int64_t flag;
+        };
+        const Stored stored[] = {
+            {"FAVOURITE", none, "去湖东", payload, std::string("c1"), "300", 1},
+            {"FAVOURITE", none, "去湖东", payload, std::string("c1"), "300", 1},
+            {"FAVOURITE", none, "去湖东", payload, std::string("c1"), "300", 1},
+            {"FAVOURITE", none, "去湖东", payload, std::string("c1"), "300", 0},
+            {"FAVOURITE", none, "去湖西", payload, none, "200", 1},
+            {"FAVOURITE", std::string(), "去江边", none, none, "100", 1},
+            {"FAVOURITE", std::string("p1"), "故宫", payload, none, "50", 0},
+            {"FAVOURITEabc", none, "去湖西", payload, none, "200", 1},
+            {"FAVOURITEabc", none, "去湖西", payload, none, "200", 1},
+        };
+        for (const auto& r : stored)
+            ASSERT_TRUE(db.executeUpdate(std::string("INSERT INTO ") + r.table + insert,
+                                         {r.dataId, std::string(r.caption), r.data, r.cloudId,
+                                          std::string(r.createTime), r.flag}));
+    }
+    ns::test::LogCapture log;
+    auto manager = open();
+    auto listed = manager->favourites();
+    std::vector<std::string> captions;
+    std::set<std::string> keys;
+    for (const auto& f : listed) {
+        captions.push_back(f->caption + "/" + std::to_string(f->flag));
+        EXPECT_FALSE(f->dataId.empty()) << f->caption;
+        keys.insert(f->dataId);
+    }
+    // Copies alike in every column are one favourite; a row that differs (here its state) is
+    // kept, to be merged by the next synchronisation rather than guessed at here.
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"去江边/1", "去湖东/0", "去湖东/1", "去湖西/1", "故宫/0"}));
+    EXPECT_EQ(keys.size(), listed.size());
+    EXPECT_EQ(manager->favouriteWithDataId("p1")->caption, "故宫");
+    EXPECT_EQ(manager->favouriteWithCloudId("c1")->data, std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(rows("FAVOURITEabc").size(), 1u);
+    EXPECT_FALSE(rows("FAVOURITEabc")[0].dataId.empty());
+
+    // The ids given stay: opening again changes nothing.
+    const auto before = rows("FAVOURITE");
+    manager.reset();
+    manager = open();
+    EXPECT_EQ(ids(rows("FAVOURITE")), ids(before));
 }
 
 struct Observer : ZVFavouritesManagerDelegate {

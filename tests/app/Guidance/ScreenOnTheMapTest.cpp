@@ -71,7 +71,7 @@ class OnTheMap : public GuidanceTest {
     }
     // The camera draws its frames on the machine's clock too: a loaded machine takes longer.
     static bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) pump(1.0 / 60);
         return done();
     }

@@ -641,8 +641,8 @@ TEST_F(HomePageEndToEnd, TheUpgradeBadgeFollowsItsPreferenceAndGoesWithMore) {
     runFor(1);
     EXPECT_FALSE(page->badgeShown());
     EXPECT_TRUE(logged(15));
-    EXPECT_NE(std::string(typeid(*nav_->viewControllers().back()).name()).find("ZVMoreView"),
-              std::string::npos);
+    const auto& top = *nav_->viewControllers().back();
+    EXPECT_NE(std::string(typeid(top).name()).find("ZVMoreView"), std::string::npos);
 }
 
 }  // namespace

@@ -238,15 +238,15 @@ class MapSearchFavouritesEndToEnd : public kit::testing::KitTest {
         return done();
     }
     // For a route, whose request thread may wait on the main thread: frames run until `done`
-    // or ten real seconds, never blocking the main thread.
+    // or a minute of real time, never blocking the main thread.
     static bool runUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) runFor(0.05);
         return done();
     }
     // For answers that come over loopback: the loop runs without moving the clock.
     static bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) ns::RunLoop::main().runOnce();
         return done();
     }

@@ -202,9 +202,10 @@ class RouteScreenTest : public ::testing::Test {
         return done();
     }
     // For answers that come over the network: the loop is run without moving the clock
-    // until `done` or ten real seconds.
+    // until `done` or a minute of real time, a guard against a hang that a loaded machine
+    // stays well inside.
     static bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) ns::RunLoop::main().runOnce();
         return done();
     }

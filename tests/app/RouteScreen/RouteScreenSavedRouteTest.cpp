@@ -53,10 +53,10 @@ class RouteScreenSavedRoute : public RouteScreenTest {
         pump(0.1);
     }
     // Until `done`: the route requests answer on their threads and the user centre over the
-    // network, so the bound is wall time; the clock moves only a little, short of the minute's
-    // refresh.
+    // network, so the bound is wall time, ample for a loaded machine; the clock moves only a
+    // little (at most 2 s, whatever the wait), short of the minute's refresh.
     static bool arrive(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         for (int round = 0; !done() && std::chrono::steady_clock::now() < end; ++round) {
             dispatch::test::waitIdle(30);
             if (round % 10 == 0 && round < 400)

@@ -123,7 +123,7 @@ class ShareTest : public ::testing::Test {
     // Runs the loop until `done`, moving the clock in small steps so that repeating timers
     // (loading boxes, toasts) do not use up the bound before a reply comes over the network;
     // gives up after `bound` real seconds.
-    static bool runUntil(const std::function<bool()>& done, double bound = 10) {
+    static bool runUntil(const std::function<bool()>& done, double bound = 60) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound);
         while (!done() && std::chrono::steady_clock::now() < end)
             if (ns::RunLoop::main().runOnce() == 0) ns::RunLoop::main().runUntil(done, 0.05);

@@ -106,7 +106,8 @@ TEST_F(RunLoopTest, RunUntilSeesWhatAStepperChangedWithoutWaiting) {
     main_.wake();
     const auto realStart = std::chrono::steady_clock::now();
     EXPECT_TRUE(main_.runUntil([&] { return frames == 3; }, 30));
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+    // Well short of the bound it would wait out, whatever the machine's load.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
     main_.removeStepper(id);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
@@ -27,16 +28,24 @@
 namespace tools::test {
 
 // The route screen on the navigation stack once it has planned its first route (the engine's
-// threads plan it, so it may land after a script's last step); null when that takes longer than
-// `seconds`.
-inline ZVRouteViewController* routeScreenWithARoute(double seconds = 20) {
+// threads plan it, so it may land after a script's last step); null when the application's
+// clock has moved `seconds` and the engine's threads, which run on real time, have still not
+// answered after `realSeconds` (a guard against a hang: a loaded machine takes its time).
+inline ZVRouteViewController* routeScreenWithARoute(double seconds = 20, double realSeconds = 180) {
     const auto routeScreen = []() -> ZVRouteViewController* {
         for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
             if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
         return nullptr;
     };
     const auto planned = [&] { return routeScreen() && routeScreen()->firstRoute(); };
-    return ns::RunLoop::main().runUntil(planned, seconds) ? routeScreen() : nullptr;
+    if (ns::RunLoop::main().runUntil(planned, seconds)) return routeScreen();
+    // Past the clock's bound the clock keeps pace with the real time the answer takes.
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(realSeconds));
+    while (!planned() && std::chrono::steady_clock::now() < end)
+        ns::RunLoop::main().runUntil(planned, 0.05);
+    return planned() ? routeScreen() : nullptr;
 }
 
 class Journey : public ::testing::Test {

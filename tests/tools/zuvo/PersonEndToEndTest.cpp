@@ -198,7 +198,8 @@ TEST_F(Person, TheRouteScreensColumnsClearItsPanelWithOneTwoOrThreeRoutes) {
         EXPECT_EQ(inWindow(*route->scaleControl()).y, 230);
         auto& zoomOut = *route->scaleControl()->controls().at(1);
         const ui::Point at = centreOf(zoomOut);
-        ASSERT_TRUE(lands(at, &zoomOut)) << "under " << typeid(*under(at)).name();
+        const auto* landed = under(at);
+        ASSERT_TRUE(lands(at, &zoomOut)) << "under " << (landed ? typeid(*landed).name() : "none");
         const int level = route->mapView()->level();
         app->tap(at.x, at.y);
         app->advance(1.5);

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "mapengine/utility/core/Condition.h"
 #include "mapengine/utility/core/Lock.h"
 #include "mapengine/utility/core/System.h"
@@ -186,11 +188,19 @@ TEST(SystemTest, UnsymbolisedStackPrintsAddressesAndReturns) {
               "RizozuVovController      at: 0x5678\n");
 }
 
+// Read between two readings of the system's wall clock: one clock, no bound on how long the
+// call may take on a loaded machine.
 TEST(SystemTest, CurrentTimeMillisIsWallClock) {
-    long long before = static_cast<long long>(time(nullptr)) * 1000;
-    long long now = System::currentTimeMillis();
+    const auto millis = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const long long before = millis();
+    const long long now = System::currentTimeMillis();
+    const long long after = millis();
     EXPECT_GE(now, before);
-    EXPECT_LT(now - before, 2000);
+    EXPECT_LE(now, after);
 }
 
 }  // namespace
