@@ -11,6 +11,7 @@
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/engine/NQEGpsView.h"
@@ -350,6 +351,9 @@ double ZVRouteViewController::bottomEdge() {
     double covered = 0;
     if (driveInfoViewController_ && driveInfoViewController_->isShown()) {
         if (auto* panel = routeMoveView()) covered = panel->frame().height;
+    } else if (routeShareShown()) {
+        // The route share panel covers the bottom in the details panel's place.
+        covered = shareViewController_->shareRouteView()->frame().height;
     }
     const double mapHeight = mapView_ ? mapView_->frame().height : 0;
     const double free = mapHeight - topEdge();

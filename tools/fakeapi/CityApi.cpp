@@ -131,7 +131,23 @@ std::optional<FakeApi::Reply> CityApi::answer(const FakeApi::Seen& r) const {
     if (r.path == "/engine/api/regeocoder/json") return reverseGeocode(r);
     if (r.path == "/enginev2/weather") return weather(r);
     if (r.path == "/EngineV5/CityInfo") return cityInfo(r);
+    if (r.path == "/service/navtinyurlcreate/json") return routeShortLink(r);
     return std::nullopt;
+}
+
+FakeApi::Reply CityApi::routeShortLink(const FakeApi::Seen& r) {
+    // A shared route is registered by a form post of its page and its reply; "JSONONLY" asks
+    // for bare JSON, without the callback wrapper of the tiny links. The same route page gets
+    // the same code.
+    if (r.method != "POST" || r.param("request").empty() || r.param("response").empty() ||
+        r.param("type") != "nav" || r.param("cb") != "JSONONLY") {
+        Json::Value v;
+        v["error"] = "参数错误";
+        return json(v);
+    }
+    Json::Value v;
+    v["tinyurl"] = stringByGeneratingMD5HashUsingUpperCase(r.param("request"), false).substr(0, 8);
+    return json(v);
 }
 
 FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {

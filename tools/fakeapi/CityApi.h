@@ -3,8 +3,9 @@
 // The API, search and geocoding hosts answered from the sample city, for the API fake: place
 // search by name (exact, then by part of the name) and by kind near a point, the drive search
 // of a destination by name, suggestions by prefix, reverse geocoding to the nearest street,
-// crossing and place, city info and a weather that stays the same all day. A request carrying
-// "sign" is refused unless the signature covers exactly the parameters it carries.
+// crossing and place, city info, a weather that stays the same all day and the short links of
+// shared routes. A request carrying "sign" is refused unless the signature covers exactly the
+// parameters it carries.
 
 #include <ctime>
 #include <optional>
@@ -51,6 +52,7 @@ class CityApi {
     FakeApi::Reply reverseGeocode(const FakeApi::Seen& r) const;
     FakeApi::Reply weather(const FakeApi::Seen& r) const;
     FakeApi::Reply cityInfo(const FakeApi::Seen& r) const;
+    static FakeApi::Reply routeShortLink(const FakeApi::Seen& r);
 
     const CityNet& net_;
     const CityPlaces& places_;
