@@ -17,7 +17,7 @@ void logger::setWriter(Writer writer) {
 
 void logger::log(int level, const core::String& tag, const core::String& message) {
     if (Writer writer = gWriter.load()) {
-        if (level >= LEVEL_INFO) writer(level, tag + ":" + message);
+        writer(level, tag + ":" + message);
         return;
     }
     if (!isLogEnable(level)) return;
