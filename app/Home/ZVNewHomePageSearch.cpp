@@ -58,8 +58,11 @@ void ZVNewHomePageViewController::openTypedSearchInput(bool log) {
     copy->setTransform(ui::AffineTransform::scale(0.5, 0.5));
     view()->addSubview(copy);
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    // The growing copy takes the touches it covers: a second tap of a double tap lands on it,
+    // not again on the go-to button, which would open a second input screen.
     ui::View::animate(
-        kZoomSeconds, [copy] { copy->setTransform(ui::AffineTransform::identity()); },
+        kZoomSeconds, 0, ui::animation::kAllowUserInteraction,
+        [copy] { copy->setTransform(ui::AffineTransform::identity()); },
         [this, weak, copy, log](bool) {
             if (!weak.lock()) return;
             ui::URLAction action;

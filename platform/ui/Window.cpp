@@ -306,34 +306,6 @@ void Window::settle() {
     touchedViews_.clear();
 }
 
-namespace {
-
-enum class Cover { kNone, kHit, kCovered };
-
-// Looks from the top down for `hit` at `p`, and for a view on the way there that takes no
-// touches because it is moving (a screen sliding or zooming in, a sheet rising).
-Cover coverAt(const View& v, Point p, const View* hit) {
-    if (v.isHidden() || !v.isUserInteractionEnabled() || v.alpha() < 0.01) return Cover::kNone;
-    if (v.layer().interactionBlocked()) return v.pointInside(p) ? Cover::kCovered : Cover::kNone;
-    if (!v.pointInside(p)) return Cover::kNone;
-    const auto& subviews = v.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        const Point q = (*it)->layer().model().toSuperlayer().inverted().apply(p);
-        if (const Cover c = coverAt(**it, q, hit); c != Cover::kNone) return c;
-    }
-    return &v == hit ? Cover::kHit : Cover::kNone;
-}
-
-// What a touch beginning at `p` lands on. What a moving view covers is not touched through
-// it: the second tap of a double tap must not reach the button that started the first one,
-// under the screen coming in.
-View* touchedView(View& window, Point p) {
-    View* hit = window.hitTest(p);
-    return coverAt(window, p, hit) == Cover::kCovered ? nullptr : hit;
-}
-
-}  // namespace
-
 void Window::touch(TouchPhase phase, const std::vector<Point>& points, double time) {
     ZUVO_ASSERT_MAIN_THREAD();
     layoutTree();
@@ -364,7 +336,7 @@ void Window::touch(TouchPhase phase, const std::vector<Point>& points, double ti
             t->location = t->previousLocation = points[i];
             t->timestamp = time;
             t->window = this;
-            t->view = touchedView(*this, convertPointFrom(points[i], nullptr));
+            t->view = hitTest(convertPointFrom(points[i], nullptr));
             if (t->view) touchedViews_.push_back(t->view->shared_from_this());
             for (View* v = t->view; v; v = v->superview()) {
                 for (auto& r : v->gestureRecognizers()) {

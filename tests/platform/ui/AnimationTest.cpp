@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
-#include "platform/ns/Clock.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -255,38 +253,6 @@ TEST_F(Animations, AnimatingViewsHoldOffTouchesUnlessAllowed) {
     EXPECT_EQ(window.hitTest({10, 10}), v.get());
     View::animate(1, 0, animation::kAllowUserInteraction, [&] { v->setAlpha(1); });
     EXPECT_EQ(window.hitTest({10, 10}), v.get());
-}
-
-// A double tap: the first tap's button brings a view in over itself; the second tap lands on
-// that view while it moves, never on the button under it. Once it rests it takes touches.
-TEST_F(Animations, AViewComingInHoldsOffTouchesFromWhatItCovers) {
-    Window window(Rect{0, 0, 100, 100});
-    auto button = Button::make();
-    button->setFrame({10, 10, 40, 40});
-    window.addSubview(button);
-    int taps = 0;
-    auto cover = std::make_shared<View>(Rect{0, 0, 100, 100});
-    cover->setTransform(AffineTransform::scale(0.5, 0.5));
-    button->addTarget(control::kTouchUpInside, [&](Control&) {
-        ++taps;
-        window.addSubview(cover);
-        View::animate(0.25, 0, 0, [&] { cover->setTransform(AffineTransform::identity()); });
-    });
-    const auto tap = [&](Point p) {
-        window.touch(TouchPhase::kBegan, {p}, ns::Clock::monotonic());
-        window.touch(TouchPhase::kEnded, {p}, ns::Clock::monotonic());
-    };
-    tap({30, 30});
-    EXPECT_EQ(taps, 1);
-    runFor(0.1);
-    tap({30, 30});
-    EXPECT_EQ(taps, 1) << "the second tap went through the view coming in";
-    EXPECT_EQ(window.hitTest({30, 30}), button.get()) << "hit tests still skip it";
-    // A view on its way out takes nothing from what it uncovers.
-    runFor(0.2);
-    View::animate(0.25, 0, 0, [&] { cover->setAlpha(0); });
-    tap({30, 30});
-    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(Animations, FlipTransitionShowsTheOldLookThenTheNew) {
