@@ -38,6 +38,61 @@ ui::Point boundsCentre(const ui::Rect& b) {
     return {b.x + b.width / 2, b.y + b.height / 2};
 }
 
+// The engine draws the vehicle into its GL frame, under every platform annotation view; a sign
+// or pin at the vehicle's place would hide it. This transparent layer over the annotation views
+// draws the vehicle's picture once more, at the place and turn of the last frame, but only while
+// some annotation view overlaps it, so that everywhere else the engine's drawing alone shows.
+class LocationMarkerCover : public ui::View {
+  public:
+    LocationMarkerCover(const ui::Rect& frame, NVMMapViewInternal* map)
+        : ui::View(frame), map_(map) {
+        setOpaque(false);
+        setBackgroundColor(ui::Color::clear());
+        setUserInteractionEnabled(false);
+    }
+    ui::View* hitTest(ui::Point) override { return nullptr; }
+
+    void draw(gfx::Context& ctx) override {
+        NQEGpsView* gps = map_->gpsView();
+        if (!gps || !gps->pointViewVisable()) return;
+        const std::shared_ptr<gfx::Image>& image = gps->pointView();
+        if (!image) return;
+        const NQEMapPoint at = gps->mapPoint();
+        const ui::Point c = map_->convertMapPointToPoint({at.x, at.y}, this);
+        // The engine draws the picture one image pixel to one screen pixel.
+        const double scale = map_->rizozuVovView()->scale();
+        const ns::Size s{image->pixelWidth() / scale, image->pixelHeight() / scale};
+        const ui::Rect car{c.x - s.width / 2, c.y - s.height / 2, s.width, s.height};
+        if (!covered(car)) return;
+        ctx.save();
+        ctx.translate(c.x, c.y);
+        // The engine turns the picture counter-clockwise by its direction on a map itself turned
+        // by the view's angle.
+        ctx.rotate((map_->mapViewAngle() - gps->direction()) * kPi / 180);
+        ctx.drawImage(image.get(), {-s.width / 2, -s.height / 2, s.width, s.height});
+        ctx.restore();
+    }
+
+  private:
+    bool covered(const ui::Rect& car) const {
+        const auto& container = map_->annotationContainerView();
+        if (!container || container->isHidden()) return false;
+        const std::shared_ptr<NVMAnnotation> user = map_->userLocation();
+        for (const auto& v : container->subviews()) {
+            if (v->isHidden() || v->alpha() <= 0) continue;
+            // The user location's own view stands for the vehicle.
+            auto view = std::dynamic_pointer_cast<NVMAnnotationView>(v);
+            if (view && user && view->annotation() == user) continue;
+            const ui::Rect f = container->convertRectTo(v->frame(), this);
+            const ui::Rect both = f.intersection(car);
+            if (both.width > 0 && both.height > 0) return true;
+        }
+        return false;
+    }
+
+    NVMMapViewInternal* const map_;
+};
+
 }  // namespace
 
 QMImageView::QMImageView(std::shared_ptr<gfx::Image> image) : ui::View(ui::Rect{}) {
@@ -106,6 +161,10 @@ void NVMMapViewInternal::setUp() {
     annotationContainerView_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth |
                                                   ui::autoresizing::kFlexibleHeight);
     internal_->addSubview(annotationContainerView_);
+    locationMarkerCover_ = std::make_shared<LocationMarkerCover>(bounds(), this);
+    locationMarkerCover_->setAutoresizingMask(ui::autoresizing::kFlexibleWidth |
+                                              ui::autoresizing::kFlexibleHeight);
+    internal_->addSubview(locationMarkerCover_);
     setUpLongPress();
     setScaleViewLeftBottomOffset({10, 10});
     setCenterCoordinateLevel({11944000, 4152000}, 3, false);

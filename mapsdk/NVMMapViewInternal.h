@@ -396,6 +396,8 @@ class NVMMapViewInternal : public ui::View,
     ui::Point directionViewOffset_{12, 12};
     int16_t levelWhenViewportBeginChange_ = 0;
     std::shared_ptr<NVMAnnotationContainerView> annotationContainerView_;
+    // Over the annotation views: the vehicle drawn again wherever one of them covers it.
+    std::shared_ptr<ui::View> locationMarkerCover_;
     std::shared_ptr<gfx::Image> gpsNormalImage_, gpsHighlightImage_;
     std::shared_ptr<ns::Timer> gpsFlashTimer_;
     bool showsNativeGPSView_ = false;

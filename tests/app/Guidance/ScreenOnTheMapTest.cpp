@@ -1,7 +1,7 @@
 // The guidance screen's controls against a live map view: the zoom buttons at the map's ends,
 // the jam notice framing its jam, the locate button's pictures by tracking mode, and the toast
 // when locating fails; the share panels of the pins and of the route, and the tap that takes
-// them away.
+// them away; the vehicle over the speed camera's sign at its place.
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -15,8 +15,12 @@
 #include "app/Share/ZVRouteShare.h"
 #include "app/Share/ZVSharedView.h"
 #include "geo/MapGeometry.h"
+#include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/engine/NQEGpsView.h"
+#include "mapsdk/engine/NQEMapView.h"
+#include "platform/gfx/Image.h"
 #include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Button.h"
@@ -270,4 +274,72 @@ TEST_F(OnTheMap, PinsShareTheirPlaceOnePanelAtATimeAndATapTakesEveryPanelAway) {
     nav->didSelectAnnotationCallout(*nav->destPointView);
     ASSERT_NE(nav->sharedView(), nullptr);
     EXPECT_EQ(nav->sharedView()->shareContent(), "标记点，");
+}
+
+// In the last metres before a speed camera its sign stands where the vehicle is: the vehicle
+// stays drawn over the sign.
+TEST_F(OnTheMap, TheVehicleStaysOverTheSpeedCameraSignAtItsPlace) {
+    ns::UserDefaults::standard().setBool(kShowCameraKey, true);
+    // One picture for both phases of the marker's blink, so that every frame shows the same car.
+    map->setGpsHighlightImage(map->gpsNormalImage());
+    map->setShowsUserLocation(true);
+    window->layoutTree();
+    loc::test::pushLocation(
+        fixAt({tools::SampleCity::kOriginX + 2000, tools::SampleCity::kOriginY + 2000}));
+    ASSERT_NE(map->userLocation(), nullptr);
+    map->setUserTrackingMode(2, false);
+    map->setLevel(17, false);
+    settle();
+    NQEGpsView* gps = map->gpsView();
+    ASSERT_TRUE(gps->pointViewVisable());
+    const NQEMapPoint car = gps->mapPoint();
+    // Following turns and moves the map under the car on frames of the machine's clock.
+    ASSERT_TRUE(waitFor([&] {
+        const ui::Point p = map->convertMapPointToPoint({car.x, car.y}, map.get());
+        const ui::Point q = map->userLocationCenterOnMapView();
+        return std::hypot(p.x - q.x, p.y - q.y) < 0.5 && !map->isAnimating();
+    }));
+    const ui::Point at = map->convertMapPointToPoint({car.x, car.y}, window.get());
+    auto frame = [&] {
+        map->rizozuVovView()->notifyDraw();
+        settle();
+        return window->snapshot(1);
+    };
+    const auto withCar = frame();
+    gps->setPointViewVisable(false);
+    const auto withoutCar = frame();
+    gps->setPointViewVisable(true);
+
+    // The camera just behind the car on its left: its sign, up and right of it, covers the car.
+    const ui::Point behind = map->convertMapPointToPoint({car.x, car.y}, map.get());
+    const NVMMapPoint camera =
+        map->convertPointToMapPoint({behind.x - 22, behind.y + 22}, map.get());
+    nav->drawCameraOnMap({camera.x, camera.y}, 60);
+    ASSERT_EQ(nav->drawnCameraPointFeatures().size(), 1u);
+    const auto sign = map->viewForAnnotation(nav->drawnCameraPointFeatures()[0].point);
+    ASSERT_NE(sign, nullptr);
+    const auto withSign = frame();
+    ASSERT_NE(sign->superview(), nullptr);
+    const ui::Rect signFrame = sign->superview()->convertRectTo(sign->frame(), window.get());
+
+    // The car's pixels are those its own drawing changes; those under the sign's place must
+    // look as they did before the sign came.
+    const auto near = [](gfx::Argb a, gfx::Argb b) {
+        const auto d = [](unsigned x, unsigned y) { return x > y ? x - y : y - x; };
+        return d(gfx::redOf(a), gfx::redOf(b)) <= 48 && d(gfx::greenOf(a), gfx::greenOf(b)) <= 48 &&
+               d(gfx::blueOf(a), gfx::blueOf(b)) <= 48;
+    };
+    int carPixels = 0, hidden = 0;
+    for (int y = int(at.y) - 40; y <= int(at.y) + 40; ++y)
+        for (int x = int(at.x) - 40; x <= int(at.x) + 40; ++x) {
+            if (!signFrame.contains({x + 0.5, y + 0.5})) continue;
+            if (x < 0 || y < 0 || x >= withCar->pixelWidth() || y >= withCar->pixelHeight())
+                continue;
+            if (withCar->pixel(x, y) == withoutCar->pixel(x, y)) continue;
+            ++carPixels;
+            if (!near(withSign->pixel(x, y), withCar->pixel(x, y))) ++hidden;
+        }
+    EXPECT_GT(carPixels, 100) << "the car is drawn where the sign goes";
+    EXPECT_LE(hidden, carPixels / 4) << hidden << " of " << carPixels << " car pixels hidden";
+    nav->clearCameraOnMap();
 }
