@@ -231,6 +231,27 @@ TEST_F(Controls, TextFieldEditsInUtf16RangesWithTheKeyboard) {
                                               ns::notify::kKeyboardWillHide}));
 }
 
+// A cross that shows while the field is not editing (its keyboard put away) is a tap on the
+// field as well: editing starts, then the text goes, and what is typed next lands in it.
+TEST_F(Controls, TheClearCrossOfAFieldNotEditingStartsEditing) {
+    auto field = std::make_shared<TextField>(Rect{20, 60, 280, 31});
+    field->setClearButtonMode(TextField::ViewMode::kAlways);
+    auto log = std::make_shared<FieldLog>();
+    field->setDelegate(log);
+    window_->addSubview(field);
+    field->setText("北京");
+    window_->layoutTree();
+    ASSERT_FALSE(field->isEditing());
+    ASSERT_TRUE(test::tapClear(*field));
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(Keyboard::isVisible());
+    test::type("南");
+    EXPECT_EQ(field->text(), "南");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"begin", "clear", "change 0,0 南"}));
+    field->resignFirstResponder();
+}
+
 TEST_F(Controls, TextViewStopsAtItsLengthLimitOnACharacterBoundary) {
     auto view = std::make_shared<TextView>(Rect{10, 10, 300, 100});
     view->setMaxLength(5);
