@@ -117,11 +117,16 @@ void Button::refresh() {
 Rect Button::imageRectForContentRect(const Rect& content) const {
     const auto img = currentImage();
     if (!img) return {content.midX(), content.midY(), 0, 0};
-    const Size is = img->size();
+    // The insets take room from the content, and the picture sits in what is left at its own
+    // size, made smaller only where it does not fit: a wide button with insets around a small
+    // picture keeps the picture whole in its middle rather than shrinking it by the insets.
+    const Rect in = imageEdgeInsets.apply(content);
+    const Size own = img->size();
+    const Size is{std::min(own.width, std::max(0.0, in.width)),
+                  std::min(own.height, std::max(0.0, in.height))};
     const Size ts = title_->text().empty() ? Size{} : title_->sizeThatFits({});
-    const double total = is.width + std::min(ts.width, std::max(0.0, content.width - is.width));
-    const Rect r{content.midX() - total / 2, content.midY() - is.height / 2, is.width, is.height};
-    return imageEdgeInsets.apply(r);
+    const double total = is.width + std::min(ts.width, std::max(0.0, in.width - is.width));
+    return {in.midX() - total / 2, in.midY() - is.height / 2, is.width, is.height};
 }
 
 Rect Button::titleRectForContentRect(const Rect& content) const {

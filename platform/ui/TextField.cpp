@@ -72,7 +72,13 @@ TextField::TextField(const Rect& frame) : Control(frame), font_(gfx::Font::syste
     mark->setUserInteractionEnabled(false);
     mark->setOpaque(false);
     clearButton_->addSubview(mark);
-    clearButton_->addTarget(control::kTouchUpInside, [this](Control&) { clear(); });
+    // A tap on the cross is a tap on the field: one that was not editing starts, before it
+    // empties, so the keyboard is on it for what comes next (a field always showing its cross
+    // can be cleared after its keyboard went away).
+    clearButton_->addTarget(control::kTouchUpInside, [this](Control&) {
+        if (isEnabled()) becomeFirstResponder();
+        clear();
+    });
     clearButton_->setHidden(true);
     addSubview(clearButton_);
 }

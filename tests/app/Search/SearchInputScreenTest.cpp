@@ -102,8 +102,9 @@ TEST_F(SearchInputScreen, HomeCompanyAndFavouriteOpenThePickingMode) {
     EXPECT_EQ(input->queryDestName(), "人民公园");
 }
 
-// The field's clear cross empties it and leaves the keyboard on it: the next letters typed go
-// into it, and the history shows again.
+// The field's clear cross empties it and leaves the keyboard on it, or gives it back when a
+// touch elsewhere had put it away: the next letters typed go into it, and the history shows
+// again.
 TEST_F(SearchInputScreen, TheClearCrossKeepsTypingInTheField) {
     auto input = openInput("Zuvo://searchInput/0/0/0");
     ASSERT_TRUE(input);
@@ -118,6 +119,24 @@ TEST_F(SearchInputScreen, TheClearCrossKeepsTypingInTheField) {
     EXPECT_TRUE(field.isFirstResponder());
     ui::test::type("人");
     EXPECT_EQ(field.text(), "人");
+
+    // A touch on the band beside the voice button puts the keyboard away; the cross, always
+    // shown, then clears the field and gives it the keyboard again.
+    auto* window = input->view()->window();
+    const ui::Point band = input->view()->convertPointTo({316, 20}, window);
+    window->touch(ui::TouchPhase::kBegan, {band}, ns::Clock::monotonic());
+    window->touch(ui::TouchPhase::kEnded, {band}, ns::Clock::monotonic());
+    runFor(1);
+    ASSERT_FALSE(field.isFirstResponder());
+    ui::test::type("x");
+    EXPECT_EQ(field.text(), "人");
+    ASSERT_TRUE(ui::test::tapClear(field));
+    runFor(1);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_TRUE(field.isFirstResponder());
+    EXPECT_TRUE(input->historyShown());
+    ui::test::type("公");
+    EXPECT_EQ(field.text(), "公");
 }
 
 TEST_F(SearchInputScreen, LocationServicesOffShowTheAlertInstead) {

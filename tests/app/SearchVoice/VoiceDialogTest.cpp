@@ -325,6 +325,23 @@ TEST_F(VoiceDialog, APickedWordIsSearchedByName) {
               escape("人民医院"));
 }
 
+// The close button is 70 points square at the box's top right: its 40-point cross shows whole
+// in the middle, and a tap near a corner of the part inside the box still closes it.
+TEST_F(VoiceDialog, TheCloseCrossShowsWholeAndTakesTapsAcrossItsButton) {
+    presentAndListen();
+    ui::Button& close = *dialog_.cancelButton();
+    window_->layoutTree();
+    EXPECT_EQ(close.bounds().size(), (ui::Size{70, 70}));
+    EXPECT_EQ(close.imageView().frame(), (ui::Rect{15, 15, 40, 40}));
+
+    // Its top 14 points stand above the box; just below them, at the left, is still the button.
+    const ui::Point corner = close.convertPointTo({3, 16}, window_.get());
+    window_->touch(ui::TouchPhase::kBegan, {corner}, ns::Clock::monotonic());
+    window_->touch(ui::TouchPhase::kEnded, {corner}, ns::Clock::monotonic());
+    EXPECT_EQ(caller_->heard, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(dialog_.state(), ZVVoiceRecognizer::kHidden);
+}
+
 TEST_F(VoiceDialog, WithoutAMicrophoneOnlyTheKeyboardIsOffered) {
     ZVVoiceRecognizer::setMicrophoneAvailable(false);
     dialog_.presentOnView(*window_);

@@ -80,6 +80,33 @@ TEST_F(Controls, TitleInsetsMoveTheTitleWithoutSquashingIt) {
     EXPECT_DOUBLE_EQ(b.titleLabel().frame().midY(), 59 / 2.0 + 2);
 }
 
+// Image insets take room from the button; the picture sits in the rest at its own size, made
+// smaller only when it does not fit (a 70-point close button around a 40-point cross shows the
+// cross whole, not 10 points of it).
+TEST_F(Controls, ImageInsetsLeaveThePictureItsOwnSize) {
+    const auto picture = [](int w, int h) {
+        return gfx::Image::fromPixels(std::vector<uint8_t>(size_t(4 * w * h), 0x80), w, h, 1);
+    };
+    struct Case {
+        Size button, image;
+        EdgeInsets insets;
+        Rect expected;
+    };
+    for (const Case& c : {
+             Case{{70, 70}, {40, 40}, {15, 15, 15, 15}, {15, 15, 40, 40}},
+             Case{{60, 39}, {40, 31}, {4, 10, 4, 10}, {10, 4, 40, 31}},
+             Case{{70, 70}, {40, 40}, {0, 0, 26, 0}, {15, 2, 40, 40}},      // above a caption
+             Case{{70, 70}, {40, 40}, {0, -5, 0, 0}, {12.5, 15, 40, 40}},   // a little left
+             Case{{90, 90}, {90, 90}, {35, 35, 35, 35}, {35, 35, 20, 20}},  // too big: fitted
+         }) {
+        Button b(Rect{0, 0, c.button.width, c.button.height});
+        b.setImage(picture(int(c.image.width), int(c.image.height)), control::kNormal);
+        b.imageEdgeInsets = c.insets;
+        b.layoutSubviews();
+        EXPECT_EQ(b.imageView().frame(), c.expected) << c.button.width << " " << c.insets.top;
+    }
+}
+
 TEST_F(Controls, ButtonEventsFollowTheFinger) {
     auto b = std::make_shared<Button>(Rect{100, 100, 80, 40});
     window_->addSubview(b);
@@ -229,6 +256,27 @@ TEST_F(Controls, TextFieldEditsInUtf16RangesWithTheKeyboard) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{ns::notify::kKeyboardWillShow,
                                               ns::notify::kKeyboardWillHide}));
+}
+
+// A cross that shows while the field is not editing (its keyboard put away) is a tap on the
+// field as well: editing starts, then the text goes, and what is typed next lands in it.
+TEST_F(Controls, TheClearCrossOfAFieldNotEditingStartsEditing) {
+    auto field = std::make_shared<TextField>(Rect{20, 60, 280, 31});
+    field->setClearButtonMode(TextField::ViewMode::kAlways);
+    auto log = std::make_shared<FieldLog>();
+    field->setDelegate(log);
+    window_->addSubview(field);
+    field->setText("北京");
+    window_->layoutTree();
+    ASSERT_FALSE(field->isEditing());
+    ASSERT_TRUE(test::tapClear(*field));
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(Keyboard::isVisible());
+    test::type("南");
+    EXPECT_EQ(field->text(), "南");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"begin", "clear", "change 0,0 南"}));
+    field->resignFirstResponder();
 }
 
 TEST_F(Controls, TextViewStopsAtItsLengthLimitOnACharacterBoundary) {
