@@ -96,8 +96,9 @@ void ZVNavFromFav::sendMatch() {
     std::weak_ptr<ZVNavFromFav> weak = weak_from_this();
     // Making and starting a request may touch the disk (its cache): not on the main thread.
     // The main thread sees the request only once it has started, so a cancel never races it.
-    // One queue for every match keeps them in the order they were asked for, so a match moved
-    // on is either never sent or reaches the service before the one that counts.
+    // One queue for every match starts them in the order they were asked for, and a match moved
+    // on before its turn is never sent; one already under way is cancelled and its answer
+    // dropped, wherever it arrives.
     static auto* queue = new dispatch::SerialQueue("Zuvo.favourites.routematch");
     queue->async([weak, url, serial, serials = matchSerial_] {
         if (serials->load() != serial) return;

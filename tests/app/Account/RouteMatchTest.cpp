@@ -1,6 +1,7 @@
 // The route of a saved route favourite: by its id, after matching a cloud id to a route id,
 // or planned afresh; every way the match can fail reports once.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "app/Favourites/ZVFavouriteConversions.h"
 #include "app/Favourites/ZVFavouritePayloads.h"
@@ -139,9 +140,11 @@ TEST_F(RouteMatch, TheMatchRunsOffTheMainThreadAndACancelDropsItsAnswer) {
     timer->invalidate();
     EXPECT_EQ(failures_->codes, std::vector<int>{5}) << "only the second match answers";
     EXPECT_FALSE(failures_->offMain);
+    // The cancelled match may have left before its cancel: on a connection of its own it can
+    // even arrive after the second. What counts is that the second was sent and only it answers.
     const auto seen = api_.seen(kMatch);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().param("bmid"), "c2");
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const auto& s) { return s.param("bmid") == "c2"; }));
 }
 
 }  // namespace
