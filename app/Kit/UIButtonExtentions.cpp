@@ -5,6 +5,7 @@
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/ZVStyleSheet.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/BarItem.h"
 
 namespace UIButtonExtentions {
 namespace {
@@ -109,6 +110,24 @@ std::shared_ptr<ui::Button> greenButtonWithImage(const std::string& image,
 std::shared_ptr<ui::Button> brownButtonWithImage(const std::string& image,
                                                  const std::string& highlighted, Action action) {
     return withImages(make(brown(), {}, std::move(action)), image, highlighted);
+}
+
+void spinInPlaceOfImage(ui::Button& button, std::shared_ptr<ui::ActivityIndicatorView>& spinner,
+                        bool spinning) {
+    if (spinning) {
+        if (!spinner) {
+            spinner = std::make_shared<ui::ActivityIndicatorView>(
+                ui::ActivityIndicatorView::Style::kGray);
+            spinner->setUserInteractionEnabled(false);
+        }
+        if (spinner->superview() != &button) button.addSubview(spinner);
+        spinner->setCenter({button.bounds().width / 2, button.bounds().height / 2});
+        spinner->startAnimating();
+    } else if (spinner) {
+        spinner->stopAnimating();
+        spinner->removeFromSuperview();
+        spinner.reset();
+    }
 }
 
 }  // namespace UIButtonExtentions

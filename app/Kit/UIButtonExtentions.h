@@ -6,6 +6,10 @@
 
 #include "platform/ui/Button.h"
 
+namespace ui {
+class ActivityIndicatorView;
+}
+
 // The kit's button looks: a stretchable background for the normal and highlighted states, a
 // bold white (or black) title, flexible width; the action fires on touch-up-inside.
 namespace UIButtonExtentions {
@@ -28,6 +32,12 @@ std::shared_ptr<ui::Button> greenButtonWithImage(const std::string& image,
                                                  const std::string& highlighted, Action action);
 std::shared_ptr<ui::Button> brownButtonWithImage(const std::string& image,
                                                  const std::string& highlighted, Action action);
+
+// While `spinning`, a small grey spinner turns in the middle of `button` (whose caller has
+// taken its pictures away); it takes no touch, so the button under it still answers.
+// `spinner` is the caller's, made at the first turn and dropped when it stops.
+void spinInPlaceOfImage(ui::Button& button, std::shared_ptr<ui::ActivityIndicatorView>& spinner,
+                        bool spinning);
 
 }  // namespace UIButtonExtentions
 

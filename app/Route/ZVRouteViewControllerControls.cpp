@@ -3,6 +3,7 @@
 // moved, and the zoom column; their slides, their buttons, and the navigation bar's answer to
 // swipes of the details panel.
 #include "Common/Log/WebLogger.h"
+#include "app/Kit/UIButtonExtentions.h"
 #include "app/Kit/ZVSlideControl.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -116,20 +117,7 @@ void ZVRouteViewController::configLocateButton() {
     // picture; the spinner takes no touch, so the button under it still answers.
     locate.setImage(waiting ? nullptr : gfx::Image::named(normal), ui::control::kNormal);
     locate.setImage(waiting ? nullptr : gfx::Image::named(highlight), ui::control::kHighlighted);
-    if (waiting) {
-        if (!locateSpinner_) {
-            locateSpinner_ = std::make_shared<ui::ActivityIndicatorView>(
-                ui::ActivityIndicatorView::Style::kGray);
-            locateSpinner_->setUserInteractionEnabled(false);
-        }
-        if (locateSpinner_->superview() != &locate) locate.addSubview(locateSpinner_);
-        locateSpinner_->setCenter({locate.bounds().width / 2, locate.bounds().height / 2});
-        locateSpinner_->startAnimating();
-    } else if (locateSpinner_) {
-        locateSpinner_->stopAnimating();
-        locateSpinner_->removeFromSuperview();
-        locateSpinner_.reset();
-    }
+    UIButtonExtentions::spinInPlaceOfImage(locate, locateSpinner_, waiting);
 }
 
 void ZVRouteViewController::setScaleButtonsEnabled(bool zoomIn, bool zoomOut) {

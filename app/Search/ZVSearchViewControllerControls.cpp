@@ -3,6 +3,7 @@
 // and search column. They slide out five seconds after the last touch.
 #include "Common/Log/WebLogger.h"
 #include "Common/UI/UIKitExtensions.h"
+#include "app/Kit/UIButtonExtentions.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchViewController.h"
@@ -320,20 +321,7 @@ void ZVSearchViewController::configLocateButton() {
                     ui::control::kNormal);
     locate.setImage(waiting ? nullptr : UIImageCommonExtension::imageWithName(highlight),
                     ui::control::kHighlighted);
-    if (waiting) {
-        if (!locateSpinner_) {
-            locateSpinner_ = std::make_shared<ui::ActivityIndicatorView>(
-                ui::ActivityIndicatorView::Style::kGray);
-            locateSpinner_->setUserInteractionEnabled(false);
-        }
-        if (locateSpinner_->superview() != &locate) locate.addSubview(locateSpinner_);
-        locateSpinner_->setCenter({locate.bounds().width / 2, locate.bounds().height / 2});
-        locateSpinner_->startAnimating();
-    } else if (locateSpinner_) {
-        locateSpinner_->stopAnimating();
-        locateSpinner_->removeFromSuperview();
-        locateSpinner_.reset();
-    }
+    UIButtonExtentions::spinInPlaceOfImage(locate, locateSpinner_, waiting);
 }
 
 void ZVSearchViewController::onTrafficButtonTouched(bool selected) {
