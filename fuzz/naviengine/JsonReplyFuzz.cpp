@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<RouteLink> links;
     std::stringstream bound(text);
     model.ParseLinkBoundData(bound, naviLinks, links);
+    // The caller owns each link's points, as the guidance session does.
+    for (NaviLink& l : naviLinks) delete[] l.pPoints;
     Location_info_t fix;
     std::stringstream matched(text);
     model.ParseMMData(matched, fix);
