@@ -15,12 +15,17 @@
 #include <regex>
 #include <string>
 
+#include "app/Kit/ZVAlertView.h"
+#include "app/Kit/ZVInstructionManager.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/Window.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -67,6 +72,32 @@ class Journey : public ::testing::Test {
         app->api().setOnChange([] { ns::RunLoop::main().wake(); });
         app->launch();
         return true;
+    }
+
+    // Launched standing in the city, on Wi-Fi (the home page's cards ask the network first,
+    // and the suite runs where only loopback is up), past the first launch's slides and the
+    // upgrade offer.
+    bool launchPastTheFirstScreens(std::string* error) {
+        net::test::set(net::kReachableViaWiFi);
+        if (!launch(ZuvoPosition::kFixed, error)) return false;
+        for (int page = 0;
+             page < 10 && ZVInstructionManager::sharedInstance().isShowingInstrunction(); ++page) {
+            app->drag(300, 240, 20, 240);
+            app->advance(1);
+        }
+        for (int i = 0; i < 40 && !alert(); ++i) app->advance(0.25);
+        for (int i = 0; i < 5 && alert(); ++i) {
+            alert()->dismiss();
+            app->advance(0.5);
+        }
+        app->advance(1);
+        return true;
+    }
+
+    static ZVAlertView* alert() {
+        for (const auto& v : ui::Application::shared().keyWindow()->subviews())
+            if (auto* a = dynamic_cast<ZVAlertView*>(v.get())) return a;
+        return nullptr;
     }
 
     static ParsedScript script(const std::string& name) {

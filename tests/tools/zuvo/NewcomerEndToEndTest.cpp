@@ -34,26 +34,9 @@ class NewcomerEndToEnd : public Journey {
   public:
     // Launched standing in the city, past the slides and the upgrade offer, on the home page.
     void start() {
-        net::test::set(net::kReachableViaWiFi);
         std::string error;
-        ASSERT_TRUE(launch(tools::ZuvoPosition::kFixed, &error)) << error;
-        for (int page = 0;
-             page < 10 && ZVInstructionManager::sharedInstance().isShowingInstrunction(); ++page) {
-            app->drag(300, 240, 20, 240);
-            app->advance(1);
-        }
-        for (int i = 0; i < 40 && !alert(); ++i) app->advance(0.25);
-        for (int i = 0; i < 5 && alert(); ++i) {
-            alert()->dismiss();
-            app->advance(0.5);
-        }
-        app->advance(1);
+        ASSERT_TRUE(launchPastTheFirstScreens(&error)) << error;
         ASSERT_EQ(screens().size(), 1u);
-    }
-    static ZVAlertView* alert() {
-        for (const auto& v : ui::Application::shared().keyWindow()->subviews())
-            if (auto* a = dynamic_cast<ZVAlertView*>(v.get())) return a;
-        return nullptr;
     }
     static const std::vector<std::shared_ptr<ui::ViewController>>& screens() {
         return ui::Navigator::shared().rootViewController()->viewControllers();

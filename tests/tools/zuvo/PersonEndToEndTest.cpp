@@ -45,21 +45,8 @@ class Person : public Journey {
   public:
     // Launched standing in the city, past the slides and the upgrade offer, on the home page.
     void start() {
-        // The home page's cards ask the network first; the suite runs where only loopback is up.
-        net::test::set(net::kReachableViaWiFi);
         std::string error;
-        ASSERT_TRUE(launch(tools::ZuvoPosition::kFixed, &error)) << error;
-        for (int page = 0;
-             page < 10 && ZVInstructionManager::sharedInstance().isShowingInstrunction(); ++page) {
-            app->drag(300, 240, 20, 240);
-            app->advance(1);
-        }
-        for (int i = 0; i < 40 && !alert(); ++i) app->advance(0.25);
-        for (int i = 0; i < 5 && alert(); ++i) {
-            alert()->dismiss();
-            app->advance(0.5);
-        }
-        app->advance(1);
+        ASSERT_TRUE(launchPastTheFirstScreens(&error)) << error;
         ASSERT_TRUE(home());
     }
     static bool hintUp() {
@@ -69,11 +56,6 @@ class Person : public Journey {
         return false;
     }
     static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
-    static ZVAlertView* alert() {
-        for (const auto& v : window().subviews())
-            if (auto* a = dynamic_cast<ZVAlertView*>(v.get())) return a;
-        return nullptr;
-    }
     static ZVNewHomePageViewController* home() {
         auto* root = ui::Navigator::shared().rootViewController();
         if (!root || root->viewControllers().empty()) return nullptr;
