@@ -355,6 +355,9 @@ void Camera::getGLModelView(float out[16]) const {
 void Camera::setRotateX(double x) {
     {
         Guard g(lock_);
+        // Not a number passes every clamp: it would blank the view, so it is ignored like a
+        // not-a-number location.
+        if (std::isnan(x)) return;
         if (rotateXMax < x)
             x = rotateXMax;
         else if (x < 0)
@@ -369,9 +372,12 @@ void Camera::setRotateX(double x) {
 void Camera::setRotateZ(double x) {
     {
         Guard g(lock_);
-        if (x == rotateZ) return;
+        // A heading that is no finite number turns nothing into a view; it is ignored.
+        if (!std::isfinite(x) || x == rotateZ) return;
         rotateZ = x;
-        rect = static_cast<long long>(x) % 90 == 0;
+        // Remainder of the truncated heading taken in floating point: an integer conversion
+        // has no answer for headings beyond the range of 64 bits.
+        rect = std::fmod(std::trunc(x), 90.0) == 0;
         matricesDirty = true;
     }
     notify(ROTATE_Z, x);
@@ -381,7 +387,7 @@ void Camera::setLocationXYInternal(double x, double y) {
     bool changed;
     {
         Guard g(lock_);
-        if (std::isnan(x) || std::isnan(y)) return;
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
         changed = x != location.x || y != location.y;
         location.x = x;
         location.y = y;

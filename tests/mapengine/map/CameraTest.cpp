@@ -97,6 +97,35 @@ TEST(Camera, TiltHeadingAndNotifications) {
     EXPECT_EQ(listener->events.size(), 6u);
 }
 
+TEST(Camera, HeadingsAndTiltsThatAreNoNumbersAreIgnored) {
+    FakeHost h;
+    placeAtLevel(h, 12);
+    h.camera.setRotateX(30);
+    h.camera.setRotateZ(45);
+    zedor::core::AutoPtr<RecordingListener> listener(new RecordingListener());
+    h.camera.setListener(listener.getPointer());
+    const int notified = h.notified;
+    const Point location = h.camera.getLocationInternal();
+    h.camera.setRotateX(NAN);
+    h.camera.setRotateZ(NAN);
+    h.camera.setRotateZ(INFINITY);
+    h.camera.setLocationXYInternal(INFINITY, location.y);
+    EXPECT_EQ(h.camera.getRotateX(), 30);
+    EXPECT_EQ(h.camera.getRotateZ(), 45);
+    EXPECT_EQ(h.camera.getLocationInternal().x, location.x);
+    EXPECT_TRUE(listener->events.empty());
+    EXPECT_EQ(h.notified, notified);
+    const Point ground = h.camera.rayGroundCenterInternal();
+    EXPECT_TRUE(std::isfinite(ground.x) && std::isfinite(ground.y));
+    // Headings too large for a 64-bit integer still stand square when they are multiples of 90.
+    const double huge = 90 * std::ldexp(1.0, 60);
+    h.camera.setRotateZ(huge);
+    EXPECT_EQ(h.camera.getRotateZ(), huge);
+    EXPECT_TRUE(h.camera.isRect());
+    h.camera.setRotateZ(huge + std::ldexp(1.0, 20));
+    EXPECT_FALSE(h.camera.isRect());
+}
+
 TEST(Camera, LocationChangesAndLimits) {
     FakeHost h;
     placeAtLevel(h, 12);
