@@ -138,6 +138,9 @@ int DownLoadTranfficTask::real_run() {
     std::vector<Feature*> roads;
     if (!getTranfficRoad(stream, roads)) {
         freeRoads(roads);
+        // Roads are kept for good under their versioned key: one reply that does not decode
+        // would fail the tile until the version changes. The next request fetches it anew.
+        DBCache::getInstance()->remove(key.data(), int(key.size()));
         return 0;
     }
     if (geo == nullptr) {

@@ -361,3 +361,20 @@ TEST_F(TrafficTaskTest, LowLevelsHaveNoTrafficAndFailedRoadsFailTheTask) {
     EXPECT_EQ(run(trafficTile(14, 402000, 302200), none), mapengine::TileResult::STATE_DONE);
     EXPECT_TRUE(none.layers.empty());
 }
+
+TEST_F(TrafficTaskTest, ARoadPayloadThatDoesNotDecodeIsFetchedAgain) {
+    auto previous = framework::setCheckHandler([](const char*, const char*, const char*) {});
+    const Tile tile = trafficTile(15, 402000, 302200);
+    service.setPayloads(std::string("\x00\x05\x01", 3), fixtures::trafficFlow({3, 1}));
+    GeoDownLoadResult broken;
+    EXPECT_EQ(run(tile, broken), mapengine::TileResult::STATE_CANCELLED);
+    service.setPayloads(
+        fixtures::trafficRoads({fixtures::trafficRoad({{401500, 302100}, {402500, 302100}})}),
+        fixtures::trafficFlow({3}));
+    GeoDownLoadResult mended;
+    EXPECT_EQ(run(tile, mended), mapengine::TileResult::STATE_DONE);
+    EXPECT_EQ(service.roads.load(), 2);
+    ASSERT_EQ(mended.layers.size(), 1u);
+    EXPECT_EQ(mended.layers[0]->features.size(), 1u);
+    framework::setCheckHandler(previous);
+}
