@@ -60,8 +60,13 @@ Symbolizer* StylePackageNet::getSymbolizer(const std::string& code, int level,
         if (bytes == nullptr) return nullptr;
         BufferStream stored;
         stored.setBuffer(bytes, n, true);
-        addSymbolizer(stored, styleVersion);
-        if (layers_.count(code) == 0) return nullptr;
+        if (addSymbolizer(stored, styleVersion) != 1 || layers_.count(code) == 0) {
+            // A stored entry that no longer reads would answer for its code for good and keep
+            // the style service from being asked again: it is forgotten instead.
+            const std::string key = entryKey(styleVersion, code);
+            DBCache::getInstance()->remove(key.data(), static_cast<int>(key.size()));
+            return nullptr;
+        }
     }
     const StyleLayer* layer = layers_[code];
     const StyleInfo* info = layer->chooseEntry(level, kind);

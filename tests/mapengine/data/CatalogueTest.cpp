@@ -6,6 +6,7 @@
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/style/StylePackageNet.h"
 #include "mapengine/data/style/Symbolizer.h"
+#include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "tools/mapwriter/MapDataWriters.h"
@@ -155,4 +156,17 @@ TEST_F(CatalogueTest, DownloadedStylesSurviveARestart) {
     StylePackageNet other;
     EXPECT_EQ(other.addSymbolizer(cut, "S3"), 0);
     EXPECT_EQ(other.containLayerCode("poi", "S3"), 0);
+}
+
+TEST_F(CatalogueTest, AStoredStyleThatNoLongerReadsIsForgottenSoTheServiceIsAskedAgain) {
+    DBCache::setCachePath((root / "cache").string());
+    auto previous = framework::setCheckHandler([](const char*, const char*, const char*) {});
+    const std::string key = StylePackageNet::entryKey("S4", "poi");
+    const std::string garbage("\x00\x00\x00\x00\x00\x00\x00\x09p", 9);
+    ASSERT_TRUE(DBCache::getInstance()->put(key, garbage.data(), int(garbage.size())));
+    StylePackageNet net;
+    EXPECT_EQ(net.containLayerCode("poi", "S4"), 1);
+    EXPECT_EQ(net.getSymbolizer("poi", 10, "S4", 0), nullptr);
+    EXPECT_EQ(net.containLayerCode("poi", "S4"), 0);
+    framework::setCheckHandler(previous);
 }
