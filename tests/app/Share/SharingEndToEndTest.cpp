@@ -868,6 +868,39 @@ TEST_F(SharingEndToEnd, TipsStartFromVersionZeroAndOnlyAGoodReplyReplacesTheLibr
     EXPECT_FALSE(centre().randomTrafficShareTip(3).empty());
 }
 
+// A server may write the code and the levels as text: they are read by their value, so a
+// failure's code is no success and a level written "3" serves level 3.
+TEST(TrafficTipsReply, CodesAndLevelsWrittenAsTextAreReadByValue) {
+    const auto parse = [](const std::string& text) {
+        Json::Value reply;
+        std::istringstream(text) >> reply;
+        auto model = std::make_shared<ZVTrafficTipsUpdateRequestModel>();
+        model->parserJSONData(reply);
+        return model;
+    };
+    const struct {
+        std::string reply;
+        int code;
+        bool library;
+    } cases[] = {
+        {R"({"ret":"102"})", 102, false},
+        {R"({"ret":"1","response":{"v":"9","data":)" + fiveLevels() + "}}", 1, false},
+        {R"({"ret":"0","response":{"v":"9","data":)" + fiveLevels() + "}}", 0, true},
+        {R"({"ret":"abc","response":{"v":"9","data":)" + fiveLevels() + "}}", -1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.reply);
+        const auto model = parse(k.reply);
+        EXPECT_EQ(model->errCode(), k.code);
+        EXPECT_EQ(model->library() != nullptr, k.library);
+    }
+    const auto model = parse(tipsReply("6", R"([{"level":"3","mark":"x","tips":["only"]}])"));
+    ASSERT_TRUE(model->library());
+    const auto* tips = model->library()->tipsOfLevel(3);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(*tips, std::vector<std::string>{"only"});
+}
+
 TEST_F(SharingEndToEnd, TipDrawIsUniformOverTheLevelsTips) {
     Json::Value reply;
     std::istringstream(tipsReply("1", fiveLevels())) >> reply;
