@@ -123,6 +123,27 @@ TEST(ImageStoreReply, PictureSizeIsReadOnlyWithinAPicturesRange) {
     }
 }
 
+// A status written as text is read by its value: "0" is a stored picture, "1" a refusal.
+TEST(ImageStoreReply, StatusWrittenAsTextIsReadByValue) {
+    const struct {
+        const char* reply;
+        int status;
+        std::optional<std::string> url;
+    } cases[] = {
+        {R"([{"status":"0","url":"u"}])", 0, "u"},
+        {R"([{"status":"1","url":"u"}])", 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ZVImageUploadRequestModel model("app", nullptr, "sign");
+        ASSERT_TRUE(model.parserJSONData(c.reply));
+        EXPECT_EQ(model.status(), c.status);
+        EXPECT_EQ(model.imageURL(), c.url);
+    }
+    ZVImageUploadRequestModel model("app", nullptr, "sign");
+    EXPECT_FALSE(model.parserJSONData(R"([{"status":"ok","url":"u"}])"));
+}
+
 TEST_F(SharingEndToEnd, ImageStoreRefusalsAndBadPicturesFailTheShare) {
     struct Case {
         const char* name;
