@@ -324,8 +324,13 @@ void NVMMainProcess::requestDemoSuccFinished(net::Request& request) {
         ns::Log::error("recognition reply is not a JSON object");
         raiseError(kSpeechErrorService);
     } else {
+        // A reply without a code carries the result; one whose code does not read as a number
+        // (written as a number or as its text) is no result at all.
         const Json::Value& code = (*parsed)["code"];
-        const int value = ns::json::integerOf<int>(code).value_or(0);
+        const int value =
+            code.isNull()
+                ? 0
+                : ns::json::integerOf<int>(code, ns::json::IntegerForm::kNumberOrText).value_or(-1);
         if (value == 100) {
             // Still working when speech is over: the service will send nothing more, so the
             // caller hears it as a time-out rather than waiting for ever.

@@ -20,6 +20,10 @@ constexpr const char* kLastUpdateDateKey = "QMLoggerConfiguratorLastUpdateDate";
 constexpr const char* kUpdateIntervalKey = "QMLoggerConfiguratorUpdateInterval";
 constexpr const char* kCacheFileName = "aZeidM";
 constexpr const char* kServicePath = "/EvaluateService/traffic/road";
+// Errors of a download: no reply at all, or a reply that is no configuration (an error page,
+// too long, no text, not a document we read).
+constexpr const char* kErrorDomain = "configurator";
+constexpr int64_t kNoReply = -1;
 
 std::string escaped(const std::string& value) {
     auto e = ns::text::percentEscape(value, "UTF-8");
@@ -60,12 +64,18 @@ QMLoggerConfigurator& QMLoggerConfigurator::sharedInstance() {
 void QMLoggerConfigurator::tryToObtainConfiguration() {
     downloadConfigurationFromServerWithcompleteBlock(
         [this](const std::optional<std::string>& text, const std::optional<ns::Error>& error) {
-            if (error || !text) return;
+            auto& defaults = ns::UserDefaults::standard();
+            if (error || !text) {
+                // A reply that is no configuration names no interval, so the next launch asks
+                // again; a fetch that got no reply keeps the interval it had.
+                if (error && error->domain == kErrorDomain && error->code != kNoReply)
+                    defaults.remove(kUpdateIntervalKey);
+                return;
+            }
             saveConfigurationToDisk(*text);
             const Json::Value parsed = parseConfiguration(*text).value_or(Json::Value());
             const Json::Value& interval =
                 ns::json::member(ns::json::member(parsed, "response"), "updateInterval");
-            auto& defaults = ns::UserDefaults::standard();
             if (interval.isNumeric() || interval.isString())
                 defaults.setObject(kUpdateIntervalKey, interval);
             else
@@ -95,19 +105,19 @@ void QMLoggerConfigurator::downloadConfigurationFromServerWithcompleteBlock(Comp
         std::optional<std::string> text;
         const bool ok = request->startSynchronous();
         if (!ok) {
-            error = request->error() ? *request->error() : ns::Error("configurator", -1);
+            error = request->error() ? *request->error() : ns::Error(kErrorDomain, kNoReply);
         } else if (request->status() < 200 || request->status() > 299) {
             // An error page is not a configuration: keep the one we have.
-            error = ns::Error("configurator", request->status());
+            error = ns::Error(kErrorDomain, request->status());
         } else if (request->responseData().size() > kMaxDocumentBytes) {
-            error = ns::Error("configurator", -2);
+            error = ns::Error(kErrorDomain, -2);
         } else {
             text = request->responseString();
             if (!text) {
-                error = ns::Error("configurator", -3);
+                error = ns::Error(kErrorDomain, -3);
             } else if (const auto parsed = parseConfiguration(*text);
                        !parsed || !parsed->isObject()) {
-                error = ns::Error("configurator", -4);
+                error = ns::Error(kErrorDomain, -4);
                 text.reset();
             }
         }

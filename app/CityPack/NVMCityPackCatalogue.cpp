@@ -23,6 +23,7 @@
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
+#include "platform/ns/Text.h"
 #include "platform/ns/UserDefaults.h"
 
 namespace {
@@ -199,7 +200,9 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
                   ns::Clock::sinceReferenceDate());
     std::string url = cityListServerHost() + query;
     const std::string version = ns::UserDefaults::standard().string(kVersionKey);
-    if (!version.empty()) url += "&dversion=" + version;
+    // The version is the server's own text: escaped, so that a blank or "&" in it neither
+    // breaks the address nor stops every later refresh.
+    if (!version.empty()) url += "&dversion=" + ns::text::percentEscape(version, "UTF-8").bytes;
     auto request = net::Request::create(url);
     request->setTimeout(kFetchTimeoutSeconds);
     request->addRequestHeader("Accept-Encoding", "gzip");

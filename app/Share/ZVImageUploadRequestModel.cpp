@@ -106,7 +106,9 @@ bool ZVImageUploadRequestModel::parserJSONData(const std::string& text) {
     const auto json = JSONObject(text);
     if (!json || !json->isArray() || json->empty() || !(*json)[0].isObject()) return false;
     const Json::Value& result = (*json)[0];
-    const auto status = ns::json::integerOf<int>(result["status"]);
+    // The status is read by its value, written as a number or as its text.
+    const auto status =
+        ns::json::integerOf<int>(result["status"], ns::json::IntegerForm::kNumberOrText);
     if (!status) return false;
     status_ = *status;
     imageURL_.reset();

@@ -162,9 +162,12 @@ void ZVTrafficTipsUpdateRequestModel::parserJSONData(const Json::Value& json) {
         errCode_ = kMalformedCode;
         return;
     }
-    // A code out of range is a malformed reply: no tips from it.
+    // The code is read by its value, written as a number or as its text; one out of range or
+    // not a number is a malformed reply: no tips from it.
     const Json::Value& ret = json["ret"];
-    errCode_ = ret.isNumeric() ? ns::json::integerOf<int>(ret).value_or(kMalformedCode) : 0;
+    errCode_ = ret.isNull() ? 0
+                            : ns::json::integerOf<int>(ret, ns::json::IntegerForm::kNumberOrText)
+                                  .value_or(kMalformedCode);
     if (errCode_ != 0) return;
     const Json::Value& response = json["response"];
     if (!response.isObject() || !response.isMember("data")) return;
@@ -176,7 +179,9 @@ void ZVTrafficTipsUpdateRequestModel::parserJSONData(const Json::Value& json) {
         if (!entry->isObject()) continue;
         auto tip = std::make_shared<ZVTrafficTip>();
         const Json::Value& level = (*entry)["level"];
-        const std::optional<int> read = level.isNumeric() ? ns::json::integerOf<int>(level) : 0;
+        const std::optional<int> read =
+            level.isNull() ? 0
+                           : ns::json::integerOf<int>(level, ns::json::IntegerForm::kNumberOrText);
         if (!read) continue;
         tip->level = *read;
         if ((*entry)["mark"].isString()) tip->mark = (*entry)["mark"].asString();

@@ -162,9 +162,10 @@ TEST_F(TransportTest, FinalRepliesThatAreNoResultAreErrors) {
         const char* error;
         size_t attempts;
     } cases[] = {
-        {Mode::kStatus500, "2", 2},  // both attempts refused
-        {Mode::kNotJson, "2", 1},    // a plain-text body is no result
-        {Mode::kHuge, "2", 2},       // over the client's reply cap: a failed attempt, tried again
+        {Mode::kStatus500, "2", 2},   // both attempts refused
+        {Mode::kNotJson, "2", 1},     // a plain-text body is no result
+        {Mode::kCodeAsText, "2", 1},  // a failure's code written as text is still a failure
+        {Mode::kHuge, "2", 2},        // over the client's reply cap: a failed attempt, tried again
         {Mode::kAlwaysWorking, "1", 1},  // still working when speech is over: a time-out
     };
     for (const auto& k : cases) {

@@ -181,6 +181,7 @@ std::string FakeRecognizer::answer(const std::string& query, const std::string& 
     }
     if (mode_ == Mode::kAlwaysWorking || p.sequence >= 0) return "{\"code\":100}";
     if (mode_ == Mode::kNotJson) return "recognition service busy, try later";
+    if (mode_ == Mode::kCodeAsText) return "{\"code\":\"5\"}";
     if (mode_ == Mode::kHuge) {
         std::string huge = "{\"code\":0,\"pad\":\"";
         huge.append(10 << 20, 'x');

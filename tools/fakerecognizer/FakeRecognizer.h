@@ -27,6 +27,7 @@ class FakeRecognizer {
         kTranscript,     // the transcript's reply, or code 5 on a mismatch
         kAlwaysWorking,  // {"code":100} to everything
         kNotJson,        // a plain-text body with status 200
+        kCodeAsText,     // {"code":"5"}: a failure whose code is written as text
         kHuge,           // a 10 MB JSON reply
         kStatus500,      // status 500 to every package
         kStatus500Once,  // status 500 to the first attempt of each package, then as kTranscript

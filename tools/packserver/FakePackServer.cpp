@@ -261,6 +261,7 @@ bool FakePackServer::start() {
         {
             std::lock_guard lock(mutex_);
             ++catalogueFetches_;
+            lastCatalogueVersion_ = req.get_param_value("dversion");
             seen_.push_back({req.path, req.get_header_value("Range")});
             if (truncateCatalogue_) {
                 truncateCatalogue_ = false;
@@ -431,6 +432,10 @@ void FakePackServer::setNewer(std::vector<Pack> newer) {
 std::vector<FakePackServer::Seen> FakePackServer::seen() const {
     std::lock_guard lock(mutex_);
     return seen_;
+}
+std::string FakePackServer::lastCatalogueVersion() const {
+    std::lock_guard lock(mutex_);
+    return lastCatalogueVersion_;
 }
 int FakePackServer::catalogueFetches() const {
     std::lock_guard lock(mutex_);

@@ -87,6 +87,8 @@ class FakePackServer {
     std::vector<Seen> seen() const;
     int catalogueFetches() const;
     std::string lastQuery() const;
+    // The "dversion" the last catalogue request carried, decoded ("" when none).
+    std::string lastCatalogueVersion() const;
     Json::Value catalogue() const;
 
   private:
@@ -108,6 +110,7 @@ class FakePackServer {
     std::vector<Seen> seen_;
     int catalogueFetches_ = 0;
     std::string lastQuery_;
+    std::string lastCatalogueVersion_;
 };
 
 }  // namespace tools

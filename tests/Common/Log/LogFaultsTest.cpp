@@ -178,6 +178,24 @@ TEST_F(LogFaults, HugeOrBrokenConfigurationRepliesAreNotCached) {
     EXPECT_FALSE(configurator.getConfiguration());
 }
 
+// A reply that is no configuration names no interval: the next launch asks again, as after a
+// document without one, instead of waiting out the interval of the last good one.
+TEST_F(LogFaults, AReplyThatIsNoConfigurationIsAskedForAgainAtTheNextLaunch) {
+    auto& configurator = QMLoggerConfigurator::sharedInstance();
+    answer("/EvaluateService/traffic/road", {{200, R"({"response":{"updateInterval":86400}})"}});
+    configurator.tryToObtainConfiguration();
+    ASSERT_TRUE(waitFor([&] { return configurator.attempts() == 1; }));
+    settle();
+    ns::ManualClock::advance(86401);
+    answer("/EvaluateService/traffic/road", {{200, "<html>portal login</html>", "text/html"}});
+    configurator.tryToObtainConfiguration();
+    ASSERT_TRUE(waitFor([&] { return configurator.attempts() == 2; }));
+    settle();
+    ns::ManualClock::advance(1);
+    configurator.tryToObtainConfiguration();
+    EXPECT_TRUE(waitFor([&] { return configurator.attempts() == 3; }, 5));
+}
+
 // jsoncpp throws when a member of a text, list or number is asked for, and the loggers read
 // the configuration at every launch: a document with a group of another shape is refused at
 // download, and one stored before (by an older build) is discarded at load, the defaults kept.

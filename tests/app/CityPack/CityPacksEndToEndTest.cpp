@@ -145,6 +145,23 @@ TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
     EXPECT_EQ(ns::UserDefaults::standard().doubleValue("cp.lastUpdate"), stamp);
 }
 
+// The catalogue's version goes back to the server with the next fetch; one that is no plain
+// word (a blank, "&") still makes a request, and arrives as it was written.
+TEST_F(CityPacksEndToEnd, AnyCatalogueVersionIsAskedForAsWritten) {
+    auto& service = launchWithCatalogue();
+    auto& defaults = ns::UserDefaults::standard();
+    const std::string odd = "2014 01&x=1#2";
+    server_.setCatalogueVersion(odd);
+    service.loadAndSaveLatestCityPackContent();
+    ASSERT_TRUE(runUntil([&] { return defaults.string("cp.version") == odd; }));
+    server_.setCatalogueVersion("20140201");
+    const int fetches = server_.catalogueFetches();
+    service.loadAndSaveLatestCityPackContent();
+    ASSERT_TRUE(runUntil([&] { return defaults.string("cp.version") == "20140201"; }));
+    EXPECT_EQ(server_.catalogueFetches(), fetches + 1);
+    EXPECT_EQ(server_.lastCatalogueVersion(), odd);
+}
+
 // Going away cancels a catalogue fetch that a stalled server holds, instead of waiting out
 // its time-out on the thread that shuts the service down.
 TEST_F(CityPacksEndToEnd, ShuttingDownCancelsAStalledCatalogueFetch) {

@@ -123,6 +123,27 @@ TEST(ImageStoreReply, PictureSizeIsReadOnlyWithinAPicturesRange) {
     }
 }
 
+// A status written as text is read by its value: "0" is a stored picture, "1" a refusal.
+TEST(ImageStoreReply, StatusWrittenAsTextIsReadByValue) {
+    const struct {
+        const char* reply;
+        int status;
+        std::optional<std::string> url;
+    } cases[] = {
+        {R"([{"status":"0","url":"u"}])", 0, "u"},
+        {R"([{"status":"1","url":"u"}])", 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ZVImageUploadRequestModel model("app", nullptr, "sign");
+        ASSERT_TRUE(model.parserJSONData(c.reply));
+        EXPECT_EQ(model.status(), c.status);
+        EXPECT_EQ(model.imageURL(), c.url);
+    }
+    ZVImageUploadRequestModel model("app", nullptr, "sign");
+    EXPECT_FALSE(model.parserJSONData(R"([{"status":"ok","url":"u"}])"));
+}
+
 TEST_F(SharingEndToEnd, ImageStoreRefusalsAndBadPicturesFailTheShare) {
     struct Case {
         const char* name;
@@ -866,6 +887,39 @@ TEST_F(SharingEndToEnd, TipsStartFromVersionZeroAndOnlyAGoodReplyReplacesTheLibr
     centre().updateTrafficTipLibrary(model.library());
     EXPECT_NE(centre().randomTrafficShareTip(3), "only");
     EXPECT_FALSE(centre().randomTrafficShareTip(3).empty());
+}
+
+// A server may write the code and the levels as text: they are read by their value, so a
+// failure's code is no success and a level written "3" serves level 3.
+TEST(TrafficTipsReply, CodesAndLevelsWrittenAsTextAreReadByValue) {
+    const auto parse = [](const std::string& text) {
+        Json::Value reply;
+        std::istringstream(text) >> reply;
+        auto model = std::make_shared<ZVTrafficTipsUpdateRequestModel>();
+        model->parserJSONData(reply);
+        return model;
+    };
+    const struct {
+        std::string reply;
+        int code;
+        bool library;
+    } cases[] = {
+        {R"({"ret":"102"})", 102, false},
+        {R"({"ret":"1","response":{"v":"9","data":)" + fiveLevels() + "}}", 1, false},
+        {R"({"ret":"0","response":{"v":"9","data":)" + fiveLevels() + "}}", 0, true},
+        {R"({"ret":"abc","response":{"v":"9","data":)" + fiveLevels() + "}}", -1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.reply);
+        const auto model = parse(k.reply);
+        EXPECT_EQ(model->errCode(), k.code);
+        EXPECT_EQ(model->library() != nullptr, k.library);
+    }
+    const auto model = parse(tipsReply("6", R"([{"level":"3","mark":"x","tips":["only"]}])"));
+    ASSERT_TRUE(model->library());
+    const auto* tips = model->library()->tipsOfLevel(3);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(*tips, std::vector<std::string>{"only"});
 }
 
 TEST_F(SharingEndToEnd, TipDrawIsUniformOverTheLevelsTips) {
