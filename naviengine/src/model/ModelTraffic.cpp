@@ -571,8 +571,10 @@ int Model::processTrafficFastGuid(std::string& text, double& dist) {
         trafficRefresh = true;
         return 0;
     }
+    // Outside the window there is nothing to say: answering 0 would pass for a prompt and hold
+    // the next one back for a minute, past the window of this very stretch.
     if (x < promptNearDist) trafficRefresh = true;
-    return 0;
+    return 1;
 }
 
 }  // namespace norvi::map::naviengine
