@@ -369,6 +369,39 @@ TEST_F(ModelRouteTest, SwitchRouteTakesTheAlternativeOrKeepsTheRouteWithoutOne) 
     EXPECT_FALSE(model_->hasOpt);
 }
 
+// The cache holds one text a line: a text with a line break in it cannot be kept there, and a
+// set cut at the break (or with a forged line after it) must not come back at the next start.
+TEST_F(ModelLocalTest, TemplateTextWithALineBreakIsNotCachedCut) {
+    Model first(dir_.string());
+    com::norvi::proto::GuidanceTemplate good;
+    good.set_version(6);
+    auto* kept = good.add_templates();
+    kept->set_id(100);
+    kept->set_text("前方右转");
+    first.ReplaceTemplates(good);
+
+    const std::string broken[] = {"前方\r\n右转", "前方\ntype:1,id:101,template:伪造",
+                                  "前方\r右转"};
+    for (const std::string& text : broken) {
+        com::norvi::proto::GuidanceTemplate set;
+        set.set_version(7);
+        auto* t = set.add_templates();
+        t->set_id(100);
+        t->set_text(text);
+        auto* c = set.add_constants();
+        c->set_id(5);
+        c->set_text("左转");
+        Model model(dir_.string());
+        model.ReplaceTemplates(set);
+        EXPECT_EQ(model.serverTemplates[100], text) << "kept whole in memory";
+
+        Model reloaded(dir_.string());
+        EXPECT_EQ(reloaded.templateVersion, "-1") << "the next request asks for the whole set";
+        EXPECT_TRUE(reloaded.serverTemplates.empty());
+        EXPECT_TRUE(reloaded.constants.empty());
+    }
+}
+
 TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
     com::norvi::proto::GuidanceTemplate set;
     set.set_version(7);
