@@ -284,7 +284,7 @@ void Model::uploadRouteStream(std::string text) {
     const size_t size = static_cast<size_t>(replySize) + text.size() + 5;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
     if (!buffer) {
-        std::cerr << "Can't malloc enough memory\n";
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "Can't malloc enough memory");
         return;
     }
     const int32_t length = static_cast<int32_t>(text.size());
