@@ -187,7 +187,9 @@ void AnnotHandler::writeAnnotsToTiles() {
         mapengine::AnnotInfo& info = infos[i];
         // The label job marks the result done and calls the tile's notifier itself once this
         // returns, so the notifier is left alone here.
-        if (info.result != nullptr) adapterResult(info.result, results[i], &info.tile);
+        if (info.result == nullptr) continue;
+        info.result->zone = zone;
+        adapterResult(info.result, results[i], &info.tile);
     }
 }
 

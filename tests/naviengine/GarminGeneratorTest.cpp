@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/model/GarminGenerator.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
@@ -128,10 +129,27 @@ TEST_F(GarminGeneratorTest, VersionDecidesWhetherCachedPicturesStay) {
     EXPECT_EQ(path, dir_ + "kept.png");
 }
 
+std::vector<std::string>& WarningLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A picture that does not decode leaves no file, and says so in the host's log, not on the
+// terminal.
 TEST_F(GarminGeneratorTest, APictureThatDoesNotDecodeLeavesNoFile) {
+    WarningLines().clear();
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) WarningLines().push_back(line);
+    });
     std::stringstream broken("RIFF....WEBPVP8 this is not a picture");
+    std::stringstream empty;
     EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "broken.png", broken), kNaviBadReply);
+    EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "empty.png", empty), kNaviBadReply);
+    SetNaviConsoleWriter(nullptr);
     EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_EQ(WarningLines(),
+              (std::vector<std::string>{"Decoding of " + dir_ + "broken.png failed.",
+                                        dir_ + "empty.png Unzip Error"}));
 }
 
 // A junction picture larger than the screen is refused on its header's word, before a pixel is

@@ -369,6 +369,70 @@ TEST_F(ModelRouteTest, SwitchRouteTakesTheAlternativeOrKeepsTheRouteWithoutOne) 
     EXPECT_FALSE(model_->hasOpt);
 }
 
+// The fork is a point of the route's shape and the vehicle stands on one of its links: an offer
+// is taken only when the fork lies beyond the end of that link.
+TEST_F(ModelRouteTest, JamAvoidanceOfferNeedsTheForkAheadOfTheVehiclesLink) {
+    ServeRoute(rf::Bytes(rf::MakeModelPathResult()));
+    ASSERT_EQ(Plan(0), 0);
+    ASSERT_GE(model_->routeLinks.size(), 3u);
+    const RouteLink on = model_->routeLinks[1];
+    ASSERT_GT(on.firstPoint, 1);
+    const int farAhead = model_->routeLinks.back().lastPoint;
+    const struct {
+        int link, fork;
+        bool offered;
+    } cases[] = {
+        {1, on.lastPoint, false},   // at the end of the vehicle's link: too late
+        {1, on.firstPoint, false},  // behind the vehicle
+        {1, on.lastPoint + 1, true}, {1, farAhead, true},
+        {-1, on.firstPoint, true},  // off the route: the offer stands
+        {1000, farAhead, false},    // past the route's last link
+    };
+    for (const auto& c : cases) {
+        pb::TrafficResult reply = rf::MakeTrafficResult(true);
+        reply.mutable_fork_point()->set_idx(c.fork);
+        reply.mutable_fork_point()->set_fork_idx(c.fork);
+        service_.setReply("traffic/", rf::Bytes(reply));
+        model_->curLinkIndex = c.link;
+        std::vector<_Traffic_info_t> traffic;
+        ASSERT_EQ(model_->DoRoute("x", _Point_t{1, 1}, 1, 100, "ref", traffic, 0, "1"), 0);
+        EXPECT_EQ(model_->hasOpt, c.offered) << "link " << c.link << ", fork " << c.fork;
+    }
+}
+
+// The cache holds one text a line: a text with a line break in it cannot be kept there, and a
+// set cut at the break (or with a forged line after it) must not come back at the next start.
+TEST_F(ModelLocalTest, TemplateTextWithALineBreakIsNotCachedCut) {
+    Model first(dir_.string());
+    com::norvi::proto::GuidanceTemplate good;
+    good.set_version(6);
+    auto* kept = good.add_templates();
+    kept->set_id(100);
+    kept->set_text("前方右转");
+    first.ReplaceTemplates(good);
+
+    const std::string broken[] = {"前方\r\n右转", "前方\ntype:1,id:101,template:伪造",
+                                  "前方\r右转"};
+    for (const std::string& text : broken) {
+        com::norvi::proto::GuidanceTemplate set;
+        set.set_version(7);
+        auto* t = set.add_templates();
+        t->set_id(100);
+        t->set_text(text);
+        auto* c = set.add_constants();
+        c->set_id(5);
+        c->set_text("左转");
+        Model model(dir_.string());
+        model.ReplaceTemplates(set);
+        EXPECT_EQ(model.serverTemplates[100], text) << "kept whole in memory";
+
+        Model reloaded(dir_.string());
+        EXPECT_EQ(reloaded.templateVersion, "-1") << "the next request asks for the whole set";
+        EXPECT_TRUE(reloaded.serverTemplates.empty());
+        EXPECT_TRUE(reloaded.constants.empty());
+    }
+}
+
 TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {
     com::norvi::proto::GuidanceTemplate set;
     set.set_version(7);

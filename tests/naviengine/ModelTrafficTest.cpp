@@ -168,6 +168,40 @@ TEST_F(ModelTrafficTest, TrafficOfAnotherRouteOrWithoutSegmentsIsNotTaken) {
     EXPECT_EQ(m.summaryTraffic.segments.size(), 30u);
 }
 
+// A clear road too far ahead, or already too close, is nothing to say: the pass answers 1 and
+// the 60 s gap is kept for a prompt that was spoken, so the clear road is announced as soon as
+// the vehicle reaches its window.
+TEST_F(ModelTrafficTest, ClearRoadOutsideItsWindowSaysNothingAndKeepsNoGap) {
+    Model m;
+    MakeJamRoute(m);
+    m.trafficValid = true;
+    m.trafficRefresh = false;
+    m.jamType = 1;
+    m.jamRoadName = "A";
+    m.jamStartDist = 5000;
+    m.jamLength = 2000;
+    m.promptFarDist = 1000;
+    m.promptNearDist = 200;
+    std::string text;
+
+    m.travelled = 1000;  // 4000 m ahead, beyond the window
+    EXPECT_EQ(Prompt(m, text), 1);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(Model::lastTrafficPromptTime, 0);
+
+    m.travelled = 4200;  // 800 m ahead, in the window, in the same second
+    ASSERT_EQ(Prompt(m, text), 0);
+    EXPECT_EQ(text, "前方A道路畅通\n");
+    EXPECT_EQ(Model::lastTrafficPromptTime, now_);
+
+    Model::lastTrafficPromptTime = 0;
+    m.trafficRefresh = false;
+    m.travelled = 4900;  // 100 m ahead: too close to announce
+    EXPECT_EQ(Prompt(m, text), 1);
+    EXPECT_TRUE(m.trafficRefresh);
+    EXPECT_EQ(Model::lastTrafficPromptTime, 0);
+}
+
 // The prompt texts from a given prompt state.
 TEST(ModelTrafficTexts, JamAheadTexts) {
     struct Case {

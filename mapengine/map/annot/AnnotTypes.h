@@ -61,13 +61,15 @@ class TextureRenderInfo {
     VodizIva::Feature* feature = nullptr;
 };
 
-// The label result of one data tile: its packed label atlases.
+// The label result of one data tile: its packed label atlases, and the label zone (0 to 3, the
+// map's heading in quarter turns) they were made for.
 class AnnotResult : public TileResult {
   public:
     AnnotResult() = default;
     ~AnnotResult() override;
 
     std::vector<RenderNode*> nodes;
+    int zone = 0;
 };
 
 }  // namespace mapengine

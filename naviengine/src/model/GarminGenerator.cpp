@@ -98,6 +98,12 @@ std::string WithoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
+// A picture the service sent that cannot be made a file is worth a line in the host's log; the
+// terminal is not the place for it.
+void Warn(const std::string& line) {
+    NaviConsoleLine(NaviConsoleLevel::kWarning, line);
+}
+
 void LogText(const std::string& text) {
     Logger::NaviLog(Logger::kText, text.c_str());
 }
@@ -267,7 +273,7 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     const std::streamoff length = stream.tellg();
     stream.seekg(0, std::ios::beg);
     if (length <= 0) {
-        std::cerr << path << " Unzip Error\n";
+        Warn(path + " Unzip Error");
         return length < 0 ? kNaviStreamUnreadable : kNaviBadReply;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
@@ -279,15 +285,15 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
-        std::cerr << "Library version mismatch!\n";
+        Warn("Library version mismatch!");
         return kNaviBadReply;
     }
     if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
-        std::cerr << "Decoding of " << path << " failed.\n";
+        Warn("Decoding of " + path + " failed.");
         return kNaviBadReply;
     }
     if (!FitsTheScreen(config.input.width, config.input.height)) {
-        std::cerr << "Decoding of " << path << " failed.\n";
+        Warn("Decoding of " + path + " failed.");
         LogText("Garmin refused: " + path + " claims " + std::to_string(config.input.width) + "x" +
                 std::to_string(config.input.height) + " pixels\n");
         return kNaviBadReply;
@@ -295,9 +301,10 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     config.output.colorspace = config.input.has_alpha ? MODE_RGBA : MODE_RGB;
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     if (status != VP8_STATUS_OK) {
-        std::cerr << "Decoding of " << path << " failed.\n";
         const int s = static_cast<int>(status);
-        std::cerr << "Status: " << s << " (" << (s >= 0 && s < 8 ? kStatusNames[s] : "?") << ")\n";
+        Warn("Decoding of " + path + " failed.");
+        Warn("Status: " + std::to_string(s) + " (" + (s >= 0 && s < 8 ? kStatusNames[s] : "?") +
+             ")");
         WebPFreeDecBuffer(&config.output);
         return kNaviBadReply;
     }
@@ -310,7 +317,7 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
     WebPFreeDecBuffer(&config.output);
     if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
         std::remove(partial.c_str());
-        std::cerr << "Open File " << path << " Error!\n";
+        Warn("Open File " + path + " Error!");
         return kNaviBadReply;
     }
     return 0;

@@ -213,17 +213,31 @@ void Model::ReplaceTemplates(const com::norvi::proto::GuidanceTemplate& set) {
     DataFetcher::SetTemplateVersion(templateVersion);
 
     std::string body = "type:0,templateVersion:" + templateVersion + "\r\n";
+    bool oneLineEach = true;
+    const auto add = [&body, &oneLineEach](int type, int id, const std::string& text) {
+        if (text.find_first_of("\r\n") != std::string::npos) oneLineEach = false;
+        body += "type:" + std::to_string(type) + ",id:" + std::to_string(id) + ",template:" + text +
+                "\r\n";
+    };
     for (const auto& t : set.templates()) {
         serverTemplates.emplace(t.id(), t.text());
-        body += "type:1,id:" + std::to_string(t.id()) + ",template:" + t.text() + "\r\n";
+        add(1, t.id(), t.text());
     }
     for (const auto& c : set.constants()) {
         constants.emplace(c.id(), c.text());
-        body += "type:2,id:" + std::to_string(c.id()) + ",template:" + c.text() + "\r\n";
+        add(2, c.id(), c.text());
     }
     if (dataPath.empty()) return;
-    // Written aside and renamed, so that models sharing the folder never read half a file.
     const std::string path = TemplateCachePath();
+    if (!oneLineEach) {
+        // The file keeps one text a line: a text with a line break would come back cut, or as
+        // a line of its own. No cache then, and the next start asks for the whole set again.
+        NaviConsoleLine(NaviConsoleLevel::kWarning,
+                        "guidance templates hold a line break: not cached");
+        std::remove(path.c_str());
+        return;
+    }
+    // Written aside and renamed, so that models sharing the folder never read half a file.
     const std::string temp = path + "." + UniqueSuffix() + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -270,7 +284,7 @@ void Model::uploadRouteStream(std::string text) {
     const size_t size = static_cast<size_t>(replySize) + text.size() + 5;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
     if (!buffer) {
-        std::cerr << "Can't malloc enough memory\n";
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "Can't malloc enough memory");
         return;
     }
     const int32_t length = static_cast<int32_t>(text.size());

@@ -215,7 +215,14 @@ int Model::parseOptionalData(std::iostream& stream, std::vector<_Traffic_info_t>
     forkNaviPoint.roadName.clear();
     forkNaviPoint.forkCount = forkNaviPoint.forkIndex = 0;
     forkIdx = f.fork_idx();
-    if (curLinkIndex < 0 || curLinkIndex < forkNaviPoint.idx) {
+    // The fork is a point of the shape and the vehicle is on a link: the offer stands when the
+    // fork lies beyond that link's end (or the vehicle is off the route); a link past the
+    // route's last one means the route is behind it.
+    const int linkCount = static_cast<int>(routeLinks.size());
+    const bool forkAhead =
+        curLinkIndex < 0 ||
+        (curLinkIndex < linkCount && routeLinks[curLinkIndex].lastPoint < forkNaviPoint.idx);
+    if (forkAhead) {
         forkNaviPoint.generators.clear();
         BuildGenerators(f.guidances(), forkNaviPoint.generators);
         trigDist = forkNaviPoint.generators.empty() ? 0 : forkNaviPoint.generators[0].trigerDist;
@@ -571,8 +578,10 @@ int Model::processTrafficFastGuid(std::string& text, double& dist) {
         trafficRefresh = true;
         return 0;
     }
+    // Outside the window there is nothing to say: answering 0 would pass for a prompt and hold
+    // the next one back for a minute, past the window of this very stretch.
     if (x < promptNearDist) trafficRefresh = true;
-    return 0;
+    return 1;
 }
 
 }  // namespace norvi::map::naviengine

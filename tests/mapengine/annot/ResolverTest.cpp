@@ -233,6 +233,21 @@ TEST_F(ResolverTest, CacheForgetsUnwantedTilesAndRelabelsFreshly) {
     EXPECT_EQ(1u, LabelCache::instance().size());
 }
 
+// Every result says which label zone its atlases were made for, also a result without labels.
+TEST_F(ResolverTest, ResultCarriesTheZoneOfItsRun) {
+    const std::pair<float, int> cases[] = {{0, 0}, {90, 1}, {200, 2}, {-46, 3}};
+    for (const auto& [heading, zone] : cases) {
+        mapengine::AnnotResult labelled, empty;
+        labelled.zone = empty.zone = -1;
+        std::vector<mapengine::AnnotInfo> infos(2);
+        infos[0] = {tileA, block(0, false), nullptr, &labelled};
+        infos[1] = {tileB, nullptr, nullptr, &empty};
+        resolve(infos, {tileA, tileB}, heading);
+        EXPECT_EQ(labelled.zone, zone) << heading;
+        EXPECT_EQ(empty.zone, zone) << heading;
+    }
+}
+
 TEST_F(ResolverTest, EmptyRequestDoesNothing) {
     std::vector<mapengine::AnnotInfo> none;
     EXPECT_EQ(1, resolve(none, {}));
