@@ -547,16 +547,23 @@ size_t DashRules(RuleWalk& w, size_t d) {
     while (e < src.size() && isSymbolBlock(src[e]) && isDash(src[e].wc[0])) ++e;
     int runStart = s.start[d], runEnd = s.start[e];
     uint16_t A = s.prevSkip(runStart), B = s.nextSkip(runEnd), C = s.at(runEnd);
+    // A range's first end may carry its unit (5公斤-10公斤, 3万-5万); a unit word counts only
+    // as the end of a quantity, so the 度 of 温度 before a minus sign opens no range.
     bool unitBefore = false;
     {
         int end = runStart;
         if (s.at(end - 1) == ' ') --end;
+        auto quantityEndsWith = [&](const char* unit) {
+            if (!WordEndsAt(s.t.data(), end, unit)) return false;
+            int begin = end - static_cast<int>(Gbk(unit).size());
+            if (begin > 0 && s.at(begin - 1) == ' ') --begin;
+            return begin == 0 || isD(s.at(begin - 1));
+        };
         for (const auto& u : kMeasureUnit)
-            if (Gbk(u.chinese)[0] >= 128 && WordEndsAt(s.t.data(), end, u.chinese))
-                unitBefore = true;
+            if (Gbk(u.chinese)[0] >= 128 && quantityEndsWith(u.chinese)) unitBefore = true;
         for (const char* u : kMoreChineseUnits)
-            if (WordEndsAt(s.t.data(), end, u)) unitBefore = true;
-        if (WordEndsAt(s.t.data(), end, "万")) unitBefore = true;
+            if (quantityEndsWith(u)) unitBefore = true;
+        if (quantityEndsWith("万")) unitBefore = true;
     }
     if (isD(B) && (unitBefore || CharIn(A, "年月日时点分秒‰") || A == '%')) {
         AddHz(w.out, "至", tag2('p'));
