@@ -148,7 +148,18 @@ size_t NumberRules(RuleWalk& w, size_t d) {
     int S = s.start[d];
     int P = S + len;
     size_t next = d + N.blocks;  // the block after N
-    auto Num = [&](const Text& x, int r = 2) { ConvertNumStr(x, r, out); };
+    // A lone 2 counts as 两 (两个, 两公里) but names as 二: an ordinal (第2个出口), a number, a
+    // route or a ring road (2号, 2路, 2环), a month, a day, a floor, a phase or a session.
+    const bool naming =
+        (S > 0 && s.at(S - 1) == GbkChar("第")) || CharIn(s.at(P), "号路环月日楼期届");
+    auto Num = [&](const Text& x, int r = 2) {
+        const size_t before = out.size();
+        ConvertNumStr(x, r, out);
+        if (r == 2 && naming && x.size() == 1 && x[0] == '2' && out.size() == before + 1 &&
+            out.back().nLen == 1 && out.back().wc[0] == GbkChar("两")) {
+            out.back().wc[0] = GbkChar("二");
+        }
+    };
     auto Digits = [&](const Text& x, int type = -1) {
         ConvertTelStr(type < 0 ? w.telType : type, x, 1, out);
     };
