@@ -149,9 +149,10 @@ size_t NumberRules(RuleWalk& w, size_t d) {
     int P = S + len;
     size_t next = d + N.blocks;  // the block after N
     // A lone 2 counts as 两 (两个, 两公里) but names as 二: an ordinal (第2个出口), a number, a
-    // route or a ring road (2号, 2路, 2环), a month, a day, a floor, a phase or a session.
+    // route or a ring road (2号, 2路, 2环), a month, a day, a floor, a phase, a session or a share
+    // (2% reads 百分之二).
     const bool naming =
-        (S > 0 && s.at(S - 1) == GbkChar("第")) || CharIn(s.at(P), "号路环月日楼期届");
+        (S > 0 && s.at(S - 1) == GbkChar("第")) || CharIn(s.at(P), "号路环月日楼期届%％‰");
     auto Num = [&](const Text& x, int r = 2) {
         const size_t before = out.size();
         ConvertNumStr(x, r, out);
