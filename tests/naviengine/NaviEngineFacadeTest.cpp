@@ -15,6 +15,7 @@
 #include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/Player.h"
 #include "tests/naviengine/SessionHarness.h"
 #include "tests/naviengine/TestFolder.h"
@@ -111,6 +112,33 @@ TEST_F(NaviEngineFacadeTest, EachReplayReadsOnlyItsOwnTrackAndAMalformedLineStop
     EXPECT_TRUE(list.empty()) << "no half-read track";
     EXPECT_EQ(ne::NaviEngine::ReadLocInfo((root_ / "missing").string(), list),
               ne::kNaviTrackNotOpened);
+}
+
+// A drive recorded by the engine's own raw fix log replays as it was driven: the log's first
+// line, its session's start time, is not a fix and does not stop the track.
+TEST_F(NaviEngineFacadeTest, TheEnginesRawFixLogReplays) {
+    ne::Logger::Init(root_.string() + "/", "dev");
+    ASSERT_EQ(ne::Logger::StartLog(), 0);
+    for (int i = 0; i < 3; ++i) {
+        ne::Location_info_t f;
+        f.x = 12950000 + 10 * i;
+        f.y = 4830000;
+        f.speed = 8.5;
+        f.bearing = 90;
+        f.accuracy = 10;
+        f.time = 1700000000 + i;
+        ne::Logger::NaviLog(ne::Logger::kRawFix, &f);
+    }
+    const std::string log = (root_ / "gps").string();
+    std::vector<ne::Location_info_t> fixes;
+    const int result = ne::NaviEngine::ReadLocInfo(log, fixes);
+    ne::Logger::StopLog();
+    ne::Logger::Init("", "");
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(fixes.size(), 3u);
+    EXPECT_DOUBLE_EQ(fixes[2].x, 12950020);
+    EXPECT_EQ(fixes[2].time, 1700000002);
+    EXPECT_DOUBLE_EQ(fixes[0].bearing, 90);
 }
 
 TEST_F(NaviEngineFacadeTest, SearchTypeGoesIntoTheUserParameters) {

@@ -58,6 +58,8 @@ TEST(NumberReaders, CardinalReadings) {
         {"2000", 2, "两千"},
         {"200000", 2, "二十万"},
         {"05", 12, "零五"},
+        // the minutes of 22:02 and the year 02年: a 2 after a spoken 零 is no count
+        {"02", 12, "零二"},
         {"005", 12, "五"},
         {"2", 13, "两"},
         {"3.1415", 2, "三点 一四 一五"},

@@ -1,6 +1,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviConsole.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kTrackLineBytes = 1024;
 constexpr int kDeviceParam = 4;
+constexpr char kFixLinePrefix[] = "location:";
 
 void logText(const std::string& text) {
     Logger::NaviLog(Logger::kText, text.c_str());
@@ -96,7 +98,9 @@ int NaviEngine::ReadLocInfo(const std::string& path, std::vector<Location_info_t
     int result = kNaviOk;
     while (std::fgets(line, sizeof line, f) != nullptr) {
         ++number;
-        if (line[0] == '\n' || line[0] == '\0') continue;
+        // Only fix lines are read: the raw fix log this replays opens with its session's start
+        // time, which is no fix and no fault.
+        if (std::strncmp(line, kFixLinePrefix, sizeof kFixLinePrefix - 1) != 0) continue;
         Location_info_t fix;
         long time = 0;
         const int got =

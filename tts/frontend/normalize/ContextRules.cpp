@@ -148,7 +148,19 @@ size_t NumberRules(RuleWalk& w, size_t d) {
     int S = s.start[d];
     int P = S + len;
     size_t next = d + N.blocks;  // the block after N
-    auto Num = [&](const Text& x, int r = 2) { ConvertNumStr(x, r, out); };
+    // A lone 2 counts as 两 (两个, 两公里) but names as 二: an ordinal (第2个出口), a number, a
+    // route or a ring road (2号, 2路, 2环), a month, a day, a floor, a phase, a session or a share
+    // (2% reads 百分之二).
+    const bool naming =
+        (S > 0 && s.at(S - 1) == GbkChar("第")) || CharIn(s.at(P), "号路环月日楼期届%％‰");
+    auto Num = [&](const Text& x, int r = 2) {
+        const size_t before = out.size();
+        ConvertNumStr(x, r, out);
+        if (r == 2 && naming && x.size() == 1 && x[0] == '2' && out.size() == before + 1 &&
+            out.back().nLen == 1 && out.back().wc[0] == GbkChar("两")) {
+            out.back().wc[0] = GbkChar("二");
+        }
+    };
     auto Digits = [&](const Text& x, int type = -1) {
         ConvertTelStr(type < 0 ? w.telType : type, x, 1, out);
     };
@@ -547,16 +559,23 @@ size_t DashRules(RuleWalk& w, size_t d) {
     while (e < src.size() && isSymbolBlock(src[e]) && isDash(src[e].wc[0])) ++e;
     int runStart = s.start[d], runEnd = s.start[e];
     uint16_t A = s.prevSkip(runStart), B = s.nextSkip(runEnd), C = s.at(runEnd);
+    // A range's first end may carry its unit (5公斤-10公斤, 3万-5万); a unit word counts only
+    // as the end of a quantity, so the 度 of 温度 before a minus sign opens no range.
     bool unitBefore = false;
     {
         int end = runStart;
         if (s.at(end - 1) == ' ') --end;
+        auto quantityEndsWith = [&](const char* unit) {
+            if (!WordEndsAt(s.t.data(), end, unit)) return false;
+            int begin = end - static_cast<int>(Gbk(unit).size());
+            if (begin > 0 && s.at(begin - 1) == ' ') --begin;
+            return begin == 0 || isD(s.at(begin - 1));
+        };
         for (const auto& u : kMeasureUnit)
-            if (Gbk(u.chinese)[0] >= 128 && WordEndsAt(s.t.data(), end, u.chinese))
-                unitBefore = true;
+            if (Gbk(u.chinese)[0] >= 128 && quantityEndsWith(u.chinese)) unitBefore = true;
         for (const char* u : kMoreChineseUnits)
-            if (WordEndsAt(s.t.data(), end, u)) unitBefore = true;
-        if (WordEndsAt(s.t.data(), end, "万")) unitBefore = true;
+            if (quantityEndsWith(u)) unitBefore = true;
+        if (quantityEndsWith("万")) unitBefore = true;
     }
     if (isD(B) && (unitBefore || CharIn(A, "年月日时点分秒‰") || A == '%')) {
         AddHz(w.out, "至", tag2('p'));

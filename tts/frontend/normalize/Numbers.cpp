@@ -86,8 +86,9 @@ void ConvertNumStr(const Text& s, int reading, CIKUAIARRAY& out) {
                 }
                 bool silentOne = first && d == 1 && p % 4 == 1;
                 if (!silentOne) {
-                    bool liang =
-                        first && d == 2 && !(p == 1 || (p == 0 && f > 0) || p == 5 || p == 9);
+                    // after a spoken 零 (the 02 of 22:02) a 2 is a digit, never 两
+                    bool liang = first && d == 2 && !(reading == 12 && z == 1) &&
+                                 !(p == 1 || (p == 0 && f > 0) || p == 5 || p == 9);
                     b.add(liang ? "两" : kChnDig[d]);
                 }
                 if (p % 4 != 0) b.add(units[p % 4]);
