@@ -832,6 +832,44 @@ TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
     preference.clearHistoryKeyword();
 }
 
+// An address button's edit bar pulled back in is counted, whether a touch on the page or a tap
+// on an address button pulls it in; such a tap is answered only once the bar is in. A touch
+// with no bar out counts nothing.
+TEST_F(HomePageEndToEnd, PullingAnEditBarInIsCountedAndATapWaitsForIt) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* home = page->buttonWithTag(Page::kHomeTag);
+    auto* company = page->buttonWithTag(Page::kCompanyTag);
+    ASSERT_TRUE(home && company);
+    const auto pulledIn = [] {
+        const auto e = WebLogger::sharedInstance().events();
+        return std::count(e.begin(), e.end(), home_event::kEditBarsPulledIn);
+    };
+
+    page->touchEndedAt({160, 40});
+    runFor(1);
+    EXPECT_EQ(pulledIn(), 0);
+
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    ASSERT_TRUE(home->pullout());
+    page->touchEndedAt({160, 40});
+    runFor(1);
+    EXPECT_FALSE(home->pullout());
+    EXPECT_EQ(pulledIn(), 1);
+
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    ASSERT_TRUE(home->pullout());
+    page->singleTapCommonUseAddressButton(*company);
+    animateFor(ZVCommonUseAddressButton::kPullSeconds / 2);
+    EXPECT_EQ(selectedTag(*page), 0);
+    runFor(1);
+    EXPECT_FALSE(home->pullout());
+    EXPECT_EQ(pulledIn(), 2);
+    EXPECT_EQ(selectedTag(*page), Page::kCompanyTag);
+}
+
 // The selected history card's button goes while the page is hidden; coming back must not
 // touch it (run under ASan: it was a write through freed memory).
 TEST_F(HomePageEndToEnd, AHistoryCardSelectedWhenItsPlaceGoesIsForgottenOnReturn) {
