@@ -25,6 +25,7 @@ inline constexpr int kRouteRefresh = 31;  // every kRouteRefreshSeconds while a 
 inline constexpr int kShareTapped[4] = {32, 33, 34, 35};
 // An address cleared from the edit bar, by the button.
 inline constexpr int kAddressCleared[4] = {60, 61, 62, 63};
+inline constexpr int kEditBarsPulledIn = 64;
 inline constexpr int kHomePushed = 65;  // the evening commute card opened by itself
 inline constexpr int kCompanyPushed = 66;
 inline constexpr int kAutomaticRouteReply = 67;  // a route reply for a card the page opened

@@ -26,6 +26,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/StyledTextLabel.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -324,10 +325,8 @@ void ZVMoreViewController::fillNavRecord() {
     const int64_t distance =
         loggedIn ? preference.navRecordDistance() + preference.unpostNavRecordDistance()
                  : preference.unpostNavRecordDistance();
-    std::string plain = navDistance(distance);
-    for (const char* tag : {"<span class=\"textFont20\">", "</span>"})
-        plain.replace(plain.find(tag), std::string(tag).size(), "");
-    distanceLabel_->setText(plain);
+    // The figure stands out in the style sheet's larger text.
+    distanceLabel_->setHTML(navDistance(distance));
     rankLabel_->setText(rankText(preference.navRecordRank()));
 }
 
@@ -347,7 +346,10 @@ void ZVMoreViewController::showNavRecord() {
     bubble_->setTag(kRecordBubbleTag);
     bubble_->setBackgroundColor(ui::Color::hex(0x806952));
     bubble_->layer().setCornerRadius(20);
-    distanceLabel_ = label({0, 39.5, 230, 20}, "", 15, ui::Color::white(1));
+    distanceLabel_ = std::make_shared<ui::StyledTextLabel>(ui::Rect{0, 39.5, 230, 20});
+    distanceLabel_->setFont(gfx::Font::system(15));
+    distanceLabel_->setTextColor(ui::Color::white(1));
+    distanceLabel_->setBackgroundColor(ui::Color::clear());
     distanceLabel_->setTextAlignment(gfx::TextAlign::kCenter);
     rankLabel_ = label({0, 74.5, 230, 15}, "", 15, ui::Color::white(1));
     rankLabel_->setTextAlignment(gfx::TextAlign::kCenter);

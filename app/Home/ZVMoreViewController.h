@@ -98,7 +98,8 @@ class ZVMoreViewController : public ZVBaseViewController,
     std::shared_ptr<ui::Button> entries_[6];
     std::shared_ptr<ui::Button> cover_;
     std::shared_ptr<ui::View> bubble_;
-    std::shared_ptr<ui::Label> distanceLabel_, rankLabel_;
+    std::shared_ptr<ui::StyledTextLabel> distanceLabel_;
+    std::shared_ptr<ui::Label> rankLabel_;
     std::shared_ptr<net::Request> request_;
     std::shared_ptr<NVMUpgradableCityPackQuery> upgrableQuery_;
     std::shared_ptr<ZVAlertView> alert_;

@@ -195,11 +195,31 @@ std::shared_ptr<ZVPoi> ZVNewHomePageViewController::destinationOf(
 
 // Address buttons.
 
+bool ZVNewHomePageViewController::needPullinEditBars() const {
+    for (const auto& button : buttons_)
+        if (button && button->pullout()) return true;
+    return false;
+}
+
+void ZVNewHomePageViewController::pullinEditBarsCompletion(std::function<void()> completion) {
+    logEvent(home_event::kEditBarsPulledIn);
+    for (auto& button : buttons_)
+        if (button && button->pullout()) button->pullinAnimatedCompletion(completion);
+}
+
 void ZVNewHomePageViewController::singleTapCommonUseAddressButton(ZVCommonUseAddressButton& b) {
-    for (auto& other : buttons_)
-        if (other && other->pullout()) {
-            other->pullinAnimatedCompletion({});
-        }
+    // An edit bar goes in first; the tap is answered once it is.
+    if (needPullinEditBars()) {
+        auto button = std::static_pointer_cast<ZVCommonUseAddressButton>(b.shared_from_this());
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        return pullinEditBarsCompletion([this, weak, button] {
+            if (weak.lock()) answerTap(*button);
+        });
+    }
+    answerTap(b);
+}
+
+void ZVNewHomePageViewController::answerTap(ZVCommonUseAddressButton& b) {
     if (b.isSelected()) {
         if (selectedHomeBtn() != &b) {
             hideTrafficViewAnimated(true);
@@ -221,8 +241,7 @@ void ZVNewHomePageViewController::singleTapCommonUseAddressButton(ZVCommonUseAdd
 
 void ZVNewHomePageViewController::longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& b) {
     b.setBackgroundColor(ZVCommonUseAddressButton::kHighlightedPressed, false);
-    for (auto& other : buttons_)
-        if (other && other.get() != &b && other->pullout()) other->pullinAnimatedCompletion({});
+    if (needPullinEditBars()) pullinEditBarsCompletion({});
     hideTrafficViewAnimated(true, [&b] {
         b.setBackgroundColor(ZVCommonUseAddressButton::kPressed, false);
         b.pulloutAnimatedCompletion({});

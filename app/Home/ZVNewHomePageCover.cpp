@@ -116,8 +116,7 @@ void ZVNewHomePageViewController::curlEnded(ui::Point end, bool snapped) {
 void ZVNewHomePageViewController::curlUpToMap() {
     setContentHidden(false);
     hideTrafficViewAnimations();
-    for (auto& button : buttons_)
-        if (button && button->pullout()) button->pullinAnimatedCompletion({});
+    if (needPullinEditBars()) pullinEditBarsCompletion({});
     logEvent(home_event::kCoverTapped);
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     ui::View::animate(

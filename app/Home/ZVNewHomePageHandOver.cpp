@@ -6,6 +6,7 @@
 #include "app/Home/ZVHomePageEvents.h"
 #include "app/Home/ZVNewHomePageInternal.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "platform/ui/Navigator.h"
 
 // A card's route handed to the route screen or to sharing, under the loading view.
 
@@ -80,51 +81,76 @@ void ZVNewHomePageViewController::touchUpInside(ZVTrafficView& tapped) {
 }
 
 void ZVNewHomePageViewController::showRoute() {
+    // What goes to the route screen is taken now: the page may move on (a card pulled in,
+    // another lookup) while the cover's picture comes back.
     ui::URLQuery query;
     query["map.type"] = 1;
     if (!endFuzzyWords_.empty()) query = {{"keywords", endFuzzyWords_}};
-    auto opened = openURL("Zuvo://NavMap", query);
-    std::string startName = userLocationSubtitle().value_or("未知道路");
     std::string endName;
+    int endEvent = 0;
     if (voiceDestName_) {
         endName = *voiceDestName_;
         voiceDestName_.reset();
     } else if (selectedHomeBtn()) {
         switch (selectedHomeBtn()->tag()) {
             case kHomeTag:
-                endName = "家", logEvent(home_event::kRouteOpened[0]);
+                endName = "家", endEvent = home_event::kRouteOpened[0];
                 break;
             case kCompanyTag:
-                endName = "公司", logEvent(home_event::kRouteOpened[1]);
+                endName = "公司", endEvent = home_event::kRouteOpened[1];
                 break;
             case kFirstHistoryTag:
-                endName = poi_ ? poi_->name() : "", logEvent(home_event::kRouteOpened[2]);
+                endName = poi_ ? poi_->name() : "", endEvent = home_event::kRouteOpened[2];
                 break;
             case kSecondHistoryTag:
-                endName = poi_ ? poi_->name() : "", logEvent(home_event::kRouteOpened[3]);
+                endName = poi_ ? poi_->name() : "", endEvent = home_event::kRouteOpened[3];
                 break;
             default:
                 break;
         }
     }
-    auto start = std::make_shared<ZVPoi>();
-    if (routeInfo_) {
-        start->setDataID(routeInfo_->startUID);
-        start->setAddress(routeInfo_->startCity);
-        start->setCoordinate(routeInfo_->startCoord);
-    }
-    start->setName(startName);
-    auto screen = std::dynamic_pointer_cast<ZVRouteViewController>(opened);
-    if (!screen || !routeInfo_ || !poi_) return;
-    ui::URLQuery params;
-    params[kNavMapRouteParamStartName] = startName;
-    params[kNavMapRouteParamEndName] = endName;
-    params[kNavMapRouteParamStartPoi] = start;
-    params[kNavMapRouteParamEndPoi] = poi_;
+    auto route = routeInfo_;
+    auto end = poi_;
+    auto summaries = routeSummaries_;
     // A route without a traffic record goes with an empty one: the route screen needs the key.
-    params[kNavTrafficInfo] = trafficInfo_.value_or(TrafficSegments{});
-    screen->setFirstRoute(routeInfo_, routeSummaries_, params);
+    auto traffic = trafficInfo_.value_or(TrafficSegments{});
     endFuzzyWords_.clear();
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    // The page curls up off its own picture, not off the curl background.
+    ui::View::animate(
+        kRouteHandOverSeconds,
+        [this] {
+            if (auto* background = view()->viewWithTag(kBackgroundTag))
+                background->setHidden(false);
+            if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
+        },
+        [this, weak, query, endName, endEvent, route, end, summaries, traffic](bool) {
+            if (!weak.lock()) return;
+            ui::URLAction action;
+            action.path = "Zuvo://NavMap";
+            action.query = query;
+            action.animated = true;
+            action.transition = ui::animation::kTransitionCurlUp;
+            auto opened = ui::Navigator::shared().open(action);
+            const std::string startName = userLocationSubtitle().value_or("未知道路");
+            if (endEvent) logEvent(endEvent);
+            auto start = std::make_shared<ZVPoi>();
+            if (route) {
+                start->setDataID(route->startUID);
+                start->setAddress(route->startCity);
+                start->setCoordinate(route->startCoord);
+            }
+            start->setName(startName);
+            auto screen = std::dynamic_pointer_cast<ZVRouteViewController>(opened);
+            if (!screen || !route || !end) return;
+            ui::URLQuery params;
+            params[kNavMapRouteParamStartName] = startName;
+            params[kNavMapRouteParamEndName] = endName;
+            params[kNavMapRouteParamStartPoi] = start;
+            params[kNavMapRouteParamEndPoi] = end;
+            params[kNavTrafficInfo] = traffic;
+            screen->setFirstRoute(route, summaries, params);
+        });
 }
 
 ui::URLQuery ZVNewHomePageViewController::shareQuery() const {

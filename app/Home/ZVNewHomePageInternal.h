@@ -15,6 +15,8 @@ inline constexpr const char* kNetworkToast = "网络不给力哦";
 inline constexpr const char* kNearbyText = "你就在附近哦~";
 inline constexpr const char* kUserLocationUpdated = "VodizIvaNotificationUserLocationUpdated";
 inline constexpr double kToastSeconds = 3;
+// The cover's own picture comes back over this time before the route screen curls up off it.
+inline constexpr double kRouteHandOverSeconds = 0.05;
 
 inline double pageHeight() {
     return ui::Screen::main().bounds().height - 20;

@@ -115,10 +115,13 @@ void ZVNewHomePageViewController::voiceRecognizer(
         WebLogger::ZuvoLogger().sendSearchLogWithEvent(home_event::kSearchEntry, 2, 4, 3);
     } else {
         endFuzzyWords_ = fuzzyTexts;
-        ui::URLQuery query;
-        query["keywords"] = fuzzyTexts;
+        ui::URLAction action;
+        action.path = "Zuvo://NavMap";
+        action.query["keywords"] = fuzzyTexts;
+        action.animated = true;
+        action.transition = ui::animation::kTransitionCurlUp;
         auto route =
-            std::dynamic_pointer_cast<ZVRouteViewController>(openURL("Zuvo://NavMap", query));
+            std::dynamic_pointer_cast<ZVRouteViewController>(ui::Navigator::shared().open(action));
         if (route) {
             route->setSelectFuzzyWord(false);
             std::vector<std::shared_ptr<Poi>> places(details.begin(), details.end());

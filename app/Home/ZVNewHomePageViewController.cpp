@@ -435,8 +435,7 @@ void ZVNewHomePageViewController::touchesEnded(const ui::Touches& touches) {
 }
 
 void ZVNewHomePageViewController::touchEndedAt(ui::Point p) {
-    for (auto& button : buttons_)
-        if (button && button->pullout()) button->pullinAnimatedCompletion({});
+    if (needPullinEditBars()) pullinEditBarsCompletion({});
     if (!trafficView()) return;
     const ui::Rect hit{trafficView()->trueOrigin().x, trafficView()->trueOrigin().y, kCardTapWidth,
                        ZVTrafficView::kHeight};

@@ -205,6 +205,10 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void touchedTrashcanOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
+    // Whether an address button shows its edit bar; pulling them in is reported, and the
+    // completion runs as each bar is in (not at all when none was out).
+    bool needPullinEditBars() const;
+    void pullinEditBarsCompletion(std::function<void()> completion);
 
     // Commute traffic.
     void pushTrafficWhenLoaded();
@@ -308,6 +312,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     std::shared_ptr<ZVCompositeTrafficView> cards_[4];
     std::shared_ptr<ui::ImageView> badge_;
     void select(ZVCommonUseAddressButton* button);
+    // A tap on an address button, once no edit bar is out.
+    void answerTap(ZVCommonUseAddressButton& button);
     std::weak_ptr<ZVCommonUseAddressButton> selected_;
     std::weak_ptr<ZVCompositeTrafficView> trafficView_;
     std::shared_ptr<ZVPoi> poi_;

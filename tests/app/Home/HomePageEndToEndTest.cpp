@@ -540,6 +540,45 @@ TEST_F(HomeHandOver, GotoOpensTheTypedInputOrRoutesASpokenPlace) {
     }
 }
 
+// The route screen curls up off the page, whether a card's route, a spoken place's route or
+// spoken candidates lead there; the card's route goes once the cover's own picture is back.
+TEST_F(HomeHandOver, TheRouteScreenCurlsUpOffThePage) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    const auto lastOpened = [] { return ui::Navigator::shared().trace().back(); };
+    const auto expectCurledUpToRoute = [&](const char* how) {
+        ASSERT_TRUE(std::dynamic_pointer_cast<ZVRouteViewController>(top())) << how;
+        EXPECT_EQ(lastOpened().url, "Zuvo://NavMap") << how;
+        EXPECT_TRUE(lastOpened().animated) << how;
+        EXPECT_EQ(lastOpened().transition, unsigned(ui::animation::kTransitionCurlUp)) << how;
+        nav_->popToRootViewController(false);
+        runFor(1);
+    };
+
+    page->buttonWithTag(ZVNewHomePageViewController::kHomeTag)->tap();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return page->trafficView() && page->trafficView()->routeInfo(); }, 20));
+    runFor(1);
+    page->touchUpInside(*page->trafficView());
+    auto* curl = page->view()->viewWithTag(ZVNewHomePageViewController::kCurlBackgroundTag);
+    ASSERT_TRUE(curl);
+    animateFor(0.02);
+    EXPECT_EQ(top().get(), page.get());
+    EXPECT_TRUE(curl->isHidden());
+    runFor(1);
+    expectCurledUpToRoute("card");
+
+    ZVVoiceRecognizer dialog;
+    page->voiceRecognizer(dialog, "天坛", {}, {recognised("天坛", kHomeX + 4000, kHomeY)});
+    runFor(1);
+    expectCurledUpToRoute("one spoken place");
+
+    page->voiceRecognizer(dialog, "医院", {"医院", "人民医院"},
+                          {recognised("一院", 1, 1), recognised("二院", 2, 2)});
+    runFor(1);
+    expectCurledUpToRoute("spoken candidates");
+}
+
 }  // namespace
 
 namespace {
@@ -791,6 +830,44 @@ TEST_F(HomePageEndToEnd, AHistoryAddressIsShownWholeAndDeletedByTouch) {
     EXPECT_FALSE(home->pullout());
     EXPECT_EQ(selectedTag(*page), Page::kHomeTag);
     preference.clearHistoryKeyword();
+}
+
+// An address button's edit bar pulled back in is counted, whether a touch on the page or a tap
+// on an address button pulls it in; such a tap is answered only once the bar is in. A touch
+// with no bar out counts nothing.
+TEST_F(HomePageEndToEnd, PullingAnEditBarInIsCountedAndATapWaitsForIt) {
+    position_ = Coord::coordWithX(kHomeX + eastBy(kHomeX, kHomeY, 3000), kHomeY);
+    auto page = openHome(at(12, 12, 0));
+    auto* home = page->buttonWithTag(Page::kHomeTag);
+    auto* company = page->buttonWithTag(Page::kCompanyTag);
+    ASSERT_TRUE(home && company);
+    const auto pulledIn = [] {
+        const auto e = WebLogger::sharedInstance().events();
+        return std::count(e.begin(), e.end(), home_event::kEditBarsPulledIn);
+    };
+
+    page->touchEndedAt({160, 40});
+    runFor(1);
+    EXPECT_EQ(pulledIn(), 0);
+
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    ASSERT_TRUE(home->pullout());
+    page->touchEndedAt({160, 40});
+    runFor(1);
+    EXPECT_FALSE(home->pullout());
+    EXPECT_EQ(pulledIn(), 1);
+
+    page->longPressedOnCommonUseAddressButton(*home);
+    runFor(1);
+    ASSERT_TRUE(home->pullout());
+    page->singleTapCommonUseAddressButton(*company);
+    animateFor(ZVCommonUseAddressButton::kPullSeconds / 2);
+    EXPECT_EQ(selectedTag(*page), 0);
+    runFor(1);
+    EXPECT_FALSE(home->pullout());
+    EXPECT_EQ(pulledIn(), 2);
+    EXPECT_EQ(selectedTag(*page), Page::kCompanyTag);
 }
 
 // The selected history card's button goes while the page is hidden; coming back must not

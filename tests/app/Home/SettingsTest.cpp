@@ -12,6 +12,7 @@
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVSlideButton.h"
+#include "app/Kit/ZVStyleSheet.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Notice.h"
+#include "platform/ui/StyledTextLabel.h"
 #include "platform/ui/TestActions.h"
 #include "tests/app/Kit/KitFixture.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -161,6 +163,28 @@ TEST_F(Settings, TheGuideClosesByEscapeOrItsCrossBackToTheSettings) {
         EXPECT_FALSE(guide.isShowingInstrunction());
         EXPECT_EQ(nav_->viewControllers().back(), more);
     }
+}
+
+// The record bubble's distance line is marked up: its figure in the style sheet's 20-point
+// text, the words around it in the line's own 15 points.
+TEST_F(Settings, TheRecordBubbleShowsItsDistanceFigureLarger) {
+    ui::StyleSheet::setGlobal(std::make_shared<ZVStyleSheet>());
+    ZuvoPreference::sharedInstance().setUnpostNavRecordDistance(999);
+    auto more = open();
+    more->showNavRecord();
+    ASSERT_TRUE(more->navRecordView());
+    const ui::StyledTextLabel* line = nullptr;
+    for (const auto& v : more->navRecordView()->subviews())
+        if (auto* styled = dynamic_cast<const ui::StyledTextLabel*>(v.get())) line = styled;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text().plainText(), "导航里程999m");
+    bool figure = false;
+    for (const auto& piece : line->layoutFragments(230)) {
+        const bool isFigure = piece.text.find("999") != std::string::npos;
+        figure = figure || isFigure;
+        EXPECT_EQ(piece.font.pointSize(), isFigure ? 20 : 15) << piece.text;
+    }
+    EXPECT_TRUE(figure);
 }
 
 TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
