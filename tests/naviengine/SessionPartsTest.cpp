@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/roadnet/NaviRoadNet.h"
 #include "naviengine/src/session/GuidancePrompts.h"
@@ -170,6 +173,118 @@ TEST(GuidanceDecision, ProgressOfAStretchWithoutLengthIsZero) {
     EXPECT_FLOAT_EQ(ne::NaviInfoGenerator::RouteProgress(50, 0.0), 0.0f);
     EXPECT_FLOAT_EQ(ne::NaviInfoGenerator::RouteProgress(25, 100.0), 0.75f);
     EXPECT_FLOAT_EQ(ne::NaviInfoGenerator::RouteProgress(150, 100.0), 0.0f);
+}
+
+// A road east in four links, the second one bent at its middle point (kMidLink), timed 100 s
+// each with 20 s more on the third; with traffic, one segment per link as given.
+constexpr int kMidLink = 2;
+com::norvi::proto::PathResult TimedRoute(const std::string& routeId,
+                                         const std::vector<rf::TrafficPiece>& traffic,
+                                         bool withLinkIds) {
+    namespace pb = com::norvi::proto;
+    const int32_t x0 = rf::kOriginX, y0 = rf::kOriginY;
+    const std::vector<rf::Coord> shape = {{x0, y0},        {x0 + 1000, y0}, {x0 + 1500, y0 + 300},
+                                          {x0 + 2000, y0}, {x0 + 3000, y0}, {x0 + 4000, y0}};
+    pb::PathResult r;
+    r.set_status(1);
+    r.set_route_id(routeId);
+    pb::Route* route = r.add_paths()->add_routes();
+    route->mutable_first_point()->set_x(x0);
+    route->mutable_first_point()->set_y(y0);
+    route->mutable_last_point()->set_x(shape.back().first);
+    route->mutable_last_point()->set_y(shape.back().second);
+    route->add_segments()->mutable_feature()->mutable_points()->set_txt(
+        rf::EncodeCoordinates(shape));
+    for (int at : {0, 1, 3, 4}) {
+        pb::RouteLink* l = route->add_links();
+        l->set_pnt_idx(at);
+        l->set_travel_time(100000);
+        l->set_extra_time(at == 3 ? 20 : 0);
+    }
+    if (!traffic.empty()) {
+        const pb::TrafficResult t = rf::MakeRouteTraffic(routeId, traffic, withLinkIds);
+        *r.mutable_paths(0)->mutable_traffic() = t.traffic(0);
+    }
+    return r;
+}
+
+int Parse(ne::Model& m, const google::protobuf::MessageLite& reply, bool traffic = false) {
+    std::stringstream stream(rf::Bytes(reply));
+    ne::DownloadInfo info;
+    std::vector<ne::_Traffic_info_t> out;
+    return traffic ? m.ParseTrafficDetailData(stream, out, info)
+                   : m.ParseRouteDataPB(stream, 0, info, false);
+}
+
+TEST(GuidanceDecision, TimeToEndTakesTheRoutesTrafficLinkByLink) {
+    // Per link: (jam level, metres, km/h). 1000 m at 72 km/h is 50 s, at 18 km/h 200 s; a
+    // segment without speed counts 15 s, as the service times it.
+    const std::vector<rf::TrafficPiece> perLink = {
+        {1, 1000, 36}, {1, 1000, 72}, {3, 1000, 0}, {3, 1000, 18}};
+    const std::vector<rf::TrafficPiece> perRun = {{1, 2000, 50}, {3, 2000, 10}};
+    const std::vector<rf::TrafficPiece> bad = {
+        {1, 1000, 36}, {1, 1000, 72}, {3, 1000, -5}, {3, -1, 18}};
+    const std::vector<rf::TrafficPiece> huge = {
+        {1, 1000, 36}, {1, 1000, 72}, {3, 1000, 0}, {3, INT_MAX, 1}};
+    enum From { kNone, kRouteReply, kTrafficReply, kOldRoute };
+    struct Case {
+        const char* name;
+        From from;
+        std::vector<rf::TrafficPiece> traffic;
+        bool withLinkIds;
+        bool noTrafficEta;
+        // Milliseconds after the rest of the current link, and that rest's km/h (0: none).
+        int afterCurrentLink;
+        int currentKmh;
+    };
+    const int own = 100000 + 120000 + 100000;  // the links' own times from the current one on
+    const std::vector<Case> cases = {
+        {"no traffic", kNone, {}, false, false, own, 0},
+        {"traffic in the route reply", kRouteReply, perLink, true, false, 35000 + 200000, 72},
+        {"traffic without link ids", kRouteReply, perLink, false, false, 35000 + 200000, 72},
+        {"traffic from a traffic reply", kTrafficReply, perLink, true, false, 35000 + 200000, 72},
+        {"traffic switched off", kRouteReply, perLink, true, true, own, 0},
+        {"one segment per run of links", kRouteReply, perRun, true, false, own, 0},
+        {"a previous route's traffic", kOldRoute, perLink, true, false, own, 0},
+        {"bad speed and length keep their links' own times", kRouteReply, bad, true, false,
+         120000 + 100000, 72},
+        {"a length past all measure", kRouteReply, huge, true, false, INT_MAX, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ne::Model m;
+        m.noTrafficEta = c.noTrafficEta;
+        if (c.from == kOldRoute) {
+            ASSERT_EQ(Parse(m, TimedRoute("old-route", c.traffic, true)), 0);
+        }
+        const bool inReply = c.from == kRouteReply;
+        ASSERT_EQ(Parse(m, TimedRoute("timed-route",
+                                      inReply ? c.traffic : std::vector<rf::TrafficPiece>{},
+                                      c.withLinkIds)),
+                  0);
+        if (c.from == kTrafficReply) {
+            ASSERT_EQ(Parse(m, rf::MakeRouteTraffic("timed-route", c.traffic, c.withLinkIds), true),
+                      0);
+        }
+        ASSERT_EQ(m.routeLinks.size(), 4u);
+
+        ne::NaviInfoGenerator g;
+        ne::Location_info_t fix;
+        fix.matchedPoint = m.routePoints[kMidLink];
+        fix.x = fix.matchedPoint.x;
+        fix.y = fix.matchedPoint.y;
+        fix.locStatus = 2;
+        fix.curLink = m.routeLinks[1].key;
+        ne::_Nav_info_t info;
+        g.Generate(&m, nullptr, fix, info, 0, ne::NaviInfoGenerator::kPassOrdinary);
+
+        const double rest = ne::NaviUtil::Distance(m.routePoints[kMidLink], m.routePoints[3]);
+        const double expected =
+            c.afterCurrentLink == INT_MAX
+                ? INT_MAX
+                : c.afterCurrentLink + (c.currentKmh > 0 ? rest * 3.6 / c.currentKmh * 1000 : 0);
+        EXPECT_NEAR(info.timeToEnd, expected, 1.0);
+    }
 }
 
 // ---------------------------------------------------------------- the manager's answers

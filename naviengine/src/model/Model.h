@@ -227,6 +227,11 @@ class Model {
     int processTrafficFastGuid(std::string& text, double& dist);
     // Whether the route's traffic can still give a prompt (read under the traffic lock).
     bool TrafficDataValid() const;
+    // The current route's traffic link by link (entry k for route link k): the segments of the
+    // current traffic record when it belongs to the current route and has one segment per
+    // link; empty otherwise, so that nothing is timed by another route's or a coarser record's
+    // traffic. Read under the traffic lock.
+    std::vector<_Traffic_segment_t> LinkTraffic() const;
     // Seconds since 1970 for the gap between traffic prompts: the host's wall clock
     // (NaviClock::hostWallNow); tests of the model alone install their own.
     static std::function<long()> trafficClock;

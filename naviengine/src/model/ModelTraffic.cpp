@@ -248,6 +248,17 @@ bool Model::TrafficDataValid() const {
     return trafficValid;
 }
 
+std::vector<_Traffic_segment_t> Model::LinkTraffic() const {
+    const std::string current =
+        vecRouteServiceInfo.empty() ? std::string() : vecRouteServiceInfo.back().routeId;
+    MutexGuard lock(trafficMutex);
+    const _Traffic_info_t& record = useSummaryTraffic ? summaryTraffic : detailTraffic;
+    // The record outlives its route (a new route without traffic keeps the old record), and
+    // the service may send one segment per run of links: neither lines up with these links.
+    if (record.routeId != current || record.segments.size() != routeLinks.size()) return {};
+    return record.segments;
+}
+
 int Model::processTrafficGuid(_Point_t /*pos*/, NaviPoint /*naviPoint*/, LineKey /*key*/,
                               std::string& text, double& dist) {
     int result = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -20,6 +21,8 @@ namespace {
 constexpr const char* kStartPrompt = "开始导航";
 constexpr long kTagDefault = 100;
 constexpr long kTagIdle = 10;
+// The route service's time for a traffic segment it gives no speed for.
+constexpr double kStandstillSegmentSeconds = 15.0;
 
 void logText(const std::string& text) {
     Logger::NaviLog(Logger::kText, text.c_str());
@@ -78,17 +81,71 @@ float NaviInfoGenerator::RouteProgress(int distToNaviPoint, double stretch) {
     return p < 0 ? 0.0f : static_cast<float>(p);
 }
 
-int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Nav_info_t&) const {
-    // Per-link traffic entries are not carried by the route model: every link is timed from its
-    // own travel time, as for a route without traffic. The milliseconds are summed as they are:
-    // cut to whole seconds link by link, links shorter than a second of driving would count
-    // for nothing, and a long route of short links would seem minutes from its end.
-    long long e = 0;
-    const auto& links = model.routeLinks;
-    for (int m = k < 0 ? 0 : k; m < static_cast<int>(links.size()); ++m) {
-        e += links[m].fixedSecs * 1000LL + std::max(0, links[m].travelTime);
+namespace {
+
+// Metres from `at` to the end of the link's shape: from the nearest point of the nearest
+// segment on. Negative when the link's shape is not within the route's points.
+double RestOfLink(const std::vector<_Point_t>& pts, const RouteLink& link, const _Point_t& at) {
+    const int first = link.firstPoint, last = link.lastPoint;
+    if (first < 0 || last >= static_cast<int>(pts.size()) || first >= last) return -1;
+    int nearest = first;
+    double best = -1;
+    for (int i = first; i < last; ++i) {
+        const _Point_t& a = pts[i];
+        const _Point_t& b = pts[i + 1];
+        const _Point_t foot = NaviUtil::IsProjectOnLineSegment(at, a, b)
+                                  ? NaviUtil::ProjectPoint(at, a, b)
+                                  : (NaviUtil::Distance(at, a) < NaviUtil::Distance(at, b) ? a : b);
+        const double d = NaviUtil::Distance(at, foot);
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = i;
+        }
     }
-    return static_cast<int>(std::min<long long>(e, INT_MAX));
+    double rest = NaviUtil::Distance(at, pts[nearest + 1]);
+    for (int i = nearest + 1; i < last; ++i) rest += NaviUtil::Distance(pts[i], pts[i + 1]);
+    return rest;
+}
+
+}  // namespace
+
+int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Point_t& at) const {
+    const auto& links = model.routeLinks;
+    const int n = static_cast<int>(links.size());
+    // Switched off, the estimate is the route's own: no link takes the traffic's time.
+    const std::vector<_Traffic_segment_t> traffic =
+        model.noTrafficEta ? std::vector<_Traffic_segment_t>{} : model.LinkTraffic();
+    // A link without traffic, or with a length or speed below 0, keeps its own travel time.
+    const auto timedByTraffic = [&](int m) {
+        return m < static_cast<int>(traffic.size()) && traffic[m].length >= 0 &&
+               traffic[m].speed >= 0;
+    };
+    // As the service times a segment: 15 s where it gives no speed.
+    const auto trafficMs = [&](int m, double metres) {
+        const int kmh = traffic[m].speed;
+        return (kmh == 0 ? kStandstillSegmentSeconds : metres * 3.6 / kmh) * 1000;
+    };
+    // A negative extra time from the service would take time off the drive.
+    const auto fixedMs = [&](int m) { return std::max(0, links[m].fixedSecs) * 1000.0; };
+
+    // Milliseconds are summed as they are and rounded once: cut to whole seconds link by link,
+    // links shorter than a second of driving would count for nothing, and a long route of
+    // short links would seem minutes from its end.
+    double e = 0;
+    int m = k < 0 ? 0 : k;
+    if (k >= 0 && k < n && timedByTraffic(k)) {
+        // Only the part of the current link still ahead is driven.
+        const double rest = RestOfLink(model.routePoints, links[k], at);
+        if (rest >= 0) {
+            e += trafficMs(k, rest) + fixedMs(k);
+            ++m;
+        }
+    }
+    for (; m < n; ++m) {
+        e += fixedMs(m) + (timedByTraffic(m) ? trafficMs(m, traffic[m].length)
+                                             : std::max(0, links[m].travelTime));
+    }
+    return static_cast<int>(std::llround(std::min(e, static_cast<double>(INT_MAX))));
 }
 
 int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& fix,
@@ -163,7 +220,7 @@ int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& f
 
     info.location = fix.matchedPoint;
     info.speed = static_cast<float>(fix.cleanSpeed);
-    info.timeToEnd = EstimateTimeToEnd(m, k, info);
+    info.timeToEnd = EstimateTimeToEnd(m, k, fix.matchedPoint);
     if (m.etaLogPending) {
         logText(format("ETA_LOG: curTime=%ld ETA_ms=%ld", now(), info.timeToEnd));
         m.etaLogPending = false;

@@ -40,8 +40,10 @@ class NaviInfoGenerator {
     // Share of the stretch between the last and the next manoeuvre already driven, 0 to 1; 0 for
     // a stretch of no length.
     static float RouteProgress(int distToNaviPoint, double stretch);
-    // Time estimate to the destination in milliseconds from route link `linkIndex` on.
-    int EstimateTimeToEnd(const Model& model, int linkIndex, const _Nav_info_t& info) const;
+    // Time estimate to the destination in milliseconds, standing at `at` on route link
+    // `linkIndex`: links with the route's traffic are timed by its length and speed (the part
+    // of the current link still ahead too), the others by their own travel time.
+    int EstimateTimeToEnd(const Model& model, int linkIndex, const _Point_t& at) const;
 
     std::string picFolder;
     // Seconds since 1970; the session installs its clock.
