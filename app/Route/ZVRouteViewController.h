@@ -263,7 +263,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     void onTrafficButtonTouched(bool selected);
     void onLocateButtonTouched();
     void onCameraButtonTouched();
-    void configLocateButton();
+    // After a failed fix the button shows its plain pictures until the map locates again.
+    void configLocateButton(bool afterFailure = false);
     // Enables the zoom buttons for the map's level, read once the zoom has settled.
     void updateScaleButtons();
     void setScaleButtonsEnabled(bool zoomIn, bool zoomOut);
