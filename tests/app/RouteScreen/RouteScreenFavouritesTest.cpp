@@ -11,6 +11,7 @@
 #include "app/Route/ZVDriveNavigationInfoTool.h"
 #include "app/Share/ZVRouteShare.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Json.h"
 #include "platform/phone/Composers.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
@@ -227,6 +228,25 @@ TEST_F(RouteScreenFavourites, ShareButtonOpensTheRouteSharePanelWithItsShortLink
     pump(1);
     EXPECT_FALSE(screen->routeShareShown());
     EXPECT_TRUE(screen->driveInfoViewController().isShown());
+}
+
+// A route that came without the service's reply (a reroute, a saved route) still shares a
+// reply: the one written from the route itself, never an empty document.
+TEST_F(RouteScreenFavourites, ARouteWithoutItsReplySharesTheReplyWrittenFromIt) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    auto route = screen->routeInfo();
+    route->jsonResponse = DriveNavigationReply();
+    ASSERT_TRUE(route->jsonResponse.isNull());
+    screen->shareButtonClicked();
+    const auto panel = screen->shareViewController().shareRouteView();
+    ASSERT_TRUE(panel);
+    const auto parsed = ns::json::parse(panel->jsonResponse);
+    ASSERT_TRUE(parsed);
+    const Json::Value& posted = *parsed;
+    EXPECT_EQ(posted["status"].asString(), "ok");
+    EXPECT_EQ(posted["response"]["mapservice"].asString(), "nav5.Navigation");
+    EXPECT_EQ(posted["response"]["Routes"]["Route"]["id"].asInt(), route->route->index);
 }
 
 TEST_F(RouteScreenFavourites, ACalloutBodySharesItsPlaceOnceUntilATapTakesThePanelDown) {
