@@ -299,6 +299,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     // The copy of the touched title word over the dimming.
     void ZVLineLabelTouched(ZVLineLabel& label) override;
     void OnBackViewButtonTouched();
+    // The title labels the candidate words were opened from go back to their plain look.
+    void unmarkTouchedTitleLabels();
     void cellSelected(ZVFuzzyWordsPopView& view, const std::string& word) override;
     void micButtonTouched(ZVFuzzyWordsPopView& view, ui::Button& button) override;
     void moveToCell(ZVMoveView& view, ZVPoiCustomCell& cell) override;
