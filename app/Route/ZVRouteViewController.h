@@ -600,6 +600,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void openRenameViewForStar(const std::shared_ptr<ZVFavourite>& favourite, ZVCollectView* star);
     std::weak_ptr<ZVRouteViewController> weakSelf();
     void applyKeywords();
+    void applyShareable();
     // With routes shown the bar is translucent and the screen lies under it, from the top of
     // the screen: the columns and panels are placed in screen points. Other modes lie below it.
     void layOutForMode();

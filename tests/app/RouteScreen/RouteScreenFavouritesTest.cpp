@@ -7,6 +7,7 @@
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Kit/ZVKitHelpers.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVDriveNavigationInfoTool.h"
 #include "app/Share/ZVRouteShare.h"
@@ -53,6 +54,22 @@ class RouteScreenFavourites : public RouteScreenTest {
         screen->placePinDragStateChanged(*v, 0, 4);
     }
 };
+
+// Callouts carry the share icon on the route screen, whatever the screen before set, except
+// for a picking pin's callout, which confirms its place.
+TEST_F(RouteScreenFavourites, OnlyThePickingModesTakeTheShareIconOffCallouts) {
+    NVMAnnotationViewExtentions::setShareable(true);
+    openPicking(ZVRouteViewController::kModePickHome, 1);
+    EXPECT_FALSE(NVMAnnotationViewExtentions::isShareable());
+    NVMAnnotationViewExtentions::setShareable(true);
+    screen->viewWillAppear(false);
+    EXPECT_FALSE(NVMAnnotationViewExtentions::isShareable());
+
+    NVMAnnotationViewExtentions::setShareable(false);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(NVMAnnotationViewExtentions::isShareable());
+    NVMAnnotationViewExtentions::setShareable(false);
+}
 
 TEST_F(RouteScreenFavourites, PickingPinsAreNumberedFiveAtMostAndCarryTheirPlaces) {
     openPicking(ZVRouteViewController::kModePickFavourite, 7);
