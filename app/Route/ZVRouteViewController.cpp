@@ -242,6 +242,8 @@ void ZVRouteViewController::takeHandedOverRoutes() {
     if (routesSummaryArray_.empty() || !routeInfo_) return;
     mapNavType_ = kModeRoutes;
     layOutForMode();
+    // A saved route is shown as it was saved; its opener asks for it again with traffic.
+    if (isFavRoute_) return showRoutes(true);
     navEngineArray_.clear();
     if (navEngine_ && !routeInfo_->routeId.empty())
         navEngineArray_[routeInfo_->routeId] = navEngine_;
