@@ -139,7 +139,7 @@ void ZVRouteViewController::micButtonTouched(ZVFuzzyWordsPopView&, ui::Button&) 
 // ---- the intent query of a chosen word ----
 
 void ZVRouteViewController::driveQueryWithKeyword(const std::string& keyword) {
-    showLoadingView();
+    showLoadingView(kKeywordQueryingText);
     if (driveIntentQuery_) driveIntentQuery_->cancel();
     driveIntentQuery_ = std::make_shared<QMDriveIntentQuery>();
     driveIntentQuery_->delegate =

@@ -1,6 +1,7 @@
 // The route screen's destination input: the candidate words' pop-up and the intent search of a
 // chosen word, the microphone's voice dialog and what its answer does in each mode, and the
 // zoom into the search input screen.
+#include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVStyleSheet.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVLineLabel.h"
@@ -121,6 +122,8 @@ TEST_F(RouteScreenInput, TheIntentsAnswerNamesTheDestinationInTheTitle) {
     ZVLineLabel& end = screen->titleView().endLabel();
     screen->cellSelected(*popUp(), "湖北");
     EXPECT_EQ(end.tag(), ZVRouteViewController::kTouchedLabelTag);
+    ASSERT_TRUE(screen->loadingShown());
+    EXPECT_EQ(screen->loadingView()->textLabel().text(), "正在查询，请稍侯");
     ASSERT_TRUE(waitFor([&] { return !screen->loadingShown(); }));
     ASSERT_TRUE(screen->titleView().endText());
     EXPECT_EQ(*screen->titleView().endText(), "湖西");
