@@ -10,6 +10,7 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Share/ZVRouteShare.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -179,6 +180,7 @@ void ZVRouteViewController::loadView() {
         if (auto* gps = mapView_->gpsView()) circleRediosPixelMin_ = gps->circleRediosPixelMin();
     }
     constructControls();
+    applyShareable();
     if (mapView_) mapView_->dismissCalloutAfterTap = mapNavType_ < kModePickFavourite;
     if (mapNavType_ >= kModePickFavourite) {
         if (mapView_) mapView_->setLongPressDuration(0.1);
@@ -205,6 +207,12 @@ void ZVRouteViewController::layOutForMode() {
         nav->view()->layoutIfNeeded();
         if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());
     }
+}
+
+// The share icon of callouts is one switch for every screen: a picking pin's callout confirms
+// its place and offers no sharing, every other callout here shares its place.
+void ZVRouteViewController::applyShareable() {
+    NVMAnnotationViewExtentions::setShareable(mapNavType_ < kModePickFavourite);
 }
 
 void ZVRouteViewController::applyKeywords() {
@@ -234,6 +242,8 @@ void ZVRouteViewController::takeHandedOverRoutes() {
     if (routesSummaryArray_.empty() || !routeInfo_) return;
     mapNavType_ = kModeRoutes;
     layOutForMode();
+    // A saved route is shown as it was saved; its opener asks for it again with traffic.
+    if (isFavRoute_) return showRoutes(true);
     navEngineArray_.clear();
     if (navEngine_ && !routeInfo_->routeId.empty())
         navEngineArray_[routeInfo_->routeId] = navEngine_;
@@ -263,6 +273,7 @@ void ZVRouteViewController::viewWillAppear(bool animated) {
         mapView_->setUserLocationCenterPoint({0.5, 0.5});
         if (mapNavType_ >= kModePickFavourite) mapView_->setLongPressDuration(0.1);
     }
+    applyShareable();
     configControlButtonsViewWithMapType(mapNavType_);
     const auto& env = environment();
     if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(self());

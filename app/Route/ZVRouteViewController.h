@@ -167,6 +167,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     static constexpr const char* kNoPosition = "无法定位你的当前位置，请稍后重试。";
     static constexpr const char* kNoPositionYet = "无法定位你的当前位置，请稍后重试.";
     static constexpr const char* kQueryingText = "正在查询，请稍候";
+    // The keyword searches' and the share links' box says it with its own wording.
+    static constexpr const char* kKeywordQueryingText = "正在查询，请稍侯";
     static constexpr const char* kRoutingText = "正在拼命算路ing...";
     static constexpr const char* kTooNearText = "你已经在终点附近啦";
     static constexpr const char* kNotReadyText = "sorry，导航无法开始，请稍后再试";
@@ -263,7 +265,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     void onTrafficButtonTouched(bool selected);
     void onLocateButtonTouched();
     void onCameraButtonTouched();
-    void configLocateButton();
+    // After a failed fix the button shows its plain pictures until the map locates again.
+    void configLocateButton(bool afterFailure = false);
     // Enables the zoom buttons for the map's level, read once the zoom has settled.
     void updateScaleButtons();
     void setScaleButtonsEnabled(bool zoomIn, bool zoomOut);
@@ -298,6 +301,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     // The copy of the touched title word over the dimming.
     void ZVLineLabelTouched(ZVLineLabel& label) override;
     void OnBackViewButtonTouched();
+    // The title labels the candidate words were opened from go back to their plain look.
+    void unmarkTouchedTitleLabels();
     void cellSelected(ZVFuzzyWordsPopView& view, const std::string& word) override;
     void micButtonTouched(ZVFuzzyWordsPopView& view, ui::Button& button) override;
     void moveToCell(ZVMoveView& view, ZVPoiCustomCell& cell) override;
@@ -358,7 +363,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void removeSearcher();
     void showRouteErrorToast(int code);
     void poiSearchWithKeyword(const std::string& keyword);
-    void showLoadingView();
+    void showLoadingView(const char* text = kQueryingText);
     void hideLoadingView();
     void operationDidHappen() override;
 
@@ -418,6 +423,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     const BoundPtr& driveLineBound() const { return driveLineBound_; }
     const std::shared_ptr<ZVSlideControl>& scaleControl() const { return scaleControl_; }
     bool loadingShown() const;
+    const std::shared_ptr<ZVActivityLoadingView>& loadingView() const { return loadingView_; }
 
     // ---- hand-over to guidance (ZVRouteViewControllerGuidance.cpp) ----
     void startNaviClicked() override {}
@@ -507,7 +513,9 @@ class ZVRouteViewController : public ZVBaseViewController,
     // callout's place; nothing while that place's panel is already up.
     void showShareViewForCallout(QMAnnotationView& view);
     const std::shared_ptr<ZVSharedView>& sharedView() const { return sharedView_; }
-    void ZVSharedViewStartQueryUrl(ZVSharedView&) override { showLoadingView(); }
+    void ZVSharedViewStartQueryUrl(ZVSharedView&) override {
+        showLoadingView(kKeywordQueryingText);
+    }
     void ZVSharedViewFinishQueryUrl(ZVSharedView&, bool /*failed*/) override { hideLoadingView(); }
     void updateDestName(const std::string& name);
     void ZVDestNameLocationdidRetrievePosition(const QMGeoLocation& place) override;
@@ -597,6 +605,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     void openRenameViewForStar(const std::shared_ptr<ZVFavourite>& favourite, ZVCollectView* star);
     std::weak_ptr<ZVRouteViewController> weakSelf();
     void applyKeywords();
+    void applyShareable();
     // With routes shown the bar is translucent and the screen lies under it, from the top of
     // the screen: the columns and panels are placed in screen points. Other modes lie below it.
     void layOutForMode();

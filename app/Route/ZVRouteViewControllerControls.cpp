@@ -99,20 +99,21 @@ void ZVRouteViewController::configControlButtonsViewWithMapType(int type) {
     configLocateButton();
 }
 
-void ZVRouteViewController::configLocateButton() {
+void ZVRouteViewController::configLocateButton(bool afterFailure) {
     if (!comprehensiveControl_ || comprehensiveControl_->controls().empty()) return;
     ui::Button& locate = *comprehensiveControl_->controls().front();
     std::string normal = "locatenormal.png", highlight = "locatehighlight.png";
     const bool located =
         mapView_ && mapView_->userLocation() && mapView_->userLocation()->location();
-    if (located) {
+    if (located && !afterFailure) {
         if (mapView_->userTrackingMode() == 1)
             normal = "2Dlocatenormal.png", highlight = "2Dlocatehighlight.png";
         if (mapView_->userTrackingMode() == 2)
             normal = "3Dlocatenormal.png", highlight = "3Dlocatehighlight.png";
     }
     const auto& env = ZVRouteScreenEnvironment::current();
-    const bool waiting = !located && env.canLocateUserPosition && env.canLocateUserPosition();
+    const bool waiting =
+        !afterFailure && !located && env.canLocateUserPosition && env.canLocateUserPosition();
     // Waiting for a first fix it may use, the button shows a small grey spinner in place of its
     // picture; the spinner takes no touch, so the button under it still answers.
     locate.setImage(waiting ? nullptr : gfx::Image::named(normal), ui::control::kNormal);

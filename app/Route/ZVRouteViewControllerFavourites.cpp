@@ -19,6 +19,7 @@
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVDriveNavigationInfoTool.h"
+#include "app/Route/ZVPBParseTools.h"
 #include "app/Route/ZVRouteErrors.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
@@ -314,13 +315,15 @@ bool ZVRouteViewController::routeShareShown() const {
 
 void ZVRouteViewController::shareButtonClicked() {
     if (!routeInfo_) return;
-    const DriveNavigationInfo& r = *routeInfo_;
+    DriveNavigationInfo& r = *routeInfo_;
     const std::string title = ZVShareViewController::titleWithStart(r.start, r.end);
     const std::string content = ZVShareViewController::contentWithStart(
         r.start, r.end, float(r.distance), float(r.charge),
         ZVDriveNavigationInfoTool::costTimeFromDriveNavigationInfo(r));
     shareViewController().showShareViewInParentViewController(
-        self(), title, content, shareURL(), r.jsonResponse.toStyledString(), fromUrl(), true);
+        // A route that came without its reply (a reroute in guidance, a saved route) shares
+        // the reply written from the route itself rather than nothing.
+        self(), title, content, shareURL(), getJsonResponse(r).toStyledString(), fromUrl(), true);
 }
 
 std::shared_ptr<ZVSharedView> ZVRouteViewController::createShareViewForQMAnnotaitonView(

@@ -85,14 +85,17 @@ void ZVRouteViewController::OnBackViewButtonTouched() {
     if (fuzzyPopView_) fuzzyPopView_->popedDownInView(host, {});
     fuzzyPopView_.reset();
     if (auto copy = host->viewWithTag(kLabelCopyTag)) copy->removeFromSuperview();
-    if (titleView_) {
-        for (ZVLineLabel* l : {&titleView_->startLabel(), &titleView_->endLabel()}) {
-            if (l->tag() != kTouchedLabelTag) continue;
-            l->setTextColor(ZVStyleSheet::globalSheet()->blackTextColor());
-            l->setTag(0);
-        }
-    }
+    unmarkTouchedTitleLabels();
     if (auto dimming = host->viewWithTag(kDimmingTag)) dimming->removeFromSuperview();
+}
+
+void ZVRouteViewController::unmarkTouchedTitleLabels() {
+    if (!titleView_) return;
+    for (ZVLineLabel* l : {&titleView_->startLabel(), &titleView_->endLabel()}) {
+        if (l->tag() != kTouchedLabelTag) continue;
+        l->setTextColor(ZVStyleSheet::globalSheet()->blackTextColor());
+        l->setTag(0);
+    }
 }
 
 void ZVRouteViewController::cellSelected(ZVFuzzyWordsPopView&, const std::string& word) {
@@ -100,7 +103,10 @@ void ZVRouteViewController::cellSelected(ZVFuzzyWordsPopView&, const std::string
     if (auto copy = host->viewWithTag(kLabelCopyTag)) copy->removeFromSuperview();
     if (mapNavType_ <= kModeRoutes) {
         selectFuzzyWord_ = true;
-        OnBackViewButtonTouched();
+        // The touched title label stays marked: the intent's answer names the place there.
+        if (fuzzyPopView_) fuzzyPopView_->popedDownInView(host, {});
+        fuzzyPopView_.reset();
+        if (auto dimming = host->viewWithTag(kDimmingTag)) dimming->removeFromSuperview();
         driveQueryWithKeyword(word);
         return;
     }
@@ -133,7 +139,7 @@ void ZVRouteViewController::micButtonTouched(ZVFuzzyWordsPopView&, ui::Button&) 
 // ---- the intent query of a chosen word ----
 
 void ZVRouteViewController::driveQueryWithKeyword(const std::string& keyword) {
-    showLoadingView();
+    showLoadingView(kKeywordQueryingText);
     if (driveIntentQuery_) driveIntentQuery_->cancel();
     driveIntentQuery_ = std::make_shared<QMDriveIntentQuery>();
     driveIntentQuery_->delegate =
@@ -147,7 +153,9 @@ void ZVRouteViewController::intentQueryDidFinishWithRecommendations(
     QMDriveIntentQuery& query, const std::optional<std::vector<QueryRecommendDetailPtr>>& places) {
     const std::string target = query.navPos();
     if (titleView_) {
+        if (titleView_->startLabel().tag() == kTouchedLabelTag) titleView_->setStartText(&target);
         if (titleView_->endLabel().tag() == kTouchedLabelTag) titleView_->setEndText(&target);
+        unmarkTouchedTitleLabels();
         titleView_->endLabel().setTextColor(ZVStyleSheet::globalSheet()->blackTextColor());
     }
     if (places && !places->empty()) {
@@ -165,6 +173,7 @@ void ZVRouteViewController::intentQueryDidFinishWithError(QMDriveIntentQuery&,
     selectFuzzyWord_ = false;
     hideLoadingView();
     if (error) ZVToastView::makeZuvoToast(*error);
+    unmarkTouchedTitleLabels();
     if (titleView_)
         titleView_->endLabel().setTextColor(ZVStyleSheet::globalSheet()->blackTextColor());
 }

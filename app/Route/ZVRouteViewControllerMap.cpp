@@ -90,7 +90,8 @@ void ZVRouteViewController::mapViewDidFailToLocateUserWithError(NVMMapViewIntern
                                                                 const ns::Error& error) {
     if (error.code == 0 || error.code == 2)
         ZVToastView::showToast("无法定位你的当前位置，请稍后再试", 1.0, {0, 0});
-    configLocateButton();
+    // A spinner would promise a fix that is not coming.
+    configLocateButton(true);
 }
 
 void ZVRouteViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal&) {

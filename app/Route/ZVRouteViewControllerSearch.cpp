@@ -423,7 +423,7 @@ void ZVRouteViewController::removeSearcher() {
 // ---- 9. Keyword search of the place pickers ----
 
 void ZVRouteViewController::poiSearchWithKeyword(const std::string& keyword) {
-    showLoadingView();
+    showLoadingView(kKeywordQueryingText);
     if (poiSearch_) {
         poiSearch_->cancel();
         poiSearch_->delegate.reset();
@@ -504,13 +504,14 @@ void ZVRouteViewController::showRouteErrorToast(int code) {
 
 // ---- 10. Loading box ----
 
-void ZVRouteViewController::showLoadingView() {
+void ZVRouteViewController::showLoadingView(const char* text) {
     stopTimer();
     removeRefreshRouteTimer();
     if (!loadingView_) {
-        loadingView_ = std::make_shared<ZVActivityLoadingView>(view().get(), kQueryingText);
+        loadingView_ = std::make_shared<ZVActivityLoadingView>(view().get(), text);
         loadingView_->setTag(kLoadingTag);
     }
+    loadingView_->setText(text);
     loadingView_->show();
     // A route service that never answers must not leave the box up for good.
     const uint64_t generation = ++loadingGeneration_;

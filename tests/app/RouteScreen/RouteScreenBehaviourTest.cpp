@@ -556,6 +556,22 @@ TEST_F(RouteScreenBehaviour, TheLocateButtonSpinsInPlaceOfItsPictureUntilAFix) {
     EXPECT_EQ(locate.image(ui::control::kHighlighted), gfx::Image::named("locatehighlight.png"));
 }
 
+// A failed fix ends the spinner: the button shows its plain pictures, whatever the reason.
+TEST_F(RouteScreenBehaviour, AFailedFixStopsTheLocateSpinner) {
+    ASSERT_TRUE(open());
+    ui::Button& locate = *screen->comprehensiveControl()->controls().front();
+    for (int code : {0, 1, 2}) {
+        SCOPED_TRACE(code);
+        screen->configLocateButton();
+        ASSERT_TRUE(screen->locateSpinner());
+        screen->mapViewDidFailToLocateUserWithError(*map, ns::Error("loc", code));
+        EXPECT_FALSE(screen->locateSpinner());
+        EXPECT_EQ(locate.image(ui::control::kNormal), gfx::Image::named("locatenormal.png"));
+        EXPECT_EQ(locate.image(ui::control::kHighlighted),
+                  gfx::Image::named("locatehighlight.png"));
+    }
+}
+
 // The candidate list slides down before the details panel comes up in its place.
 TEST_F(RouteScreenBehaviour, TheCandidateListGoesDownBeforeThePanelComesUp) {
     ASSERT_TRUE(open());

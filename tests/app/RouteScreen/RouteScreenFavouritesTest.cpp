@@ -7,10 +7,12 @@
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Kit/ZVKitHelpers.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVDriveNavigationInfoTool.h"
 #include "app/Share/ZVRouteShare.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Json.h"
 #include "platform/phone/Composers.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
 
@@ -52,6 +54,22 @@ class RouteScreenFavourites : public RouteScreenTest {
         screen->placePinDragStateChanged(*v, 0, 4);
     }
 };
+
+// Callouts carry the share icon on the route screen, whatever the screen before set, except
+// for a picking pin's callout, which confirms its place.
+TEST_F(RouteScreenFavourites, OnlyThePickingModesTakeTheShareIconOffCallouts) {
+    NVMAnnotationViewExtentions::setShareable(true);
+    openPicking(ZVRouteViewController::kModePickHome, 1);
+    EXPECT_FALSE(NVMAnnotationViewExtentions::isShareable());
+    NVMAnnotationViewExtentions::setShareable(true);
+    screen->viewWillAppear(false);
+    EXPECT_FALSE(NVMAnnotationViewExtentions::isShareable());
+
+    NVMAnnotationViewExtentions::setShareable(false);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(NVMAnnotationViewExtentions::isShareable());
+    NVMAnnotationViewExtentions::setShareable(false);
+}
 
 TEST_F(RouteScreenFavourites, PickingPinsAreNumberedFiveAtMostAndCarryTheirPlaces) {
     openPicking(ZVRouteViewController::kModePickFavourite, 7);
@@ -227,6 +245,25 @@ TEST_F(RouteScreenFavourites, ShareButtonOpensTheRouteSharePanelWithItsShortLink
     pump(1);
     EXPECT_FALSE(screen->routeShareShown());
     EXPECT_TRUE(screen->driveInfoViewController().isShown());
+}
+
+// A route that came without the service's reply (a reroute, a saved route) still shares a
+// reply: the one written from the route itself, never an empty document.
+TEST_F(RouteScreenFavourites, ARouteWithoutItsReplySharesTheReplyWrittenFromIt) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree());
+    auto route = screen->routeInfo();
+    route->jsonResponse = DriveNavigationReply();
+    ASSERT_TRUE(route->jsonResponse.isNull());
+    screen->shareButtonClicked();
+    const auto panel = screen->shareViewController().shareRouteView();
+    ASSERT_TRUE(panel);
+    const auto parsed = ns::json::parse(panel->jsonResponse);
+    ASSERT_TRUE(parsed);
+    const Json::Value& posted = *parsed;
+    EXPECT_EQ(posted["status"].asString(), "ok");
+    EXPECT_EQ(posted["response"]["mapservice"].asString(), "nav5.Navigation");
+    EXPECT_EQ(posted["response"]["Routes"]["Route"]["id"].asInt(), route->route->index);
 }
 
 TEST_F(RouteScreenFavourites, ACalloutBodySharesItsPlaceOnceUntilATapTakesThePanelDown) {

@@ -1,6 +1,8 @@
 // The route screen's destination input: the candidate words' pop-up and the intent search of a
 // chosen word, the microphone's voice dialog and what its answer does in each mode, and the
 // zoom into the search input screen.
+#include "app/Kit/ZVActivityLoadingView.h"
+#include "app/Kit/ZVStyleSheet.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVLineLabel.h"
 #include "app/Search/ZVVoiceRecognizer.h"
@@ -106,6 +108,27 @@ TEST_F(RouteScreenInput, AWordWithoutPlacesOrWithAFailedIntentEndsTheLoadingBox)
         }
         ZVToastView::hideToast();
     }
+}
+
+// The touched destination word stays marked while its intent is asked for; the answer writes
+// the place it resolved to into the title, even when no place was found for it.
+TEST_F(RouteScreenInput, TheIntentsAnswerNamesTheDestinationInTheTitle) {
+    ASSERT_TRUE(open());
+    api.script(kIntent,
+               {.body = R"({"ret":0,"response":{"intent":"nav","params":{"targetpos":"湖西"}}})"});
+    api.script(kByName, {.body = R"({"status":"OK","result":{"endPoiList":{"items":[]}}})"});
+    openWords();
+    ASSERT_TRUE(popUp());
+    ZVLineLabel& end = screen->titleView().endLabel();
+    screen->cellSelected(*popUp(), "湖北");
+    EXPECT_EQ(end.tag(), ZVRouteViewController::kTouchedLabelTag);
+    ASSERT_TRUE(screen->loadingShown());
+    EXPECT_EQ(screen->loadingView()->textLabel().text(), "正在查询，请稍侯");
+    ASSERT_TRUE(waitFor([&] { return !screen->loadingShown(); }));
+    ASSERT_TRUE(screen->titleView().endText());
+    EXPECT_EQ(*screen->titleView().endText(), "湖西");
+    EXPECT_EQ(end.tag(), 0);
+    EXPECT_EQ(end.textColor(), ZVStyleSheet::globalSheet()->blackTextColor());
 }
 
 TEST_F(RouteScreenInput, TheMicrophoneOpensTheVoiceDialogAndItsAnswerFitsTheMode) {

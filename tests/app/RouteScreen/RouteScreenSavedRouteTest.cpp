@@ -83,6 +83,7 @@ TEST_F(RouteScreenSavedRoute, ShownFromFavouritesMatchedAndStartedOnTheRouteAske
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->willShowFavoriteRoute(), f);
     EXPECT_TRUE(screen->isFavRoute());
+    EXPECT_FALSE(logged(58)) << "a saved route is no route handed over by a search";
     ASSERT_TRUE(arrive([&] { return screen->navEngineArray().count(knownId) == 1; }));
     ASSERT_EQ(api.seen(kMatch).size(), 1u);
     EXPECT_EQ(api.seen(kMatch)[0].param("bmid"), "c1");
