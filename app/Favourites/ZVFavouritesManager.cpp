@@ -41,7 +41,29 @@ std::string updatingSql() {
            "DESC;";
 }
 
+ZVFavouritesManagerEnvironment& environment() {
+    static auto* env = new ZVFavouritesManagerEnvironment;
+    return *env;
+}
+
+// Saving a home or company is what makes the home page's one prompt about deleting common
+// addresses worth showing.
+void raiseCommonAddressPrompt() {
+    const auto& env = environment();
+    if (env.needCommonAddressDeletePrompt && !env.needCommonAddressDeletePrompt() &&
+        env.setNeedCommonAddressDeletePrompt)
+        env.setNeedCommonAddressDeletePrompt(true);
+}
+
 }  // namespace
+
+void ZVFavouritesManagerEnvironment::install(ZVFavouritesManagerEnvironment e) {
+    environment() = std::move(e);
+}
+
+const ZVFavouritesManagerEnvironment& ZVFavouritesManagerEnvironment::current() {
+    return environment();
+}
 
 ZVFavouritesManager& ZVFavouritesManager::sharedInstance() {
     std::lock_guard lock(sharedMutex);
@@ -339,6 +361,7 @@ void ZVFavouritesManager::setMyPlace(const ZVFavouriteMyPlacePtr& place, int pla
     const bool ok = database_.replace(*record, old ? old->dataId : std::string()) == 0;
     changed();
     notify(Event::kCollect, *record, ok);
+    raiseCommonAddressPrompt();
 }
 
 void ZVFavouritesManager::setHome(const ZVFavouriteMyPlacePtr& place) {

@@ -25,6 +25,16 @@ class ZVFavouritesManagerDelegate {
     virtual void cancelCollectFavourite(const ZVFavourite& /*f*/, bool /*success*/) {}
 };
 
+// What the manager takes from the shell: the flag that lets the home page offer, once, to
+// delete common addresses, raised when a home or company is saved.
+struct ZVFavouritesManagerEnvironment {
+    std::function<bool()> needCommonAddressDeletePrompt;
+    std::function<void(bool)> setNeedCommonAddressDeletePrompt;
+
+    static void install(ZVFavouritesManagerEnvironment environment);
+    static const ZVFavouritesManagerEnvironment& current();
+};
+
 // The front of the favourites store: the logged-out table, or the account's table while an
 // account is logged in, in "favourites.sqlite3" in Documents.
 class ZVFavouritesManager {
@@ -77,7 +87,8 @@ class ZVFavouritesManager {
     // Copies of the kept records: callers may change them freely.
     ZVFavouriteMyPlacePtr home();
     ZVFavouriteMyPlacePtr company();
-    // Stores a copy as home or company; none deletes it.
+    // Stores a copy as home or company, and raises the shell's common-address prompt flag;
+    // none deletes it.
     void setHome(const ZVFavouriteMyPlacePtr& place);
     void setCompany(const ZVFavouriteMyPlacePtr& place);
     std::shared_ptr<ZVFavourite> homeFavourite();

@@ -4,6 +4,7 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 
 #include "Common/UI/SystemEvents.h"
+#include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Queries/ZVConfigURL.h"
 #include "app/Route/ZVRouteViewController.h"
@@ -41,6 +42,15 @@ void ZuvoAppDelegate::installRouteSearcherEnvironment() {
         if (auto d = weak.lock()) d->setNeedCommonAddressDeletePrompt(on);
     };
     ZVRouteSearcher::setEnvironment(std::move(e));
+    ZVFavouritesManagerEnvironment favourites;
+    favourites.needCommonAddressDeletePrompt = [weak] {
+        auto d = weak.lock();
+        return d && d->needCommonAddressDeletePrompt();
+    };
+    favourites.setNeedCommonAddressDeletePrompt = [weak](bool on) {
+        if (auto d = weak.lock()) d->setNeedCommonAddressDeletePrompt(on);
+    };
+    ZVFavouritesManagerEnvironment::install(std::move(favourites));
     ZVRouteLogSink::install(
         [](const std::string& log, const std::string& logID, const std::string& routeID) {
             ZVRouteLogUploader::uploadLog(log, logID, routeID);

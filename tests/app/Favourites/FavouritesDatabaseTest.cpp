@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -188,6 +189,38 @@ TEST_F(FavouritesDatabase, HomeReplacesHomeAndAFailedReplacementKeepsTheOldOne) 
     EXPECT_EQ(manager->homeFavourite(), nullptr);
     EXPECT_FALSE(manager->isHomeSet());
     EXPECT_TRUE(manager->isCompanySet());
+}
+
+TEST_F(FavouritesDatabase, SavingHomeOrCompanyRaisesTheCommonAddressPrompt) {
+    struct Case {
+        const char* what;
+        std::function<void(ZVFavouritesManager&)> save;
+        bool raised;
+    };
+    const Case cases[] = {
+        {"home", [&](ZVFavouritesManager& m) { m.setHome(myPlace("h1", 5)); }, true},
+        {"company", [&](ZVFavouritesManager& m) { m.setCompany(myPlace("w1", 6)); }, true},
+        {"no home", [](ZVFavouritesManager& m) { m.setHome(nullptr); }, false},
+        {"a place", [&](ZVFavouritesManager& m) { m.addFavourite(*place("p1", 1, 2)); }, false},
+    };
+    auto manager = open();
+    for (const auto& c : cases) {
+        bool prompt = false;
+        int sets = 0;
+        ZVFavouritesManagerEnvironment env;
+        env.needCommonAddressDeletePrompt = [&] { return prompt; };
+        env.setNeedCommonAddressDeletePrompt = [&](bool on) {
+            prompt = on;
+            ++sets;
+        };
+        ZVFavouritesManagerEnvironment::install(std::move(env));
+        c.save(*manager);
+        EXPECT_EQ(prompt, c.raised) << c.what;
+        // Raised once: a flag already up is left alone.
+        c.save(*manager);
+        EXPECT_EQ(sets, c.raised ? 1 : 0) << c.what;
+    }
+    ZVFavouritesManagerEnvironment::install({});
 }
 
 TEST_F(FavouritesDatabase, LookUpsSkipHomesAndDeletedRowsAndEmptyDataRoundTrips) {

@@ -57,6 +57,7 @@
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Home/ZVCommonAddressDeletePromptView.h"
 #include "app/Home/ZVCompositeTrafficView.h"
 #include "app/Home/ZVMoreViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
@@ -1022,6 +1023,18 @@ int places(Desk& desk, const std::function<tools::ZuvoApp*()>& restart,
                     sandboxRoot))
         return 1;
     std::cerr << "window journey: the home is set\n";
+    desk.settle();
+    // A first home saved brings the page's one hint about deleting common addresses over it;
+    // a click anywhere takes it away.
+    const auto hint = [] {
+        return onScreen([](ui::View& v) {
+            return dynamic_cast<ZVCommonAddressDeletePromptView*>(&v) != nullptr;
+        });
+    };
+    if (!desk.until([&] { return hint() != nullptr; }, 3))
+        return fail("saving the home brought no hint about deleting common addresses");
+    if (!desk.click(160, 240) || !desk.until([&] { return hint() == nullptr; }))
+        return fail("the hint about deleting common addresses did not go");
     desk.settle();
     // The company's button brings its hint card out.
     ui::View* company =
