@@ -59,6 +59,9 @@ View* frontSheet(ViewController* top) {
 }  // namespace
 
 bool pressBackKey() {
+    // As a click would: while one screen replaces another the key presses nothing, so a key
+    // pressed twice in quick succession goes back one screen.
+    if (Window* window = Window::topmost(); window && window->touchesHeld()) return true;
     ViewController* top = Navigator::shared().topViewController();
     // What covers the screen answers first, with its own corner button ("取消" at the left,
     // a close cross at the right): the screen under it is not pressed.

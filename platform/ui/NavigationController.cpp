@@ -413,6 +413,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& fromRef, 
         finish(true);
         return;
     }
+    view()->window()->holdTouchesFor(transition != 0 ? kCurlSeconds : kSlideSeconds);
     if (transition != 0) {
         if (toView) toView->setFrame(target);
         View::transition(

@@ -171,6 +171,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         return;
     }
     shown->setFrame(target.offset(0, window->bounds().height));
+    window->holdTouchesFor(kModalSeconds);
     View::animate(
         kModalSeconds, 0, animation::kCurveEaseInOut, [&] { shown->setFrame(target); }, done);
 }
@@ -204,6 +205,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         return;
     }
     const Rect gone = shown->frame().offset(0, shown->window()->bounds().height);
+    shown->window()->holdTouchesFor(kModalSeconds);
     View::animate(
         kModalSeconds, 0, animation::kCurveEaseInOut, [&] { shown->setFrame(gone); }, done);
 }

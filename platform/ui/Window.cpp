@@ -6,6 +6,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/ThreadCheck.h"
@@ -306,6 +307,16 @@ void Window::settle() {
     touchedViews_.clear();
 }
 
+void Window::holdTouchesFor(double seconds) {
+    // Without animations the new screen is in place at once and takes the touch itself.
+    if (!View::areAnimationsEnabled()) return;
+    touchesHeldUntil_ = std::max(touchesHeldUntil_, ns::Clock::monotonic() + seconds);
+}
+
+bool Window::touchesHeld() const {
+    return ns::Clock::monotonic() < touchesHeldUntil_;
+}
+
 void Window::touch(TouchPhase phase, const std::vector<Point>& points, double time) {
     ZUVO_ASSERT_MAIN_THREAD();
     layoutTree();
@@ -336,7 +347,7 @@ void Window::touch(TouchPhase phase, const std::vector<Point>& points, double ti
             t->location = t->previousLocation = points[i];
             t->timestamp = time;
             t->window = this;
-            t->view = hitTest(convertPointFrom(points[i], nullptr));
+            t->view = touchesHeld() ? nullptr : hitTest(convertPointFrom(points[i], nullptr));
             if (t->view) touchedViews_.push_back(t->view->shared_from_this());
             for (View* v = t->view; v; v = v->superview()) {
                 for (auto& r : v->gestureRecognizers()) {

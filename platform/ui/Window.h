@@ -67,6 +67,12 @@ class Window : public View {
     // see each phase before the views; `time` stamps the touches (seconds, monotonic).
     void touch(TouchPhase phase, const std::vector<Point>& points, double time);
     size_t fingersDown() const { return active_.size(); }
+    // While one screen replaces another (a push, a pop, a sheet rising or falling), a finger
+    // put down lands on nothing: the second click of a double click must not reach the control
+    // that started the change, through or beside the screen coming in. `seconds` from now;
+    // a longer hold already running is kept.
+    void holdTouchesFor(double seconds);
+    bool touchesHeld() const;
 
     // Whether anything changed on screen since the last call (the window host repaints then).
     bool takeDirty();
@@ -96,6 +102,7 @@ class Window : public View {
     std::vector<std::shared_ptr<GestureRecognizer>> tracking_;
     std::vector<std::shared_ptr<View>> touchedViews_;
     uint64_t nextTouchId_ = 1;
+    double touchesHeldUntil_ = 0;
 };
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // stack in a 320 x 568 window at scale 2, and a pop back through the bar's back button.
 #include <gtest/gtest.h>
 
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Navigator.h"
 #include "tests/platform/ui/ScreenLog.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -65,6 +66,48 @@ TEST_F(ScreensEndToEnd, Step1NavigatorPushesByUrlAndPopsBackToTheFirst) {
     EXPECT_EQ(nav.rootViewController()->view()->frame(), (Rect{0, 0, 320, 568}));
     EXPECT_EQ(bar.frame(), (Rect{0, 20, 320, NavigationBar::kHeight}));
     EXPECT_EQ(first->view()->frame(), (Rect{0, 64, 320, 504}));
+}
+
+// The second click of a double click on the bar's back button comes while the screens slide:
+// the bar does not move, so only the hold on touches keeps it from popping a second screen.
+// Escape, the back button's key, likewise. Once the slide is over the button answers again.
+TEST_F(ScreensEndToEnd, ADoubleClickOrADoubleEscapeGoesBackOneScreen) {
+    auto log = std::make_shared<Log>();
+    Navigator& nav = Navigator::shared();
+    nav.map("Zuvo://screen/(id)",
+            [log](const URLMatch& m) { return std::make_shared<LoggedScreen>(m.text(0), log); });
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    nav.setWindow(window);
+    window->makeKeyAndVisible();
+    const auto open = [&](const std::string& id) {
+        ASSERT_TRUE(nav.open(URLAction{"Zuvo://screen/" + id, {}, false, 0}));
+    };
+    for (const char* id : {"a", "b", "c"}) open(id);
+    runFor(0.1);
+    const auto depth = [&] { return nav.rootViewController()->viewControllers().size(); };
+    ASSERT_EQ(depth(), 3u);
+    NavigationBar& bar = nav.rootViewController()->navigationBar();
+    const auto click = [&] {
+        const Point back =
+            bar.backButton()->convertPointTo(bar.backButton()->bounds().center(), nullptr);
+        window->touch(TouchPhase::kBegan, {back}, now());
+        window->touch(TouchPhase::kEnded, {back}, now());
+    };
+    click();
+    runFor(0.1);
+    click();
+    EXPECT_EQ(depth(), 2u) << "the second click popped again";
+    runFor(0.5);
+    EXPECT_EQ(depth(), 2u);
+
+    open("c");
+    EXPECT_TRUE(pressBackKey());
+    runFor(0.1);
+    EXPECT_TRUE(pressBackKey());
+    EXPECT_EQ(depth(), 2u) << "the second Escape popped again";
+    runFor(0.5);
+    click();
+    EXPECT_EQ(depth(), 1u);
 }
 
 }  // namespace
