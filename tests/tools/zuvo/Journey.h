@@ -36,7 +36,10 @@ namespace tools::test {
 // threads plan it, so it may land after a script's last step); null when the application's
 // clock has moved `seconds` and the engine's threads, which run on real time, have still not
 // answered after `realSeconds` (a guard against a hang: a loaded machine takes its time).
-inline ZVRouteViewController* routeScreenWithARoute(double seconds = 20, double realSeconds = 180) {
+// `seconds` stays short: past it the application's clock keeps pace with real time, and a
+// clock run far ahead of a loaded machine's answer would reach the route screen's own 30 s
+// give-up on a stalled service, which cancels the search.
+inline ZVRouteViewController* routeScreenWithARoute(double seconds = 2, double realSeconds = 180) {
     const auto routeScreen = []() -> ZVRouteViewController* {
         for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
             if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;

@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/StyledTextLabel.h"
 #include "tests/tools/zuvo/Journey.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
@@ -44,6 +45,8 @@ using tools::test::Journey;
 void labelTexts(const ui::View& view, std::vector<std::string>& out) {
     for (const auto& v : view.subviews()) {
         if (auto* label = dynamic_cast<const ui::Label*>(v.get())) out.push_back(label->text());
+        if (auto* styled = dynamic_cast<const ui::StyledTextLabel*>(v.get()))
+            out.push_back(styled->text().plainText());
         labelTexts(*v, out);
     }
 }
