@@ -659,6 +659,10 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
     e->set_city("滨江市");
     setLL(e->mutable_coord(), end);
 
+    // An alternative after the first is asked for again by its candidate's id.
+    const auto alternativeId = [&](size_t ri) {
+        return ri == 0 ? routeId : routeId + "-" + std::to_string(ri);
+    };
     for (size_t ri = 0; ri < routes.size(); ++ri) {
         const NetRoute& route = routes[ri];
         pb::Path* path = r.add_paths();
@@ -871,34 +875,33 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
                            "]驶离迎宾高架路");
         }
 
-        // Traffic: a segment per run of links at one jam level.
+        // Traffic: one segment per link, in route order, as the client lines them up with the
+        // route's links one to one. It goes under the id the alternative is asked for by (the
+        // reply's own for the first, its candidate's for the others): the client takes only
+        // traffic of its route's id as the route's, for the time estimate and the prompts.
         pb::TrafficInfo* traffic = path->mutable_traffic();
         traffic->set_status(1);
-        traffic->set_route_id(routeId + "-" + std::to_string(ri));
+        traffic->set_route_id(alternativeId(ri));
         traffic->set_timestamp(int(secondsOfDay));
         traffic->set_update_interval(120);
-        for (size_t i = 0; i < kept.size();) {
-            const int level = net_.jam(route.pieces[kept[i]].edge, secondsOfDay).level;
-            size_t j = i;
-            while (j + 1 < kept.size() &&
-                   net_.jam(route.pieces[kept[j + 1]].edge, secondsOfDay).level == level)
-                ++j;
-            const double metres = along[size_t(pieceEnd[j])] - along[size_t(pieceStart[i])];
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const int edge = route.pieces[kept[i]].edge;
+            const Jam jam = net_.jam(edge, secondsOfDay);
+            // Metres rounded where the links meet, so that the links add up to the route.
+            const long from = std::lround(along[size_t(std::max(0, pieceStart[i]))]);
+            const long to = std::lround(along[size_t(pieceEnd[i])]);
             pb::TrafficSegment* ts = traffic->add_segments();
-            ts->set_jam_level(level);
-            ts->set_length(int(std::lround(metres)));
-            ts->set_color(level == 3 ? 0xff0000 : level == 2 ? 0xffff00 : 0x00ff00);
-            const double kmh = net_.wayOf(route.pieces[kept[i]].edge).kmh *
-                               net_.jam(route.pieces[kept[i]].edge, secondsOfDay).speedFactor;
-            ts->set_speed(int(std::lround(kmh)));
+            ts->set_jam_level(jam.level);
+            ts->set_length(int(to - from));
+            ts->set_color(jam.level == 3 ? 0xff0000 : jam.level == 2 ? 0xffff00 : 0x00ff00);
+            ts->set_speed(int(std::lround(net_.wayOf(edge).kmh * jam.speedFactor)));
             ts->set_start_idx(pieceStart[i]);
             ts->set_link_id(int(i));
-            i = j + 1;
         }
 
         if (ri > 0) {
             pb::CandidatePath* c = r.add_candidate_paths();
-            c->set_id(routeId + "-" + std::to_string(ri));
+            c->set_id(alternativeId(ri));
             c->set_distance(path->distance());
             // The application shows a candidate's time as milliseconds, beside the planned
             // route's seconds times 1000.

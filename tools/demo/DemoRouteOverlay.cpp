@@ -63,17 +63,24 @@ std::vector<PlannedRoute> plannedRoutes(const ne::Model& model) {
             segment->bound = std::make_shared<Bound>(s.minX, s.minY, s.maxX, s.maxY);
             route.segments.push_back(segment);
         }
-        const auto& runs = info.traffic.segments;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const uint32_t from = uint32_t(runs[i].startIdx);
-            const uint32_t to = i + 1 < runs.size() ? uint32_t(runs[i + 1].startIdx)
+        // The service gives a segment per link; the overlay draws runs of one jam level, as
+        // the route screen hands them over.
+        const auto& links = info.traffic.segments;
+        for (size_t i = 0; i < links.size();) {
+            size_t next = i + 1;
+            double length = links[i].length;
+            while (next < links.size() && links[next].jamLevel == links[i].jamLevel)
+                length += links[next++].length;
+            const uint32_t from = uint32_t(links[i].startIdx);
+            const uint32_t to = next < links.size() ? uint32_t(links[next].startIdx)
                                                     : uint32_t(route.points.size() - 1);
             auto t = std::make_shared<DriveNavigationTrafficSegment>();
-            t->jamLevel = runs[i].jamLevel;
-            t->length = runs[i].length;
-            t->linkId = runs[i].linkId;
+            t->jamLevel = links[i].jamLevel;
+            t->length = length;
+            t->linkId = links[i].linkId;
             t->pointIndexRange = {from, to >= from ? to - from + 1 : 1};
             route.traffic.push_back(t);
+            i = next;
         }
         if (route.points.size() >= 2) out.push_back(std::move(route));
     }

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
+#include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/PbParse.h"
+#include "naviengine/src/model/Model.h"
 #include "naviengine/src/pb/route.pb.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
 #include "naviengine/src/pb/traffic.pb.h"
@@ -26,12 +31,14 @@ const test::SampleCityNet& sample() {
 // 03:00 in the city on some day.
 constexpr long kDay = 1700000000;
 constexpr long kNight = kDay - (kDay + CityRouteService::kCityUtcOffsetSeconds) % 86400 + 3 * 3600;
+// 18:00, in the evening's rush.
+constexpr long kEvening = kNight + 15 * 3600;
 
 std::string routeTarget(const std::string& start, const std::string& end, int tactic = 0,
-                        const std::string& extra = "") {
+                        const std::string& extra = "", long time = kNight) {
     return "/naviservice/route/pb?start=" + start + "&end=" + end +
            "&tactic=" + std::to_string(tactic) + "&cand=0&mode=0&level=0&deviation=false" + extra +
-           "&time=" + std::to_string(kNight) + "&traffic=true&pictype=webp&retime=false&tv=-1" +
+           "&time=" + std::to_string(time) + "&traffic=true&pictype=webp&retime=false&tv=-1" +
            "&userid=NULL";
 }
 
@@ -140,6 +147,76 @@ TEST(CityRouteServiceTest, RoutesAndTrafficByIdAndPlacesById) {
                                                "distance=400&isout=true")));
     EXPECT_EQ(links.status(), 1);
     EXPECT_GT(links.links_size(), 4);
+}
+
+// The jam level the city gives the street a route link drives, at a time of day.
+int jamOf(const pb::RouteLink& link, double secondsOfDay) {
+    const auto& edges = sample().net.edges();
+    for (size_t e = 0; e < edges.size(); ++e)
+        if (edges[e].from == link.from_node_id() && edges[e].to == link.to_node_id())
+            return sample().net.jam(int(e), secondsOfDay).level;
+    ADD_FAILURE() << "no street from " << link.from_node_id() << " to " << link.to_node_id();
+    return 0;
+}
+
+// The client lines a route's traffic up with the route's links one to one, and takes it as its
+// route's only under the route's id: the alternatives' and the traffic reply's alike.
+TEST(CityRouteServiceTest, TrafficIsOneSegmentPerLinkUnderTheIdTheRouteGoesBy) {
+    CityRouteService s(sample().net, sample().places);
+    const pb::PathResult r = route(
+        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 0, "", kEvening));
+    ASSERT_EQ(r.status(), 1);
+    ASSERT_EQ(r.paths_size(), 3);
+    ASSERT_EQ(r.candidate_paths_size(), 2);
+    const double evening = CitySecondsOfDay(kEvening);
+    std::set<int> levels;
+    const auto lineUp = [&](const pb::TrafficInfo& t, const pb::Path& path, const std::string& id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(t.route_id(), id);
+        const pb::Route& legs = path.routes(0);
+        ASSERT_EQ(t.segments_size(), legs.links_size());
+        int metres = 0;
+        for (int k = 0; k < t.segments_size(); ++k) {
+            const pb::TrafficSegment& seg = t.segments(k);
+            const pb::RouteLink& link = legs.links(k);
+            EXPECT_EQ(seg.link_id(), k);
+            EXPECT_EQ(seg.start_idx(), link.pnt_idx()) << k;
+            EXPECT_EQ(seg.jam_level(), jamOf(link, evening)) << k;
+            // Metres at km/h take as long as the link's own travel time.
+            ASSERT_GT(seg.speed(), 0) << k;
+            const double seconds = link.travel_time() / 1000.0;
+            EXPECT_NEAR(seg.length() * 3.6 / seg.speed(), seconds, 0.1 * seconds + 0.5) << k;
+            metres += seg.length();
+            levels.insert(seg.jam_level());
+        }
+        EXPECT_EQ(metres, path.distance());
+    };
+    lineUp(r.paths(0).traffic(), r.paths(0), r.route_id());
+    for (int i = 1; i < 3; ++i)
+        lineUp(r.paths(i).traffic(), r.paths(i), r.candidate_paths(i - 1).id());
+    EXPECT_GT(levels.size(), 1u) << "the evening's jams vary along the ways";
+
+    pb::TrafficResult t;
+    ASSERT_TRUE(
+        ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=" + r.route_id() + "," +
+                                   r.candidate_paths(0).id() + "&ts=" + std::to_string(kEvening))));
+    ASSERT_EQ(t.status(), 1);
+    ASSERT_EQ(t.traffic_size(), 2);
+    lineUp(t.traffic(0), r.paths(0), r.route_id());
+    lineUp(t.traffic(1), r.paths(1), r.candidate_paths(0).id());
+
+    // So the route model takes the route's traffic, from the route reply and from the traffic
+    // reply, as its route's, link by link.
+    ne::Model model;
+    std::stringstream planned(r.SerializeAsString());
+    ne::DownloadInfo info;
+    ASSERT_EQ(model.ParseRouteDataPB(planned, 0, info, false), 0);
+    EXPECT_EQ(model.LinkTraffic().size(), size_t(r.paths(0).routes(0).links_size()));
+    std::stringstream traffic(t.SerializeAsString());
+    std::vector<ne::_Traffic_info_t> records;
+    ASSERT_EQ(model.ParseTrafficDetailData(traffic, records, info), 0);
+    EXPECT_TRUE(model.TrafficDataValid());
+    EXPECT_EQ(model.LinkTraffic().size(), size_t(r.paths(0).routes(0).links_size()));
 }
 
 TEST(CityRouteServiceTest, BadRequestsGetTheDocumentedStatus) {
