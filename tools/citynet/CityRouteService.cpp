@@ -27,7 +27,6 @@ constexpr double kShapeStep = rf::kShapeStepMetres;
 // Template ids of the set this service sends: 1 to 4 are the shared ones ("前方*d", "*a",
 // "进入*a", "到达目的地"), 5 sets off, 100 and 101 announce cameras.
 constexpr int kSetOffTemplate = 5;
-constexpr int kCameraTemplate = 101;
 constexpr int kTextTemplate = 2;  // "*a": the text as given
 // A jam-avoiding offer: only for a way that saves this much, announced this far before the
 // point where it leaves the route.

@@ -181,7 +181,7 @@ void FakeApi::answer(const httplib::Request& req, httplib::Response& res, size_t
     Seen asked;
     {
         std::unique_lock lock(mutex_);
-        Seen s{req.method, req.path, req.target, {}, req.body, {}, 0};
+        Seen s{req.method, req.path, req.target, {}, req.body, {}, 0, {}};
         for (const auto& [k, v] : req.params) s.params.emplace(k, v);
         // Multipart forms reach the server parsed, with an empty body: keep their fields too.
         for (const auto& [k, part] : req.files) {

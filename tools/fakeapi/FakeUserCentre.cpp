@@ -389,8 +389,9 @@ Json::Value FakeUserCentre::upload(const FakeApi::Seen& s) {
                 continue;
             }
             if (!item) {
-                a->items.push_back(Item{kind, "c" + std::to_string(a->nextId++)});
-                item = &a->items.back();
+                item = &a->items.emplace_back();
+                item->kind = kind;
+                item->cloudId = "c" + std::to_string(a->nextId++);
                 item->localKey = localKey;
             }
             item->name = isLine(kind) ? text(in["name"]) : text(data["caption"]);

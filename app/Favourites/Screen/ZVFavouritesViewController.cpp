@@ -30,7 +30,6 @@ constexpr const char* kHistoryIdentifier = "favourites.history";
 constexpr const char* kSetHomeURL = "Zuvo://searchInput/1/1/1";
 constexpr const char* kSetCompanyURL = "Zuvo://searchInput/2/1/1";
 constexpr const char* kAddFavouriteURL = "Zuvo://searchInput/3/1/1";
-constexpr ui::Color kGrey = ui::Color::hex(0x7B7B7B);
 constexpr ui::Color kEmptyTextColor = ui::Color::hex(0x9ABE70);
 constexpr double kNavBarHeight = ui::NavigationBar::kHeight;
 

@@ -183,8 +183,8 @@ TEST_F(AccountScreens, SocialLoginTakesTheAccountOnlyFromASuccessfulReturnPage) 
     };
     for (const auto& c : cases) {
         ZVAccountCenter::sharedInstance().logout();
-        ui::web::test::setPage(page, {"", back});
-        ui::web::test::setPage(back, {c.text});
+        ui::web::test::setPage(page, {"", back, std::nullopt, false});
+        ui::web::test::setPage(back, {c.text, "", std::nullopt, false});
         auto screen = open<ZVThirdPartyLoginViewController>("Zuvo://thirdPartyLogin",
                                                             {{"provider", std::string("qq")}});
         ASSERT_TRUE(screen);
@@ -198,7 +198,7 @@ TEST_F(AccountScreens, SocialLoginTakesTheAccountOnlyFromASuccessfulReturnPage) 
 
 TEST_F(AccountScreens, ASocialLoginConnectionErrorPopsThePushedScreen) {
     const std::string page = ZVThirdPartyLoginViewController::loginPageURL("sina");
-    ui::web::test::setPage(page, {ZVThirdPartyLoginViewController::kConnectionError});
+    ui::web::test::setPage(page, {ZVThirdPartyLoginViewController::kConnectionError, "", std::nullopt, false});
     auto screen = open<ZVThirdPartyLoginViewController>("Zuvo://thirdPartyLogin",
                                                         {{"provider", std::string("sina")}});
     ASSERT_TRUE(screen);
