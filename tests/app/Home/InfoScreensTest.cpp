@@ -160,9 +160,11 @@ TEST_F(InfoScreens, RecommendationPageShowsWhenReadyAndSendsLinksOutside) {
     EXPECT_TRUE(logged(1801));
     ui::WebView& web = *rec->webView();
     EXPECT_FALSE(web.isHidden());  // the page finished loading
-    ui::URLRequest ready{ZVRecommendViewController::kReadySignal};
+    ui::URLRequest ready;
+    ready.url = ZVRecommendViewController::kReadySignal;
     EXPECT_FALSE(rec->shouldStartLoad(web, ready, ui::WebView::NavigationType::kOther));
-    ui::URLRequest store{"https://apps.example.invalid/app/42"};
+    ui::URLRequest store;
+    store.url = "https://apps.example.invalid/app/42";
     EXPECT_FALSE(rec->shouldStartLoad(web, store, ui::WebView::NavigationType::kLinkClicked));
     const auto outside = WebLogger::sharedInstance().logsWithEvent(1803);
     ASSERT_EQ(outside.size(), 1u);

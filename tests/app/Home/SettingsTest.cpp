@@ -76,8 +76,8 @@ class Settings : public kit::testing::KitTest {
         return more;
     }
     std::string topClass() const {
-        const auto& top = nav_->viewControllers().back();
-        return typeid(*top).name();
+        const ui::ViewController& top = *nav_->viewControllers().back();
+        return typeid(top).name();
     }
 
     tools::FakeApi fake_;
