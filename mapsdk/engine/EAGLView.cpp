@@ -37,7 +37,7 @@ EAGLView::~EAGLView() {
 }
 
 void EAGLView::startAnimation() {
-    if (animating_ || !active_) return;
+    if (animating_ || !active_ || window() == nullptr) return;
     if (displayLink_) {
         displayLink_->setPaused(false);
     } else {
@@ -169,6 +169,17 @@ void EAGLView::checkGLError(bool verbose) {
             ns::Log::error(line);
         }
     }
+}
+
+void EAGLView::didMoveToWindow() {
+    ui::GLView::didMoveToWindow();
+    // A map whose screen went under another (or away) shows nowhere: the location marker's
+    // blink and each fix drew a frame a second that no one saw. Back in a window, the first
+    // frame shows the map as it stands by then.
+    if (window() == nullptr)
+        stopAnimation();
+    else
+        startAnimation();
 }
 
 void EAGLView::appDidBecomeActive() {

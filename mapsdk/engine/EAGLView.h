@@ -15,7 +15,7 @@ class NQEMapView;
 
 // The GL surface of a map host. Its frame driver ticks on the main run loop while animating
 // and is paused as soon as a frame ends with nothing left to draw; the host's notifyDraw
-// resumes it. Stops while the application is inactive.
+// resumes it. Stops while the application is inactive and while the view is in no window.
 class EAGLView : public ui::GLView {
   public:
     explicit EAGLView(const ui::Rect& frame);
@@ -41,6 +41,7 @@ class EAGLView : public ui::GLView {
     void appDidBecomeActive();
     void appWillResignActive();
 
+    void didMoveToWindow() override;
     void setFrame(const ui::Rect& frame) override;
     void setBounds(const ui::Rect& bounds) override;
 

@@ -86,6 +86,27 @@ TEST_F(HostTest, FollowsTheApplicationStateAndTheFrameInterval) {
     EXPECT_LE(view->framesDrawn() - before, 4u);
 }
 
+// A map whose screen went under another is in no window: a redraw request (the location
+// marker's blink, a fix) draws nothing until it is back in one, and then it draws at once.
+TEST_F(HostTest, AMapInNoWindowDrawsNoFramesUntilItIsBackInOne) {
+    makeHost();
+    EAGLView* view = host->innerView();
+    ASSERT_TRUE(pumpUntilPaused());
+    host->removeFromSuperview();
+    const uint64_t frames = view->framesDrawn();
+    for (int i = 0; i < 3; ++i) {
+        host->notifyDraw();
+        ns::RunLoop::main().runFor(1);
+    }
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->framesDrawn(), frames);
+
+    window->addSubview(host);
+    EXPECT_TRUE(view->isAnimating());
+    ASSERT_TRUE(pumpUntilPaused());
+    EXPECT_GT(view->framesDrawn(), frames);
+}
+
 TEST_F(HostTest, AResizeReachesTheEngineAndTheNextFrameDrawsAtTheNewSize) {
     makeHost();
     ASSERT_TRUE(pumpUntilPaused());

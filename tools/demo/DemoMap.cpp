@@ -33,7 +33,7 @@ class RenderedListener : public vodiziva::engine::core::MapViewListener {
         // A pass that began before the view was set up may still report its old picture.
         if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
         ++count;
-        handOvers = view->getHandOverCount();
+        listed = view->getListedCount();
         changed.notify_all();
     }
     void wait(int ms) {
@@ -45,7 +45,7 @@ class RenderedListener : public vodiziva::engine::core::MapViewListener {
     std::mutex lock;
     std::condition_variable changed;
     int count = 0;
-    long long handOvers = 0;
+    long long listed = 0;
 };
 
 using Point = framework::Point3D<double>;
@@ -236,13 +236,13 @@ long long drawMapView(const MapViewSpec& spec, int width, int height, gl::Contex
         std::unique_lock<std::mutex> g(listener->lock);
         if (listener->changed.wait_for(g, std::chrono::milliseconds(10),
                                        [&] { return listener->count > 0; })) {
-            target = listener->handOvers;
+            target = listener->listed;
             break;
         }
     }
     long long elapsed = -1;
     while (target >= 0 && Clock::now() < deadline) {
-        if (view.getHandOverCount() > target) {
+        if (view.getListedCount() > target) {
             view.draw();
             elapsed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

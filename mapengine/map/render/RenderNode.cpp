@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,11 @@
 #include "mapengine/framework/math/Projection.h"
 
 namespace mapengine {
+
+uint64_t RenderNode::nextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Texture::trimToContent() {
     const int w = bitmap.contentWidth, h = bitmap.contentHeight;

@@ -34,6 +34,12 @@ class RenderNode {
     int layerType = 0;
     int level;
     bool visible = true;
+    // Never the same for two nodes of one process, also for one made where a freed one stood:
+    // draw lists are told apart by it.
+    const uint64_t serial = nextSerial();
+
+  private:
+    static uint64_t nextSerial();
 };
 
 class TextureNode : public RenderNode {

@@ -813,6 +813,16 @@ void MapView::queryRenderTexture(Camera& cam) {
     lastRefreshLevel = level;
     std::stable_sort(pendingNodes->begin(), pendingNodes->end(),
                      [](RenderNode* a, RenderNode* b) { return renderNodeLessThan(a, b) < 0; });
+    // The very nodes of the list handed over last draw the same picture: handing them over again
+    // would only cost the GL thread a frame. The pass repeated below while released results wait
+    // for their tiles' tasks found nothing else, and drew the same picture every few
+    // milliseconds for as long as tiles were still being drawn anywhere. Those results are freed
+    // with the next list that differs. The GL thread has this pass's list all the same.
+    if (sameAsHanded(*pendingNodes)) {
+        handOverWaiting = false;
+        listedCount.fetch_add(1);
+        return;
+    }
     // Both slots full: the list waits until a frame takes one. A pass repeated meanwhile would
     // find them full all the same, and while nothing draws (the application in the
     // background, a headless run between its frames) it would re-plan every tile and ask again
@@ -822,6 +832,10 @@ void MapView::queryRenderTexture(Camera& cam) {
     if (!renderNodeSwap.put(pendingNodes)) return;
     handOverWaiting = false;
     handOverCount.fetch_add(1);
+    listedCount.fetch_add(1);
+    handedAny = true;
+    handedNodes.clear();
+    for (const RenderNode* n : *pendingNodes) handedNodes.push_back(n->serial);
     notifyDraw();
     pendingNodes = nullptr;
     levelCache.releaseUnDisplayResult();
@@ -829,6 +843,13 @@ void MapView::queryRenderTexture(Camera& cam) {
         refreshAgain = true;
         notifyRenderRecived();
     }
+}
+
+bool MapView::sameAsHanded(const NodeList& nodes) const {
+    if (!handedAny || nodes.size() != handedNodes.size()) return false;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]->serial != handedNodes[i]) return false;
+    return true;
 }
 
 bool MapView::swapGlUseCache(std::set<TileCache*>& current) {

@@ -140,12 +140,17 @@ class MapView : public DataReceivedNotify,
     void resumeAnnotTask();
     void queryRenderTexture(Camera& camera);
     bool swapGlUseCache(std::set<TileCache*>& current);
+    // Whether `nodes` are those of the list handed over last, in the same order.
+    bool sameAsHanded(const NodeList& nodes) const;
     void updateTileResult(int layerType);
     void updateAnnotResult(int zone);
     void refreshEnd();
 
     // How many draw lists the refresh thread has handed to the GL thread so far.
     long long getHandOverCount() const { return handOverCount.load(); }
+    // How many passes have left the GL thread with their draw list: handed over, or found to
+    // hold the very nodes of the list it already had.
+    long long getListedCount() const { return listedCount.load(); }
     // How many refresh passes have begun.
     long long getRefreshCount() const { return refreshCount.load(); }
     // Whether the view still has work under way: a refresh pass asked for or running, or a
@@ -189,6 +194,9 @@ class MapView : public DataReceivedNotify,
     std::set<TileCache*> olderDisplayCaches, lastDisplayCaches;
     std::map<TileResult*, TileCache*> heldResults;
     NodeList* pendingNodes = nullptr;
+    // The nodes of the list handed over last, by serial, and whether one was handed over yet.
+    std::vector<uint64_t> handedNodes;
+    bool handedAny = false;
     std::set<TileCache*> displayCaches;
     std::set<VodizIva::DataTaskHandler> dataTasks;
     std::set<RenderTaskHandler> renderTasks, annotTasks;
@@ -214,6 +222,7 @@ class MapView : public DataReceivedNotify,
     zedor::collection::Array<Tile> screenTiles;
     Camera refreshCamera;
     std::atomic<long long> handOverCount{0};
+    std::atomic<long long> listedCount{0};
     std::atomic<long long> refreshCount{0};
     bool started = false;
     Timer timer;

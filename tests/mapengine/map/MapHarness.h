@@ -29,7 +29,7 @@ class Listener : public vodiziva::engine::core::MapViewListener {
         // Only passes that began after the view was set up count.
         if (view == nullptr || view->getRefreshCount() <= passesBefore) return;
         ++rendered;
-        handOversAtRendered = view->getHandOverCount();
+        listedAtRendered = view->getListedCount();
         changed.notify_all();
     }
     // Waits up to `ms` for a new call-back; true when one came.
@@ -54,7 +54,7 @@ class Listener : public vodiziva::engine::core::MapViewListener {
     std::mutex lock;
     std::condition_variable changed;
     int rendered = 0;
-    long long handOversAtRendered = 0;
+    long long listedAtRendered = 0;
 };
 
 // A storage folder and tile folder for the sample city, removed afterwards.
@@ -114,13 +114,14 @@ inline bool drawUntilRendered(mapengine::MapView& view, Listener& listener, int 
         }
     }
     if (listener.renderedCount() == seen) return false;
-    // The list built in the pass that reported is handed over right after the report.
+    // The list built in the pass that reported is handed over right after the report (or found
+    // to be the one the GL thread already has).
     long long target;
     {
         std::lock_guard<std::mutex> g(listener.lock);
-        target = listener.handOversAtRendered;
+        target = listener.listedAtRendered;
     }
-    while (view.getHandOverCount() <= target) {
+    while (view.getListedCount() <= target) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         view.draw();
         listener.waitRendered(listener.renderedCount(), 5);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -186,6 +187,52 @@ TEST_F(MapViewEndToEnd, AListWaitsWhileBothSlotsAreFullAndIsHandedOverOnceOneIsT
     view.draw();
     EXPECT_TRUE(waitFor([&] { return view.getHandOverCount() == 3; }));
     EXPECT_GT(view.getRefreshCount(), passes);
+    view.setMapViewListener(nullptr);
+}
+
+// Counts the frames the view asks its host for.
+class DrawRequests : public vodiziva::engine::core::UIDrawNotify {
+  public:
+    void notifyDraw() override { ++count; }
+    std::atomic<int> count{0};
+};
+
+// A pass that finds the very tiles and labels the GL thread already has (one repeated while
+// replaced results wait to be freed, or woken by a task that changed nothing in view) hands no
+// list over and asks for no frame: it would be a frame of the same picture, and while tiles were
+// still being drawn anywhere such passes came round every few milliseconds.
+TEST_F(MapViewEndToEnd, APassThatFindsNothingNewAsksForNoFrame) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    zedor::core::AutoPtr<DrawRequests> requests(new DrawRequests());
+    view.setUIDrawNotify(
+        zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify>(requests.getPointer()));
+    gfx::Bitmap frame;
+    ASSERT_TRUE(drawCentred(frame, view, listener, center));
+    const auto waitIdle = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view.working() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return !view.working();
+    };
+    // Until the last list is drawn and no pass hands over another.
+    long long handOvers = -1;
+    for (int i = 0; i < 50 && view.getHandOverCount() != handOvers; ++i) {
+        handOvers = view.getHandOverCount();
+        view.draw();
+        ASSERT_TRUE(waitIdle());
+    }
+    ASSERT_EQ(view.getHandOverCount(), handOvers) << "the view never came to rest";
+    requests->count = 0;
+    const long long passes = view.getRefreshCount();
+    for (int i = 0; i < 5; ++i) {
+        view.notifyRenderRecived();
+        ASSERT_TRUE(waitIdle());
+        view.draw();
+    }
+    EXPECT_GE(view.getRefreshCount(), passes + 5);
+    EXPECT_EQ(view.getHandOverCount(), handOvers);
+    EXPECT_EQ(requests->count.load(), 0);
     view.setMapViewListener(nullptr);
 }
 
