@@ -53,10 +53,10 @@ struct ZuvoPosition {
         kDrive,  // standing at kDefaultFix, then driving the route guidance runs on
     };
     Kind kind = kNone;
-    std::string track;
+    std::string track{};
     // Where kFixed and kDrive stand: one of the sample city's named spots ("park", "mainRoad",
     // "minorRoad", "buildings", "metro", "centre"); none for kDefaultFix.
-    std::string at;
+    std::string at{};
     // On the minor street just south of the people's park (map units).
     static std::pair<double, double> defaultFix();
 };
