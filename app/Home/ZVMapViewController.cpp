@@ -157,13 +157,15 @@ void ZVMapViewController::loadView() {
     root.addSubview(btnHome_);
     layOut();
 
-    // The faded controls come back at the next touch anywhere on the screen.
+    // The faded controls come back at the next touch anywhere on the screen, and stay until
+    // the panel or a search is used again, as on a screen just opened: a touch that only
+    // brings them back is no use of them, and fading them again five seconds later left a
+    // person who came back to the layer button a little later with nothing to touch.
     root.addGestureRecognizer(std::make_shared<ui::TouchRecognizer>(
         [this, weak](ui::TouchPhase phase, const ui::Touches&, size_t) {
             if (!weak.lock() || phase != ui::TouchPhase::kBegan || !operateView_) return;
             if (!operateView_->isHidden() && operateView_->alpha() >= 1) return;
             showOperateViews(true);
-            startTimer();
         }));
 }
 

@@ -28,7 +28,8 @@ class NVMMapViewInternal;
 // locate, live-traffic and layer buttons with the zoom pair below it and a back button. The
 // layer panel switches street map and satellite and searches one place category in view; the
 // petrol category gets a brand bar. The floating controls fade out 5 s after the last use of
-// the panel or a search, and come back at the next touch. Main thread only.
+// the panel or a search, and come back at the next touch to stay until the next such use.
+// Main thread only.
 class ZVMapViewController : public ZVBaseViewController,
                             public ZVMap3OperateViewDelegate,
                             public ZVMapOperaterViewDelegate,

@@ -218,12 +218,24 @@ TEST_F(MapBrowse, TheLayerPanelSwitchesSatelliteAndTheControlsFadeAfterFiveSecon
     EXPECT_TRUE(screen->operateView()->isHidden());
     EXPECT_TRUE(screen->mapScaler()->isHidden());
 
-    // A touch on the map brings them back, for another five seconds.
+    // A touch on the map brings them back, and they stay until the panel is used again: the
+    // layer button a person reaches for ten seconds later still opens the panel.
     app->tap(200, 300);
     app->advance(0.6);
     EXPECT_FALSE(screen->operateView()->isHidden());
     EXPECT_EQ(screen->operateView()->alpha(), 1);
-    app->advance(5);
+    EXPECT_FALSE(screen->operateView()->layerButton().isSelected());
+    app->advance(10);
+    EXPECT_FALSE(screen->operateView()->isHidden());
+    EXPECT_FALSE(screen->mapScaler()->isHidden());
+    ui::Button& layer = screen->operateView()->layerButton();
+    const ui::Point at = layer.convertPointTo(layer.bounds().center(), nullptr);
+    app->tap(at.x, at.y);
+    app->advance(0.5);
+    EXPECT_NE(screen->categorySelector(), nullptr);
+    // Closed again, they fade five seconds later as before.
+    app->tap(below.x, below.y);
+    app->advance(5.6);
     EXPECT_TRUE(screen->operateView()->isHidden());
 }
 

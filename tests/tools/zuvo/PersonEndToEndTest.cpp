@@ -22,6 +22,7 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "app/Search/ZVSearchViewController.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapsdk/NVMMapPoiAnnotation.h"
@@ -379,3 +380,66 @@ TEST_F(Person, TheTouchedDestinationWordStaysBrightAboveTheDimming) {
 }
 
 }  // namespace
+
+namespace {
+
+ZVSearchViewController* mapSearchScreen() {
+    for (const auto& vc : ui::Navigator::shared().rootViewController()->viewControllers())
+        if (auto* s = dynamic_cast<ZVSearchViewController*>(vc.get())) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+// The map under the home page's cover: curled away, its columns answer where a person sees
+// them (the layers button opens the selector, traffic toggles, + zooms), hide five seconds
+// after the last touch, and a tap where they stood brings them back for the next tap.
+TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
+    start();
+    app->tap(300, 455);
+    app->advance(1.5);
+    auto* screen = mapSearchScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(ui::Navigator::shared().topViewController(), screen);
+    auto& map = *app->delegate()->mapView();
+    ui::Button& traffic = *screen->comprehensiveControl()->controls()[1];
+    ui::Button& layers = *screen->comprehensiveControl()->controls()[2];
+    ui::Button& zoomIn = *screen->scaleControl()->controls()[0];
+    const ui::Point layersAt = centreOf(layers);
+    for (ui::Button* b : {&traffic, &layers, &zoomIn})
+        EXPECT_TRUE(lands(centreOf(*b), b)) << "@" << centreOf(*b).x << "," << centreOf(*b).y;
+
+    app->tap(layersAt.x, layersAt.y);
+    app->advance(1);
+    EXPECT_TRUE(screen->showCategorySearchView());
+    EXPECT_NE(screen->view()->viewWithTag(ZVSearchViewController::kSelectorTag), nullptr);
+    // The dimmed map below the selector closes it.
+    app->tap(200, 440);
+    app->advance(1);
+    EXPECT_FALSE(screen->showCategorySearchView());
+
+    const bool trafficBefore = map.showsTraffic();
+    const ui::Point trafficAt = centreOf(traffic);
+    app->tap(trafficAt.x, trafficAt.y);
+    app->advance(0.5);
+    EXPECT_NE(map.showsTraffic(), trafficBefore);
+
+    const int levelBefore = map.level();
+    const ui::Point zoomAt = centreOf(zoomIn);
+    app->tap(zoomAt.x, zoomAt.y);
+    app->advance(1);
+    EXPECT_EQ(map.level(), levelBefore + 1);
+
+    // Five seconds after the last touch the columns have gone: a tap where the layers button
+    // stood lands on the map and brings them back, and the next tap opens the selector.
+    app->advance(6);
+    EXPECT_TRUE(screen->comprehensiveControl()->isHidden());
+    app->tap(layersAt.x, layersAt.y);
+    app->advance(1);
+    EXPECT_FALSE(screen->showCategorySearchView());
+    ASSERT_FALSE(screen->comprehensiveControl()->isHidden());
+    EXPECT_TRUE(lands(layersAt, &layers));
+    app->tap(layersAt.x, layersAt.y);
+    app->advance(1);
+    EXPECT_TRUE(screen->showCategorySearchView());
+}
