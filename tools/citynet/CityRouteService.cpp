@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -353,11 +354,29 @@ long processNow() {
     return long(ns::Clock::now());
 }
 
+// The end of the year 9999: no request names a moment later than that.
+constexpr int64_t kLatestMs = 253402300799999;
+
+// A moment a request names: a whole positive number no later than `latest`, else none (the
+// request then means now).
+std::optional<int64_t> momentOf(const std::string& text, int64_t latest) {
+    int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || stop != end || v <= 0 || v > latest) return std::nullopt;
+    return v;
+}
+
 }  // namespace
 
 double CitySecondsOfDay(long epoch) {
     const long local = epoch + CityRouteService::kCityUtcOffsetSeconds;
     return double(((local % 86400) + 86400) % 86400);
+}
+
+double CitySecondsOfDayAtMs(int64_t ms) {
+    // Whole seconds, rounded down also before 1970.
+    return CitySecondsOfDay(long(ms / 1000 - (ms % 1000 < 0 ? 1 : 0)));
 }
 
 CityRouteService::CityRouteService(const CityNet& net, const CityPlaces& places)
@@ -434,14 +453,16 @@ std::string CityRouteService::answer(const std::string& target) {
         return m.SerializeAsString();
     }
     if (path.rfind("traffic/", 0) == 0) {
-        const long now = std::atol(param("ts").c_str());
         const std::vector<std::string> ids = splitIds(param("routeids"));
-        // The traffic and any way around it are of the moment the request names.
-        const double seconds = CitySecondsOfDay(now > 0 ? now : processNow());
-        pb::TrafficResult t = traffic(ids, seconds);
+        // The traffic and any way around it are of the moment the request names: `ts` is the
+        // time stamp of the traffic the client holds (milliseconds since 1970), so each refresh
+        // of a drive answers the hour its first answer was of.
+        const int64_t atMs =
+            momentOf(param("ts"), kLatestMs).value_or(int64_t(processNow()) * 1000);
+        pb::TrafficResult t = traffic(ids, atMs);
         // A jam-avoiding request says where the car is and that it may leave its route.
         if (param("deviation") == "true" && !ids.empty() && t.status() == 1)
-            offerAround(ids.front(), param("start"), seconds, t);
+            offerAround(ids.front(), param("start"), atMs, t);
         return t.SerializeAsString();
     }
     return statusReply(pb::STATUS_CODE_400, "unknown request");
@@ -478,8 +499,8 @@ std::string CityRouteService::planAnswer(const std::map<std::string, std::string
     const auto to = end(endText, false);
     if (!to || !net_.snap(*to)) return statusReply(pb::STATUS_END_NOT_FOUND, "destination");
     const int tactic = std::atoi(param("tactic").c_str());
-    const long now = std::atol(param("time").c_str());
-    const double seconds = CitySecondsOfDay(now > 0 ? now : processNow());
+    const long now = long(momentOf(param("time"), kLatestMs / 1000).value_or(processNow()));
+    const double seconds = CitySecondsOfDay(now);
     const bool reroute = param("deviation") == "true";
     // A reroute needs one way on; a new route offers the alternatives.
     Planned planned{
@@ -491,7 +512,7 @@ std::string CityRouteService::planAnswer(const std::map<std::string, std::string
         std::lock_guard lock(hookMutex_);
         if (onPlanned_) onPlanned_(planned.routes.front(), seconds);
     }
-    return reply(planned.routes, id, seconds, !reroute).SerializeAsString();
+    return reply(planned.routes, id, int64_t(now) * 1000, !reroute).SerializeAsString();
 }
 
 std::string CityRouteService::storedAnswer(const std::string& id,
@@ -515,18 +536,20 @@ std::string CityRouteService::storedAnswer(const std::string& id,
             fromCar = true;
         }
     }
-    const double seconds = CitySecondsOfDay(processNow());
+    const long now = processNow();
+    const double seconds = CitySecondsOfDay(now);
     // Planned again only from where the car now is: an alternative asked for by its own id is
     // that alternative, which planning again would replace with the best route.
     if (fromCar)
         planned.routes = net_.routes(planned.from, planned.to, planned.tactic,
                                      CityNet::kMaxAlternatives, seconds, bearing);
     if (planned.routes.empty()) return statusReply(pb::STATUS_NO_ROUTE, "no route");
-    return reply(planned.routes, id, seconds, true).SerializeAsString();
+    return reply(planned.routes, id, int64_t(now) * 1000, true).SerializeAsString();
 }
 
-void CityRouteService::offerAround(const std::string& id, const std::string& start,
-                                   double secondsOfDay, pb::TrafficResult& t) {
+void CityRouteService::offerAround(const std::string& id, const std::string& start, int64_t atMs,
+                                   pb::TrafficResult& t) {
+    const double secondsOfDay = CitySecondsOfDayAtMs(atMs);
     const auto planned = find(id);
     if (!planned || planned->routes.empty() || start.rfind("latlon:", 0) != 0) return;
     const NetRoute& now = planned->routes.front();
@@ -586,7 +609,7 @@ void CityRouteService::offerAround(const std::string& id, const std::string& sta
                                   double(drawn.shape[size_t(forkIdx)].second)});
     addPrompt(fork, kForkPromptMetres, 0, kTextTemplate, pb::VAR_TYPE_TEXT, kFasterRouteText, 0,
               false);
-    *t.mutable_opt_route() = reply({alt}, altId, secondsOfDay, false);
+    *t.mutable_opt_route() = reply({alt}, altId, atMs, false);
 }
 
 std::string CityRouteService::remember(const Planned& planned) {
@@ -614,8 +637,7 @@ std::optional<CityRouteService::Planned> CityRouteService::find(const std::strin
     return it->second;
 }
 
-pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids,
-                                            double secondsOfDay) {
+pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids, int64_t atMs) {
     pb::TrafficResult t;
     t.set_log_id("LOG-CITY-TRAFFIC");
     bool any = false;
@@ -624,7 +646,7 @@ pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids,
         if (!p) continue;
         any = true;
         // A route's jams now, over the same shape the reply drew.
-        const pb::PathResult r = reply({p->routes.front()}, id, secondsOfDay, false);
+        const pb::PathResult r = reply({p->routes.front()}, id, atMs, false);
         *t.add_traffic() = r.paths(0).traffic();
     }
     t.set_status(any ? 1 : pb::STATUS_ROUTE_NOT_MATCHED);
@@ -632,8 +654,9 @@ pb::TrafficResult CityRouteService::traffic(const std::vector<std::string>& ids,
 }
 
 pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
-                                       const std::string& routeId, double secondsOfDay,
+                                       const std::string& routeId, int64_t atMs,
                                        bool withTemplates) const {
+    const double secondsOfDay = CitySecondsOfDayAtMs(atMs);
     pb::PathResult r;
     r.set_status(1);
     r.set_route_id(routeId);
@@ -881,7 +904,8 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         pb::TrafficInfo* traffic = path->mutable_traffic();
         traffic->set_status(1);
         traffic->set_route_id(alternativeId(ri));
-        traffic->set_timestamp(int(secondsOfDay));
+        // The moment of the data, as the client reads it and sends it back with a refresh.
+        traffic->set_timestamp(atMs);
         traffic->set_update_interval(120);
         for (size_t i = 0; i < kept.size(); ++i) {
             const int edge = route.pieces[kept[i]].edge;

@@ -5,6 +5,7 @@
 // position and heading, favourite and shared routes by id, traffic by route id) get the
 // protocol-buffer replies the client parses, planned over the city's road network.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,13 +44,14 @@ class CityRouteService {
     // The reply body for one request target (path and query as sent).
     std::string answer(const std::string& target);
 
-    // A route reply for `routes` under `routeId`; `withTemplates` adds the guidance template
-    // set a client needs once.
+    // A route reply for `routes` under `routeId`, with the traffic of the moment `atMs`
+    // (milliseconds since 1970), which its traffic's time stamp names; `withTemplates` adds the
+    // guidance template set a client needs once.
     com::norvi::proto::PathResult reply(const std::vector<NetRoute>& routes,
-                                        const std::string& routeId, double secondsOfDay,
+                                        const std::string& routeId, int64_t atMs,
                                         bool withTemplates) const;
     com::norvi::proto::TrafficResult traffic(const std::vector<std::string>& routeIds,
-                                             double secondsOfDay);
+                                             int64_t atMs);
 
     // Told of every new route planned (its first alternative), on the server's thread. Returns
     // only once no earlier hook is still running, so an owner that clears the hook may then let
@@ -73,7 +75,7 @@ class CityRouteService {
                              bool favourite);
     // A jam-avoiding request's offer: a faster way from the car (`start` as sent) to the
     // destination of route `id`, where one saves time, with the point where it leaves that route.
-    void offerAround(const std::string& id, const std::string& start, double secondsOfDay,
+    void offerAround(const std::string& id, const std::string& start, int64_t atMs,
                      com::norvi::proto::TrafficResult& reply);
     std::string remember(const Planned& planned);
     std::optional<Planned> find(const std::string& id) const;
@@ -94,5 +96,7 @@ class CityRouteService {
 
 // Seconds of the day in the city at epoch time `epoch`.
 double CitySecondsOfDay(long epoch);
+// The same at `ms` milliseconds since 1970.
+double CitySecondsOfDayAtMs(int64_t ms);
 
 }  // namespace tools

@@ -29,10 +29,15 @@ const test::SampleCityNet& sample() {
     return test::sampleCityNet();
 }
 
-// Seconds of the day the service planned a request for, read from its "time=".
-double plannedAt(const std::string& target) {
+// The moment the service planned a request for, read from its "time=" (seconds since 1970).
+long plannedEpoch(const std::string& target) {
     const size_t at = target.find("&time=");
-    return CitySecondsOfDay(at == std::string::npos ? 0 : std::atol(target.c_str() + at + 6));
+    return at == std::string::npos ? 0 : std::atol(target.c_str() + at + 6);
+}
+
+// Seconds of the day the service planned a request for.
+double plannedAt(const std::string& target) {
+    return CitySecondsOfDay(plannedEpoch(target));
 }
 
 // Fixes along `shape` at kSpeed, each a few metres off the road (a fixed pattern, so every run
@@ -97,7 +102,8 @@ TEST(CityGuidanceTest, RouteAcrossTheCityIsGuidedTurnByTurnToOneArrival) {
     const std::string target = h.service.lastTarget();
     const auto routes = sample().net.routes(from, to, 0, 3, plannedAt(target));
     ASSERT_FALSE(routes.empty());
-    const pb::PathResult reply = service.reply(routes, "check", plannedAt(target), true);
+    const pb::PathResult reply =
+        service.reply(routes, "check", int64_t(plannedEpoch(target)) * 1000, true);
     const std::vector<Turn> turns = turnsOf(reply.paths(0));
     ASSERT_GE(turns.size(), 2u);
 
@@ -127,9 +133,9 @@ TEST(CityGuidanceTest, WrongTurnBringsARerouteFromTheCarThatTheSessionFollows) {
     sessiontest::SessionHarness h;
     ASSERT_EQ(plan(h, service), 0);
     const NetPoint from = kFrom, to = kTo;
-    const double at = plannedAt(h.service.lastTarget());
-    const NetRoute route = sample().net.routes(from, to, 0, 1, at).at(0);
-    const pb::PathResult reply = service.reply({route}, "check", at, true);
+    const long epoch = plannedEpoch(h.service.lastTarget());
+    const NetRoute route = sample().net.routes(from, to, 0, 1, CitySecondsOfDay(epoch)).at(0);
+    const pb::PathResult reply = service.reply({route}, "check", int64_t(epoch) * 1000, true);
     const std::vector<Turn> turns = turnsOf(reply.paths(0));
     ASSERT_FALSE(turns.empty());
 

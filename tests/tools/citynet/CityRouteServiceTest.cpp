@@ -14,6 +14,7 @@
 #include "naviengine/src/pb/route.pb.h"
 #include "naviengine/src/pb/toplogymatch.pb.h"
 #include "naviengine/src/pb/traffic.pb.h"
+#include "platform/ns/Clock.h"
 #include "tests/tools/citynet/SampleCityNet.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/samplecity/SampleCity.h"
@@ -197,9 +198,9 @@ TEST(CityRouteServiceTest, TrafficIsOneSegmentPerLinkUnderTheIdTheRouteGoesBy) {
     EXPECT_GT(levels.size(), 1u) << "the evening's jams vary along the ways";
 
     pb::TrafficResult t;
-    ASSERT_TRUE(
-        ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=" + r.route_id() + "," +
-                                   r.candidate_paths(0).id() + "&ts=" + std::to_string(kEvening))));
+    ASSERT_TRUE(ne::ParseReply(t, s.answer("/naviservice/traffic/detail/pb?routeids=" +
+                                           r.route_id() + "," + r.candidate_paths(0).id() + "&ts=" +
+                                           std::to_string(r.paths(0).traffic().timestamp()))));
     ASSERT_EQ(t.status(), 1);
     ASSERT_EQ(t.traffic_size(), 2);
     lineUp(t.traffic(0), r.paths(0), r.route_id());
@@ -217,6 +218,53 @@ TEST(CityRouteServiceTest, TrafficIsOneSegmentPerLinkUnderTheIdTheRouteGoesBy) {
     ASSERT_EQ(model.ParseTrafficDetailData(traffic, records, info), 0);
     EXPECT_TRUE(model.TrafficDataValid());
     EXPECT_EQ(model.LinkTraffic().size(), size_t(r.paths(0).routes(0).links_size()));
+}
+
+std::vector<int> jamLevels(const pb::TrafficInfo& t) {
+    std::vector<int> out;
+    for (const auto& seg : t.segments()) out.push_back(seg.jam_level());
+    return out;
+}
+
+// The client keeps a traffic time stamp as milliseconds since 1970 and sends it back as the `ts`
+// of its next refresh: every refresh of a drive answers the hour the route was planned at.
+TEST(CityRouteServiceTest, TrafficStampIsMillisecondsAndRefreshesByItKeepTheirHour) {
+    CityRouteService s(sample().net, sample().places);
+    const pb::PathResult r = route(
+        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 0, "", kEvening));
+    ASSERT_EQ(r.status(), 1);
+    for (const pb::Path& p : r.paths()) EXPECT_EQ(p.traffic().timestamp(), kEvening * 1000LL);
+    const std::vector<int> evening = jamLevels(r.paths(0).traffic());
+    // The night's jams on the same links differ, so an answer of another hour shows.
+    std::vector<int> night;
+    for (const auto& link : r.paths(0).routes(0).links())
+        night.push_back(jamOf(link, CitySecondsOfDay(kNight)));
+    ASSERT_NE(night, evening);
+
+    const auto refresh = [&](const std::string& ts) {
+        pb::TrafficResult t;
+        EXPECT_TRUE(ne::ParseReply(
+            t, s.answer("/naviservice/traffic/detail/pb?routeids=" + r.route_id() + "&ts=" + ts)));
+        EXPECT_EQ(t.status(), 1);
+        return t.traffic_size() == 1 ? t.traffic(0) : pb::TrafficInfo();
+    };
+    std::string ts = std::to_string(r.paths(0).traffic().timestamp());
+    for (int i = 0; i < 3; ++i) {
+        const pb::TrafficInfo t = refresh(ts);
+        EXPECT_EQ(t.timestamp(), kEvening * 1000LL) << i;
+        EXPECT_EQ(jamLevels(t), evening) << i;
+        ts = std::to_string(t.timestamp());
+    }
+
+    // A stamp no client holds means now, on the process's clock.
+    ns::ManualClock::install(double(kNight));
+    for (const std::string bad :
+         {"", "0", "-5", "12x", "1e12", "253402300800000", "99999999999999999999999"}) {
+        const pb::TrafficInfo t = refresh(bad);
+        EXPECT_EQ(t.timestamp(), kNight * 1000LL) << bad;
+        EXPECT_EQ(jamLevels(t), night) << bad;
+    }
+    ns::ManualClock::uninstall();
 }
 
 TEST(CityRouteServiceTest, BadRequestsGetTheDocumentedStatus) {
