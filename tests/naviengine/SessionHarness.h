@@ -30,7 +30,7 @@ namespace rf = routefixtures;
 struct Event {
     std::string kind;  // route, state, voice, info, arrival, yaw, match
     int code = 0;
-    std::string text;
+    std::string text{};
     int distToEnd = 0;
     double clock = 0;
 };

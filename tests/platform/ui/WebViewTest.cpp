@@ -11,6 +11,12 @@
 namespace ui {
 namespace {
 
+URLRequest requestFor(const std::string& url) {
+    URLRequest r;
+    r.url = url;
+    return r;
+}
+
 using Web = testing::UiTest;
 
 struct PageLog : WebViewDelegate {
@@ -35,15 +41,15 @@ TEST_F(Web, PagesComeFromTheTableOnTheNextTurnAndRedirectsAskTheDelegate) {
     WebView web({0, 0, 320, 400});
     web.setDelegate(log);
 
-    web.load({"https://open.example/login"});
+    web.load(requestFor("https://open.example/login"));
     EXPECT_TRUE(web.isLoading());
     runFor(0);
     EXPECT_EQ(web.evaluate("document.body.innerText"), "请登录");
     EXPECT_EQ(web.evaluate("alert(1)"), "");
 
-    web.load({"https://open.example/auth"});
+    web.load(requestFor("https://open.example/auth"));
     runFor(0);
-    web.load({"https://nowhere.example/"});
+    web.load(requestFor("https://nowhere.example/"));
     runFor(0);
     EXPECT_EQ(log->calls,
               (std::vector<std::string>{
@@ -63,7 +69,7 @@ TEST_F(Web, APageThatRedirectsToItselfFailsInsteadOfLooping) {
     auto log = std::make_shared<PageLog>();
     WebView web;
     web.setDelegate(log);
-    web.load({"http://loop.example/"});
+    web.load(requestFor("http://loop.example/"));
     runFor(0);
     ASSERT_FALSE(log->calls.empty());
     EXPECT_EQ(log->calls.back(), "fail " + std::to_string(net::kBadServerResponse));

@@ -49,8 +49,10 @@ std::string whereThingsStand(NVMCityPackService& service) {
     if (auto* top = ui::Navigator::shared().topViewController())
         out += std::string("top screen ") + typeid(*top).name() + "\n";
     if (auto* window = ui::Application::shared().keyWindow())
-        for (const auto& v : window->subviews())
-            out += std::string("over it ") + typeid(*v).name() + "\n";
+        for (const auto& v : window->subviews()) {
+            const ui::View& view = *v;
+            out += std::string("over it ") + typeid(view).name() + "\n";
+        }
     return out;
 }
 
