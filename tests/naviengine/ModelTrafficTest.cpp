@@ -281,4 +281,21 @@ TEST(ModelTrafficScan, ShortJamsAreDroppedAndSegmentsBeyondTheLinksAreSafe) {
     EXPECT_EQ(m.updateTrafficGuidInfo(none), 1);
 }
 
+// Before the route's start (more metres to go than the route is long, as a fix short of the
+// start gives) the scan starts at the first segment: a jam there is the jam ahead.
+TEST(ModelTrafficScan, AVehicleShortOfTheStartReadsTheTrafficFromItsFirstSegment) {
+    Model m;
+    MakeJamRoute(m);
+    _Traffic_info_t t;
+    t.routeId = "jam-route";
+    for (int k = 0; k < 30; ++k) t.segments.push_back({0, 2, 100, 0, k, 50, 0, k, 0});
+    for (int k = 0; k < 4; ++k) t.segments[k].jamLevel = 3;
+    m.trafficUpdated = true;
+    m.travelled = -50;
+    ASSERT_EQ(m.updateTrafficGuidInfo(t), 0);
+    EXPECT_EQ(m.jamType, 3);
+    EXPECT_DOUBLE_EQ(m.jamStartDist, 0);
+    EXPECT_DOUBLE_EQ(m.jamLength, 400);
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -318,7 +319,9 @@ int Model::updateTrafficGuidInfo(_Traffic_info_t record) {
     auto travel = [&](int k) {
         return seg[k].speed != 0 ? seg[k].length * 3.6 / seg[k].speed : 15.0;
     };
-    const double p = travelled;
+    // Short of the start the vehicle has travelled nothing yet; a negative distance would leave
+    // the scan before the first segment and read the one before it.
+    const double p = std::max(0.0, travelled);
 
     uint32_t a = 0;
     int i = 0;

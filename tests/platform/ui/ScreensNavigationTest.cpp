@@ -108,6 +108,7 @@ TEST_F(ScreensEndToEnd, ADoubleClickOrADoubleEscapeGoesBackOneScreen) {
     runFor(0.5);
     click();
     EXPECT_EQ(depth(), 1u);
+    runFor(0.5);  // the last slide ends, and lets go of the screen it took away
 }
 
 }  // namespace

@@ -435,7 +435,9 @@ TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
     app->advance(6);
     EXPECT_TRUE(screen->comprehensiveControl()->isHidden());
     app->tap(layersAt.x, layersAt.y);
+    // The map's single tap is told by its gesture thread once no second tap came, in real time.
     app->advance(1);
+    app->giveRealTime(1);
     EXPECT_FALSE(screen->showCategorySearchView());
     ASSERT_FALSE(screen->comprehensiveControl()->isHidden());
     EXPECT_TRUE(lands(layersAt, &layers));
