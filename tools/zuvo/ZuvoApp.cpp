@@ -1026,6 +1026,15 @@ void ZuvoApp::lift() {
     }
 }
 
+void ZuvoApp::letScreensComeToRest() {
+    // A slide is over within its own seconds; the bound only keeps a script from hanging.
+    constexpr double kLongestSlideSeconds = 1;
+    ui::Window* window = keyWindow();
+    for (double waited = 0; window && window->touchesHeld() && waited < kLongestSlideSeconds;
+         waited += kFrameSeconds)
+        advance(kFrameSeconds);
+}
+
 void ZuvoApp::tap(double x, double y) {
     fingers({{x, y}}, {{x, y}});
 }
@@ -1113,12 +1122,15 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 giveRealTime(n[0]);
                 break;
             case ScriptStep::kTap:
+                letScreensComeToRest();
                 tap(n[0], n[1]);
                 break;
             case ScriptStep::kDrag:
+                letScreensComeToRest();
                 drag(n[0], n[1], n[2], n[3]);
                 break;
             case ScriptStep::kHold:
+                letScreensComeToRest();
                 hold(n[0], n[1], n[2], n[3]);
                 break;
             case ScriptStep::kLift:

@@ -129,6 +129,10 @@ class ZuvoApp {
     void giveRealTime(double scriptSeconds);
     // When the last settle saw the map change for the last time (its complete frame).
     std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }
+    // A person touches a screen that slides in or out once it has come to rest: a script's
+    // touch right after a reply that changed the screen (a login that closes its screen, say)
+    // waits out the slide, which takes no touch while it runs.
+    void letScreensComeToRest();
     void tap(double x, double y);
     void drag(double x1, double y1, double x2, double y2);
     // A drag whose finger stays down (a curl held half way, for a snapshot) until `lift`.
