@@ -198,7 +198,8 @@ TEST_F(AccountScreens, SocialLoginTakesTheAccountOnlyFromASuccessfulReturnPage) 
 
 TEST_F(AccountScreens, ASocialLoginConnectionErrorPopsThePushedScreen) {
     const std::string page = ZVThirdPartyLoginViewController::loginPageURL("sina");
-    ui::web::test::setPage(page, {ZVThirdPartyLoginViewController::kConnectionError, "", std::nullopt, false});
+    ui::web::test::setPage(
+        page, {ZVThirdPartyLoginViewController::kConnectionError, "", std::nullopt, false});
     auto screen = open<ZVThirdPartyLoginViewController>("Zuvo://thirdPartyLogin",
                                                         {{"provider", std::string("sina")}});
     ASSERT_TRUE(screen);
