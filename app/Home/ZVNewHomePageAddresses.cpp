@@ -203,8 +203,19 @@ bool ZVNewHomePageViewController::needPullinEditBars() const {
 
 void ZVNewHomePageViewController::pullinEditBarsCompletion(std::function<void()> completion) {
     logEvent(home_event::kEditBarsPulledIn);
+    std::vector<ZVCommonUseAddressButton*> out;
     for (auto& button : buttons_)
-        if (button && button->pullout()) button->pullinAnimatedCompletion(completion);
+        if (button && button->pullout()) out.push_back(button.get());
+    if (out.empty()) {
+        if (completion) completion();
+        return;
+    }
+    // Once, when the last bar is in: a tap waiting for them is answered once, not once a bar.
+    auto left = std::make_shared<size_t>(out.size());
+    for (ZVCommonUseAddressButton* button : out)
+        button->pullinAnimatedCompletion([left, completion] {
+            if (--*left == 0 && completion) completion();
+        });
 }
 
 void ZVNewHomePageViewController::singleTapCommonUseAddressButton(ZVCommonUseAddressButton& b) {

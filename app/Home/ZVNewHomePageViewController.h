@@ -206,7 +206,7 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     void endMoveupCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     void longPressedOnCommonUseAddressButton(ZVCommonUseAddressButton& button) override;
     // Whether an address button shows its edit bar; pulling them in is reported, and the
-    // completion runs as each bar is in (not at all when none was out).
+    // completion runs once every bar is in (at once when none was out).
     bool needPullinEditBars() const;
     void pullinEditBarsCompletion(std::function<void()> completion);
 

@@ -102,9 +102,8 @@ double RestOfLink(const std::vector<_Point_t>& pts, const RouteLink& link, const
             nearest = i;
         }
     }
-    double rest = NaviUtil::Distance(at, pts[nearest + 1]);
-    for (int i = nearest + 1; i < last; ++i) rest += NaviUtil::Distance(pts[i], pts[i + 1]);
-    return rest;
+    return NaviUtil::Distance(at, pts[nearest + 1]) +
+           NaviUtil::Length(pts, nearest + 1, last - nearest);
 }
 
 }  // namespace
