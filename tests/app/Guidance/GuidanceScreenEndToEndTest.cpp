@@ -339,10 +339,19 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
     };
     std::map<int, Seen> seen;
     int next = -1;
+    // A pass hands its prompts to the player before it reports its record, and the player
+    // speaks on a thread of its own: a prompt about the manoeuvre a pass has just made the next
+    // one can reach the main thread before that pass's record. Each fix's prompts are therefore
+    // counted once its pass is wholly in, under the manoeuvre that pass reported.
+    std::vector<std::string> heard;
     auto prompts = ns::NotificationCenter::defaultCenter().addObserver(
         kNotifyPlayTTS, nullptr, [&](const ns::Notification& n) {
-            if (next > 0) seen[next].prompts.insert(n.userInfo[kNavCallBackTTSText].asString());
+            heard.push_back(n.userInfo[kNavCallBackTTSText].asString());
         });
+    const auto countHeard = [&] {
+        if (next > 0) seen[next].prompts.insert(heard.begin(), heard.end());
+        heard.clear();
+    };
     ASSERT_NE(open(), nullptr);
     ASSERT_TRUE(screen->sessionRunning());
     // Registered after the screen's own observer: the screen has handled each record first.
@@ -367,6 +376,7 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
         session->waitForPasses(passes + 1, 5.0);
         dispatch::test::waitIdle(30);
         runFor(1.0);
+        countHeard();
     }
     ns::NotificationCenter::defaultCenter().remove(info);
     ns::NotificationCenter::defaultCenter().remove(prompts);
