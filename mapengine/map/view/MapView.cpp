@@ -829,13 +829,17 @@ void MapView::queryRenderTexture(Camera& cam) {
     // for every tile that failed, hundreds of times a second. The flag is raised before the
     // attempt, so that a frame taking a list between a failed attempt and the flag is not missed.
     handOverWaiting = true;
+    // Read before the hand-over: once put, the list is the drawing side's, and a layer switch
+    // on that side frees it at any moment.
+    std::vector<uint64_t> serials;
+    serials.reserve(pendingNodes->size());
+    for (const RenderNode* n : *pendingNodes) serials.push_back(n->serial);
     if (!renderNodeSwap.put(pendingNodes)) return;
     handOverWaiting = false;
     handOverCount.fetch_add(1);
     listedCount.fetch_add(1);
     handedAny = true;
-    handedNodes.clear();
-    for (const RenderNode* n : *pendingNodes) handedNodes.push_back(n->serial);
+    handedNodes = std::move(serials);
     notifyDraw();
     pendingNodes = nullptr;
     levelCache.releaseUnDisplayResult();

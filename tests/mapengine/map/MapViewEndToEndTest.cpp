@@ -190,6 +190,27 @@ TEST_F(MapViewEndToEnd, AListWaitsWhileBothSlotsAreFullAndIsHandedOverOnceOneIsT
     view.setMapViewListener(nullptr);
 }
 
+// Hiding every base layer (the application going to the background) frees the lists handed
+// over, on the drawing side, while the refresh thread keeps handing over new ones: the refresh
+// thread must be done with a list once it is handed over. The sanitizer builds see the freed
+// list read if it is not.
+TEST_F(MapViewEndToEnd, ListsFreedByALayerSwitchAreNotReadByTheRefreshThread) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    gfx::Bitmap frame;
+    ASSERT_TRUE(drawCentred(frame, view, listener, center));
+    const long long before = view.getHandOverCount();
+    for (int i = 0; i < 300; ++i) {
+        const framework::Point3D<double> at(center.x + (i % 3) * 4, center.y, 0);
+        view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
+        view.draw();
+        view.setLayerVisable(1, false, false);
+        view.setLayerVisable(1, true, false);
+    }
+    EXPECT_GT(view.getHandOverCount(), before);
+    view.setMapViewListener(nullptr);
+}
+
 // Counts the frames the view asks its host for.
 class DrawRequests : public vodiziva::engine::core::UIDrawNotify {
   public:
