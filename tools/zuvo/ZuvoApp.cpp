@@ -97,8 +97,9 @@ constexpr int kFramesPerFix = 60;
 // How far into a drive its first picture is taken.
 constexpr double kStartShotSeconds = 15;
 // How long a script's wait holds on for requests still out, and the clock it gives to what
-// they brought.
-constexpr int kLongestReplySeconds = 10;
+// they brought. Past the timeouts the application gives its requests (20 s and less), so that a
+// reply a loaded machine (or a sanitizer build) is slow to give is waited for, as on an idle one.
+constexpr int kLongestReplySeconds = 30;
 constexpr double kLateAnswerSeconds = 0.5;
 // How long nothing must be under way before a script's wait ends.
 constexpr double kIdleRealSeconds = 0.05;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <typeinfo>
@@ -435,9 +436,13 @@ TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
     app->advance(6);
     EXPECT_TRUE(screen->comprehensiveControl()->isHidden());
     app->tap(layersAt.x, layersAt.y);
-    // The map's single tap is told by its gesture thread once no second tap came, in real time.
+    // The map's single tap is told by its gesture thread once no second tap came, in real time
+    // (bounded for a loaded machine); the columns then slide in on the application's clock.
     app->advance(1);
-    app->giveRealTime(1);
+    const auto told = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (screen->comprehensiveControl()->isHidden() && std::chrono::steady_clock::now() < told)
+        app->giveRealTime(0.1);
+    app->advance(1);
     EXPECT_FALSE(screen->showCategorySearchView());
     ASSERT_FALSE(screen->comprehensiveControl()->isHidden());
     EXPECT_TRUE(lands(layersAt, &layers));
