@@ -58,10 +58,16 @@ FakeTileService::FakeTileService(std::filesystem::path tiles,
     : tiles_(std::move(tiles)),
       styleEntry_(std::move(styleEntry)),
       server_(std::make_unique<httplib::Server>()) {
-    // Idle keep-alive connections hold stop() up until they time out, and the timeout is counted
-    // in whole seconds: none at all closes a connection once no request follows within the
-    // library's 10 ms poll (a client that reuses a closed connection opens a new one).
-    server_->set_keep_alive_timeout(0);
+    // How long a new connection's request may take to arrive: with none at all (the library's
+    // 10 ms poll) a client that a loaded machine kept from writing for longer got its
+    // connection closed unanswered ("Server returned nothing"). So that no idle kept-alive
+    // connection holds stop() up that long, every reply closes its connection, but the one
+    // that sends more than it declared: what is left past it must come on a live connection.
+    server_->set_keep_alive_timeout(10);
+    server_->set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (hostile_ != Hostile::kLonger) res.set_header("Connection", "close");
+    });
     server_->Get(R"(/.*getLatestVersion/.*)", [this](const httplib::Request& req,
                                                      httplib::Response& res) {
         ++versionServed;

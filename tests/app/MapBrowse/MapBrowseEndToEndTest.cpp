@@ -258,7 +258,6 @@ TEST_F(MapBrowse, CategoriesAndBrandsSearchBySmallPointsFromLevelTenAndByPlacesB
         searchCategory(*screen, "停车场");
         EXPECT_EQ(screen->originCategory().value_or(""), "停车场");
         EXPECT_TRUE(loading(*screen));
-        runUntil([&] { return screen->drawnPointCount() > 0 && !loading(*screen); });
         ASSERT_TRUE(runUntil([&] { return screen->drawnPointCount() > 0 && !loading(*screen); }));
         EXPECT_EQ(
             screen->smallPoiLoader() != nullptr && screen->smallPoiLoader()->requestCount() > 0,
