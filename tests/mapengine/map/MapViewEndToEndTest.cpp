@@ -200,14 +200,20 @@ TEST_F(MapViewEndToEnd, ListsFreedByALayerSwitchAreNotReadByTheRefreshThread) {
     gfx::Bitmap frame;
     ASSERT_TRUE(drawCentred(frame, view, listener, center));
     const long long before = view.getHandOverCount();
-    for (int i = 0; i < 300; ++i) {
+    // At least 300 switches, and as many more as a loaded machine's refresh thread needs to
+    // hand over a few lists meanwhile (bounded).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; (i < 300 || view.getHandOverCount() < before + 10) &&
+                    std::chrono::steady_clock::now() < deadline;
+         ++i) {
         const framework::Point3D<double> at(center.x + (i % 3) * 4, center.y, 0);
         view.getController()->moveTo(at, framework::Point3D<double>(256, 256, 0), false, 0);
         view.draw();
         view.setLayerVisable(1, false, false);
         view.setLayerVisable(1, true, false);
+        if (i >= 300) std::this_thread::yield();
     }
-    EXPECT_GT(view.getHandOverCount(), before);
+    EXPECT_GE(view.getHandOverCount(), before + 10);
     view.setMapViewListener(nullptr);
 }
 
