@@ -365,6 +365,10 @@ TEST_F(AppLaunchEndToEnd, AResponseThatIsNotAnObjectEndsNeitherThisLaunchNorTheN
         // (With no update interval the next shape's launch asks for the configuration again.)
         launchAnswering(R"({"ret":0,"response":{"dataCollect":{}}})");
         ASSERT_TRUE(ratingChecked());
+        // Its configuration's download ends in this launch: on a loaded machine it could still
+        // be on its queue when the next launch began, and write into that launch's settings.
+        ASSERT_TRUE(runUntil([&] { return seen(kConfigPath) >= 1; }));
+        ASSERT_TRUE(dispatch::test::waitIdle(20));
     }
 }
 
