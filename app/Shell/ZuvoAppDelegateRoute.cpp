@@ -34,22 +34,20 @@ void ZuvoAppDelegate::installRouteSearcherEnvironment() {
         if (!user) return std::nullopt;
         return user->locationMapPoint();
     };
-    e.needCommonAddressDeletePrompt = [weak] {
+    // The home page's one common-address prompt: a route searched or a home saved raises it.
+    const auto needPrompt = [weak] {
         auto d = weak.lock();
         return d && d->needCommonAddressDeletePrompt();
     };
-    e.setNeedCommonAddressDeletePrompt = [weak](bool on) {
+    const auto setNeedPrompt = [weak](bool on) {
         if (auto d = weak.lock()) d->setNeedCommonAddressDeletePrompt(on);
     };
+    e.needCommonAddressDeletePrompt = needPrompt;
+    e.setNeedCommonAddressDeletePrompt = setNeedPrompt;
     ZVRouteSearcher::setEnvironment(std::move(e));
     ZVFavouritesManagerEnvironment favourites;
-    favourites.needCommonAddressDeletePrompt = [weak] {
-        auto d = weak.lock();
-        return d && d->needCommonAddressDeletePrompt();
-    };
-    favourites.setNeedCommonAddressDeletePrompt = [weak](bool on) {
-        if (auto d = weak.lock()) d->setNeedCommonAddressDeletePrompt(on);
-    };
+    favourites.needCommonAddressDeletePrompt = needPrompt;
+    favourites.setNeedCommonAddressDeletePrompt = setNeedPrompt;
     ZVFavouritesManagerEnvironment::install(std::move(favourites));
     ZVRouteLogSink::install(
         [](const std::string& log, const std::string& logID, const std::string& routeID) {

@@ -429,6 +429,7 @@ void MapView::setLayerVisable(int id, bool visible, bool exclusive) {
         layerVisible[7] = 0;
         layerVisible[8] = 0;
         renderNodeSwap.release();
+        listsReleased = true;
     }
     if (isLayerVisable(5) != wasECity) {
         controller.zoomTo(camera.getCurrentLayer(), false, 260);
@@ -818,6 +819,9 @@ void MapView::queryRenderTexture(Camera& cam) {
     // for their tiles' tasks found nothing else, and drew the same picture every few
     // milliseconds for as long as tiles were still being drawn anywhere. Those results are freed
     // with the next list that differs. The GL thread has this pass's list all the same.
+    // Lists freed on the drawing side leave it nothing to draw: the next list goes over again,
+    // whatever it holds.
+    if (listsReleased.exchange(false)) handedAny = false;
     if (sameAsHanded(*pendingNodes)) {
         handOverWaiting = false;
         listedCount.fetch_add(1);

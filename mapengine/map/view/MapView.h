@@ -197,6 +197,8 @@ class MapView : public DataReceivedNotify,
     // The nodes of the list handed over last, by serial, and whether one was handed over yet.
     std::vector<uint64_t> handedNodes;
     bool handedAny = false;
+    // Raised on the drawing side when a layer switch frees the lists handed over.
+    std::atomic<bool> listsReleased{false};
     std::set<TileCache*> displayCaches;
     std::set<VodizIva::DataTaskHandler> dataTasks;
     std::set<RenderTaskHandler> renderTasks, annotTasks;

@@ -217,6 +217,40 @@ TEST_F(MapViewEndToEnd, ListsFreedByALayerSwitchAreNotReadByTheRefreshThread) {
     view.setMapViewListener(nullptr);
 }
 
+// A layer switched off and straight back on, before any pass ran in between, frees the lists
+// the drawing side had: the pass after it must hand its list over again, though it holds the
+// very nodes handed over last, or the map stays blank.
+TEST_F(MapViewEndToEnd, AListFreedByALayerSwitchIsHandedOverAgain) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    gfx::Bitmap before;
+    ASSERT_TRUE(drawPark(before, view, listener));
+    const auto waitIdle = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view.working() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return !view.working();
+    };
+    ASSERT_TRUE(waitIdle());
+    const long long handed = view.getHandOverCount();
+    view.setLayerVisable(1, false, false);
+    view.setLayerVisable(1, true, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_GT(view.getHandOverCount(), handed);
+    // Until the buildings have risen again, as the first picture was drawn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (view.draw() != 0 && std::chrono::steady_clock::now() < deadline)
+        listener->waitRendered(listener->renderedCount(), 16);
+    gfx::Bitmap after;
+    ASSERT_TRUE(gl->readPixels(after));
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (channelDistance(before.getColor(x, y), after.getColor(x, y)) > 2) ++differing;
+    EXPECT_EQ(differing, 0) << "the map is not drawn as it was";
+    view.setMapViewListener(nullptr);
+}
+
 // Counts the frames the view asks its host for.
 class DrawRequests : public vodiziva::engine::core::UIDrawNotify {
   public:
