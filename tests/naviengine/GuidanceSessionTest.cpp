@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/Logger.h"
@@ -72,6 +74,72 @@ TEST(GuidanceSession, DemoTripIsGuidedWithItsTurnPromptsToOneArrival) {
     const Event arrival = h.recorder.of("arrival").front();
     EXPECT_GE(arrival.clock, h.recorder.of("voice").back().clock + ne::Player::kArrivalDelaySeconds)
         << "arrival is reported once the prompt queue has drained";
+}
+
+// What the application reports on guidance: a pass's record that is being handed over, and the
+// prompts spoken meanwhile.
+struct Reporting {
+    SessionHarness* h = nullptr;
+    std::atomic<bool> inRecord{false};
+    std::atomic<int> recordsAfterPrompts{0};
+    std::mutex mutex;
+    std::vector<std::string> spokenInRecord;
+};
+Reporting* TheReporting() {
+    static Reporting r;
+    return &r;
+}
+
+// The player speaks on its own thread: when its poll comes round while a pass is still handing
+// over its record, the prompts that pass queued wait, so that the application never hears of
+// a manoeuvre before it has the record that shows it.
+TEST(GuidanceSession, APassHandsOverItsRecordBeforeThePlayerSpeaksItsPrompts) {
+    SessionHarness h;
+    Reporting& r = *TheReporting();
+    r.h = &h;
+    r.recordsAfterPrompts = 0;
+    r.spokenInRecord.clear();
+    ne::NaviControl_t* block = h.manager->engineBlock();
+    block->ttsCallback = [](void* ctx, int type, const char* text) {
+        Reporting& r = *TheReporting();
+        if (type == 0 && r.inRecord) {
+            std::lock_guard lock(r.mutex);
+            r.spokenInRecord.push_back(text);
+        }
+        if (type == 0) R(ctx)->add({"voice", 0, text});
+        return 0;
+    };
+    block->naviInfoCallback = [](void* ctx, ne::Location_info_t*, ne::_Nav_info_t* info) {
+        Reporting& r = *TheReporting();
+        SessionHarness& h = *r.h;
+        r.inRecord = true;
+        if (h.manager->engineBlock()->player->queued() > 0) {
+            // The pass has queued prompts: the player's poll comes round now, and the player
+            // has done what it would before it sleeps again.
+            ++r.recordsAfterPrompts;
+            h.clock->advance(ne::Player::kPollSeconds);
+            h.clock->waitForSleepers(1, 5.0);
+        }
+        r.inRecord = false;
+        R(ctx)->add({"info", info->bYawed ? 1 : 0, info->curRoadName, info->distToEnd});
+        return 0;
+    };
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    // Whatever came before a pass is spoken before it: a record finds only its pass's prompts.
+    h.tick(1.0);
+    ASSERT_TRUE(h.clock->waitForSleepers(1));
+    for (const auto& fix : rf::DemoTripTrack(h.trip)) {
+        ASSERT_TRUE(h.feed(fix));
+        ASSERT_TRUE(h.clock->waitForSleepers(1));
+    }
+    h.drain(30);
+
+    EXPECT_GE(r.recordsAfterPrompts, 4) << "every turn's prompts come in a pass";
+    EXPECT_TRUE(r.spokenInRecord.empty()) << testing::PrintToString(r.spokenInRecord);
+    EXPECT_TRUE(InOrder(
+        h.voices(), {"前方400米左转", "前方100米左转进入街道2", "前方300米右转", "前方100米右转"}));
+    EXPECT_EQ(h.recorder.count("arrival"), 1);
 }
 
 TEST(GuidanceSession, WrongTurnReroutesOnceWithTheCourseAndGuidesOnTheNewRoute) {

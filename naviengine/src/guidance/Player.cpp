@@ -33,6 +33,7 @@ void Player::enqueue(Guid g) {
     if (g.text.empty()) return;
     std::lock_guard lock(PlayerMtx);
     if (g.level == kGuidLevelUrgent) mIsYawArrived = true;
+    g.held = passOpen_;
     queue.push_back(std::move(g));
 }
 
@@ -67,6 +68,17 @@ bool Player::takeArrival(ArrivalCallback hook) {
     return true;
 }
 
+void Player::openPass() {
+    std::lock_guard lock(PlayerMtx);
+    passOpen_ = true;
+}
+
+void Player::closePass() {
+    std::lock_guard lock(PlayerMtx);
+    passOpen_ = false;
+    for (Guid& g : queue) g.held = false;
+}
+
 std::size_t Player::queued() {
     std::lock_guard lock(PlayerMtx);
     return queue.size();
@@ -85,7 +97,8 @@ void Player::playerThread() {
     std::unique_lock lock(PlayerMtx);
     while (!stop_) {
         if (!sleepUnlocked(lock, kPollSeconds)) return;
-        while (!queue.empty()) {
+        // A held prompt waits for a later poll, and so does everything behind it.
+        while (!queue.empty() && !queue.front().held) {
             const Guid p = queue.front();
             int w = 0;
             for (;;) {
@@ -123,7 +136,7 @@ void Player::playerThread() {
             if (!queue.empty()) queue.pop_front();
             if (stop_) return;
         }
-        if (arrivalHook != nullptr && !arrivalReported) {
+        if (queue.empty() && arrivalHook != nullptr && !arrivalReported) {
             if (!sleepUnlocked(lock, kArrivalDelaySeconds)) return;
             // Prompts queued meanwhile are spoken first; the hook waits for the next drain.
             if (!queue.empty() || arrivalHook == nullptr || arrivalReported) continue;

@@ -24,6 +24,8 @@ struct Guid {
     long tag = 0;
     bool background = false;
     _Nav_info_t info;
+    // Queued while a guidance pass was open, whose record the application has not had yet.
+    bool held = false;
 };
 
 class Player {
@@ -52,6 +54,11 @@ class Player {
     // when the application has no arrival callback.
     bool takeArrival(ArrivalCallback hook);
     std::size_t queued();
+    // A guidance pass is open: what it queues waits until closePass(), after the pass has
+    // reported its record, so that the application never speaks of a manoeuvre before it
+    // shows it.
+    void openPass();
+    void closePass();
 
     static int lastPlayLevel;
     static bool mIsYawArrived;
@@ -73,6 +80,7 @@ class Player {
 
     std::shared_ptr<NaviClock> clock_;
     std::atomic<bool> stop_{false};
+    bool passOpen_ = false;  // under PlayerMtx
 };
 
 }  // namespace norvi::map::naviengine

@@ -302,8 +302,32 @@ double DistPerMove(NaviControl_t* c) {
     return NaviUtil::Distance(positionOf(c->posList[0]), positionOf(c->posList[1]));
 }
 
+namespace {
+
+// The prompts of a pass reach the application after the pass's record: the player speaks on a
+// thread of its own, and would otherwise hand over a prompt about the manoeuvre the pass has
+// just made the next one while the record that shows it is still to come.
+class PassPrompts {
+  public:
+    explicit PassPrompts(Player* player) : player_(player) {
+        if (player_ != nullptr) player_->openPass();
+    }
+    ~PassPrompts() {
+        if (player_ != nullptr) player_->closePass();
+    }
+    PassPrompts(const PassPrompts&) = delete;
+    PassPrompts& operator=(const PassPrompts&) = delete;
+
+  private:
+    Player* player_;
+};
+
+}  // namespace
+
 void NaviPass(NaviSession& s) {
     NaviControl_t* c = s.ctrl;
+    // The player lives from Start to Stop, which ends this thread before it frees the player.
+    const PassPrompts prompts(c->player.get());
     if (c->lastCmd != kCmdProcessFix) {
         InitNaviInfo(s, c->navInfo, true);
         c->lastCmd = kCmdProcessFix;

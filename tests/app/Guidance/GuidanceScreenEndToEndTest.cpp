@@ -140,9 +140,12 @@ TEST_F(GuidanceScreenEndToEnd, GuidesAcrossTheCityThroughAWrongTurnToArrival) {
         // queue empties once it is.
         const auto stuck = [&] { return isTTSPlaying() && !screen->audioPlayer()->isPlaying(); };
         if (stuck()) {
-            auto* player = engine->manager().engineBlock()->player.get();
+            const auto queued = [&]() -> size_t {
+                auto* player = engine->manager().engineBlock()->player.get();
+                return player ? player->queued() : 0;
+            };
             const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            while (player->queued() > 0 && std::chrono::steady_clock::now() < bound)
+            while (queued() > 0 && std::chrono::steady_clock::now() < bound)
                 std::this_thread::yield();
         }
         for (int round = 0; round < 5 && stuck(); ++round) {
@@ -339,19 +342,12 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
     };
     std::map<int, Seen> seen;
     int next = -1;
-    // A pass hands its prompts to the player before it reports its record, and the player
-    // speaks on a thread of its own: a prompt about the manoeuvre a pass has just made the next
-    // one can reach the main thread before that pass's record. Each fix's prompts are therefore
-    // counted once its pass is wholly in, under the manoeuvre that pass reported.
-    std::vector<std::string> heard;
+    // Each prompt counts under the manoeuvre the panel shows as it is spoken: a pass reports
+    // its record before the player may speak what the pass queued.
     auto prompts = ns::NotificationCenter::defaultCenter().addObserver(
         kNotifyPlayTTS, nullptr, [&](const ns::Notification& n) {
-            heard.push_back(n.userInfo[kNavCallBackTTSText].asString());
+            if (next > 0) seen[next].prompts.insert(n.userInfo[kNavCallBackTTSText].asString());
         });
-    const auto countHeard = [&] {
-        if (next > 0) seen[next].prompts.insert(heard.begin(), heard.end());
-        heard.clear();
-    };
     ASSERT_NE(open(), nullptr);
     ASSERT_TRUE(screen->sessionRunning());
     // Registered after the screen's own observer: the screen has handled each record first.
@@ -367,17 +363,39 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
                 seen[next].icons.insert(screen->driveHintName());
         });
     auto* session = engine->manager().session();
+    const auto queued = [&]() -> size_t {
+        auto* player = engine->manager().engineBlock()->player.get();
+        return player ? player->queued() : 0;
+    };
+    // The player hands prompts over on a thread of its own, at its polls on the application's
+    // clock, and keeps them while speech plays: a fix's prompts are all handed over before the
+    // next fix comes, or a prompt late on a loaded machine would be spoken under a manoeuvre
+    // that came after it.
+    const auto handOver = [&] {
+        for (int round = 0; round < 600 && queued() > 0; ++round) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (queued() > 0 && !isTTSPlaying() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::yield();
+            // Speech playing, or the player asleep until a time still ahead.
+            dispatch::test::waitIdle(30);
+            if (queued() > 0) runFor(0.1);
+        }
+        dispatch::test::waitIdle(30);
+        while (ns::RunLoop::main().runOnce() > 0) {
+        }
+    };
     double t = ns::Clock::now();
     tools::DriveFix last = fixes.front();
     for (size_t i = 0; i < fixes.size() + 120 && routeScreen->exits == 0; ++i) {
         if (i < fixes.size()) last = fixes[i];
         const unsigned long passes = session->passes();
         drive(last, t += 1);
-        session->waitForPasses(passes + 1, 5.0);
+        session->waitForPasses(passes + 1, 30.0);
         dispatch::test::waitIdle(30);
         runFor(1.0);
-        countHeard();
+        handOver();
     }
+    EXPECT_EQ(queued(), 0u) << "prompts still queued at the end";
     ns::NotificationCenter::defaultCenter().remove(info);
     ns::NotificationCenter::defaultCenter().remove(prompts);
     EXPECT_EQ(routeScreen->exits, 1) << "the trip did not arrive";
