@@ -88,7 +88,12 @@ class Journey : public ::testing::Test {
             app->drag(300, 240, 20, 240);
             app->advance(1);
         }
-        for (int i = 0; i < 40 && !alert(); ++i) app->advance(0.25);
+        // The upgrade offer comes with the answer to a request asked once the slides are gone,
+        // which a loaded machine's loopback may give after many frames: the clock waits for it.
+        for (int i = 0; i < 40 && !alert(); ++i) {
+            app->advance(0.25);
+            app->giveRealTime(0.25);
+        }
         for (int i = 0; i < 5 && alert(); ++i) {
             alert()->dismiss();
             app->advance(0.5);

@@ -102,6 +102,13 @@ TEST_F(NewcomerEndToEnd, TheRouteGoesByMessageAndATapOnTheMapTakesItsPanelDown) 
     const ui::Rect f = panel->convertRectTo(panel->bounds(), ui::Application::shared().keyWindow());
     app->tap(200, f.y - 60);
     app->advance(1.5);
+    // The map's engine tells of a single tap from a thread of its own once the double-tap wait
+    // has passed on the application's clock: a loaded machine's thread may tell it after those
+    // frames, and the panel's slide down needs frames after that.
+    const auto down = [&] {
+        return !route->routeShareShown() && route->driveInfoViewController().isShown();
+    };
+    for (int i = 0; i < 30 && !down(); ++i) wait(0.1);
     EXPECT_FALSE(route->routeShareShown());
     EXPECT_TRUE(route->driveInfoViewController().isShown());
 }
