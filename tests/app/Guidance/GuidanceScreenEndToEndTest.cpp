@@ -373,10 +373,11 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
     // that came after it.
     const auto handOver = [&] {
         for (int round = 0; round < 600 && queued() > 0; ++round) {
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
             while (queued() > 0 && !isTTSPlaying() && std::chrono::steady_clock::now() < bound)
                 std::this_thread::yield();
-            // Speech playing, or the player asleep until a time still ahead.
+            // Speech playing, or the player asleep until a time still ahead (or late: the clock
+            // moving on then changes nothing of the order).
             dispatch::test::waitIdle(30);
             if (queued() > 0) runFor(0.1);
         }
