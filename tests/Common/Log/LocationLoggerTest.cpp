@@ -157,6 +157,11 @@ TEST_F(LocationLogger, TimersEndThePhasesAndTheNextCollectionWaitsTwoHours) {
     rows = store().readLogsWithNumber(10);
     ASSERT_EQ(rows.texts.size(), 2u);
     EXPECT_EQ(ns::json::parse(rows.texts[1])->operator[]("from").asInt(), 0);
+    // With the clock set back a year, the last collection lies ahead: of unknown age, so stale.
+    ns::ManualClock::set(ns::Clock::now() - 365 * 86400.0);
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidBecomeActive);
+    EXPECT_TRUE(logger->running());
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
 }
 
 struct ConfigCase {
