@@ -314,13 +314,14 @@ TEST_F(LocationLogger, FilesThatHoldPositionsAreTheOwnersAlone) {
     EXPECT_EQ(mode(track), 0600u);
 }
 
-TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDays) {
+TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDaysOrFromTheFuture) {
     net::test::set(net::kReachableViaWWAN);
     settle();
     auto logger = fresh();
     const auto now = static_cast<int64_t>(ns::Clock::now());
     storeCollection(now - 259201);
     storeCollection(now - 259000);
+    storeCollection(now + 365 * 86400);  // before the clock was set back a year
     ns::NotificationCenter::defaultCenter().post(ns::notify::kDidFinishLaunching);
     const auto rows = store().readLogsWithNumber(10);
     ASSERT_EQ(rows.texts.size(), 1u);
