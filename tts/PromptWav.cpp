@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/ns/Log.h"
 #include "tts/Engine.h"
@@ -87,12 +88,35 @@ void TTSAudioSetLocations(const std::string& resources, const std::string& cache
     g_cacheFolder = caches;
 }
 
+namespace {
+
+std::string voicePackagePath(const std::string& folder) {
+    return (std::filesystem::path(folder) / "CNPackage.dat").string();
+}
+
+// Why a start of the engine failed, naming the package: only the voice package can fail it (a
+// domain package that does not load leaves the domain prompts out).
+std::string voicePackageFailure(const std::string& path, int code) {
+    return "the voice package " + path + " does not load (" + std::to_string(code) +
+           "): prompts are not spoken";
+}
+
+// Every prompt tries the start again, and a damaged package fails each: said once, until a
+// start succeeds or the engine is ended.
+bool g_toldStartFailure = false;
+
+}  // namespace
+
 int TTSAudioInit() {
     g_pGlobalData = std::malloc(static_cast<size_t>(jTTSGetExtBufSize()));
     if (!g_pGlobalData) return 0;
-    std::string cn = (std::filesystem::path(resourceFolder()) / "CNPackage.dat").string();
+    std::string cn = voicePackagePath(resourceFolder());
     std::string dm = (std::filesystem::path(resourceFolder()) / "DMPackage.dat").string();
     int r = jTTSInit(cn.c_str(), nullptr, dm.c_str(), &g_dwHandle, g_pGlobalData);
+    if (r != 0 && !g_toldStartFailure) {
+        ns::Log::error("speech: " + voicePackageFailure(cn, r));
+        g_toldStartFailure = true;
+    }
     if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_VOLUME, 800);
     if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_SPEED, 500);
     if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_WAVEFORMAT, 14);
@@ -104,8 +128,19 @@ int TTSAudioInit() {
         g_dwHandle = nullptr;
         return 0;
     }
+    g_toldStartFailure = false;
     isGetData = 1;
     return 1;
+}
+
+bool tts::VoicePackageLoads(const std::string& folder, std::string* why) {
+    std::vector<unsigned char> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    const std::string cn = voicePackagePath(folder);
+    JTTS_HANDLE handle = nullptr;
+    const int r = jTTSInit(cn.c_str(), nullptr, nullptr, &handle, block.data());
+    if (handle) jTTSEnd(handle);
+    if (r != 0 && why) *why = voicePackageFailure(cn, r);
+    return r == 0;
 }
 
 void TTSAudioStopGetData() {
@@ -113,6 +148,7 @@ void TTSAudioStopGetData() {
 }
 
 void TTSAudioEnd() {
+    g_toldStartFailure = false;
     if (g_dwHandle) jTTSEnd(g_dwHandle);
     std::free(g_pGlobalData);
     g_pGlobalData = nullptr;

@@ -69,6 +69,10 @@ void WWHEditHeader(FILE* file);
 
 namespace tts {
 
+// Whether the voice package ("CNPackage.dat") in `folder` loads as the first prompt loads it;
+// when it does not, `why` names the file. The prompt-to-WAV layer's engine is not touched.
+bool VoicePackageLoads(const std::string& folder, std::string* why);
+
 // The analysis records of a text (UTF-8) as the front end leaves them, one line per sentence:
 // prosodic words are separated by a space, prosodic phrases by " | ", each syllable is its
 // character followed by its reading ("你ni2好hao3"), a symbol record by its character and its

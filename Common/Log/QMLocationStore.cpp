@@ -217,6 +217,14 @@ void QMLocationStoreManager::removeLogsBeforeDate(int64_t seconds) {
     });
 }
 
+void QMLocationStoreManager::removeLogsAfterDate(int64_t seconds) {
+    queue_->sync([&] {
+        inTransaction([&](sqlite::Database& db) {
+            return db.executeUpdate("DELETE FROM l WHERE TS>?", {seconds});
+        });
+    });
+}
+
 int64_t QMLocationStoreManager::rowCount() {
     int64_t count = -1;
     queue_->sync([&] {

@@ -93,7 +93,9 @@ void QMLoggerConfigurator::downloadConfigurationFromServerWithcompleteBlock(Comp
                 interval = v.asDouble();
             else if (v.isString())
                 interval = std::strtod(v.asCString(), nullptr);
-            if (ns::Clock::now() - *last < interval) return;
+            // A download stamped after now (the clock was set back) is of unknown age: stale.
+            const double age = ns::Clock::now() - *last;
+            if (age >= 0 && age < interval) return;
         }
         if (net::Reachability::internet().status() == net::kNotReachable) return;
         {

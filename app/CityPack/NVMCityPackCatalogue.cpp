@@ -169,8 +169,9 @@ bool NVMCityPackService::writeData(const std::string& data, const std::string& n
 void NVMCityPackService::updateCitiesContent() {
     auto& defaults = ns::UserDefaults::standard();
     if (ns::files::exists(cacheFilePathWithName("hotcities"))) {
-        if (ns::Clock::sinceReferenceDate() - defaults.doubleValue(kLastUpdateKey) <=
-            kCatalogueRefreshSeconds) {
+        // A store stamped after now (the clock was set back) is of unknown age: stale.
+        const double age = ns::Clock::sinceReferenceDate() - defaults.doubleValue(kLastUpdateKey);
+        if (age >= 0 && age <= kCatalogueRefreshSeconds) {
             ns::Log::debug("won't refresh cities");
             return;
         }

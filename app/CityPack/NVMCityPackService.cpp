@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string_view>
 
 #include "app/CityPack/CPDirectDownloadOperation.h"
@@ -369,6 +370,25 @@ void NVMCityPackService::undoInterruptedReplacements() {
     }
 }
 
+namespace {
+
+// A package that no longer reads serves no map and no record owns it once its record goes: it
+// goes too, so that no package file is left without its record. Only a file: a folder in its
+// place is not ours to empty.
+void removeUnreadablePackage(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory) {
+        ns::Log::warning("city pack " + path + " is a folder, not a package: left in place");
+        return;
+    }
+    if (ns::files::removeAll(path))
+        ns::Log::warning("city pack file " + path + " removed: it does not read");
+    else
+        ns::Log::error("failed to remove the unreadable city pack file " + path);
+}
+
+}  // namespace
+
 void NVMCityPackService::loadLocalCityPacks() {
     // Package files whose record named them under another city or version.
     std::vector<std::pair<std::string, std::shared_ptr<NQEMapPackageInfo>>> misnamed;
@@ -376,13 +396,19 @@ void NVMCityPackService::loadLocalCityPacks() {
         if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, "meta") != 0) continue;
         const std::string file = metaDir_ + "/" + entry;
         auto pack = NVMCityPack::desearializeFromFile(file, this);
-        if (!pack) continue;
+        if (!pack) {
+            ns::Log::warning("city pack record " + file + " does not read: left in place");
+            continue;
+        }
         bool keep = true;
+        // Why a record goes, for the log; none for a record that the package renames.
+        std::string dropped;
+        std::string unreadable;
         if (pack->status() == kNVMCityPackStatusDownloaded) {
             auto info = std::make_shared<NQEMapPackageInfo>();
             const std::string path = pack->absolutePath();
-            const bool readable = !path.empty() && ns::files::exists(path) &&
-                                  NQEDataManager::getMapPackageInfo(path, *info) == 0;
+            const bool present = !path.empty() && ns::files::exists(path);
+            const bool readable = present && NQEDataManager::getMapPackageInfo(path, *info) == 0;
             keep = readable && info->name == pack->name() && info->subversion == pack->version();
             if (keep) pack->setPackageInfo(info);
             // The package says what it is: a record that names it otherwise goes, and the file
@@ -392,18 +418,30 @@ void NVMCityPackService::loadLocalCityPacks() {
                 ns::Log::warning("city pack " + pack->fullName() + " holds " + info->name + "-" +
                                  info->subversion + ": recorded as the package says");
                 misnamed.emplace_back(path.substr(path.find_last_of('/') + 1), info);
+            } else if (!present) {
+                dropped = path.empty() ? "it names no package" : "its package " + path + " is gone";
+            } else if (!readable) {
+                dropped = "its package " + path + " does not read";
+                unreadable = path;
             }
         } else if (pack->progress() >= 1) {
             keep = ns::files::exists(baseDir_ + "/" + pack->downloadingTempFileName());
+            if (!keep)
+                dropped = "its partial download " + pack->downloadingTempFileName() + " is gone";
         }
         if (keep && !holderFor(pack->fullName())) {
             std::lock_guard lock(tableMutex_);
             localCityPacks_[pack->fullName()] = std::make_shared<NVMCityPackHolder>(pack, nullptr);
             continue;
         }
+        if (keep) dropped = "another record of " + pack->fullName() + " is kept";
+        if (!dropped.empty())
+            ns::Log::warning("city pack record " + file + " of " + pack->fullName() +
+                             " dropped: " + dropped);
         ns::files::removeAll(file);
         if (!pack->downloadingTempFileName().empty())
             ns::files::removeAll(baseDir_ + "/" + pack->downloadingTempFileName());
+        if (!unreadable.empty()) removeUnreadablePackage(unreadable);
     }
     for (const auto& [name, info] : misnamed) {
         if (adoptPackageFile(name, info) || holderFor(info->name + "-" + info->subversion))

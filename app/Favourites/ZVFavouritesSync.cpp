@@ -462,8 +462,9 @@ void ZVFavouritesSync::showUpdatePrompt() {
     const std::string timeKey = favourite_sync::accountKey(kPromptTimeSuffix);
     const double now = ns::Clock::now();
     if (defaults.boolean(promptedKey)) {
-        const double shown = defaults.date(timeKey).value_or(now);
-        if (std::trunc(-kPromptPauseSeconds - (shown - now)) < 0) return;
+        // A prompt stamped after now (the clock was set back) is of unknown age: long past.
+        const double age = now - defaults.date(timeKey).value_or(now);
+        if (age >= 0 && std::trunc(age - kPromptPauseSeconds) < 0) return;
         defaults.setBool(promptedKey, false);
         defaults.synchronize();
     }

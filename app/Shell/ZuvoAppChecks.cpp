@@ -126,7 +126,9 @@ void ZuvoAppChecks::checkIfShouldPromptForRate() {
     if (!prefs().shouldPromptForRate()) return;
     platform::rating::Prompt::sharedInstance().setAppId(kAppStoreId);
     const double now = ns::Clock::now();
-    if (auto last = prefs().lastAppOpenTime(); last && now - *last < kRateCheckIntervalSeconds)
+    // A day counted after now (the clock was set back) is of unknown age: a new day.
+    if (auto last = prefs().lastAppOpenTime();
+        last && now - *last >= 0 && now - *last < kRateCheckIntervalSeconds)
         return;
     prefs().setLastAppOpenTime(now);
     prefs().increaseOpenTimesBeforeRate();

@@ -462,7 +462,9 @@ void ZuvoPreference::removeDownloadingProvince(const std::string& province) {
 
 bool ZuvoPreference::needCheckUpgrade() {
     const auto last = checkUpgradeTimestamp();
-    return !last || ns::Clock::now() - *last > kCheckUpgradeIntervalSeconds;
+    // A check stamped after now (the clock was set back) is of unknown age: due.
+    const double age = last ? ns::Clock::now() - *last : 0;
+    return !last || age < 0 || age > kCheckUpgradeIntervalSeconds;
 }
 
 std::string ZuvoPreference::historyPath() {

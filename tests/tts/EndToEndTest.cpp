@@ -258,6 +258,64 @@ TEST_F(EndToEnd, EngineErrorGivesNoPromptFile) {
     EXPECT_EQ(again.riffSize, again.dataSize + 36);
 }
 
+// A voice package that does not load (cut, emptied, its start overwritten, random bytes, a
+// folder in its place) gives no prompt and is named at error level once, however many prompts
+// try it; the sound one loads again and speaks.
+TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
+    std::ifstream in(ttstest::packagePath(), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 8192u);
+    std::string overwritten = good;
+    std::string noise(good.size(), '\0');
+    uint32_t x = 7;
+    for (char& b : noise) b = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    overwritten.replace(0, 4096, noise.substr(0, 4096));
+    const struct {
+        const char* what;
+        std::string bytes;  // "/": a folder in its place
+    } cases[] = {
+        {"cut", good.substr(0, good.size() / 2)},
+        {"emptied", ""},
+        {"start overwritten", overwritten},
+        {"random bytes", noise},
+        {"a folder", "/"},
+    };
+    const fs::path folder = artefacts / "damaged-voice";
+    const std::string package = (folder / "CNPackage.dat").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTSAudioEnd();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.bytes == "/")
+            fs::create_directories(package);
+        else
+            std::ofstream(package, std::ios::binary) << c.bytes;
+        TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
+        std::vector<std::pair<ns::Log::Level, std::string>> lines;
+        ns::Log::Sink previous = ns::Log::setSink(
+            [&](ns::Log::Level level, std::string_view line) { lines.emplace_back(level, line); });
+        EXPECT_EQ(TTSAudioFileForText("前方右转。"), "");
+        EXPECT_EQ(TTSAudioFileForText("前方右转。"), "");
+        ns::Log::setSink(previous);
+        std::string why;
+        EXPECT_FALSE(tts::VoicePackageLoads(folder.string(), &why));
+        EXPECT_NE(why.find(package), std::string::npos) << why;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, ns::Log::Level::kError);
+        EXPECT_NE(lines[0].second.find("speech: the voice package " + package + " does not load"),
+                  std::string::npos)
+            << lines[0].second;
+    }
+    TTSAudioEnd();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink(ttstest::packagePath(), package);
+    TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
+    EXPECT_TRUE(tts::VoicePackageLoads(folder.string(), nullptr));
+    EXPECT_GT(readWav(TTSAudioFileForText("前方右转。")).dataSize, 20000u);
+}
+
 // A prompt reaches the engine as an 8-bit string: a UTF-16 mark in it changes how its bytes are
 // read, never how far (an odd count after the mark once read past the string).
 TEST_F(EndToEnd, MarkedPromptIsReadWithinItsBytes) {

@@ -73,6 +73,7 @@
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
+#include "tts/jTTS.h"
 
 namespace tools {
 
@@ -427,9 +428,14 @@ void ZuvoApp::launch() {
     }
     // The speech packages are built beside the program (or in the build tree), not kept with
     // the bundle's pictures.
+    const std::string speech =
+        speechFolder_.empty() ? speechResources().string() : speechFolder_.string();
     ZVNavEnvironment nav = ZVNavEnvironment::current();
-    nav.speechResources = [] { return speechResources().string(); };
+    nav.speechResources = [speech] { return speech; };
     ZVNavEnvironment::install(std::move(nav));
+    // A voice package that does not load leaves every prompt of a drive unspoken: the terminal
+    // says so now, not at the first silent turn; guidance still shows its pictures.
+    if (std::string why; !tts::VoicePackageLoads(speech, &why)) ns::Log::error("zuvo: " + why);
     startPosition();
     if (position_.kind == ZuvoPosition::kDrive && driveEachGuidance_)
         guidanceWatch_ = ns::Timer::scheduled(0.5, true, [this] { watchGuidance(); });

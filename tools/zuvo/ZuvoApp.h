@@ -102,6 +102,8 @@ class ZuvoApp {
     // Before prepare: the map tile service never answers, as if the phone had no data; the city
     // pack service still answers.
     void setOffline(bool offline) { offline_ = offline; }
+    // Before launch: the folder of the speech packages (speechResources() by default).
+    void setSpeechFolder(std::filesystem::path folder) { speechFolder_ = std::move(folder); }
     static constexpr const char* kAccountPhone = "13800138000";
     static constexpr const char* kAccountPassword = "zuvo2013";
     ZuvoMicrophone* microphone() const { return microphone_.get(); }
@@ -198,6 +200,7 @@ class ZuvoApp {
     std::unique_ptr<FakeUserCentre> userCentre_;
     std::string userCentreState_;
     bool offline_ = false;
+    std::filesystem::path speechFolder_;
     ZuvoPosition position_;
     void startPosition();
     bool framesPerFix_ = false;

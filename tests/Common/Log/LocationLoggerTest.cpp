@@ -157,6 +157,11 @@ TEST_F(LocationLogger, TimersEndThePhasesAndTheNextCollectionWaitsTwoHours) {
     rows = store().readLogsWithNumber(10);
     ASSERT_EQ(rows.texts.size(), 2u);
     EXPECT_EQ(ns::json::parse(rows.texts[1])->operator[]("from").asInt(), 0);
+    // With the clock set back a year, the last collection lies ahead: of unknown age, so stale.
+    ns::ManualClock::set(ns::Clock::now() - 365 * 86400.0);
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidBecomeActive);
+    EXPECT_TRUE(logger->running());
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
 }
 
 struct ConfigCase {
@@ -309,13 +314,14 @@ TEST_F(LocationLogger, FilesThatHoldPositionsAreTheOwnersAlone) {
     EXPECT_EQ(mode(track), 0600u);
 }
 
-TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDays) {
+TEST_F(LocationLogger, LaunchDeletesCollectionsOlderThanThreeDaysOrFromTheFuture) {
     net::test::set(net::kReachableViaWWAN);
     settle();
     auto logger = fresh();
     const auto now = static_cast<int64_t>(ns::Clock::now());
     storeCollection(now - 259201);
     storeCollection(now - 259000);
+    storeCollection(now + 365 * 86400);  // before the clock was set back a year
     ns::NotificationCenter::defaultCenter().post(ns::notify::kDidFinishLaunching);
     const auto rows = store().readLogsWithNumber(10);
     ASSERT_EQ(rows.texts.size(), 1u);

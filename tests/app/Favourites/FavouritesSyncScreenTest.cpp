@@ -177,6 +177,12 @@ TEST_F(FavouritesSyncScreen, ServerChangesBadgeThePromptOnceADayAndTheBubbleSync
     ns::ManualClock::advance(24 * 3600);
     ASSERT_TRUE(openFavourites());
     ASSERT_TRUE(until([&] { return promptShown(); }));
+    // With the clock set back a year, before the prompt's stamp, the stamp is stale.
+    favourites->navigationBack();
+    pump(0.5);
+    ns::ManualClock::set(ns::Clock::now() - 365 * 86400.0);
+    ASSERT_TRUE(openFavourites());
+    ASSERT_TRUE(until([&] { return promptShown(); }));
 
     // A tap on the prompt runs the sync: the server's place comes down.
     api.unscript(kCheck);
