@@ -215,6 +215,7 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
                 continue;
             }
             if (path == &places) book.places.insert(word);
+            book.ours.insert(word);
             ours.push_back({chars, codes});
             book.words[word] = {codes};  // ours replace what the lists say
         }

@@ -23,9 +23,9 @@ uint16_t engineTag(int index);
 uint16_t mapSegmenterTag(const std::string& tag);
 
 // A word that ends in one of these characters names a place: a road, street, island, county,
-// mountain, district, town, bridge ...
+// mountain, district, town, bridge ... (not 道, which ends too many other words: 车行道, 知道)
 inline bool isPlaceSuffix(char32_t c) {
-    return std::u32string_view(U"路街道巷岛县山区镇桥市州湖江河门村乡港湾寺宫塔庄关岭池").find(c) !=
+    return std::u32string_view(U"路街巷岛县山区镇桥市州城湖江河门村乡港湾寺宫塔庄关岭池").find(c) !=
            std::u32string_view::npos;
 }
 
@@ -36,6 +36,8 @@ struct PhraseBook {
     std::map<char32_t, std::vector<std::pair<int, int>>> chars;
     // Place names of our own list, and the reading a character takes inside a place name.
     std::set<std::string> places;
+    // Every word of our own lists, places too.
+    std::set<std::string> ours;
     std::map<char32_t, int> placeChars;
 };
 // Reads phrase lists of the form "word<TAB>reading[<TAB>weight]" in traditional characters

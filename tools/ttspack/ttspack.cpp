@@ -478,32 +478,63 @@ int main(int argc, char** argv) {
         return w;
     };
 
-    // A word the phrase lists do not name reads as the longest listed words it begins with (兴隆路
-    // as 兴隆 and 路, 厦门岛 as 厦门 and 岛), each in its likeliest reading; in a place name the
-    // characters no listed word covers take their readings inside place names (兴 xing1 in
-    // 兴庆路, 长 chang2 in 长辛店), and the rest their default readings.
+    // A place name the phrase lists do not name reads as the longest listed words it begins with
+    // (兴隆路 as 兴隆 and 路, 厦门岛 as 厦门 and 岛), each in its likeliest reading without a
+    // neutral tone (东西湖区 is dong1 xi1, 葫芦岛 hu2 lu2, 梁子湖 liang2 zi3); the characters no
+    // listed word covers take their readings inside place names (兴 xing1 in 兴庆路, 长 chang2 in
+    // 长辛店), the rest their default readings. Other words take only our own words so (新兴 in
+    // 新兴产业): the lists give many words by the other standard (信息 xi2, 星期 qi2) or an old one
+    // (暖暖 xuan1), which a compound read by its characters escapes. A person's name keeps its own
+    // reading.
     auto composedReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps,
                                uint16_t tag) {
         std::vector<int> codes = defaultReading(chars, cps, tag);
         const size_t n = chars.size();
+        // a place: tagged as one, or ending in a place suffix (长兴岛, 兴庆路, 会稽山, and 华容县,
+        // which the segmenter tags as a person)
+        // (a longer word the segmenter tags as a place is as often a saying: 良贾深藏)
+        const bool place = (tag == tagCode("ns") && n <= 3) || isPlaceSuffix(cps.back());
+        if (tag == tagCode("nr") && !place) return codes;
+        const std::vector<int> own = codes;
         std::vector<bool> covered(n, false);
-        // a person's name keeps its surname's reading
-        size_t at = tag == tagCode("nr") && tts::SurnamePY(chars[0]) >= 0 ? 1 : 0;
-        while (at < n) {
+        for (size_t at = 0; at < n;) {
             size_t len = 0;
             for (size_t k = n - at; k >= 2 && len == 0; --k) {
                 if (at == 0 && k == n) continue;
-                auto it = book.words.find(utf8Encode(cps.substr(at, k)));
-                if (it == book.words.end()) continue;
+                const std::string inner = utf8Encode(cps.substr(at, k));
+                auto it = book.words.find(inner);
+                if (it == book.words.end() || !(place || book.ours.count(inner))) continue;
                 std::vector<std::vector<int>> readings;
                 for (const auto& r : it->second)
                     if (r.size() == k) readings.push_back(r);
                 if (readings.empty()) continue;
                 mainlandForms(&readings);
-                std::vector<uint16_t> inner(chars.begin() + long(at), chars.begin() + long(at + k));
-                std::vector<double> share = readingShares(inner, readings);
+                auto neutral = [](const std::vector<int>& r) {
+                    return std::any_of(r.begin(), r.end(), [](int c) { return c % 5 == 4; });
+                };
+                if (place && !std::all_of(readings.begin(), readings.end(), neutral))
+                    std::erase_if(readings, neutral);
+                std::vector<uint16_t> part(chars.begin() + long(at), chars.begin() + long(at + k));
+                std::vector<double> share = readingShares(part, readings);
                 size_t best = size_t(std::max_element(share.begin(), share.end()) - share.begin());
                 std::copy(readings[best].begin(), readings[best].end(), codes.begin() + long(at));
+                for (size_t m = at; m < at + k; ++m) {
+                    // a part that has only a neutral-tone reading keeps the full tone in a name
+                    if (place && codes[m] % 5 == 4 && own[m] % 5 != 4) codes[m] = own[m];
+                    // a reading that running text never gives the character is the other
+                    // standard's (夕阳 xi4, 休息 xi2, 闽南 min2): the lists' words, unlike ours,
+                    // may hold one; the character's own tone of that syllable, else its
+                    // reading here in running text, replaces it
+                    auto counted = readingCount.find(chars[m]);
+                    const bool seen =
+                        counted != readingCount.end() && counted->second.count(codes[m]);
+                    if (book.ours.count(inner) || seen || codes[m] % 5 == 4) continue;
+                    const int mainland = reading.at(chars[m]);
+                    if (mainland / 5 == codes[m] / 5)
+                        codes[m] = mainland;
+                    else if (counted != readingCount.end() && counted->second.count(own[m]))
+                        codes[m] = own[m];
+                }
                 std::fill(covered.begin() + long(at), covered.begin() + long(at + k), true);
                 len = k;
             }
@@ -512,8 +543,6 @@ int main(int argc, char** argv) {
             if (len == 0) break;
             at += len;
         }
-        // a place: tagged as one, or ending in a place suffix (长兴岛, 兴庆路, 会稽山)
-        const bool place = tag == tagCode("ns") || isPlaceSuffix(cps.back());
         for (size_t k = 0; place && k < n; ++k) {
             auto it = book.placeChars.find(cps[k]);
             if (!covered[k] && it != book.placeChars.end()) codes[k] = it->second;
