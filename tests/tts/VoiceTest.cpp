@@ -101,6 +101,58 @@ TEST_F(Voice, EverydayPolyphonesAreReadRight) {
     EXPECT_GE(right * 100, rows * 98) << right << " of " << rows << " right; misses:" << misses;
 }
 
+// Whether the front end's syllables give the table's, where a third tone before another third
+// tone may be said as a second (the table writes each syllable's own tone).
+bool sameReading(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    if (want.size() != got.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == got[i]) continue;
+        const std::string& w = want[i];
+        bool beforeThird = i + 1 < want.size() && want[i + 1].back() == '3';
+        if (w.back() == '3' && beforeThird && got[i] == w.substr(0, w.size() - 1) + "2") continue;
+        return false;
+    }
+    return true;
+}
+
+// Real street, district, county, island, mountain and landmark names from all over the country
+// (兴隆路 xing1, 长兴岛 chang2, 西藏路 zang4, 济宁 ji3, 会稽山 kuai4): guidance speaks them, so
+// their share read right is held at 98% like the everyday words'.
+TEST_F(Voice, RealPlaceNamesAreReadRight) {
+    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tts/placenames.txt");
+    int rows = 0, right = 0;
+    std::string misses;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string dump = jtDumpAnalysis(e.handle, line.substr(0, tab));
+        if (sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
+            ++right;
+        else
+            misses += "\n  " + line + " | " + dump;
+        ++rows;
+    }
+    ASSERT_GE(rows, 200);
+    EXPECT_GE(right * 100, rows * 98) << right << " of " << rows << " right; misses:" << misses;
+}
+
+// Names the package does not know, which the segmenter cuts into characters: a character that
+// starts one before a place suffix reads as in place names, and the same characters before a
+// verb or in a sentence keep their readings there.
+TEST_F(Voice, CharactersBeforeAPlaceSuffixReadAsInPlaceNames) {
+    const struct {
+        const char *text, *reading;
+    } cases[] = {
+        {"兴中路", "xing1 zhong1 lu4"},        {"华中路", "hua2 zhong1 lu4"},
+        {"兴福镇", "xing1 fu2 zhen4"},         {"长庆村", "chang2 qing4 cun1"},
+        {"长在路边", "zhang3 zai4 lu4 bian1"}, {"我们都到村里", "wo3 men5 dou1 dao4 cun1 li3"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(syllablesOf(jtDumpAnalysis(e.handle, k.text)), syllablesOf(k.reading))
+            << k.text << " reads " << jtDumpAnalysis(e.handle, k.text);
+}
+
 TEST_F(Voice, GivenNamesReadWithTheirNameReadings) {
     // 张少兴 tagged as a person's name: the surname from the dictionary, 少 shao4 and 兴 xing1
     std::vector<uint16_t> text = codes("张少兴");

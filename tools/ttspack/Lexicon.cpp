@@ -124,7 +124,7 @@ uint16_t mapSegmenterTag(const std::string& tag) {
 }
 
 PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonelessList,
-                          const std::string& extra) {
+                          const std::string& extra, const std::string& places) {
     PhraseBook book;
     auto addReading = [&](const std::string& word, std::vector<int> codes) {
         auto& list = book.words[word];
@@ -197,36 +197,57 @@ PhraseBook loadPhraseBook(const std::string& tonedList, const std::string& tonel
                       citationTones(chars, &codes);
                       book.words[word].push_back(codes);
                   });
-    std::ifstream in(extra);
     std::vector<std::pair<std::u32string, std::vector<int>>> ours;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        std::string word = line.substr(0, tab);
-        std::vector<int> codes;
-        for (const auto& s : splitSpaces(line.substr(tab + 1))) codes.push_back(pinyinCode(s));
-        if (codes.size() != utf8Decode(word).size() ||
-            std::count(codes.begin(), codes.end(), -1) > 0)
-            continue;
-        ours.push_back({utf8Decode(word), codes});
-        book.words[word] = {codes};  // ours replace what the lists say
+    for (const std::string* path : {&places, &extra}) {
+        std::ifstream in(*path);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            std::string word = line.substr(0, tab);
+            std::u32string chars = utf8Decode(word);
+            std::vector<int> codes;
+            for (const auto& s : splitSpaces(line.substr(tab + 1))) codes.push_back(pinyinCode(s));
+            if (codes.size() != chars.size() || std::count(codes.begin(), codes.end(), -1) > 0)
+                continue;
+            if (path == &places && chars.size() == 1) {
+                book.placeChars[chars[0]] = codes[0];
+                continue;
+            }
+            if (path == &places) book.places.insert(word);
+            book.ours.insert(word);
+            ours.push_back({chars, codes});
+            book.words[word] = {codes};  // ours replace what the lists say
+        }
     }
     // ... and correct the longer words of the lists that hold them, spelt the same way
-    // (剪頭髮 jian3 tou2 fa5 reads 头发 as ours does)
+    // (剪頭髮 jian3 tou2 fa5 reads 头发 as ours does). A place of ours that begins a longer
+    // place name is that place whatever the lists spell (會稽山 gui4 ji1 shan1, 中牟縣 zhong1 mou2
+    // xian4): their spelling is the other standard's or a slip.
     for (auto& [word, readings] : book.words) {
         std::u32string chars = utf8Decode(word);
+        const bool placeName = isPlaceSuffix(chars.back());
+        bool changed = false;
         for (const auto& [inner, codes] : ours) {
             if (inner.size() >= chars.size()) continue;
+            const bool place = placeName && chars.compare(0, inner.size(), inner) == 0 &&
+                               book.places.count(utf8Encode(inner));
             for (size_t at = chars.find(inner); at != std::u32string::npos;
                  at = chars.find(inner, at + 1))
                 for (auto& r : readings) {
                     bool same = r.size() == chars.size();
                     for (size_t k = 0; same && k < codes.size(); ++k)
-                        same = r[at + k] / 5 == codes[k] / 5;
+                        same = r[at + k] / 5 == codes[k] / 5 || (place && at == 0);
                     if (same) std::copy(codes.begin(), codes.end(), r.begin() + long(at));
+                    changed |= same;
                 }
         }
+        if (!changed) continue;
+        // corrected readings may now be the same
+        std::vector<std::vector<int>> once;
+        for (const auto& r : readings)
+            if (std::find(once.begin(), once.end(), r) == once.end()) once.push_back(r);
+        readings.swap(once);
     }
     return book;
 }

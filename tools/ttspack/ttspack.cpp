@@ -339,10 +339,11 @@ int main(int argc, char** argv) {
         return buildDomainPackage(argv[2], argv[3], "", argv[5]);
     if (argc >= 4 && std::string(argv[1]) == "--domain")
         return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng", "");
-    if (argc != 9) {
+    if (argc != 10) {
         std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
                      "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
-                     "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt>\n"
+                     "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt> "
+                     "<place readings.txt>\n"
                      "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n"
                      "       ttspack --domain <DMPackage.dat> <prompts.txt> --voice "
                      "<CNPackage.dat>\n";
@@ -350,7 +351,7 @@ int main(int argc, char** argv) {
     }
     const std::string outPath = argv[1], jiebaDict = argv[2], jiebaTrans = argv[3],
                       unihanReadings = argv[4], unihanVariants = argv[5], tonedList = argv[6],
-                      tonelessList = argv[7], ourReadings = argv[8];
+                      tonelessList = argv[7], ourReadings = argv[8], placeReadings = argv[9];
     CodePages cp;
 
     // readings of every GB2312 hanzi, and how often each reading occurs in running text
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
         std::cerr << "ttspack: too few readings (" << reading.size() << ")\n";
         return 1;
     }
-    const PhraseBook book = loadPhraseBook(tonedList, tonelessList, ourReadings);
+    const PhraseBook book = loadPhraseBook(tonedList, tonelessList, ourReadings, placeReadings);
     if (book.words.size() < 10000) {
         std::cerr << "ttspack: too few word readings (" << book.words.size() << ")\n";
         return 1;
@@ -477,6 +478,78 @@ int main(int argc, char** argv) {
         return w;
     };
 
+    // A place name the phrase lists do not name reads as the longest listed words it begins with
+    // (兴隆路 as 兴隆 and 路, 厦门岛 as 厦门 and 岛), each in its likeliest reading without a
+    // neutral tone (东西湖区 is dong1 xi1, 葫芦岛 hu2 lu2, 梁子湖 liang2 zi3); the characters no
+    // listed word covers take their readings inside place names (兴 xing1 in 兴庆路, 长 chang2 in
+    // 长辛店), the rest their default readings. Other words take only our own words so (新兴 in
+    // 新兴产业): the lists give many words by the other standard (信息 xi2, 星期 qi2) or an old one
+    // (暖暖 xuan1), which a compound read by its characters escapes. A person's name keeps its own
+    // reading.
+    auto composedReading = [&](const std::vector<uint16_t>& chars, const std::u32string& cps,
+                               uint16_t tag) {
+        std::vector<int> codes = defaultReading(chars, cps, tag);
+        const size_t n = chars.size();
+        // a place: tagged as one, or ending in a place suffix (长兴岛, 兴庆路, 会稽山, and 华容县,
+        // which the segmenter tags as a person)
+        // (a longer word the segmenter tags as a place is as often a saying: 良贾深藏)
+        const bool place = (tag == tagCode("ns") && n <= 3) || isPlaceSuffix(cps.back());
+        if (tag == tagCode("nr") && !place) return codes;
+        const std::vector<int> own = codes;
+        std::vector<bool> covered(n, false);
+        for (size_t at = 0; at < n;) {
+            size_t len = 0;
+            for (size_t k = n - at; k >= 2 && len == 0; --k) {
+                if (at == 0 && k == n) continue;
+                const std::string inner = utf8Encode(cps.substr(at, k));
+                auto it = book.words.find(inner);
+                if (it == book.words.end() || !(place || book.ours.count(inner))) continue;
+                std::vector<std::vector<int>> readings;
+                for (const auto& r : it->second)
+                    if (r.size() == k) readings.push_back(r);
+                if (readings.empty()) continue;
+                mainlandForms(&readings);
+                auto neutral = [](const std::vector<int>& r) {
+                    return std::any_of(r.begin(), r.end(), [](int c) { return c % 5 == 4; });
+                };
+                if (place && !std::all_of(readings.begin(), readings.end(), neutral))
+                    std::erase_if(readings, neutral);
+                std::vector<uint16_t> part(chars.begin() + long(at), chars.begin() + long(at + k));
+                std::vector<double> share = readingShares(part, readings);
+                size_t best = size_t(std::max_element(share.begin(), share.end()) - share.begin());
+                std::copy(readings[best].begin(), readings[best].end(), codes.begin() + long(at));
+                for (size_t m = at; m < at + k; ++m) {
+                    // a part that has only a neutral-tone reading keeps the full tone in a name
+                    if (place && codes[m] % 5 == 4 && own[m] % 5 != 4) codes[m] = own[m];
+                    // a reading that running text never gives the character is the other
+                    // standard's (夕阳 xi4, 休息 xi2, 闽南 min2): the lists' words, unlike ours,
+                    // may hold one; the character's own tone of that syllable, else its
+                    // reading here in running text, replaces it
+                    auto counted = readingCount.find(chars[m]);
+                    const bool seen =
+                        counted != readingCount.end() && counted->second.count(codes[m]);
+                    if (book.ours.count(inner) || seen || codes[m] % 5 == 4) continue;
+                    const int mainland = reading.at(chars[m]);
+                    if (mainland / 5 == codes[m] / 5)
+                        codes[m] = mainland;
+                    else if (counted != readingCount.end() && counted->second.count(own[m]))
+                        codes[m] = own[m];
+                }
+                std::fill(covered.begin() + long(at), covered.begin() + long(at + k), true);
+                len = k;
+            }
+            // from the start only: a listed word inside another (车场 in 停车场) need not be
+            // one of its parts
+            if (len == 0) break;
+            at += len;
+        }
+        for (size_t k = 0; place && k < n; ++k) {
+            auto it = book.placeChars.find(cps[k]);
+            if (!covered[k] && it != book.placeChars.end()) codes[k] = it->second;
+        }
+        return codes;
+    };
+
     // words
     std::vector<Word> words;
     std::vector<LexWord> lexicon;
@@ -501,7 +574,9 @@ int main(int argc, char** argv) {
         if (known != book.words.end())
             for (const auto& r : known->second)
                 if (r.size() == word.chars.size()) readings.push_back(r);
-        if (readings.empty()) readings.push_back(defaultReading(word.chars, cps, tag));
+        if (readings.empty())
+            readings.push_back(word.chars.size() > 1 ? composedReading(word.chars, cps, tag)
+                                                     : defaultReading(word.chars, cps, tag));
         mainlandForms(&readings);
         std::vector<double> share = readingShares(word.chars, readings);
         for (size_t r = 0; r < readings.size(); ++r) {
@@ -541,7 +616,9 @@ int main(int argc, char** argv) {
         std::u32string cps = utf8Decode(text);
         std::vector<uint16_t> chars;
         if (cps.size() < 2 || cps.size() > 4 || !encode(cps, &chars)) continue;
-        words.push_back(makeWord(text, cps, std::move(chars), 'n', 3));
+        // our place names join as places, so the rules that look for one find them
+        uint16_t tag = book.places.count(text) ? tagCode("ns") : uint16_t('n');
+        words.push_back(makeWord(text, cps, std::move(chars), tag, 3));
         jiebaTotal += 3;
         ++fromLists;
     }

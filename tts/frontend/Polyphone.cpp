@@ -936,6 +936,34 @@ void TwoChars(Ctx& c, size_t i) {
     }
 }
 
+// A character that starts a name before a place suffix (兴达路, 长中路, 华X街) reads as in place
+// names, not as in running text: the package reads the names it knows whole, this is for the
+// ones it cuts into characters (藏 is left out: it begins names as cang2, 藏龙岛, and ends them as
+// zang4, 西藏). Between the character and the suffix there may stand one more
+// character of the name, but no function word or verb (长在路边 stays a verb).
+bool PlaceName(Ctx& c, size_t i, uint16_t ch) {
+    static const struct {
+        const char *ch, *spelling;
+    } readings[] = {{"兴", "xing1"}, {"长", "chang2"}, {"华", "hua2"},
+                    {"曲", "qu1"},   {"朝", "chao2"},  {"佛", "fo2"}};
+    const char* spelling = nullptr;
+    for (const auto& r : readings)
+        if (ch == GbkChar(r.ch)) spelling = r.spelling;
+    if (!spelling) return false;
+    static const char kSuffix[] = "路街巷岛县区镇桥村乡庄弄";
+    auto suffix = [&](size_t j) {
+        return j < c.w.size() && c.w[j].nType == 3 && c.len(j) <= 2 && c.endsWith(j, kSuffix);
+    };
+    auto nameChar = [&](size_t j) {
+        return c.len(j) == 1 && c.w[j].nType == 3 && c.basic(j) != 0 &&
+               !std::strchr("pucrdmqfyevw", c.basic(j));
+    };
+    if (!suffix(i + 1) && !(nameChar(i + 1) && c.len(i + 2) == 1 && suffix(i + 2))) return false;
+    c.setTag(i, "ns");
+    c.read(i, spelling);
+    return true;
+}
+
 }  // namespace
 
 // Readings of characters as surnames where they differ from the characters' usual ones.
@@ -990,7 +1018,9 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
             py[static_cast<size_t>(w.nStart)] != 0xFFFF)
             continue;  // the markup gave the reading
         uint16_t ch = text[w.nStart];
-        if (ch == GbkChar("长"))
+        if (PlaceName(c, i, ch))
+            continue;
+        else if (ch == GbkChar("长"))
             Chang(c, i);
         else if (ch == GbkChar("还"))
             Hai(c, i);

@@ -1,5 +1,5 @@
 // Every street and place name of the sample city read through the dump, against the readings
-// of the parts the names are made of; and every word of the package's own reading list.
+// of the parts the names are made of; and every word of the package's own reading lists.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,26 +90,31 @@ TEST(Readings, EveryStreetAndPlaceNameOfTheSampleCityReadsRight) {
     jTTSEnd(h);
 }
 
-TEST(Readings, EveryWordOfTheReadingListReadsAsListed) {
+TEST(Readings, EveryWordOfTheReadingListsReadsAsListed) {
     ASSERT_TRUE(std::filesystem::exists(ZUVO_TTS_PACKAGE))
         << "speech package not built: " << ZUVO_TTS_PACKAGE;
     std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
     JTTS_HANDLE h = nullptr;
     ASSERT_EQ(jTTSInit(ZUVO_TTS_PACKAGE, nullptr, nullptr, &h, block.data()), 0);
     ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
-    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/resources/tts/word-readings.txt");
     int rows = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        const std::string word = line.substr(0, tab);
-        std::string dump = tts::jtDumpAnalysis(h, word);
-        EXPECT_TRUE(sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
-            << word << " reads " << dump;
-        ++rows;
+    // the place names' list too; its single characters are readings inside names, not words
+    for (const char* list :
+         {"/resources/tts/word-readings.txt", "/resources/tts/place-readings.txt"}) {
+        std::ifstream in(std::string(ZUVO_SOURCE_DIR) + list);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            size_t tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << line;
+            const std::string word = line.substr(0, tab);
+            if (syllablesOf(line.substr(tab + 1)).size() < 2) continue;
+            std::string dump = tts::jtDumpAnalysis(h, word);
+            EXPECT_TRUE(sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
+                << word << " reads " << dump;
+            ++rows;
+        }
     }
-    EXPECT_GT(rows, 30);
+    EXPECT_GT(rows, 80);
     jTTSEnd(h);
 }
 
