@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,12 +265,29 @@ void tuneAllocator() {
     mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
+// A headless run's clock is its script's: "wait 4" is four seconds of it, however little real
+// time passes. A run on a home goes on from where the last run on it stopped, as a phone's clock
+// would, so that what one run stamped (the upgrade check, the day of the last opening) is never
+// in the next run's future, which the application rightly takes for a clock set back.
+std::string headlessClockPath() {
+    return ns::paths::home() + "/.headless-clock";
+}
+
+double headlessClockStart() {
+    const auto text = ns::files::readAll(headlessClockPath());
+    if (!text) return ns::ManualClock::kDefaultStart;
+    char* end = nullptr;
+    const double stopped = std::strtod(text->c_str(), &end);
+    if (end == text->c_str() || !std::isfinite(stopped)) return ns::ManualClock::kDefaultStart;
+    return std::max(stopped, ns::ManualClock::kDefaultStart);
+}
+
 }  // namespace
 
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
     manualClock_ = manualClock;
-    if (manualClock) ns::ManualClock::install();
+    if (manualClock) ns::ManualClock::install(headlessClockStart());
     tuneAllocator();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
@@ -896,7 +914,12 @@ void ZuvoApp::shutDown() {
     if (tiles_) tiles_->stop();
     if (packs_) packs_->stop();
     route_.reset();
-    if (manualClock_) ns::ManualClock::uninstall();
+    if (manualClock_) {
+        char stopped[32];
+        std::snprintf(stopped, sizeof stopped, "%.3f\n", ns::Clock::now());
+        ns::files::writeAtomically(headlessClockPath(), stopped);
+        ns::ManualClock::uninstall();
+    }
     manualClock_ = false;
 }
 
