@@ -19,6 +19,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/StyledTextLabel.h"
 #include "platform/ui/WebView.h"
 
 namespace compose = platform::compose;
@@ -57,11 +58,20 @@ void ZVPasswordResetViewController::viewDidLoad() {
     const auto sheet = ZVStyleSheet::globalSheet();
     root.setBackgroundColor(sheet->faceTinColor());
     const double w = root.bounds().width;
-    auto first = label("发送新密码至指定号码", 16, sheet->greenTextColor());
-    first->setFrame({71, 62, w - 71, 20});
+    // The new password is what the message brings: those words stand out in the darker green.
+    auto first = std::make_shared<ui::StyledTextLabel>();
+    first->setHTML(
+        "<span class=\"middleText\">发送<span class=\"darkGreenText\">新密码</span>至指定号码"
+        "</span>");
+    first->setFont(sheet->middleTextFont());
+    first->setTextColor(sheet->greenTextColor());
+    first->setBackgroundColor(ui::Color::clear());
+    const double firstHeight = first->sizeThatFits({w - 71, 0}).height;
+    first->setFrame({71, 62, w - 71, firstHeight});
     root.addSubview(first);
-    auto second = label("收到重置成功短信后即可使用新密码登录", 15, sheet->greenTextColor());
-    second->setFrame({25, 62 + 20 + 16, w - 25, 18});
+    auto second = label("收到重置成功短信后即可使用新密码登录", sheet->smallTextFont().pointSize(),
+                        sheet->greenTextColor());
+    second->setFrame({25, first->frame().maxY() + 16, w - 25, 18});
     root.addSubview(second);
     auto cartoon =
         std::make_shared<ui::ImageView>(UIImageCommonExtension::imageWithName("cartoon_pwd"));

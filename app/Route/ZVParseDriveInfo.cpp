@@ -40,43 +40,33 @@ void reportEmptyStep(const char* where, const std::string& logID, const std::str
     ZVRouteLogSink::uploadLog(text, logID, routeID);
 }
 
+// A point that is not a finite number is no point: the tag keeps no place rather than one
+// nobody can draw or store.
+CoordPtr coordOrNone(double x, double y) {
+    return isFiniteNumber(x) && isFiniteNumber(y) ? coord(x, y) : nullptr;
+}
+
+// A value a tag cannot count with is dropped, and the tag and its route stay: a toll that is
+// not a finite amount, or more than any road charges, is no toll.
 DriveNavigationTagPtr tagOf(const ne::_Tag_t& t) {
     auto tag = std::make_shared<DriveNavigationTag>();
     tag->caption = t.caption;
     tag->type = t.type;
-    tag->coord = coord(t.x, t.y);
-    tag->price = t.price;
+    tag->coord = coordOrNone(t.x, t.y);
+    tag->price = std::isfinite(t.price) && t.price <= kMaxTollYuan ? t.price : 0;
     tag->chargeCount = static_cast<uint32_t>(std::max(0, t.chargeCount));
-    tag->distance = t.distance;
+    tag->distance = std::isfinite(t.distance) ? t.distance : 0;
     tag->tollStartName = t.tollStartName;
-    tag->tollStartGeo = coord(t.tollStartX, t.tollStartY);
+    tag->tollStartGeo = coordOrNone(t.tollStartX, t.tollStartY);
     return tag;
 }
 
-bool tagIsSound(const ne::_Tag_t& t) {
-    return isFiniteNumber(t.x) && isFiniteNumber(t.y) && isFiniteNumber(t.tollStartX) &&
-           isFiniteNumber(t.tollStartY) && std::isfinite(t.price) && t.price >= 0 &&
-           t.price <= kMaxTollYuan && std::isfinite(t.distance) && t.chargeCount >= 0;
-}
-
-DriveNavigationStepPtr stepOf(const ne::_Step_t& s, bool& sound) {
+DriveNavigationStepPtr stepOf(const ne::_Step_t& s) {
     auto step = std::make_shared<DriveNavigationStep>();
     step->index = s.index;
     step->desc = s.desc;
-    for (const ne::_Tag_t& t : s.tags) {
-        sound = sound && tagIsSound(t);
-        step->tags.push_back(tagOf(t));
-    }
+    for (const ne::_Tag_t& t : s.tags) step->tags.push_back(tagOf(t));
     return step;
-}
-
-bool segmentIsSound(const ne::_Segment_t& s) {
-    if (!isFiniteNumber(s.distance) || s.distance < 0 ||
-        s.distance > std::numeric_limits<int>::max())
-        return false;
-    for (const auto& child : s.segments)
-        if (!segmentIsSound(child)) return false;
-    return true;
 }
 
 }  // namespace
@@ -109,7 +99,12 @@ DriveNavigationSegmentPtr ZVParseDriveInfo::parseSegment(const Segment* s) {
     if (s == nullptr) return nullptr;
     auto seg = std::make_shared<DriveNavigationSegment>();
     seg->index = s->index;
-    seg->distance = static_cast<int32_t>(s->distance);
+    // A length that is not a whole number of metres an int can hold is none: the segment
+    // still draws and guides.
+    seg->distance = isFiniteNumber(s->distance) && s->distance >= 0 &&
+                            s->distance <= std::numeric_limits<int32_t>::max()
+                        ? static_cast<int32_t>(s->distance)
+                        : 0;
     seg->wayLevel = s->wayLevel;
     seg->wayName = s->wayName;
     seg->caption = s->caption;
@@ -137,8 +132,6 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
     if (!isFiniteNumber(r->distance) || !isFiniteNumber(r->startX) || !isFiniteNumber(r->startY) ||
         !isFiniteNumber(r->endX) || !isFiniteNumber(r->endY) || !isFiniteNumber(r->routeDistance))
         return nullptr;
-    for (const auto& s : r->routeSegments)
-        if (!segmentIsSound(s)) return nullptr;
     auto info = std::make_shared<DriveNavigationInfo>();
     info->distance = r->distance;
     info->level = r->level;
@@ -154,15 +147,15 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
     info->endUID = r->endUID;
     info->endCoord = coord(r->endX, r->endY);
     info->routeId = r->routeId;
-    for (const auto& w : r->waypoints) {
-        if (!isFiniteNumber(w.x) || !isFiniteNumber(w.y)) return nullptr;
-        info->waypoints.push_back(DriveWayPoints::waypointsWithCaption(w.caption, coord(w.x, w.y)));
-    }
-    bool sound = true;
+    // A way point that cannot be placed is left out; the route runs through it all the same.
+    for (const auto& w : r->waypoints)
+        if (isFiniteNumber(w.x) && isFiniteNumber(w.y))
+            info->waypoints.push_back(
+                DriveWayPoints::waypointsWithCaption(w.caption, coord(w.x, w.y)));
     for (const ne::_Step_t& s : r->steps) {
-        DriveNavigationStepPtr step = stepOf(s, sound);
+        DriveNavigationStepPtr step = stepOf(s);
         for (const ne::_Step_t& sub : s.steps) {
-            step->steps.push_back(stepOf(sub, sound));
+            step->steps.push_back(stepOf(sub));
             if (isEmptyStep(sub.desc))
                 reportEmptyStep("setDriveResultFromEngine:", r->logId, r->routeId);
         }
@@ -170,7 +163,6 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
             reportEmptyStep("setDriveResultFromEngine:", r->logId, r->routeId);
         info->steps.push_back(std::move(step));
     }
-    if (!sound) return nullptr;
     // The tolls are added up exactly and the total rounded down once: a yuan lost per toll
     // station would show a long highway trip several yuan too cheap.
     double tolls = r->charge;
@@ -180,14 +172,14 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
             step->steps.empty() ? std::vector<DriveNavigationStepPtr>{step} : step->steps;
         for (const auto& holder : holders)
             for (const auto& tag : holder->tags) {
-                if (!(tag->price > 0)) continue;
+                // A toll that would carry the totals past what they can hold is no toll.
+                if (!(tag->price > 0) || tolls + tag->price > std::numeric_limits<int32_t>::max() ||
+                    stations + tag->chargeCount > std::numeric_limits<int32_t>::max())
+                    continue;
                 tolls += tag->price;
                 stations += tag->chargeCount;
             }
     }
-    if (tolls > std::numeric_limits<int32_t>::max() ||
-        stations > std::numeric_limits<int32_t>::max())
-        return nullptr;
     info->charge = static_cast<int32_t>(tolls + 1e-6);
     info->chargeCount = static_cast<int32_t>(stations);
     auto route = std::make_shared<DriveNavigationRoute>();
@@ -295,13 +287,13 @@ DriveNavigationInfoPtr ZVParseDriveInfo::fromMessage(const pb::PathResult& messa
     info->taxiFee = path.price();
     info->time = std::to_string(path.time());
     for (const pb::WayPoint& w : path.waypoints()) {
-        if (!std::isfinite(w.pct())) return nullptr;
         auto way = std::make_shared<DriveWayPoints>();
         way->index = w.id();
         way->caption = w.caption();
         way->coord = coord(w.coord().x(), w.coord().y());
         way->viaPoint = w.via();
-        way->pct = w.pct();
+        // A share of the route that is no number is none; the way point stays.
+        way->pct = std::isfinite(w.pct()) ? w.pct() : 0;
         info->waypoints.push_back(std::move(way));
     }
     for (const pb::Camera& c : path.cameras()) {
@@ -378,14 +370,22 @@ DriveNavigationTrafficSegments ZVParseDriveInfo::getTraffic(const TrafficInfo& t
     return out;
 }
 
-bool ZVParseDriveInfo::trafficFitsRoute(const DriveNavigationTrafficSegments& traffic,
-                                        size_t pointCount, double routeMetres) {
-    double total = 0;
-    for (const auto& s : traffic) {
-        if (s->pointIndexRange.location >= pointCount || !(s->length >= 0)) return false;
-        total += s->length;
+DriveNavigationTrafficSegments ZVParseDriveInfo::fitTrafficToRoute(
+    DriveNavigationTrafficSegments traffic, size_t pointCount, double routeMetres) {
+    DriveNavigationTrafficSegments kept;
+    kept.reserve(traffic.size());
+    double left = std::max(0.0, routeMetres);
+    for (auto& s : traffic) {
+        // A span that starts off the line colours nothing on it.
+        if (!s || s->pointIndexRange.location >= pointCount) continue;
+        // Lengths a service rounded may add up to a little more than the route: the spans are
+        // cut where the route ends rather than the route refused.
+        const double length = s->length >= 0 ? std::min(s->length, left) : 0;
+        left -= length;
+        s->length = length;
+        kept.push_back(std::move(s));
     }
-    return total <= routeMetres + static_cast<double>(traffic.size());
+    return kept;
 }
 
 int64_t ZVParseDriveInfo::getTrafficTimestamp() {

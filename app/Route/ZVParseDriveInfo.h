@@ -30,11 +30,11 @@ class ZVParseDriveInfo {
     using TrafficInfo = norvi::map::naviengine::_Traffic_info_t;
     using Segment = norvi::map::naviengine::_Segment_t;
 
-    // Null for a null record and for one that cannot describe a route (a coordinate or a
-    // length that is not a finite number, a toll without a usable amount).
+    // Null for a null record and for one that cannot describe a route (a start, an end or a
+    // length that is not a finite number). A lesser value that cannot count (a toll's amount,
+    // a way point's place, a segment's length) is dropped and the route kept.
     static DriveNavigationInfoPtr setDriveResultFromEngine(const RouteServiceInfo* info);
-    // Null for a null message, one without a path or whose first path has no route, and one
-    // whose figures are not finite.
+    // Null for a null message and one without a path or whose first path has no route.
     static DriveNavigationInfoPtr setDriveResultFromPBEngine(
         const com::norvi::proto::PathResult* result);
     // The same, keeping the message to write the reply dictionary from when it is first read.
@@ -44,10 +44,10 @@ class ZVParseDriveInfo {
     // Neighbouring spans of one jam level merged, in route order; empty when the record has
     // none. Records the traffic's timestamp and refresh interval whatever it holds.
     static DriveNavigationTrafficSegments getTraffic(const TrafficInfo& traffic);
-    // Whether every span starts on the route line (`pointCount` points) and the spans add up to
-    // no more than the route (`routeMetres`, with a metre per span to spare for rounding).
-    static bool trafficFitsRoute(const DriveNavigationTrafficSegments& traffic, size_t pointCount,
-                                 double routeMetres);
+    // The spans that start on the route line (`pointCount` points), their lengths cut so that
+    // together they reach no further than the route's end (`routeMetres`).
+    static DriveNavigationTrafficSegments fitTrafficToRoute(DriveNavigationTrafficSegments traffic,
+                                                            size_t pointCount, double routeMetres);
 
     static std::vector<DriveNavigationSegmentPtr> parseSegments(const std::vector<Segment>& list);
     static DriveNavigationSegmentPtr parseSegment(const Segment* segment);

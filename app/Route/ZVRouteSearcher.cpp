@@ -379,11 +379,11 @@ void ZVRouteSearcher::deliverRoute(ZVRouteRequest& request) {
     if (engine == nullptr || engine->getRouteInfo(&summary) != 0) return fail(ne::kNaviBadReply);
     DriveNavigationInfoPtr route = ZVParseDriveInfo::setDriveResultFromEngine(&summary);
     if (!route) return fail(ne::kNaviBadReply);
-    DriveNavigationTrafficSegments traffic = ZVParseDriveInfo::getTraffic(summary.traffic);
     std::vector<ne::_Point_t> points;
     engine->manager().GetRoutePoints(points);
-    if (!ZVParseDriveInfo::trafficFitsRoute(traffic, points.size(), summary.routeDistance))
-        return fail(ne::kNaviBadReply);
+    // Traffic that does not fit the route is cut to it: the route is shown all the same.
+    DriveNavigationTrafficSegments traffic = ZVParseDriveInfo::fitTrafficToRoute(
+        ZVParseDriveInfo::getTraffic(summary.traffic), points.size(), summary.routeDistance);
     routeError_ = 0;
     route->tactic = tactic_;
     engine->getRouteRequestUrl(route->requestURL);

@@ -27,6 +27,7 @@
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutView.h"
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/audio/Session.h"
 #include "platform/dispatch/Queue.h"
@@ -67,6 +68,18 @@ constexpr const char* kEngineCacheFolder = "cacheData";
 
 std::string documentsPath(const std::string& name) {
     return ns::paths::documents() + "/" + name;
+}
+
+// Every engine made from here on names the device as the application does, in its route
+// requests and its log: the phone's model, the keychain's device id, the visit id and the
+// sandbox's folders.
+void installEngineIdentity() {
+    auto& engine = norvi::map::naviengine::DeviceIdentity::shared();
+    engine.platform = UIDeviceExtension::platform();
+    engine.keychainUDID = UIDeviceExtension::keychainUDID();
+    engine.visitId = UIApplicationExtension::UVID();
+    engine.documentsFolder = ns::paths::documents();
+    engine.cachesFolder = ns::paths::caches();
 }
 
 std::string text(const Json::Value& v) {
@@ -138,6 +151,7 @@ bool ZuvoAppDelegate::didFinishLaunching(ui::Application& app, const Json::Value
     ns::files::sweepStaleTemporaries(ns::paths::caches(), false);
     // Fixed for the whole run: a route endpoint changed later counts from the next start.
     loadRouteServiceAddress();
+    installEngineIdentity();
     enterDate_ = ns::Clock::now();
     firstDragMap_ = firstZoomMap_ = true;
     // 3-6

@@ -30,6 +30,9 @@ const char* const DataFetcher::apnProxy[3] = {nullptr, "http://10.0.0.172:80",
 std::atomic<int> DataFetcher::apnIndex{0};
 std::atomic<int> DataFetcher::failurePauseMs{3000};
 std::atomic<int> DataFetcher::transferDeadlineMs{30000};
+std::atomic<uint64_t> DataFetcher::cancelLooks{0};
+std::atomic<uint64_t> DataFetcher::pausesCutShort{0};
+std::atomic<uint64_t> DataFetcher::pausesWaitedOut{0};
 
 std::mutex DataFetcher::settingsMutex;
 int DataFetcher::dataType = DATA_TYPE_PB;
@@ -120,11 +123,13 @@ std::atomic<uint64_t> pauseGeneration{0};  // changed under pauseMutex
 void pauseAfterFailure(std::chrono::milliseconds length, const CancelWatch& watch,
                        uint64_t pausesAtEntry) {
     std::unique_lock lock(pauseMutex);
-    pauseEnded.wait_for(
+    const bool cutShort = pauseEnded.wait_for(
         lock, length, [&] { return watch.cancelled() || pauseGeneration.load() != pausesAtEntry; });
+    ++(cutShort ? DataFetcher::pausesCutShort : DataFetcher::pausesWaitedOut);
 }
 
 int process_callback(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    ++DataFetcher::cancelLooks;
     return static_cast<const CancelWatch*>(client)->cancelled() ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/net/NetworkThread.h"
+#include "platform/net/SynchronousCancels.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
@@ -26,6 +28,8 @@ std::string gUserAgent = "NorviNavi for iPhone";
 double gTimeout = 20;
 
 constexpr long kMaxRedirects = 5;
+
+std::atomic<uint64_t> gSynchronousCancels{0};
 
 // The charset parameter of a Content-Type value, without quotes; empty when none.
 std::string charsetOf(const std::string& contentType) {
@@ -444,6 +448,7 @@ bool Request::startSynchronous(const std::function<bool()>& cancelled) {
         std::unique_lock lock(run_->mutex);
         while (!run_->done) {
             if (cancelled && cancelled()) {
+                ++gSynchronousCancels;
                 lock.unlock();
                 cancel();
                 lock.lock();
@@ -532,6 +537,10 @@ std::optional<ContentRange> Request::contentRange() const {
 
 size_t transfersInFlight() {
     return detail::NetworkThread::shared().inFlight();
+}
+
+uint64_t test::synchronousTransfersCancelled() {
+    return gSynchronousCancels.load();
 }
 
 }  // namespace net

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/LoopSleeps.h"
 #include "platform/ns/ThreadCheck.h"
 
 namespace ns {
@@ -21,7 +22,14 @@ const std::thread::id kMainThreadId = std::this_thread::get_id();
 // land on it.
 thread_local RunLoop* tlsRunning = nullptr;
 
+// A loop sleeps on the thread that runs it.
+thread_local uint64_t tlsSleeps = 0;
+
 }  // namespace
+
+uint64_t test::loopSleepsOnThisThread() {
+    return tlsSleeps;
+}
 
 bool isMainThread() {
     return std::this_thread::get_id() == kMainThreadId;
@@ -244,6 +252,7 @@ int RunLoop::runOnce() {
 void RunLoop::waitForWork(double deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!posted_.empty() || stopped_ || askSteppers_) return;
+    ++tlsSleeps;
     Clock::waitUntil(wake_, lock, std::min(nextDueLocked(), deadline));
 }
 
@@ -312,6 +321,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {
             lock.unlock();
             return pred();
         }
+        ++tlsSleeps;
         if (Clock::isManual()) {
             wake_.wait_until(lock, realEnd);
         } else {

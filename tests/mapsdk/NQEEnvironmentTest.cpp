@@ -13,6 +13,7 @@
 #include "mapengine/framework/http/CHttpClient.h"
 #include "mapengine/map/view/MapClock.h"
 #include "mapsdk/engine/NQEMapView.h"
+#include "platform/net/SynchronousCancels.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/RunLoop.h"
 #include "tests/mapengine/data/HostileTiles.h"
@@ -236,11 +237,12 @@ TEST_F(SdkMapGoes, WithoutWaitingForATransferInFlight) {
         ns::RunLoop::main().runOnce();
     }
     ASSERT_GT(service.held, 0);
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t cancelled = net::test::synchronousTransfersCancelled();
     window.reset();
     host.reset();
-    // The service holds the transfer 20 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // What ended the transfer, not how long the map took to go: its going cancelled it, rather
+    // than waiting for the service (which holds it 20 s) or for the transfer's own time-out.
+    EXPECT_GE(net::test::synchronousTransfersCancelled() - cancelled, 1u);
     VodizIva::Env::install(nullptr);
 }
 

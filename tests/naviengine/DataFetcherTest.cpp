@@ -525,12 +525,12 @@ TEST_F(DataFetcherTest, ATricklingReplyEndsAtTheDeadline) {
     std::stringstream s;
     unsigned long size = 0;
     int code = -1;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DataFetcher::DoHttpGet(service_.baseUrl() + "slow", &s, size, code),
               kNaviTransferFailed);
-    // A byte every 100 ms would hold it a minute; a loaded machine still ends well before.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // What ended it, not how long it took: the deadline did, before the reply was whole (at a
+    // byte every 100 ms that would take a minute).
     EXPECT_EQ(code, 28);  // timed out
+    EXPECT_LT(s.str().size(), 600u);
     DataFetcher::transferDeadlineMs = deadline;
     service_.releaseStalls();
 }
@@ -548,14 +548,16 @@ TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
         return DataFetcher::DoHttpGet(service_.baseUrl() + "slow", &s, size, code);
     });
     ASSERT_TRUE(service_.waitForRequests(1, 5000));
-    const auto cancelledAt = std::chrono::steady_clock::now();
     DataFetcher::SetCurlCancelFlag(true);
-    // The stall never ends by itself: any bound tells a cancel that works from one that does
-    // not, so it is one a loaded machine keeps.
+    const uint64_t looks = DataFetcher::cancelLooks;
+    // A wait, not a measure: the stall never ends by itself, and without the cancel the
+    // transfer's deadline ends it half a minute on.
     ASSERT_EQ(transfer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(30));
     EXPECT_EQ(transfer.get(), kNaviTransferFailed);
-    EXPECT_EQ(code, 42);  // aborted by callback
+    EXPECT_EQ(code, 42);  // aborted by callback, not timed out
+    // What a person waits for, counted rather than timed: the transfer ended at its first look
+    // for a cancel, which libcurl makes at least once a second.
+    EXPECT_LE(DataFetcher::cancelLooks - looks, 1u);
 
     service_.setFault(FakeRouteService::Fault::kNone);
     service_.releaseStalls();

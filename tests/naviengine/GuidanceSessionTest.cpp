@@ -256,10 +256,13 @@ TEST(GuidanceSession, StopDuringThePauseAfterAFailedTransferEndsAtOnce) {
         if (h.service.targets().size() > before) break;
     }
     ASSERT_TRUE(h.service.waitForRequests(before + 1, 5000)) << "no request left the engine";
-    const auto stoppedAt = std::chrono::steady_clock::now();
+    const uint64_t cutShort = ne::DataFetcher::pausesCutShort;
+    const uint64_t waitedOut = ne::DataFetcher::pausesWaitedOut;
     EXPECT_EQ(h.manager->Stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(40))
+    // Counted, not timed: the pause ended because the session did, not by its length.
+    EXPECT_EQ(ne::DataFetcher::pausesWaitedOut - waitedOut, 0u)
         << "the stop waited out the minute's pause";
+    EXPECT_GE(ne::DataFetcher::pausesCutShort - cutShort, 1u);
     h.service.releaseStalls();
 }
 

@@ -2,8 +2,10 @@
 
 // What the guidance facade needs of the device: the platform string it derives the phone model
 // from, the install-stable device id kept in the keychain file, the application's visit id and
-// the documents and caches folders of the sandbox. A small stand-in until the platform layer
-// offers these; tests overwrite any field.
+// the documents and caches folders of the sandbox. The engine sits below the platform layer, so
+// its host installs these: the application writes its own identity here at launch, before it
+// makes an engine. A host that installs nothing (a tool, a test) gets the defaults below, the
+// platform's default device and the keychain file's id; tests overwrite any field.
 
 #include <filesystem>
 #include <string>

@@ -329,6 +329,58 @@ TEST_F(LogFaults, ACollectorRefusingEveryTrackStopsNoRecordingAndGetsEachTwice) 
     EXPECT_EQ(ns::files::list(QMNavigationLogger::HeldDirectoryPath()).size(), 1u);
 }
 
+// Refused tracks wait apart and take none of the folder's places: off Wi-Fi, drives fill the
+// folder to its cap however many refused tracks wait, and only the drive past the cap records
+// nothing.
+TEST_F(LogFaults, RefusedTracksWaitingLeaveTheFolderItsWholeCap) {
+    answer("/pv.gif", {{400, "", "text/plain"}});
+    auto logger = QMNavigationLogger::sharedInstance();
+    SystemEventProvider::sharedInstance().addListener(logger);  // as the launch wires it
+    const auto cap = static_cast<size_t>(logger->maxFileNum());
+    ASSERT_EQ(cap, 10u);
+    const auto network = [&](bool wifi) {
+        net::test::set(wifi ? net::kReachableViaWiFi : net::kReachableViaWWAN);
+        return waitFor([&] { return logger->wifiAvaliable() == wifi; });
+    };
+    int drives = 0;
+    const auto drive = [&] {
+        ns::ManualClock::advance(600);
+        logger->start();
+        for (int k = 0; k < 3; ++k) logger->addLog(movingFix(100 * drives + k));
+        logger->stop();
+        ++drives;
+    };
+    const std::string held = QMNavigationLogger::HeldDirectoryPath();
+
+    // Recorded off Wi-Fi, then all refused at once: as many as may wait are held.
+    ASSERT_TRUE(network(false));
+    for (size_t d = 0; d < QMNavigationLogger::kMostHeldTracks; ++d) drive();
+    ASSERT_EQ(logger->DirectoryContents().size(), QMNavigationLogger::kMostHeldTracks);
+    ASSERT_TRUE(network(true));
+    ASSERT_TRUE(waitFor([&] {
+        return posts("quilba_navigation_tracker").size() == QMNavigationLogger::kMostHeldTracks &&
+               !logger->uploading();
+    }));
+    logger->waitForUploadQueue();
+    ASSERT_TRUE(logger->DirectoryContents().empty());
+    ASSERT_EQ(ns::files::list(held).size(), QMNavigationLogger::kMostHeldTracks);
+
+    // Off Wi-Fi again: the folder takes its whole cap of drives beside the held ones.
+    ASSERT_TRUE(network(false));
+    for (size_t d = 0; d <= cap; ++d) drive();
+    const auto recorded = logger->DirectoryContents();
+    EXPECT_EQ(recorded.size(), cap) << "the drives past the cap were not dropped, or held "
+                                       "tracks took places in the folder";
+    for (const auto& name : recorded)
+        EXPECT_EQ(QMFileManager::sharedInstance()
+                      .readLogsFromFile(QMNavigationLogger::DirectoryPath() + "/" + name)
+                      .size(),
+                  3u)
+            << name;
+    EXPECT_EQ(ns::files::list(held).size(), QMNavigationLogger::kMostHeldTracks);
+    EXPECT_EQ(posts("quilba_navigation_tracker").size(), QMNavigationLogger::kMostHeldTracks);
+}
+
 // However many wait, a newly refused track takes the place of the oldest held one.
 TEST_F(LogFaults, HeldTracksKeepToTheirOwnBound) {
     const std::string folder = QMNavigationLogger::DirectoryPath();

@@ -2,11 +2,14 @@
 // SMS and the social networks' login pages.
 #include <gtest/gtest.h>
 
+#include "app/Kit/ZVStyleSheet.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Log.h"
 #include "platform/phone/Composers.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/StyledTextLabel.h"
 #include "platform/ui/WebView.h"
 #include "tests/app/Account/AccountFixture.h"
 
@@ -163,6 +166,41 @@ TEST_F(AccountScreens, PasswordResetOpensTheComposerOnlyWhereTextsCanBeSent) {
               std::vector<std::string>{ZVPasswordResetViewController::kResetNumber});
     EXPECT_TRUE(compose::test::finishMessage(compose::Result::kSent));
     EXPECT_NE(toast().find("重置密码成功"), std::string::npos);
+}
+
+// The first line says what the message brings, "新密码" in the sheet's darker green; the
+// second line starts 16 points below it, however high the first came out.
+TEST_F(AccountScreens, PasswordResetSaysWhatTheMessageBringsInTheSheetsGreens) {
+    ui::StyleSheet::setGlobal(std::make_shared<ZVStyleSheet>());
+    auto reset = open<ZVPasswordResetViewController>("Zuvo://passwordReset");
+    ASSERT_TRUE(reset);
+    const ui::StyledTextLabel* first = nullptr;
+    const ui::Label* second = nullptr;
+    for (const auto& v : reset->view()->subviews()) {
+        if (auto* styled = dynamic_cast<const ui::StyledTextLabel*>(v.get())) first = styled;
+        if (auto* plain = dynamic_cast<const ui::Label*>(v.get()); plain && !second) second = plain;
+    }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text().plainText(), "发送新密码至指定号码");
+    EXPECT_EQ(first->frame().x, 71);
+    EXPECT_EQ(first->frame().y, 62);
+    const auto sheet = ZVStyleSheet::globalSheet();
+    std::string dark, light;
+    for (const auto& piece : first->layoutFragments(first->frame().width)) {
+        EXPECT_EQ(piece.font.pointSize(), 18) << piece.text;
+        if (piece.color == sheet->darkGreenTextColor()) {
+            dark += piece.text;
+        } else {
+            EXPECT_EQ(piece.color, sheet->greenTextColor()) << piece.text;
+            light += piece.text;
+        }
+    }
+    EXPECT_EQ(dark, "新密码");
+    EXPECT_EQ(light, "发送至指定号码");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text(), "收到重置成功短信后即可使用新密码登录");
+    EXPECT_EQ(second->frame().y, first->frame().maxY() + 16);
+    EXPECT_EQ(second->font().pointSize(), 15);
 }
 
 TEST_F(AccountScreens, SocialLoginTakesTheAccountOnlyFromASuccessfulReturnPage) {

@@ -61,10 +61,21 @@ TEST(RouteConversion, TrafficSpansOfOneJamLevelMerge) {
     }
     EXPECT_EQ(ZVParseDriveInfo::getTrafficTimestamp(), 1700000000123);
     EXPECT_EQ(ZVParseDriveInfo::getTrafficUpdateIntervalSec(), 90);
-    // Spans must start on the route line and not outrun it.
-    EXPECT_TRUE(ZVParseDriveInfo::trafficFitsRoute(runs, 36, 260));
-    EXPECT_FALSE(ZVParseDriveInfo::trafficFitsRoute(runs, 35, 260));
-    EXPECT_FALSE(ZVParseDriveInfo::trafficFitsRoute(runs, 36, 200));
+    // Spans are kept where they start on the route line, and cut where the route ends.
+    const auto spanLengths = [](const DriveNavigationTrafficSegments& spans) {
+        std::vector<double> out;
+        for (const auto& s : spans) out.push_back(s->length);
+        return out;
+    };
+    EXPECT_EQ(
+        spanLengths(ZVParseDriveInfo::fitTrafficToRoute(ZVParseDriveInfo::getTraffic(t), 36, 260)),
+        (std::vector<double>{150, 100, 10}));
+    EXPECT_EQ(
+        spanLengths(ZVParseDriveInfo::fitTrafficToRoute(ZVParseDriveInfo::getTraffic(t), 35, 260)),
+        (std::vector<double>{150, 100}));
+    EXPECT_EQ(
+        spanLengths(ZVParseDriveInfo::fitTrafficToRoute(ZVParseDriveInfo::getTraffic(t), 36, 200)),
+        (std::vector<double>{150, 50, 0}));
 
     ne::_Traffic_info_t none;
     none.timestamp = 5;
@@ -79,7 +90,7 @@ TEST(RouteConversion, EmptyStepsAreOnlyBracketsAndBlanks) {
     EXPECT_FALSE(ZVParseDriveInfo::isEmptyStep("沿[]行驶"));
 }
 
-TEST(RouteConversion, TollsAddUpExactlyAndUnusableAmountsAreRefused) {
+TEST(RouteConversion, TollsAddUpExactlyAndAnAmountThatCannotCountAddsNothing) {
     // 5.5 and 5.5 yuan are 11 yuan, not 10.
     const auto tolls = summaryWithTolls({toll(5.5f), toll(5.5f), toll(0)});
     auto info = ZVParseDriveInfo::setDriveResultFromEngine(&tolls);
@@ -91,12 +102,65 @@ TEST(RouteConversion, TollsAddUpExactlyAndUnusableAmountsAreRefused) {
     EXPECT_TRUE(info->route);
     EXPECT_TRUE(info->route->segments.empty());
 
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), -3, 3e9f};
-    for (float price : bad) {
-        const auto summary = summaryWithTolls({toll(price)});
-        EXPECT_FALSE(ZVParseDriveInfo::setDriveResultFromEngine(&summary)) << price;
+    // One odd tag among sound ones: the route stays, the odd value is dropped and the sound
+    // tolls still count.
+    const struct {
+        const char* name;
+        float price;
+        float kept;  // the tag's price in the model
+    } odd[] = {{"not a number", std::numeric_limits<float>::quiet_NaN(), 0},
+               {"endless", std::numeric_limits<float>::infinity(), 0},
+               {"below nothing", -3, -3},
+               {"more than any road charges", 3e9f, 0}};
+    for (const auto& c : odd) {
+        SCOPED_TRACE(c.name);
+        const auto summary = summaryWithTolls({toll(5), toll(c.price), toll(7)});
+        const auto route = ZVParseDriveInfo::setDriveResultFromEngine(&summary);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->charge, 12);
+        EXPECT_EQ(route->chargeCount, 2);
+        ASSERT_EQ(route->steps[0]->tags.size(), 3u);
+        EXPECT_EQ(route->steps[0]->tags[1]->price, c.kept);
+        EXPECT_EQ(route->steps[0]->tags[1]->caption, "收费站");
     }
+    // A place that is no number leaves the tag without one; other figures read as nothing.
+    auto tag = toll(5);
+    tag.x = std::nan("");
+    tag.tollStartY = std::numeric_limits<double>::infinity();
+    tag.distance = std::numeric_limits<float>::quiet_NaN();
+    tag.chargeCount = -4;
+    const auto placeless = summaryWithTolls({tag});
+    const auto kept = ZVParseDriveInfo::setDriveResultFromEngine(&placeless);
+    ASSERT_TRUE(kept);
+    const DriveNavigationTag& read = *kept->steps[0]->tags[0];
+    EXPECT_FALSE(read.coord);
+    EXPECT_FALSE(read.tollStartGeo);
+    EXPECT_EQ(read.distance, 0);
+    EXPECT_EQ(read.chargeCount, 0u);
+    EXPECT_EQ(kept->charge, 5);
+
+    // A way point that cannot be placed is left out; a segment length beyond an int is none.
+    auto withOdds = summaryWithTolls({});
+    withOdds.waypoints.resize(2);
+    withOdds.waypoints[0].caption = "甲";
+    withOdds.waypoints[0].x = std::nan("");
+    withOdds.waypoints[1].caption = "乙";
+    withOdds.waypoints[1].x = 1;
+    withOdds.routeSegments.resize(2);
+    withOdds.routeSegments[0].distance = 1e12;
+    withOdds.routeSegments[1].distance = 300;
+    withOdds.routeSegments[1].segments.resize(1);
+    withOdds.routeSegments[1].segments[0].distance = std::nan("");
+    const auto oddRoute = ZVParseDriveInfo::setDriveResultFromEngine(&withOdds);
+    ASSERT_TRUE(oddRoute);
+    ASSERT_EQ(oddRoute->waypoints.size(), 1u);
+    EXPECT_EQ(oddRoute->waypoints[0]->caption, "乙");
+    ASSERT_EQ(oddRoute->route->segments.size(), 2u);
+    EXPECT_EQ(oddRoute->route->segments[0]->distance, 0);
+    EXPECT_EQ(oddRoute->route->segments[1]->distance, 300);
+    EXPECT_EQ(oddRoute->route->segments[1]->segments.at(0)->distance, 0);
+
+    // Without a place to start from there is no route.
     auto nanStart = summaryWithTolls({});
     nanStart.startX = std::nan("");
     EXPECT_FALSE(ZVParseDriveInfo::setDriveResultFromEngine(&nanStart));
@@ -139,6 +203,14 @@ TEST(RouteConversion, RouteMessageBecomesTheModelAndTheReply) {
     const Json::Value& steps = reply["Steps"]["Step"];
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps[steps.size() - 1]["time"], reply["time"]);
+
+    // A way point's share of the route that is no number is none; the route stays.
+    ASSERT_GT(r.paths(0).waypoints_size(), 0);
+    r.mutable_paths(0)->mutable_waypoints(0)->set_pct(std::numeric_limits<float>::quiet_NaN());
+    const auto nanShare = ZVParseDriveInfo::setDriveResultFromPBEngine(&r);
+    ASSERT_TRUE(nanShare);
+    ASSERT_FALSE(nanShare->waypoints.empty());
+    EXPECT_EQ(nanShare->waypoints[0]->pct, 0);
 
     r.mutable_paths(0)->set_tactic(2);
     r.mutable_paths(0)->clear_waypoints();

@@ -277,19 +277,6 @@ TEST_F(RoutePipelineEndToEnd, RepliesThatCannotBeARouteAreReportedAsErrors) {
              for (auto& s : *route->mutable_segments()) s.set_distance(0);
              route->set_distance(0);
          }},
-        {"not-a-number coordinates",
-         [](pb::PathResult& r) {
-             r.mutable_paths(0)->add_steps()->set_desc("过[收费站,1,nan,nan,5]");
-         }},
-        {"traffic past the end",
-         [](pb::PathResult& r) {
-             auto* t = r.mutable_paths(0)->mutable_traffic();
-             if (t->segments_size() > 0) t->mutable_segments(0)->set_start_idx(1 << 30);
-         }},
-        {"toll without an amount",
-         [](pb::PathResult& r) {
-             r.mutable_paths(0)->add_steps()->set_desc("过[收费站,1,100,200,nan]");
-         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +290,68 @@ TEST_F(RoutePipelineEndToEnd, RepliesThatCannotBeARouteAreReportedAsErrors) {
         ASSERT_EQ(answers->failures.size(), 1u);
         EXPECT_NE(answers->failures[0], 0);
         EXPECT_EQ(searcher->routeError(), answers->failures[0]);
+    }
+}
+
+// One value that cannot count in a reply whose route can still be drawn and guided: the value
+// is dropped and the route shown, its sound tolls and traffic with it.
+TEST_F(RoutePipelineEndToEnd, AReplyWithOneOddValueIsStillARoute) {
+    const auto addToll = [](pb::PathResult& r, const std::string& tag) {
+        r.mutable_paths(0)->add_steps()->set_desc("过[" + tag + "]");
+    };
+    const auto longerTraffic = [](pb::PathResult& r, int metres) {
+        auto* t = r.mutable_paths(0)->mutable_traffic();
+        for (auto& s : *t->mutable_segments()) s.set_length(s.length() + metres);
+    };
+    const struct {
+        const char* name;
+        std::function<void(pb::PathResult&)> change;
+        int charge;
+    } cases[] = {
+        {"a toll without an amount beside a sound one",
+         [&](pb::PathResult& r) {
+             addToll(r, "甲收费站,1,100,200,nan,3,乙收费站,100,100");
+             addToll(r, "丙收费站,1,100,200,15,3,乙收费站,100,100");
+         },
+         15},
+        {"a toll priced below nothing",
+         [&](pb::PathResult& r) { addToll(r, "甲收费站,1,100,200,-5,3,乙收费站,100,100"); }, 0},
+        {"a toll at a place that is no number",
+         [&](pb::PathResult& r) { addToll(r, "甲收费站,1,nan,nan,5,3,乙收费站,100,100"); }, 5},
+        {"a traffic span that starts past the end",
+         [](pb::PathResult& r) {
+             auto* t = r.mutable_paths(0)->mutable_traffic();
+             if (t->segments_size() > 0)
+                 t->mutable_segments(t->segments_size() - 1)->set_start_idx(1 << 30);
+         },
+         0},
+        // A service that rounds each link up: on a long route the spans outrun it by metres.
+        {"traffic a little longer than the route", [&](pb::PathResult& r) { longerTraffic(r, 2); },
+         0},
+        {"traffic far longer than the route", [&](pb::PathResult& r) { longerTraffic(r, 5000); },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        changeReplies(c.change);
+        auto answers = std::make_shared<Answers>();
+        auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
+        searcher->setDelegate(answers);
+        searcher->searchRouteFromOrigin(kFrom, kTo, 0);
+        ASSERT_TRUE(settle([&] { return answers->answers() > 0; }));
+        ASSERT_EQ(answers->routes.size(), 1u)
+            << (answers->failures.empty() ? 0 : answers->failures[0]);
+        EXPECT_EQ(searcher->routeError(), 0);
+        const DriveNavigationInfo& route = *answers->routes[0];
+        ASSERT_TRUE(route.route);
+        EXPECT_FALSE(route.route->segments.empty());
+        EXPECT_EQ(route.charge, c.charge);
+        // The traffic still colours the route and reaches no further than its end.
+        ASSERT_FALSE(answers->traffic.empty());
+        double metres = 0;
+        for (const auto& span : answers->traffic) metres += span->length;
+        EXPECT_LE(metres, route.route->distance);
+        EXPECT_GT(metres, 0.9 * route.route->distance);
     }
 }
 

@@ -9,7 +9,9 @@
 #include "app/Kit/QMInstructionSlides.h"
 #include "app/Queries/ZVConfigURL.h"
 #include "app/Queries/ZVRouteServiceAddress.h"
+#include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/facade/NaviEngine.h"
+#include "platform/ns/Device.h"
 #include "tests/app/Shell/ShellFixture.h"
 
 using shell_test::ShellTest;
@@ -73,6 +75,26 @@ TEST_F(Launch, TheEngineKeepsItsFilesInCacheDataUnderTheKeychainId) {
     EXPECT_EQ(control->uuid, UIDeviceExtension::keychainUDID());
     EXPECT_FALSE(control->uuid.empty());
     EXPECT_FALSE(delegate->navEngineVersion().empty());
+}
+
+// The engine names the device as the application does: the phone's model from the device
+// description, the keychain's id and the application's visit id, whatever it held before.
+TEST_F(Launch, TheEngineTakesTheApplicationsIdentity) {
+    ns::Device device = ns::Device::current();
+    device.machine = "iPhone5,2";
+    ns::test::setDevice(device);
+    auto& engine = norvi::map::naviengine::DeviceIdentity::shared();
+    engine.platform = "iPhone4,1";
+    engine.visitId = "A-VISIT-OF-ITS-OWN";
+    engine.keychainUDID = "AN-ID-OF-ITS-OWN";
+    launch();
+    EXPECT_EQ(engine.platform, "iPhone5,2");
+    EXPECT_EQ(norvi::map::naviengine::NaviEngine::getDeviceType(engine.platform), 6);
+    EXPECT_EQ(engine.visitId, UIApplicationExtension::UVID());
+    EXPECT_FALSE(engine.visitId.empty());
+    EXPECT_EQ(engine.keychainUDID, UIDeviceExtension::keychainUDID());
+    EXPECT_EQ(engine.documentsFolder, ns::paths::documents());
+    EXPECT_EQ(engine.cachesFolder, ns::paths::caches());
 }
 
 TEST_F(Launch, TheUpgradeCheckWaitsForTheSlidesOnAFirstLaunchOnly) {

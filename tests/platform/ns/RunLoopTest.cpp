@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/LoopSleeps.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/Thread.h"
 #include "platform/ns/Timer.h"
@@ -104,10 +105,11 @@ TEST_F(RunLoopTest, RunUntilSeesWhatAStepperChangedWithoutWaiting) {
         return frames < 3 ? now + 1.0 / 60 : ns::kForever;
     });
     main_.wake();
-    const auto realStart = std::chrono::steady_clock::now();
+    // Counted, not timed: a loop that slept would wait out its bound, and a loaded machine
+    // stretches a quick answer too.
+    const uint64_t sleeps = ns::test::loopSleepsOnThisThread();
     EXPECT_TRUE(main_.runUntil([&] { return frames == 3; }, 30));
-    // Well short of the bound it would wait out, whatever the machine's load.
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
+    EXPECT_EQ(ns::test::loopSleepsOnThisThread(), sleeps) << "it slept after the stepper's change";
     main_.removeStepper(id);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/BackKey.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
 #include "tests/platform/ui/ScreenLog.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -109,6 +110,71 @@ TEST_F(ScreensEndToEnd, ADoubleClickOrADoubleEscapeGoesBackOneScreen) {
     click();
     EXPECT_EQ(depth(), 1u);
     runFor(0.5);  // the last slide ends, and lets go of the screen it took away
+}
+
+// A screen with one large button under the same spot of the window as its sheet's button.
+struct SheetScreen : ViewController {
+    std::function<void()> tapped;
+    void viewDidLoad() override {
+        auto button = std::make_shared<Button>(Rect{0, 150, 320, 250});
+        button->addTarget(control::kTouchUpInside, [this](Control&) { tapped(); });
+        view()->addSubview(button);
+    }
+};
+
+// The second click of a double click comes while a sheet rises or falls: whatever lies under
+// it then (the sheet's own button, or the screen's that opened it), only the hold on touches
+// keeps it from closing the sheet it just opened or opening the one it just closed.
+TEST_F(ScreensEndToEnd, ADoubleClickOnASheetsButtonOpensOrClosesItOnce) {
+    Navigator& nav = Navigator::shared();
+    int opened = 0, closed = 0;
+    auto sheet = std::make_shared<SheetScreen>();
+    nav.map("Zuvo://home", [&](const URLMatch&) {
+        auto home = std::make_shared<SheetScreen>();
+        home->tapped = [&opened, &sheet, home = home.get()] {
+            ++opened;
+            home->presentViewController(sheet, true);
+        };
+        return home;
+    });
+    sheet->tapped = [&closed, &sheet] {
+        ++closed;
+        sheet->dismissViewController(true);
+    };
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    nav.setWindow(window);
+    window->makeKeyAndVisible();
+    auto home = nav.open(URLAction{"Zuvo://home", {}, false, 0});
+    ASSERT_TRUE(home);
+    runFor(0.1);
+    // Under both buttons: the screen's (y 214 to 464) and the sheet's in place (y 170 to 420).
+    const Point spot{160, 300};
+    const auto click = [&] {
+        window->touch(TouchPhase::kBegan, {spot}, now());
+        window->touch(TouchPhase::kEnded, {spot}, now());
+    };
+
+    click();
+    runFor(0.1);
+    click();
+    EXPECT_EQ(opened, 1) << "the second click reached the screen under the rising sheet";
+    EXPECT_EQ(closed, 0) << "the second click closed the rising sheet";
+    runFor(0.5);
+    EXPECT_EQ(home->presentedViewController(), sheet);
+
+    click();
+    runFor(0.1);
+    click();
+    EXPECT_EQ(closed, 1) << "the second click reached the falling sheet";
+    EXPECT_EQ(opened, 1) << "the second click opened the falling sheet again";
+    runFor(0.5);
+    EXPECT_EQ(home->presentedViewController(), nullptr);
+
+    // Once it is still, the button answers again.
+    click();
+    EXPECT_EQ(opened, 2);
+    runFor(0.5);
+    sheet->dismissViewController(false);
 }
 
 }  // namespace
