@@ -185,7 +185,8 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
                                 leveldb::DB** db) {
     leveldb::Status status = leveldb::DB::Open(options, path, db);
     if (status.ok() || path.empty() || heldByAnother(status)) return status;
-    zedor::utils::logger::error(kLogTag, status.ToString() + "; repairing " + path);
+    zedor::utils::logger::error(kLogTag,
+                                "the cache " + path + " does not open: " + status.ToString());
     if (FileOpt::isFolderExist(path)) {
         const leveldb::Status repaired = leveldb::RepairDB(path, options);
         if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
