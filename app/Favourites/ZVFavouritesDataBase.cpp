@@ -43,8 +43,9 @@ std::string quoted(const std::string& table) {
 
 std::string withTable(const std::string& sql, const std::string& table) {
     std::string out = sql;
-    const auto at = out.find("%@");
-    if (at != std::string::npos) out.replace(at, 2, quoted(table));
+    const std::string name = quoted(table);
+    for (auto at = out.find("%@"); at != std::string::npos; at = out.find("%@", at + name.size()))
+        out.replace(at, 2, name);
     return out;
 }
 
@@ -545,11 +546,14 @@ bool ZVFavouritesDataBase::bringUpTable(const std::string& table, std::string& w
         added.push_back(name);
     }
     if (!dataIdIsKey(table)) {
-        // Every row is kept, each under an id of its own; ids that two rows share are no key.
+        // Every row is kept, each under an id of its own: a row without one, or with the id of
+        // a row before it, is given a new one.
         std::vector<int64_t> keyless;
         {
-            auto rows = _database->executeQuery(withTable(
-                "SELECT rowid FROM %@ WHERE DATAID IS NULL OR DATAID = '' ORDER BY rowid;", table));
+            auto rows = _database->executeQuery(
+                withTable("SELECT rowid FROM %@ WHERE DATAID IS NULL OR DATAID = '' OR rowid NOT "
+                          "IN (SELECT min(rowid) FROM %@ GROUP BY DATAID) ORDER BY rowid;",
+                          table));
             while (rows.next()) keyless.push_back(rows.int64(0));
             if (_database->lastErrorCode() != 0) {
                 why = lastError();
@@ -568,7 +572,7 @@ bool ZVFavouritesDataBase::bringUpTable(const std::string& table, std::string& w
         if (!_database->executeUpdate("CREATE UNIQUE INDEX IF NOT EXISTS " +
                                       quoted(table + ".DATAID") + " ON " + quoted(table) +
                                       " (DATAID);")) {
-            why = "its ids are no key: " + lastError();
+            why = lastError();
             return false;
         }
         added.push_back("the key of DATAID");
