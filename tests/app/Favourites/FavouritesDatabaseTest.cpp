@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -300,6 +301,35 @@ TEST_F(FavouritesDatabase, ADamagedFileIsSetAsideAndANewOneStarted) {
     auto f = place("p", 1, 1);
     EXPECT_TRUE(manager->addFavourite(*f));
     EXPECT_EQ(manager->favourites().size(), 1u);
+}
+
+// A file cut short (a full disk, a copy that stopped) and a folder where the file should be are
+// set aside as a damaged file is.
+TEST_F(FavouritesDatabase, ACutFileOrAFolderInItsPlaceIsSetAside) {
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "cut");
+        {
+            auto manager = open();
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(manager->addFavourite(
+                    *place("p" + std::to_string(i), i, i, std::string(200, 'x'))));
+        }
+        ns::files::removeAll(path() + ".corrupt");
+        if (folder) {
+            ns::files::removeAll(path());
+            std::filesystem::create_directory(path());
+        } else {
+            std::filesystem::resize_file(path(), std::filesystem::file_size(path()) / 2);
+        }
+        ns::test::LogCapture log;
+        auto manager = open();
+        EXPECT_TRUE(log.contains("set aside"));
+        EXPECT_TRUE(ns::files::exists(path() + ".corrupt"));
+        EXPECT_TRUE(manager->addFavourite(*place("new", 1, 1)));
+        EXPECT_EQ(manager->favourites().size(), 1u);
+        manager.reset();
+        ns::files::removeAll(path());
+    }
 }
 
 // A file another build left: its rows are read by name and the table brought up to the
