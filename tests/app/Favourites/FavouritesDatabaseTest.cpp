@@ -431,11 +431,15 @@ TEST_F(FavouritesDatabase, AFailedWriteLogsTheEnginesReason) {
     ns::test::LogCapture log;
     auto f = place("p", 1, 1);
     EXPECT_FALSE(manager->addFavourite(*f));
-    EXPECT_TRUE(log.contains("Error inserting table: refused by the file")) << [&] {
-        std::string all;
-        for (const auto& line : log.lines()) all += line + "\n";
-        return all;
-    }();
+    // A synchronisation's answers written back.
+    EXPECT_FALSE(manager->inTransaction([&](ZVFavouritesDataBase& db, const std::string& table) {
+        return db.insertFavourite(*f, table);
+    }));
+    const auto lines = log.lines();
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    EXPECT_TRUE(log.contains("Error inserting table: refused by the file")) << all;
+    EXPECT_TRUE(log.contains("Error writing table:refused by the file")) << all;
 }
 
 // Another process holding the file's lock while the store opens makes the check fail as busy:
