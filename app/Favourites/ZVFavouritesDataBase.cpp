@@ -43,8 +43,9 @@ std::string quoted(const std::string& table) {
 
 std::string withTable(const std::string& sql, const std::string& table) {
     std::string out = sql;
-    const auto at = out.find("%@");
-    if (at != std::string::npos) out.replace(at, 2, quoted(table));
+    const std::string name = quoted(table);
+    for (auto at = out.find("%@"); at != std::string::npos; at = out.find("%@", at + name.size()))
+        out.replace(at, 2, name);
     return out;
 }
 
@@ -75,18 +76,19 @@ std::vector<sqlite::Value> rowValues(const ZVFavourite& f) {
             textValue(f.createTime), int64_t(f.type),      int64_t(f.flag)};
 }
 
+// By column name: another build may order the columns otherwise or add its own.
 std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
     auto f = std::make_shared<ZVFavourite>();
-    f->dataId = rows.text(0);
-    f->caption = rows.text(1);
-    const auto data = rows.blob(2);
+    f->dataId = rows.text("DATAID");
+    f->caption = rows.text("CAPTION");
+    const auto data = rows.blob("DATA");
     f->data.assign(data.begin(), data.end());
-    if (!rows.isNull(3)) f->cloudId = rows.text(3);
-    f->rId = rows.text(4);
-    f->version = rows.text(5);
-    f->createTime = rows.text(6);
-    f->type = int32_t(rows.int64(7));
-    f->flag = int32_t(rows.int64(8));
+    if (!rows.isNull("CLOUDID")) f->cloudId = rows.text("CLOUDID");
+    f->rId = rows.text("RID");
+    f->version = rows.text("VERSION");
+    f->createTime = rows.text("CREATETIME");
+    f->type = int32_t(rows.int64("TYPE"));
+    f->flag = int32_t(rows.int64("FLAG"));
     // Home and company are told apart by their payload: a row read back answers as the
     // record that was stored.
     if (f->type == ZVFavourite::kHomeOrCompany) f->placeType = favourite::placeType(*f);
@@ -119,6 +121,22 @@ std::string freeAsideName(const std::string& path) {
 }
 }  // namespace
 
+bool ZVBaseDataBase::startAnew(const std::string& path, const std::string& why) {
+    const std::string aside = freeAsideName(path);
+    report("Favourites database " + path + " " + why + "; set aside as " + aside);
+    _database->close();
+    std::rename(path.c_str(), aside.c_str());
+    if (openReadable(path) == Readable::kYes) return true;
+    report("Failed to open database");
+    _database.reset();
+    return false;
+}
+
+ZVBaseDataBase::Readable ZVBaseDataBase::prepareTables() {
+    for (const auto& sql : getCreateDBTablesSQL()) createTable(sql);
+    return bringUpTables();
+}
+
 bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
     Readable readable = openReadable(path);
     for (int attempt = 1; readable == Readable::kBusy && attempt < kBusyOpenAttempts; ++attempt) {
@@ -135,26 +153,27 @@ bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
             return false;
         }
     } else if (readable == Readable::kDamaged) {
-        const std::string aside = freeAsideName(path);
-        report("Favourites database " + path + " is unreadable (" +
-               orUnknown(_database->lastErrorMessage()) + "); set aside as " + aside);
-        _database->close();
-        std::rename(path.c_str(), aside.c_str());
-        if (openReadable(path) != Readable::kYes) {
-            report("Failed to open database");
-            _database.reset();
-            return false;
-        }
+        if (!startAnew(path, "is unreadable (" + lastError() + ")")) return false;
     }
-    for (const auto& sql : getCreateDBTablesSQL()) createTable(sql);
+    // A file of another build that cannot be brought up goes the way of a damaged one: kept
+    // aside for that build, while this one starts a file it can write. One opened unchecked
+    // may only have failed for another process's lock, and is used as it is.
+    if (prepareTables() == Readable::kDamaged && readable != Readable::kBusy) {
+        if (!startAnew(path, "holds tables of another shape")) return false;
+        prepareTables();
+    }
     repairTables();
     return true;
+}
+
+std::string ZVBaseDataBase::lastError() const {
+    return orUnknown(usable() ? _database->lastErrorMessage() : std::string());
 }
 
 bool ZVBaseDataBase::createTable(const std::string& sql) {
     if (!usable()) return false;
     if (!sql.empty() && _database->executeUpdate(sql)) return true;
-    report("Error creating table:" + orUnknown(_database->lastErrorMessage()));
+    report("Error creating table:" + lastError());
     return false;
 }
 
@@ -224,7 +243,7 @@ int ZVFavouritesDataBase::writeOne(const ZVFavourite& f, Writer write) {
     std::lock_guard lock(_database->mutex());
     if (!beginTransaction()) return -1;
     if ((this->*write)(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
-    report("Error inserting table: ");
+    report("Error inserting table: " + lastError());
     cancelTransaction();
     return -1;
 }
@@ -247,7 +266,7 @@ int ZVFavouritesDataBase::insertAll(const Favourites& list) {
     for (const auto& f : list) {
         if (f) giveId(*f);
         if (f && insertFavourite(*f, table)) continue;
-        report("Error inserting table: ");
+        report("Error inserting table: " + lastError());
         cancelTransaction();
         return -1;
     }
@@ -263,7 +282,7 @@ int ZVFavouritesDataBase::replace(const ZVFavourite& f, const std::string& repla
     if (ok && !replacedDataId.empty() && replacedDataId != f.dataId)
         ok = _database->executeUpdate(withTable(kDeleteByDataId, table), {replacedDataId});
     if (ok) return endTransaction() ? 0 : -1;
-    report("Error inserting table: ");
+    report("Error inserting table: " + lastError());
     cancelTransaction();
     return -1;
 }
@@ -298,6 +317,9 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::query(
     std::lock_guard lock(_database->mutex());
     auto rows = _database->executeQuery(withTable(sql, table), args);
     while (rows.next()) list.push_back(rowOf(rows));
+    // The list stays what could be read; the failure is told, whether in preparing or stepping.
+    if (_database->lastErrorCode() != 0)
+        report("Error querying table " + table + ":" + lastError());
     return list;
 }
 
@@ -319,7 +341,7 @@ void ZVFavouritesDataBase::accountLogin() {
     const auto common = query(commonFavouriteTableName(), kSelectAll, {});
     std::lock_guard lock(_database->mutex());
     for (const auto& f : common)
-        if (!insertFavourite(*f, account)) report("Error inserting table: ");
+        if (!insertFavourite(*f, account)) report("Error inserting table: " + lastError());
 }
 
 void ZVFavouritesDataBase::accountLogout() {
@@ -337,7 +359,7 @@ void ZVFavouritesDataBase::accountLogout() {
     for (const auto& f : commonRows) deleteRow(*f, common);
     for (const auto& f : pending) {
         if (!insertFavourite(*f, common)) {
-            report("Error inserting table: ");
+            report("Error inserting table: " + lastError());
             continue;
         }
         deleteRow(*f, account);
@@ -353,8 +375,8 @@ void ZVFavouritesDataBase::repairTables() {
             {int64_t(std::string(kCommonTable).size()), std::string(kCommonTable)});
         while (names.next()) tables.push_back(names.text(0));
     }
-    for (const auto& table : tables)
-        if (!repairTable(table)) report("Error repairing table " + table);
+    // Each failure is told where it happens, with the engine's reason.
+    for (const auto& table : tables) repairTable(table);
 }
 
 bool ZVFavouritesDataBase::repairTable(const std::string& table) {
@@ -381,6 +403,10 @@ bool ZVFavouritesDataBase::repairTable(const std::string& table) {
             }
             keyless.emplace_back(rows.int64(0), std::move(content));
         }
+        if (_database->lastErrorCode() != 0) {
+            report("Error repairing table " + table + ":" + lastError());
+            return false;
+        }
     }
     if (keyless.empty()) return true;
     if (!beginTransaction()) return false;
@@ -395,6 +421,8 @@ bool ZVFavouritesDataBase::repairTable(const std::string& table) {
                                    withTable("UPDATE %@ SET DATAID = ? WHERE rowid = ?;", table),
                                    {QMGenerateUUID(), rowid});
         if (!ok) {
+            // The engine's reason, before the rollback makes it forget it.
+            report("Error repairing table " + table + ":" + lastError());
             cancelTransaction();
             return false;
         }
@@ -403,4 +431,207 @@ bool ZVFavouritesDataBase::repairTable(const std::string& table) {
     ns::Log::warning("Favourites table " + table + ": " + std::to_string(keyless.size()) +
                      " rows without an id given one, " + std::to_string(merged) + " copies merged");
     return true;
+}
+
+// Bringing another build's tables up.
+
+namespace {
+
+// The store's columns as its creation statement declares them, and what a row written before a
+// column existed is given: what a new favourite holds (the data id is given per row).
+struct StoreColumn {
+    const char* name;
+    const char* type;
+    enum Fill { kNull, kNewId, kNow, kPlace, kAdded } fill;
+};
+constexpr StoreColumn kStoreColumns[] = {
+    {"DATAID", "TEXT", StoreColumn::kNewId},   {"CAPTION", "TEXT", StoreColumn::kNull},
+    {"DATA", "BLOB", StoreColumn::kNull},      {"CLOUDID", "TEXT", StoreColumn::kNull},
+    {"RID", "TEXT", StoreColumn::kNull},       {"VERSION", "TEXT", StoreColumn::kNull},
+    {"CREATETIME", "TEXT", StoreColumn::kNow}, {"TYPE", "INTEGER", StoreColumn::kPlace},
+    {"FLAG", "INTEGER", StoreColumn::kAdded},
+};
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+ZVBaseDataBase::Readable ZVFavouritesDataBase::bringUpTables() {
+    if (!usable()) return Readable::kYes;
+    std::lock_guard lock(_database->mutex());
+    const auto failed = [&] {
+        return _database->lastErrorIsBusy() ? Readable::kBusy : Readable::kDamaged;
+    };
+    // Whatever stands where a table of the store is or will be (an account's table is made at
+    // its log-in), as SQLite compares names: without regard to case.
+    std::vector<std::string> tables;
+    {
+        auto objects = _database->executeQuery(
+            "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND "
+            "upper(substr(name, 1, ?)) = ?;",
+            {int64_t(std::string(kCommonTable).size()), std::string(kCommonTable)});
+        while (objects.next()) {
+            if (objects.text(0) == "table") {
+                tables.push_back(objects.text(1));
+                continue;
+            }
+            report("Favourites table " + objects.text(1) + " is a " + objects.text(0));
+            return Readable::kDamaged;
+        }
+        if (_database->lastErrorCode() != 0) {
+            report("Error reading the favourites tables:" + lastError());
+            return failed();
+        }
+    }
+    // The operating table must be a table: an index or a trigger of its name keeps it from
+    // being made at all.
+    for (const auto& table : {commonFavouriteTableName(), currentOperateTableName()}) {
+        if (_database->tableExists(table)) continue;
+        report("Favourites table " + table + " cannot be made:" + lastError());
+        return failed();
+    }
+    if (!beginTransaction()) return failed();
+    for (const auto& table : tables) {
+        std::string why;
+        if (bringUpTable(table, why)) continue;
+        report("Favourites table " + table + " cannot be brought up: " + why);
+        const Readable answer = failed();
+        cancelTransaction();
+        return answer;
+    }
+    return endTransaction() ? Readable::kYes : failed();
+}
+
+bool ZVFavouritesDataBase::bringUpTable(const std::string& table, std::string& why) {
+    std::set<std::string> present;
+    {
+        auto columns = _database->executeQuery("PRAGMA table_xinfo(" + quoted(table) + ");");
+        while (columns.next()) present.insert(upper(columns.text("name")));
+        if (_database->lastErrorCode() != 0 || present.empty()) {
+            why = lastError();
+            return false;
+        }
+    }
+    std::vector<std::string> added;
+    const std::string now = std::to_string(ns::Clock::nowMs());
+    for (const auto& column : kStoreColumns) {
+        if (present.count(column.name) != 0) continue;
+        const std::string name = column.name;
+        // A column added by ALTER TABLE can be no key: the data id's key is made below.
+        bool ok = _database->executeUpdate(
+            withTable("ALTER TABLE %@ ADD COLUMN " + name + " " + column.type + ";", table));
+        const std::string fill = withTable("UPDATE %@ SET " + name + " = ?;", table);
+        switch (column.fill) {
+            case StoreColumn::kNull:
+            case StoreColumn::kNewId:
+                break;
+            case StoreColumn::kNow:
+                ok = ok && _database->executeUpdate(fill, {now});
+                break;
+            case StoreColumn::kPlace:
+                ok = ok && _database->executeUpdate(fill, {int64_t(ZVFavourite::kPlace)});
+                break;
+            case StoreColumn::kAdded:
+                ok = ok && _database->executeUpdate(fill, {int64_t(ZVFavourite::kAdded)});
+                break;
+        }
+        if (!ok) {
+            why = lastError();
+            return false;
+        }
+        added.push_back(name);
+    }
+    if (!dataIdIsKey(table)) {
+        // Every row is kept, each under an id of its own: a row without one, or with the id of
+        // a row before it, is given a new one.
+        std::vector<int64_t> keyless;
+        {
+            auto rows = _database->executeQuery(
+                withTable("SELECT rowid FROM %@ WHERE DATAID IS NULL OR DATAID = '' OR rowid NOT "
+                          "IN (SELECT min(rowid) FROM %@ GROUP BY DATAID) ORDER BY rowid;",
+                          table));
+            while (rows.next()) keyless.push_back(rows.int64(0));
+            if (_database->lastErrorCode() != 0) {
+                why = lastError();
+                return false;
+            }
+        }
+        for (const int64_t rowid : keyless) {
+            if (_database->executeUpdate(
+                    withTable("UPDATE %@ SET DATAID = ? WHERE rowid = ?;", table),
+                    {QMGenerateUUID(), rowid}))
+                continue;
+            why = lastError();
+            return false;
+        }
+        // Named after the table with a full stop, which no table name of the store holds.
+        if (!_database->executeUpdate("CREATE UNIQUE INDEX IF NOT EXISTS " +
+                                      quoted(table + ".DATAID") + " ON " + quoted(table) +
+                                      " (DATAID);")) {
+            why = lastError();
+            return false;
+        }
+        added.push_back("the key of DATAID");
+    }
+    if (!writesAsTheStore(table, why)) return false;
+    if (!added.empty()) {
+        std::string list;
+        for (const auto& name : added) list += (list.empty() ? "" : ", ") + name;
+        ns::Log::warning("Favourites table " + table + " of another build brought up: " + list);
+    }
+    return true;
+}
+
+bool ZVFavouritesDataBase::dataIdIsKey(const std::string& table) {
+    std::vector<std::string> unique;
+    {
+        auto indexes = _database->executeQuery("PRAGMA index_list(" + quoted(table) + ");");
+        while (indexes.next())
+            if (indexes.int64("unique") != 0 && indexes.int64("partial") == 0)
+                unique.push_back(indexes.text("name"));
+    }
+    for (const auto& index : unique) {
+        std::vector<std::string> columns;
+        auto info = _database->executeQuery("PRAGMA index_info(" + quoted(index) + ");");
+        while (info.next()) columns.push_back(upper(info.text("name")));
+        if (columns == std::vector<std::string>{"DATAID"}) return true;
+    }
+    return false;
+}
+
+bool ZVFavouritesDataBase::writesAsTheStore(const std::string& table, std::string& why) {
+    if (!_database->executeUpdate("SAVEPOINT bringUp;")) {
+        why = lastError();
+        return false;
+    }
+    ZVFavourite probe;
+    probe.dataId = QMGenerateUUID();
+    probe.caption = "probe";
+    probe.data = "payload";
+    probe.createTime = std::to_string(ns::Clock::nowMs());
+    probe.type = ZVFavourite::kMarker;
+    probe.flag = ZVFavourite::kAdded;
+    ZVFavourite uploaded = probe;
+    uploaded.cloudId = "cloud";
+    uploaded.rId = "record";
+    uploaded.version = "1";
+    uploaded.flag = ZVFavourite::kSynchronised;
+    bool ok = insertFavourite(probe, table) && updateFavourite(uploaded, table);
+    if (ok) {
+        const auto rows =
+            query(table, "SELECT * FROM %@ WHERE DATAID = ?;", {std::string(probe.dataId)});
+        ok = rows.size() == 1 && rows[0]->caption == uploaded.caption &&
+             rows[0]->data == uploaded.data && rows[0]->cloudId == uploaded.cloudId &&
+             rows[0]->type == uploaded.type && rows[0]->flag == uploaded.flag;
+        why = ok ? "" : "a row written is not read back as it was written";
+    } else {
+        why = lastError();
+    }
+    _database->executeUpdate("ROLLBACK TO bringUp;");
+    _database->executeUpdate("RELEASE bringUp;");
+    return ok;
 }

@@ -16,11 +16,12 @@ class ZVBaseDataBase {
   public:
     virtual ~ZVBaseDataBase();
 
-    // Opens (or creates) the file, runs every creation statement and then `repairTables`. A
-    // file that is not a readable database is set aside beside itself (never over one set
-    // aside before) and a new one is started. A file another process keeps locked is busy, not
-    // damaged: the check is tried again, each time waiting out the busy time-out, and then the
-    // file is used as it is.
+    // Opens (or creates) the file, runs every creation statement, brings the tables of another
+    // build up to the store's shape (`bringUpTables`) and then runs `repairTables`. A file that
+    // is not a readable database, or whose tables cannot be brought up, is set aside beside
+    // itself (never over one set aside before) and a new one is started. A file another process
+    // keeps locked is busy, not damaged: the check is tried again, each time waiting out the
+    // busy time-out, and then the file is used as it is.
     static constexpr int kBusyOpenAttempts = 3;
     bool initWithDBFilePath(const std::string& path);
 
@@ -34,16 +35,26 @@ class ZVBaseDataBase {
     sqlite::Database* database() const { return _database.get(); }
 
   protected:
-    // Mends what an older build left in the tables; run once the tables exist.
+    enum class Readable { kYes, kBusy, kDamaged };
+
+    // Gives the tables another build left the columns this one reads and writes, keeping every
+    // row; run once the creation statements ran. kDamaged (logged with the reason) when a table
+    // cannot be brought up, and then the file is set aside; kBusy when another process held it.
+    virtual Readable bringUpTables() { return Readable::kYes; }
+    // Mends what an older build left in the tables; run once the tables have the store's shape.
     virtual void repairTables() {}
     bool usable() const { return _database && _database->isOpen(); }
     bool createTable(const std::string& sql);
+    // The engine's text of the last failure, "unkown" when it gave none.
+    std::string lastError() const;
 
     std::unique_ptr<sqlite::Database> _database;
 
   private:
-    enum class Readable { kYes, kBusy, kDamaged };
     Readable openReadable(const std::string& path);
+    Readable prepareTables();
+    // Moves the file aside and opens a new one in its place; false when even that fails.
+    bool startAnew(const std::string& path, const std::string& why);
 };
 
 class ZVFavouritesDataBase : public ZVBaseDataBase {
@@ -95,6 +106,12 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     void accountLogout();
 
   protected:
+    // Another build's table, older (fewer columns) or later (more columns, another order), is
+    // brought up: missing columns are added holding what a new row holds (a favourite of its
+    // own id, created now, added and not yet uploaded), and an id that is no key becomes one. A
+    // view in a table's place, or a table the store's own writes fail on (a column it leaves
+    // empty that may not be, a text id in a number key), cannot be.
+    Readable bringUpTables() override;
     // Rows without a data id, as a store that once wrote empty ids as NULL and copied a table
     // into itself at a log-in may hold: copies of one favourite become one row, and every row
     // left gets an id of its own.
@@ -106,4 +123,10 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     Favourites query(const std::string& table, const std::string& sql,
                      const std::vector<sqlite::Value>& args);
     bool repairTable(const std::string& table);
+    // Inside the caller's transaction; false with `why` when the table cannot be brought up.
+    bool bringUpTable(const std::string& table, std::string& why);
+    bool dataIdIsKey(const std::string& table);
+    // A row written as a new favourite and then replaced as an uploaded one, taken back again:
+    // the store's own writes on this table, tried.
+    bool writesAsTheStore(const std::string& table, std::string& why);
 };

@@ -163,7 +163,12 @@ bool ZVFavouritesManager::inTransaction(const TransactionWork& work) {
     if (!database_.beginTransaction()) return false;
     const bool ok = work(database_, ZVFavouritesDataBase::currentOperateTableName()) &&
                     database_.endTransaction();
-    if (!ok) database_.cancelTransaction();
+    if (!ok) {
+        // The engine's reason for the statement that failed, before the rollback forgets it.
+        if (db->lastErrorCode() != 0)
+            ns::Log::error("Error writing table:" + db->lastErrorMessage());
+        database_.cancelTransaction();
+    }
     changed();
     return ok;
 }

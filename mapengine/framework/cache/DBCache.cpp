@@ -91,8 +91,11 @@ class DBCache::FolderWatch : public zedor::core::Thread {
                 if (event->wd != wd_) continue;
                 const bool parentGone =
                     (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+                // A damaged cache set aside at its opening leaves a report about a folder of the
+                // same name that is there again.
                 const bool folderGone = (event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0 &&
-                                        event->len > 0 && name_ == event->name;
+                                        event->len > 0 && name_ == event->name &&
+                                        !FileOpt::isFolderExist(folder_);
                 if (parentGone || folderGone) gone_ = true;
             }
         }
@@ -154,6 +157,62 @@ DBCache::~DBCache() {
     delete db_;
 }
 
+namespace {
+
+constexpr const char* kLogTag = "tag:DataPackage,message";
+
+// Another process has the database open: its files are sound and not ours to mend.
+bool heldByAnother(const leveldb::Status& status) {
+    return status.IsIOError() && status.ToString().rfind("IO error: lock ", 0) == 0;
+}
+
+// "FOLDER.corrupt", else the first free "FOLDER.corrupt.N": what was set aside stays for a look,
+// however often the cache has to start anew.
+std::string freeAsideName(const std::string& path) {
+    std::error_code ec;
+    std::string aside = path + ".corrupt";
+    for (int n = 1;
+         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found;
+         ++n)
+        aside = path + ".corrupt." + std::to_string(n);
+    return aside;
+}
+
+// A cache that does not open is mended by leveldb's own repair, which keeps every entry it can
+// still read; what even that cannot open (or a file where the folder should be) is set aside and
+// an empty cache started, so that tiles are kept again from this launch on.
+leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::string& path,
+                                leveldb::DB** db) {
+    leveldb::Status status = leveldb::DB::Open(options, path, db);
+    if (status.ok() || path.empty() || heldByAnother(status)) return status;
+    zedor::utils::logger::error(kLogTag,
+                                "the cache " + path + " does not open: " + status.ToString());
+    if (FileOpt::isFolderExist(path)) {
+        const leveldb::Status repaired = leveldb::RepairDB(path, options);
+        if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
+        if (status.ok()) {
+            zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
+            return status;
+        }
+    }
+    const std::string aside = freeAsideName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        zedor::utils::logger::error(kLogTag, "cannot set aside " + path + ": " + ec.message());
+        return status;
+    }
+    zedor::utils::logger::error(
+        kLogTag, "set aside the cache " + path + " as " + aside + "; starting an empty one");
+    status = leveldb::DB::Open(options, path, db);
+    // Nothing of value is in a cache just started: one that cannot even start (a full disk) is
+    // removed, so every launch does not leave another empty folder set aside.
+    if (!status.ok()) std::filesystem::remove_all(path, ec);
+    return status;
+}
+
+}  // namespace
+
 void DBCache::open() {
     delete db_;
     db_ = nullptr;
@@ -161,10 +220,10 @@ void DBCache::open() {
     watched_ = false;
     leveldb::Options options;
     options.create_if_missing = true;
-    leveldb::Status status = leveldb::DB::Open(options, path_, &db_);
+    leveldb::Status status = openOrStartAnew(options, path_, &db_);
     if (!status.ok()) {
         db_ = nullptr;
-        zedor::utils::logger::error("tag:DataPackage,message", status.ToString());
+        zedor::utils::logger::error(kLogTag, status.ToString());
         return;
     }
     // Watched after opening, so the folder exists; one removed in between is caught by the

@@ -16,6 +16,9 @@ namespace VodizIva {
 // arbitrary bytes. Reads share the cache's lock and writes, deletes and path switches take it
 // alone, so the folder may be switched while download workers use the cache. The removal of the
 // folder is learnt from a watch on it rather than a look-up per read, so reads stop at once.
+// A database that does not open is repaired, or else set aside beside itself as
+// "FOLDER.corrupt[.N]" and started empty: it is only a cache. One another process holds is left
+// alone, and this process goes without.
 class DBCache {
   public:
     static DBCache* getInstance();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
+#include "tests/app/Favourites/OtherBuildFiles.h"
 
 namespace {
 
@@ -299,6 +301,145 @@ TEST_F(FavouritesDatabase, ADamagedFileIsSetAsideAndANewOneStarted) {
     auto f = place("p", 1, 1);
     EXPECT_TRUE(manager->addFavourite(*f));
     EXPECT_EQ(manager->favourites().size(), 1u);
+}
+
+// A file cut short (a full disk, a copy that stopped) and a folder where the file should be are
+// set aside as a damaged file is.
+TEST_F(FavouritesDatabase, ACutFileOrAFolderInItsPlaceIsSetAside) {
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "cut");
+        {
+            auto manager = open();
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(manager->addFavourite(
+                    *place("p" + std::to_string(i), i, i, std::string(200, 'x'))));
+        }
+        ns::files::removeAll(path() + ".corrupt");
+        if (folder) {
+            ns::files::removeAll(path());
+            std::filesystem::create_directory(path());
+        } else {
+            std::filesystem::resize_file(path(), std::filesystem::file_size(path()) / 2);
+        }
+        ns::test::LogCapture log;
+        auto manager = open();
+        EXPECT_TRUE(log.contains("set aside"));
+        EXPECT_TRUE(ns::files::exists(path() + ".corrupt"));
+        EXPECT_TRUE(manager->addFavourite(*place("new", 1, 1)));
+        EXPECT_EQ(manager->favourites().size(), 1u);
+        manager.reset();
+        ns::files::removeAll(path());
+    }
+}
+
+// A file another build left: its rows are read by name and the table brought up to the
+// store's shape, each old row holding what a new one holds; the store writes as before, and the
+// next opening finds nothing more to do. What cannot be brought up is set aside whole, for
+// that build, and a new file started.
+TEST_F(FavouritesDatabase, AFileOfAnotherBuildIsBroughtUpOrSetAside) {
+    using favourites_files::OtherBuild;
+    struct Case {
+        const char* name;
+        OtherBuild build;
+        bool setAside;
+        std::vector<std::string> listed;  // caption/type/flag of the old rows
+    };
+    const Case cases[] = {
+        {"earlier", OtherBuild::kEarlier, false, {"东湖/0/1"}},
+        {"earlier without a key",
+         OtherBuild::kEarlierWithoutKey,
+         false,
+         {"东湖/0/1", "东湖2/0/1", "东湖3/0/1"}},
+        {"later", OtherBuild::kLater, false, {"东湖/0/0"}},
+        {"a view", OtherBuild::kEarlierView, true, {}},
+        {"a number key", OtherBuild::kNumberKey, true, {}},
+        {"a cloud id required", OtherBuild::kCloudIdRequired, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ns::paths::ensureSandbox();
+        ns::files::removeAll(path() + ".corrupt");
+        favourites_files::writeOtherBuild(path(), c.build, "东湖");
+        std::unique_ptr<ZVFavouritesManager> manager;
+        {
+            ns::test::LogCapture log;
+            manager = open();
+            EXPECT_EQ(log.contains("set aside"), c.setAside);
+            EXPECT_EQ(ns::files::exists(path() + ".corrupt"), c.setAside);
+        }
+        std::vector<std::string> listed;
+        for (const auto& f : manager->favourites()) {
+            EXPECT_FALSE(f->dataId.empty());
+            listed.push_back(f->caption + "/" + std::to_string(f->type) + "/" +
+                             std::to_string(f->flag));
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.listed);
+        if (!c.listed.empty()) {
+            auto old = manager->favouriteWithDataId("old-place");
+            ASSERT_TRUE(old);
+            EXPECT_EQ(old->data, favourites_files::payloadOf("东湖"));
+        }
+        auto starred = place("new-place", 1, 1, "西湖停车场");
+        ASSERT_TRUE(manager->addFavourite(*starred));
+        ASSERT_TRUE(manager->addFavourite(*starred)) << "written again, it replaces itself";
+        ASSERT_TRUE(manager->favouriteWithDataId("new-place"));
+        EXPECT_EQ(manager->favouriteWithDataId("new-place")->caption, "西湖停车场");
+        EXPECT_EQ(manager->favourites().size(), c.listed.size() + 1);
+
+        manager.reset();
+        ns::test::LogCapture again;
+        manager = open();
+        EXPECT_FALSE(again.contains("brought up"));
+        EXPECT_FALSE(again.contains("set aside"));
+        EXPECT_EQ(manager->favourites().size(), c.listed.size() + 1);
+        manager.reset();
+        sqlite::Database file(path());
+        ASSERT_TRUE(file.open());
+        if (c.build == OtherBuild::kLater) {
+            // The later build's own columns and version stay for it.
+            auto row =
+                file.executeQuery("SELECT NOTE, COLOUR FROM FAVOURITE WHERE DATAID = 'old-place';");
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.text(0), "by the lake");
+            EXPECT_EQ(row.int64(1), 3);
+            auto version = file.executeQuery("PRAGMA user_version;");
+            ASSERT_TRUE(version.next());
+            EXPECT_EQ(version.int64(0), 99);
+        }
+        if (c.setAside) {
+            // The file set aside is the other build's, as it was.
+            sqlite::Database aside(path() + ".corrupt");
+            ASSERT_TRUE(aside.open());
+            auto rows = aside.executeQuery("SELECT CAPTION FROM FAVOURITE;");
+            ASSERT_TRUE(rows.next());
+            EXPECT_EQ(rows.text(0), "东湖");
+        }
+    }
+}
+
+// A statement that fails says why, in the engine's words.
+TEST_F(FavouritesDatabase, AFailedWriteLogsTheEnginesReason) {
+    auto manager = open();
+    {
+        sqlite::Database other(path());
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(other.executeUpdate(
+            "CREATE TRIGGER refuse BEFORE INSERT ON FAVOURITE BEGIN SELECT RAISE(ABORT, "
+            "'refused by the file'); END;"));
+    }
+    ns::test::LogCapture log;
+    auto f = place("p", 1, 1);
+    EXPECT_FALSE(manager->addFavourite(*f));
+    // A synchronisation's answers written back.
+    EXPECT_FALSE(manager->inTransaction([&](ZVFavouritesDataBase& db, const std::string& table) {
+        return db.insertFavourite(*f, table);
+    }));
+    const auto lines = log.lines();
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    EXPECT_TRUE(log.contains("Error inserting table: refused by the file")) << all;
+    EXPECT_TRUE(log.contains("Error writing table:refused by the file")) << all;
 }
 
 // Another process holding the file's lock while the store opens makes the check fail as busy:

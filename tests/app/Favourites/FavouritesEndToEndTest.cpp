@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
+#include "tests/app/Favourites/OtherBuildFiles.h"
 
 namespace favourites_test {
 namespace {
@@ -87,6 +88,37 @@ TEST_F(MapSearchFavouritesEndToEnd, AStarredPlaceIsPinnedAfterARestartAndRoutedT
     ASSERT_TRUE(end);
     EXPECT_EQ(end->dataId, starred->dataId);
     EXPECT_FALSE(route->routesArray().empty());
+}
+
+// A home whose favourites file another build left: a place starred now is kept, and the
+// favourites screen lists it and the place saved before, each under its own name.
+TEST_F(MapSearchFavouritesEndToEnd, APlaceStarredOnAnotherBuildsFileIsListedByName) {
+    using favourites_files::OtherBuild;
+    for (const OtherBuild build : {OtherBuild::kEarlier, OtherBuild::kLater}) {
+        SCOPED_TRACE(build == OtherBuild::kEarlier ? "earlier" : "later");
+        favourites.reset();
+        favourites_files::writeOtherBuild(ns::paths::documents() + "/favourites.sqlite3", build,
+                                          "东湖停车场");
+        restart();
+        auto parking = std::make_shared<ZVPoi>();
+        parking->setName("湖西停车场");
+        parking->setAddress("湖西路2号");
+        parking->setCoordinate(std::make_shared<Coord>(kTo.x(), kTo.y()));
+        auto starred = parking->favourite();
+        EXPECT_TRUE(manager().addFavourite(*starred)) << "the star turns yellow";
+        pump(0.1);
+        EXPECT_TRUE(ZVFavoriteMap::sharedInstance().QMAnnotaitonForFavor(*starred));
+
+        ASSERT_TRUE(openFavourites());
+        ASSERT_EQ(favourites->favorType(), 0);
+        std::vector<std::string> names;
+        for (size_t n = 0; n < favourites->favorPois().size(); ++n)
+            if (auto* cell = row(int(2 + n))) names.push_back(cell->textLabel().text());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"东湖停车场", "湖西停车场"}));
+        favourites->navigationBack();
+        pump(0.5);
+    }
 }
 
 // The pins of home and company on the shared map: which is which, by place type, and whether

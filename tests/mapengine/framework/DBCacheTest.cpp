@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <leveldb/db.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +166,47 @@ TEST_F(DBCacheTest, SwitchingPathWhileOthersUseTheCache) {
     DBCache::setCachePath(dir_.path() + "/cache");
     EXPECT_TRUE(cache_->put("after", "x", 1));
     EXPECT_EQ(read(cache_, "after"), "x");
+}
+
+// A cache another process holds open is sound: it is neither repaired nor set aside, and this
+// process goes without until it is free.
+TEST_F(DBCacheTest, ACacheHeldElsewhereIsLeftAsItIs) {
+    const std::string folder = dir_.path() + "/cache";
+    ASSERT_TRUE(cache_->put("a", "1", 1));
+    DBCache::setCachePath(dir_.path() + "/other");
+    leveldb::DB* holder = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), folder, &holder).ok());
+    DBCache::setCachePath(folder);
+    EXPECT_FALSE(cache_->put("b", "2", 1));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".corrupt"));
+    delete holder;
+    DBCache::setCachePath(dir_.path() + "/other");
+    DBCache::setCachePath(folder);
+    EXPECT_EQ(read(cache_, "a"), "1");
+}
+
+// Repair keeps what it can read; what does not open even then is set aside, every time under a
+// name of its own, and an empty cache works in its place.
+TEST_F(DBCacheTest, ACacheThatDoesNotOpenIsRepairedOrSetAsideAndStartedEmpty) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir_.path() + "/cache";
+    ASSERT_TRUE(cache_->put("a", "1", 1));
+    DBCache::setCachePath(dir_.path() + "/other");
+    std::ofstream(folder + "/CURRENT", std::ios::trunc) << "MANIFEST-999999\n";
+    DBCache::setCachePath(folder);
+    EXPECT_EQ(read(cache_, "a"), "1");
+    EXPECT_FALSE(fs::exists(folder + ".corrupt"));
+
+    for (const char* aside : {".corrupt", ".corrupt.1"}) {
+        DBCache::setCachePath(dir_.path() + "/other");
+        fs::remove_all(folder);
+        std::ofstream(folder) << aside;
+        DBCache::setCachePath(folder);
+        EXPECT_TRUE(fs::is_regular_file(folder + aside));
+        EXPECT_TRUE(cache_->put("b", "2", 1));
+        EXPECT_EQ(read(cache_, "b"), "2");
+        EXPECT_FALSE(cache_->exists("a"));
+    }
 }
 
 TEST(DBCache, EmptyPathFailsEveryOperation) {

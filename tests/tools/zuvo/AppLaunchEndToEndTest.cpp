@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <leveldb/db.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/QMLocationLogger.h"
@@ -29,6 +33,7 @@
 #include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapengine/framework/cache/DBCache.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
@@ -49,6 +54,7 @@
 #include "platform/ui/Window.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/fakes/FakeTileService.h"
+#include "tools/samplecity/SampleCity.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -204,6 +210,91 @@ TEST_F(AppLaunchEndToEnd, ALaterLaunchGetsTheTrafficTipsWithoutAFailureToast) {
     ASSERT_NE(window, nullptr);
     for (const auto& view : window->subviews())
         EXPECT_EQ(std::dynamic_pointer_cast<ZVToastView>(view), nullptr);
+}
+
+// The tile cache of a home is the "cache" folder in Documents. However it was damaged, the map
+// is drawn from the network and what it fetched is kept: from that launch on, and at the next.
+TEST_F(AppLaunchEndToEnd, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain) {
+    namespace fs = std::filesystem;
+    const auto filesOf = [](const fs::path& folder, const std::string& prefix) {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0)
+                out.push_back(entry.path());
+        return out;
+    };
+    const auto write = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"manifest cut",
+         [&](const fs::path& cache) {
+             for (const auto& m : filesOf(cache, "MANIFEST-"))
+                 fs::resize_file(m, fs::file_size(m) / 2);
+         }},
+        {"manifest removed",
+         [&](const fs::path& cache) {
+             for (const auto& m : filesOf(cache, "MANIFEST-")) fs::remove(m);
+         }},
+        {"current names a missing file",
+         [&](const fs::path& cache) { write(cache / "CURRENT", "MANIFEST-999999\n"); }},
+        {"random bytes in every file",
+         [&](const fs::path& cache) {
+             uint32_t seed = 7;
+             for (const auto& f : filesOf(cache, "")) {
+                 std::string bytes(fs::file_size(f) + 16, '\0');
+                 for (char& c : bytes) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+                 write(f, bytes);
+             }
+         }},
+        {"a file in the folder's place",
+         [&](const fs::path& cache) {
+             fs::remove_all(cache);
+             write(cache, "not a folder");
+         }},
+    };
+    // A launch that draws the streets of the sample city; its end closes the cache as the end
+    // of the process would, so the next launch opens the folder from the disk. The answer is
+    // how many of the tiles this launch fetched the cache kept.
+    const auto launchAndDraw = [&]() -> int {
+        start();
+        app->open("Zuvo://map");
+        app->advance(1);
+        const auto block = tools::SampleCity().buildingBlock();
+        delegate().mapView()->setCenterCoordinateLevel({block.first, block.second}, 18, false);
+        EXPECT_TRUE(app->settle());
+        EXPECT_GT(app->tiles().geometryServed.load(), 0) << "the map is drawn from the network";
+        // The fakes listen on a new port at every launch, and the port is part of the key.
+        const std::string fetched = app->tiles().base() + "/data/";
+        const std::string folder = VodizIva::DBCache::getCachePath();
+        app.reset();
+        forgetProcess();
+        VodizIva::DBCache::setCachePath("");
+        leveldb::DB* db = nullptr;
+        if (!leveldb::DB::Open(leveldb::Options(), folder, &db).ok()) return 0;
+        int kept = 0;
+        std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+        for (it->SeekToFirst(); it->Valid(); it->Next())
+            kept += it->key().ToString().rfind(fetched, 0) == 0;
+        it.reset();
+        delete db;
+        return kept;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::test::Sandbox home;
+        const fs::path cache = ns::paths::documents() + "/cache";
+        ASSERT_GT(launchAndDraw(), 0) << "a new home keeps its tiles";
+        ASSERT_TRUE(fs::exists(cache));
+        c.damage(cache);
+        EXPECT_GT(launchAndDraw(), 0);
+        EXPECT_TRUE(fs::is_directory(cache));
+        EXPECT_GT(launchAndDraw(), 0) << "the launch after keeps its tiles too";
+    }
 }
 
 // A save killed half way leaves "NAME.tmpPID.N" beside the file; the next start removes those
