@@ -319,4 +319,46 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
         EXPECT_LT(std::hypot(on.first - stopped.first, on.second - stopped.second), 100);
     }
 }
+
+// Guidance turns the map with the car; the route screen it hands the map back to shows it north
+// up, and so does the route screen of the next search, while the car that has just stopped
+// still counts as moving.
+TEST_F(DriveAsInAWindow, TheRouteScreensAfterGuidanceShowTheMapNorthUp) {
+    const auto trip = app->trip();
+    const auto map = app->delegate()->mapView();
+    ASSERT_TRUE(trip && map);
+    const auto turned = [&] {
+        const double a = std::fmod(std::fabs(map->mapViewAngle()), 360.0);
+        return std::min(a, 360.0 - a) > 1;
+    };
+    // Driven until the car heads anywhere but north.
+    for (int i = 0; i < 600 && !trip->ended() && !turned(); ++i) app->advance(1);
+    ASSERT_FALSE(trip->ended());
+    ASSERT_TRUE(turned()) << "guidance turns the map with the car";
+    tapEndGuidance();
+    ASSERT_TRUE(trip->ended());
+    ASSERT_TRUE(dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()));
+    for (int second = 0; second < 5; ++second) {
+        app->advance(1);
+        EXPECT_FALSE(turned()) << map->mapViewAngle() << " after " << second << " s";
+    }
+
+    // Back home by the screen's back arrow, and a route to another place.
+    app->tap(33, 42);
+    app->advance(2);
+    ASSERT_EQ(ui::Navigator::shared().rootViewController()->viewControllers().size(), 1u);
+    app->tap(157, 160);
+    app->advance(2);
+    app->giveRealTime(2);
+    app->type("钟楼");
+    app->advance(1);
+    app->giveRealTime(1);
+    app->tap(160, 132);
+    app->advance(2);
+    ASSERT_TRUE(tools::test::routeScreenWithARoute());
+    for (int second = 0; second < 5; ++second) {
+        app->advance(1);
+        EXPECT_FALSE(turned()) << map->mapViewAngle() << " after " << second << " s";
+    }
+}
 }  // namespace
