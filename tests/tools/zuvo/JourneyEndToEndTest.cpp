@@ -361,4 +361,46 @@ TEST_F(DriveAsInAWindow, TheRouteScreensAfterGuidanceShowTheMapNorthUp) {
         EXPECT_FALSE(turned()) << map->mapViewAngle() << " after " << second << " s";
     }
 }
+
+// Under a junction picture the first tap on the map takes the picture away and the second
+// brings the controls; "结束导航", tapped while it is drawn, ends guidance at once, however
+// close to the controls' hiding 5 s after the last tap.
+TEST_F(DriveAsInAWindow, UnderAJunctionPictureTheSecondTapBringsAnExitThatEndsGuidanceAtOnce) {
+    const auto trip = app->trip();
+    const auto screen = guidanceScreen();
+    ASSERT_TRUE(trip && screen);
+    for (int i = 0; i < 600 && !trip->ended() && !screen->roadGuideShowing(); ++i) app->advance(1);
+    ASSERT_TRUE(screen->roadGuideShowing()) << "the drive meets a junction picture";
+    std::shared_ptr<ui::Button> exit;
+    std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+        for (const auto& sub : v.subviews()) {
+            auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+            if (b && b->title(ui::control::kNormal) == ZVNavViewController::kExitTitle) exit = b;
+            find(*sub);
+        }
+    };
+    find(*screen->view());
+    ASSERT_TRUE(exit);
+    ASSERT_TRUE(exit->isHidden());
+    // The map reports a tap from a thread of its own once the tap's wait on the clock is over.
+    const auto tapMap = [&](const std::function<bool()>& until) {
+        app->tap(60, 330);
+        for (int frame = 0; frame < 120 && !until(); ++frame) {
+            app->advance(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return until();
+    };
+    ASSERT_TRUE(tapMap([&] { return !screen->roadGuideShowing(); }));
+    EXPECT_TRUE(exit->isHidden()) << "the first tap only takes the picture away";
+    ASSERT_TRUE(tapMap([&] { return !exit->isHidden(); }));
+    app->advance(4.8);
+    ASSERT_FALSE(exit->isHidden()) << "drawn until 5 s after the last tap";
+    const ui::Rect f = exit->convertRectTo(exit->bounds(), nullptr);
+    app->tap(f.x + f.width / 2, f.y + f.height / 2);
+    EXPECT_TRUE(trip->ended()) << "at once";
+    EXPECT_FALSE(screen->sessionRunning());
+    app->advance(0.5);
+    EXPECT_FALSE(guidanceScreen());
+}
 }  // namespace
