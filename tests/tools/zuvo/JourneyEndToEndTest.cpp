@@ -280,6 +280,10 @@ TEST_F(DriveAsInAWindow, TheStartedSecondRouteIsDrivenToArrival) {
     EXPECT_GT(trip->metresDriven(), route->metres * 0.9);
     EXPECT_LE(trip->metresDriven(), route->metres * 1.02);
     EXPECT_FALSE(guidanceScreen());
+    // The route screen after the arrival shows the map north up, however the car came in.
+    app->advance(2);
+    const double angle = std::fmod(std::fabs(app->delegate()->mapView()->mapViewAngle()), 360.0);
+    EXPECT_LT(std::min(angle, 360.0 - angle), 1) << angle;
 }
 
 TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
