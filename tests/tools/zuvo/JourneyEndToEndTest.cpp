@@ -368,13 +368,13 @@ TEST_F(DriveAsInAWindow, TheRouteScreensAfterGuidanceShowTheMapNorthUp) {
 
 // Under a junction picture the first tap on the map takes the picture away and the second
 // brings the controls; "结束导航", tapped while it is drawn, ends guidance at once, however
-// close to the controls' hiding 5 s after the last tap.
+// close to the controls' hiding 5 s after the last tap. Only the next junction's picture, which
+// comes as the car passes a junction, takes the controls away sooner.
 TEST_F(DriveAsInAWindow, UnderAJunctionPictureTheSecondTapBringsAnExitThatEndsGuidanceAtOnce) {
     const auto trip = app->trip();
     const auto screen = guidanceScreen();
     ASSERT_TRUE(trip && screen);
     for (int i = 0; i < 600 && !trip->ended() && !screen->roadGuideShowing(); ++i) app->advance(1);
-    ASSERT_TRUE(screen->roadGuideShowing()) << "the drive meets a junction picture";
     std::shared_ptr<ui::Button> exit;
     std::function<void(const ui::View&)> find = [&](const ui::View& v) {
         for (const auto& sub : v.subviews()) {
@@ -385,7 +385,6 @@ TEST_F(DriveAsInAWindow, UnderAJunctionPictureTheSecondTapBringsAnExitThatEndsGu
     };
     find(*screen->view());
     ASSERT_TRUE(exit);
-    ASSERT_TRUE(exit->isHidden());
     // The map reports a tap from a thread of its own once the tap's wait on the clock is over.
     const auto tapMap = [&](const std::function<bool()>& until) {
         app->tap(60, 330);
@@ -395,16 +394,26 @@ TEST_F(DriveAsInAWindow, UnderAJunctionPictureTheSecondTapBringsAnExitThatEndsGu
         }
         return until();
     };
-    ASSERT_TRUE(tapMap([&] { return !screen->roadGuideShowing(); }));
-    EXPECT_TRUE(exit->isHidden()) << "the first tap only takes the picture away";
-    ASSERT_TRUE(tapMap([&] { return !exit->isHidden(); }));
-    app->advance(4.8);
-    ASSERT_FALSE(exit->isHidden()) << "drawn until 5 s after the last tap";
-    const ui::Rect f = exit->convertRectTo(exit->bounds(), nullptr);
-    app->tap(f.x + f.width / 2, f.y + f.height / 2);
-    EXPECT_TRUE(trip->ended()) << "at once";
-    EXPECT_FALSE(screen->sessionRunning());
-    app->advance(0.5);
-    EXPECT_FALSE(guidanceScreen());
+    for (int picture = 0; picture < 5 && !trip->ended(); ++picture) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(screen->roadGuideShowing()) << "the drive meets a junction picture";
+        ASSERT_TRUE(exit->isHidden());
+        ASSERT_TRUE(tapMap([&] { return !screen->roadGuideShowing(); }));
+        EXPECT_TRUE(exit->isHidden()) << "the first tap only takes the picture away";
+        ASSERT_TRUE(tapMap([&] { return !exit->isHidden(); }));
+        for (int tenth = 0; tenth < 48 && !exit->isHidden(); ++tenth) app->advance(0.1);
+        if (exit->isHidden()) {
+            EXPECT_TRUE(screen->roadGuideShowing()) << "hidden before 5 s by nothing but a picture";
+            continue;
+        }
+        const ui::Rect f = exit->convertRectTo(exit->bounds(), nullptr);
+        app->tap(f.x + f.width / 2, f.y + f.height / 2);
+        EXPECT_TRUE(trip->ended()) << "at once";
+        EXPECT_FALSE(screen->sessionRunning());
+        app->advance(0.5);
+        EXPECT_FALSE(guidanceScreen());
+        return;
+    }
+    FAIL() << "the exit was never tapped";
 }
 }  // namespace
