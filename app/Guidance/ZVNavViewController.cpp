@@ -122,6 +122,7 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
                              mapView_->scaleViewLeftBottomOffset(),
                              mapView_->compassCenterOffset(),
                              mapView_->useLocationCourseAsDirection(),
+                             mapView_->userTrackingMode(),
                              mapView_->calloutEdgePadding(),
                              mapView_->gpsNormalImage(),
                              mapView_->gpsHighlightImage()};
@@ -463,7 +464,8 @@ void ZVNavViewController::checkMapState() {
 }
 
 // The map is shared: whichever screen handed it over shows it next, in the frame and with the
-// marker where it had them, not turned sideways or with the vehicle low on the screen.
+// marker where it had them, following the user as it did, not turned sideways or with the
+// vehicle low on the screen.
 void ZVNavViewController::giveMapBack() {
     if (!mapView_ || !mapLookBefore_) return;
     const MapLook& look = *mapLookBefore_;
@@ -472,6 +474,11 @@ void ZVNavViewController::giveMapBack() {
     mapView_->setScaleViewLeftBottomOffset(look.scaleOffset);
     mapView_->setCompassCenterOffset(look.compassOffset);
     mapView_->setUseLocationCourseAsDirection(look.courseAsDirection);
+    // Following with the heading is guidance's own: kept, it would turn the next screen's map
+    // with the car's course for as long as the car still counts as moving. Left as the screen
+    // had it, the map is north up again.
+    if (mapView_->userTrackingMode() != look.trackingMode)
+        mapView_->setUserTrackingMode(look.trackingMode, false);
     mapView_->setCalloutEdgePadding(look.calloutPadding);
     mapView_->setGpsNormalImage(look.gpsNormal);
     mapView_->setGpsHighlightImage(look.gpsHighlight);

@@ -431,6 +431,7 @@ class ZVNavViewController : public ZVBaseViewController,
         ui::Rect frame;
         ui::Point userLocationCenter, scaleOffset, compassOffset;
         bool courseAsDirection = false;
+        int trackingMode = 0;
         ui::EdgeInsets calloutPadding;
         std::shared_ptr<gfx::Image> gpsNormal, gpsHighlight;
     };

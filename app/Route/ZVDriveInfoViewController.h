@@ -136,6 +136,7 @@ class ZVDriveInfoViewController : public ui::ViewController,
     int scrollSelectedRow() const { return scrollSelectedRow_; }
     const std::shared_ptr<ZVFavourite>& favour() const { return favour_; }
     ZVCollectView* favoriteButton() const { return favoriteButton_.get(); }
+    ui::Button* shareButton() const { return shareButton_.get(); }
     ui::Button* timeShortButton() const { return timeShortButton_.get(); }
     ui::Button* distanceShortButton() const { return distanceShortButton_.get(); }
     ui::Button* avoidHighWayButton() const { return avoidHighWayButton_.get(); }

@@ -517,6 +517,7 @@ class ZVRouteViewController : public ZVBaseViewController,
         showLoadingView(kKeywordQueryingText);
     }
     void ZVSharedViewFinishQueryUrl(ZVSharedView&, bool /*failed*/) override { hideLoadingView(); }
+    void ZVSharedViewDidGoDown(ZVSharedView& panel) override;
     void updateDestName(const std::string& name);
     void ZVDestNameLocationdidRetrievePosition(const QMGeoLocation& place) override;
     void ZVDestNameLocationFailedRetrievePosition() override {}
@@ -547,6 +548,10 @@ class ZVRouteViewController : public ZVBaseViewController,
     }
     void onSwipUp() override;
     void onSwipDown() override;
+    // What a share panel covered, back once it has gone: the details panel at its summary
+    // height with the bar above the map, or the candidate list.
+    void summaryBackAfterShare();
+    void afterSharedViewDown();
 
     // ---- state, for the screen's owners and checks ----
     const DriveNavigationInfoPtr& routeInfo() const { return routeInfo_; }

@@ -324,6 +324,8 @@ void ZVRouteViewController::shareButtonClicked() {
         // A route that came without its reply (a reroute in guidance, a saved route) shares
         // the reply written from the route itself rather than nothing.
         self(), title, content, shareURL(), getJsonResponse(r).toStyledString(), fromUrl(), true);
+    if (const auto& panel = shareViewController().shareRouteView())
+        panel->setDelegate(std::dynamic_pointer_cast<ZVSharedViewDelegate>(self()));
 }
 
 std::shared_ptr<ZVSharedView> ZVRouteViewController::createShareViewForQMAnnotaitonView(

@@ -43,16 +43,10 @@ void ZVRouteViewController::onSingleTap() {
     showControlView();
     logWithPage(pageForMode(), {{"action", "5"}}, 301);
     std::weak_ptr<ZVRouteViewController> weak = self();
-    // The route summary comes back where a share panel was, unless the trip summary is up.
-    auto summaryBack = [weak] {
-        auto s = weak.lock();
-        if (!s || !s->routeInfo_ || (s->summarizeView_ && s->summarizeView_->superview())) return;
-        const auto params = s->panelParams();
-        s->driveInfoViewController().showSummaryViewWithRoute(s->routeInfo_, &params,
-                                                              s->view().get(), true);
-        s->startRefreshRouteTimer();
-    };
-    if (routeShareShown()) shareViewController().removeShareViewAnimated(true, summaryBack);
+    if (routeShareShown())
+        shareViewController().removeShareViewAnimated(true, [weak] {
+            if (auto s = weak.lock()) s->summaryBackAfterShare();
+        });
     if (driveInfoViewController_) {
         if (auto* panel = routeMoveView();
             panel && panel->frame().height > panel->minHeight() + 0.001) {
@@ -63,17 +57,43 @@ void ZVRouteViewController::onSingleTap() {
     }
     if (sharedView_ && sharedView_->superview() == view().get()) {
         auto panel = std::move(sharedView_);
-        panel->scrollDownFromView(*view(), [weak, summaryBack] {
-            auto s = weak.lock();
-            if (!s) return;
-            if (s->mapView_) s->mapView_->dismissCalloutAfterTap = true;
-            if (s->mapNavType_ == kModeRoutes) summaryBack();
-            if (s->mapNavType_ == kModeChoosing && s->poiMoveView_)
-                s->poiMoveView_->moveUpInView(*s->view(), nullptr, true, {});
+        panel->scrollDownFromView(*view(), [weak] {
+            if (auto s = weak.lock()) s->afterSharedViewDown();
         });
     }
     if (mapNavType_ == kModeChoosing && poiMoveView_ && poiMoveView_->superview())
         poiMoveView_->moveDownInView(*view(), poiMoveView_->minHeight(), true, {});
+}
+
+// The route summary comes back where a share panel was, unless the trip summary is up. The
+// bar went when the details panel was dragged up to its share button; the panel is back at
+// its summary height, so the bar is too.
+void ZVRouteViewController::summaryBackAfterShare() {
+    onSwipDown();
+    if (!routeInfo_ || (summarizeView_ && summarizeView_->superview())) return;
+    const auto params = panelParams();
+    driveInfoViewController().showSummaryViewWithRoute(routeInfo_, &params, view().get(), true);
+    startRefreshRouteTimer();
+}
+
+void ZVRouteViewController::afterSharedViewDown() {
+    if (mapView_) mapView_->dismissCalloutAfterTap = true;
+    if (mapNavType_ == kModeRoutes) summaryBackAfterShare();
+    if (mapNavType_ == kModeChoosing && poiMoveView_)
+        poiMoveView_->moveUpInView(*view(), nullptr, true, {});
+}
+
+// A WeChat share leaves its panel below the screen once answered; it goes as a tap on the
+// map would take it.
+void ZVRouteViewController::ZVSharedViewDidGoDown(ZVSharedView& panel) {
+    if (shareViewController_ && shareViewController_->shareRouteView().get() == &panel) {
+        shareViewController_->removeShareViewAnimated(false);
+        return summaryBackAfterShare();
+    }
+    if (sharedView_.get() != &panel) return;
+    sharedView_->removeFromSuperview();
+    sharedView_.reset();
+    afterSharedViewDown();
 }
 
 void ZVRouteViewController::mapViewDidChangeUserTrackingMode(NVMMapViewInternal&, int) {

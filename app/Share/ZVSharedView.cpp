@@ -543,10 +543,20 @@ void ZVSharedView::unbind(int platform) {
 
 void ZVSharedView::succeedShareTo(int platform) {
     showResult(platform, nullptr);
-    hideWeiXinSelectView();
+    hidePickerAfterAnswer();
 }
 
 void ZVSharedView::failedShareTo(int platform, const ns::Error& error) {
     showResult(platform, &error);
-    hideWeiXinSelectView();
+    hidePickerAfterAnswer();
+}
+
+void ZVSharedView::hidePickerAfterAnswer() {
+    std::weak_ptr<ZVSharedView> weak = std::static_pointer_cast<ZVSharedView>(shared_from_this());
+    hideWeiXinSelectView([weak] {
+        auto self = weak.lock();
+        if (!self || !self->superview()) return;
+        if (self->frame().y < self->superview()->bounds().height) return;
+        if (auto d = self->delegate()) d->ZVSharedViewDidGoDown(*self);
+    });
 }

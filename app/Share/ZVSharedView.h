@@ -27,6 +27,10 @@ class ZVSharedViewDelegate {
     // Around the short-link request: the screens show a loading view between the two.
     virtual void ZVSharedViewStartQueryUrl(ZVSharedView&) {}
     virtual void ZVSharedViewFinishQueryUrl(ZVSharedView&, bool /*failed*/) {}
+    // A WeChat share has answered and its picker has gone, leaving the panel below the bottom
+    // of its screen where the picker's slide put it: the screen takes the panel away and shows
+    // what it covered.
+    virtual void ZVSharedViewDidGoDown(ZVSharedView&) {}
 };
 
 // The panel that slides up from the bottom of a map screen to share a place: Sina Weibo,
@@ -135,6 +139,9 @@ class ZVSharedView : public ui::View,
     void shareToWeiXin(const std::string& content, const std::string& caption);
     void openShareScreen(const std::string& text, int platform);
     ui::View* pickerView() const;
+    // The picker hidden after a share-centre answer; the delegate hears when nothing of the
+    // share is left on its screen.
+    void hidePickerAfterAnswer();
     void touchesBegan(const ui::Touches& touches) override;
 
     std::string shareContent_;

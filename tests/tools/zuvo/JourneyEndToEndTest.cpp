@@ -280,6 +280,10 @@ TEST_F(DriveAsInAWindow, TheStartedSecondRouteIsDrivenToArrival) {
     EXPECT_GT(trip->metresDriven(), route->metres * 0.9);
     EXPECT_LE(trip->metresDriven(), route->metres * 1.02);
     EXPECT_FALSE(guidanceScreen());
+    // The route screen after the arrival shows the map north up, however the car came in.
+    app->advance(2);
+    const double angle = std::fmod(std::fabs(app->delegate()->mapView()->mapViewAngle()), 360.0);
+    EXPECT_LT(std::min(angle, 360.0 - angle), 1) << angle;
 }
 
 TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
@@ -318,5 +322,98 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
         const auto on = position();
         EXPECT_LT(std::hypot(on.first - stopped.first, on.second - stopped.second), 100);
     }
+}
+
+// Guidance turns the map with the car; the route screen it hands the map back to shows it north
+// up, and so does the route screen of the next search, while the car that has just stopped
+// still counts as moving.
+TEST_F(DriveAsInAWindow, TheRouteScreensAfterGuidanceShowTheMapNorthUp) {
+    const auto trip = app->trip();
+    const auto map = app->delegate()->mapView();
+    ASSERT_TRUE(trip && map);
+    const auto turned = [&] {
+        const double a = std::fmod(std::fabs(map->mapViewAngle()), 360.0);
+        return std::min(a, 360.0 - a) > 1;
+    };
+    // Driven until the car heads anywhere but north.
+    for (int i = 0; i < 600 && !trip->ended() && !turned(); ++i) app->advance(1);
+    ASSERT_FALSE(trip->ended());
+    ASSERT_TRUE(turned()) << "guidance turns the map with the car";
+    tapEndGuidance();
+    ASSERT_TRUE(trip->ended());
+    ASSERT_TRUE(dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()));
+    for (int second = 0; second < 5; ++second) {
+        app->advance(1);
+        EXPECT_FALSE(turned()) << map->mapViewAngle() << " after " << second << " s";
+    }
+
+    // Back home by the screen's back arrow, and a route to another place.
+    app->tap(33, 42);
+    app->advance(2);
+    ASSERT_EQ(ui::Navigator::shared().rootViewController()->viewControllers().size(), 1u);
+    app->tap(157, 160);
+    app->advance(2);
+    app->giveRealTime(2);
+    app->type("钟楼");
+    app->advance(1);
+    app->giveRealTime(1);
+    app->tap(160, 132);
+    app->advance(2);
+    ASSERT_TRUE(tools::test::routeScreenWithARoute());
+    for (int second = 0; second < 5; ++second) {
+        app->advance(1);
+        EXPECT_FALSE(turned()) << map->mapViewAngle() << " after " << second << " s";
+    }
+}
+
+// Under a junction picture the first tap on the map takes the picture away and the second
+// brings the controls; "结束导航", tapped while it is drawn, ends guidance at once, however
+// close to the controls' hiding 5 s after the last tap. Only the next junction's picture, which
+// comes as the car passes a junction, takes the controls away sooner.
+TEST_F(DriveAsInAWindow, UnderAJunctionPictureTheSecondTapBringsAnExitThatEndsGuidanceAtOnce) {
+    const auto trip = app->trip();
+    const auto screen = guidanceScreen();
+    ASSERT_TRUE(trip && screen);
+    for (int i = 0; i < 600 && !trip->ended() && !screen->roadGuideShowing(); ++i) app->advance(1);
+    std::shared_ptr<ui::Button> exit;
+    std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+        for (const auto& sub : v.subviews()) {
+            auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+            if (b && b->title(ui::control::kNormal) == ZVNavViewController::kExitTitle) exit = b;
+            find(*sub);
+        }
+    };
+    find(*screen->view());
+    ASSERT_TRUE(exit);
+    // The map reports a tap from a thread of its own once the tap's wait on the clock is over.
+    const auto tapMap = [&](const std::function<bool()>& until) {
+        app->tap(60, 330);
+        for (int frame = 0; frame < 120 && !until(); ++frame) {
+            app->advance(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return until();
+    };
+    for (int picture = 0; picture < 5 && !trip->ended(); ++picture) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(screen->roadGuideShowing()) << "the drive meets a junction picture";
+        ASSERT_TRUE(exit->isHidden());
+        ASSERT_TRUE(tapMap([&] { return !screen->roadGuideShowing(); }));
+        EXPECT_TRUE(exit->isHidden()) << "the first tap only takes the picture away";
+        ASSERT_TRUE(tapMap([&] { return !exit->isHidden(); }));
+        for (int tenth = 0; tenth < 48 && !exit->isHidden(); ++tenth) app->advance(0.1);
+        if (exit->isHidden()) {
+            EXPECT_TRUE(screen->roadGuideShowing()) << "hidden before 5 s by nothing but a picture";
+            continue;
+        }
+        const ui::Rect f = exit->convertRectTo(exit->bounds(), nullptr);
+        app->tap(f.x + f.width / 2, f.y + f.height / 2);
+        EXPECT_TRUE(trip->ended()) << "at once";
+        EXPECT_FALSE(screen->sessionRunning());
+        app->advance(0.5);
+        EXPECT_FALSE(guidanceScreen());
+        return;
+    }
+    FAIL() << "the exit was never tapped";
 }
 }  // namespace

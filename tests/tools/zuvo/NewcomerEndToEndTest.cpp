@@ -13,11 +13,13 @@
 #include "app/Search/ZVSearchInputViewController.h"
 #include "app/Share/ZVRouteShare.h"
 #include "app/Share/ZVShareBindButton.h"
+#include "app/Share/ZVWeiXinShareSelectView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/phone/Composers.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
@@ -55,6 +57,31 @@ class NewcomerEndToEnd : public Journey {
         app->tap(160, 132);
         wait(4);
         return tools::test::routeScreenWithARoute();
+    }
+    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
+    static ui::Point centreOf(const ui::View& v) {
+        return v.convertPointTo(v.bounds().center(), &window());
+    }
+    // The bar with the back arrow and the destination's name, where a finger finds it.
+    static bool barUp(ZVRouteViewController& route) {
+        auto* nav = route.navigationController();
+        if (!nav || nav->isNavigationBarHidden()) return false;
+        const ui::View* bar = &nav->navigationBar();
+        for (const ui::View* v = window().hitTest({60, 42}); v; v = v->superview())
+            if (v == bar) return true;
+        return false;
+    }
+    // The details panel dragged up to its share button, as a person reaches it, and pressed.
+    std::shared_ptr<ZVShareRouteView> openSharePanel(ZVRouteViewController& route) {
+        app->drag(160, 352, 160, 40);
+        app->advance(1);
+        EXPECT_FALSE(barUp(route)) << "the panel dragged up takes the bar away";
+        ui::Button* share = route.driveInfoViewController().shareButton();
+        if (!share) return nullptr;
+        const ui::Point at = centreOf(*share);
+        app->tap(at.x, at.y);
+        app->advance(1.5);
+        return route.routeShareShown() ? route.shareViewController().shareRouteView() : nullptr;
     }
 };
 
@@ -111,6 +138,48 @@ TEST_F(NewcomerEndToEnd, TheRouteGoesByMessageAndATapOnTheMapTakesItsPanelDown) 
     for (int i = 0; i < 30 && !down(); ++i) wait(0.1);
     EXPECT_FALSE(route->routeShareShown());
     EXPECT_TRUE(route->driveInfoViewController().isShown());
+}
+
+// However the route's share panel goes, the screen is as it was before it came: the details
+// panel at its summary height and the bar with the back arrow above the map (without it only
+// Escape leaves the screen, and the phone has none).
+TEST_F(NewcomerEndToEnd, TheRouteScreenGetsItsBarBackWhenTheSharePanelGoes) {
+    start();
+    ZVRouteViewController* route = routeTo("滨江站");
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(barUp(*route));
+
+    // A message begun and cancelled, then a tap on the map above the panel.
+    auto panel = openSharePanel(*route);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(ui::test::tap(*panel->shareButtons().at(ZVSharedView::kButtonIndexSMS)));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [] { return compose::test::visibleMessageComposer() != nullptr; }, 20));
+    compose::test::finishMessage(compose::Result::kCancelled);
+    app->advance(1);
+    app->tap(230, 100);
+    app->advance(1.5);
+    EXPECT_FALSE(route->routeShareShown());
+    EXPECT_TRUE(route->driveInfoViewController().isShown());
+    EXPECT_TRUE(barUp(*route));
+
+    // Sent to a WeChat friend: once "分享成功" is told, nothing of the share is left.
+    panel = openSharePanel(*route);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(ui::test::tap(*panel->shareButtons().at(ZVSharedView::kButtonIndexWeiXin)));
+    auto picker = [&]() -> ui::View* {
+        ui::View* v = route->view()->viewWithTag(ZVSharedView::kWeiXinSelectTag);
+        return v && !v->isHidden() ? v : nullptr;
+    };
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return picker() != nullptr; }, 5));
+    app->advance(0.5);
+    const ui::Rect rows = picker()->convertRectTo(picker()->bounds(), &window());
+    app->tap(160, rows.y + 26);  // "用微信发给好友"
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return picker() == nullptr && route->driveInfoViewController().isShown(); }, 10));
+    app->advance(1);
+    EXPECT_FALSE(route->routeShareShown());
+    EXPECT_TRUE(barUp(*route));
 }
 
 }  // namespace
