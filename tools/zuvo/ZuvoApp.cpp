@@ -72,6 +72,7 @@
 #include "tools/packserver/FakePackServer.h"
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
+#include "tools/zuvo/ZuvoInbox.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
 
 namespace tools {
@@ -349,6 +350,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         *api_, [city = cityApi_.get()](const FakeApi::Seen& s) { return city->answer(s); });
     if (userCentreState_.empty() || !userCentre_->load(userCentreState_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
+    userCentre_->setMessageSender(phoneInbox());
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
