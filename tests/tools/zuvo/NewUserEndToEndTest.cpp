@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/TestActions.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/tools/zuvo/Journey.h"
