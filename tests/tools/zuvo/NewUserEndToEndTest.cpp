@@ -26,7 +26,7 @@ namespace {
 
 using tools::test::Journey;
 
-class NewUser : public Journey {
+class NewUserEndToEnd : public Journey {
   public:
     void start() {
         std::string error;
@@ -86,7 +86,7 @@ class NewUser : public Journey {
 
 // The code screen says the code went by SMS; the window shows that message as it shows the
 // other hand-offs, and the code read from it registers the number, which is then logged in.
-TEST_F(NewUser, RegistersWithTheCodeTheMessageShows) {
+TEST_F(NewUserEndToEnd, RegistersWithTheCodeTheMessageShows) {
     start();
     // Settings, its login button, "注 册".
     app->tap(295, 55);
@@ -119,7 +119,7 @@ TEST_F(NewUser, RegistersWithTheCodeTheMessageShows) {
 
 // A card that told "你就在附近哦~" and then flies in a route (its button's place is now another,
 // further away) shows the route alone; its share screen's stars and sentence tell one verdict.
-TEST_F(NewUser, ARecentCardShowsOneStateAndItsShareTellsOneVerdict) {
+TEST_F(NewUserEndToEnd, ARecentCardShowsOneStateAndItsShareTellsOneVerdict) {
     start();
     using H = ZVNewHomePageViewController;
     visit("人民公园");
