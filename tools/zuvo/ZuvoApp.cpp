@@ -350,7 +350,6 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         *api_, [city = cityApi_.get()](const FakeApi::Seen& s) { return city->answer(s); });
     if (userCentreState_.empty() || !userCentre_->load(userCentreState_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
-    userCentre_->setMessageSender(phoneInbox());
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
@@ -359,6 +358,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
             return points->answer(document, tile);
         });
     setSmallPointServiceHost(tiles_->base());
+    // The user centre's text messages (the registration code) reach the phone's inbox.
+    userCentre_->setMessageSender(phoneInbox());
     for (const char* path : {"/tips/tip", "/enginev2/weather", "/engine/api/regeocoder/json"})
         api_->unscript(path);
     if (!micFile_.empty()) {
