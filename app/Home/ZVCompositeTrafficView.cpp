@@ -82,7 +82,11 @@ void ZVCompositeTrafficView::flyInWithCompletionBlock(std::function<void()> comp
     if (!message_) ZVTrafficView::flyInWithCompletionBlock(std::move(completion));
 }
 void ZVCompositeTrafficView::stopFlyIn() {
-    if (!message_) ZVTrafficView::stopFlyIn();
+    if (message_) return;
+    ZVTrafficView::stopFlyIn();
+    // A landed fly-in shows every part of the card again; a message it replaced stays gone.
+    for (int tag : {kMessageLabelTag, kFaceTag})
+        if (ui::View* v = viewWithTag(tag)) v->setHidden(true);
 }
 bool ZVCompositeTrafficView::isFlying() const {
     return !message_ && ZVTrafficView::isFlying();

@@ -1,5 +1,7 @@
 #include "app/Search/ZVSearchInputViewController.h"
 
+#include <algorithm>
+
 #include "Common/Log/WebLogger.h"
 #include "Common/Model/ZVHistoryPlace.h"
 #include "app/Kit/ZVActivityLoadingView.h"
@@ -69,8 +71,13 @@ ZVInputSearchField::ZVInputSearchField(const ui::Rect& frame) : ui::TextField(fr
 }
 
 ui::Rect ZVInputSearchField::textRectForBounds(const ui::Rect& b) const {
-    ui::Rect r = ui::TextField::textRectForBounds(b);
-    return {r.x + 17, r.y, r.width - 10, r.height};
+    const ui::Rect r = ui::TextField::textRectForBounds(b);
+    ui::Rect moved{r.x + 17, r.y, r.width - 10, r.height};
+    // Moved right, the text would reach under the clear button; it stops a gap before it.
+    if (clearButtonShown())
+        moved.width = std::max(
+            0.0, std::min(moved.width, clearButtonRectForBounds(b).x - kClearButtonGap - moved.x));
+    return moved;
 }
 
 ui::Rect ZVInputSearchField::editingRectForBounds(const ui::Rect& b) const {

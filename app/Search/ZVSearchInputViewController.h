@@ -29,6 +29,7 @@ class Button;
 // return key "Search" and the clear button always shown.
 class ZVInputSearchField : public ui::TextField {
   public:
+    static constexpr double kClearButtonGap = 4;
     explicit ZVInputSearchField(const ui::Rect& frame);
     ui::Rect textRectForBounds(const ui::Rect& b) const override;
     ui::Rect editingRectForBounds(const ui::Rect& b) const override;

@@ -16,8 +16,8 @@ class ZVVariableTextLabel;
 using ZVTrafficSpans = std::vector<std::shared_ptr<DriveNavigationTrafficSegment>>;
 
 // How congested a route is now, 1 (smooth) to 5 (at a standstill), from its live-traffic spans:
-// the heavy length and a share of the slow length (a third on the picture, a half in the share
-// panel's sentence) over the whole length, in the single precision the bounds were tuned on.
+// the heavy length and a third of the slow length over the whole length, in the single precision
+// the bounds were tuned on. The picture's stars and the share panel's sentence both say it.
 namespace ZVTrafficJam {
 float ratio(const ZVTrafficSpans& spans, double slowShare);
 int levelOfRatio(float ratio);

@@ -164,8 +164,9 @@ void ZVTrafficShareBindView::layoutSubviews() {
 
 std::string ZVTrafficShareBindView::shareDescription(const std::string& destination,
                                                      const ZVTrafficSpans& spans) {
-    const float ratio = spans.empty() ? 0.0f : ZVTrafficJam::ratio(spans, 0.5);
-    return "现在" + destination + wordsOfLevel(ZVTrafficJam::levelOfRatio(ratio));
+    // The sentence sits under the picture's stars: it says what they say, by the same measure,
+    // or a person reads two verdicts of one road.
+    return "现在" + destination + wordsOfLevel(ZVTrafficJam::level(spans));
 }
 
 void ZVTrafficShareBindView::setTrafficInfo(const ZVTrafficSpans& spans) {

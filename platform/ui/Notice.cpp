@@ -17,7 +17,7 @@ constexpr double kNoticeBottom = 60;
 constexpr double kNoticeMargin = 10;
 }  // namespace
 
-void showNotice(const std::string& text) {
+void showNotice(const std::string& text, double seconds) {
     Window* window = Window::topmost();
     if (!window) return;
     const Rect b = window->bounds();
@@ -37,7 +37,7 @@ void showNotice(const std::string& text) {
     l->setUserInteractionEnabled(false);
     window->addSubview(l);
     std::weak_ptr<Label> weak = l;
-    ns::RunLoop::main().schedule(kNoticeSeconds, [weak] {
+    ns::RunLoop::main().schedule(seconds, [weak] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
     });
 }

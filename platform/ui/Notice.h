@@ -7,6 +7,7 @@
 namespace ui {
 
 inline constexpr double kNoticeSeconds = 2.5;
-void showNotice(const std::string& text);
+// Gone after `seconds`: a word read at a glance goes sooner than one to read and copy.
+void showNotice(const std::string& text, double seconds = kNoticeSeconds);
 
 }  // namespace ui

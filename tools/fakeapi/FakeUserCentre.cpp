@@ -103,6 +103,15 @@ void FakeUserCentre::setCodesExpired(bool expired) {
     codesExpired_ = expired;
 }
 
+void FakeUserCentre::setMessageSender(MessageSender send) {
+    std::lock_guard lock(mutex_);
+    sendMessage_ = std::move(send);
+}
+
+std::string FakeUserCentre::codeMessage(const std::string& code) {
+    return "你的注册验证码是 " + code;
+}
+
 void FakeUserCentre::expireTokens(const std::string& name) {
     std::lock_guard lock(mutex_);
     if (auto* a = byName(name)) a->tokens.clear();
@@ -326,6 +335,7 @@ Json::Value FakeUserCentre::register_(const FakeApi::Seen& s) {
     const std::string passwd = s.param("passwd");
     if (const int refused = passwordRefusal(passwd)) return ret(refused, "password");
     pendingRegistrations_[mobile] = ns::digest::md5Hex(passwd);
+    if (sendMessage_) sendMessage_(mobile, codeMessage(verifyCode_));
     return ret(0);
 }
 

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,12 @@ class FakeUserCentre {
     // The code the next registration SMS carries, and whether codes have expired.
     void setVerifyCode(const std::string& code);
     void setCodesExpired(bool expired);
+    // Where the centre's text messages go: the registration code leaves as an SMS to the number
+    // being registered while the reply is on its way. Called on the service's thread.
+    using MessageSender = std::function<void(const std::string& mobile, const std::string& text)>;
+    void setMessageSender(MessageSender send);
+    // The registration SMS that carries `code`.
+    static std::string codeMessage(const std::string& code);
     // Ends every token of the account, as a session timing out.
     void expireTokens(const std::string& name);
 
@@ -106,6 +113,7 @@ class FakeUserCentre {
     std::map<std::string, std::string> pendingRegistrations_;  // mobile to password MD5
     std::string verifyCode_ = "246810";
     bool codesExpired_ = false;
+    MessageSender sendMessage_;
     int64_t now_ = 1700000000000;
     int64_t tokenSerial_ = 0;
     std::map<std::string, int64_t> cuts_;

@@ -73,6 +73,7 @@
 #include "tools/packserver/FakePackServer.h"
 #include "tools/samplecity/CityOutline.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
+#include "tools/zuvo/ZuvoInbox.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
 #include "tts/jTTS.h"
 
@@ -376,6 +377,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
             return points->answer(document, tile);
         });
     setSmallPointServiceHost(tiles_->base());
+    // The user centre's text messages (the registration code) reach the phone's inbox.
+    userCentre_->setMessageSender(phoneInbox());
     for (const char* path : {"/tips/tip", "/enginev2/weather", "/engine/api/regeocoder/json"})
         api_->unscript(path);
     if (!micFile_.empty()) {

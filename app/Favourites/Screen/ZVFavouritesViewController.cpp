@@ -6,6 +6,7 @@
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/UI/UIKitExtensions.h"
+#include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
@@ -519,6 +520,11 @@ void ZVFavouritesViewController::syncShowBadge(bool shown) {
 }
 
 void ZVFavouritesViewController::syncRefreshFavourites() {
+    // What a run brought down was written past the manager's observers: the map's pins are
+    // taken again from the store, as at a login, so the map shows it without a restart.
+    auto& pins = ZVFavoriteMap::sharedInstance();
+    pins.removeAllFavirtes();
+    pins.showFavourites();
     if (!favouriteTableView_) return;
     auto& manager = ZVFavouritesManager::sharedInstance();
     if (favorType_ == 1) {

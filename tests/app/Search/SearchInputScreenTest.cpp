@@ -267,5 +267,20 @@ TEST_F(SearchInputScreen, OddTextNeverCrashesAndEndsInAClearAnswer) {
     EXPECT_EQ(toastText(), "sorry，没有找到你想要的目的地，请尝试更换查询词");
 }
 
+// A text longer than the field ends before the clear button's circled cross, never under it.
+TEST_F(SearchInputScreen, LongTextStopsBeforeTheClearButton) {
+    auto input = openInput("Zuvo://searchInput/0/0/0");
+    ASSERT_TRUE(input);
+    ui::test::type("滨江市中心区人民公园北门停车场旁边的那家便利店");
+    ZVInputSearchField& field = *input->inputField();
+    ASSERT_TRUE(field.clearButtonShown());
+    const ui::Rect clear = field.clearButtonRectForBounds(field.bounds());
+    for (const ui::Rect& r :
+         {field.textRectForBounds(field.bounds()), field.editingRectForBounds(field.bounds())}) {
+        EXPECT_LE(r.maxX(), clear.x) << r.maxX();
+        EXPECT_GT(r.width, 150);
+    }
+}
+
 }  // namespace
 }  // namespace searchtest

@@ -713,10 +713,10 @@ TEST_F(SharingEndToEnd, JamLevelFollowsTheBoundsOfTheHeavyShare) {
     EXPECT_EQ(ZVTrafficJam::level(spans({{7, 100}})), 1);
     EXPECT_EQ(ZVTrafficJam::level({}), 1);
     EXPECT_EQ(ZVTrafficJam::level(spans({{3, 0}, {2, 0}})), 1);
-    // By thirds 0.2, by halves 0.26: the picture and the sentence differ.
+    // By thirds 0.2, by halves 0.26: the sentence under the picture says what its stars say.
     const auto mixed = spans({{3, 8}, {2, 36}, {0, 56}});
     EXPECT_EQ(ZVTrafficJam::level(mixed), 3);
-    EXPECT_EQ(ZVTrafficShareBindView::shareDescription("回家", mixed), "现在回家比较拥堵哦！");
+    EXPECT_EQ(ZVTrafficShareBindView::shareDescription("回家", mixed), "现在回家轻微拥堵哦！");
 }
 
 TEST_F(SharingEndToEnd, PictureShowsVerdictStarsAndAnEmptyBarForNoLength) {

@@ -140,6 +140,10 @@ TEST_F(FavouritesJourney,
 
     ASSERT_EQ(run("phone-2", "favourites-second"), 0) << log;
     EXPECT_EQ(rows("phone-2"), first);
+    // The second home's map shows the place the sync brought, without a restart.
+    const auto second = shot("16-second-phone-map");
+    ASSERT_TRUE(second);
+    EXPECT_GT(pinYellowPixels(*second), 200);
 }
 
 }  // namespace
