@@ -210,10 +210,12 @@ TEST_F(StoresAtRest, LocationStoreInAnyStateKeepsTheNextCollection) {
         store.saveToDisk(collection);
         const auto rows = store.readLogsWithNumber(10);
         releaseFifo(path);
-        ASSERT_EQ(rows.count(), size_t(c.kept + 1));
-        for (int k = 0; k < c.kept; ++k)
-            EXPECT_EQ(rows.texts[k], "{\"k\":" + std::to_string(k + 1) + "}");
-        EXPECT_EQ((*ns::json::parse(rows.texts.back()))["km"]["t"].asInt64(), 1370000100);
+        EXPECT_EQ(rows.count(), size_t(c.kept + 1));
+        if (rows.texts.size() == size_t(c.kept + 1)) {
+            for (int k = 0; k < c.kept; ++k)
+                EXPECT_EQ(rows.texts[k], "{\"k\":" + std::to_string(k + 1) + "}");
+            EXPECT_EQ((*ns::json::parse(rows.texts.back()))["km"]["t"].asInt64(), 1370000100);
+        }
         EXPECT_EQ(ns::files::exists(path + ".corrupt"), c.setAside);
         if (c.said) {
             EXPECT_TRUE(log.contains(c.said));
