@@ -124,10 +124,12 @@ TEST_F(StoresAtRest, UsageStoreInAnyStateAtLaunchStoresTheNextRecord) {
         releaseFifo(path);
         EXPECT_EQ(store.rowCount(), c.kept + 1);
         const auto batch = store.firstBatch(c.kept + 1);
-        ASSERT_EQ(batch.datas.size(), size_t(c.kept + 1));
-        for (int k = 0; k < c.kept; ++k)
-            EXPECT_EQ((*dataJSONObject(batch.datas[k]))["i"].asInt(), k + 1);
-        EXPECT_EQ((*dataJSONObject(batch.datas.back()))["e"].asString(), "1601");
+        EXPECT_EQ(batch.datas.size(), size_t(c.kept + 1));
+        if (batch.datas.size() == size_t(c.kept + 1)) {
+            for (int k = 0; k < c.kept; ++k)
+                EXPECT_EQ((*dataJSONObject(batch.datas[k]))["i"].asInt(), k + 1);
+            EXPECT_EQ((*dataJSONObject(batch.datas.back()))["e"].asString(), "1601");
+        }
         EXPECT_EQ(ns::files::exists(path + ".corrupt"), c.setAside);
         if (c.said) {
             EXPECT_TRUE(log.contains(c.said));
