@@ -53,8 +53,20 @@ void setAsideDamagedStore(const std::string& path, const std::string& what,
 }
 
 bool setAsideUnlessFile(const std::string& path, const std::string& what) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    auto isOther = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    };
+    // A journal that is no file makes every statement fail while the store itself is sound:
+    // only the journal goes aside.
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        const std::string j = path + journal;
+        if (!isOther(j)) continue;
+        ns::files::removeAll(j + ".corrupt");
+        ns::files::move(j, j + ".corrupt");
+        ns::Log::error(what + " journal " + j + " is not a file; set aside as " + j + ".corrupt");
+    }
+    if (!isOther(path)) return true;
     setAsideDamagedStore(path, what, "is not a file");
     return false;
 }
@@ -187,7 +199,13 @@ sqlite::Database* WebLogDAO::usable() {
             return db_.get();
         }
         const int code = db_->lastErrorCode() & 0xFF;
-        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) return nullptr;
+        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) {
+            if (!failing_ && !db_->lastErrorIsBusy())
+                ns::Log::error("usage log store " + path +
+                               " cannot be used: " + db_->lastErrorMessage());
+            failing_ = !db_->lastErrorIsBusy();
+            return nullptr;
+        }
         // A damaged file would refuse every record for good: keep it for inspection and
         // start an empty store beside it.
         db_.reset();

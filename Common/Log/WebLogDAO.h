@@ -40,8 +40,9 @@ inline constexpr const char* kWLUserInfoInstantLogCountKey = "InstantLogCountKey
 void setAsideDamagedStore(const std::string& path, const std::string& what,
                           const std::string& why = "is damaged");
 
-// Sets aside what stands at a store's path when it is no regular file (a folder, a FIFO): SQLite
-// cannot open it and would refuse every row for good. True when the path is free or a file.
+// Sets aside what stands at a store's path, or at one of its journals' paths, when it is no
+// regular file (a folder, a FIFO): SQLite cannot open it and would refuse every row for good.
+// True when the store's path is free or a file.
 bool setAsideUnlessFile(const std::string& path, const std::string& what);
 
 // A column a store's table must have, and the definition that adds it to a table another build

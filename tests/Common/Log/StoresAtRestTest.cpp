@@ -70,6 +70,13 @@ TEST_F(StoresAtRest, UsageStoreInAnyStateAtLaunchStoresTheNextRecord) {
         {"random bytes",
          [](const std::string& p) { ns::files::writeAtomically(p, randomBytes(9000)); }, 0, true,
          "is damaged"},
+        {"folder as its write-ahead log",
+         [](const std::string& p) {
+             LogFixture::fillStore(WebLogDAO::sharedInstance(), 3);
+             WebLogDAO::sharedInstance().close();
+             ns::files::makeDirectories(p + "-wal");
+         },
+         3, false, "-wal is not a file"},
         {"cut",
          [](const std::string& p) {
              auto& store = WebLogDAO::sharedInstance();
@@ -183,6 +190,14 @@ TEST_F(StoresAtRest, LocationStoreInAnyStateKeepsTheNextCollection) {
         {"random bytes",
          [](const std::string& p) { ns::files::writeAtomically(p, randomBytes(9000)); }, 0, true,
          "is damaged"},
+        {"folder as its journal",
+         [withTable](const std::string& p) {
+             withTable(
+                 "CREATE TABLE l (ID INTEGER PRIMARY KEY AUTOINCREMENT, TS INTEGER NOT NULL, "
+                 "DATA BLOB NOT NULL, TYPE INTEGER NOT NULL DEFAULT 1)")(p);
+             ns::files::makeDirectories(p + "-journal");
+         },
+         2, false, "-journal is not a file"},
         {"without TYPE",
          withTable("CREATE TABLE l (ID INTEGER PRIMARY KEY AUTOINCREMENT, TS INTEGER NOT NULL, "
                    "DATA BLOB NOT NULL)"),
@@ -226,9 +241,9 @@ TEST_F(StoresAtRest, LocationStoreInAnyStateKeepsTheNextCollection) {
     }
 }
 
-// What a crash or another hand left among the tracks: a FIFO and a folder under track names are
-// set aside unsent, a track cut mid-record goes without the cut record, one with lines of noise
-// goes with its good lines, and each is named in the log.
+// What a crash or another hand left among the tracks: a FIFO, a folder and a file larger than
+// any track under track names are set aside unsent, a track cut mid-record goes without the cut
+// record, one with lines of noise goes with its good lines, and each is named in the log.
 TEST_F(StoresAtRest, TrackFolderEntriesThatAreNoTrackAreSetAsideAndTheOthersSent) {
     const std::string folder = QMNavigationLogger::DirectoryPath();
     ns::files::makeDirectories(folder);
@@ -241,6 +256,10 @@ TEST_F(StoresAtRest, TrackFolderEntriesThatAreNoTrackAreSetAsideAndTheOthersSent
                                           logcodec::ringShiftLeftToEncrypt("2,2,2") + "\n");
     const std::string whole = logcodec::ringShiftLeftToEncrypt("3,3,3,3,3,3");
     ns::files::writeAtomically(cut, whole + "\n" + whole.substr(0, whole.size() / 2));
+    // Larger than any drive records: no track, and not read into memory.
+    const std::string huge = folder + "/1370000004";
+    ns::files::writeAtomically(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), QMFileManager::kMostTrackFileBytes + 1), 0);
     ns::test::LogCapture log;
     auto logger = QMNavigationLogger::sharedInstance();
     logger->upload();
@@ -262,6 +281,8 @@ TEST_F(StoresAtRest, TrackFolderEntriesThatAreNoTrackAreSetAsideAndTheOthersSent
     EXPECT_TRUE(log.contains(dir + " is not a file"));
     EXPECT_TRUE(log.contains(noisy + ": 1 records do not decode"));
     EXPECT_TRUE(log.contains(cut + " ends in a cut record"));
+    EXPECT_TRUE(log.contains(huge + " is larger than any drive's track"));
+    EXPECT_EQ(ns::files::size(huge + ".unreadable"), QMFileManager::kMostTrackFileBytes + 1);
 }
 
 // A file where the track folder belongs is set aside and the drive recorded and sent.
