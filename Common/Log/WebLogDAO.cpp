@@ -42,10 +42,15 @@ T& makeStore() {
 
 }  // namespace
 
+std::string freeAsideName(const std::string& path, const std::string& suffix) {
+    std::string aside = path + suffix;
+    for (int n = 1; ns::files::exists(aside); ++n) aside = path + suffix + "." + std::to_string(n);
+    return aside;
+}
+
 void setAsideDamagedStore(const std::string& path, const std::string& what,
                           const std::string& why) {
-    const std::string aside = path + ".corrupt";
-    ns::files::removeAll(aside);
+    const std::string aside = freeAsideName(path, ".corrupt");
     ns::files::move(path, aside);
     for (const char* journal : {"-wal", "-shm", "-journal"}) ns::files::removeAll(path + journal);
     ns::Log::error(what + " (" + path + ") " + why + "; set aside as " + aside +
@@ -62,9 +67,9 @@ bool setAsideUnlessFile(const std::string& path, const std::string& what) {
     for (const char* journal : {"-wal", "-shm", "-journal"}) {
         const std::string j = path + journal;
         if (!isOther(j)) continue;
-        ns::files::removeAll(j + ".corrupt");
-        ns::files::move(j, j + ".corrupt");
-        ns::Log::error(what + " journal " + j + " is not a file; set aside as " + j + ".corrupt");
+        const std::string aside = freeAsideName(j, ".corrupt");
+        ns::files::move(j, aside);
+        ns::Log::error(what + " journal " + j + " is not a file; set aside as " + aside);
     }
     if (!isOther(path)) return true;
     setAsideDamagedStore(path, what, "is not a file");

@@ -146,24 +146,29 @@ TEST_F(StoresAtRest, UsageStoreInAnyStateAtLaunchStoresTheNextRecord) {
     // The folder that stood in the store's place is kept whole.
     store.close();
     ns::files::removeAll(path);
+    ns::files::removeAll(path + ".corrupt");
     ns::files::makeDirectories(path);
     ns::files::writeAtomically(path + "/inside", "kept");
     EXPECT_EQ(store.rowCount(), 0);
     EXPECT_EQ(ns::files::readAll(path + ".corrupt/inside"), "kept");
 }
 
-// The instant store takes the same care: a folder in its place is set aside and the record sent.
+// The instant store takes the same care: a folder in its place is set aside, beside what an
+// earlier launch set aside, and the record sent.
 TEST_F(StoresAtRest, InstantStoreInAFoldersPlaceStillSendsTheRecord) {
     launch();
     auto& store = InstantWebLogDAO::sharedInstance();
+    const std::string path = store.dbFilePath();
     store.close();
-    ns::files::removeAll(store.dbFilePath());
-    ns::files::makeDirectories(store.dbFilePath());
+    ns::files::removeAll(path);
+    ns::files::makeDirectories(path);
+    ns::files::writeAtomically(path + ".corrupt", "set aside before");
     ns::test::LogCapture log;
     WebLogger::ZuvoLogger().sendInstantLogWithParams(Json::Value(Json::objectValue));
     ASSERT_TRUE(waitFor([&] { return usagePosts() == 1 && store.rowCount() == 0; }));
-    EXPECT_TRUE(ns::files::isDirectory(store.dbFilePath() + ".corrupt"));
-    EXPECT_TRUE(log.contains(store.dbFilePath() + ") is not a file"));
+    EXPECT_TRUE(ns::files::isDirectory(path + ".corrupt.1"));
+    EXPECT_EQ(ns::files::readAll(path + ".corrupt"), "set aside before");
+    EXPECT_TRUE(log.contains(path + ") is not a file; set aside as " + path + ".corrupt.1"));
 }
 
 TEST_F(StoresAtRest, LocationStoreInAnyStateKeepsTheNextCollection) {
