@@ -110,10 +110,12 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
             shaped_ = false;
         }
         if (!db_->isOpen()) {
-            ns::Log::error("location store " + path + " cannot be opened");
+            if (!failing_) ns::Log::error("location store " + path + " cannot be opened");
+            failing_ = true;
             db_.reset();
             return nullptr;
         }
+        failing_ = false;
         ::chmod(path.c_str(), 0600);
         if (shaped_) return db_.get();
         int code = 0;
