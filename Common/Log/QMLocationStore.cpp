@@ -103,23 +103,47 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The store holds where the phone has been: the owner's alone, made so before SQLite
         // creates it (its journal takes the file's mode), and so again for a store made open.
-        if (!db_ && !ns::files::exists(path)) ns::files::writeAtomically(path, "", 0600);
-        if (!db_) db_ = std::make_unique<sqlite::DatabaseQueue>(path);
+        if (!db_) {
+            setAsideUnlessFile(path, "location store");
+            if (!ns::files::exists(path)) ns::files::writeAtomically(path, "", 0600);
+            db_ = std::make_unique<sqlite::DatabaseQueue>(path);
+            shaped_ = false;
+        }
         if (!db_->isOpen()) {
+            if (!failing_) ns::Log::error("location store " + path + " cannot be opened");
+            failing_ = true;
             db_.reset();
             return nullptr;
         }
+        failing_ = false;
         ::chmod(path.c_str(), 0600);
+        if (shaped_) return db_.get();
         int code = 0;
+        bool shaped = false, busy = false;
         db_->inDatabase([&](sqlite::Database& db) {
-            if (!db.executeUpdate(kCreateTable)) code = db.lastErrorCode() & 0xFF;
+            if (!db.executeUpdate(kCreateTable)) {
+                code = db.lastErrorCode() & 0xFF;
+                return;
+            }
+            // Another build's table: read by name, and a kind it lacks is the only kind written.
+            shaped = bringTableUp(db, "l",
+                                  {{"ID", nullptr},
+                                   {"TS", nullptr},
+                                   {"DATA", nullptr},
+                                   {"TYPE", "TYPE INTEGER NOT NULL DEFAULT 1"}});
+            busy = !shaped && db.lastErrorIsBusy();
         });
-        if (code == 0) return db_.get();
-        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) return nullptr;
+        if (shaped) {
+            shaped_ = true;
+            return db_.get();
+        }
+        if (busy) return nullptr;
+        if (code != 0 && code != kSqliteNotADatabase && code != kSqliteCorrupt) return nullptr;
         // A damaged file would refuse every collection for good: keep it for inspection and
         // start an empty store beside it.
         db_.reset();
-        setAsideDamagedStore(path, "location store");
+        setAsideDamagedStore(path, "location store",
+                             code == 0 ? "has a table of another shape" : "is damaged");
     }
     return nullptr;
 }

@@ -80,7 +80,9 @@ class QMFileManager {
   public:
     static QMFileManager& sharedInstance();
     void writeLogs(const std::vector<std::string>& texts, const std::string& path);
-    // The decoded records in file order; lines that do not decode are skipped.
+    // The decoded records in file order; lines that do not decode, and a last one cut short,
+    // are left out and said. What is no regular file, or is larger than any track, is set
+    // aside as "<path>.unreadable" (said, naming it) and gives nothing.
     std::vector<std::string> readLogsFromFile(const std::string& path);
     void removeFileAtPath(const std::string& path);
     // Creates the folder when missing; names sorted by the number their leading digits make.
@@ -93,6 +95,8 @@ class QMFileManager {
 
     // A line the reader cuts at (a stored line must stay below it, newline included).
     static constexpr size_t kLineBufferBytes = 2048;
+    // More than any drive records (days of fixes a second); a larger file is no track.
+    static constexpr uint64_t kMostTrackFileBytes = 32u << 20;
 
   private:
     QMFileManager() = default;

@@ -213,8 +213,11 @@ void QMNavigationLogger::uploadPass() {
     for (const auto& name : candidates) {
         // Held or not, a track is the same track: it goes once a pass.
         if (!triedThisPass_.insert(name.substr(name.find_last_of('/') + 1)).second) continue;
+        std::string json = logFromFile(name);
+        // The reader sets aside what is no track: there is nothing to send.
+        if (!ns::files::exists(DirectoryPath() + "/" + name)) continue;
         uploading_ = true;
-        sendFile(name, logFromFile(name));
+        sendFile(name, std::move(json));
         return;
     }
 }

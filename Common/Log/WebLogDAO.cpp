@@ -1,5 +1,10 @@
 #include "Common/Log/WebLogDAO.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <set>
+
 #include "Common/Log/WebLoggerConfig.h"
 #include "Common/Util/QMDataExtensions.h"
 #include "platform/dispatch/Queue.h"
@@ -37,12 +42,68 @@ T& makeStore() {
 
 }  // namespace
 
-void setAsideDamagedStore(const std::string& path, const std::string& what) {
-    const std::string aside = path + ".corrupt";
-    ns::files::removeAll(aside);
+std::string freeAsideName(const std::string& path, const std::string& suffix) {
+    std::string aside = path + suffix;
+    for (int n = 1; ns::files::exists(aside); ++n) aside = path + suffix + "." + std::to_string(n);
+    return aside;
+}
+
+void setAsideDamagedStore(const std::string& path, const std::string& what,
+                          const std::string& why) {
+    const std::string aside = freeAsideName(path, ".corrupt");
     ns::files::move(path, aside);
     for (const char* journal : {"-wal", "-shm", "-journal"}) ns::files::removeAll(path + journal);
-    ns::Log::error(what + " is damaged; set aside as " + aside + " and started anew");
+    ns::Log::error(what + " (" + path + ") " + why + "; set aside as " + aside +
+                   " and started anew");
+}
+
+bool setAsideUnlessFile(const std::string& path, const std::string& what) {
+    auto isOther = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    };
+    // A journal that is no file makes every statement fail while the store itself is sound:
+    // only the journal goes aside.
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        const std::string j = path + journal;
+        if (!isOther(j)) continue;
+        const std::string aside = freeAsideName(j, ".corrupt");
+        ns::files::move(j, aside);
+        ns::Log::error(what + " journal " + j + " is not a file; set aside as " + aside);
+    }
+    if (!isOther(path)) return true;
+    setAsideDamagedStore(path, what, "is not a file");
+    return false;
+}
+
+bool bringTableUp(sqlite::Database& db, const std::string& table,
+                  const std::vector<StoreColumn>& columns) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::set<std::string> present, wanted;
+    for (const auto& c : columns) wanted.insert(lower(c.name));
+    auto rs = db.executeQuery("PRAGMA table_info(" + table + ")");
+    bool refusesRows = false;
+    while (rs.next()) {
+        const std::string name = lower(rs.text("name"));
+        present.insert(name);
+        // A column of another build that must be filled, which this build never does.
+        if (!wanted.count(name) && rs.int64("notnull") != 0 && rs.isNull("dflt_value") &&
+            rs.int64("pk") == 0)
+            refusesRows = true;
+    }
+    rs.close();
+    if (present.empty() || refusesRows) return false;
+    for (const auto& c : columns) {
+        if (present.count(lower(c.name))) continue;
+        if (!c.added ||
+            !db.executeUpdate("ALTER TABLE " + table + " ADD COLUMN " + std::string(c.added)))
+            return false;
+        ns::Log::info("store " + db.path() + ": column " + c.name + " added to table " + table);
+    }
+    return true;
 }
 
 struct CachedWebLogDAO : WebLogDAO {
@@ -99,26 +160,57 @@ void WebLogDAO::close() {
     db_.reset();
     dropped_ = 0;
     full_ = false;
+    failing_ = false;
 }
 
 sqlite::Database* WebLogDAO::usable() {
     const std::string path = dbFilePath();
     if (db_ && db_->path() != path) db_.reset();  // a new sandbox
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!db_) db_ = std::make_unique<sqlite::Database>(path);
+        if (!db_) {
+            setAsideUnlessFile(path, "usage log store " + fileName_);
+            db_ = std::make_unique<sqlite::Database>(path);
+            shaped_ = false;
+        }
         if (!db_->isOpen() && !db_->open()) {
+            if (!failing_)
+                ns::Log::error("usage log store " + path +
+                               " cannot be opened: " + db_->lastErrorMessage());
+            failing_ = true;
             db_.reset();
             return nullptr;
         }
-        if (db_->tableExists("logger_item")) return db_.get();
+        if (db_->tableExists("logger_item")) {
+            if (shaped_) return db_.get();
+            // Another build's table: its columns are read by name, and one it lacks is added.
+            if (bringTableUp(*db_, "logger_item",
+                             {{"log_type", "log_type INTEGER"}, {"data", nullptr}})) {
+                shaped_ = true;
+                return db_.get();
+            }
+            if (db_->lastErrorIsBusy()) return nullptr;
+            db_.reset();
+            setAsideDamagedStore(path, "usage log store " + fileName_,
+                                 "has a table of another shape");
+            continue;
+        }
         // One record a row from every screen: a write-ahead log without a sync per row keeps
         // that cheap, and a crash still leaves the store whole.
         db_->executeQuery("PRAGMA journal_mode=WAL").next();
         db_->executeUpdate("PRAGMA synchronous=NORMAL");
         db_->executeUpdate("CREATE TABLE logger_item(log_type INTEGER,data BLOB NOT NULL)");
-        if (db_->tableExists("logger_item")) return db_.get();
+        if (db_->tableExists("logger_item")) {
+            shaped_ = true;
+            return db_.get();
+        }
         const int code = db_->lastErrorCode() & 0xFF;
-        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) return nullptr;
+        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) {
+            if (!failing_ && !db_->lastErrorIsBusy())
+                ns::Log::error("usage log store " + path +
+                               " cannot be used: " + db_->lastErrorMessage());
+            failing_ = !db_->lastErrorIsBusy();
+            return nullptr;
+        }
         // A damaged file would refuse every record for good: keep it for inspection and
         // start an empty store beside it.
         db_.reset();
@@ -138,7 +230,13 @@ void WebLogDAO::postLogCountChangedNotification() {
 }
 
 void WebLogDAO::noteWriteFailure() {
-    if ((db_ ? db_->lastErrorCode() & 0xFF : 0) != kSqliteFull) return;
+    if ((db_ ? db_->lastErrorCode() & 0xFF : 0) != kSqliteFull) {
+        if (!failing_ && db_)
+            ns::Log::error("usage log store " + db_->path() +
+                           " could not keep a record: " + db_->lastErrorMessage());
+        failing_ = true;
+        return;
+    }
     if (!full_)
         ns::Log::error("usage log store " + fileName_ +
                        " has no room on disk; records are not kept until space returns");
@@ -155,6 +253,7 @@ int64_t WebLogDAO::insert(const LogItem& item) {
     }
     if (full_) ns::Log::info("usage log store " + fileName_ + " stores again");
     full_ = false;
+    failing_ = false;
     return db->lastInsertRowId();
 }
 

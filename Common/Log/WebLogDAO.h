@@ -35,9 +35,33 @@ inline constexpr const char* kWLUserInfoLogCountKey = "LogCountKey";
 inline constexpr const char* kWLInstantWebLogCountChangedNotification = "InstantWebLogCountChanged";
 inline constexpr const char* kWLUserInfoInstantLogCountKey = "InstantLogCountKey";
 
-// Moves a damaged store file aside as "<path>.corrupt" (for inspection), drops its journals so
-// that a new store starts empty in its place, and says so naming `what`.
-void setAsideDamagedStore(const std::string& path, const std::string& what);
+// "<path><suffix>", else the first free "<path><suffix>.N": what is set aside is kept for good.
+std::string freeAsideName(const std::string& path, const std::string& suffix);
+
+// Moves a damaged store file aside as "<path>.corrupt" (or the first free ".corrupt.N"), for
+// inspection, drops its journals so that a new store starts empty in its place, and says so
+// naming `what` and `why`.
+void setAsideDamagedStore(const std::string& path, const std::string& what,
+                          const std::string& why = "is damaged");
+
+// Sets aside what stands at a store's path, or at one of its journals' paths, when it is no
+// regular file (a folder, a FIFO): SQLite cannot open it and would refuse every row for good.
+// True when the store's path is free or a file.
+bool setAsideUnlessFile(const std::string& path, const std::string& what);
+
+// A column a store's table must have, and the definition that adds it to a table another build
+// made without it (null when it cannot be added).
+struct StoreColumn {
+    const char* name;
+    const char* added;
+};
+
+// Brings a table another build made up to the columns this one reads and writes, by name: a
+// missing column that can be added is added. False when the table cannot take this build's
+// rows: a column is missing that cannot be added, or one this build never fills refuses a row
+// without it.
+bool bringTableUp(sqlite::Database& db, const std::string& table,
+                  const std::vector<StoreColumn>& columns);
 
 class WebLogDAO {
   public:
@@ -94,6 +118,8 @@ class WebLogDAO {
     std::string fileName_, notification_, countKey_;
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<sqlite::Database> db_;
+    bool shaped_ = false;   // the open file's table was checked against the columns written
+    bool failing_ = false;  // a write failed for another reason than a full disk, and was said
     int64_t dropped_ = 0;
     bool full_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,6 +159,28 @@ std::string listDescription(const std::vector<std::string>& items) {
     return out + ")";
 }
 
+// Moves a crash file that cannot be used aside under a name no report or log has, and says so.
+void setAside(const std::string& path, const std::string& why) {
+    // The first free name: what is set aside is kept for good.
+    std::string aside = path + ".unreadable";
+    for (int n = 1; ns::files::exists(aside); ++n)
+        aside = path + ".unreadable." + std::to_string(n);
+    if (ns::files::move(path, aside))
+        ns::Log::error(path + " " + why + "; set aside as " + aside);
+    else
+        ns::Log::error(path + " " + why + " and cannot be set aside");
+}
+
+// A folder or a FIFO where a crash file belongs is set aside: reading a FIFO waits for a writer
+// that never comes, and a report's folder would be deleted whole. True when the path is free or
+// a regular file.
+bool setAsideUnlessFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    setAside(path, "is not a file");
+    return false;
+}
+
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) out += line + "\n";
@@ -178,8 +201,15 @@ void ZVCrashReport::crashHandler(int /*signal*/) {
     char name[32] = "crashLog-";
     char* end = putDay(name + 9, now);
     std::memcpy(end, ".txt", 5);
-    const int fd = ::openat(dir, name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Not blocking, and a file only: a FIFO in the log's place would hold the dying process.
+    const int fd =
+        ::openat(dir, name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
     char stamp[24];
     char* stampEnd = putStamp(stamp, now);
     *stampEnd++ = '\n';
@@ -244,6 +274,7 @@ void ZVCrashReport::terminateWithException(const ZVCrashException& exception,
                                listDescription(exception.callStackSymbols));
     const std::string record = ns::DateFormatter("yyyy-MM-dd HH:mm:ss").format(now) + "\n" +
                                exception.description() + "\n" + stack + "\n";
+    setAsideUnlessFile(crashLogPath(now));
     if (!ns::files::append(crashLogPath(now), record))
         ns::Log::error("cannot write the crash log: " + crashLogPath(now));
 
@@ -303,6 +334,7 @@ std::vector<std::string> ZVCrashReport::pendingReports() {
 
 void ZVCrashReport::submitPendingCrashReports() {
     for (const auto& path : pendingReports()) {
+        if (!setAsideUnlessFile(path)) continue;
         const auto text = ns::files::readAll(path);
         const auto parsed = text ? ns::json::parse(*text) : std::nullopt;
         std::vector<std::pair<std::string, std::string>> fields;
@@ -313,9 +345,9 @@ void ZVCrashReport::submitPendingCrashReports() {
                     fields.emplace_back(field[0].asString(), field[1].asString());
         }
         if (fields.empty()) {
-            // Nothing any server could use; dropping it keeps it from coming back every launch.
-            ns::Log::warning("dropping an unreadable crash report: " + path);
-            ns::files::removeAll(path);
+            // Nothing any server could use: set aside, it neither comes back every launch nor
+            // is lost to whoever looks into the home.
+            setAside(path, "is an unreadable crash report");
             continue;
         }
         auto request = submitCrashReport(fields);

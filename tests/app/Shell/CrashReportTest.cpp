@@ -1,13 +1,22 @@
 // The crash log of fatal signals and the crash report of escaping exceptions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "app/Shell/ZVCrashReport.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "tools/fakeapi/FakeApi.h"
@@ -140,4 +149,110 @@ TEST_F(CrashReports, TheNextLaunchPostsKeptReportsUntilTheServerTakesThem) {
         ASSERT_NE(found, std::string::npos) << name;
         at = found;
     }
+}
+
+namespace {
+
+// Ends what waits on a FIFO when the code under test still waits after a bound, so that a build
+// that blocks on one fails instead of hanging: a reader gets the end of its input, a writer a
+// reader that stays until the test is done.
+class FifoRelease {
+  public:
+    FifoRelease(std::string path, bool forWriter)
+        : thread_([this, path, forWriter] {
+              std::unique_lock lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::seconds(10), [&] { return finished_; })) return;
+              const int fd =
+                  ::open(path.c_str(), (forWriter ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC);
+              if (fd < 0) return;
+              fired_ = true;
+              if (forWriter) done_.wait(lock, [&] { return finished_; });
+              ::close(fd);
+          }) {}
+    // Whether the bound passed with the FIFO still waited on.
+    bool fired() const { return fired_; }
+    ~FifoRelease() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// What a crash, a full disk or another hand leaves among the kept reports: a cut one, random
+// bytes, a folder and a FIFO under report names. The launch sends the good one and sets the
+// others aside unsent (a folder whole), naming each, instead of deleting or waiting on them.
+TEST_F(CrashReports, KeptReportsThatCannotBeReadAreSetAsideAndTheGoodOneSent) {
+    tools::FakeApi fake;
+    fake.setOnChange([] { ns::RunLoop::main().post([] {}); });
+    ASSERT_TRUE(fake.start());
+    ASSERT_TRUE(fake.writeOverrideFile(ns::paths::documents()));
+    fake.scriptAll("/crashserver", {{200, "ok"}});
+    ZVCrashReport::terminateWithException(exception("boom"), {});
+    ASSERT_EQ(ZVCrashReport::pendingReports().size(), 1u);
+    const std::string folder = ZVCrashReport::pendingReportsFolder();
+    const auto good = ns::files::readAll(ZVCrashReport::pendingReports()[0]);
+    ASSERT_TRUE(good);
+    const std::string cut = folder + "/a.json", noise = folder + "/b.json",
+                      dir = folder + "/c.json", fifo = folder + "/d.json";
+    ns::files::writeAtomically(cut, good->substr(0, good->size() / 2));
+    ns::files::writeAtomically(noise, std::string("\x8b\x1f\xff\x00\x13", 5));
+    ns::files::makeDirectories(dir);
+    ns::files::writeAtomically(dir + "/inside", "kept");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    ns::test::LogCapture log;
+    {
+        FifoRelease release(fifo, false);
+        ZVCrashReport::submitPendingCrashReports();
+        EXPECT_FALSE(release.fired());
+    }
+    ASSERT_TRUE(
+        ns::RunLoop::main().runUntil([&] { return ZVCrashReport::pendingReports().empty(); }, 20));
+    EXPECT_EQ(fake.seen("/crashserver").size(), 1u);
+    for (const auto& path : {cut, noise, dir, fifo}) {
+        EXPECT_TRUE(ns::files::exists(path + ".unreadable")) << path;
+        EXPECT_TRUE(log.contains(path + " is")) << path;
+    }
+    EXPECT_EQ(ns::files::readAll(dir + ".unreadable/inside"), "kept");
+}
+
+// A FIFO where the day's crash log belongs holds neither the fatal signal's handler nor the
+// exception's path; the exception's record goes to a new log, the FIFO set aside.
+TEST_F(CrashReports, ACrashLogThatIsNoFileHoldsNoCrash) {
+    ZVCrashReport::prepareSignalLog();
+    const std::string signalLog = ZVCrashReport::crashLogPath(double(std::time(nullptr)));
+    ASSERT_EQ(::mkfifo(signalLog.c_str(), 0600), 0);
+    {
+        FifoRelease release(signalLog, true);
+        ZVCrashReport::crashHandler(SIGSEGV);
+        EXPECT_FALSE(release.fired());
+    }
+    ns::files::removeAll(signalLog);
+
+    const std::string log = ZVCrashReport::crashLogPath(ns::Clock::now());
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    ns::test::LogCapture said;
+    {
+        FifoRelease release(log, true);
+        ZVCrashReport::terminateWithException(exception("boom"), {});
+        EXPECT_FALSE(release.fired());
+    }
+    const auto text = ns::files::readAll(log);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("std::runtime_error: boom"), std::string::npos);
+    EXPECT_TRUE(ns::files::exists(log + ".unreadable"));
+    EXPECT_TRUE(said.contains(log + " is not a file"));
+    EXPECT_EQ(ZVCrashReport::pendingReports().size(), 1u);
 }
