@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,6 +99,45 @@ TEST(SwapPtr, HandsOverAndFreesOnlyOlderValues) {
     ASSERT_TRUE(swap.put(new Counted(4, &freed)));
     EXPECT_EQ(swap.get()->value, 4);  // after release, as from a new buffer
     delete refused;                   // still the producer's
+}
+
+// The drawing side frees both lists (a layer switch hiding every base layer) while the refresh
+// thread hands over new ones. A release that ran between the producer's look at the slots and
+// its store left the newest list in the slot the consumer frees, so that the next get() freed
+// the new list and returned an older one, whose nodes the refresh thread had already let go.
+TEST(SwapPtr, AReleaseBesideAHandOverNeverMakesGetReturnAnOlderValue) {
+    struct Item {
+        long seq;
+    };
+    framework::SwapPtr<Item> swap;
+    std::atomic<long> lastPut{-1};
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        for (long seq = 0; !stop.load(); ++seq) {
+            auto* item = new Item{seq};
+            while (!swap.put(item))
+                if (stop.load()) {
+                    delete item;
+                    return;
+                }
+            lastPut.store(seq);
+        }
+    });
+    long stale = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (long i = 0; i < 3000000 && stale == 0 && std::chrono::steady_clock::now() < deadline;
+         ++i) {
+        if (i % 3 == 0) {
+            swap.release();
+            continue;
+        }
+        // Whatever was handed over before this get() began is the oldest it may return.
+        const long handed = lastPut.load();
+        if (Item* item = swap.get(); item != nullptr && item->seq < handed) ++stale;
+    }
+    stop.store(true);
+    producer.join();
+    EXPECT_EQ(stale, 0) << "get() returned a value older than one handed over before it";
 }
 
 TEST(LinkPtr, AdvancesOneNodeAtATime) {
