@@ -169,7 +169,8 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
                        const std::string& routeBase, const std::string& tileBase,
                        const std::string& packBase) {
     const std::string path = documents + "/ServerUrlConfig.plist";
-    auto text = ns::files::readAll(path);
+    // The table the API fake has just written: some dozens of hosts.
+    auto text = ns::files::readAll(path, 1u << 20);
     if (!text) return false;
     const std::string from = apiBase + "/navi/";
     const size_t at = text->find(from);
@@ -194,7 +195,9 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
 bool servePackage(FakePackServer& packs, std::string* error) {
     const std::string path = (cityFolder() / "storage" / "samplecity.vec").string();
     NQEMapPackageInfo info;
-    auto bytes = ns::files::readAll(path);
+    // The sample city's package is about a megabyte; a city's is some dozens.
+    constexpr uint64_t kPackageFileLimitBytes = 256u << 20;
+    auto bytes = ns::files::readAll(path, kPackageFileLimitBytes);
     if (!bytes || NQEDataManager::getMapPackageInfo(path, info) != 0) {
         if (error) *error = "cannot read the sample city's package " + path;
         return false;
@@ -267,6 +270,26 @@ void tuneAllocator() {
 
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
+    // The user centre's state file first: one that is there but does not read ends the run
+    // before anything, so that the accounts and favourites it held are not replaced at its end.
+    if (!userCentreState_.empty()) {
+        ns::files::ReadResult state =
+            ns::files::read(userCentreState_, FakeUserCentre::kStateFileLimitBytes);
+        if (state.status != ns::files::ReadStatus::kMissing) {
+            if (state && !FakeUserCentre::readsAsState(state.bytes))
+                state.reason = "not its format";
+            if (!state || !state.reason.empty()) {
+                if (error)
+                    *error = "the user centre file " + userCentreState_ + " does not read (" +
+                             state.reason + "); it is left as it is";
+                return false;
+            }
+            userCentreText_ = std::move(state.bytes);
+        }
+    }
+    // One process a home: a second would write its own copies of the stores over the first's.
+    homeLock_ = ns::paths::HomeLock::take(error);
+    if (!homeLock_) return false;
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install();
     tuneAllocator();
@@ -347,8 +370,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     // The user centre on the same host; what is not its own goes on to the city's answers.
     userCentre_ = std::make_unique<FakeUserCentre>(
         *api_, [city = cityApi_.get()](const FakeApi::Seen& s) { return city->answer(s); });
-    if (userCentreState_.empty() || !userCentre_->load(userCentreState_))
+    if (!userCentreText_ || !userCentre_->loadText(*userCentreText_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
+    userCentreText_.reset();
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
@@ -368,7 +392,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         return false;
     }
     if (position_.kind == ZuvoPosition::kTrack) {
-        const auto text = ns::files::readAll(position_.track);
+        const auto text = ns::files::readAll(position_.track, loc::Feed::kTrackFileLimitBytes);
         if (!text) {
             if (error) *error = "cannot read the track " + position_.track;
             return false;
@@ -885,13 +909,16 @@ void ZuvoApp::shutDown() {
         delegate_.reset();
     }
     microphone_.reset();
-    if (userCentre_ && !userCentreState_.empty()) userCentre_->save(userCentreState_);
+    if (userCentre_ && !userCentreState_.empty() && !userCentre_->save(userCentreState_))
+        ns::Log::error("cannot write the user centre file " + userCentreState_);
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
     if (packs_) packs_->stop();
     route_.reset();
     if (manualClock_) ns::ManualClock::uninstall();
     manualClock_ = false;
+    // Everything above is written: the home is free for the next process.
+    homeLock_.reset();
 }
 
 void ZuvoApp::advance(double seconds) {
