@@ -218,12 +218,12 @@ bool servePackage(FakePackServer& packs, std::string* error) {
 
 }  // namespace
 
-void forgetProcess() {
+void forgetProcess(bool keepLogin) {
     WebLogger::sharedInstance().reset();
     ZuvoPreference::purgeSharedInstance();
     ZVScreenMap::clearScreenFactories();
     ZVInstructionManager::sharedInstance().setSlides(nullptr);
-    ZVAccountCenter::sharedInstance().reset();
+    if (!keepLogin) ZVAccountCenter::sharedInstance().reset();
     ZVShareCenter::sharedInstance().reset();
     NVMCityPackService::sharedInstance().reset();
     ns::NotificationCenter::defaultCenter().reset();

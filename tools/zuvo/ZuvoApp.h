@@ -73,8 +73,10 @@ std::optional<CityOutline> loadCity(std::string* error);
 std::filesystem::path speechResources();
 
 // What a new process starts without: the shared objects a launch fills, forgotten, so that one
-// process (a test, a bench) can launch the application again.
-void forgetProcess();
+// process (a test, a bench) can launch the application again. The account is logged out too
+// (each launch of a test starts logged out), unless `keepLogin`, as a new process on the same
+// home finds it.
+void forgetProcess(bool keepLogin = false);
 
 // One launch in a forgotten process until the home page's map stops changing: the seconds from
 // the start to its last change, or a negative number when it never settled (benches).

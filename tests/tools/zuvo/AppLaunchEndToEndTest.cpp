@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/QMLocationLogger.h"
@@ -37,6 +38,8 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/KeyedArchive.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -230,6 +233,112 @@ TEST_F(AppLaunchEndToEnd, AStartSweepsTheTemporariesOfKilledSaves) {
     start();
     for (const auto& path : stale) EXPECT_FALSE(ns::files::exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(ns::files::exists(path)) << path;
+}
+
+// One bad byte in the settings file loses nothing saved before it: the file is set aside, the
+// copy the save before kept is read, and the person is still logged in and past the slides.
+TEST_F(AppLaunchEndToEnd, ADamagedSettingsFileKeepsTheLoginAndTheSettings) {
+    start();
+    swipeThroughTheSlides();
+    ZVAccount account;
+    account.ID = "u1";
+    account.name = tools::ZuvoApp::kAccountPhone;
+    account.token = "t+1/u1=&";
+    account.key = "k1";
+    ZVAccountCenter::sharedInstance().login(account);
+    // A new process on the home: the settings read again from the file, the login kept.
+    const auto restart = [this] {
+        app.reset();
+        tools::forgetProcess(true);
+        sandbox.restart();
+        start();
+    };
+    // The next launch counts itself and saves, keeping the file above as its last good copy.
+    restart();
+    ASSERT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
+    ASSERT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+    const std::string path = ns::UserDefaults::filePath();
+    const auto inFirstKey = [&path](const std::string& bytes) {
+        std::string text = ns::files::readAll(path).value_or("");
+        text.insert(text.find('"') + 1, bytes);
+        ASSERT_TRUE(ns::files::writeAtomically(path, text));
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> kDamage = {
+        {"cut in half",
+         [&] {
+             const std::string text = ns::files::readAll(path).value_or("");
+             ASSERT_TRUE(ns::files::writeAtomically(path, text.substr(0, text.size() / 2)));
+         }},
+        {"empty", [&] { ASSERT_TRUE(ns::files::writeAtomically(path, "")); }},
+        {"not an object", [&] { ASSERT_TRUE(ns::files::writeAtomically(path, "\"x\"")); }},
+        {"broken UTF-8", [&] { inFirstKey("\xc3"); }},
+        {"a NUL", [&] { inFirstKey(std::string(1, '\0')); }},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(ns::files::removeAll(path));
+             ASSERT_TRUE(ns::files::makeDirectories(path));
+         }},
+    };
+    for (size_t i = 0; i < kDamage.size(); ++i) {
+        SCOPED_TRACE(kDamage[i].first);
+        app.reset();
+        tools::forgetProcess(true);
+        sandbox.restart();
+        kDamage[i].second();
+        const std::string aside = path + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
+        const auto damaged = ns::files::readAll(path);
+        ns::test::LogCapture log;
+        start();
+        EXPECT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
+        EXPECT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+        EXPECT_TRUE(log.contains("set aside as " + aside)) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains(path + ".previous"));
+        EXPECT_TRUE(ns::files::exists(aside));
+        if (damaged) {
+            EXPECT_EQ(ns::files::readAll(aside), damaged);
+        }
+    }
+}
+
+// A history of 100,000 places (another build's, or a file edited by hand) is read only as far
+// as the screen keeps it, and written back at that length.
+TEST_F(AppLaunchEndToEnd, ALongSearchHistoryIsReadOnlyAsFarAsItIsKept) {
+    constexpr size_t kPlaces = 100000;
+    ns::paths::ensureSandbox();
+    std::string text = R"({"$class":"NSMutableArray","NS.objects":[)";
+    for (size_t i = 0; i < kPlaces; ++i) {
+        ZVPoi place;
+        place.setName("地点" + std::to_string(i));
+        place.setDataID("id" + std::to_string(i));
+        text += (i ? "," : "") + ns::KeyedArchiver::archivedData(place);
+    }
+    text += "]}";
+    const std::string history = ns::paths::documents() + "/history.txt";
+    ASSERT_TRUE(ns::files::writeAtomically(history, text));
+    ASSERT_GT(text.size(), 8u << 20);
+    text.clear();
+    text.shrink_to_fit();
+    // The resident peak from here on: the whole list parsed took hundreds of megabytes.
+    ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5");
+    const auto peakKb = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return 0L;
+    };
+    const long before = peakKb();
+    start();
+    auto& kept = delegate().preference().historyKeywords();
+    const long grown = peakKb() - before;
+    // A launch of its own grows the peak by some ten megabytes.
+    EXPECT_LT(grown, 60 * 1024) << "kB";
+    ASSERT_EQ(kept.size(), ZuvoPreference::kMaxHistoryItems);
+    EXPECT_EQ(kept.front()->dataID(), "id0");
+    EXPECT_EQ(kept.back()->dataID(), "id29");
+    app->background();
+    const auto size = ns::files::size(history);
+    ASSERT_TRUE(size);
+    EXPECT_LT(*size, 64u << 10);
 }
 
 // The screens that post to the API or show its pages get answers from the fake: an opinion is
