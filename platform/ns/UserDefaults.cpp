@@ -29,7 +29,7 @@ constexpr uint64_t kKeychainFileLimitBytes = 64u << 10;
 // even inside a string the JSON reader would pass.
 std::optional<Json::Value> storedObject(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    if (!ns::text::convert(text, "UTF-8", "UTF-8").ok()) return std::nullopt;
+    if (!ns::text::isUtf8(text)) return std::nullopt;
     auto parsed = json::parse(text);
     if (!parsed || !parsed->isObject()) return std::nullopt;
     return parsed;

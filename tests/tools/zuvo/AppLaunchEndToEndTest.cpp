@@ -283,11 +283,12 @@ TEST_F(AppLaunchEndToEnd, ADamagedSettingsFileKeepsTheLoginAndTheSettings) {
         SCOPED_TRACE(kDamage[i].first);
         app.reset();
         tools::forgetProcess(true);
-        sandbox.restart();
         kDamage[i].second();
         const std::string aside = path + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
-        const auto damaged = ns::files::readAll(path);
+        const ns::files::ReadResult damaged = ns::files::read(path, 1 << 20);
+        // From the restart on: what a later test's shared objects reset there may read first.
         ns::test::LogCapture log;
+        sandbox.restart();
         start();
         EXPECT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
         EXPECT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
@@ -295,7 +296,7 @@ TEST_F(AppLaunchEndToEnd, ADamagedSettingsFileKeepsTheLoginAndTheSettings) {
         EXPECT_TRUE(log.contains(path + ".previous"));
         EXPECT_TRUE(ns::files::exists(aside));
         if (damaged) {
-            EXPECT_EQ(ns::files::readAll(aside), damaged);
+            EXPECT_EQ(ns::files::readAll(aside), damaged.bytes);
         }
     }
 }
@@ -487,23 +488,30 @@ TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
     // crash in this test's home, not a sandbox of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr const char* kParentHome = "ZUVO_DEATH_TEST_HOME";
-    if (const char* parent = std::getenv(kParentHome))
+    const char* parent = std::getenv(kParentHome);
+    const bool crashing = parent != nullptr;
+    if (crashing)
         ::setenv("ZUVO_HOME", parent, 1);
     else
         ::setenv(kParentHome, ns::paths::home().c_str(), 1);
     struct Forget {
         ~Forget() { ::unsetenv(kParentHome); }
     } forget;
-    start([] {
-        ZVScreenMap::setScreenFactory(
-            "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {
-                throw std::runtime_error("the about screen broke");
-            });
-    });
+    // One process a home: each crashing process launches while this one waits, and this one
+    // only once they are gone, as the next launch.
+    if (crashing) {
+        start([] {
+            ZVScreenMap::setScreenFactory(
+                "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {
+                    throw std::runtime_error("the about screen broke");
+                });
+        });
+    }
     // Nothing catches what a screen throws while the main loop runs.
     const auto crash = [] { [&]() noexcept { ui::Navigator::shared().open("Zuvo://about"); }(); };
     EXPECT_DEATH(crash(), "");
     EXPECT_DEATH(crash(), "");
+    start();
     const auto log = ns::files::readAll(ZVCrashReport::crashLogPath(ns::Clock::now()));
     ASSERT_TRUE(log);
     size_t records = 0;
@@ -512,7 +520,6 @@ TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
         ++records;
     EXPECT_EQ(records, 2u);
 
-    relaunch();
     EXPECT_TRUE(runUntil([&] { return seen("/crashserver") >= 1; }));
     const auto posts = app->api().seen("/crashserver");
     ASSERT_FALSE(posts.empty());
