@@ -1,9 +1,13 @@
 #include "tools/zuvo/ZuvoApp.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -285,6 +289,16 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
                 return false;
             }
             userCentreText_ = std::move(state.bytes);
+            // Two runs on two homes with one file: the one that quit last would write its copy
+            // over what the other one's phone kept there. Held until the file is written back.
+            userCentreLock_ = ::open(userCentreState_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (userCentreLock_ >= 0 && ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0 &&
+                errno == EWOULDBLOCK) {
+                if (error)
+                    *error = "the user centre file " + userCentreState_ +
+                             " is in use by another zuvo (only one may run with it)";
+                return false;
+            }
         }
     }
     // One process a home: a second would write its own copies of the stores over the first's.
@@ -911,6 +925,8 @@ void ZuvoApp::shutDown() {
     microphone_.reset();
     if (userCentre_ && !userCentreState_.empty() && !userCentre_->save(userCentreState_))
         ns::Log::error("cannot write the user centre file " + userCentreState_);
+    if (userCentreLock_ >= 0) ::close(userCentreLock_);
+    userCentreLock_ = -1;
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
     if (packs_) packs_->stop();

@@ -206,6 +206,7 @@ class ZuvoApp {
     std::unique_ptr<FakeUserCentre> userCentre_;
     std::string userCentreState_;
     std::optional<std::string> userCentreText_;  // the state file's bytes, when there
+    int userCentreLock_ = -1;                    // the state file, locked while this runs
     std::unique_ptr<ns::paths::HomeLock> homeLock_;
     bool offline_ = false;
     ZuvoPosition position_;

@@ -404,15 +404,17 @@ TEST_F(ZuvoProgram, TheSpokenJourneyPrintsOnlyTheProgramsOwnLines) {
 }
 
 // One process a home: a second zuvo on a home in use says so in one line naming the home and
-// ends with status 1 before touching anything; once the first is killed, the kernel has dropped
-// its lock and the home starts again.
+// ends with status 1 before touching anything; so does one on another home with the first's user
+// centre file. Once the first is killed, the kernel has dropped its locks and the home starts
+// again.
 TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
     std::string steps;
     for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
     const std::string first = sandbox.root() + "/first.log";
-    const pid_t pid = spawnZuvo(
-        {"--headless", "--script", write("long.txt", steps), "--out", sandbox.root() + "/out-1"},
-        home(), first);
+    const std::string centre = write("centre.json", R"({"accounts":[]})");
+    const pid_t pid = spawnZuvo({"--headless", "--script", write("long.txt", steps), "--out",
+                                 sandbox.root() + "/out-1", "--user-centre", centre},
+                                home(), first);
     ASSERT_GT(pid, 0);
     int status = 0;
     bool gone = false;
@@ -432,6 +434,16 @@ TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
     EXPECT_EQ(lines[0].rfind("zuvo: ", 0), 0u) << log;
     EXPECT_NE(lines[0].find(home() + " is in use"), std::string::npos) << log;
     EXPECT_FALSE(ns::files::exists(out));
+    const std::string other = "env ZUVO_HOME=" + sandbox.root() + "/other-home " + ZUVO_BIN +
+                              " --headless --script " + script + " --out " + out +
+                              " --user-centre " + centre + " > " + logPath() + " 2>&1";
+    const int otherStatus = std::system(other.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 1) << log;
+    EXPECT_NE(log.find("zuvo: the user centre file " + centre + " is in use"), std::string::npos)
+        << log;
+    EXPECT_EQ(linesOf(log).size(), 1u) << log;
+    EXPECT_EQ(ns::files::readAll(centre), R"({"accounts":[]})");
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the first one still runs";
 
     ::kill(pid, SIGKILL);
