@@ -43,7 +43,10 @@ std::optional<std::string> readMacAddress() {
 // hardware address (containers): the service still sees one stable device.
 std::string installationId() {
     const std::string path = ns::paths::library() + "/speech.deviceid";
-    if (auto stored = ns::files::readAll(path); stored && stored->size() == 36) return *stored;
+    // A UUID's text: anything longer is not one.
+    constexpr uint64_t kIdBytes = 36;
+    if (auto stored = ns::files::readAll(path, kIdBytes); stored && stored->size() == kIdBytes)
+        return *stored;
     const std::string id = ns::digest::uuidString();
     ns::files::writeAtomically(path, id);
     return id;

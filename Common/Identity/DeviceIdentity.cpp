@@ -152,7 +152,9 @@ std::optional<Json::Value> NSBundleExtension::_parseChannelDictionary(
     const std::optional<std::string>& path) {
     if (!path || !ns::files::exists(*path)) return std::nullopt;
     Json::Value out(Json::objectValue);
-    auto text = ns::files::readAll(*path);
+    // The bundle's channel list: a few lines.
+    constexpr uint64_t kChannelFileLimitBytes = 64u << 10;
+    auto text = ns::files::readAll(*path, kChannelFileLimitBytes);
     if (!text) return out;
     size_t start = 0;
     while (start <= text->size()) {

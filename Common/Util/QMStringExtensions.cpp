@@ -310,7 +310,9 @@ std::string toUtf8CharString(std::string_view utf8) {
 std::optional<std::vector<std::string>> emojiDemotionArray() {
     auto path = ns::Bundle::main().path("emoji", "txt");
     if (!path) return std::nullopt;
-    auto lines = ns::files::readLines(*path);
+    // The bundle's emoji list: some thousand short lines.
+    constexpr uint64_t kEmojiFileLimitBytes = 1u << 20;
+    auto lines = ns::files::readLines(*path, kEmojiFileLimitBytes);
     if (!lines) return std::nullopt;
     std::vector<std::string> out;
     for (const auto& line : *lines) {

@@ -87,7 +87,10 @@ std::string ZVTrafficTipLibrary::filePath() {
 
 std::shared_ptr<ZVTrafficTipLibrary> ZVTrafficTipLibrary::readFile() {
     (void)registered;
-    return ns::KeyedUnarchiver::unarchiveFile<ZVTrafficTipLibrary>(filePath());
+    // Some dozens of tips with their pictures' addresses.
+    constexpr uint64_t kLibraryFileLimitBytes = 4u << 20;
+    return ns::KeyedUnarchiver::unarchiveFile<ZVTrafficTipLibrary>(filePath(),
+                                                                   kLibraryFileLimitBytes);
 }
 
 ZVTrafficTipsUpdateRequestModel::~ZVTrafficTipsUpdateRequestModel() {

@@ -335,7 +335,9 @@ std::vector<std::string> ZVCrashReport::pendingReports() {
 void ZVCrashReport::submitPendingCrashReports() {
     for (const auto& path : pendingReports()) {
         if (!setAsideUnlessFile(path)) continue;
-        const auto text = ns::files::readAll(path);
+        // A report is some fields and one stack: kilobytes.
+        constexpr uint64_t kReportFileLimitBytes = 1u << 20;
+        const auto text = ns::files::readAll(path, kReportFileLimitBytes);
         const auto parsed = text ? ns::json::parse(*text) : std::nullopt;
         std::vector<std::pair<std::string, std::string>> fields;
         if (parsed && parsed->isArray()) {

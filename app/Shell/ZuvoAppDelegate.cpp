@@ -105,7 +105,9 @@ std::shared_ptr<ZuvoAppDelegate> ZuvoAppDelegate::shared() {
 ZuvoAppDelegate::ServiceKeys ZuvoAppDelegate::serviceKeys() {
     ServiceKeys keys;
     const auto path = ns::Bundle::main().path(kServiceKeysFile, "json");
-    const auto bytes = path ? ns::files::readAll(*path) : std::nullopt;
+    // A few keys and secrets.
+    constexpr uint64_t kServiceKeysFileLimitBytes = 64u << 10;
+    const auto bytes = path ? ns::files::readAll(*path, kServiceKeysFileLimitBytes) : std::nullopt;
     const Json::Value json =
         bytes ? ns::json::parse(*bytes).value_or(Json::Value()) : Json::Value();
     if (!json.isObject()) {

@@ -94,6 +94,91 @@ class HistoryList : public ns::Archivable {
     (ns::ArchiveClasses::add<ArchivedDate>("NSDate"),
      ns::ArchiveClasses::add<HistoryList>("NSMutableArray"), true);
 
+// A place's archive is some hundred bytes; the history reads no more than the list keeps of
+// places this large.
+constexpr uint64_t kHistoryItemLimitBytes = 16u << 10;
+constexpr uint64_t kHistoryReadLimitBytes =
+    ZuvoPreference::kMaxHistoryItems * kHistoryItemLimitBytes;
+
+// The values at the start of the array under `key` in the archive's opening `text` (a file cut
+// at the read limit): a value the cut runs through, and all after it, are left out.
+std::vector<Json::Value> leadingArrayValues(std::string_view text, std::string_view key,
+                                            size_t most) {
+    std::vector<Json::Value> values;
+    const size_t named = text.find("\"" + std::string(key) + "\"");
+    if (named == std::string_view::npos) return values;
+    size_t at = text.find_first_not_of(" \t\r\n", named + key.size() + 2);
+    if (at == std::string_view::npos || text[at] != ':') return values;
+    at = text.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || text[at] != '[') return values;
+    ++at;
+    while (values.size() < most) {
+        at = text.find_first_not_of(" \t\r\n,", at);
+        if (at == std::string_view::npos || text[at] == ']') break;
+        // The value's end: its brackets closed, outside any string.
+        int depth = 0;
+        bool inString = false;
+        size_t end = at;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (inString) {
+                if (c == '\\')
+                    ++end;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0) break;
+            }
+        }
+        if (depth != 0 || end >= text.size()) break;
+        auto value = ns::json::parse(text.substr(at, end + 1 - at));
+        if (!value) break;
+        values.push_back(std::move(*value));
+        at = end + 1;
+    }
+    return values;
+}
+
+// The search history as the screen keeps it: the first kMaxHistoryItems places of the file, of
+// a file however long (another build's, or one edited by hand). A file that does not read is set
+// aside, never saved over, and the history starts empty.
+std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path) {
+    std::vector<std::shared_ptr<ZVHistoryPlace>> items;
+    const ns::files::ReadResult file = ns::files::readLeading(path, kHistoryReadLimitBytes);
+    if (file.status == ns::files::ReadStatus::kMissing) return items;
+    std::string why = file.reason;
+    if (file && !file.cut) {
+        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes))
+            items = std::move(list->items);
+        else
+            why = "not a list of places";
+    } else if (file) {
+        for (const Json::Value& value :
+             leadingArrayValues(file.bytes, "NS.objects", ZuvoPreference::kMaxHistoryItems)) {
+            auto place =
+                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
+            if (place) items.push_back(std::move(place));
+        }
+        if (items.empty()) why = "not a list of places";
+    }
+    if (!items.empty()) {
+        if (items.size() > ZuvoPreference::kMaxHistoryItems)
+            items.resize(ZuvoPreference::kMaxHistoryItems);
+        return items;
+    }
+    // An empty list reads as one too.
+    if (why.empty()) return items;
+    const auto aside = ns::files::setAside(path);
+    ns::Log::error("the search history " + path + " does not read (" + why + "); " +
+                   (aside ? "set aside as " + *aside : "cannot be set aside") +
+                   ", the history starts empty");
+    return items;
+}
+
 std::mutex& instanceMutex() {
     static std::mutex m;
     return m;
@@ -474,8 +559,7 @@ std::string ZuvoPreference::historyPath() {
 std::vector<std::shared_ptr<ZVHistoryPlace>>& ZuvoPreference::historyKeywords() {
     if (!historyLoaded_) {
         historyLoaded_ = true;
-        if (auto list = ns::KeyedUnarchiver::unarchiveFile<HistoryList>(historyPath()))
-            historyKeywords_ = std::move(list->items);
+        historyKeywords_ = loadHistory(historyPath());
     }
     return historyKeywords_;
 }
@@ -520,6 +604,7 @@ void ZuvoPreference::saveHistoryKewords() {
     if (!historyLoaded_) return;
     HistoryList list;
     list.items = historyKeywords_;
+    if (list.items.size() > kMaxHistoryItems) list.items.resize(kMaxHistoryItems);
     if (!ns::KeyedArchiver::archiveToFile(list, historyPath()))
         ns::Log::error("cannot write the search history: " + historyPath());
 }

@@ -24,7 +24,7 @@ ns::Error micError(const std::string& why) {
 
 // The file's samples as interleaved stereo s16, or nullopt with `why`.
 std::optional<std::string> loadStereo(const std::string& path, std::string& why) {
-    const auto read = ns::files::readAll(path);
+    const auto read = ns::files::readAll(path, MicrophoneQueue::kSoundFileLimitBytes);
     if (!read) {
         why = "cannot open " + path;
         return std::nullopt;

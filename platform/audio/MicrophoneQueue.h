@@ -20,6 +20,8 @@ class MicrophoneQueue {
     static constexpr int kChannels = 2;
     static constexpr int kBufferBytes = 16000;
     static constexpr int kBufferCount = 3;
+    // The WAV file a microphone hears: over half an hour of its 16 kHz mono speech.
+    static constexpr uint64_t kSoundFileLimitBytes = 64u << 20;
     static constexpr double kBufferSeconds = double(kBufferBytes) / (kSampleRate * kChannels * 2);
 
     // `index` is the buffer of the rotation (0..2) the bytes were captured into.

@@ -41,7 +41,9 @@ ns::Error audioError(int code, const std::string& why) {
 }  // namespace
 
 std::shared_ptr<Player> Player::create(const std::string& path, ns::Error* error) {
-    const auto read = ns::files::readAll(path);
+    // Prompts and chimes last seconds; this is minutes of CD-quality stereo.
+    constexpr uint64_t kSoundFileLimitBytes = 32u << 20;
+    const auto read = ns::files::readAll(path, kSoundFileLimitBytes);
     if (!read) {
         if (error != nullptr) *error = audioError(2, "cannot open " + path);
         return nullptr;

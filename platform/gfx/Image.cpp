@@ -76,7 +76,10 @@ std::shared_ptr<Image> Image::fromBytes(const void* data, size_t size, double sc
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, ImageLimit limit) {
-    auto bytes = ns::files::readAll(path);
+    // Compressed pictures of the screen's size are some hundred kilobytes; the decoder bounds
+    // the pixels separately (ImageLimit).
+    constexpr uint64_t kImageFileLimitBytes = 32u << 20;
+    auto bytes = ns::files::readAll(path, kImageFileLimitBytes);
     if (!bytes) return nullptr;
     if (scale <= 0) {
         const size_t dot = path.rfind('.');

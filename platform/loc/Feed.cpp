@@ -21,7 +21,7 @@ Feed& Feed::shared() {
 }
 
 bool Feed::playFile(const std::string& path, const MapToLonLat& toLonLat) {
-    const auto read = ns::files::readAll(path);
+    const auto read = ns::files::readAll(path, kTrackFileLimitBytes);
     if (!read) {
         ns::Log::warning("track " + path + " cannot be read");
         return false;

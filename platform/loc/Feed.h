@@ -13,10 +13,12 @@ namespace loc {
 
 class Feed {
   public:
+    // A day's track at one fix a second is some 20 MB of GPX.
+    static constexpr uint64_t kTrackFileLimitBytes = 64u << 20;
     static Feed& shared();
 
     // Picks the format from the extension (.gpx, .csv, else fix log lines). False when the
-    // file cannot be read or holds no fix.
+    // file cannot be read, is larger than the bound below, or holds no fix.
     bool playFile(const std::string& path, const MapToLonLat& toLonLat = {});
     void play(Track track);
     void stop();

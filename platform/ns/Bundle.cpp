@@ -38,7 +38,9 @@ std::optional<std::string> Bundle::path(const std::string& name, const std::stri
 }
 
 Json::Value Bundle::info(const std::string& key) const {
-    auto text = files::readAll(root_ + "/Info.json");
+    // A dozen keys.
+    constexpr uint64_t kInfoFileLimitBytes = 64u << 10;
+    auto text = files::readAll(root_ + "/Info.json", kInfoFileLimitBytes);
     if (!text) return Json::Value();
     auto parsed = json::parse(*text);
     if (!parsed || !parsed->isObject()) return Json::Value();
@@ -258,7 +260,9 @@ Json::Value parse(std::string_view xml) {
 }
 
 Json::Value readFile(const std::string& path) {
-    auto text = files::readAll(path);
+    // The property lists read (the endpoint table, the share tips) are kilobytes.
+    constexpr uint64_t kPlistFileLimitBytes = 4u << 20;
+    auto text = files::readAll(path, kPlistFileLimitBytes);
     return text ? parse(*text) : Json::Value();
 }
 

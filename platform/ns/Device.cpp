@@ -32,7 +32,9 @@ Device load() {
     } else {
         return d;
     }
-    auto text = files::readAll(path);
+    // Some dozens of fields.
+    constexpr uint64_t kDeviceFileLimitBytes = 64u << 10;
+    auto text = files::readAll(path, kDeviceFileLimitBytes);
     auto parsed = text ? json::parse(*text) : std::nullopt;
     if (!parsed || !parsed->isObject()) {
         Log::warning("device description unreadable, using the defaults: " + path);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,7 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +21,7 @@
 namespace fs = std::filesystem;
 
 #include "platform/ns/FileNames.h"
+#include "platform/ns/Log.h"
 
 namespace ns {
 namespace paths {
@@ -53,6 +58,30 @@ void ensureSandbox() {
     for (const auto& p : {documents(), caches(), preferences(), tmp()}) {
         files::makeDirectories(p);
     }
+}
+
+std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
+    const std::string folder = home();
+    const auto fail = [&](const std::string& why) -> std::unique_ptr<HomeLock> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (!files::makeDirectories(folder)) return fail("the home " + folder + " cannot be made");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail("the home " + folder + " cannot be opened: " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return fail("the home " + folder +
+                        " is in use by another process (only one may run on a home)");
+        return fail("the home " + folder + " cannot be locked: " + std::strerror(err));
+    }
+    return std::unique_ptr<HomeLock>(new HomeLock(fd));
+}
+
+HomeLock::~HomeLock() {
+    ::close(fd_);
 }
 
 }  // namespace paths
@@ -170,12 +199,66 @@ size_t sweepStaleTemporaries(const std::string& folder, bool recursive) {
     return removed;
 }
 
+namespace {
+
+// Where a write to `path` lands: `path` itself, or the file its chain of symbolic links ends at.
+// None when something other than a regular file (or nothing) stands there.
+std::optional<std::string> writeTarget(const std::string& path, std::string* why) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on a chain of links
+    std::string at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT) return at;
+            *why = std::strerror(errno);
+            return std::nullopt;
+        }
+        if (S_ISREG(st.st_mode)) return at;
+        if (!S_ISLNK(st.st_mode)) {
+            *why = S_ISDIR(st.st_mode) ? "a folder stands there" : "not a regular file";
+            return std::nullopt;
+        }
+        if (hops == kMostLinks) {
+            *why = "too many symbolic links";
+            return std::nullopt;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0 || size_t(n) >= link.size()) {
+            *why = "an unreadable symbolic link";
+            return std::nullopt;
+        }
+        link.resize(size_t(n));
+        at = link.front() == '/' ? link : (fs::path(at).parent_path() / link).string();
+    }
+}
+
+// Flushes a folder's entries, so that a rename in it outlives a power cut.
+bool syncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Some file systems keep no folder state to flush and say so; nothing is lost there.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     static std::atomic<unsigned> counter{0};
-    const fs::path target(path);
+    std::string why;
+    const auto resolved = writeTarget(path, &why);
+    if (!resolved) {
+        Log::error("not replaced (" + why + "): " + path);
+        errno = EEXIST;
+        return false;
+    }
+    const fs::path target(*resolved);
     if (target.has_parent_path()) makeDirectories(target.parent_path().string());
-    const std::string temp =
-        path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    const std::string temp = *resolved + ".tmp" + std::to_string(::getpid()) + "." +
+                             std::to_string(counter.fetch_add(1));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
     // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
@@ -195,7 +278,8 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok && ::rename(temp.c_str(), resolved->c_str()) == 0)
+        return syncFolder(target.parent_path().string());
     ::unlink(temp.c_str());
     return false;
 }
@@ -206,17 +290,82 @@ bool append(const std::string& path, std::string_view bytes) {
     return bool(out);
 }
 
-std::optional<std::string> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || isDirectory(path)) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+namespace {
+
+ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
+    ReadResult r;
+    const auto fail = [&r](ReadStatus status, std::string reason) {
+        r.status = status;
+        r.reason = std::move(reason);
+        r.bytes.clear();
+        return std::move(r);
+    };
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(ReadStatus::kMissing, "missing");
+        // A socket cannot be opened at all.
+        if (errno == ENXIO) return fail(ReadStatus::kNotRegular, "not a regular file");
+        return fail(ReadStatus::kFailed, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(ReadStatus::kFailed, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(ReadStatus::kNotRegular,
+                    S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
+    const auto tooLarge = [&] {
+        if (leading) {
+            r.bytes.resize(size_t(maxBytes));
+            r.status = ReadStatus::kRead;
+            r.cut = true;
+            return std::move(r);
+        }
+        return fail(ReadStatus::kTooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (uint64_t(st.st_size) > maxBytes && !leading) return tooLarge();
+    r.bytes.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size), maxBytes + 1)));
+    size_t have = 0;
+    for (;;) {
+        // One byte past the bound tells a file that grew beyond it from one that ended there.
+        if (have == r.bytes.size()) {
+            if (have > maxBytes) return tooLarge();
+            r.bytes.resize(std::min<uint64_t>(maxBytes + 1, std::max<uint64_t>(have * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, r.bytes.data() + have, r.bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(ReadStatus::kFailed, std::strerror(errno));
+        if (n == 0) break;
+        have += size_t(n);
+    }
+    if (have > maxBytes) return tooLarge();
+    r.bytes.resize(have);
+    r.status = ReadStatus::kRead;
+    return r;
 }
 
-std::optional<std::vector<std::string>> readLines(const std::string& path) {
-    auto all = readAll(path);
+}  // namespace
+
+ReadResult read(const std::string& path, uint64_t maxBytes) {
+    return readUpTo(path, maxBytes, false);
+}
+
+ReadResult readLeading(const std::string& path, uint64_t maxBytes) {
+    return readUpTo(path, maxBytes, true);
+}
+
+std::optional<std::string> readAll(const std::string& path, uint64_t maxBytes) {
+    ReadResult r = read(path, maxBytes);
+    if (r) return std::move(r.bytes);
+    if (r.status != ReadStatus::kMissing) Log::error("cannot read " + path + ": " + r.reason);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readLines(const std::string& path, uint64_t maxBytes) {
+    auto all = readAll(path, maxBytes);
     if (!all) return std::nullopt;
     std::vector<std::string> lines;
     std::istringstream in(*all);
@@ -225,6 +374,25 @@ std::optional<std::vector<std::string>> readLines(const std::string& path) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::optional<std::string> setAside(const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
+        // Never over an earlier one, even one that appears between a look and the move.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(fs::path(path).parent_path().string());
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+        // A file system without the no-replace rename.
+        if (exists(aside)) continue;
+        if (::rename(path.c_str(), aside.c_str()) != 0) return std::nullopt;
+        syncFolder(fs::path(path).parent_path().string());
+        return aside;
+    }
+    return std::nullopt;
 }
 
 bool isPlainFileName(std::string_view name, size_t maxBytes) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,23 @@ std::string tmp();
 std::string expandTilde(const std::string& path);
 // Makes the folders above exist.
 void ensureSandbox();
+
+// One process a home: a second one would write its own copy of every store over the first's.
+// The lock is the kernel's, on the home folder itself, and goes with the process however it
+// ends, so a crash never leaves the home locked.
+class HomeLock {
+  public:
+    // Makes the home when it is missing and locks it; none when another process holds it (or it
+    // cannot be made), with `error` naming the home.
+    static std::unique_ptr<HomeLock> take(std::string* error);
+    ~HomeLock();
+    HomeLock(const HomeLock&) = delete;
+    HomeLock& operator=(const HomeLock&) = delete;
+
+  private:
+    explicit HomeLock(int fd) : fd_(fd) {}
+    int fd_;
+};
 }  // namespace paths
 
 namespace files {
@@ -43,16 +61,52 @@ bool removeAll(const std::string& path);
 bool move(const std::string& from, const std::string& to);
 bool copy(const std::string& from, const std::string& to);
 
-// Writes a temporary file beside `path`, flushes it and renames it over `path`, so readers see
-// the old bytes or the new ones, never a part. Makes the folder when missing.
+// Writes a temporary file beside `path`, flushes it, renames it over `path` and flushes the
+// folder, so readers see the old bytes or the new ones, never a part, even after a power cut.
+// Makes the folder when missing. Replaces only a regular file (or nothing): a device, a FIFO,
+// a socket or a folder at `path` is refused with an error; a symbolic link is written through to
+// the file it names.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Removes the temporaries writeAtomically left when its process was killed mid-write (named
 // "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
 // returns how many went.
 size_t sweepStaleTemporaries(const std::string& folder, bool recursive);
 bool append(const std::string& path, std::string_view bytes);
-std::optional<std::string> readAll(const std::string& path);
-std::optional<std::vector<std::string>> readLines(const std::string& path);
+
+// What a read of a whole file found.
+enum class ReadStatus {
+    kRead,
+    kMissing,     // nothing at the path (or a folder above it is missing)
+    kNotRegular,  // a folder, a device, a FIFO or a socket: never read, never waited on
+    kTooLarge,    // more bytes than the reader's bound
+    kFailed,      // the system refused the open or the read
+};
+struct ReadResult {
+    ReadStatus status = ReadStatus::kMissing;
+    std::string bytes;   // the file's bytes when read
+    std::string reason;  // why not, as a phrase for a log line ("not a regular file")
+    bool cut = false;    // readLeading only: the file goes on past the bytes read
+    explicit operator bool() const { return status == ReadStatus::kRead; }
+};
+// Reads a regular file (or one a symbolic link names) whole, when it holds at most `maxBytes`.
+// Opening never blocks (a FIFO in the file's place is refused, not waited on), and a file that
+// grows while it is read is cut off at the bound, not followed.
+ReadResult read(const std::string& path, uint64_t maxBytes);
+// As read(), but a longer file gives its first `maxBytes` bytes (and `cut`), for a reader that
+// needs only the start of a long list.
+ReadResult readLeading(const std::string& path, uint64_t maxBytes);
+// The bound a reader without one of its own has: well above any file the application keeps
+// whole (settings, archives, pictures, prompts) and well below what the phone could hold.
+inline constexpr uint64_t kDefaultReadLimitBytes = 64ull << 20;
+// read()'s bytes, or none; a file that is there but refused is logged as an error naming it.
+std::optional<std::string> readAll(const std::string& path,
+                                   uint64_t maxBytes = kDefaultReadLimitBytes);
+std::optional<std::vector<std::string>> readLines(const std::string& path,
+                                                  uint64_t maxBytes = kDefaultReadLimitBytes);
+// Moves a file (or whatever stands at `path`) that does not read out of the way, to
+// "NAME.corrupt", else the first free "NAME.corrupt.N": a store never writes over it, and
+// nothing set aside earlier is replaced. The name it went to, or none when it could not move.
+std::optional<std::string> setAside(const std::string& path);
 // Marks a path as not to be backed up (a user. attribute); false where the file system
 // keeps no such attributes, which is harmless.
 bool excludeFromBackup(const std::string& path);

@@ -190,8 +190,9 @@ std::shared_ptr<Archivable> KeyedUnarchiver::unarchive(std::string_view data) {
     return object(*parsed);
 }
 
-std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveFile(const std::string& path) {
-    auto data = files::readAll(path);
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveFile(const std::string& path,
+                                                           uint64_t maxBytes) {
+    auto data = files::readAll(path, maxBytes);
     if (!data) return nullptr;
     auto result = unarchive(*data);
     if (!result) Log::warning("archive unreadable: " + path);

@@ -101,15 +101,21 @@ class KeyedUnarchiver {
 
     // Null on any error: unreadable or truncated bytes, an unknown class, a failed init.
     static std::shared_ptr<Archivable> unarchive(std::string_view data);
-    static std::shared_ptr<Archivable> unarchiveFile(const std::string& path);
+    // A file larger than `maxBytes` does not read.
+    static std::shared_ptr<Archivable> unarchiveFile(const std::string& path,
+                                                     uint64_t maxBytes = kArchiveFileLimitBytes);
     template <typename T>
     static std::shared_ptr<T> unarchive(std::string_view data) {
         return std::dynamic_pointer_cast<T>(unarchive(data));
     }
     template <typename T>
-    static std::shared_ptr<T> unarchiveFile(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(unarchiveFile(path));
+    static std::shared_ptr<T> unarchiveFile(const std::string& path,
+                                            uint64_t maxBytes = kArchiveFileLimitBytes) {
+        return std::dynamic_pointer_cast<T>(unarchiveFile(path, maxBytes));
     }
+    // For a reader that names no bound: above any archive the application keeps (a city
+    // pack's record, the tips library), far below what would exhaust the phone.
+    static constexpr uint64_t kArchiveFileLimitBytes = 64ull << 20;
 
   private:
     const Json::Value& get(const std::string& key) const;

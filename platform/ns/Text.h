@@ -37,6 +37,9 @@ std::optional<std::string> utf16Replace(std::string_view utf8, size_t location, 
 std::string trim(std::string_view utf8);
 // Trims the given ASCII characters (e.g. " \t") at both ends.
 std::string trim(std::string_view text, std::string_view blanks);
+// True when the bytes are well-formed UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing beyond U+10FFFF.
+bool isUtf8(std::string_view bytes);
 // Appends one code point as UTF-8; a value beyond U+10FFFF appends nothing.
 void appendUtf8(std::string& out, char32_t codePoint);
 // Reads a number at the start (after blanks), as a scanner would: the value when one is there.

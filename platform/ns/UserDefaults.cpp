@@ -6,9 +6,11 @@
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/KeptFile.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
+#include "platform/ns/Text.h"
 
 namespace ns {
 namespace {
@@ -17,20 +19,40 @@ namespace {
 constexpr const char* kDateTag = "$date";
 constexpr const char* kBytesTag = "$bytes";
 
+// The settings are some kilobytes (about 35 keys, a few archived places); a file a thousand
+// times that is not one this application wrote.
+constexpr uint64_t kDefaultsFileLimitBytes = 4u << 20;
+// A handful of device ids.
+constexpr uint64_t kKeychainFileLimitBytes = 64u << 10;
+
+// A settings file holds one JSON object in UTF-8 text: a NUL or a broken sequence is damage,
+// even inside a string the JSON reader would pass.
+std::optional<Json::Value> storedObject(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!ns::text::isUtf8(text)) return std::nullopt;
+    auto parsed = json::parse(text);
+    if (!parsed || !parsed->isObject()) return std::nullopt;
+    return parsed;
+}
+
 std::mutex& keychainMutex() {
     static std::mutex m;
     return m;
 }
 
-Json::Value readKeychain() {
-    auto text = files::readAll(Keychain::filePath());
-    if (!text) return Json::Value(Json::objectValue);
-    auto parsed = json::parse(*text);
-    if (!parsed || !parsed->isObject()) {
-        Log::warning("keychain file unreadable; starting empty");
-        return Json::Value(Json::objectValue);
-    }
-    return *parsed;
+KeptFile keychainFile() {
+    return KeptFile(Keychain::filePath(), kKeychainFileLimitBytes, "keychain file");
+}
+
+// The ids kept, and the file they were read through (a damaged one set aside by then).
+Json::Value readKeychain(KeptFile& file) {
+    Json::Value all(Json::objectValue);
+    file.load([&all](std::string_view text) {
+        auto parsed = storedObject(text);
+        if (parsed) all = std::move(*parsed);
+        return parsed.has_value();
+    });
+    return all;
 }
 
 }  // namespace
@@ -46,6 +68,9 @@ UserDefaults& UserDefaults::standard() {
     return *defaults;
 }
 
+UserDefaults::UserDefaults() = default;
+UserDefaults::~UserDefaults() = default;
+
 std::string UserDefaults::filePath() {
     return paths::preferences() + "/defaults.json";
 }
@@ -54,15 +79,12 @@ void UserDefaults::loadIfNeeded() {
     if (loaded_) return;
     loaded_ = true;
     values_ = Json::Value(Json::objectValue);
-    auto text = files::readAll(filePath());
-    if (!text) return;
-    auto parsed = json::parse(*text);
-    if (!parsed || !parsed->isObject()) {
-        Log::warning("defaults file unreadable; starting empty: " + filePath());
-        dirty_ = true;  // the next synchronize replaces it whole
-        return;
-    }
-    values_ = std::move(*parsed);
+    file_ = std::make_shared<KeptFile>(filePath(), kDefaultsFileLimitBytes, "defaults file");
+    file_->load([this](std::string_view text) {
+        auto parsed = storedObject(text);
+        if (parsed) values_ = std::move(*parsed);
+        return parsed.has_value();
+    });
 }
 
 const Json::Value& UserDefaults::lookup(const std::string& key) {
@@ -196,15 +218,17 @@ bool UserDefaults::synchronize() {
     // One writer at a time, so that an older snapshot never lands after a newer one.
     std::lock_guard<std::mutex> writing(writeMutex_);
     std::string text;
+    std::shared_ptr<KeptFile> file;
     {
         std::lock_guard<std::mutex> g(mutex_);
         loadIfNeeded();
         if (!dirty_) return true;
         text = json::pretty(values_);
         dirty_ = false;
+        file = file_;
     }
     // The account's token and signing key live here: the owner's alone.
-    if (files::writeAtomically(filePath(), text, 0600)) return true;
+    if (file->save(text, 0600)) return true;
     Log::error("cannot write defaults: " + filePath());
     std::lock_guard<std::mutex> g(mutex_);
     dirty_ = true;
@@ -215,6 +239,7 @@ void UserDefaults::reset() {
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = false;
     dirty_ = false;
+    file_.reset();
     values_ = Json::Value(Json::objectValue);
     registered_ = Json::Value(Json::objectValue);
 }
@@ -225,7 +250,8 @@ std::string Keychain::filePath() {
 
 std::optional<std::string> Keychain::get(const std::string& id) {
     std::lock_guard<std::mutex> g(keychainMutex());
-    Json::Value all = readKeychain();
+    KeptFile file = keychainFile();
+    Json::Value all = readKeychain(file);
     if (!all[id].isString()) return std::nullopt;
     const std::string stored = all[id].asString();
     if (auto bytes = digest::base64Decode(stored)) return bytes;
@@ -239,16 +265,18 @@ std::optional<std::string> Keychain::get(const std::string& id) {
 
 bool Keychain::set(const std::string& id, const std::string& bytes) {
     std::lock_guard<std::mutex> g(keychainMutex());
-    Json::Value all = readKeychain();
+    KeptFile file = keychainFile();
+    Json::Value all = readKeychain(file);
     all[id] = digest::base64Encode(bytes);
-    return files::writeAtomically(filePath(), json::pretty(all), 0600);
+    return file.save(json::pretty(all), 0600);
 }
 
 bool Keychain::remove(const std::string& id) {
     std::lock_guard<std::mutex> g(keychainMutex());
-    Json::Value all = readKeychain();
+    KeptFile file = keychainFile();
+    Json::Value all = readKeychain(file);
     all.removeMember(id);
-    return files::writeAtomically(filePath(), json::pretty(all), 0600);
+    return file.save(json::pretty(all), 0600);
 }
 
 }  // namespace ns

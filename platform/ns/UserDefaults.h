@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,10 +10,13 @@
 
 namespace ns {
 
+class KeptFile;
+
 // Settings kept across runs in Library/Preferences/defaults.json. Thread-safe. Values set
 // win over registered defaults; the file is rewritten whole (atomically) on synchronize()
-// and when the application enters the background. A file that cannot be read as JSON counts
-// as empty and is replaced on the next write.
+// and when the application enters the background, the file it replaces kept beside it as the
+// last good copy. A file that does not read as a JSON object in UTF-8 is set aside, never
+// written over, and the last good copy is read instead (see KeptFile).
 class UserDefaults {
   public:
     static UserDefaults& standard();
@@ -46,7 +50,8 @@ class UserDefaults {
     static std::string filePath();
 
   private:
-    UserDefaults() = default;
+    UserDefaults();
+    ~UserDefaults();
     const Json::Value& lookup(const std::string& key);  // with mutex_ held
     void loadIfNeeded();                                // with mutex_ held
 
@@ -56,10 +61,12 @@ class UserDefaults {
     bool dirty_ = false;
     Json::Value values_{Json::objectValue};
     Json::Value registered_{Json::objectValue};
+    std::shared_ptr<KeptFile> file_;  // made at load
 };
 
 // Identities that outlive a reinstall: $ZUVO_HOME/keychain.json, mode 0600, outside
-// Documents and Library.
+// Documents and Library, kept as the settings are (a damaged file set aside, the last good copy
+// read instead).
 class Keychain {
   public:
     static std::optional<std::string> get(const std::string& id);

@@ -2,6 +2,7 @@
 // the replay list per replay, identifiers in the user parameters, and its small helpers.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,6 +245,19 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find(made), std::string::npos) << "kept encoded: " << text;
     EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), made);
+
+    // A damaged file (or a FIFO, never waited on) is not written over: the id comes from the
+    // copy the application's last save kept.
+    std::ofstream(file.string() + ".previous") << R"({"KeyChainUDID":"MGYxZTJkM2M="})";
+    std::ofstream(file, std::ios::trunc) << "{\"KeyChainUDID\":\"MGYx";
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
+    std::ifstream cut(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cut), std::istreambuf_iterator<char>()),
+              "{\"KeyChainUDID\":\"MGYx");
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 }  // namespace

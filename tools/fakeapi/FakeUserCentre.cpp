@@ -199,16 +199,14 @@ bool FakeUserCentre::save(const std::string& path) const {
     return ns::files::writeAtomically(path, ns::json::compact(root));
 }
 
-bool FakeUserCentre::load(const std::string& path) {
-    const auto bytes = ns::files::readAll(path);
-    if (!bytes) return false;
-    const auto root = ns::json::parse(*bytes);
-    if (!root || !root->isObject() || !(*root)["accounts"].isArray()) return false;
+std::optional<FakeUserCentre::State> FakeUserCentre::parseState(std::string_view text) {
+    const auto root = ns::json::parse(text);
+    if (!root || !root->isObject() || !(*root)["accounts"].isArray()) return std::nullopt;
     auto int64 = [](const Json::Value& v) { return v.isIntegral() ? v.asInt64() : 0; };
     auto str = [](const Json::Value& v) { return v.isString() ? v.asString() : std::string(); };
-    std::vector<Account> accounts;
+    State state;
     for (const auto& v : (*root)["accounts"]) {
-        if (!v.isObject()) return false;
+        if (!v.isObject()) return std::nullopt;
         Account a;
         a.userId = str(v["userId"]);
         a.name = str(v["name"]);
@@ -230,13 +228,33 @@ bool FakeUserCentre::load(const std::string& path) {
             item.data = i["data"];
             a.items.push_back(std::move(item));
         }
-        accounts.push_back(std::move(a));
+        state.accounts.push_back(std::move(a));
     }
+    if ((*root)["now"].isIntegral()) state.now = (*root)["now"].asInt64();
+    state.tokenSerial = int64((*root)["tokenSerial"]);
+    return state;
+}
+
+bool FakeUserCentre::readsAsState(std::string_view text) {
+    return parseState(text).has_value();
+}
+
+bool FakeUserCentre::loadText(std::string_view text) {
+    auto state = parseState(text);
+    if (!state) return false;
     std::lock_guard lock(mutex_);
-    accounts_ = std::move(accounts);
-    if ((*root)["now"].isIntegral()) now_ = (*root)["now"].asInt64();
-    tokenSerial_ = int64((*root)["tokenSerial"]);
+    accounts_ = std::move(state->accounts);
+    if (state->now) now_ = *state->now;
+    tokenSerial_ = state->tokenSerial;
     return true;
+}
+
+bool FakeUserCentre::load(const std::string& path, std::string* error) {
+    const auto read = ns::files::read(path, kStateFileLimitBytes);
+    if (read.status == ns::files::ReadStatus::kMissing) return false;
+    const bool loaded = read && loadText(read.bytes);
+    if (!loaded && error) *error = read ? "not a user centre's state" : read.reason;
+    return loaded;
 }
 
 FakeUserCentre::Account* FakeUserCentre::byToken(const std::string& token) {

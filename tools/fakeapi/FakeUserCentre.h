@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/fakeapi/FakeApi.h"
@@ -80,16 +81,30 @@ class FakeUserCentre {
 
     // The accounts, their tokens and favourites and the server's time as a JSON file, so that
     // the phones of two runs meet the same server. `load` replaces what is held; false (and
-    // nothing changed) when the file is missing or unreadable.
+    // nothing changed) when the file is missing or unreadable, with `error` saying why unless it
+    // is missing. `readsAsState` tells whether bytes would load, before anything is started.
     bool save(const std::string& path) const;
-    bool load(const std::string& path);
+    bool load(const std::string& path, std::string* error = nullptr);
+    bool loadText(std::string_view text);
+    static bool readsAsState(std::string_view text);
+    // A few accounts with some hundreds of favourites each are some hundred kilobytes.
+    static constexpr uint64_t kStateFileLimitBytes = 16u << 20;
 
   private:
+    struct Account;
+    struct State;
+    static std::optional<State> parseState(std::string_view text);
+
     struct Account {
         std::string userId, name, passwordMd5, key, type = "mobile";
         std::vector<std::string> tokens;
         std::vector<Item> items;
         int64_t nextId = 1;
+    };
+    struct State {
+        std::vector<Account> accounts;
+        std::optional<int64_t> now;
+        int64_t tokenSerial = 0;
     };
     std::optional<FakeApi::Reply> answer(const FakeApi::Seen& seen);
     Json::Value login(const FakeApi::Seen& s);

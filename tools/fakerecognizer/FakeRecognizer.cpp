@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/MicrophoneQueue.h"
 #include "platform/audio/Wav.h"
 #include "platform/ns/Files.h"
 #include "tools/fakes/ListenOnLoopback.h"
@@ -210,7 +211,7 @@ std::string FakeRecognizer::answer(const std::string& query, const std::string& 
 }
 
 std::vector<int16_t> FakeRecognizer::capturedValues(const std::string& wavPath) {
-    auto bytes = ns::files::readAll(wavPath);
+    auto bytes = ns::files::readAll(wavPath, audio::MicrophoneQueue::kSoundFileLimitBytes);
     if (!bytes) return {};
     auto info = audio::parseWav(*bytes);
     if (!info || info->bitsPerSample != 16 || info->channels < 1 || info->channels > 2) return {};

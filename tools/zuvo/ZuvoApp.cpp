@@ -1,9 +1,13 @@
 #include "tools/zuvo/ZuvoApp.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -172,7 +176,8 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
                        const std::string& routeBase, const std::string& tileBase,
                        const std::string& packBase) {
     const std::string path = documents + "/ServerUrlConfig.plist";
-    auto text = ns::files::readAll(path);
+    // The table the API fake has just written: some dozens of hosts.
+    auto text = ns::files::readAll(path, 1u << 20);
     if (!text) return false;
     const std::string from = apiBase + "/navi/";
     const size_t at = text->find(from);
@@ -197,7 +202,9 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
 bool servePackage(FakePackServer& packs, std::string* error) {
     const std::string path = (cityFolder() / "storage" / "samplecity.vec").string();
     NQEMapPackageInfo info;
-    auto bytes = ns::files::readAll(path);
+    // The sample city's package is about a megabyte; a city's is some dozens.
+    constexpr uint64_t kPackageFileLimitBytes = 256u << 20;
+    auto bytes = ns::files::readAll(path, kPackageFileLimitBytes);
     if (!bytes || NQEDataManager::getMapPackageInfo(path, info) != 0) {
         if (error) *error = "cannot read the sample city's package " + path;
         return false;
@@ -218,12 +225,12 @@ bool servePackage(FakePackServer& packs, std::string* error) {
 
 }  // namespace
 
-void forgetProcess() {
+void forgetProcess(bool keepLogin) {
     WebLogger::sharedInstance().reset();
     ZuvoPreference::purgeSharedInstance();
     ZVScreenMap::clearScreenFactories();
     ZVInstructionManager::sharedInstance().setSlides(nullptr);
-    ZVAccountCenter::sharedInstance().reset();
+    if (!keepLogin) ZVAccountCenter::sharedInstance().reset();
     ZVShareCenter::sharedInstance().reset();
     NVMCityPackService::sharedInstance().reset();
     ns::NotificationCenter::defaultCenter().reset();
@@ -275,7 +282,9 @@ std::string headlessClockPath() {
 }
 
 double headlessClockStart() {
-    const auto text = ns::files::readAll(headlessClockPath());
+    // One number of seconds and its line end.
+    constexpr uint64_t kClockFileLimitBytes = 64;
+    const auto text = ns::files::readAll(headlessClockPath(), kClockFileLimitBytes);
     if (!text) return ns::ManualClock::kDefaultStart;
     char* end = nullptr;
     const double stopped = std::strtod(text->c_str(), &end);
@@ -287,6 +296,36 @@ double headlessClockStart() {
 
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
                       const std::function<void()>& threadsStarted) {
+    // The user centre's state file first: one that is there but does not read ends the run
+    // before anything, so that the accounts and favourites it held are not replaced at its end.
+    if (!userCentreState_.empty()) {
+        ns::files::ReadResult state =
+            ns::files::read(userCentreState_, FakeUserCentre::kStateFileLimitBytes);
+        if (state.status != ns::files::ReadStatus::kMissing) {
+            if (state && !FakeUserCentre::readsAsState(state.bytes))
+                state.reason = "not its format";
+            if (!state || !state.reason.empty()) {
+                if (error)
+                    *error = "the user centre file " + userCentreState_ + " does not read (" +
+                             state.reason + "); it is left as it is";
+                return false;
+            }
+            userCentreText_ = std::move(state.bytes);
+            // Two runs on two homes with one file: the one that quit last would write its copy
+            // over what the other one's phone kept there. Held until the file is written back.
+            userCentreLock_ = ::open(userCentreState_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (userCentreLock_ >= 0 && ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0 &&
+                errno == EWOULDBLOCK) {
+                if (error)
+                    *error = "the user centre file " + userCentreState_ +
+                             " is in use by another zuvo (only one may run with it)";
+                return false;
+            }
+        }
+    }
+    // One process a home: a second would write its own copies of the stores over the first's.
+    homeLock_ = ns::paths::HomeLock::take(error);
+    if (!homeLock_) return false;
     manualClock_ = manualClock;
     if (manualClock) ns::ManualClock::install(headlessClockStart());
     tuneAllocator();
@@ -367,8 +406,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     // The user centre on the same host; what is not its own goes on to the city's answers.
     userCentre_ = std::make_unique<FakeUserCentre>(
         *api_, [city = cityApi_.get()](const FakeApi::Seen& s) { return city->answer(s); });
-    if (userCentreState_.empty() || !userCentre_->load(userCentreState_))
+    if (!userCentreText_ || !userCentre_->loadText(*userCentreText_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
+    userCentreText_.reset();
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
@@ -390,7 +430,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         return false;
     }
     if (position_.kind == ZuvoPosition::kTrack) {
-        const auto text = ns::files::readAll(position_.track);
+        const auto text = ns::files::readAll(position_.track, loc::Feed::kTrackFileLimitBytes);
         if (!text) {
             if (error) *error = "cannot read the track " + position_.track;
             return false;
@@ -912,7 +952,10 @@ void ZuvoApp::shutDown() {
         delegate_.reset();
     }
     microphone_.reset();
-    if (userCentre_ && !userCentreState_.empty()) userCentre_->save(userCentreState_);
+    if (userCentre_ && !userCentreState_.empty() && !userCentre_->save(userCentreState_))
+        ns::Log::error("cannot write the user centre file " + userCentreState_);
+    if (userCentreLock_ >= 0) ::close(userCentreLock_);
+    userCentreLock_ = -1;
     if (api_) api_->stop();
     if (tiles_) tiles_->stop();
     if (packs_) packs_->stop();
@@ -924,6 +967,8 @@ void ZuvoApp::shutDown() {
         ns::ManualClock::uninstall();
     }
     manualClock_ = false;
+    // Everything above is written: the home is free for the next process.
+    homeLock_.reset();
 }
 
 void ZuvoApp::advance(double seconds) {

@@ -24,7 +24,10 @@ class ZVNavViewController;
 
 namespace ns {
 class Timer;
+namespace paths {
+class HomeLock;
 }
+}  // namespace ns
 
 namespace routefixtures {
 class FakeRouteService;
@@ -70,8 +73,10 @@ std::optional<CityOutline> loadCity(std::string* error);
 std::filesystem::path speechResources();
 
 // What a new process starts without: the shared objects a launch fills, forgotten, so that one
-// process (a test, a bench) can launch the application again.
-void forgetProcess();
+// process (a test, a bench) can launch the application again. The account is logged out too
+// (each launch of a test starts logged out), unless `keepLogin`, as a new process on the same
+// home finds it.
+void forgetProcess(bool keepLogin = false);
 
 // One launch in a forgotten process until the home page's map stops changing: the seconds from
 // the start to its last change, or a negative number when it never settled (benches).
@@ -85,9 +90,11 @@ class ZuvoApp {
     ZuvoApp& operator=(const ZuvoApp&) = delete;
 
     // Everything before the launch; false with the reason when a service cannot start or the
-    // city cannot be written. `manualClock` for headless runs. `threadsStarted` runs as soon
-    // as the process's environment is set (the allocator tuned, the proxies named), before the
-    // city and most services: threads started there may read it.
+    // city cannot be written, and before anything is touched when the home is in use by another
+    // process or the user centre's state file is there but does not read. `manualClock` for
+    // headless runs. `threadsStarted` runs as soon as the process's environment is set (the
+    // allocator tuned, the proxies named), before the city and most services: threads started there
+    // may read it.
     bool prepare(bool manualClock, std::string* error,
                  const std::function<void()>& threadsStarted = {});
     // Before prepare: the fixes the application gets (none unless set).
@@ -97,7 +104,8 @@ class ZuvoApp {
     void setMicrophone(std::string wavPath) { micFile_ = std::move(wavPath); }
     // Before prepare: the user centre fake's state file, read at prepare when it is there and
     // written at shutDown, so that two runs (two phones) meet the same accounts and favourites.
-    // Without it, or when it is not there yet, the centre holds the one account below.
+    // Without it, or when it is not there yet, the centre holds the one account below; one that
+    // is there but does not read stops prepare, so that its accounts are never written over.
     void setUserCentreState(std::string path) { userCentreState_ = std::move(path); }
     // Before prepare: the map tile service never answers, as if the phone had no data; the city
     // pack service still answers.
@@ -199,6 +207,9 @@ class ZuvoApp {
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
     std::unique_ptr<FakeUserCentre> userCentre_;
     std::string userCentreState_;
+    std::optional<std::string> userCentreText_;  // the state file's bytes, when there
+    int userCentreLock_ = -1;                    // the state file, locked while this runs
+    std::unique_ptr<ns::paths::HomeLock> homeLock_;
     bool offline_ = false;
     std::filesystem::path speechFolder_;
     ZuvoPosition position_;

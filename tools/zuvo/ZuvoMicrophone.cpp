@@ -59,7 +59,7 @@ ZuvoMicrophone::Phrase ZuvoMicrophone::phraseOf(const std::string& wavPath) {
 
 bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
                            std::string* error) {
-    if (!ns::files::readAll(wavPath)) {
+    if (!ns::files::readAll(wavPath, audio::MicrophoneQueue::kSoundFileLimitBytes)) {
         if (error) *error = "cannot read the microphone's sound " + wavPath;
         return false;
     }

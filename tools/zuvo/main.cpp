@@ -124,6 +124,9 @@ struct EndOnSignals {
     EndOnSignals& operator=(const EndOnSignals&) = delete;
 };
 
+// A script is lines of steps; the longest journey is a few kilobytes.
+constexpr uint64_t kScriptFileLimitBytes = 1u << 20;
+
 // What `--headless --drive` runs without a script of its own.
 constexpr const char* kDriveScript =
     "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\nwait 1\n"
@@ -133,7 +136,7 @@ int headless(const std::string& scriptPath, const std::string& out,
              const tools::ZuvoPosition& position, const std::string& mic,
              const std::string& userCentre, bool offline) {
     const auto text = scriptPath.empty() ? std::optional<std::string>(kDriveScript)
-                                         : ns::files::readAll(scriptPath);
+                                         : ns::files::readAll(scriptPath, kScriptFileLimitBytes);
     if (!text) {
         std::fprintf(stderr, "zuvo: cannot read %s\n", scriptPath.c_str());
         return 2;

@@ -1,16 +1,20 @@
 #include "naviengine/src/facade/DeviceIdentity.h"
 
+#include <fcntl.h>
 #include <json/json.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -84,32 +88,73 @@ std::string newDeviceId() {
 
 }  // namespace
 
+namespace {
+
+// A handful of ids: a keychain file larger than this is not one the application wrote.
+constexpr off_t kKeychainFileLimitBytes = 64 << 10;
+
+enum class Keychain { kMissing, kRead, kDamaged };
+
+// Reads the keychain file whole, only when it is a regular file within the bound: opening never
+// waits (a FIFO in its place is refused, not waited on).
+Keychain readKeychain(const std::filesystem::path& file, Json::Value& root) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Keychain::kMissing : Keychain::kDamaged;
+    struct stat st;
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kKeychainFileLimitBytes;
+    if (ok) {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || text.size() + size_t(n) > size_t(kKeychainFileLimitBytes)) {
+                ok = false;
+                break;
+            }
+            text.append(buf, size_t(n));
+        }
+    }
+    ::close(fd);
+    if (!ok) return Keychain::kDamaged;
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    std::string errors;
+    // The reader throws, rather than failing, when nesting passes its stack limit.
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
+            !root.isObject())
+            return Keychain::kDamaged;
+    } catch (const std::exception&) {
+        return Keychain::kDamaged;
+    }
+    return Keychain::kRead;
+}
+
+}  // namespace
+
 // The keychain file is a JSON object; the device id survives reinstalls there. Its items hold
 // their bytes in Base64, as the platform's keychain writes them, so the application and the
 // engine name the device alike; an id that earlier engine builds wrote as plain text still
-// reads as itself.
+// reads as itself. A file that does not read is never written over: the id comes from the copy
+// the application's last save kept beside it ("keychain.json.previous"), and the application
+// sets the damaged file aside; with no copy either, the id made here lasts this run only.
 std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     Json::Value root(Json::objectValue);
-    {
-        std::ifstream in(file);
-        Json::CharReaderBuilder b;
-        std::string errors;
-        // The reader throws, rather than failing, when nesting passes its stack limit.
-        try {
-            if (in && !Json::parseFromStream(b, in, &root, &errors)) root = Json::objectValue;
-        } catch (const std::exception&) {
+    const Keychain found = readKeychain(file, root);
+    if (found == Keychain::kDamaged) {
+        root = Json::objectValue;
+        if (readKeychain(file.string() + ".previous", root) != Keychain::kRead)
             root = Json::objectValue;
-        }
     }
-    if (root.isObject() && root[kKeychainKey].isString() &&
-        !root[kKeychainKey].asString().empty()) {
+    if (root[kKeychainKey].isString() && !root[kKeychainKey].asString().empty()) {
         const std::string stored = root[kKeychainKey].asString();
         if (const auto decoded = base64Decode(stored); decoded && plainId(*decoded))
             return *decoded;
         return stored;
     }
-    if (!root.isObject()) root = Json::objectValue;
     const std::string id = newDeviceId();
+    if (found == Keychain::kDamaged) return id;
     root[kKeychainKey] = base64Encode(id);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
@@ -60,18 +62,107 @@ TEST(UserDefaultsTest, EnteringTheBackgroundWritesThemOut) {
     EXPECT_TRUE(files::exists(UserDefaults::filePath()));
 }
 
-TEST(UserDefaultsTest, CorruptFileReadsAsEmptyAndIsRewrittenWhole) {
+// Ways a store's file is found damaged at rest: cut, emptied, another shape, a broken UTF-8
+// sequence, a NUL, or something else than a file in its place.
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+};
+std::vector<Damage> damages() {
+    // Bytes put inside the file's first string (a key), where no JSON reader stops at them.
+    const auto inside = [](std::string bytes) {
+        return [bytes](const std::string& path) {
+            std::string text = files::readAll(path).value();
+            const size_t quote = text.find('"');
+            ASSERT_NE(quote, std::string::npos);
+            ASSERT_TRUE(files::writeAtomically(path, text.insert(quote + 1, bytes), 0600));
+        };
+    };
+    const auto replace = [](std::function<std::string(const std::string&)> change) {
+        return [change](const std::string& path) {
+            const std::string text = files::readAll(path).value();
+            ASSERT_TRUE(files::writeAtomically(path, change(text), 0600));
+        };
+    };
+    return {
+        {"cut", replace([](const std::string& t) { return t.substr(0, t.size() / 2); })},
+        {"empty", replace([](const std::string&) { return std::string(); })},
+        {"notAnObject", replace([](const std::string&) { return std::string("[1, 2]"); })},
+        {"brokenUtf8", inside("\xe5\x8c")},
+        {"nul", inside(std::string(1, '\0'))},
+        {"folder",
+         [](const std::string& path) {
+             ASSERT_TRUE(files::removeAll(path));
+             ASSERT_TRUE(files::makeDirectories(path + "/x"));
+         }},
+        {"fifo",
+         [](const std::string& path) {
+             ASSERT_TRUE(files::removeAll(path));
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         }},
+    };
+}
+
+// A settings file that does not read is set aside, never written over, and the copy the save
+// before the last one kept is read instead and put back as the file; the error names both.
+TEST(UserDefaultsTest, ADamagedFileIsSetAsideAndItsLastGoodCopyRead) {
+    for (const Damage& damage : damages()) {
+        SCOPED_TRACE(damage.name);
+        platform::test::Sandbox sandbox;
+        const std::string path = UserDefaults::filePath();
+        auto& d = UserDefaults::standard();
+        d.setString("city", "北京");
+        ASSERT_TRUE(d.synchronize());
+        d.setString("zoom", "12");
+        ASSERT_TRUE(d.synchronize());
+        damage.apply(path);
+        struct stat damaged;
+        ASSERT_EQ(::lstat(path.c_str(), &damaged), 0);
+        const std::string damagedBytes =
+            S_ISREG(damaged.st_mode) ? files::readAll(path).value() : "";
+
+        sandbox.restart();
+        ns::test::LogCapture log;
+        EXPECT_EQ(d.string("city"), "北京");
+        EXPECT_EQ(d.string("zoom"), "");  // saved only in the damaged file
+        EXPECT_TRUE(log.contains(path + " does not read")) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains("set aside as " + path + ".corrupt"));
+        EXPECT_TRUE(log.contains(path + ".previous"));
+        struct stat aside;
+        ASSERT_EQ(::lstat((path + ".corrupt").c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_mode & S_IFMT, damaged.st_mode & S_IFMT);
+        if (S_ISREG(aside.st_mode)) {
+            EXPECT_EQ(files::readAll(path + ".corrupt"), damagedBytes);
+        }
+        // The good copy is the file again at once, and later saves leave the damaged one be.
+        EXPECT_NE(files::readAll(path).value_or("").find("北京"), std::string::npos);
+        d.setString("zoom", "13");
+        ASSERT_TRUE(d.synchronize());
+        sandbox.restart();
+        EXPECT_EQ(d.string("zoom"), "13");
+        ASSERT_EQ(::lstat((path + ".corrupt").c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_mode & S_IFMT, damaged.st_mode & S_IFMT);
+    }
+}
+
+// Damaged again and again, with no good copy left: every damaged file stays, each under a name
+// of its own, and the settings start empty.
+TEST(UserDefaultsTest, WithoutAGoodCopyTheSettingsStartEmptyAndNothingIsWrittenOver) {
     platform::test::Sandbox sandbox;
-    ASSERT_TRUE(files::writeAtomically(UserDefaults::filePath(), "{\"city\": \"北"));
-    ns::test::LogCapture log;
+    const std::string path = UserDefaults::filePath();
     auto& d = UserDefaults::standard();
-    EXPECT_EQ(d.string("city"), "");
-    EXPECT_TRUE(log.contains("defaults file unreadable"));
-    d.setString("zoom", "12");
-    ASSERT_TRUE(d.synchronize());
-    EXPECT_EQ(files::readAll(UserDefaults::filePath()).value(), "{\n  \"zoom\" : \"12\"\n}");
-    // Only the file itself is left in the folder: no temporary copies.
-    EXPECT_EQ(files::list(ns::paths::preferences()), std::vector<std::string>{"defaults.json"});
+    for (const char* bytes : {"{\"city\": \"北", "\x5a\x5a"}) {
+        ASSERT_TRUE(files::writeAtomically(path, bytes));
+        ASSERT_TRUE(files::writeAtomically(path + ".previous", "[]"));
+        sandbox.restart();
+        ns::test::LogCapture log;
+        EXPECT_EQ(d.string("city"), "");
+        EXPECT_TRUE(log.contains("does not read either")) << ::testing::PrintToString(log.lines());
+        d.setString("zoom", "12");
+        ASSERT_TRUE(d.synchronize());
+    }
+    EXPECT_EQ(files::readAll(path + ".corrupt"), "{\"city\": \"北");
+    EXPECT_EQ(files::readAll(path + ".corrupt.1"), "\x5a\x5a");
 }
 
 // A defaults file edited by hand or by another build may hold any number: beyond 64 bits the
@@ -123,6 +214,29 @@ TEST(KeychainTest, KeepsIdsInAPrivateFileThatOutlivesAReinstall) {
 
 // Items are kept in Base64; a device id an earlier engine build wrote as plain text reads as
 // itself, and anything else that is not Base64 reads as no item.
+// The device id outlives a damaged keychain file: the copy the save before kept is read, and
+// the damaged file is set aside, not overwritten by the next save.
+TEST(KeychainTest, ADamagedFileIsSetAsideAndTheIdsKept) {
+    for (const Damage& damage : damages()) {
+        SCOPED_TRACE(damage.name);
+        platform::test::Sandbox sandbox;
+        const std::string path = ns::Keychain::filePath();
+        ASSERT_TRUE(ns::Keychain::set("KeyChainUDID", "device-1"));
+        ASSERT_TRUE(ns::Keychain::set("city", "北京"));
+        damage.apply(path);
+        ns::test::LogCapture log;
+        EXPECT_EQ(ns::Keychain::get("KeyChainUDID"), "device-1");
+        EXPECT_TRUE(log.contains("set aside as " + path + ".corrupt"))
+            << ::testing::PrintToString(log.lines());
+        ASSERT_TRUE(ns::Keychain::set("other", "x"));
+        EXPECT_EQ(ns::Keychain::get("KeyChainUDID"), "device-1");
+        EXPECT_TRUE(files::exists(path + ".corrupt"));
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
 TEST(KeychainTest, APlainTextIdFromAnEarlierBuildStillReads) {
     platform::test::Sandbox sandbox;
     ASSERT_TRUE(ns::Keychain::set("KeyChainUDID", "0f1e2d3c"));
@@ -188,6 +302,73 @@ TEST(FilesTest, FoldersWalkAndLines) {
     EXPECT_FALSE(files::readAll(root + "/missing"));
     EXPECT_FALSE(files::readAll(root));  // a folder is not a file
     EXPECT_FALSE(files::writeAtomically("/proc/zuvo-no-such-place/x", "x"));
+}
+
+// Reading never waits on a FIFO nor reads a device without end; a file past the reader's bound
+// is refused whole (or, asked for its start, cut there).
+TEST(FilesTest, ReadsOnlyRegularFilesWithinTheirBound) {
+    platform::test::Sandbox sandbox;
+    const std::string root = sandbox.root();
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(files::writeAtomically(root + "/ten", "0123456789"));
+    ASSERT_EQ(::symlink("ten", (root + "/link").c_str()), 0);
+    const struct {
+        std::string path;
+        uint64_t bound;
+        files::ReadStatus status;
+    } kCases[] = {
+        {root + "/fifo", 100, files::ReadStatus::kNotRegular},
+        {"/dev/zero", 100, files::ReadStatus::kNotRegular},
+        {root, 100, files::ReadStatus::kNotRegular},
+        {root + "/none", 100, files::ReadStatus::kMissing},
+        {root + "/ten", 9, files::ReadStatus::kTooLarge},
+        {root + "/ten", 10, files::ReadStatus::kRead},
+        {root + "/link", 10, files::ReadStatus::kRead},
+    };
+    for (const auto& c : kCases) {
+        const files::ReadResult r = files::read(c.path, c.bound);
+        EXPECT_EQ(r.status, c.status) << c.path << " " << r.reason;
+        if (r) {
+            EXPECT_EQ(r.bytes, "0123456789");
+        }
+    }
+    const files::ReadResult start = files::readLeading(root + "/ten", 4);
+    EXPECT_TRUE(start && start.cut);
+    EXPECT_EQ(start.bytes, "0123");
+    ns::test::LogCapture log;
+    EXPECT_FALSE(files::readAll(root + "/fifo"));
+    EXPECT_TRUE(log.contains(root + "/fifo")) << ::testing::PrintToString(log.lines());
+}
+
+// A save replaces a regular file or makes one; a FIFO, a device or a folder in its place is
+// refused and left as it is, and a symbolic link is written through to the file it names.
+TEST(FilesTest, ASaveReplacesOnlyARegularFileAndWritesThroughALink) {
+    platform::test::Sandbox sandbox;
+    const std::string root = sandbox.root();
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(files::makeDirectories(root + "/folder"));
+    ns::test::LogCapture log;
+    for (const std::string& path : {root + "/fifo", root + "/folder"}) {
+        struct stat before;
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        EXPECT_FALSE(files::writeAtomically(path, "{}")) << path;
+        EXPECT_TRUE(log.contains(path)) << path;
+        struct stat after;
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << path;
+    }
+    ASSERT_TRUE(files::makeDirectories(root + "/real"));
+    ASSERT_TRUE(files::writeAtomically(root + "/real/state.json", "old"));
+    ASSERT_EQ(::symlink("real/state.json", (root + "/hop").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/hop").c_str(), (root + "/state.json").c_str()), 0);
+    ASSERT_TRUE(files::writeAtomically(root + "/state.json", "new"));
+    struct stat link;
+    ASSERT_EQ(::lstat((root + "/state.json").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(files::readAll(root + "/real/state.json"), "new");
+    ASSERT_EQ(::symlink("/dev/null", (root + "/device").c_str()), 0);
+    EXPECT_FALSE(files::writeAtomically(root + "/device", "x"));
+    EXPECT_TRUE(files::list(root + "/real") == std::vector<std::string>{"state.json"});
 }
 
 }  // namespace

@@ -115,3 +115,26 @@ TEST(DigestTest, UuidShapeAndSeededRandom) {
 }
 
 }  // namespace
+
+// What a store at rest may hold as text: well-formed UTF-8 only.
+TEST(TextTest, TellsWellFormedUtf8) {
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } kCases[] = {
+        {"", true},
+        {"plain", true},
+        {"北京 €", true},
+        {"\xf0\x9f\x98\x80", true},  // beyond the basic plane
+        {"\xc3"
+         "a",
+         false},                      // a lead byte without its continuation
+        {"\xe5\x8c", false},          // cut short at the end
+        {"\x80", false},              // a stray continuation byte
+        {"\xc0\xaf", false},          // overlong
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xff", false},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(ns::text::isUtf8(c.bytes), c.utf8) << c.bytes;
+}

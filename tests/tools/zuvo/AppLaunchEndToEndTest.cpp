@@ -42,6 +42,8 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/KeyedArchive.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
@@ -323,6 +325,113 @@ TEST_F(AppLaunchEndToEnd, AStartSweepsTheTemporariesOfKilledSaves) {
     for (const auto& path : kept) EXPECT_TRUE(ns::files::exists(path)) << path;
 }
 
+// One bad byte in the settings file loses nothing saved before it: the file is set aside, the
+// copy the save before kept is read, and the person is still logged in and past the slides.
+TEST_F(AppLaunchEndToEnd, ADamagedSettingsFileKeepsTheLoginAndTheSettings) {
+    start();
+    swipeThroughTheSlides();
+    ZVAccount account;
+    account.ID = "u1";
+    account.name = tools::ZuvoApp::kAccountPhone;
+    account.token = "t+1/u1=&";
+    account.key = "k1";
+    ZVAccountCenter::sharedInstance().login(account);
+    // A new process on the home: the settings read again from the file, the login kept.
+    const auto restart = [this] {
+        app.reset();
+        tools::forgetProcess(true);
+        sandbox.restart();
+        start();
+    };
+    // The next launch counts itself and saves, keeping the file above as its last good copy.
+    restart();
+    ASSERT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
+    ASSERT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+    const std::string path = ns::UserDefaults::filePath();
+    const auto inFirstKey = [&path](const std::string& bytes) {
+        std::string text = ns::files::readAll(path).value_or("");
+        text.insert(text.find('"') + 1, bytes);
+        ASSERT_TRUE(ns::files::writeAtomically(path, text));
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> kDamage = {
+        {"cut in half",
+         [&] {
+             const std::string text = ns::files::readAll(path).value_or("");
+             ASSERT_TRUE(ns::files::writeAtomically(path, text.substr(0, text.size() / 2)));
+         }},
+        {"empty", [&] { ASSERT_TRUE(ns::files::writeAtomically(path, "")); }},
+        {"not an object", [&] { ASSERT_TRUE(ns::files::writeAtomically(path, "\"x\"")); }},
+        {"broken UTF-8", [&] { inFirstKey("\xc3"); }},
+        {"a NUL", [&] { inFirstKey(std::string(1, '\0')); }},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(ns::files::removeAll(path));
+             ASSERT_TRUE(ns::files::makeDirectories(path));
+         }},
+    };
+    for (size_t i = 0; i < kDamage.size(); ++i) {
+        SCOPED_TRACE(kDamage[i].first);
+        app.reset();
+        tools::forgetProcess(true);
+        kDamage[i].second();
+        const std::string aside = path + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
+        const ns::files::ReadResult damaged = ns::files::read(path, 1 << 20);
+        // From the restart on: what a later test's shared objects reset there may read first.
+        ns::test::LogCapture log;
+        sandbox.restart();
+        start();
+        EXPECT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
+        EXPECT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
+        EXPECT_TRUE(log.contains("set aside as " + aside)) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains(path + ".previous"));
+        EXPECT_TRUE(ns::files::exists(aside));
+        if (damaged) {
+            EXPECT_EQ(ns::files::readAll(aside), damaged.bytes);
+        }
+    }
+}
+
+// A history of 100,000 places (another build's, or a file edited by hand) is read only as far
+// as the screen keeps it, and written back at that length.
+TEST_F(AppLaunchEndToEnd, ALongSearchHistoryIsReadOnlyAsFarAsItIsKept) {
+    constexpr size_t kPlaces = 100000;
+    ns::paths::ensureSandbox();
+    std::string text = R"({"$class":"NSMutableArray","NS.objects":[)";
+    for (size_t i = 0; i < kPlaces; ++i) {
+        ZVPoi place;
+        place.setName("地点" + std::to_string(i));
+        place.setDataID("id" + std::to_string(i));
+        text += (i ? "," : "") + ns::KeyedArchiver::archivedData(place);
+    }
+    text += "]}";
+    const std::string history = ns::paths::documents() + "/history.txt";
+    ASSERT_TRUE(ns::files::writeAtomically(history, text));
+    ASSERT_GT(text.size(), 8u << 20);
+    text.clear();
+    text.shrink_to_fit();
+    // The resident peak from here on: the whole list parsed took hundreds of megabytes.
+    ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5");
+    const auto peakKb = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return 0L;
+    };
+    const long before = peakKb();
+    start();
+    auto& kept = delegate().preference().historyKeywords();
+    const long grown = peakKb() - before;
+    // A launch of its own grows the peak by some ten megabytes.
+    EXPECT_LT(grown, 60 * 1024) << "kB";
+    ASSERT_EQ(kept.size(), ZuvoPreference::kMaxHistoryItems);
+    EXPECT_EQ(kept.front()->dataID(), "id0");
+    EXPECT_EQ(kept.back()->dataID(), "id29");
+    app->background();
+    const auto size = ns::files::size(history);
+    ASSERT_TRUE(size);
+    EXPECT_LT(*size, 64u << 10);
+}
+
 // The screens that post to the API or show its pages get answers from the fake: an opinion is
 // sent (and the draft forgotten), and the recommended apps show without their reload prompt.
 TEST_F(AppLaunchEndToEnd, FeedbackAndRecommendationsReachTheirFakes) {
@@ -469,23 +578,30 @@ TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
     // crash in this test's home, not a sandbox of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr const char* kParentHome = "ZUVO_DEATH_TEST_HOME";
-    if (const char* parent = std::getenv(kParentHome))
+    const char* parent = std::getenv(kParentHome);
+    const bool crashing = parent != nullptr;
+    if (crashing)
         ::setenv("ZUVO_HOME", parent, 1);
     else
         ::setenv(kParentHome, ns::paths::home().c_str(), 1);
     struct Forget {
         ~Forget() { ::unsetenv(kParentHome); }
     } forget;
-    start([] {
-        ZVScreenMap::setScreenFactory(
-            "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {
-                throw std::runtime_error("the about screen broke");
-            });
-    });
+    // One process a home: each crashing process launches while this one waits, and this one
+    // only once they are gone, as the next launch.
+    if (crashing) {
+        start([] {
+            ZVScreenMap::setScreenFactory(
+                "Zuvo://about", [](const ui::URLMatch&) -> std::shared_ptr<ui::ViewController> {
+                    throw std::runtime_error("the about screen broke");
+                });
+        });
+    }
     // Nothing catches what a screen throws while the main loop runs.
     const auto crash = [] { [&]() noexcept { ui::Navigator::shared().open("Zuvo://about"); }(); };
     EXPECT_DEATH(crash(), "");
     EXPECT_DEATH(crash(), "");
+    start();
     const auto log = ns::files::readAll(ZVCrashReport::crashLogPath(ns::Clock::now()));
     ASSERT_TRUE(log);
     size_t records = 0;
@@ -494,7 +610,6 @@ TEST_F(AppLaunchEndToEnd, AnExceptionEscapingAScreenIsReportedAtTheNextLaunch) {
         ++records;
     EXPECT_EQ(records, 2u);
 
-    relaunch();
     EXPECT_TRUE(runUntil([&] { return seen("/crashserver") >= 1; }));
     const auto posts = app->api().seen("/crashserver");
     ASSERT_FALSE(posts.empty());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,39 @@ bool within(double seconds, const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Starts zuvo with `args` on the home `home`, its output to `logPath`; its process id.
+pid_t spawnZuvo(const std::vector<std::string>& args, const std::string& home,
+                const std::string& logPath) {
+    std::vector<std::string> all = {ZUVO_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"ZUVO_HOME=" + home};
+    for (char** e = ::environ; *e; ++e)
+        if (std::string(*e).rfind("ZUVO_HOME=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ZUVO_BIN, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// The lines of a program's output.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace
@@ -366,6 +400,152 @@ TEST_F(ZuvoProgram, TheSpokenJourneyPrintsOnlyTheProgramsOwnLines) {
         if (line.find(" [W] ") != std::string::npos || line.find(" [E] ") != std::string::npos)
             continue;
         EXPECT_NE(line.find("zuvo"), std::string::npos) << line;
+    }
+}
+
+// One process a home: a second zuvo on a home in use says so in one line naming the home and
+// ends with status 1 before touching anything; so does one on another home with the first's user
+// centre file. Once the first is killed, the kernel has dropped its locks and the home starts
+// again.
+TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
+    std::string steps;
+    for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
+    const std::string first = sandbox.root() + "/first.log";
+    const std::string centre = write("centre.json", R"({"accounts":[]})");
+    const pid_t pid = spawnZuvo({"--headless", "--script", write("long.txt", steps), "--out",
+                                 sandbox.root() + "/out-1", "--user-centre", centre},
+                                home(), first);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool gone = false;
+    const bool launched = within(120, [&] {
+        gone = gone || ::waitpid(pid, &status, WNOHANG) == pid;
+        return gone || signalDisposition(pid, "SigCgt", SIGTERM);
+    });
+    if (!launched || gone) {
+        if (!gone) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+        FAIL() << ns::files::readAll(first).value_or("");
+    }
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string out = sandbox.root() + "/out-2";
+    EXPECT_EQ(run("--headless --script " + script + " --out " + out), 1) << log;
+    const auto lines = linesOf(log);
+    ASSERT_EQ(lines.size(), 1u) << log;
+    EXPECT_EQ(lines[0].rfind("zuvo: ", 0), 0u) << log;
+    EXPECT_NE(lines[0].find(home() + " is in use"), std::string::npos) << log;
+    EXPECT_FALSE(ns::files::exists(out));
+    const std::string other = "env ZUVO_HOME=" + sandbox.root() + "/other-home " + ZUVO_BIN +
+                              " --headless --script " + script + " --out " + out +
+                              " --user-centre " + centre + " > " + logPath() + " 2>&1";
+    const int otherStatus = std::system(other.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 1) << log;
+    EXPECT_NE(log.find("zuvo: the user centre file " + centre + " is in use"), std::string::npos)
+        << log;
+    EXPECT_EQ(linesOf(log).size(), 1u) << log;
+    EXPECT_EQ(ns::files::readAll(centre), R"({"accounts":[]})");
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the first one still runs";
+
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(run("--headless --script " + script + " --out " + out), 0) << log;
+}
+
+// A user centre file that is there but does not read (another program's bytes, a folder, a
+// FIFO, a device) stops the start in one line naming it, and is left as it was: its accounts
+// and favourites are never replaced by a fresh state. A link to a good one is read and written
+// through, the link kept.
+TEST_F(ZuvoProgram, AUserCentreFileThatDoesNotReadStopsTheStartAndIsLeftAsItIs) {
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string centre = sandbox.root() + "/centre.json";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } kCases[] = {
+        {"random bytes",
+         [&] { ASSERT_TRUE(ns::files::writeAtomically(centre, "\x5a\xff\x00\x13")); }},
+        {"a folder", [&] { ASSERT_TRUE(ns::files::makeDirectories(centre + "/x")); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(centre.c_str(), 0600), 0); }},
+        {"a device", [&] { ASSERT_EQ(::symlink("/dev/zero", centre.c_str()), 0); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ns::files::removeAll(centre);
+        c.make();
+        struct stat before;
+        ASSERT_EQ(::lstat(centre.c_str(), &before), 0);
+        const auto bytes = ns::files::read(centre, 1 << 20);
+        EXPECT_EQ(run("--headless --script " + script + " --out " + sandbox.root() +
+                          "/out --user-centre " + centre,
+                      "timeout -k 10 120 "),
+                  1)
+            << log;
+        const auto lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_NE(lines[0].find("zuvo: the user centre file " + centre + " does not read"),
+                  std::string::npos)
+            << log;
+        struct stat after;
+        ASSERT_EQ(::lstat(centre.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (bytes) {
+            EXPECT_EQ(ns::files::readAll(centre), bytes.bytes);
+        }
+    }
+    ns::files::removeAll(centre);
+    ASSERT_TRUE(ns::files::writeAtomically(sandbox.root() + "/kept/centre.json",
+                                           R"({"accounts":[],"tokenSerial":7})"));
+    ASSERT_EQ(::symlink("kept/centre.json", centre.c_str()), 0);
+    ASSERT_EQ(run("--headless --script " + script + " --out " + sandbox.root() +
+                  "/out --user-centre " + centre),
+              0)
+        << log;
+    struct stat link;
+    ASSERT_EQ(::lstat(centre.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    const auto kept = ns::files::readAll(sandbox.root() + "/kept/centre.json").value_or("");
+    EXPECT_NE(kept.find("\"now\""), std::string::npos) << kept;
+}
+
+// Files from outside are read only when they are regular files within their bound: a FIFO in
+// the place of a store does not hold the launch up (each is named in an error, and the stores
+// are set aside), and a device named on the command line is refused, not read without end.
+TEST_F(ZuvoProgram, FifosAndDevicesInPlaceOfFilesNeitherHoldUpNorExhaustIt) {
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::vector<std::string> fifos = {
+        home() + "/Library/Preferences/defaults.json", home() + "/keychain.json",
+        home() + "/Documents/history.txt", home() + "/Library/CrashReports/1-0.json"};
+    for (const auto& path : fifos) {
+        ASSERT_TRUE(ns::files::makeDirectories(std::filesystem::path(path).parent_path()));
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    ASSERT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out",
+                  "timeout -k 10 120 "),
+              0)
+        << log;
+    for (const auto& path : fifos) EXPECT_NE(log.find(path), std::string::npos) << path << log;
+    for (const auto& path : {fifos[0], fifos[1], fifos[2]})
+        EXPECT_TRUE(ns::files::exists(path + ".corrupt")) << path;
+
+    // With the address space capped, a read without end would fail with an exception.
+    const std::string fifo = sandbox.root() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string args;
+        int status;
+        std::string named;
+    } kCommandLines[] = {
+        {"--headless --mic /dev/zero --script " + script + " --out " + sandbox.root() + "/out", 1,
+         "zuvo: cannot read the microphone's sound /dev/zero"},
+        {"--headless --track " + fifo + " --script " + script + " --out " + sandbox.root() + "/out",
+         1, "zuvo: cannot read the track " + fifo},
+        {"--headless --script " + fifo + " --out " + sandbox.root() + "/out", 2,
+         "zuvo: cannot read " + fifo},
+    };
+    for (const auto& c : kCommandLines) {
+        EXPECT_EQ(run(c.args, "ulimit -v 6000000; timeout -k 10 120 "), c.status) << c.args << log;
+        EXPECT_NE(log.find(c.named), std::string::npos) << c.args << log;
     }
 }
 

@@ -1,0 +1,84 @@
+#include "platform/ns/KeptFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
+
+namespace ns {
+
+KeptFile::KeptFile(std::string path, uint64_t maxBytes, std::string what)
+    : path_(std::move(path)), maxBytes_(maxBytes), what_(std::move(what)) {}
+
+std::optional<std::string> KeptFile::load(const std::function<bool(std::string_view)>& takes) {
+    files::ReadResult file = files::read(path_, maxBytes_);
+    if (file.status == files::ReadStatus::kMissing) return std::nullopt;
+    if (file && takes(file.bytes)) {
+        blocked_ = false;
+        return std::move(file.bytes);
+    }
+    const std::string why = file ? "not in its format" : file.reason;
+    const auto aside = files::setAside(path_);
+    if (!aside) {
+        blocked_ = true;
+        Log::error(what_ + " " + path_ + " does not read (" + why +
+                   ") and cannot be set aside; it is left as it is and not written over");
+        return std::nullopt;
+    }
+    blocked_ = false;
+    const std::string previous = previousPath();
+    files::ReadResult copy = files::read(previous, maxBytes_);
+    if (!copy || !takes(copy.bytes)) {
+        const std::string copyWhy = copy.status == files::ReadStatus::kMissing ? "there is none"
+                                    : copy                                     ? "not in its format"
+                                                                               : copy.reason;
+        Log::error(what_ + " " + path_ + " does not read (" + why + "); set aside as " + *aside +
+                   "; its last good copy " + previous + " does not read either (" + copyWhy +
+                   "): starting empty");
+        return std::nullopt;
+    }
+    Log::error(what_ + " " + path_ + " does not read (" + why + "); set aside as " + *aside +
+               "; read its last good copy " + previous + " instead");
+    // The file is put back at once: a crash before the next save must not find it missing.
+    struct stat st;
+    const unsigned mode = ::stat(previous.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    if (!files::writeAtomically(path_, copy.bytes, mode))
+        Log::error("cannot put the last good copy back as " + path_);
+    return std::move(copy.bytes);
+}
+
+bool KeptFile::keepPrevious() {
+    struct stat st;
+    // Nothing saved yet, or the file went aside: the last good copy stays as it is.
+    if (::lstat(path_.c_str(), &st) != 0) return true;
+    const std::string previous = previousPath();
+    static std::atomic<unsigned> counter{0};
+    // Named as writeAtomically's temporaries are, so that a kill between the two steps leaves
+    // nothing a later start does not sweep.
+    const std::string temp =
+        previous + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    // A second name for the file's bytes costs no copy; the save after it flushes the folder.
+    if (S_ISREG(st.st_mode) && ::link(path_.c_str(), temp.c_str()) == 0) {
+        if (::rename(temp.c_str(), previous.c_str()) == 0) return true;
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // A file system without hard links, or a link the user put in the file's place.
+    auto bytes = files::read(path_, maxBytes_);
+    return bytes && files::writeAtomically(previous, bytes.bytes, st.st_mode & 07777);
+}
+
+bool KeptFile::save(std::string_view bytes, unsigned mode) {
+    if (blocked_) {
+        Log::error(what_ + " not saved: the damaged " + path_ + " is not written over");
+        return false;
+    }
+    if (!keepPrevious()) Log::warning("cannot keep the last good copy of " + path_);
+    return files::writeAtomically(path_, bytes, mode);
+}
+
+}  // namespace ns

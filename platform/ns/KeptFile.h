@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ns {
+
+// A store kept whole in one file, with the copy its previous save left beside it
+// ("NAME.previous"): one bad byte in the file loses nothing saved before the last save. A file
+// that does not read is never written over: it is set aside ("NAME.corrupt"), the last good copy
+// is read in its place and put back as the file, and an error names both.
+class KeptFile {
+  public:
+    // `what` names the store in log lines ("defaults file"); `maxBytes` bounds each read.
+    KeptFile(std::string path, uint64_t maxBytes, std::string what);
+
+    // The file's bytes when `takes` accepts them; else its last good copy's, when that is taken;
+    // none when there is no file (quietly) or neither reads (an error says so).
+    std::optional<std::string> load(const std::function<bool(std::string_view)>& takes);
+    // Replaces the file with `bytes`, keeping the one it replaces as the last good copy. Refused
+    // while a damaged file could not be set aside, so that it is never overwritten.
+    bool save(std::string_view bytes, unsigned mode);
+
+    const std::string& path() const { return path_; }
+    std::string previousPath() const { return path_ + ".previous"; }
+
+  private:
+    bool keepPrevious();
+
+    std::string path_;
+    uint64_t maxBytes_;
+    std::string what_;
+    bool blocked_ = false;
+};
+
+}  // namespace ns
