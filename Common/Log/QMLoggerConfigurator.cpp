@@ -142,7 +142,8 @@ std::optional<Json::Value> QMLoggerConfigurator::getConfiguration() {
     std::lock_guard lock(mutex_);
     if (configDict_) return configDict_;
     if (!ns::files::exists(path)) return std::nullopt;
-    const auto bytes = ns::files::readAll(path);
+    // No larger than the download it keeps, which is refused past kMaxDocumentBytes.
+    const auto bytes = ns::files::readAll(path, kMaxDocumentBytes);
     if (!bytes) return std::nullopt;
     if (bytes->size() <= kMaxDocumentBytes) configDict_ = parseConfiguration(decodeData(*bytes));
     if (!configDict_) {

@@ -34,7 +34,9 @@ std::shared_ptr<NVMCityPack> NVMCityPack::desearializeFromFile(const std::string
         return true;
     }();
     (void)registered;
-    auto pack = ns::KeyedUnarchiver::unarchiveFile<NVMCityPack>(path);
+    // A record is a city's names, version, sizes and download state: a few hundred bytes.
+    constexpr uint64_t kRecordFileLimitBytes = 64u << 10;
+    auto pack = ns::KeyedUnarchiver::unarchiveFile<NVMCityPack>(path, kRecordFileLimitBytes);
     if (pack) pack->service_ = service;
     return pack;
 }

@@ -290,8 +290,12 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
 }
 
 namespace {
+// A piece of the cached catalogue is one list of a country's provinces or of one province's
+// cities: tens of kilobytes; a country's whole list stays under a megabyte.
+constexpr uint64_t kCataloguePieceLimitBytes = 8u << 20;
+
 std::optional<Json::Value> readJSONFile(const std::string& path) {
-    auto data = ns::files::readAll(path);
+    auto data = ns::files::readAll(path, kCataloguePieceLimitBytes);
     if (!data) return std::nullopt;
     return parseJSON(*data);
 }
