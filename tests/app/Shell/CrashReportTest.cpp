@@ -19,6 +19,7 @@
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tools/fakeapi/FakeApi.h"
 
 namespace {
@@ -151,44 +152,7 @@ TEST_F(CrashReports, TheNextLaunchPostsKeptReportsUntilTheServerTakesThem) {
     }
 }
 
-namespace {
-
-// Ends what waits on a FIFO when the code under test still waits after a bound, so that a build
-// that blocks on one fails instead of hanging: a reader gets the end of its input, a writer a
-// reader that stays until the test is done.
-class FifoRelease {
-  public:
-    FifoRelease(std::string path, bool forWriter)
-        : thread_([this, path, forWriter] {
-              std::unique_lock lock(mutex_);
-              if (done_.wait_for(lock, std::chrono::seconds(10), [&] { return finished_; })) return;
-              const int fd =
-                  ::open(path.c_str(), (forWriter ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC);
-              if (fd < 0) return;
-              fired_ = true;
-              if (forWriter) done_.wait(lock, [&] { return finished_; });
-              ::close(fd);
-          }) {}
-    // Whether the bound passed with the FIFO still waited on.
-    bool fired() const { return fired_; }
-    ~FifoRelease() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
-};
-
-}  // namespace
+using fixtures::FifoRelease;
 
 // What a crash, a full disk or another hand leaves among the kept reports: a cut one, random
 // bytes, a folder and a FIFO under report names. The launch sends the good one and sets the

@@ -22,41 +22,13 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
 
-// Gives a reader still waiting on a FIFO after a bound the end of its input, so that a build
-// that blocks on one fails the test instead of hanging it.
-class FifoRelease {
-  public:
-    explicit FifoRelease(std::string path)
-        : thread_([this, path] {
-              std::unique_lock lock(mutex_);
-              if (done_.wait_for(lock, std::chrono::seconds(10), [&] { return finished_; })) return;
-              const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-              if (fd < 0) return;
-              fired_ = true;
-              ::close(fd);
-          }) {}
-    bool fired() const { return fired_; }
-    ~FifoRelease() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
-};
+using fixtures::FifoRelease;
 
 TEST(LogFilesLaunch, ALaunchOnLogFilesInEveryBadStateRunsAndStoresAnew) {
     platform::test::Sandbox sandbox;
