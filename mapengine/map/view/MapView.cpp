@@ -791,6 +791,14 @@ void MapView::resumeAnnotTask() {
 }
 
 void MapView::queryRenderTexture(Camera& cam) {
+    // Results of hidden layers leave the tile caches before the list is built, not after it is
+    // handed over. Visibility is switched on the main thread at any moment: a layer switched off
+    // after this pass had taken its nodes into the list, and back on once the pass was over, let a
+    // release after the hand-over take results that the list just handed over still draws, and
+    // the next hand-over deleted them while the GL thread drew that list. Released before the
+    // build, a result is in no list from this one on; the lists that hold it are older, and the GL
+    // thread has let go of them by the hand-over after the next, the earliest that deletes it.
+    levelCache.releaseUnDisplayResult();
     if (pendingNodes == nullptr)
         pendingNodes = new NodeList();
     else
@@ -846,7 +854,6 @@ void MapView::queryRenderTexture(Camera& cam) {
     handedNodes = std::move(serials);
     notifyDraw();
     pendingNodes = nullptr;
-    levelCache.releaseUnDisplayResult();
     if (swapGlUseCache(displayCaches)) {
         refreshAgain = true;
         notifyRenderRecived();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -248,6 +250,120 @@ TEST_F(MapViewEndToEnd, AListFreedByALayerSwitchIsHandedOverAgain) {
         for (int x = 0; x < before.width(); ++x)
             if (channelDistance(before.getColor(x, y), after.getColor(x, y)) > 2) ++differing;
     EXPECT_EQ(differing, 0) << "the map is not drawn as it was";
+    view.setMapViewListener(nullptr);
+}
+
+// Stops the refresh thread in the passes it is armed for, once the pass has built its draw list
+// and before it hands it over, until the test lets it go on.
+class PassGate : public Listener {
+  public:
+    void onTilesInScreenRenderd(long long timeMs) override {
+        Listener::onTilesInScreenRenderd(timeMs);
+        std::unique_lock<std::mutex> g(gateLock);
+        if (armed == 0) return;
+        --armed;
+        const int mine = ++stopped;
+        gateChanged.notify_all();
+        gateChanged.wait_for(g, std::chrono::seconds(10), [&] { return opened >= mine; });
+    }
+    void arm(int passes) {
+        std::lock_guard<std::mutex> g(gateLock);
+        armed = passes;
+    }
+    bool waitStopped(int count) {
+        std::unique_lock<std::mutex> g(gateLock);
+        return gateChanged.wait_for(g, std::chrono::seconds(10), [&] { return stopped >= count; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> g(gateLock);
+        ++opened;
+        gateChanged.notify_all();
+    }
+    void openAll() {
+        std::lock_guard<std::mutex> g(gateLock);
+        armed = 0;
+        opened = 1 << 20;
+        gateChanged.notify_all();
+    }
+
+  private:
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    int armed = 0, stopped = 0, opened = 0;
+};
+
+// Runs `inFrame` once, at the first frame request the main thread makes after `arm`: one made
+// inside a frame, after it has taken its draw list and before it draws it.
+class FrameHook : public vodiziva::engine::core::UIDrawNotify {
+  public:
+    void notifyDraw() override {
+        if (std::this_thread::get_id() != mainThread || !armed.exchange(false)) return;
+        inFrame();
+    }
+    void arm(std::function<void()> f) {
+        inFrame = std::move(f);
+        armed = true;
+    }
+    std::function<void()> inFrame;
+    std::atomic<bool> armed{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+// The base layer switched off after a pass has built its list and before it hands it over, and
+// back on only once that pass has ended: the next frame takes that list, with the tiles of the
+// layer that was off for a moment, while the following pass hands over another. The tiles'
+// results were let go by then; they must live until the frame has drawn them.
+TEST_F(MapViewEndToEnd, AListHandedOverAcrossALayerSwitchKeepsItsNodesWhileDrawn) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<PassGate> gate(new PassGate());
+    zedor::core::AutoPtr<Listener> listener(gate.getPointer());
+    zedor::core::AutoPtr<FrameHook> frameHook(new FrameHook());
+    gfx::Bitmap frame;
+    ASSERT_TRUE(drawCentred(frame, view, listener, center));
+    view.setUIDrawNotify(
+        zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify>(frameHook.getPointer()));
+    const auto waitIdle = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view.working() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return !view.working();
+    };
+    // A few lists of the whole map handed over and drawn, so that the tiles' caches have been in
+    // the lists of the last hand-overs.
+    for (int i = 0; i < 3; ++i) {
+        view.setLayerVisable(1, false, false);
+        view.setLayerVisable(1, true, false);
+        ASSERT_TRUE(waitIdle());
+        view.draw();
+    }
+    ASSERT_TRUE(waitIdle());
+    gate->arm(2);
+    view.notifyViewportChanged();
+    ASSERT_TRUE(gate->waitStopped(1));
+    // The first pass has built its list of the whole map.
+    view.setLayerVisable(1, false, false);
+    gate->open();
+    ASSERT_TRUE(gate->waitStopped(2));
+    // The first pass has handed its list over and ended; the second has built its own.
+    const long long handed = view.getHandOverCount();
+    const long long passes = view.getRefreshCount();
+    view.setLayerVisable(1, true, false);
+    view.getController()->moveTo(framework::Point3D<double>(center.x + 8, center.y, 0),
+                                 framework::Point3D<double>(256, 256, 0), true, 60000);
+    bool handedMeanwhile = false;
+    frameHook->arm([&] {
+        // The frame holds the first pass's list: the second pass hands its own over and ends.
+        gate->open();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view.getRefreshCount() == passes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        handedMeanwhile = view.getHandOverCount() > handed;
+    });
+    view.draw();
+    gate->openAll();
+    EXPECT_FALSE(frameHook->armed.load()) << "the frame asked for no other frame";
+    EXPECT_TRUE(handedMeanwhile) << "no list was handed over while the frame held its own";
+    view.setUIDrawNotify(nullptr);
     view.setMapViewListener(nullptr);
 }
 
