@@ -115,6 +115,9 @@ TEST_F(NewUserEndToEnd, RegistersWithTheCodeTheMessageShows) {
     ASSERT_TRUE(waitFor([] { return ZVAccountCenter::sharedInstance().isLogin(); }))
         << "not registered with the code of " << message;
     EXPECT_EQ(ZVAccountCenter::sharedInstance().account()->name, "13900001111");
+    // The code screen slides back to the settings; a slide cut short by the end of the test
+    // keeps the screens it moves in its closures, which the leak check reports.
+    wait(1);
 }
 
 // A card that told "你就在附近哦~" and then flies in a route (its button's place is now another,

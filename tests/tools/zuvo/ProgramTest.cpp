@@ -543,8 +543,20 @@ TEST_F(ZuvoProgram, FifosAndDevicesInPlaceOfFilesNeitherHoldUpNorExhaustIt) {
         {"--headless --script " + fifo + " --out " + sandbox.root() + "/out", 2,
          "zuvo: cannot read " + fifo},
     };
+    // A sanitizer's shadow memory is a reservation far past any cap: there, the bounds alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const std::string cap;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    const std::string cap;
+#else
+    const std::string cap = "ulimit -v 6000000; ";
+#endif
+#else
+    const std::string cap = "ulimit -v 6000000; ";
+#endif
     for (const auto& c : kCommandLines) {
-        EXPECT_EQ(run(c.args, "ulimit -v 6000000; timeout -k 10 120 "), c.status) << c.args << log;
+        EXPECT_EQ(run(c.args, cap + "timeout -k 10 120 "), c.status) << c.args << log;
         EXPECT_NE(log.find(c.named), std::string::npos) << c.args << log;
     }
 }
