@@ -529,13 +529,17 @@ void DownLoadRoute(NaviSession& s) {
     if (m == nullptr) return;
     const double course = c->curFix.bearing;
     const _Point_t start = positionOf(c->curFix);
+    // Taken under the lock: a host setting the block up for its next guidance writes them under
+    // it while this download may still run.
+    const auto yawCallback = c->yawCallback;
+    void* const context = c->context;
     data.unlock();
 
     const double t0 = s.clock->now();
     int result = m->DoReRoute(start, &c->dataMutex, course);
-    if (c->yawCallback != nullptr) {
+    if (yawCallback != nullptr) {
         int copy = result;
-        c->yawCallback(c->context, &copy);
+        yawCallback(context, &copy);
     }
     if (s.reroute.cancelled()) return;
 

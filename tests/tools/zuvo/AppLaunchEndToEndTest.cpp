@@ -216,7 +216,11 @@ TEST_F(AppLaunchEndToEnd, ALaterLaunchGetsTheTrafficTipsWithoutAFailureToast) {
 
 // The tile cache of a home is the "cache" folder in Documents. However it was damaged, the map
 // is drawn from the network and what it fetched is kept: from that launch on, and at the next.
-TEST_F(AppLaunchEndToEnd, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain) {
+// A damage a process: each takes three launches, and fifteen in one process hold more locks in
+// the GL driver than the thread sanitizer's deadlock detector keeps track of.
+class TileCacheDamage : public AppLaunchEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TileCacheDamage, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain) {
     namespace fs = std::filesystem;
     const auto filesOf = [](const fs::path& folder, const std::string& prefix) {
         std::vector<fs::path> out;
@@ -286,18 +290,19 @@ TEST_F(AppLaunchEndToEnd, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAga
         delete db;
         return kept;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::test::Sandbox home;
-        const fs::path cache = ns::paths::documents() + "/cache";
-        ASSERT_GT(launchAndDraw(), 0) << "a new home keeps its tiles";
-        ASSERT_TRUE(fs::exists(cache));
-        c.damage(cache);
-        EXPECT_GT(launchAndDraw(), 0);
-        EXPECT_TRUE(fs::is_directory(cache));
-        EXPECT_GT(launchAndDraw(), 0) << "the launch after keeps its tiles too";
-    }
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    platform::test::Sandbox home;
+    const fs::path cache = ns::paths::documents() + "/cache";
+    ASSERT_GT(launchAndDraw(), 0) << "a new home keeps its tiles";
+    ASSERT_TRUE(fs::exists(cache));
+    c.damage(cache);
+    EXPECT_GT(launchAndDraw(), 0);
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_GT(launchAndDraw(), 0) << "the launch after keeps its tiles too";
 }
+
+INSTANTIATE_TEST_SUITE_P(AppLaunchEndToEnd, TileCacheDamage, ::testing::Range(0, 5));
 
 // A save killed half way leaves "NAME.tmpPID.N" beside the file; the next start removes those
 // of processes that are gone and leaves the ones a running process may still be writing.
@@ -421,8 +426,13 @@ TEST_F(AppLaunchEndToEnd, ALongSearchHistoryIsReadOnlyAsFarAsItIsKept) {
     start();
     auto& kept = delegate().preference().historyKeywords();
     const long grown = peakKb() - before;
-    // A launch of its own grows the peak by some ten megabytes.
+    // A launch of its own grows the peak by some ten megabytes; a sanitizer's shadow memory
+    // grows with it several times over, and there the count of places alone tells.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(grown, 60 * 1024) << "kB";
+#else
+    (void)grown;
+#endif
     ASSERT_EQ(kept.size(), ZuvoPreference::kMaxHistoryItems);
     EXPECT_EQ(kept.front()->dataID(), "id0");
     EXPECT_EQ(kept.back()->dataID(), "id29");
