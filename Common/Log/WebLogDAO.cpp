@@ -77,7 +77,7 @@ bool setAsideUnlessFile(const std::string& path, const std::string& what) {
 }
 
 bool bringTableUp(sqlite::Database& db, const std::string& table,
-                  const std::vector<StoreColumn>& columns) {
+                  const std::vector<LogStoreColumn>& columns) {
     auto lower = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;

@@ -51,7 +51,7 @@ bool setAsideUnlessFile(const std::string& path, const std::string& what);
 
 // A column a store's table must have, and the definition that adds it to a table another build
 // made without it (null when it cannot be added).
-struct StoreColumn {
+struct LogStoreColumn {
     const char* name;
     const char* added;
 };
@@ -61,7 +61,7 @@ struct StoreColumn {
 // rows: a column is missing that cannot be added, or one this build never fills refuses a row
 // without it.
 bool bringTableUp(sqlite::Database& db, const std::string& table,
-                  const std::vector<StoreColumn>& columns);
+                  const std::vector<LogStoreColumn>& columns);
 
 class WebLogDAO {
   public:
