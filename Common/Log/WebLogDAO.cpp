@@ -42,19 +42,15 @@ T& makeStore() {
 
 }  // namespace
 
-std::string freeAsideName(const std::string& path, const std::string& suffix) {
-    std::string aside = path + suffix;
-    for (int n = 1; ns::files::exists(aside); ++n) aside = path + suffix + "." + std::to_string(n);
-    return aside;
-}
-
 void setAsideDamagedStore(const std::string& path, const std::string& what,
                           const std::string& why) {
-    const std::string aside = freeAsideName(path, ".corrupt");
-    ns::files::move(path, aside);
+    const auto aside = ns::files::setAside(path);
     for (const char* journal : {"-wal", "-shm", "-journal"}) ns::files::removeAll(path + journal);
-    ns::Log::error(what + " (" + path + ") " + why + "; set aside as " + aside +
-                   " and started anew");
+    if (aside)
+        ns::Log::error(what + " (" + path + ") " + why + "; set aside as " + *aside +
+                       " and started anew");
+    else
+        ns::Log::error(what + " (" + path + ") " + why + " and cannot be set aside");
 }
 
 bool setAsideUnlessFile(const std::string& path, const std::string& what) {
@@ -67,9 +63,9 @@ bool setAsideUnlessFile(const std::string& path, const std::string& what) {
     for (const char* journal : {"-wal", "-shm", "-journal"}) {
         const std::string j = path + journal;
         if (!isOther(j)) continue;
-        const std::string aside = freeAsideName(j, ".corrupt");
-        ns::files::move(j, aside);
-        ns::Log::error(what + " journal " + j + " is not a file; set aside as " + aside);
+        const auto aside = ns::files::setAside(j);
+        ns::Log::error(what + " journal " + j + " is not a file; " +
+                       (aside ? "set aside as " + *aside : std::string("cannot be set aside")));
     }
     if (!isOther(path)) return true;
     setAsideDamagedStore(path, what, "is not a file");

@@ -35,9 +35,6 @@ inline constexpr const char* kWLUserInfoLogCountKey = "LogCountKey";
 inline constexpr const char* kWLInstantWebLogCountChangedNotification = "InstantWebLogCountChanged";
 inline constexpr const char* kWLUserInfoInstantLogCountKey = "InstantLogCountKey";
 
-// "<path><suffix>", else the first free "<path><suffix>.N": what is set aside is kept for good.
-std::string freeAsideName(const std::string& path, const std::string& suffix);
-
 // Moves a damaged store file aside as "<path>.corrupt" (or the first free ".corrupt.N"), for
 // inspection, drops its journals so that a new store starts empty in its place, and says so
 // naming `what` and `why`.

@@ -111,21 +111,17 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
     return _database->lastErrorIsBusy() ? Readable::kBusy : Readable::kDamaged;
 }
 
-namespace {
-// "NAME.corrupt", else the first free "NAME.corrupt.N": a file set aside is kept for good,
-// however often the store has to start anew.
-std::string freeAsideName(const std::string& path) {
-    std::string aside = path + ".corrupt";
-    for (int n = 1; ns::files::exists(aside); ++n) aside = path + ".corrupt." + std::to_string(n);
-    return aside;
-}
-}  // namespace
-
 bool ZVBaseDataBase::startAnew(const std::string& path, const std::string& why) {
-    const std::string aside = freeAsideName(path);
-    report("Favourites database " + path + " " + why + "; set aside as " + aside);
     _database->close();
-    std::rename(path.c_str(), aside.c_str());
+    // Kept for good under the first free name, however often the store has to start anew.
+    const auto aside = ns::files::setAside(path);
+    if (!aside) {
+        // Left where it is, and never opened to be written over.
+        report("Favourites database " + path + " " + why + " and cannot be set aside");
+        _database.reset();
+        return false;
+    }
+    report("Favourites database " + path + " " + why + "; set aside as " + *aside);
     if (openReadable(path) == Readable::kYes) return true;
     report("Failed to open database");
     _database.reset();

@@ -161,12 +161,8 @@ std::string listDescription(const std::vector<std::string>& items) {
 
 // Moves a crash file that cannot be used aside under a name no report or log has, and says so.
 void setAside(const std::string& path, const std::string& why) {
-    // The first free name: what is set aside is kept for good.
-    std::string aside = path + ".unreadable";
-    for (int n = 1; ns::files::exists(aside); ++n)
-        aside = path + ".unreadable." + std::to_string(n);
-    if (ns::files::move(path, aside))
-        ns::Log::error(path + " " + why + "; set aside as " + aside);
+    if (const auto aside = ns::files::setAside(path, ".unreadable"))
+        ns::Log::error(path + " " + why + "; set aside as " + *aside);
     else
         ns::Log::error(path + " " + why + " and cannot be set aside");
 }

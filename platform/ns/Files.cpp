@@ -376,9 +376,9 @@ std::optional<std::vector<std::string>> readLines(const std::string& path, uint6
     return lines;
 }
 
-std::optional<std::string> setAside(const std::string& path) {
+std::optional<std::string> setAside(const std::string& path, const std::string& suffix) {
     for (int n = 0; n < 1000; ++n) {
-        const std::string aside = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
+        const std::string aside = path + suffix + (n == 0 ? "" : "." + std::to_string(n));
         // Never over an earlier one, even one that appears between a look and the move.
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             syncFolder(fs::path(path).parent_path().string());

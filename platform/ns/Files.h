@@ -104,9 +104,11 @@ std::optional<std::string> readAll(const std::string& path,
 std::optional<std::vector<std::string>> readLines(const std::string& path,
                                                   uint64_t maxBytes = kDefaultReadLimitBytes);
 // Moves a file (or whatever stands at `path`) that does not read out of the way, to
-// "NAME.corrupt", else the first free "NAME.corrupt.N": a store never writes over it, and
-// nothing set aside earlier is replaced. The name it went to, or none when it could not move.
-std::optional<std::string> setAside(const std::string& path);
+// "NAME.corrupt" (or the suffix given), else the first free "NAME.corrupt.N": a store never
+// writes over it, and nothing set aside earlier is replaced. The name it went to, or none when
+// it could not move.
+std::optional<std::string> setAside(const std::string& path,
+                                    const std::string& suffix = ".corrupt");
 // Marks a path as not to be backed up (a user. attribute); false where the file system
 // keeps no such attributes, which is harmless.
 bool excludeFromBackup(const std::string& path);
