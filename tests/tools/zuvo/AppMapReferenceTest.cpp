@@ -85,6 +85,14 @@ TEST_F(AppMapReference, StreetNamesAndPointsOfInterestAreLabelled) {
     const auto block = tools::SampleCity().buildingBlock();
     map->setCenterCoordinateLevel({block.first, block.second}, 18, false);
     ASSERT_TRUE(app->settle());
+    // Labels are placed tile by tile as the tiles come, each against those already placed, so
+    // the first placement follows the order in which the tile server answered. Turning the map
+    // to another label zone and back places every tile's labels again in one pass, in the
+    // tiles' own order, with all their data at hand: the same labels every run.
+    for (const double angle : {180.0, 0.0}) {
+        map->setMapViewAngle(angle, false);
+        ASSERT_TRUE(app->settle());
+    }
 
     const Labels labels = placedLabels(18);
     EXPECT_GT(labels.streets, 0);
