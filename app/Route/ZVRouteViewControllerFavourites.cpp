@@ -540,9 +540,10 @@ void ZVRouteViewController::completeSaveFavourite(const std::shared_ptr<ZVFavour
         f->data = ns::KeyedArchiver::archivedData(*navi);
         f->originCache = navi;
         f->originDecoded = true;
-        auto& manager = ZVFavouritesManager::sharedInstance();
-        manager.deleteFavouriteWithDataId(f->dataId);
-        manager.addFavourite(*f);
+        // Adding replaces the row of the same data id in one statement. Deleting it first left
+        // a moment with no such favourite: a list read then showed none, and a failed add or a
+        // crash lost the route the user had just starred.
+        ZVFavouritesManager::sharedInstance().addFavourite(*f);
     });
 }
 

@@ -191,10 +191,29 @@ TEST_F(MapSearchFavouritesEndToEnd, ARouteStarredOnTheRouteScreenIsNamedStoredAn
     EXPECT_EQ(dialog->textField().text(),
               "自驾：" + screen->routeInfo()->start + "到" + screen->routeInfo()->end);
     EXPECT_TRUE(storedRows().empty()) << "nothing is stored before the name is given";
+    // Every row the store removes is noted, so that a favourite that is gone for a moment while
+    // its server copy is saved shows, however short the moment.
+    {
+        sqlite::Database file(ns::paths::documents() + "/favourites.sqlite3");
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.executeUpdate("CREATE TABLE REMOVED (CAPTION TEXT)"));
+        ASSERT_TRUE(
+            file.executeUpdate("CREATE TRIGGER NOTE_REMOVED AFTER DELETE ON FAVOURITE "
+                               "BEGIN INSERT INTO REMOVED VALUES (old.CAPTION); END"));
+    }
     dialog->textField().setText("去湖东的路");
     tapOn(dialog->okButton());
     ASSERT_TRUE(settle([&] { return !storedRows().empty(); }));
+    ASSERT_TRUE(dispatch::test::waitIdle());
     pump(0.5);
+    {
+        sqlite::Database file(ns::paths::documents() + "/favourites.sqlite3");
+        ASSERT_TRUE(file.open());
+        std::vector<std::string> removed;
+        for (auto r = file.executeQuery("SELECT CAPTION FROM REMOVED"); r.next();)
+            removed.push_back(r.text("CAPTION"));
+        EXPECT_EQ(removed, std::vector<std::string>{}) << "removed for a moment";
+    }
     EXPECT_EQ(
         storedRows(),
         (std::vector<StoredRow>{{"去湖东的路", ZVFavourite::kDriveRoute, ZVFavourite::kAdded}}));
