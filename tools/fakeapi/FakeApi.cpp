@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 
 #include "platform/ns/Digest.h"
+#include "platform/ns/Files.h"
 
 namespace tools {
 namespace {
@@ -300,12 +300,13 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
         {"UpdateCheck", b + "/contentservice/appversion/iphone.json"},
         {"Rate", b + "/mobilenotify/notify/rate"},
     };
-    std::ofstream out(documentsFolder + "/ServerUrlConfig.plist", std::ios::trunc);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [key, value] : entries)
-        out << "  <key>" << key << "</key>\n  <string>" << value << "</string>\n";
-    out << "</dict>\n</plist>\n";
-    return bool(out);
+        text += "  <key>" + std::string(key) + "</key>\n  <string>" + value + "</string>\n";
+    text += "</dict>\n</plist>\n";
+    // Replaced, never written through: a FIFO or a folder found in its place is refused at once.
+    return ns::files::writeAtomically(documentsFolder + "/ServerUrlConfig.plist", text);
 }
 
 }  // namespace tools

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -190,11 +189,7 @@ bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
                               "/citypackserver</string>\n  <key>CityList</key>\n  <string>" +
                               packBase + "</string>\n";
     text->insert(text->rfind("</dict>"), tiles);
-    // Written anew at every start before anything reads it, as the API fake writes its part:
-    // no need to wait for the disk.
-    std::ofstream out(path, std::ios::trunc | std::ios::binary);
-    out << *text;
-    return bool(out);
+    return ns::files::writeAtomically(path, *text);
 }
 
 // The city pack service's catalogue lists the sample city with its own package, as the city
