@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/index/DPSTRtree.h"
@@ -18,6 +24,7 @@
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/SampleStyle.h"
 
@@ -352,4 +359,118 @@ TEST_F(DataPackageTest, GeometryPackageReadsCoveredTilesFromTheStorageFolder) {
         DownLoadTaskFactory::getDownLoadTask(outside, &package, nullptr, &result));
     EXPECT_EQ(task->beLocalTask(), 0);
     DataManager::getInstance().clear();
+}
+
+namespace {
+
+std::mutex logLock;
+std::vector<std::string> logLines;
+
+void keepLine(int, const std::string& line) {
+    std::lock_guard<std::mutex> g(logLock);
+    logLines.push_back(line);
+}
+
+size_t linesNaming(const std::string& path) {
+    std::lock_guard<std::mutex> g(logLock);
+    return size_t(std::count_if(logLines.begin(), logLines.end(), [&](const std::string& l) {
+        return l.find(path) != std::string::npos;
+    }));
+}
+
+}  // namespace
+
+// Something that is no sound package, named like one beside a good city, under a name the city
+// list gives (drawn over the good city) and under one it does not: the storage scan and the tile
+// reader never wait on it, name each such file once in the log, and the good city still draws.
+TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCityStillDraws) {
+    const Bytes good = fixtures::offlinePackage(citySpec());
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        bool catalogued;  // a listed file that is a file stays catalogued, as every listed one
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"folder", [](const std::string& p) { std::filesystem::create_directories(p); }, false},
+        {"cut",
+         [&](const std::string& p) { fixtures::writeFile(p, good.substr(0, good.size() / 2)); },
+         true},
+    };
+    zedor::utils::logger::setWriter(keepLine);
+    vodiziva::engine::model::Pyramid pyramid;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::filesystem::path folder = root / c.kind;
+        std::filesystem::create_directories(folder);
+        const std::string style = fixtures::sampleStyleFile();
+        ASSERT_TRUE(fixtures::writeFile(
+            (folder / "libDataPkg.so").string(),
+            fixtures::container(
+                {{"city.bnd",
+                  fixtures::cityList({{"testcity", 400000, 404000, 300000, 304000, 10, 19},
+                                      {"neighbour", 400000, 404000, 300000, 304000, 10, 19}})},
+                 {"style_h.sym", style}})));
+        ASSERT_TRUE(fixtures::writeFile((folder / "testcity.vec").string(), good));
+        const std::string listed = (folder / "neighbour.vec").string();
+        const std::string stray = (folder / "stray.vec").string();
+        c.make(listed);
+        c.make(stray);
+        {
+            std::lock_guard<std::mutex> g(logLock);
+            logLines.clear();
+        }
+
+        // On a thread of its own, so that a wait on a FIFO fails the case instead of the suite.
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        int opened = 0, meta = -1, drawn = 0;
+        std::thread reader([&] {
+            opened = GeometryPackage::open(folder.string(), "");
+            PkgMetaInfo info;
+            meta = GeometryPackage::getPkgMeta(stray, info);
+            GeometryPackage package;
+            const auto tile =
+                pyramid.getLayer(15)->getTile(vodiziva::engine::model::Point(402025, 302625, 0), 1);
+            GeoDownLoadResult result;
+            zedor::core::AutoPtr<DownLoadTask> task(
+                DownLoadTaskFactory::getDownLoadTask(tile, &package, nullptr, &result));
+            task->run(nullptr);
+            for (GeometryLayer* l : result.layers)
+                for (Feature* f : l->features) drawn += f->attribute->name == "park";
+            std::lock_guard<std::mutex> g(m);
+            done = true;
+            cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> g(m);
+            if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
+                ADD_FAILURE() << "waited on a file that is no package";
+                // A writer's arrival lets any open of the FIFO go on, so the thread can be joined.
+                while (!done) {
+                    g.unlock();
+                    for (const std::string& p : {listed, stray})
+                        if (int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+                    g.lock();
+                    cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
+                }
+            }
+        }
+        reader.join();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(meta, 2);
+        EXPECT_EQ(drawn, 1);
+        DataManager& dm = DataManager::getInstance();
+        EXPECT_EQ(std::count(dm.supportedFiles.begin(), dm.supportedFiles.end(), "testcity.vec"),
+                  1);
+        EXPECT_EQ(std::count(dm.supportedFiles.begin(), dm.supportedFiles.end(), "neighbour.vec"),
+                  c.catalogued ? 1 : 0);
+        EXPECT_EQ(dm.unsupportedFiles, c.catalogued ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"neighbour.vec"});
+        EXPECT_EQ(linesNaming(listed), 1u);
+        EXPECT_EQ(linesNaming(stray), 1u);
+        EXPECT_EQ(linesNaming("testcity.vec"), 0u);
+        dm.clear();
+    }
+    zedor::utils::logger::setWriter(nullptr);
 }
