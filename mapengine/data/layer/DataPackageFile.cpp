@@ -16,6 +16,7 @@
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/TextMarkLayer.h"
 #include "mapengine/utility/file/FileOpt.h"
+#include "mapengine/utility/utils/Logger.h"
 
 namespace VodizIva {
 
@@ -107,10 +108,13 @@ int DataPackageFile::open(const std::string& path) {
         const std::string anno = DataManager::getInstance().getPaths()->dataPath + "/anno.tmb";
         if (FileOpt::isFileExist(anno)) {
             auto* fs = new FileStream();
-            if (fs->openFile(anno, true))
-                textMarks_.loadBytes(fs);
-            else
-                delete fs;
+            const bool opens = fs->openFile(anno, true) == 1;
+            if (!opens) delete fs;
+            // The package serves without its label marks; the shared file is named, not skipped
+            // in silence.
+            if (!opens || textMarks_.loadBytes(fs) != 1)
+                zedor::utils::logger::error(
+                    "tag", "DataPackage,message:the label marks " + anno + " do not read");
         }
     }
     if (!container_.isFileExists("city.idx")) {

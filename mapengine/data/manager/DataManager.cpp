@@ -282,15 +282,22 @@ int DataManager::refresh(const std::string& folder, const std::string& unused) {
 
 int DataManager::scanFolder(const std::string& folder, const std::string&) {
     std::unique_ptr<Stream> list(getResource("city.bnd", true));
-    if (!list) return 0;
+    const auto noList = [&] {
+        const std::string resources = getPaths()->resourcePath;
+        if (!resources.empty())
+            refuse("the city list in " + resources + "/" + kResourceFile +
+                   " does not read; the packages stay as they were");
+        return 0;
+    };
+    if (!list) return noList();
     int count = 0;
     // A city record is at least 19 bytes.
     if (!list->readInt(count) || count < 0 || static_cast<unsigned>(count) > list->remaining() / 19)
-        return 0;
+        return noList();
     std::vector<CityBound> cities(count);
     std::unordered_map<std::string, int> byName;
     for (int i = 0; i < count; ++i) {
-        if (!cities[i].read(*list)) return 0;
+        if (!cities[i].read(*list)) return noList();
         byName[cities[i].name] = i;
     }
     std::vector<std::string> entries;

@@ -380,11 +380,21 @@ size_t linesNaming(const std::string& path) {
 
 }  // namespace
 
-// Something that is no sound package, named like one beside a good city, under a name the city
-// list gives (drawn over the good city) and under one it does not: the storage scan and the tile
-// reader never wait on it, name each such file once in the log, and the good city still draws.
+// Something that is no sound file, named like a package beside a good city, under a name the city
+// list gives (drawn over the good city) and under one it does not, and in the place of the label
+// marks the good city shares: the storage scan and the tile reader never wait on it, name each
+// such file once in the log, and the good city still draws.
 TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCityStillDraws) {
-    const Bytes good = fixtures::offlinePackage(citySpec());
+    // Without label marks of its own, so that it reads the storage folder's shared ones.
+    const auto spec = citySpec();
+    const auto parts = fixtures::offlinePackageParts(spec);
+    const Bytes good = fixtures::container(
+        {{"city.bnd", fixtures::boundaryRecord(spec.boundaryLevels, spec.minx, spec.miny, spec.maxx,
+                                               spec.maxy)},
+         {"city.meta", fixtures::metaRecord(spec.uniqueName, spec.version)},
+         {spec.styleName, spec.style},
+         {"city.idx", fixtures::pagedStore(parts.index, spec.pageSize, 3)},
+         {"city.dat", fixtures::pagedStore(parts.data, spec.pageSize, 3)}});
     const struct {
         const char* kind;
         std::function<void(const std::string&)> make;
@@ -413,8 +423,8 @@ TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCitySt
         ASSERT_TRUE(fixtures::writeFile((folder / "testcity.vec").string(), good));
         const std::string listed = (folder / "neighbour.vec").string();
         const std::string stray = (folder / "stray.vec").string();
-        c.make(listed);
-        c.make(stray);
+        const std::string marks = (folder / "anno.tmb").string();
+        for (const std::string& p : {listed, stray, marks}) c.make(p);
         {
             std::lock_guard<std::mutex> g(logLock);
             logLines.clear();
@@ -449,7 +459,7 @@ TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCitySt
                 // A writer's arrival lets any open of the FIFO go on, so the thread can be joined.
                 while (!done) {
                     g.unlock();
-                    for (const std::string& p : {listed, stray})
+                    for (const std::string& p : {listed, stray, marks})
                         if (int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
                     g.lock();
                     cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
@@ -469,6 +479,7 @@ TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCitySt
                                                     : std::vector<std::string>{"neighbour.vec"});
         EXPECT_EQ(linesNaming(listed), 1u);
         EXPECT_EQ(linesNaming(stray), 1u);
+        EXPECT_EQ(linesNaming("anno.tmb"), 1u);
         EXPECT_EQ(linesNaming("testcity.vec"), 0u);
         dm.clear();
     }
