@@ -47,8 +47,11 @@ std::string DataPackageFile::symbolizerFile(const CompoundFile& file, int densit
 int DataPackageFile::openStyle(const std::string& path) {
     const std::string ext = FileOpt::getFileExt(path);
     const std::string sibling = path.substr(0, path.size() - ext.size()) + "sym";
-    if (!ext.empty() && sibling != path && FileOpt::isFileExist(sibling) && !style_.Open(sibling))
+    if (!ext.empty() && sibling != path && FileOpt::isFileExist(sibling) && !style_.Open(sibling)) {
+        zedor::utils::logger::error("tag", "DataPackage,message:the style file " + sibling +
+                                               " does not read; its package is not opened");
         return 0;
+    }
     const std::string name = symbolizerFile(container_, DataManager::getInstance().getDensity());
     if (name.empty()) return 0;
     Stream* s = container_.openSubFile(name, true);
