@@ -16,6 +16,7 @@
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/framework/geometry/TextMarkLayer.h"
 #include "mapengine/utility/file/FileOpt.h"
+#include "mapengine/utility/utils/Logger.h"
 
 namespace VodizIva {
 
@@ -46,8 +47,11 @@ std::string DataPackageFile::symbolizerFile(const CompoundFile& file, int densit
 int DataPackageFile::openStyle(const std::string& path) {
     const std::string ext = FileOpt::getFileExt(path);
     const std::string sibling = path.substr(0, path.size() - ext.size()) + "sym";
-    if (!ext.empty() && sibling != path && FileOpt::isFileExist(sibling) && !style_.Open(sibling))
+    if (!ext.empty() && sibling != path && FileOpt::isFileExist(sibling) && !style_.Open(sibling)) {
+        zedor::utils::logger::error("tag", "DataPackage,message:the style file " + sibling +
+                                               " does not read; its package is not opened");
         return 0;
+    }
     const std::string name = symbolizerFile(container_, DataManager::getInstance().getDensity());
     if (name.empty()) return 0;
     Stream* s = container_.openSubFile(name, true);
@@ -107,10 +111,13 @@ int DataPackageFile::open(const std::string& path) {
         const std::string anno = DataManager::getInstance().getPaths()->dataPath + "/anno.tmb";
         if (FileOpt::isFileExist(anno)) {
             auto* fs = new FileStream();
-            if (fs->openFile(anno, true))
-                textMarks_.loadBytes(fs);
-            else
-                delete fs;
+            const bool opens = fs->openFile(anno, true) == 1;
+            if (!opens) delete fs;
+            // The package serves without its label marks; the shared file is named, not skipped
+            // in silence.
+            if (!opens || textMarks_.loadBytes(fs) != 1)
+                zedor::utils::logger::error(
+                    "tag", "DataPackage,message:the label marks " + anno + " do not read");
         }
     }
     if (!container_.isFileExists("city.idx")) {

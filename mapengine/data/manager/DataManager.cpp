@@ -1,7 +1,11 @@
 #include "mapengine/data/manager/DataManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
@@ -115,6 +119,21 @@ void printLine(const std::string& message) {
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+void refuse(const std::string& message) {
+    zedor::utils::logger::error("tag", "DataPackage,message:" + message);
+}
+
+// What a package entry is when it is not a regular file, else empty. Looked at without opening
+// it, since opening a FIFO to read waits for a writer.
+std::string notAFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::string("unreadable: ") + std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO, not a file";
+    return "not a regular file";
 }
 }  // namespace
 
@@ -263,15 +282,22 @@ int DataManager::refresh(const std::string& folder, const std::string& unused) {
 
 int DataManager::scanFolder(const std::string& folder, const std::string&) {
     std::unique_ptr<Stream> list(getResource("city.bnd", true));
-    if (!list) return 0;
+    const auto noList = [&] {
+        const std::string resources = getPaths()->resourcePath;
+        if (!resources.empty())
+            refuse("the city list in " + resources + "/" + kResourceFile +
+                   " does not read; the packages stay as they were");
+        return 0;
+    };
+    if (!list) return noList();
     int count = 0;
     // A city record is at least 19 bytes.
     if (!list->readInt(count) || count < 0 || static_cast<unsigned>(count) > list->remaining() / 19)
-        return 0;
+        return noList();
     std::vector<CityBound> cities(count);
     std::unordered_map<std::string, int> byName;
     for (int i = 0; i < count; ++i) {
-        if (!cities[i].read(*list)) return 0;
+        if (!cities[i].read(*list)) return noList();
         byName[cities[i].name] = i;
     }
     std::vector<std::string> entries;
@@ -287,21 +313,33 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
         const std::string ext = entry.substr(dot + 1), base = entry.substr(0, dot);
         if (ext != "vec" && ext != "idx") continue;
         auto city = byName.find(base);
+        const std::string path = folder + "/" + entry;
+        // One package that is not a file is named once and left out; the others still serve.
+        if (const std::string why = notAFile(path); !why.empty()) {
+            refuse("the package " + path + " is " + why + "; set aside");
+            if (city != byName.end()) unsupported.push_back(entry);
+            continue;
+        }
+        // Only read here: a package is opened read-only.
+        CompoundFile file;
+        const bool opens = file.open(path, true) == 1;
         if (city != byName.end()) {
-            // Every package passes the present package check.
+            // A listed package that does not read stays catalogued, as every listed file does;
+            // its tiles are simply not drawn from it, and it is named here so that is not silent.
+            if (!opens) refuse("the package " + path + " does not read (cut or damaged)");
             const CityBound& c = cities[city->second];
             found.push_back({c.minLevel, c.maxLevel, c.bound, entry});
             supported.push_back(entry);
             continue;
         }
-        // Only read here: a package the catalogue does not list is opened read-only.
-        CompoundFile file;
-        if (!file.open(folder + "/" + entry, true)) continue;
-        std::unique_ptr<Stream> bnd(file.openSubFile("city.bnd", true));
-        std::unique_ptr<Stream> meta(file.openSubFile("city.meta", true));
+        std::unique_ptr<Stream> bnd(opens ? file.openSubFile("city.bnd", true) : nullptr);
+        std::unique_ptr<Stream> meta(opens ? file.openSubFile("city.meta", true) : nullptr);
         CityGeos geos;
         PkgMetaInfo info;
-        if (!bnd || !meta || !geos.read(*bnd) || !info.read(meta.get())) continue;
+        if (!bnd || !meta || !geos.read(*bnd) || !info.read(meta.get())) {
+            refuse("the package " + path + " does not read (cut or damaged); set aside");
+            continue;
+        }
         if (byName.count(info.uniqueName) != 0) continue;
         const bool low = geos.minLevel <= 9 && geos.maxLevel <= 9;
         found.push_back({low ? 1 : 10, low ? 9 : 19, geos.bound, entry});

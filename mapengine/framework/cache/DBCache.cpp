@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,21 +179,45 @@ std::string freeAsideName(const std::string& path) {
     return aside;
 }
 
+// The first entry of the cache folder that is a FIFO, socket or device, else empty. The database
+// opens its files without O_NONBLOCK, so a FIFO under one of its names would hold the opening
+// thread until some writer came; nothing the database writes is anything but a file.
+std::string blockingEntry(const std::string& path) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().string();
+        struct stat st;
+        if (::stat(entry.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            return entry;
+    }
+    return "";
+}
+
 // A cache that does not open is mended by leveldb's own repair, which keeps every entry it can
 // still read; what even that cannot open (or a file where the folder should be) is set aside and
 // an empty cache started, so that tiles are kept again from this launch on.
 leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::string& path,
                                 leveldb::DB** db) {
-    leveldb::Status status = leveldb::DB::Open(options, path, db);
-    if (status.ok() || path.empty() || heldByAnother(status)) return status;
-    zedor::utils::logger::error(kLogTag,
-                                "the cache " + path + " does not open: " + status.ToString());
-    if (FileOpt::isFolderExist(path)) {
-        const leveldb::Status repaired = leveldb::RepairDB(path, options);
-        if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
-        if (status.ok()) {
-            zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
-            return status;
+    const std::string foreign = path.empty() ? std::string() : blockingEntry(path);
+    leveldb::Status status;
+    if (!foreign.empty()) {
+        // Neither opened nor repaired: both would wait on it.
+        status = leveldb::Status::IOError(foreign, "not a regular file");
+        zedor::utils::logger::error(
+            kLogTag, "the cache " + path + " does not open: " + foreign + " is not a regular file");
+    } else {
+        status = leveldb::DB::Open(options, path, db);
+        if (status.ok() || path.empty() || heldByAnother(status)) return status;
+        zedor::utils::logger::error(kLogTag,
+                                    "the cache " + path + " does not open: " + status.ToString());
+        if (FileOpt::isFolderExist(path)) {
+            const leveldb::Status repaired = leveldb::RepairDB(path, options);
+            if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
+            if (status.ok()) {
+                zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
+                return status;
+            }
         }
     }
     const std::string aside = freeAsideName(path);

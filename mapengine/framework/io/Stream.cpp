@@ -1,5 +1,9 @@
 #include "mapengine/framework/io/Stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -459,8 +463,25 @@ FileStream::~FileStream() {
 
 int FileStream::openFile(const std::string& path, bool readOnly) {
     close();
-    FILE* f = std::fopen(path.c_str(), readOnly ? "rb" : "rb+");
-    if (f == nullptr) return 0;
+    // Opened without waiting: a FIFO in a file's place would otherwise hold the caller until some
+    // writer came. Whatever is not a regular file (a FIFO, a folder, a device) is refused here,
+    // before any byte of it is taken for data.
+    const int fd =
+        ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    // Reads of a regular file never wait; the flag is dropped only so that later writes behave
+    // as they always did.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, readOnly ? "rb" : "rb+");
+    if (f == nullptr) {
+        ::close(fd);
+        return 0;
+    }
     file_ = f;
     lastWrite_ = false;
     path_ = path;

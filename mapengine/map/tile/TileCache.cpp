@@ -6,8 +6,12 @@
 #include "mapengine/map/render/RenderTask.h"
 #include "mapengine/map/view/Overlay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/data/style/Symbolizer.h"
@@ -386,13 +390,29 @@ std::string TileCache::getDataDescription(const std::vector<VodizIva::GeometryLa
 
 void TileCache::dump(const char* path) {
     zedor::utils::logger::info("dumpTile", path);
-    std::ofstream out(path, std::ios::binary);
-    out << "hello debug info\n";
+    std::string out = "hello debug info\n";
     for (auto& [d, r] : loadResults) {
         if (d.getType() != 1 || r->state != TileResult::STATE_DONE) continue;
         if (auto* geo = dynamic_cast<VodizIva::GeoDownLoadResult*>(r))
-            out << getDataDescription(geo->layers);
+            out += getDataDescription(geo->layers);
     }
+    // Opened without waiting: a FIFO under the dump's name would otherwise hold the caller until
+    // a reader came. Only a regular file is written.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        zedor::utils::logger::error("dumpTile", std::string("cannot write ") + path);
+        return;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    for (size_t done = 0; ok && done < out.size();) {
+        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) zedor::utils::logger::error("dumpTile", std::string("cannot write ") + path);
 }
 
 void LevelCache::dump(const char* dir) {

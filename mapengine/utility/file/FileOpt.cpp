@@ -1,6 +1,7 @@
 #include "mapengine/utility/file/FileOpt.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,10 @@ int FileOpt::fileLength(const std::string& path) {
 }
 
 bool FileOpt::isFileExist(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
+    // Without O_NONBLOCK, a FIFO in a file's place would hold the caller until a writer came.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "mapengine/data/manager/DataManager.h"
@@ -9,6 +13,7 @@
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "tools/mapwriter/MapDataWriters.h"
 
 using namespace VodizIva;
@@ -169,4 +174,44 @@ TEST_F(CatalogueTest, AStoredStyleThatNoLongerReadsIsForgottenSoTheServiceIsAske
     EXPECT_EQ(net.getSymbolizer("poi", 10, "S4", 0), nullptr);
     EXPECT_EQ(net.containLayerCode("poi", "S4"), 0);
     framework::setCheckHandler(previous);
+}
+
+// A resource container that no longer reads (cut by a crash, or something else in its place):
+// the scan keeps the catalogue it had, without waiting on a FIFO, and names the container once.
+TEST_F(CatalogueTest, ACityListThatDoesNotReadKeepsTheCatalogueAndIsNamed) {
+    static std::vector<std::string> lines;
+    zedor::utils::logger::setWriter([](int, const std::string& l) { lines.push_back(l); });
+    DataManager& dm = DataManager::getInstance();
+    const std::string resources = (root / "res/libDataPkg.so").string();
+    const Bytes whole =
+        container({{"city.bnd", cityList({{"beijing", 0, 1000, 0, 1000, 3, 12},
+                                          {"shanghai", 0, 1000, 0, 1000, 3, 12}})}});
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"cut", [&] { writeFile(resources, whole.substr(0, whole.size() - 9)); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(resources.c_str(), 0600), 0); }},
+        {"folder", [&] { std::filesystem::create_directories(resources); }},
+    };
+    writeFile((root / "data/beijing.vec").string(), "a package");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(writeFile(resources, whole));
+        ASSERT_EQ(dm.setResourcePath((root / "res").string()), 1);
+        ASSERT_EQ(dm.refresh((root / "data").string(), ""), 1);
+        std::filesystem::remove_all(resources);
+        c.make();
+        lines.clear();
+        EXPECT_EQ(dm.refresh((root / "data").string(), ""), 0);
+        EXPECT_EQ(dm.supportedFiles, std::vector<std::string>{"beijing.vec"});
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.find(resources) != std::string::npos; }),
+                  1);
+        std::filesystem::remove_all(resources);
+    }
+    zedor::utils::logger::setWriter(nullptr);
+    dm.clear();
+    dm.clearResourcePath();
 }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/index/DPSTRtree.h"
@@ -18,6 +24,7 @@
 #include "mapengine/framework/base/Check.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/SampleStyle.h"
 
@@ -352,4 +359,176 @@ TEST_F(DataPackageTest, GeometryPackageReadsCoveredTilesFromTheStorageFolder) {
         DownLoadTaskFactory::getDownLoadTask(outside, &package, nullptr, &result));
     EXPECT_EQ(task->beLocalTask(), 0);
     DataManager::getInstance().clear();
+}
+
+namespace {
+
+std::mutex logLock;
+std::vector<std::string> logLines;
+
+void keepLine(int, const std::string& line) {
+    std::lock_guard<std::mutex> g(logLock);
+    logLines.push_back(line);
+}
+
+void clearLog() {
+    std::lock_guard<std::mutex> g(logLock);
+    logLines.clear();
+}
+
+// The sample city without label marks of its own, so that it reads the storage folder's shared
+// ones.
+Bytes packageWithoutMarks() {
+    const auto spec = citySpec();
+    const auto parts = fixtures::offlinePackageParts(spec);
+    return fixtures::container(
+        {{"city.bnd", fixtures::boundaryRecord(spec.boundaryLevels, spec.minx, spec.miny, spec.maxx,
+                                               spec.maxy)},
+         {"city.meta", fixtures::metaRecord(spec.uniqueName, spec.version)},
+         {spec.styleName, spec.style},
+         {"city.idx", fixtures::pagedStore(parts.index, spec.pageSize, 3)},
+         {"city.dat", fixtures::pagedStore(parts.data, spec.pageSize, 3)}});
+}
+
+size_t linesNaming(const std::string& path) {
+    std::lock_guard<std::mutex> g(logLock);
+    return size_t(std::count_if(logLines.begin(), logLines.end(), [&](const std::string& l) {
+        return l.find(path) != std::string::npos;
+    }));
+}
+
+// Runs `work` on a thread of its own, so that a wait on a FIFO fails the case instead of hanging
+// the suite.
+void runBounded(const std::function<void()>& work, const std::vector<std::string>& fifos) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread worker([&] {
+        work();
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> g(m);
+    if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
+        ADD_FAILURE() << "waited on a FIFO";
+        // A writer's arrival lets any open of a FIFO go on, so the thread can be joined.
+        while (!done) {
+            for (const std::string& p : fifos)
+                if (int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
+        }
+    }
+    g.unlock();
+    worker.join();
+}
+
+const struct HostileKind {
+    const char* kind;
+    std::function<void(const std::string& path, const Bytes& whole)> make;
+    bool isFile;
+} kHostileKinds[] = {
+    {"fifo", [](const std::string& p, const Bytes&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+     false},
+    {"folder", [](const std::string& p, const Bytes&) { std::filesystem::create_directories(p); },
+     false},
+    {"cut",
+     [](const std::string& p, const Bytes& whole) {
+         fixtures::writeFile(p, whole.substr(0, whole.size() / 2));
+     },
+     true},
+};
+
+}  // namespace
+
+// Something that is no sound file, named like a package beside a good city, under a name the city
+// list gives (drawn over the good city) and under one it does not, and in the place of the label
+// marks the good city shares: the storage scan and the tile reader never wait on it, name each
+// such file once in the log, and the good city still draws.
+TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCityStillDraws) {
+    const Bytes good = packageWithoutMarks();
+    zedor::utils::logger::setWriter(keepLine);
+    vodiziva::engine::model::Pyramid pyramid;
+    for (const HostileKind& c : kHostileKinds) {
+        SCOPED_TRACE(c.kind);
+        const std::filesystem::path folder = root / c.kind;
+        std::filesystem::create_directories(folder);
+        const std::string style = fixtures::sampleStyleFile();
+        ASSERT_TRUE(fixtures::writeFile(
+            (folder / "libDataPkg.so").string(),
+            fixtures::container(
+                {{"city.bnd",
+                  fixtures::cityList({{"testcity", 400000, 404000, 300000, 304000, 10, 19},
+                                      {"neighbour", 400000, 404000, 300000, 304000, 10, 19}})},
+                 {"style_h.sym", style}})));
+        ASSERT_TRUE(fixtures::writeFile((folder / "testcity.vec").string(), good));
+        const std::string listed = (folder / "neighbour.vec").string();
+        const std::string stray = (folder / "stray.vec").string();
+        const std::string marks = (folder / "anno.tmb").string();
+        for (const std::string& p : {listed, stray, marks}) c.make(p, good);
+        clearLog();
+
+        int opened = 0, meta = -1, drawn = 0;
+        runBounded(
+            [&] {
+                opened = GeometryPackage::open(folder.string(), "");
+                PkgMetaInfo info;
+                meta = GeometryPackage::getPkgMeta(stray, info);
+                GeometryPackage package;
+                const auto tile = pyramid.getLayer(15)->getTile(
+                    vodiziva::engine::model::Point(402025, 302625, 0), 1);
+                GeoDownLoadResult result;
+                zedor::core::AutoPtr<DownLoadTask> task(
+                    DownLoadTaskFactory::getDownLoadTask(tile, &package, nullptr, &result));
+                task->run(nullptr);
+                for (GeometryLayer* l : result.layers)
+                    for (Feature* f : l->features) drawn += f->attribute->name == "park";
+            },
+            {listed, stray, marks});
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(meta, 2);
+        EXPECT_EQ(drawn, 1);
+        DataManager& dm = DataManager::getInstance();
+        EXPECT_EQ(std::count(dm.supportedFiles.begin(), dm.supportedFiles.end(), "testcity.vec"),
+                  1);
+        // A listed file that is a file stays catalogued, as every listed one does; its tiles are
+        // just not drawn from it.
+        EXPECT_EQ(std::count(dm.supportedFiles.begin(), dm.supportedFiles.end(), "neighbour.vec"),
+                  c.isFile ? 1 : 0);
+        EXPECT_EQ(dm.unsupportedFiles, c.isFile ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"neighbour.vec"});
+        EXPECT_EQ(linesNaming(listed), 1u);
+        EXPECT_EQ(linesNaming(stray), 1u);
+        EXPECT_EQ(linesNaming("anno.tmb"), 1u);
+        EXPECT_EQ(linesNaming("testcity.vec"), 0u);
+        dm.clear();
+    }
+    zedor::utils::logger::setWriter(nullptr);
+}
+
+// A style file beside a package overrides the package's own; one that does not read refuses the
+// package, without waiting on a FIFO, and is named in the log.
+TEST_F(DataPackageTest, AStyleFileBesideAPackageThatDoesNotReadIsNamed) {
+    const Bytes good = packageWithoutMarks();
+    zedor::utils::logger::setWriter(keepLine);
+    for (const HostileKind& c : kHostileKinds) {
+        SCOPED_TRACE(c.kind);
+        const std::filesystem::path folder = root / c.kind;
+        std::filesystem::create_directories(folder);
+        const std::string package = (folder / "testcity.vec").string();
+        const std::string style = (folder / "testcity.sym").string();
+        ASSERT_TRUE(fixtures::writeFile(package, good));
+        c.make(style, fixtures::sampleStyleFile());
+        clearLog();
+        int opened = -1;
+        runBounded(
+            [&] {
+                DataPackageFile pkg;
+                opened = pkg.open(package);
+            },
+            {style});
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(linesNaming(style), 1u);
+    }
+    zedor::utils::logger::setWriter(nullptr);
 }

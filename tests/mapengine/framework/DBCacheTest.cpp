@@ -1,16 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <leveldb/db.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "tests/mapengine/framework/TestSupport.h"
 
 using VodizIva::DBCache;
@@ -207,6 +215,57 @@ TEST_F(DBCacheTest, ACacheThatDoesNotOpenIsRepairedOrSetAsideAndStartedEmpty) {
         EXPECT_EQ(read(cache_, "b"), "2");
         EXPECT_FALSE(cache_->exists("a"));
     }
+}
+
+// The database opens its files without O_NONBLOCK: a FIFO under one of their names is set aside
+// with the folder, named in the log, and an empty cache works in its place, without any wait.
+TEST_F(DBCacheTest, AFifoInTheCacheFolderIsSetAsideWithoutWaitingOnIt) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir_.path() + "/cache";
+    std::vector<std::string> lines;
+    static std::vector<std::string>* kept = nullptr;
+    kept = &lines;
+    zedor::utils::logger::setWriter([](int, const std::string& l) { kept->push_back(l); });
+    const char* const names[] = {"CURRENT", "000099.log"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(cache_->put("a", "1", 1));
+        DBCache::setCachePath(dir_.path() + "/other");
+        const std::string fifo = folder + "/" + names[i];
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        lines.clear();
+        // On a thread of its own, so that a wait on the FIFO fails the case instead of the suite.
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread opener([&] {
+            DBCache::setCachePath(folder);
+            std::lock_guard<std::mutex> g(m);
+            done = true;
+            cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> g(m);
+            if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; }))
+                ADD_FAILURE() << "waited on the FIFO";
+            // A writer's arrival lets any open of the FIFO go on, so the thread can be joined.
+            while (!done) {
+                if (int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+                cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
+            }
+        }
+        opener.join();
+        const std::string aside = folder + (i == 0 ? ".corrupt" : ".corrupt.1");
+        EXPECT_EQ(fs::status(aside + "/" + names[i]).type(), fs::file_type::fifo);
+        EXPECT_TRUE(cache_->put("b", "2", 1));
+        EXPECT_EQ(read(cache_, "b"), "2");
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.find(fifo) != std::string::npos; }),
+            1);
+    }
+    zedor::utils::logger::setWriter(nullptr);
 }
 
 TEST(DBCache, EmptyPathFailsEveryOperation) {

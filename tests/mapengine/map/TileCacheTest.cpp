@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -129,6 +132,47 @@ TEST(LevelCache, ReleaseKeepsOneIdleCacheAndEveryBusyOne) {
     level.ensureVolume(12);
     level.ensureVolume(6);
     EXPECT_EQ(level.cache.getVolume(), 12);
+}
+
+// The debug dump writes only a regular file: a FIFO or a folder under its name is left alone, and
+// the caller does not wait on a FIFO's reader.
+TEST(TileCache, TheDumpWritesAFileAndNeverWaitsOnAFifo) {
+    CacheFixture f;
+    std::unique_ptr<TileCache> cache(f.make());
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zuvo-dump-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "file").string(), fifo = (folder / "fifo").string(),
+                      dir = (folder / "dir").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir);
+    std::ofstream(file) << "an older dump, longer than the new one\n";
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread writer([&] {
+        for (const std::string& p : {fifo, dir, file}) cache->dump(p.c_str());
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> g(m);
+        if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
+            ADD_FAILURE() << "waited on the FIFO";
+            // A reader's arrival lets the writer's open go on; it stays until the writer is done,
+            // so that the write does not meet a closed pipe.
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            cv.wait(g, [&] { return done; });
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    writer.join();
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "hello debug info\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MapViewHandOver, AResultHeldAgainMovesItsUseCount) {
