@@ -19,6 +19,7 @@
 #include "platform/ns/Date.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Thread.h"
@@ -203,8 +204,8 @@ void CMNetworkTracker::logToFile(const std::string& path, bool append, bool refr
         size(bytesReceivedViaWIFI).c_str(), static_cast<unsigned long long>(bytesSentViaWWAN),
         size(bytesSentViaWWAN).c_str(), static_cast<unsigned long long>(bytesReceivedViaWWAN),
         size(bytesReceivedViaWWAN).c_str());
-    FILE* f = std::fopen(path.c_str(), append ? "a+" : "w+");
-    if (!f) return;
-    std::fputs(text, f);
-    std::fclose(f);
+    // Never waits on a FIFO at the path, nor writes through a folder's place in silence.
+    std::string why = "not replaced";
+    if (!(append ? ns::files::append(path, text, &why) : ns::files::writeAtomically(path, text)))
+        ns::Log::error("cannot write the traffic statistics to " + path + ": " + why);
 }

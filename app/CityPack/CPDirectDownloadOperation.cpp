@@ -1,6 +1,7 @@
 #include "app/CityPack/CPDirectDownloadOperation.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,7 +151,7 @@ void CPDirectDownloadOperation::start() {
         NVMCityPackService::disableMobileBackupForFileAtPath(tempPath());
     }
     if (!openTempFile(false)) {
-        ns::Log::error("write city pack file failed.");
+        ns::Log::error("write city pack file failed: " + tempPath());
         pack_->didFailedForReason(kNVMCityPackFailedStorage);
         didFinishDownloading();
         return;
@@ -158,10 +160,33 @@ void CPDirectDownloadOperation::start() {
 }
 
 bool CPDirectDownloadOperation::openTempFile(bool truncate) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ =
-        ::open(tempPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0644);
-    return fd_ >= 0;
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    const std::string path = tempPath();
+    for (bool setAside = false;; setAside = true) {
+        // Not blocking: a FIFO in the part's place would hold the download thread for good.
+        fd_ = ::open(path.c_str(),
+                     O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                         (truncate ? O_TRUNC : 0),
+                     0644);
+        const int error = errno;
+        if (fd_ < 0 && error != EISDIR && error != ENXIO) {
+            ns::Log::error("city pack part " + path + " cannot be opened: " + std::strerror(error));
+            return false;
+        }
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (setAside) NVMCityPackService::disableMobileBackupForFileAtPath(path);
+            return true;
+        }
+        if (fd_ >= 0) ::close(fd_), fd_ = -1;
+        if (setAside) return false;
+        // What stands in the part's place holds no part of a pack: it is kept for a look, and
+        // the pack starts over in a new part.
+        const auto aside = ns::files::setAside(path, ".unreadable");
+        ns::Log::error("city pack part " + path + " is not a file; " +
+                       (aside ? "set aside as " + *aside : std::string("cannot be set aside")));
+        if (!aside) return false;
+    }
 }
 
 void CPDirectDownloadOperation::download() {

@@ -6,10 +6,13 @@
 // The main thread never waits for the speech queue. The queue is the process's one queue for
 // the speech engine (which keeps process-wide state), so one session's end and the next one's
 // start cannot overlap; the WAV is guarded by a lock that the main thread only tries.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include "app/Guidance/ZVNavBridge.h"
@@ -17,6 +20,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "tts/jTTS.h"
 
 struct ZVNavViewController::SpeechSession {
@@ -48,19 +52,31 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 
 // The speech engine rewrites its one WAV from the start without shortening it: after a longer
 // prompt, the tail of that one would follow this one's samples. The file is cut to the length
-// its header states.
-void cutToHeader(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return;
+// its header states. False, with the error logged, when no regular file stands at the path.
+bool cutToHeader(const std::string& path) {
+    // Not blocking: a FIFO in the prompt's place would hold the speech queue, and every prompt
+    // after this one, for good.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        ns::Log::error("speech: the prompt file " + path +
+                       " cannot be opened: " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ns::Log::error("speech: the prompt file " + path + " is not a file");
+        return false;
+    }
     unsigned char h[8] = {};
-    const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
-    std::fclose(f);
-    if (!read || std::memcmp(h, "RIFF", 4) != 0) return;
-    const uint64_t stated =
-        8 + (uint64_t(h[4]) | uint64_t(h[5]) << 8 | uint64_t(h[6]) << 16 | uint64_t(h[7]) << 24);
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > stated && !ec)
-        std::filesystem::resize_file(path, stated, ec);
+    if (::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h) && std::memcmp(h, "RIFF", 4) == 0) {
+        const uint64_t stated = 8 + (uint64_t(h[4]) | uint64_t(h[5]) << 8 | uint64_t(h[6]) << 16 |
+                                     uint64_t(h[7]) << 24);
+        if (uint64_t(st.st_size) > stated && ::ftruncate(fd, off_t(stated)) != 0)
+            ns::Log::warning("speech: the prompt file " + path + " cannot be cut to its header");
+    }
+    ::close(fd);
+    return true;
 }
 
 // The first `max` characters of UTF-8 text.
@@ -152,7 +168,16 @@ void ZVNavViewController::speakLater(const std::string& text) {
         {
             std::lock_guard lock(wavLock());
             path = TTSAudioFileForText(spoken);
-            if (!path.empty()) cutToHeader(path);
+            if (!path.empty() && !cutToHeader(path)) {
+                // This prompt is lost; the next ones go to a new file, what stood in this
+                // one's place kept for a look.
+                if (ns::files::exists(path)) {
+                    const auto aside = ns::files::setAside(path, ".unreadable");
+                    if (aside) ns::Log::error("speech: set aside as " + *aside);
+                }
+                TTSPrepareAudioFile();
+                path.clear();
+            }
         }
         dispatch::mainQueue().async([weak, speech, path, spoken, generation] {
             auto self = weak.lock();

@@ -271,8 +271,8 @@ void ZVCrashReport::terminateWithException(const ZVCrashException& exception,
     const std::string record = ns::DateFormatter("yyyy-MM-dd HH:mm:ss").format(now) + "\n" +
                                exception.description() + "\n" + stack + "\n";
     setAsideUnlessFile(crashLogPath(now));
-    if (!ns::files::append(crashLogPath(now), record))
-        ns::Log::error("cannot write the crash log: " + crashLogPath(now));
+    if (std::string why; !ns::files::append(crashLogPath(now), record, &why))
+        ns::Log::error("cannot write the crash log " + crashLogPath(now) + ": " + why);
 
     Json::Value kept(Json::arrayValue);
     for (const auto& [key, value] : reportFields(exception)) {

@@ -16,7 +16,8 @@ std::shared_ptr<const FontFile> FontFile::open(const std::string& path) {
     std::lock_guard lock(mutex);
     if (auto it = files.find(path); it != files.end())
         if (auto file = it->second.lock()) return file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO where a font should be is refused below, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
     void* mapped = MAP_FAILED;

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +13,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/PixelPack.h"
+#include "platform/ns/Log.h"
 
 namespace gfx {
 
@@ -79,10 +83,20 @@ bool writeRowsTo(const RowSource& from, const std::string& path) {
     std::vector<uint32_t> words(size_t(from.width));
     std::vector<uint8_t> bytes(size_t(from.width) * 4);
     const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return false;
+    // The temporary's name is this writer's own: whatever an earlier run left there goes, and a
+    // new file is made, so that a FIFO left in its place is never opened and waited on.
+    ::unlink(tmp.c_str());
+    const int fd =
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        ns::Log::error("cannot write the picture " + path + ": " + std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     const bool written = writeRows(f, from, words.data(), bytes.data()) && std::ferror(f) == 0;
     if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ns::Log::error("cannot write the picture " + path);
         std::remove(tmp.c_str());
         return false;
     }

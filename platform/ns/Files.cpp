@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -284,10 +283,44 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
     return false;
 }
 
-bool append(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+bool append(const std::string& path, std::string_view bytes, std::string* why) {
+    const auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    // Without O_NONBLOCK, opening a FIFO waits for a reader that may never come.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A FIFO without a reader, or a socket.
+        if (errno == ENXIO) return fail("not a regular file");
+        if (errno == EISDIR) return fail("a folder stands there");
+        return fail(std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            // Written whole or not at all: what a full disk took of these bytes is taken back, so
+            // that the next append does not run on from a cut line.
+            if (left < bytes.size() && ::ftruncate(fd, st.st_size) != 0)
+                return fail(reason + ", and a part of the bytes was left");
+            return fail(reason);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
 }
 
 namespace {

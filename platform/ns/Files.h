@@ -71,7 +71,9 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
 // "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
 // returns how many went.
 size_t sweepStaleTemporaries(const std::string& folder, bool recursive);
-bool append(const std::string& path, std::string_view bytes);
+// Adds `bytes` at the end of a regular file (made when missing), whole or not at all. Opening
+// never blocks: a FIFO, a device or a folder at `path` is refused, with `why` saying so.
+bool append(const std::string& path, std::string_view bytes, std::string* why = nullptr);
 
 // What a read of a whole file found.
 enum class ReadStatus {

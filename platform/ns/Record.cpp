@@ -1,10 +1,11 @@
 #include "platform/ns/Record.h"
 
-#include <fstream>
 #include <mutex>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 
 namespace platform {
@@ -55,16 +56,18 @@ void Record::clear() {
 }
 
 bool Record::writeJsonLines(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    std::string lines;
     for (const auto& e : entries()) {
         Json::Value line(Json::objectValue);
         line["kind"] = e.kind;
         line["time"] = e.time;
         line["data"] = e.data;
-        out << ns::json::compact(line) << '\n';
+        lines += ns::json::compact(line) + '\n';
     }
-    return bool(out);
+    // Whole or not at all, and never into a FIFO or over a folder at the path.
+    if (ns::files::writeAtomically(path, lines)) return true;
+    ns::Log::error("cannot write the platform record " + path);
+    return false;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/BackKey.h"
@@ -49,6 +50,8 @@ bool envSet(const char* name) {
 // Plays whole WAV files through one audio device, one sound at a time as the prompts come.
 class SdlSound {
   public:
+    // The player's own bound on a sound file: minutes of CD-quality stereo.
+    static constexpr uint64_t kMostSoundBytes = 32u << 20;
     bool open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         if (SDL_GetNumAudioDevices(0) <= 0) return false;
@@ -70,7 +73,14 @@ class SdlSound {
         SDL_AudioSpec spec;
         Uint8* data = nullptr;
         Uint32 length = 0;
-        if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+        // Read as the player read it: with a bound, and never waiting on a FIFO at the path.
+        const ns::files::ReadResult file = ns::files::read(path, kMostSoundBytes);
+        if (!file) {
+            ns::Log::warning("ui: cannot play " + path + ": " + file.reason);
+            return;
+        }
+        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.bytes.data(), int(file.bytes.size())), 1, &spec,
+                            &data, &length)) {
             ns::Log::warning("ui: cannot play " + path + ": " + SDL_GetError());
             return;
         }

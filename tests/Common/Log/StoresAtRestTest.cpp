@@ -16,6 +16,7 @@
 #include "LogFixture.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace logtest {
 namespace {
@@ -314,6 +315,46 @@ TEST_F(StoresAtRest, AFileInTheTrackFoldersPlaceStopsNoRecording) {
     EXPECT_EQ(uploads.tracks[0]["data"].size(), 3u);
     EXPECT_EQ(ns::files::readAll(folder + ".unreadable"), "not a folder");
     EXPECT_TRUE(log.contains(folder + " is not a folder"));
+}
+
+// A FIFO or a folder where the drive's track is being written holds up neither the recording nor
+// its end: the records that cannot be written are said to be, naming the file, which is left
+// as it is.
+TEST_F(StoresAtRest, ATrackFileThatIsNoFileHoldsUpNoRecording) {
+    auto logger = QMNavigationLogger::sharedInstance();
+    ASSERT_TRUE(ns::files::makeDirectories(QMNavigationLogger::DirectoryPath()));
+    for (const std::string kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        logger->start();
+        const std::string path = logger->currFilePath().value();
+        if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            ASSERT_TRUE(ns::files::makeDirectories(path));
+        ns::test::LogCapture log;
+        {
+            fixtures::FifoRelease release(path, true);
+            for (int k = 0; k < 3; ++k) {
+                QMLocationInfo info;
+                info.gpsX = 100 + k;
+                info.speed = 5;
+                info.timeStamp = 1370000000 + k;
+                logger->addLog(QMStoringLog(info));
+            }
+            logger->stop();
+            EXPECT_FALSE(release.fired());
+        }
+        EXPECT_TRUE(log.contains("track file " + path + " could not be written"))
+            << ::testing::PrintToString(log.lines());
+        // Where it stands, or where a sending has set it aside.
+        logger->waitForUploadQueue();
+        const std::string at = ns::files::exists(path) ? path : path + ".unreadable";
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), kind == "fifo");
+        EXPECT_EQ(S_ISDIR(st.st_mode), kind == "folder");
+        ASSERT_TRUE(ns::files::removeAll(path) && ns::files::removeAll(path + ".unreadable"));
+    }
 }
 
 }  // namespace

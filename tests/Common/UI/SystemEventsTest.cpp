@@ -1,6 +1,7 @@
 #include "Common/UI/SystemEvents.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
@@ -9,10 +10,12 @@
 #include "platform/ns/Clock.h"
 #include "platform/ns/Device.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/phone/Telephony.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace {
 
@@ -131,6 +134,26 @@ TEST_F(SystemEvents, UsageReportAppendsThreeLines) {
     }
     EXPECT_EQ(lines, 6);
     tracker.logToFile(ns::paths::documents() + "/no/such/dir/x.log", true, false);  // no crash
+}
+
+// A FIFO or a folder where the report goes is neither waited on nor written into in silence:
+// added to or replaced, the report is refused and the path named.
+TEST_F(SystemEvents, AUsageReportGoesOnlyToARegularFile) {
+    auto& tracker = CMNetworkTracker::sharedInstance();
+    const std::string fifo = ns::paths::documents() + "/usage.fifo",
+                      folder = ns::paths::documents() + "/usage.dir";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(ns::files::makeDirectories(folder));
+    for (const std::string& path : {fifo, folder}) {
+        for (const bool append : {true, false}) {
+            ns::test::LogCapture log;
+            fixtures::FifoRelease release(path, true);
+            tracker.logToFile(path, append, false);
+            EXPECT_FALSE(release.fired()) << path;
+            EXPECT_TRUE(log.contains(path)) << path << (append ? " added to" : " replaced");
+        }
+        EXPECT_FALSE(ns::files::read(path, 1 << 20)) << path;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The city pack service against the loopback pack server: catalogue, resumable downloads,
 // import, restore, the Wi-Fi rules and updates, with real packs of the sample city.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace {
 
@@ -754,5 +756,44 @@ TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {
     }
     EXPECT_FALSE(service.deleteCityPack(*pack));
 }
+
+// What a crash or another hand left in a cut download's place (a FIFO, a folder) holds no part
+// of the pack: the retry neither waits on it nor fails on it for good, but sets it aside, naming
+// it, and downloads the pack whole.
+class CityPackPartNotAFile : public CityPackTest,
+                             public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CityPackPartNotAFile, IsSetAsideAndThePackDownloadedWhole) {
+    launchWithCatalogue();
+    auto pack = samplePack();
+    ASSERT_TRUE(pack);
+    server_.cutNextAt("samplecity.vec", 0.4);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
+    const std::string part = documents() + "/" + pack->downloadingTempFileName();
+    ASSERT_TRUE(ns::files::removeAll(part));
+    if (GetParam() == "fifo")
+        ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+    else
+        ASSERT_TRUE(ns::files::makeDirectories(part + "/inside"));
+
+    ns::test::LogCapture log;
+    {
+        fixtures::FifoRelease release(part, true);
+        ns::ManualClock::advance(NVMCityPack::kRetryDelaySeconds);
+        EXPECT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
+        EXPECT_FALSE(release.fired());
+    }
+    EXPECT_EQ(ranges(server_, "samplecity.vec").back(), "");
+    EXPECT_EQ(sha256(ns::files::readAll(documents() + "/samplecity.vec").value_or("")),
+              sha256(bytes_));
+    struct stat aside {};
+    ASSERT_EQ(::lstat((part + ".unreadable").c_str(), &aside), 0);
+    EXPECT_EQ(S_ISFIFO(aside.st_mode), GetParam() == "fifo");
+    EXPECT_TRUE(log.contains(part + " is not a file")) << ::testing::PrintToString(log.lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CityPackPartNotAFile, ::testing::Values("fifo", "folder"),
+                         [](const auto& kind) { return kind.param; });
 
 }  // namespace

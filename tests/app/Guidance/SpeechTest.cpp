@@ -1,6 +1,8 @@
 // Spoken prompts on a running session: the chime and the synthesised remainder, every end of a
 // prompt clearing the busy flag, calls and interruptions, bad texts, and a main thread that
 // never waits for the speech engine.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,8 +13,10 @@
 
 #include "naviengine/src/guidance/Player.h"
 #include "platform/audio/Session.h"
+#include "platform/ns/Log.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
 #include "tests/app/Guidance/SpeechSupport.h"
+#include "tests/fixtures/FifoRelease.h"
 
 using guidance_test::GuidanceTest;
 
@@ -210,4 +214,34 @@ TEST_F(Speech, TheMainThreadNeverWaitsForTheSpeechEngine) {
     runFor(1);
     // What was queued for the ended session is dropped, not played.
     for (const auto& p : plays()) EXPECT_TRUE(endsWith(p.file, "/ding.wav")) << p.file;
+}
+
+// A FIFO left where the prompt file is holds neither the speech queue nor guidance: that prompt
+// is dropped, the FIFO set aside and named, and the next prompt is spoken from a new file.
+TEST_F(Speech, AFifoInThePromptFilesPlaceHoldsNoPrompt) {
+    // The session's prompt file: the one name in the caches made of 36 hex digits and dashes.
+    std::string prompt;
+    for (const auto& name : ns::files::list(ns::paths::caches()))
+        if (name.size() == 36 && name[8] == '-' && name[23] == '-')
+            prompt = ns::paths::caches() + "/" + name;
+    ASSERT_FALSE(prompt.empty());
+    ASSERT_TRUE(ns::files::removeAll(prompt));
+    ASSERT_EQ(::mkfifo(prompt.c_str(), 0600), 0);
+    ns::test::LogCapture log;
+    {
+        fixtures::FifoRelease release(prompt);
+        speak("前方路口右转");
+        EXPECT_TRUE(settle([] { return !isTTSPlaying(); }));
+        EXPECT_TRUE(dispatch::test::waitIdle(30));
+        EXPECT_FALSE(release.fired());
+    }
+    EXPECT_TRUE(log.contains(prompt + " is not a file")) << ::testing::PrintToString(log.lines());
+    struct stat aside {};
+    ASSERT_EQ(::lstat((prompt + ".unreadable").c_str(), &aside), 0);
+    EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+
+    audio::test::clearPlayLog();
+    speak("前方路口右转");
+    ASSERT_TRUE(played(1));
+    EXPECT_EQ(plays().back().ended, "finished");
 }

@@ -1,8 +1,10 @@
 // Canvas state, masks, filters and text measuring.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/Typeface.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace gfx {
 namespace {
@@ -224,6 +227,17 @@ TEST(Text, EveryFaceOfAFontFileReadsItsOneMapping) {
     }
     for (const char* bad : {"/nonexistent.ttf", "/dev/null", "/tmp"})
         EXPECT_EQ(FontFile::open(bad), nullptr) << bad;
+    // A FIFO where a font should be is refused, not waited on.
+    char folder[] = "/tmp/font-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/face.ttf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        fixtures::FifoRelease release(fifo);
+        EXPECT_EQ(Typeface::fromFile(fifo), nullptr);
+        EXPECT_FALSE(release.fired());
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Text, HaloAddsInkAroundGlyphs) {

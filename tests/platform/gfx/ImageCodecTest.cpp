@@ -1,6 +1,7 @@
 // Decoders of outside bytes: round trips through our PNG encoder and the reference JPEG and
 // WebP encoders, and damaged input reported as failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Paint.h"
 #include "platform/ns/Files.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace gfx {
@@ -144,6 +146,14 @@ TEST(ImageCodec, WritesAPictureToItsPathRowByRowOrLeavesNothing) {
         EXPECT_FALSE(write(dir + "/taken.png"));
         EXPECT_FALSE(write(dir + "/missing/picture.png"));
         EXPECT_FALSE(fs::exists(dir + "/taken.png.tmp"));
+        // A FIFO left where the temporary goes is not waited on.
+        ASSERT_EQ(::mkfifo((path + ".tmp").c_str(), 0600), 0);
+        {
+            fixtures::FifoRelease release(path + ".tmp", true);
+            EXPECT_TRUE(write(path));
+            EXPECT_FALSE(release.fired());
+        }
+        EXPECT_TRUE(fs::is_regular_file(path));
     }
     fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "platform/ns/Sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "platform/ns/Log.h"
 #include "platform/ns/Record.h"
 #include "platform/ns/RunLoop.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace {
 
@@ -75,6 +77,18 @@ TEST(RecordTest, KeepsKindClockTimeAndDetailsAndWritesJsonLines) {
     EXPECT_EQ(*ns::files::readAll(path),
               "{\"data\":\"tel:10086\",\"kind\":\"openURL\",\"time\":5000.0}\n"
               "{\"data\":3,\"kind\":\"badge\",\"time\":5001.0}\n");
+
+    // A FIFO or a folder at the path is neither waited on nor written into, and is named.
+    const std::string fifo = sandbox.root() + "/fifo.jsonl", folder = sandbox.root() + "/dir";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(ns::files::makeDirectories(folder));
+    for (const std::string& at : {fifo, folder}) {
+        ns::test::LogCapture log;
+        fixtures::FifoRelease release(at, true);
+        EXPECT_FALSE(platform::Record::writeJsonLines(at)) << at;
+        EXPECT_FALSE(release.fired()) << at;
+        EXPECT_TRUE(log.contains(at)) << at;
+    }
 }
 
 TEST(LogTest, CaptureSeesMessagesAndLinesCarryTheLocalStamp) {

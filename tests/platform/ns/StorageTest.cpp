@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "tests/fixtures/FifoRelease.h"
 
 namespace {
 
@@ -338,6 +341,50 @@ TEST(FilesTest, ReadsOnlyRegularFilesWithinTheirBound) {
     ns::test::LogCapture log;
     EXPECT_FALSE(files::readAll(root + "/fifo"));
     EXPECT_TRUE(log.contains(root + "/fifo")) << ::testing::PrintToString(log.lines());
+}
+
+// An append never waits on a FIFO, nor writes into a folder's place: either is refused and left
+// as it is.
+TEST(FilesTest, AnAppendGoesOnlyToARegularFile) {
+    platform::test::Sandbox sandbox;
+    const std::string root = sandbox.root();
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(files::makeDirectories(root + "/folder"));
+    for (const std::string& path : {root + "/fifo", root + "/folder"}) {
+        struct stat before;
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        {
+            fixtures::FifoRelease release(path, true);
+            EXPECT_FALSE(files::append(path, "line\n")) << path;
+            EXPECT_FALSE(release.fired()) << path;
+        }
+        struct stat after;
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << path;
+        EXPECT_EQ(after.st_mode, before.st_mode) << path;
+    }
+}
+
+// A disk that fills part way through an append takes none of it, so that the next append does
+// not run on from a cut line.
+TEST(FilesTest, AnAppendIsWrittenWholeOrNotAtAll) {
+    platform::test::Sandbox sandbox;
+    const std::string path = sandbox.root() + "/log.txt";
+    ASSERT_TRUE(files::append(path, "one\n"));
+    // The file size limit stands in for the full disk: the write stops at 10 bytes.
+    struct rlimit was;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit room = was;
+    room.rlim_cur = 10;
+    const auto signalWas = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &room), 0);
+    const bool appended = files::append(path, "two three four\n");
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signalWas);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(files::readAll(path), "one\n");
+    ASSERT_TRUE(files::append(path, "five\n"));
+    EXPECT_EQ(files::readAll(path), "one\nfive\n");
 }
 
 // A save replaces a regular file or makes one; a FIFO, a device or a folder in its place is
