@@ -7,8 +7,17 @@
 namespace norvi::map::naviengine {
 
 FILE* OpenPrivateFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Without O_NONBLOCK, opening a FIFO in the file's place waits for a reader that may never
+    // come; only a regular file is written.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
     // O_CREAT's mode applies only to a new file, and the umask could loosen nothing but may
     // have been set oddly: the mode is set either way.
     if (::fchmod(fd, 0600) != 0) {
