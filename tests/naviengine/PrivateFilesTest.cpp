@@ -10,6 +10,7 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 
@@ -51,6 +52,28 @@ TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
         EXPECT_EQ(modeOf(dir / name), 0600u) << name;
     Logger::StopLog();
     Logger::Init("", "");
+    fs::remove_all(dir);
+}
+
+// A FIFO where the request trace goes is never waited on: the request is made without a trace.
+TEST(PrivateFiles, ATraceThatIsAFifoIsNotWaitedOn) {
+    const fs::path dir = navitest::FreshTestFolder("private");
+    routefixtures::FakeRouteService service;
+    service.setReply("ok", "fine");
+    DataFetcher::setUrlService(service.baseUrl());
+    const fs::path trace = dir / "NetLog.log";
+    ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+    DataFetcher::SetTraceFolder(dir.string());
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+    {
+        fixtures::FifoRelease release(trace.string(), true);
+        EXPECT_EQ(DataFetcher::DoHttpGet(service.baseUrl() + "ok", &s, size, code), 0);
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+    }
+    DataFetcher::SetTraceFolder("");
+    EXPECT_EQ(s.str(), "fine");
     fs::remove_all(dir);
 }
 

@@ -356,9 +356,10 @@ int Logger::StopLog() {
         }
     }
     // The next start truncates the files by these names: what does not read goes aside first,
-    // with its session's files, under the time of this stop.
+    // with its session's files, under the time of this stop and a name that says they were not
+    // packed (a session packed in the same second never takes their names).
     if (refused) {
-        renameAll(formatTime("-%Y-%m-%d-%H-%M-%S", long(std::time(nullptr))));
+        renameAll(formatTime("-%Y-%m-%d-%H-%M-%S", long(std::time(nullptr))) + ".unpacked");
         return 0;
     }
     if (missing) return 0;
