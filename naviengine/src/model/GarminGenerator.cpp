@@ -235,6 +235,9 @@ void* GarminGenerator::downloadGarmin(void* arg) {
         dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) + "_" +
         std::to_string(static_cast<long>(getpid())) + "_" + std::to_string(g_downloadSerial++);
     int decoded = kNaviBadReply;
+    // What an earlier process of the same id left at the name goes first: the scratch file is
+    // made new, never a FIFO that would hold the download's writes once its buffer fills.
+    std::remove(temp.c_str());
     {
         std::fstream file(temp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         DownloadInfo info;
