@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "naviengine/src/NaviConsole.h"
+
 namespace norvi::map::naviengine {
 
 FILE* OpenPrivateFile(const std::string& path) {
@@ -11,10 +15,18 @@ FILE* OpenPrivateFile(const std::string& path) {
     // come; only a regular file is written.
     const int fd = ::open(path.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+    // Something other than a file in its place is named: a missing folder is no news.
+    const auto refused = [&path] {
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "not written, no regular file: " + path);
+        return nullptr;
+    };
+    if (fd < 0) return errno == ENXIO || errno == EISDIR ? refused() : nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused();
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
