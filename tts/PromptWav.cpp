@@ -179,8 +179,8 @@ int TTSPrepareAudioFile() {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 4; ++tries) {
         _g_audio_file_path = (std::filesystem::path(cacheFolder()) / newUUID()).string();
-        fd = ::open(_g_audio_file_path.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        fd = ::open(_g_audio_file_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0644);
         if (fd < 0 && errno != EEXIST) break;
     }
     _g_audio_file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");

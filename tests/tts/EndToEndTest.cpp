@@ -324,6 +324,30 @@ TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
     EXPECT_GT(readWav(TTSAudioFileForText("前方右转。")).dataSize, 20000u);
 }
 
+// A folder or a FIFO where the domain package goes is never waited on: the voice speaks without
+// the domain prompts.
+TEST_F(EndToEnd, ADomainPackageThatIsNoFileIsNotWaitedOn) {
+    const fs::path folder = artefacts / "hostile-domain";
+    const std::string domain = (folder / "DMPackage.dat").string();
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        TTSAudioEnd();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_symlink(ttstest::packagePath(), folder / "CNPackage.dat");
+        if (kind == std::string("a folder")) fs::create_directories(domain);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(domain.c_str(), 0600), 0);
+        }
+        TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
+        fixtures::FifoRelease release(domain);
+        EXPECT_GT(readWav(TTSAudioFileForText("前方右转。")).dataSize, 20000u);
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+    }
+    TTSAudioEnd();
+    fs::remove_all(folder);
+}
+
 // A prompt reaches the engine as an 8-bit string: a UTF-16 mark in it changes how its bytes are
 // read, never how far (an odd count after the mark once read past the string).
 TEST_F(EndToEnd, MarkedPromptIsReadWithinItsBytes) {
