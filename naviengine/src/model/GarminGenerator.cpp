@@ -316,10 +316,9 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
         WebPFreeDecBuffer(&config.output);
         return kNaviBadReply;
     }
-    // Written aside and renamed once complete: a half-written picture never carries the name
-    // the next start would register.
-    // The picture is made in memory and written aside, synced and renamed, so that nothing
-    // standing at a name is opened (a FIFO never waited on) and a crash leaves no half a file.
+    // Made in memory, then written aside, synced and renamed once complete: a half-written
+    // picture never carries the name the next start would register, and nothing already
+    // standing beside it is opened (a FIFO there would be waited on).
     char* png = nullptr;
     size_t pngLength = 0;
     FILE* out = ::open_memstream(&png, &pngLength);
