@@ -1,5 +1,8 @@
 #include "tts/jTTS.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -171,9 +174,21 @@ int TTSPrepareAudioFile() {
     if (_g_audio_file) TTSCloseAudioFile();
     std::error_code ec;
     std::filesystem::create_directories(cacheFolder(), ec);
-    _g_audio_file_path = (std::filesystem::path(cacheFolder()) / newUUID()).string();
-    _g_audio_file = std::fopen(_g_audio_file_path.c_str(), "wb");
+    // The prompt goes to a file made new under a fresh name: whatever already stands at a name
+    // (a FIFO would hold the open forever) is left alone, and the next name is tried.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 4; ++tries) {
+        _g_audio_file_path = (std::filesystem::path(cacheFolder()) / newUUID()).string();
+        fd = ::open(_g_audio_file_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    _g_audio_file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
     if (!_g_audio_file) {
+        if (fd >= 0) {
+            ::close(fd);
+            std::remove(_g_audio_file_path.c_str());
+        }
         _g_audio_file_path.clear();
         return 0;
     }

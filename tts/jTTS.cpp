@@ -2,6 +2,10 @@
 // driver. Audio is produced inside the pull, one sentence at a time.
 #include "tts/jTTS.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -29,6 +33,20 @@ bool AllocationFails(AllocSite site) {
 }  // namespace tts
 
 namespace {
+
+// A package is opened only when a regular file stands at its name: a FIFO there is refused, never
+// waited on (the start would hang), and a folder fails here rather than at its first read.
+FILE* openPackage(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
 
 JTTSGLOBALDATA* block(JTTS_HANDLE h) {
     return static_cast<JTTSGLOBALDATA*>(h);
@@ -179,12 +197,12 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
         return code;
     };
     if (cnPackage) {
-        e->cnFile = std::fopen(cnPackage, "rb");
+        e->cnFile = openPackage(cnPackage);
         if (!e->cnFile) return fail(4);
         if (std::fread(e->cnHeader, 1, sizeof e->cnHeader, e->cnFile) != sizeof e->cnHeader)
             return fail(4);
     }
-    if (enPackage && (e->enFile = std::fopen(enPackage, "rb")) != nullptr) {
+    if (enPackage && (e->enFile = openPackage(enPackage)) != nullptr) {
         e->handle.cfg.engMode = 0;
         if (std::fread(e->enHeader, 1, sizeof e->enHeader, e->enFile) != sizeof e->enHeader) {
             std::fclose(e->enFile);
@@ -193,7 +211,7 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
     }
     if (!e->enFile) e->handle.cfg.engMode = 2;
     if (!e->cnFile) return fail(4);
-    if (domainPackage && (e->dmFile = std::fopen(domainPackage, "rb")) != nullptr) {
+    if (domainPackage && (e->dmFile = openPackage(domainPackage)) != nullptr) {
         if (std::fread(e->dmHeader, 1, sizeof e->dmHeader, e->dmFile) != sizeof e->dmHeader) {
             std::fclose(e->dmFile);
             e->dmFile = nullptr;

@@ -7,7 +7,8 @@ namespace norvi::map::naviengine {
 
 // Opens `path` for writing from its start, readable and writable by its owner only: the
 // engine's traces hold positions, request lines with the device and user ids. A file an older
-// run left open to everyone is closed up as well. Null when it cannot be opened.
+// run left open to everyone is closed up as well. Null when it cannot be opened, or when no
+// regular file stands there (a FIFO is refused, never waited on).
 FILE* OpenPrivateFile(const std::string& path);
 
 }  // namespace norvi::map::naviengine

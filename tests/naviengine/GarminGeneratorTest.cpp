@@ -1,6 +1,7 @@
 // Junction pictures: WebP from the service becomes a PNG in the cache folder, once.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webp/encode.h>
 
@@ -13,6 +14,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/model/GarminGenerator.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 
@@ -177,6 +179,53 @@ TEST_F(GarminGeneratorTest, APictureLargerThanTheScreenIsRefusedFromItsHeader) {
     EXPECT_EQ(GarminGenerator::DecodeToPng(dir_ + "claimed.png", claimed), kNaviBadReply);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// The cache's version file with a folder or a FIFO in its place is never waited on: it is named
+// in the host's log and the cache it speaks for is taken as out of date.
+TEST_F(GarminGeneratorTest, AVersionFileThatIsNoFileIsNamedAndTheCacheStartsAnew) {
+    const std::string config = dir_ + "picVerConfig.config";
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        GarminGenerator::ResetCache();
+        std::ofstream(dir_ + "old.png") << "x";
+        if (kind == std::string("a folder")) fs::create_directories(config);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+        }
+        WarningLines().clear();
+        SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+            if (level == NaviConsoleLevel::kWarning) WarningLines().push_back(line);
+        });
+        {
+            // One releases a read of the FIFO, the other a write to it.
+            fixtures::FifoRelease reads(config), writes(config, true);
+            GarminGenerator g(dir_, "v1");
+            EXPECT_FALSE(reads.fired() || writes.fired()) << "waited on the FIFO";
+        }
+        SetNaviConsoleWriter(nullptr);
+        EXPECT_FALSE(fs::exists(dir_ + "old.png"));
+        ASSERT_FALSE(WarningLines().empty());
+        EXPECT_EQ(WarningLines()[0].rfind("picture cache version not read: " + config, 0), 0u)
+            << WarningLines()[0];
+    }
+}
+
+// A picture is written aside under a name of its own and renamed: a FIFO left at a scratch name
+// an earlier build used is never opened, and the picture is made.
+TEST_F(GarminGeneratorTest, APictureIsMadeWithoutOpeningWhatStandsBesideIt) {
+    const std::string png = dir_ + "picture.png";
+    ASSERT_EQ(::mkfifo((png + ".part").c_str(), 0600), 0);
+    std::stringstream picture(Webp(8, 8, false));
+    {
+        fixtures::FifoRelease release(png + ".part", true);
+        EXPECT_EQ(GarminGenerator::DecodeToPng(png, picture), 0);
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+    }
+    ASSERT_TRUE(fs::is_regular_file(png));
+    EXPECT_EQ(ReadPngHeader(png).width, 8u);
 }
 
 }  // namespace

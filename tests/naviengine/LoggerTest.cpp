@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <ctime>
@@ -6,10 +7,12 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/pb/log.pb.h"
 #include "naviengine/src/session/NaviManager.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
 
 using namespace norvi::map::naviengine;
@@ -235,6 +238,52 @@ TEST_F(LoggerTest, MissingFileMeansNothingIsPacked) {
     EXPECT_EQ(navitest::ReadWholeFile(file("gps")).find("location"), std::string::npos);
     ASSERT_EQ(Logger::StopLog(), 0);
     EXPECT_EQ(renamed(), 1);
+}
+
+// A session file that is no file (a folder, or a FIFO that is never waited on) is not packed:
+// the next start names it in the host's log and sets the session's files aside before it makes
+// new ones, so nothing of the earlier session is written over.
+TEST_F(LoggerTest, ASessionLogThatIsNoFileIsSetAsideNotWaitedOn) {
+    static std::vector<std::string> warnings;
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) warnings.push_back(line);
+    });
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        warnings.clear();
+        ASSERT_EQ(Logger::StartLog(), 0);
+        Location_info_t raw = rawFix();
+        Logger::NaviLog(Logger::kRawFix, &raw);
+        const std::string gpsBefore = navitest::ReadWholeFile(file("gps"));
+        std::fclose(Logger::mgpsLog);
+        Logger::mgpsLog = nullptr;
+        fs::remove(file("mgps"));
+        if (kind == std::string("a folder")) fs::create_directories(file("mgps"));
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(file("mgps").c_str(), 0600), 0);
+        }
+        {
+            fixtures::FifoRelease release(file("mgps"));
+            ASSERT_EQ(Logger::StartLog(), 0);
+            EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("session log not packed: " + file("mgps"), 0), 0u)
+            << warnings[0];
+        int asideGps = 0, asideMgps = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("gps-", 0) == 0 && navitest::ReadWholeFile(e.path()) == gpsBefore)
+                ++asideGps;
+            if (name.rfind("mgps-", 0) == 0 && !fs::is_regular_file(e.path())) ++asideMgps;
+        }
+        EXPECT_EQ(asideGps, 1);
+        EXPECT_EQ(asideMgps, 1);
+        EXPECT_TRUE(fs::is_regular_file(file("mgps")));
+        Logger::StopLog();
+    }
+    SetNaviConsoleWriter(nullptr);
 }
 
 TEST_F(LoggerTest, LongAndOddLinesAreReadSafely) {

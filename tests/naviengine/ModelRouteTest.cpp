@@ -2,6 +2,7 @@
 // the template cache, failures that must leave the route alone, rerouting and the alternative.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,10 +14,12 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/model/Model.h"
 #include "naviengine/src/pb/route.pb.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/ModelFixtures.h"
@@ -431,6 +434,32 @@ TEST_F(ModelLocalTest, TemplateTextWithALineBreakIsNotCachedCut) {
         EXPECT_TRUE(reloaded.serverTemplates.empty());
         EXPECT_TRUE(reloaded.constants.empty());
     }
+}
+
+// A folder or a FIFO in the template cache's place is never waited on: a start names it in the
+// host's log and asks for the whole set again.
+TEST_F(ModelLocalTest, ATemplateCacheThatIsNoFileIsNamedNotWaitedOn) {
+    static std::vector<std::string> warnings;
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) warnings.push_back(line);
+    });
+    const std::string cache = (dir_ / "localTemplate.cache").string();
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(cache);
+        if (kind == std::string("a folder")) fs::create_directories(cache);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+        }
+        warnings.clear();
+        fixtures::FifoRelease release(cache);
+        Model model(dir_.string());
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+        EXPECT_EQ(model.templateVersion, "-1");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("guidance templates not read: " + cache, 0), 0u) << warnings[0];
+    }
+    SetNaviConsoleWriter(nullptr);
 }
 
 TEST_F(ModelLocalTest, TemplateCacheKeepsTextsWholeAndReloads) {

@@ -18,6 +18,7 @@
 #include "naviengine/src/facade/NaviEngine.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/Player.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/SessionHarness.h"
 #include "tests/naviengine/TestFolder.h"
 
@@ -200,22 +201,35 @@ TEST_F(NaviEngineFacadeTest, ClearLogsRemovesIndexFilesAndTemporaries) {
     EXPECT_TRUE(exists("keep.txt"));
 }
 
-// A track that cannot be read is said in the host's log as a warning, not on the terminal.
+// A track that cannot be read (missing, a folder or a FIFO in its place, never waited on) is
+// said in the host's log as a warning naming it, not on the terminal.
 TEST_F(NaviEngineFacadeTest, AnUnreadableTrackIsLoggedNotPrinted) {
     static std::vector<std::pair<ne::NaviConsoleLevel, std::string>> lines;
-    lines.clear();
     ne::SetNaviConsoleWriter([](ne::NaviConsoleLevel level, const std::string& line) {
         lines.emplace_back(level, line);
     });
-    testing::internal::CaptureStdout();
-    std::vector<ne::Location_info_t> fixes;
-    const int result = ne::NaviEngine::ReadLocInfo((root_ / "missing.txt").string(), fixes);
+    const std::string track = (root_ / "track.txt").string();
+    for (const char* kind : {"missing", "a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(track);
+        if (kind == std::string("a folder")) std::filesystem::create_directories(track);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(track.c_str(), 0600), 0);
+        }
+        lines.clear();
+        fixtures::FifoRelease release(track);
+        testing::internal::CaptureStdout();
+        std::vector<ne::Location_info_t> fixes;
+        const int result = ne::NaviEngine::ReadLocInfo(track, fixes);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+        EXPECT_EQ(result, ne::kNaviTrackNotOpened);
+        EXPECT_TRUE(fixes.empty());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, ne::NaviConsoleLevel::kWarning);
+        EXPECT_EQ(lines[0].second.rfind("error open file: " + track, 0), 0u) << lines[0].second;
+    }
     ne::SetNaviConsoleWriter(nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(result, 0);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].first, ne::NaviConsoleLevel::kWarning);
-    EXPECT_EQ(lines[0].second.rfind("error open file", 0), 0u) << lines[0].second;
 }
 
 // The engine reads and writes the keychain's device id as the platform's keychain does (its

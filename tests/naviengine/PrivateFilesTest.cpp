@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/Logger.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
 #include "tools/fakes/FakeRouteService.h"
 
@@ -51,6 +54,44 @@ TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
         EXPECT_EQ(modeOf(dir / name), 0600u) << name;
     Logger::StopLog();
     Logger::Init("", "");
+    fs::remove_all(dir);
+}
+
+// A folder or a FIFO where the request trace goes is named in the host's log and never waited on:
+// the request is made without a trace.
+TEST(PrivateFiles, ATraceThatIsNoFileIsNamedNotWaitedOn) {
+    static std::vector<std::string> warnings;
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) warnings.push_back(line);
+    });
+    const fs::path dir = navitest::FreshTestFolder("private");
+    routefixtures::FakeRouteService service;
+    service.setReply("ok", "fine");
+    DataFetcher::setUrlService(service.baseUrl());
+    const fs::path trace = dir / "NetLog.log";
+    DataFetcher::SetTraceFolder(dir.string());
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(trace);
+        if (kind == std::string("a folder")) fs::create_directories(trace);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+        }
+        warnings.clear();
+        std::stringstream s;
+        unsigned long size = 0;
+        int code = -1;
+        {
+            fixtures::FifoRelease release(trace.string(), true);
+            EXPECT_EQ(DataFetcher::DoHttpGet(service.baseUrl() + "ok", &s, size, code), 0);
+            EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+        }
+        EXPECT_EQ(s.str(), "fine");
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>{"not written, no regular file: " + trace.string()});
+    }
+    DataFetcher::SetTraceFolder("");
+    SetNaviConsoleWriter(nullptr);
     fs::remove_all(dir);
 }
 

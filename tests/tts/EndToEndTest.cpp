@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <iterator>
 
 #include "platform/ns/Log.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/Engine.h"
 #include "tts/jTTS.h"
@@ -259,8 +261,8 @@ TEST_F(EndToEnd, EngineErrorGivesNoPromptFile) {
 }
 
 // A voice package that does not load (cut, emptied, its start overwritten, random bytes, a
-// folder in its place) gives no prompt and is named at error level once, however many prompts
-// try it; the sound one loads again and speaks.
+// folder or a FIFO in its place, never waited on) gives no prompt and is named at error level once,
+// however many prompts try it; the sound one loads again and speaks.
 TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
     std::ifstream in(ttstest::packagePath(), std::ios::binary);
     const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -272,13 +274,14 @@ TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
     overwritten.replace(0, 4096, noise.substr(0, 4096));
     const struct {
         const char* what;
-        std::string bytes;  // "/": a folder in its place
+        std::string bytes;  // "/": a folder in its place; "|": a FIFO
     } cases[] = {
         {"cut", good.substr(0, good.size() / 2)},
         {"emptied", ""},
         {"start overwritten", overwritten},
         {"random bytes", noise},
         {"a folder", "/"},
+        {"a FIFO", "|"},
     };
     const fs::path folder = artefacts / "damaged-voice";
     const std::string package = (folder / "CNPackage.dat").string();
@@ -287,10 +290,14 @@ TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
         TTSAudioEnd();
         fs::remove_all(folder);
         fs::create_directories(folder);
-        if (c.bytes == "/")
+        if (c.bytes == "/") {
             fs::create_directories(package);
-        else
+        } else if (c.bytes == "|") {
+            ASSERT_EQ(::mkfifo(package.c_str(), 0600), 0);
+        } else {
             std::ofstream(package, std::ios::binary) << c.bytes;
+        }
+        fixtures::FifoRelease release(package);
         TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
         std::vector<std::pair<ns::Log::Level, std::string>> lines;
         ns::Log::Sink previous = ns::Log::setSink(
@@ -300,6 +307,7 @@ TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
         ns::Log::setSink(previous);
         std::string why;
         EXPECT_FALSE(tts::VoicePackageLoads(folder.string(), &why));
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
         EXPECT_NE(why.find(package), std::string::npos) << why;
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].first, ns::Log::Level::kError);
@@ -314,6 +322,30 @@ TEST_F(EndToEnd, ADamagedVoicePackageIsNamedOnceAndGivesNoPrompt) {
     TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
     EXPECT_TRUE(tts::VoicePackageLoads(folder.string(), nullptr));
     EXPECT_GT(readWav(TTSAudioFileForText("前方右转。")).dataSize, 20000u);
+}
+
+// A folder or a FIFO where the domain package goes is never waited on: the voice speaks without
+// the domain prompts.
+TEST_F(EndToEnd, ADomainPackageThatIsNoFileIsNotWaitedOn) {
+    const fs::path folder = artefacts / "hostile-domain";
+    const std::string domain = (folder / "DMPackage.dat").string();
+    for (const char* kind : {"a folder", "a FIFO"}) {
+        SCOPED_TRACE(kind);
+        TTSAudioEnd();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_symlink(ttstest::packagePath(), folder / "CNPackage.dat");
+        if (kind == std::string("a folder")) fs::create_directories(domain);
+        if (kind == std::string("a FIFO")) {
+            ASSERT_EQ(::mkfifo(domain.c_str(), 0600), 0);
+        }
+        TTSAudioSetLocations(folder.string(), (artefacts / "caches").string());
+        fixtures::FifoRelease release(domain);
+        EXPECT_GT(readWav(TTSAudioFileForText("前方右转。")).dataSize, 20000u);
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
+    }
+    TTSAudioEnd();
+    fs::remove_all(folder);
 }
 
 // A prompt reaches the engine as an 8-bit string: a UTF-16 mark in it changes how its bytes are

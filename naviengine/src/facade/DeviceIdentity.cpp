@@ -1,23 +1,20 @@
 #include "naviengine/src/facade/DeviceIdentity.h"
 
-#include <fcntl.h>
 #include <json/json.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
+
+#include "naviengine/src/StoredFile.h"
 
 namespace norvi::map::naviengine {
 namespace {
@@ -91,32 +88,22 @@ std::string newDeviceId() {
 namespace {
 
 // A handful of ids: a keychain file larger than this is not one the application wrote.
-constexpr off_t kKeychainFileLimitBytes = 64 << 10;
+constexpr size_t kKeychainFileLimitBytes = 64 << 10;
 
 enum class Keychain { kMissing, kRead, kDamaged };
 
 // Reads the keychain file whole, only when it is a regular file within the bound: opening never
 // waits (a FIFO in its place is refused, not waited on).
 Keychain readKeychain(const std::filesystem::path& file, Json::Value& root) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Keychain::kMissing : Keychain::kDamaged;
-    struct stat st;
     std::string text;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kKeychainFileLimitBytes;
-    if (ok) {
-        char buf[4096];
-        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || text.size() + size_t(n) > size_t(kKeychainFileLimitBytes)) {
-                ok = false;
-                break;
-            }
-            text.append(buf, size_t(n));
-        }
+    switch (ReadStoredFile(file.string(), kKeychainFileLimitBytes, text)) {
+        case StoredRead::kMissing:
+            return Keychain::kMissing;
+        case StoredRead::kRefused:
+            return Keychain::kDamaged;
+        case StoredRead::kRead:
+            break;
     }
-    ::close(fd);
-    if (!ok) return Keychain::kDamaged;
     Json::CharReaderBuilder b;
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
     std::string errors;
@@ -158,14 +145,7 @@ std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     root[kKeychainKey] = base64Encode(id);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << Json::writeString(Json::StreamWriterBuilder(), root);
-        if (!out) return id;
-    }
-    ::chmod(tmp.c_str(), 0600);
-    std::filesystem::rename(tmp, file, ec);
+    ReplaceStoredFile(file.string(), Json::writeString(Json::StreamWriterBuilder(), root), 0600);
     return id;
 }
 

@@ -5,13 +5,15 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/StoredFile.h"
 #include "naviengine/src/facade/DeviceIdentity.h"
 #include "naviengine/src/guidance/Logger.h"
 
 namespace norvi::map::naviengine {
 namespace {
 
-constexpr int kTrackLineBytes = 1024;
+// A fix a second for a day's drive is some 7 MB; more than this is no track of a drive.
+constexpr std::size_t kTrackFileLimitBytes = 64 << 20;
 constexpr int kDeviceParam = 4;
 constexpr char kFixLinePrefix[] = "location:";
 
@@ -88,37 +90,40 @@ void NaviEngine::setSearchType(int type) {
 
 int NaviEngine::ReadLocInfo(const std::string& path, std::vector<Location_info_t>& out) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-        NaviConsoleLine(NaviConsoleLevel::kWarning, "error open file: " + path);
+    // A track is a file a person names: a FIFO there is refused rather than waited on, and a
+    // folder, a device or a file past any drive's length is no track.
+    std::string text, why;
+    if (ReadStoredFile(path, kTrackFileLimitBytes, text, &why) != StoredRead::kRead) {
+        NaviConsoleLine(NaviConsoleLevel::kWarning,
+                        "error open file: " + path + (why.empty() ? "" : " (" + why + ")"));
         return kNaviTrackNotOpened;
     }
-    char line[kTrackLineBytes];
     int number = 0;
-    int result = kNaviOk;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++number;
         // Only fix lines are read: the raw fix log this replays opens with its session's start
         // time, which is no fix and no fault.
-        if (std::strncmp(line, kFixLinePrefix, sizeof kFixLinePrefix - 1) != 0) continue;
+        if (line.compare(0, sizeof kFixLinePrefix - 1, kFixLinePrefix) != 0) continue;
         Location_info_t fix;
         long time = 0;
-        const int got =
-            std::sscanf(line, "location:%lf,%lf accuracy:%lf speed:%lf time:%ld bearing:%lf",
-                        &fix.x, &fix.y, &fix.accuracy, &fix.speed, &time, &fix.bearing);
+        const int got = std::sscanf(line.c_str(),
+                                    "location:%lf,%lf accuracy:%lf speed:%lf time:%ld bearing:%lf",
+                                    &fix.x, &fix.y, &fix.accuracy, &fix.speed, &time, &fix.bearing);
         // A track that stops making sense is not replayed in part: the drive it would show is
         // not the one recorded.
         if (got != 6) {
             logText("track line " + std::to_string(number) + " malformed: " + path);
             out.clear();
-            result = kNaviTrackNotOpened;
-            break;
+            return kNaviTrackNotOpened;
         }
         fix.time = static_cast<int>(time);
         if (fix.x > 1e-6) out.push_back(fix);
     }
-    std::fclose(f);
-    return result;
+    return kNaviOk;
 }
 
 std::shared_ptr<NaviEngine> NaviEngine::initWithRouteFromRangeTo(

@@ -1,5 +1,6 @@
 #include "naviengine/src/guidance/Logger.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -7,11 +8,14 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PrivateFile.h"
+#include "naviengine/src/StoredFile.h"
 #include "naviengine/src/guidance/NaviTypes.h"
 #include "naviengine/src/pb/log.pb.h"
 
@@ -42,7 +46,9 @@ Logger::Packed& lastPacked() {
     return p;
 }
 
-constexpr std::size_t kLineBuffer = 1024;
+// A fix a second for a day's drive is some 20 MB of matched lines; a session file past this is
+// not one the engine wrote, and is set aside rather than read.
+constexpr std::size_t kSessionLogLimitBytes = 64 << 20;
 
 void hookWriter(int kind, const void* data) {
     Logger::NaviLog(kind, data);
@@ -177,23 +183,23 @@ void packDownload(const std::string& line, com::norvi::proto::Log& log) {
     d->set_md5(md5);
 }
 
-// Reads one line of any length; false at the end of the file.
-bool readLine(FILE* f, std::string& line) {
-    line.clear();
-    char buf[kLineBuffer];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') return true;
-    }
-    return !line.empty();
+// The next line of a log read whole, with its line end; false at the end of the text.
+bool nextLine(const std::string& text, std::size_t& at, std::string& line) {
+    if (at >= text.size()) return false;
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    line.assign(text, at, end - at);
+    at = end;
+    return true;
 }
 
+// Present on disk, whatever stands there: a session file that is not a regular file is found
+// and set aside by the packing, not written over.
 bool allOnDisk() {
     for (const std::string* name :
          {&Logger::strGPSLog, &Logger::strMGPSLog, &Logger::strDLDLog, &Logger::strNaviLog}) {
-        FILE* f = std::fopen(name->c_str(), "r");
-        if (f == nullptr) return false;
-        std::fclose(f);
+        struct stat st;
+        if (::lstat(name->c_str(), &st) != 0) return false;
     }
     return true;
 }
@@ -201,6 +207,13 @@ bool allOnDisk() {
 void closeFile(FILE*& f) {
     if (f != nullptr) std::fclose(f);
     f = nullptr;
+}
+
+void renameAll(const std::string& suffix) {
+    for (const std::string* name :
+         {&Logger::strGPSLog, &Logger::strMGPSLog, &Logger::strDLDLog, &Logger::strNaviLog}) {
+        std::rename(name->c_str(), (*name + suffix).c_str());
+    }
 }
 
 }  // namespace
@@ -320,37 +333,54 @@ int Logger::StopLog() {
     closeFile(mgpsLog);
     closeFile(downloadLog);
     closeFile(naviLog);
-    FILE* raw = std::fopen(strGPSLog.c_str(), "r");
-    FILE* matched = std::fopen(strMGPSLog.c_str(), "r");
-    FILE* downloads = std::fopen(strDLDLog.c_str(), "r");
-    FILE* text = std::fopen(strNaviLog.c_str(), "r");
-    auto closeAll = [&] {
-        closeFile(raw);
-        closeFile(matched);
-        closeFile(downloads);
-        closeFile(text);
-    };
-    if (raw == nullptr || matched == nullptr || downloads == nullptr || text == nullptr) {
-        closeAll();
+    // Read back as files at rest: a FIFO in a log's place is refused, not waited on.
+    std::string raw, matched, downloads, text;
+    bool missing = false, refused = false;
+    const std::pair<const std::string*, std::string*> files[] = {{&strGPSLog, &raw},
+                                                                 {&strMGPSLog, &matched},
+                                                                 {&strDLDLog, &downloads},
+                                                                 {&strNaviLog, &text}};
+    for (const auto& [name, bytes] : files) {
+        std::string why;
+        switch (ReadStoredFile(*name, kSessionLogLimitBytes, *bytes, &why)) {
+            case StoredRead::kRead:
+                break;
+            case StoredRead::kMissing:
+                missing = true;
+                break;
+            case StoredRead::kRefused:
+                NaviConsoleLine(NaviConsoleLevel::kWarning,
+                                "session log not packed: " + *name + " (" + why + ")");
+                refused = true;
+                break;
+        }
+    }
+    // The next start truncates the files by these names: what does not read goes aside first,
+    // with its session's files, under the time of this stop and a name that says they were not
+    // packed (a session packed in the same second never takes their names).
+    if (refused) {
+        renameAll(formatTime("-%Y-%m-%d-%H-%M-%S", long(std::time(nullptr))) + ".unpacked");
         return 0;
     }
+    if (missing) return 0;
     std::string line;
+    std::size_t rawAt = 0, matchedAt = 0, downloadsAt = 0;
     long start = 0;
-    if (readLine(raw, line)) start = std::strtol(line.c_str(), nullptr, 10);
+    if (nextLine(raw, rawAt, line)) start = std::strtol(line.c_str(), nullptr, 10);
 
     com::norvi::proto::Log log;
     log.set_logger_id(loggerId);
     log.set_version(kVersion);
     log.set_device_model(devModel);
     log.set_start_time(start);
-    while (readLine(raw, line)) {
+    while (nextLine(raw, rawAt, line)) {
         FixLine f;
         if (parseFix(line.c_str(), f)) fillGps(log.add_gps(), f);
     }
-    readLine(matched, line);
-    while (readLine(matched, line)) packMatched(line.c_str(), log);
-    readLine(downloads, line);
-    while (readLine(downloads, line)) packDownload(line, log);
+    nextLine(matched, matchedAt, line);
+    while (nextLine(matched, matchedAt, line)) packMatched(line.c_str(), log);
+    nextLine(downloads, downloadsAt, line);
+    while (nextLine(downloads, downloadsAt, line)) packDownload(line, log);
 
     const std::string bytes = log.SerializeAsString();
     Packed packed;
@@ -369,11 +399,7 @@ int Logger::StopLog() {
     packed.kind = "GPS";
     lastPacked() = std::move(packed);
 
-    closeAll();
-    const std::string suffix = formatTime("-%Y-%m-%d-%H-%M-%S", start);
-    for (const std::string* name : {&strGPSLog, &strMGPSLog, &strDLDLog, &strNaviLog}) {
-        std::rename(name->c_str(), (*name + suffix).c_str());
-    }
+    renameAll(formatTime("-%Y-%m-%d-%H-%M-%S", start));
     return 0;
 }
 

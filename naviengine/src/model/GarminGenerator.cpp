@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/MD5.h"
 #include "naviengine/src/NaviUtils.h"
+#include "naviengine/src/StoredFile.h"
 #include "naviengine/src/guidance/Logger.h"
 
 namespace norvi::map::naviengine {
@@ -70,6 +72,8 @@ void downloadEnded() {
     d.ended.notify_all();
 }
 const char* const kConfigName = "picVerConfig.config";
+// The version file holds one short word.
+constexpr size_t kConfigLimitBytes = 4096;
 // A junction picture is shown on the phone's screen and never larger than it: the tall screen
 // is 320x568 points at scale 2, 640x1136 pixels, in either orientation. The size is read from
 // the picture's header before any pixel is decoded; a picture that claims more is a bad reply,
@@ -136,15 +140,16 @@ void GarminGenerator::ResetCache() {
 int GarminGenerator::listFile(const std::string& dir, const std::string& extensions) {
     const std::string config = dir + kConfigName;
     bool current = false;
-    {
-        std::ifstream in(config);
-        std::string word;
-        if (in && (in >> word)) current = word == picVersion;
-    }
-    if (!current) {
-        std::ofstream out(config, std::ios::binary | std::ios::trunc);
-        if (out) out << picVersion << "\r\n";
-    }
+    // A FIFO or a folder in the version file's place is refused, not waited on: the cache it
+    // speaks for is taken as out of date, and pictures are fetched anew.
+    std::string text, why;
+    if (ReadStoredFile(config, kConfigLimitBytes, text, &why) == StoredRead::kRefused)
+        Warn("picture cache version not read: " + config + " (" + why + ")");
+    std::istringstream words(text);
+    std::string word;
+    current = (words >> word) && word == picVersion;
+    if (!current && !ReplaceStoredFile(config, picVersion + "\r\n", 0644, &why))
+        Warn("picture cache version not written: " + config + " (" + why + ")");
     std::set<std::string> wanted;
     for (const std::string& e : split(extensions, ',')) wanted.insert(e);
 
@@ -230,6 +235,9 @@ void* GarminGenerator::downloadGarmin(void* arg) {
         dir + "GarminCache_" + std::to_string(static_cast<long>(time(nullptr))) + "_" +
         std::to_string(static_cast<long>(getpid())) + "_" + std::to_string(g_downloadSerial++);
     int decoded = kNaviBadReply;
+    // What an earlier process of the same id left at the name goes first: the scratch file is
+    // made new, never a FIFO that would hold the download's writes once its buffer fills.
+    std::remove(temp.c_str());
     {
         std::fstream file(temp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         DownloadInfo info;
@@ -308,16 +316,20 @@ int GarminGenerator::DecodeToPng(const std::string& path, std::iostream& stream)
         WebPFreeDecBuffer(&config.output);
         return kNaviBadReply;
     }
-    // Written aside and renamed once complete: a half-written picture never carries the name
-    // the next start would register.
-    const std::string partial = path + ".part";
-    FILE* out = std::fopen(partial.c_str(), "wb");
+    // Made in memory, then written aside, synced and renamed once complete: a half-written
+    // picture never carries the name the next start would register, and nothing already
+    // standing beside it is opened (a FIFO there would be waited on).
+    char* png = nullptr;
+    size_t pngLength = 0;
+    FILE* out = ::open_memstream(&png, &pngLength);
     bool ok = out != nullptr && WritePNG(out, &config.output);
     if (out != nullptr) ok = std::fclose(out) == 0 && ok;
     WebPFreeDecBuffer(&config.output);
-    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        Warn("Open File " + path + " Error!");
+    std::string why;
+    ok = ok && ReplaceStoredFile(path, std::string_view(png, pngLength), 0644, &why);
+    std::free(png);
+    if (!ok) {
+        Warn("Open File " + path + " Error!" + (why.empty() ? "" : " (" + why + ")"));
         return kNaviBadReply;
     }
     return 0;

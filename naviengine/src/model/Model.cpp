@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/StoredFile.h"
 #include "naviengine/src/model/CheckedNumber.h"
 #include "naviengine/src/pb/guidance.pb.h"
 
@@ -21,6 +22,9 @@ namespace norvi::map::naviengine {
 namespace {
 
 std::atomic<unsigned> g_tempSerial{0};
+
+// Some hundred phrases of a line each: a cache past this is not one the engine wrote.
+constexpr size_t kTemplateCacheLimitBytes = 4 << 20;
 
 // Unique within the process even for names made in the same second.
 std::string UniqueSuffix() {
@@ -171,8 +175,14 @@ bool ParseTemplateLine(const std::string& line, int& type, int& id, std::string&
 
 bool Model::LoadLocalTemplates() {
     const std::string path = TemplateCachePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A FIFO in the cache's place is refused, not waited on; a folder or an outsized file is no
+    // cache either, and the whole set is asked for again.
+    std::string bytes, why;
+    const StoredRead found = ReadStoredFile(path, kTemplateCacheLimitBytes, bytes, &why);
+    if (found != StoredRead::kRead) {
+        if (found == StoredRead::kRefused)
+            NaviConsoleLine(NaviConsoleLevel::kWarning,
+                            "guidance templates not read: " + path + " (" + why + ")");
         // The first launch has no cache yet: nothing went wrong.
         NaviConsoleLine(NaviConsoleLevel::kDebug,
                         "@@@@@@@@@@------=======> template file open failed!!!   " + path);
@@ -180,6 +190,7 @@ bool Model::LoadLocalTemplates() {
         DataFetcher::SetTemplateVersion(templateVersion);
         return true;
     }
+    std::istringstream in(bytes);
     std::string line;
     std::string version = "-1";
     if (std::getline(in, line)) {
@@ -238,19 +249,10 @@ void Model::ReplaceTemplates(const com::norvi::proto::GuidanceTemplate& set) {
         return;
     }
     // Written aside and renamed, so that models sharing the folder never read half a file.
-    const std::string temp = path + "." + UniqueSuffix() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+    std::string why;
+    if (!ReplaceStoredFile(path, body, 0644, &why))
+        NaviConsoleLine(NaviConsoleLevel::kWarning,
+                        "guidance templates not cached: " + path + " (" + why + ")");
 }
 
 // ---- summaries, log id, favourites ----
