@@ -528,6 +528,28 @@ TEST_F(ZuvoProgram, FifosAndDevicesInPlaceOfFilesNeitherHoldUpNorExhaustIt) {
     for (const auto& path : {fifos[0], fifos[1], fifos[2]})
         EXPECT_TRUE(ns::files::exists(path + ".corrupt")) << path;
 
+    // The route engine's trace and template cache: a route is planned without waiting on a FIFO
+    // in their place, and the engine's log names each.
+    const std::vector<std::string> engineFifos = {
+        home() + "/Documents/cacheData/NetLog.log",
+        home() + "/Documents/cacheData/localTemplate.cache"};
+    for (const auto& path : engineFifos) {
+        ns::files::removeAll(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    // Past the introduction and the upgrade check, then to the station by the typed search.
+    const std::string route =
+        write("route.txt",
+              "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\n"
+              "wait 1\ndrag 300 240 20 240\nwait 2\ntap 98 294\nwait 1\n"
+              "tap 157 160\nwait 2\ntype 滨江站\nwait 1\ntap 160 132\nwait 4\n");
+    ASSERT_EQ(run("--headless --verbose --script " + route + " --out " + sandbox.root() + "/out",
+                  "timeout -k 10 120 "),
+              0)
+        << log;
+    for (const auto& path : engineFifos)
+        EXPECT_NE(log.find(path), std::string::npos) << path << log;
+
     // With the address space capped, a read without end would fail with an exception.
     const std::string fifo = sandbox.root() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -559,6 +581,16 @@ TEST_F(ZuvoProgram, FifosAndDevicesInPlaceOfFilesNeitherHoldUpNorExhaustIt) {
         EXPECT_EQ(run(c.args, cap + "timeout -k 10 120 "), c.status) << c.args << log;
         EXPECT_NE(log.find(c.named), std::string::npos) << c.args << log;
     }
+
+    // The endpoint file written at every start: a FIFO there stops the start, not for good.
+    const std::string endpoints = home() + "/Documents/ServerUrlConfig.plist";
+    ASSERT_TRUE(ns::files::removeAll(endpoints));
+    ASSERT_EQ(::mkfifo(endpoints.c_str(), 0600), 0);
+    EXPECT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out",
+                  "timeout -k 10 120 "),
+              1)
+        << log;
+    EXPECT_NE(log.find(endpoints), std::string::npos) << log;
 }
 
 // A home that cannot hold the application's folders is named in one line, with status 1.
