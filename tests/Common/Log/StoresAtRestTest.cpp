@@ -56,6 +56,17 @@ struct StoreCase {
     const char* said;  // what the log says (with the file's path)
 };
 
+// Three moving fixes a second apart, as a drive records them.
+void addThreeFixes(QMNavigationLogger& logger) {
+    for (int k = 0; k < 3; ++k) {
+        QMLocationInfo info;
+        info.gpsX = 100 + k;
+        info.speed = 5;
+        info.timeStamp = 1370000000 + k;
+        logger.addLog(QMStoringLog(info));
+    }
+}
+
 class StoresAtRest : public LogFixture {};
 
 TEST_F(StoresAtRest, UsageStoreInAnyStateAtLaunchStoresTheNextRecord) {
@@ -298,13 +309,7 @@ TEST_F(StoresAtRest, AFileInTheTrackFoldersPlaceStopsNoRecording) {
     ns::test::LogCapture log;
     auto logger = QMNavigationLogger::sharedInstance();
     logger->start();
-    for (int k = 0; k < 3; ++k) {
-        QMLocationInfo info;
-        info.gpsX = 100 + k;
-        info.speed = 5;
-        info.timeStamp = 1370000000 + k;
-        logger->addLog(QMStoringLog(info));
-    }
+    addThreeFixes(*logger);
     logger->stop();
     logger->upload();
     ASSERT_TRUE(waitFor([&] { return logger->delivered() == 1 && !logger->uploading(); }));
@@ -334,13 +339,7 @@ TEST_F(StoresAtRest, ATrackFileThatIsNoFileHoldsUpNoRecording) {
         ns::test::LogCapture log;
         {
             fixtures::FifoRelease release(path, true);
-            for (int k = 0; k < 3; ++k) {
-                QMLocationInfo info;
-                info.gpsX = 100 + k;
-                info.speed = 5;
-                info.timeStamp = 1370000000 + k;
-                logger->addLog(QMStoringLog(info));
-            }
+            addThreeFixes(*logger);
             logger->stop();
             EXPECT_FALSE(release.fired());
         }

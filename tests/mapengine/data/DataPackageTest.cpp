@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/index/DPSTRtree.h"
@@ -25,6 +23,7 @@
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
 #include "mapengine/utility/utils/Logger.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 #include "tools/mapwriter/SampleStyle.h"
 
@@ -397,30 +396,17 @@ size_t linesNaming(const std::string& path) {
     }));
 }
 
-// Runs `work` on a thread of its own, so that a wait on a FIFO fails the case instead of hanging
-// the suite.
-void runBounded(const std::function<void()>& work, const std::vector<std::string>& fifos) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread worker([&] {
-        work();
-        std::lock_guard<std::mutex> g(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> g(m);
-    if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
-        ADD_FAILURE() << "waited on a FIFO";
-        // A writer's arrival lets any open of a FIFO go on, so the thread can be joined.
-        while (!done) {
-            for (const std::string& p : fifos)
-                if (int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
-            cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
-        }
+// Runs `work`; a FIFO among `paths` that it still waits on after the bound is released, and the
+// case fails instead of the suite hanging.
+void runBounded(const std::function<void()>& work, const std::vector<std::string>& paths) {
+    std::vector<std::unique_ptr<fixtures::FifoRelease>> releases;
+    for (const std::string& p : paths) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+            releases.push_back(std::make_unique<fixtures::FifoRelease>(p));
     }
-    g.unlock();
-    worker.join();
+    work();
+    for (const auto& r : releases) EXPECT_FALSE(r->fired()) << "waited on a FIFO";
 }
 
 const struct HostileKind {

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <leveldb/db.h>
 #include <sys/stat.h>
@@ -8,17 +7,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/utility/utils/Logger.h"
+#include "tests/fixtures/FifoRelease.h"
 #include "tests/mapengine/framework/TestSupport.h"
 
 using VodizIva::DBCache;
@@ -235,27 +233,11 @@ TEST_F(DBCacheTest, AFifoInTheCacheFolderIsSetAsideWithoutWaitingOnIt) {
         fs::remove(fifo);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         lines.clear();
-        // On a thread of its own, so that a wait on the FIFO fails the case instead of the suite.
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        std::thread opener([&] {
-            DBCache::setCachePath(folder);
-            std::lock_guard<std::mutex> g(m);
-            done = true;
-            cv.notify_all();
-        });
         {
-            std::unique_lock<std::mutex> g(m);
-            if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; }))
-                ADD_FAILURE() << "waited on the FIFO";
-            // A writer's arrival lets any open of the FIFO go on, so the thread can be joined.
-            while (!done) {
-                if (int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
-                cv.wait_for(g, std::chrono::milliseconds(10), [&] { return done; });
-            }
+            fixtures::FifoRelease release(fifo);
+            DBCache::setCachePath(folder);
+            EXPECT_FALSE(release.fired()) << "waited on the FIFO";
         }
-        opener.join();
         const std::string aside = folder + (i == 0 ? ".corrupt" : ".corrupt.1");
         EXPECT_EQ(fs::status(aside + "/" + names[i]).type(), fs::file_type::fifo);
         EXPECT_TRUE(cache_->put("b", "2", 1));

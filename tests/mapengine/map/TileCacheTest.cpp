@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "mapengine/data/layer/GeometryLayer.h"
 #include "mapengine/framework/geometry/Feature.h"
@@ -22,6 +20,7 @@
 #include "mapengine/map/tile/TileCache.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapengine/utility/core/System.h"
+#include "tests/fixtures/FifoRelease.h"
 
 using namespace mapengine;
 using vodiziva::engine::model::Tile;
@@ -147,27 +146,11 @@ TEST(TileCache, TheDumpWritesAFileAndNeverWaitsOnAFifo) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directories(dir);
     std::ofstream(file) << "an older dump, longer than the new one\n";
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread writer([&] {
-        for (const std::string& p : {fifo, dir, file}) cache->dump(p.c_str());
-        std::lock_guard<std::mutex> g(m);
-        done = true;
-        cv.notify_all();
-    });
     {
-        std::unique_lock<std::mutex> g(m);
-        if (!cv.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
-            ADD_FAILURE() << "waited on the FIFO";
-            // A reader's arrival lets the writer's open go on; it stays until the writer is done,
-            // so that the write does not meet a closed pipe.
-            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-            cv.wait(g, [&] { return done; });
-            if (fd >= 0) ::close(fd);
-        }
+        fixtures::FifoRelease release(fifo, true);
+        for (const std::string& p : {fifo, dir, file}) cache->dump(p.c_str());
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
     }
-    writer.join();
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
     EXPECT_EQ(text.str(), "hello debug info\n");
