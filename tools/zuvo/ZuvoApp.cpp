@@ -532,7 +532,7 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
         if (error) *error = "no position to plan the trip from";
         return false;
     }
-    for (int i = 0; i < 120 && !trip_->guiding() && !trip_->failed(); ++i) advance(0.5);
+    waitInRealTime([this] { return trip_->guiding() || trip_->failed(); });
     if (!trip_->guiding()) {
         if (error) *error = "the trip was not planned";
         return false;
@@ -1007,6 +1007,22 @@ void ZuvoApp::giveRealTime(double scriptSeconds) {
     }
     // What came late (an alert, a list) gets the frames it takes to show before the next step.
     if (answered) advance(kLateAnswerSeconds);
+}
+
+bool ZuvoApp::waitInRealTime(const std::function<bool()>& done, double realSeconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto start = Steady::now();
+    const auto frame =
+        std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(kFrameSeconds));
+    auto last = start;
+    while (!done()) {
+        if (Steady::now() - start >= std::chrono::duration<double>(realSeconds)) return false;
+        std::this_thread::sleep_until(last + frame);
+        const auto now = Steady::now();
+        advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    return true;
 }
 
 bool ZuvoApp::settle(double realSeconds) {

@@ -137,6 +137,10 @@ class ZuvoApp {
     // busy or the main loop still has work (bounded), so that a loaded machine reaches the
     // screens an idle one does.
     void giveRealTime(double scriptSeconds);
+    // Frames until `done` holds, the clock kept in step with real time so that a reply a loaded
+    // machine is slow to give does not meet an application that has already given up on it;
+    // false when it still does not hold after `realSeconds`.
+    bool waitInRealTime(const std::function<bool()>& done, double realSeconds = 60);
     // When the last settle saw the map change for the last time (its complete frame).
     std::chrono::steady_clock::time_point lastChange() const { return lastChange_; }
     // A person touches a screen that slides in or out once it has come to rest: a script's

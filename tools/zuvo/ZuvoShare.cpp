@@ -56,8 +56,8 @@ bool ZuvoApp::sharePlace(const std::string& name, const std::string& outDir, std
     if (!panel) return fail("the callout's share button brought up no share panel");
     snapshot(outDir + "/" + name + "-1-panel.png");
     ui::test::tap(*panel->shareButtons()[ZVSharedView::kButtonIndexSMS]);
-    for (int i = 0; i < 100 && !platform::compose::test::visibleMessageComposer(); ++i)
-        advance(0.1);
+    // The message carries the short link the share service gives.
+    waitInRealTime([] { return platform::compose::test::visibleMessageComposer() != nullptr; });
     const auto composer = platform::compose::test::visibleMessageComposer();
     if (!composer) return fail("the SMS composer did not come up");
     snapshot(outDir + "/" + name + "-2-sms.png");

@@ -42,10 +42,18 @@ class ClientThreadFactory : public ThreadFactory {
     std::atomic<int> created{0};
 };
 
+// Counts its runs, and how many tiles had been fetched when the latest run began.
 class CountingRunner : public LazyPeriodRunner {
   public:
-    void onPeriodRun() override { ++runs; }
-    std::atomic<int> runs{0};
+    explicit CountingRunner(const std::atomic<int>& fetched) : fetched_(fetched) {}
+    void onPeriodRun() override {
+        fetchedAtRun = fetched_.load();
+        ++runs;
+    }
+    std::atomic<int> runs{0}, fetchedAtRun{-1};
+
+  private:
+    const std::atomic<int>& fetched_;
 };
 
 // A cache record: validators, max-age and body, through the engine's stream.
@@ -132,7 +140,8 @@ TEST(TileFetchEndToEnd, PoolFetchesTilesIntoCacheAndRevalidates) {
     const std::string cachePath = dir.path() + "/cache";
     DBCache::setCachePath(cachePath);
 
-    CountingRunner runner;
+    std::atomic<int> fetched{0};
+    CountingRunner runner(fetched);
     runner.setPeriodInterval(20);
     runner.start();
 
@@ -142,7 +151,6 @@ TEST(TileFetchEndToEnd, PoolFetchesTilesIntoCacheAndRevalidates) {
     pool.setThreadSize(2);
     pool.setMaxTaskSize(64);
 
-    std::atomic<int> fetched{0};
     std::atomic<int> stallResult{-1};
     std::atomic<long long> stallMs{0};
     for (int n = 0; n < kTiles; ++n)
@@ -165,11 +173,12 @@ TEST(TileFetchEndToEnd, PoolFetchesTilesIntoCacheAndRevalidates) {
     EXPECT_GE(stallMs, 2500);
     EXPECT_LT(stallMs, 10000);
 
-    // The runner ran at start and again after the notifications, folding them together.
+    // The runner ran after the last notification, folding the notifications together (on a
+    // busy machine its first run may come after them all, which is one run for them all).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (runner.runs < 2 && std::chrono::steady_clock::now() < deadline)
+    while (runner.fetchedAtRun < kTiles && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_GE(runner.runs, 2);
+    EXPECT_EQ(runner.fetchedAtRun, kTiles);
     EXPECT_LE(runner.runs, 1 + kTiles);
     runner.quit();
     runner.join();
