@@ -547,12 +547,16 @@ TEST_F(CityPacksEndToEnd, FullDiskFailsThePackAndKeepsThePartialFile) {
         room -= n;
         return ::write(fd, d, n);
     });
+    ns::test::LogCapture log;
     pack->startDownload();
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
     EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedStorage);
     EXPECT_FALSE(pack->needRetry());
     service.waitUntilDownloadsFinished();
-    const auto kept = ns::files::size(documents() + "/" + pack->downloadingTempFileName());
+    const std::string part = documents() + "/" + pack->downloadingTempFileName();
+    EXPECT_TRUE(log.contains("write city pack file failed. " + part))
+        << ::testing::PrintToString(log.lines());
+    const auto kept = ns::files::size(part);
     EXPECT_GT(kept.value_or(0), 0u);
     EXPECT_EQ(int64_t(kept.value_or(0)), pack->progress());
     CPDirectDownloadOperation::setWriter(nullptr);
