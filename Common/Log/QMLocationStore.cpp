@@ -165,26 +165,32 @@ void QMLocationStoreManager::saveToDisk(const QMLocationLog& log) {
     queue_->async([this, copy] {
         const std::string bytes = encodeData(copy->jsonString());
         int code = 0;
+        std::string reason;
         const bool stored = inTransaction([&](sqlite::Database& db) {
             const bool ok =
                 db.executeUpdate("INSERT INTO l(TS, DATA, TYPE) VALUES (?, ?, ?)",
                                  {copy->startLocatingTimeStamp(),
                                   sqlite::Bytes(bytes.begin(), bytes.end()), int64_t{1}});
-            if (!ok) code = db.lastErrorCode() & 0xFF;
+            if (!ok) {
+                code = db.lastErrorCode() & 0xFF;
+                reason = db.lastErrorMessage();
+            }
             return ok;
         });
         if (stored) {
             if (full_.exchange(false)) ns::Log::info("location store stores again");
             return;
         }
+        const std::string path = dbFilePath();
         if (code == kSqliteFull) {
             if (!full_.exchange(true))
-                ns::Log::error(
-                    "location store has no room on disk; collections are not kept "
-                    "until space returns");
+                ns::Log::error("location store " + path +
+                               " has no room on disk; collections are not kept until space "
+                               "returns");
             return;
         }
-        ns::Log::warning("location store could not keep a collection");
+        ns::Log::error("location store " + path + " could not keep a collection" +
+                       (reason.empty() ? std::string() : ": " + reason));
     });
 }
 

@@ -285,7 +285,7 @@ void CPDirectDownloadOperation::didReceiveData(net::Connection&, const net::Byte
     ssize_t written = writeChunk(fd_, data.data(), data.size());
     if (written != ssize_t(data.size())) {
         const int error = errno;
-        ns::Log::error("write city pack file failed.");
+        ns::Log::error("write city pack file failed. " + tempPath() + ": " + std::strerror(error));
         if (written > 0) {
             // Keep the file a clean prefix of the pack so that a resume continues it.
             const auto size = ns::files::size(tempPath()).value_or(0);

@@ -107,16 +107,16 @@ bool NVMCityPack::namesArePlain(const std::string& name, const std::string& vers
            (url.empty() || ns::files::isPlainFileName(lastPathComponent(url)));
 }
 
-void NVMCityPack::searialize() {
-    if (service_) service_->searializeCityPack(*this);
+bool NVMCityPack::searialize() {
+    return service_ && service_->searializeCityPack(*this);
 }
 
-void NVMCityPack::doSearialize() {
+bool NVMCityPack::doSearialize() {
     if (status() == kNVMCityPackStatusNone) {
         ns::Log::info("City pack status is NONE, will not archive it.");
-        return;
+        return true;
     }
-    ns::KeyedArchiver::archiveToFile(*this, metaFilePath());
+    return ns::KeyedArchiver::archiveToFile(*this, metaFilePath());
 }
 
 void NVMCityPack::removeFiles(bool keepPackage) {

@@ -68,8 +68,9 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     // Reads a record file; null when it cannot be read.
     static std::shared_ptr<NVMCityPack> desearializeFromFile(const std::string& path,
                                                              NVMCityPackService* service);
-    void searialize();
-    void doSearialize();
+    // Stores the record; false when its file could not be written (the log names it).
+    bool searialize();
+    bool doSearialize();
     void removeFiles(bool keepPackage = false);
     void reset();
 

@@ -2,6 +2,7 @@
 // split into, and the look-ups the screens make from them.
 #include <json/reader.h>
 #include <json/writer.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "platform/dispatch/Queue.h"
@@ -182,6 +185,62 @@ void NVMCityPackService::updateCitiesContent() {
     loadAndSaveLatestCityPackContentInBackground();
 }
 
+namespace {
+
+// The name a piece waits under until the whole catalogue is on disk: no piece's name starts
+// with a dot, so it never meets one.
+std::string stagedPath(const NVMCityPackService& service, const std::string& name) {
+    return service.cacheFilePathWithName("." + name + ".staged");
+}
+
+// The cached catalogue is one state in several files: each piece is written beside its file
+// first, and only when every one is on disk do they replace the old ones (renames, which need
+// no room), so that a disk that fills up midway leaves the old catalogue whole rather than
+// old and new pieces side by side.
+bool writeCatalogue(NVMCityPackService& service,
+                    const std::vector<std::pair<std::string, std::string>>& pieces) {
+    std::vector<std::string> staged;
+    bool ok = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto& [name, data] = pieces[i];
+        // A file named twice holds what was named last, as when each was written in turn.
+        if (std::any_of(pieces.begin() + long(i) + 1, pieces.end(),
+                        [&](const auto& later) { return later.first == name; }))
+            continue;
+        const std::string path = service.cacheFilePathWithName(name);
+        struct stat st;
+        // As a save does: only a regular file is replaced.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            ns::Log::error("not replaced (not a regular file): " + path);
+            ok = false;
+            break;
+        }
+        if (!ns::files::writeAtomically(stagedPath(service, name), data)) {
+            ok = false;
+            break;
+        }
+        staged.push_back(name);
+    }
+    if (!ok) {
+        for (const auto& name : staged) ns::files::removeAll(stagedPath(service, name));
+        ns::Log::error("the city catalogue in " + service.cacheFilePathWithName("") +
+                       " is kept as it was: the new one could not be written whole");
+        return false;
+    }
+    for (const auto& name : staged) {
+        const std::string path = service.cacheFilePathWithName(name);
+        if (!ns::files::move(stagedPath(service, name), path)) {
+            ns::Log::error("cannot put the city catalogue piece " + path + " in place");
+            ok = false;
+            continue;
+        }
+        NVMCityPackService::disableMobileBackupForFileAtPath(path);
+    }
+    return ok;
+}
+
+}  // namespace
+
 void NVMCityPackService::loadAndSaveLatestCityPackContentInBackground() {
     {
         std::lock_guard lock(fetchMutex_);
@@ -239,7 +298,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
         if (intValue(city["hot"]) == 1) hot[text(city["name"])] = cached;
     };
     if (resp.isMember("all")) take(resp["all"], "directs", directs);
-    bool allWritten = true;
+    std::vector<std::pair<std::string, std::string>> pieces;
     if (resp["province"].isArray()) {
         for (const auto& prov : resp["province"]) {
             if (!prov.isObject()) continue;
@@ -259,7 +318,7 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
             Json::Value list(Json::arrayValue);
             if (prov["citys"].isArray())
                 for (const auto& city : prov["citys"]) take(city, file, list);
-            allWritten = writeData(JSONData(list), file) && allWritten;
+            pieces.emplace_back(file, JSONData(list));
         }
     }
     if (resp["city"].isArray())
@@ -268,11 +327,11 @@ void NVMCityPackService::loadAndSaveLatestCityPackContent() {
     if (resp["hot"].isArray())
         for (const auto& name : resp["hot"])
             if (auto it = hot.find(text(name)); it != hot.end()) hotList.append(it->second);
-    allWritten = writeData(JSONData(hotList), "hotcities") && allWritten;
-    allWritten = writeData(JSONData(directs), "directs") && allWritten;
-    allWritten = writeData(JSONData(provinces), "provinces") && allWritten;
-    allWritten = writeData(JSONData(cities), "cities") && allWritten;
-    if (allWritten) {
+    pieces.emplace_back("hotcities", JSONData(hotList));
+    pieces.emplace_back("directs", JSONData(directs));
+    pieces.emplace_back("provinces", JSONData(provinces));
+    pieces.emplace_back("cities", JSONData(cities));
+    if (writeCatalogue(*this, pieces)) {
         ns::Log::debug("success to write city pack");
         const std::string dversion = text(resp["dversion"]);
         const double now = ns::Clock::sinceReferenceDate();

@@ -533,17 +533,22 @@ bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
     pack->setStatus(kNVMCityPackStatusDownloaded);
     if (!holderFor(pack->fullName()))
         addCityPackHolder(std::make_shared<NVMCityPackHolder>(pack, nullptr));
-    pack->searialize();
+    if (!pack->searialize()) {
+        // Without its record the pack would not be there at the next start: no room on disk.
+        ns::Log::error("failed to import city pack: its record " + pack->metaFilePath() +
+                       " is not written");
+        pack->didFailedForReason(kNVMCityPackFailedStorage);
+        return false;
+    }
     pack->setProgress(pack->total());
     return true;
 }
 
-void NVMCityPackService::searializeCityPack(NVMCityPack& pack) {
-    if (!saver_ || saver_->isCurrent()) {
-        pack.doSearialize();
-        return;
-    }
-    saver_->performOnThread([&pack] { pack.doSearialize(); }, true);
+bool NVMCityPackService::searializeCityPack(NVMCityPack& pack) {
+    if (!saver_ || saver_->isCurrent()) return pack.doSearialize();
+    bool written = false;
+    saver_->performOnThread([&pack, &written] { written = pack.doSearialize(); }, true);
+    return written;
 }
 
 bool NVMCityPackService::isDir(const std::string& path) {

@@ -92,7 +92,7 @@ class NVMCityPackService {
     int refreshes() const { return refreshes_; }
 
     // Records and files.
-    void searializeCityPack(NVMCityPack& pack);
+    bool searializeCityPack(NVMCityPack& pack);
     ns::Thread& searializeThread() { return *saver_; }
     static ns::Thread& downloadThread();
     static bool isDir(const std::string& path);

@@ -162,6 +162,10 @@ bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
     return true;
 }
 
+std::string ZVBaseDataBase::inFile() const {
+    return _database ? " (" + _database->path() + ")" : std::string();
+}
+
 std::string ZVBaseDataBase::lastError() const {
     return orUnknown(usable() ? _database->lastErrorMessage() : std::string());
 }
@@ -175,19 +179,23 @@ bool ZVBaseDataBase::createTable(const std::string& sql) {
 
 bool ZVBaseDataBase::beginTransaction() {
     if (usable() && _database->begin()) return true;
-    report("Error BEGIN TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    report("Error BEGIN TRANSACTION:" + (usable() ? _database->lastErrorMessage() : "") + inFile());
     return false;
 }
 
 bool ZVBaseDataBase::cancelTransaction() {
+    // A full disk or an I/O error has SQLite roll the transaction back by itself.
+    if (usable() && !_database->inTransaction()) return true;
     if (usable() && _database->rollback()) return true;
-    report("Error ROLLBACK TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    report("Error ROLLBACK TRANSACTION:" + (usable() ? _database->lastErrorMessage() : "") +
+           inFile());
     return false;
 }
 
 bool ZVBaseDataBase::endTransaction() {
     if (usable() && _database->commit()) return true;
-    report("Error COMMIT TRANSACTION:" + (usable() ? _database->lastErrorMessage() : ""));
+    report("Error COMMIT TRANSACTION:" + (usable() ? _database->lastErrorMessage() : "") +
+           inFile());
     return false;
 }
 
@@ -239,7 +247,7 @@ int ZVFavouritesDataBase::writeOne(const ZVFavourite& f, Writer write) {
     std::lock_guard lock(_database->mutex());
     if (!beginTransaction()) return -1;
     if ((this->*write)(f, currentOperateTableName())) return endTransaction() ? 0 : -1;
-    report("Error inserting table: " + lastError());
+    report("Error inserting table: " + lastError() + inFile());
     cancelTransaction();
     return -1;
 }
@@ -262,7 +270,7 @@ int ZVFavouritesDataBase::insertAll(const Favourites& list) {
     for (const auto& f : list) {
         if (f) giveId(*f);
         if (f && insertFavourite(*f, table)) continue;
-        report("Error inserting table: " + lastError());
+        report("Error inserting table: " + lastError() + inFile());
         cancelTransaction();
         return -1;
     }
@@ -278,7 +286,7 @@ int ZVFavouritesDataBase::replace(const ZVFavourite& f, const std::string& repla
     if (ok && !replacedDataId.empty() && replacedDataId != f.dataId)
         ok = _database->executeUpdate(withTable(kDeleteByDataId, table), {replacedDataId});
     if (ok) return endTransaction() ? 0 : -1;
-    report("Error inserting table: " + lastError());
+    report("Error inserting table: " + lastError() + inFile());
     cancelTransaction();
     return -1;
 }
@@ -289,7 +297,7 @@ int ZVFavouritesDataBase::deleteRow(const ZVFavourite& f, const std::string& tab
     if (!beginTransaction()) return 1;
     if (_database->executeUpdate(withTable(kDeleteByDataId, table), {f.dataId}))
         return endTransaction() ? 0 : 1;
-    report("Error deleting row:" + _database->lastErrorMessage());
+    report("Error deleting row:" + _database->lastErrorMessage() + inFile());
     cancelTransaction();
     return 1;
 }
@@ -301,7 +309,7 @@ int ZVFavouritesDataBase::excecuteSQL(const std::string& sql,
     if (!beginTransaction()) return 1;
     if (_database->executeUpdate(withTable(sql, currentOperateTableName()), args))
         return endTransaction() ? 0 : 1;
-    report("Error deleting row:" + _database->lastErrorMessage());
+    report("Error deleting row:" + _database->lastErrorMessage() + inFile());
     cancelTransaction();
     return 1;
 }
@@ -337,7 +345,8 @@ void ZVFavouritesDataBase::accountLogin() {
     const auto common = query(commonFavouriteTableName(), kSelectAll, {});
     std::lock_guard lock(_database->mutex());
     for (const auto& f : common)
-        if (!insertFavourite(*f, account)) report("Error inserting table: " + lastError());
+        if (!insertFavourite(*f, account))
+            report("Error inserting table: " + lastError() + inFile());
 }
 
 void ZVFavouritesDataBase::accountLogout() {
@@ -355,7 +364,7 @@ void ZVFavouritesDataBase::accountLogout() {
     for (const auto& f : commonRows) deleteRow(*f, common);
     for (const auto& f : pending) {
         if (!insertFavourite(*f, common)) {
-            report("Error inserting table: " + lastError());
+            report("Error inserting table: " + lastError() + inFile());
             continue;
         }
         deleteRow(*f, account);

@@ -47,6 +47,8 @@ class ZVBaseDataBase {
     bool createTable(const std::string& sql);
     // The engine's text of the last failure, "unkown" when it gave none.
     std::string lastError() const;
+    // " (PATH)": a failed write names the file it left as it was.
+    std::string inFile() const;
 
     std::unique_ptr<sqlite::Database> _database;
 

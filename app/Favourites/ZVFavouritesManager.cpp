@@ -166,7 +166,8 @@ bool ZVFavouritesManager::inTransaction(const TransactionWork& work) {
     if (!ok) {
         // The engine's reason for the statement that failed, before the rollback forgets it.
         if (db->lastErrorCode() != 0)
-            ns::Log::error("Error writing table:" + db->lastErrorMessage());
+            ns::Log::error("Error writing table:" + db->lastErrorMessage() + " (" + db->path() +
+                           ")");
         database_.cancelTransaction();
     }
     changed();

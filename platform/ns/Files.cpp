@@ -258,29 +258,39 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
     if (target.has_parent_path()) makeDirectories(target.parent_path().string());
     const std::string temp = *resolved + ".tmp" + std::to_string(::getpid()) + "." +
                              std::to_string(counter.fetch_add(1));
+    // A full disk or a folder that cannot be written: the file stays as it was, and the log
+    // says which file was not saved and why (the callers know only that it failed).
+    const auto fail = [&path](int error) {
+        Log::error("not saved (" + std::string(std::strerror(error)) + "): " + path);
+        errno = error;
+        return false;
+    };
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
     ::fchmod(fd, mode);
     const char* p = bytes.data();
     size_t left = bytes.size();
     bool ok = true;
+    int error = 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
+            error = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
         left -= size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
     if (ok && ::rename(temp.c_str(), resolved->c_str()) == 0)
         return syncFolder(target.parent_path().string());
+    if (ok) error = errno;
     ::unlink(temp.c_str());
-    return false;
+    return fail(error);
 }
 
 bool append(const std::string& path, std::string_view bytes, std::string* why) {

@@ -275,6 +275,7 @@ TEST_F(LocationLogger, FullDiskStopsStoringSaysSoOnceAndCollectingGoesOn) {
     int said = 0;
     for (const auto& line : log.lines()) said += line.find("no room on disk") != std::string::npos;
     EXPECT_EQ(said, 1);
+    EXPECT_TRUE(log.contains(store().dbFilePath() + " has no room on disk"));
     logger->start();
     logger->addLocation(fixOf(10));
     logger->stop();

@@ -17,6 +17,7 @@
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "tests/fixtures/FifoRelease.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace logtest {
 namespace {
@@ -163,6 +164,49 @@ TEST_F(StoresAtRest, UsageStoreInAnyStateAtLaunchStoresTheNextRecord) {
     ns::files::writeAtomically(path + "/inside", "kept");
     EXPECT_EQ(store.rowCount(), 0);
     EXPECT_EQ(ns::files::readAll(path + ".corrupt/inside"), "kept");
+}
+
+// A record the disk has no room for is refused: the rows stored before stay, the log names the
+// file, and once room returns the next record is stored.
+TEST_F(StoresAtRest, ARecordOnAFullDiskLeavesTheStoredRowsAndNamesTheFile) {
+    auto& usage = WebLogDAO::sharedInstance();
+    auto& locations = QMLocationStoreManager::sharedInstance();
+    const auto collection = [] {
+        QMLocationLog log;
+        log.setStartLocatingTimeStamp(1370000100);
+        return log;
+    }();
+    struct Store {
+        const char* name;
+        std::string path;
+        std::function<void()> save;
+        std::function<int64_t()> rows;
+    };
+    const Store stores[] = {
+        {"usage", usage.dbFilePath(), [&] { usage.addLogItem({.data = "{\"e\":\"1601\"}"}); },
+         [&] { return usage.rowCount(); }},
+        {"location", locations.dbFilePath(),
+         [&] {
+             locations.saveToDisk(collection);
+             locations.rowCount();  // the save is done on the store's queue by then
+         },
+         [&] { return locations.rowCount(); }},
+    };
+    for (const Store& store : stores) {
+        SCOPED_TRACE(store.name);
+        store.save();
+        store.save();
+        ASSERT_EQ(store.rows(), 2);
+        ns::test::LogCapture log;
+        {
+            fixtures::FullDisk full;
+            store.save();
+        }
+        EXPECT_EQ(store.rows(), 2);
+        EXPECT_TRUE(log.contains(store.path)) << ::testing::PrintToString(log.lines());
+        store.save();
+        EXPECT_EQ(store.rows(), 3);
+    }
 }
 
 // The instant store takes the same care: a folder in its place is set aside, beside what an

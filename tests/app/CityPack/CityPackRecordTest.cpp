@@ -3,6 +3,7 @@
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -65,6 +66,26 @@ TEST_F(CityPackRecord, StoredRecordIsRestoredWithoutLinks) {
     EXPECT_TRUE(log.contains("City pack status is NONE, will not archive it."));
     EXPECT_FALSE(ns::files::exists(none->metaFilePath()));
     EXPECT_TRUE(make("无址", kNVMCityPackStatusNone)->absolutePath().empty());
+}
+
+// A record the disk has no room for leaves the one stored before and names its file; the pack
+// keeps its state in memory.
+TEST_F(CityPackRecord, ARecordOnAFullDiskLeavesTheStoredOneAndNamesItsFile) {
+    launch();
+    auto p = make("样城", kNVMCityPackStatusPaused);
+    p->setTotal(1000);
+    p->searialize();
+    const auto before = ns::files::readAll(p->metaFilePath());
+    ASSERT_TRUE(before);
+    ns::test::LogCapture log;
+    {
+        fixtures::FullDisk full;
+        p->setProgress(400);
+        p->searialize();
+    }
+    EXPECT_EQ(ns::files::readAll(p->metaFilePath()), before);
+    EXPECT_TRUE(log.contains(p->metaFilePath())) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(p->progress(), 400);
 }
 
 TEST_F(CityPackRecord, ListsOrderDownloadingWaitingPausedFailed) {

@@ -2,7 +2,9 @@
 #include "app/CityPack/ImportCityPackTask.h"
 #include "app/CityPack/RevertCityPackTask.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -129,6 +131,33 @@ TEST_F(CityPackTasks, RevertReportsSuccessOrFailureAndFinishes) {
         EXPECT_EQ(showing("已成功恢复北城离线地图。"), !corrupt);
         ui::AlertView::removeAll();
     }
+}
+
+// A revert the disk has no room to record is a failed revert: "恢复失败" asks for room, no record
+// claims the pack, and the log names the record's file. With room again it goes through.
+TEST_F(CityPackTasks, ARevertOnAFullDiskIsToldAsAFailure) {
+    launch();
+    auto pack = packFile("北城", bytes_);
+    const auto revert = [&] {
+        auto task = std::make_shared<RevertCityPackTask>(pack, *service_);
+        bool finished = false;
+        task->setDidFinish([&](RevertCityPackTask&) { finished = true; });
+        task->start();
+        return runUntil([&] { return finished; });
+    };
+    ns::test::LogCapture log;
+    {
+        fixtures::FullDisk full;
+        ASSERT_TRUE(revert());
+    }
+    EXPECT_TRUE(showing("恢复失败"));
+    EXPECT_FALSE(showing("已成功恢复北城离线地图。"));
+    EXPECT_FALSE(ns::files::exists(pack->metaFilePath()));
+    EXPECT_TRUE(log.contains(pack->metaFilePath())) << ::testing::PrintToString(log.lines());
+    ui::AlertView::removeAll();
+    ASSERT_TRUE(revert());
+    EXPECT_TRUE(showing("已成功恢复北城离线地图。"));
+    EXPECT_TRUE(ns::files::exists(pack->metaFilePath()));
 }
 
 }  // namespace

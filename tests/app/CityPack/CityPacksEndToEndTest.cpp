@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "app/CityPack/CPDirectDownloadOperation.h"
@@ -15,6 +16,7 @@
 #include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
 #include "tests/fixtures/FifoRelease.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -145,6 +147,54 @@ TEST_F(CityPacksEndToEnd, CutCatalogueKeepsTheCachedOne) {
     EXPECT_EQ(ns::files::readAll(cacheDir() + "/cities"), before);
     EXPECT_EQ(ns::UserDefaults::standard().string("cp.version"), "20131201");
     EXPECT_EQ(ns::UserDefaults::standard().doubleValue("cp.lastUpdate"), stamp);
+}
+
+// The catalogue is one state in several files. However little room the disk has left, a refresh
+// leaves it old and whole (not stamped, the file that did not fit named in the log) or new and
+// whole, never new pieces beside old ones.
+TEST_F(CityPacksEndToEnd, ACatalogueOnAFullDiskIsReplacedWholeOrNotAtAll) {
+    auto& service = launchWithCatalogue();
+    auto& defaults = ns::UserDefaults::standard();
+    const auto pieces = [&] {
+        std::map<std::string, std::optional<std::string>> out;
+        for (const auto& name : ns::files::list(cacheDir()))
+            out[name] = ns::files::readAll(cacheDir() + "/" + name);
+        return out;
+    };
+    bool refreshed = false;
+    for (int room = 64; !refreshed && room <= (1 << 20); room *= 2) {
+        SCOPED_TRACE(room);
+        const std::string tag = std::to_string(room);
+        auto added = sample_;
+        added.name = "NewCity" + tag;
+        added.file = "new" + tag + ".vec";
+        added.province = "Province" + tag;
+        added.hot = false;
+        server_.addPack(added);
+        server_.setCatalogueVersion(tag);
+        const auto before = pieces();
+        ns::test::LogCapture log;
+        {
+            fixtures::FullDisk full{uint64_t(room)};
+            service.loadAndSaveLatestCityPackContent();
+        }
+        refreshed = ns::files::exists(cacheDir() + "/p-" + added.province);
+        if (!refreshed) {
+            EXPECT_EQ(pieces(), before);
+            ns::RunLoop::main().runOnce();
+            EXPECT_NE(defaults.string("cp.version"), tag);
+            EXPECT_TRUE(log.contains(cacheDir() + "/")) << ::testing::PrintToString(log.lines());
+            continue;
+        }
+        EXPECT_TRUE(runUntil([&] { return defaults.string("cp.version") == tag; }));
+        EXPECT_NE(ns::files::readAll(cacheDir() + "/provinces").value_or("").find(added.province),
+                  std::string::npos);
+        EXPECT_NE(ns::files::readAll(cacheDir() + "/cities").value_or("").find(added.name),
+                  std::string::npos);
+        EXPECT_TRUE(service.cityPackWithName(added.name));
+        for (const auto& [name, bytes] : pieces()) EXPECT_NE(name.front(), '.') << name;
+    }
+    EXPECT_TRUE(refreshed);
 }
 
 // The catalogue's version goes back to the server with the next fetch; one that is no plain
@@ -497,12 +547,16 @@ TEST_F(CityPacksEndToEnd, FullDiskFailsThePackAndKeepsThePartialFile) {
         room -= n;
         return ::write(fd, d, n);
     });
+    ns::test::LogCapture log;
     pack->startDownload();
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
     EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedStorage);
     EXPECT_FALSE(pack->needRetry());
     service.waitUntilDownloadsFinished();
-    const auto kept = ns::files::size(documents() + "/" + pack->downloadingTempFileName());
+    const std::string part = documents() + "/" + pack->downloadingTempFileName();
+    EXPECT_TRUE(log.contains("write city pack file failed. " + part))
+        << ::testing::PrintToString(log.lines());
+    const auto kept = ns::files::size(part);
     EXPECT_GT(kept.value_or(0), 0u);
     EXPECT_EQ(int64_t(kept.value_or(0)), pack->progress());
     CPDirectDownloadOperation::setWriter(nullptr);

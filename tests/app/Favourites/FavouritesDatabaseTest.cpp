@@ -19,6 +19,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
 #include "tests/app/Favourites/OtherBuildFiles.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -70,6 +71,18 @@ class FavouritesDatabase : public ::testing::Test {
         std::vector<Row> out;
         auto set = db.executeQuery("SELECT DATAID, FLAG FROM \"" + table + "\" ORDER BY DATAID;");
         while (set.next()) out.push_back({set.text(0), set.int64(1)});
+        return out;
+    }
+
+    // Every row of the logged-out table as text, read straight from the file.
+    static std::vector<std::string> everyRow(const std::string& file) {
+        sqlite::Database db(file);
+        EXPECT_TRUE(db.open());
+        std::vector<std::string> out;
+        auto set = db.executeQuery(
+            "SELECT DATAID, CAPTION, FLAG, CREATETIME FROM FAVOURITE ORDER BY DATAID;");
+        while (set.next())
+            out.push_back(set.text(0) + "|" + set.text(1) + "|" + set.text(2) + "|" + set.text(3));
         return out;
     }
 
@@ -440,6 +453,61 @@ TEST_F(FavouritesDatabase, AFailedWriteLogsTheEnginesReason) {
     for (const auto& line : lines) all += line + "\n";
     EXPECT_TRUE(log.contains("Error inserting table: refused by the file")) << all;
     EXPECT_TRUE(log.contains("Error writing table:refused by the file")) << all;
+}
+
+// Every change the disk has no room for answers NO, leaves the file's rows as they were and
+// names the file in the log; the kept home stays what the user set; once room returns the
+// same change is written.
+TEST_F(FavouritesDatabase, AChangeOnAFullDiskFailsAndLeavesTheFileAsItWas) {
+    using Change = std::function<bool(ZVFavouritesManager&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"add", [](ZVFavouritesManager& m) { return m.addFavourite(*place("b", 3, 3)); }},
+        {"rename",
+         [](ZVFavouritesManager& m) {
+             auto f = m.favouriteWithDataId("a");
+             f->caption = "新名";
+             return m.updateFavourite(*f);
+         }},
+        {"cancel",
+         [](ZVFavouritesManager& m) { return m.cancelFavourite(*m.favouriteWithDataId("a")); }},
+        {"sync",
+         [](ZVFavouritesManager& m) {
+             return m.inTransaction([](ZVFavouritesDataBase& db, const std::string& table) {
+                 return db.insertFavourite(*place("c", 4, 4), table);
+             });
+         }},
+        {"home",
+         [](ZVFavouritesManager& m) {
+             m.setHome(myPlace("h2", 7));
+             return m.homeFavourite() && m.homeFavourite()->dataId == "h2";
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        platform::test::Sandbox sandbox;
+        auto manager = open();
+        ASSERT_TRUE(manager->addFavourite(*place("a", 1, 1)));
+        manager->setHome(myPlace("h1", 5));
+        const std::string file = path();
+        const auto before = everyRow(file);
+        ASSERT_EQ(before.size(), 2u);
+        ns::test::LogCapture log;
+        bool changed;
+        {
+            fixtures::FullDisk full;
+            changed = change(*manager);
+        }
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(everyRow(file), before);
+        EXPECT_TRUE(log.contains(file)) << ::testing::PrintToString(log.lines());
+        // SQLite rolled the transaction back itself: there is nothing left to roll back.
+        EXPECT_FALSE(log.contains("ROLLBACK")) << ::testing::PrintToString(log.lines());
+        if (std::string(name) == "home") {
+            EXPECT_EQ(manager->home()->dataId(), "h2");
+        }
+        EXPECT_TRUE(change(*manager));
+        EXPECT_NE(everyRow(file), before);
+    }
 }
 
 // Another process holding the file's lock while the store opens makes the check fail as busy:

@@ -1,15 +1,20 @@
 // The preferences over the user defaults and the search history file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Queries/VersionInfo.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -214,4 +219,53 @@ TEST_F(Preferences, HistoryClearingAndUnreadableFiles) {
     ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), "not an archive"));
     ZuvoPreference::purgeSharedInstance();
     EXPECT_TRUE(prefs().historyKeywords().empty());
+}
+
+// A save the disk has no room for leaves the file as it was and names it in the log, while what
+// the user did stays in memory and reaches the file with the next save once there is room.
+TEST_F(Preferences, ASaveOnAFullDiskKeepsTheFileAndWhatTheUserDid) {
+    struct Store {
+        const char* name;
+        std::function<std::string()> path;
+        std::function<void(const std::string& label, const std::string& id)> save;
+        std::function<void()> other;
+        std::function<bool(const std::string& label)> kept;
+    };
+    const Store stores[] = {
+        {"search history", ZuvoPreference::historyPath,
+         [&](const std::string& label, const std::string& id) {
+             prefs().addKeywordToHistory(place(label, id));
+         },
+         [&] { prefs().addKeywordToHistory(place("丙", "c")); },
+         [&](const std::string& label) {
+             const auto& list = prefs().historyKeywords();
+             return std::any_of(list.begin(), list.end(),
+                                [&](const auto& item) { return item->name() == label; });
+         }},
+        {"home", ns::UserDefaults::filePath,
+         [&](const std::string& label, const std::string& id) {
+             prefs().setHome(place(label, id));
+         },
+         [&] { prefs().setNavRecordDistance(5); },
+         [&](const std::string& label) {
+             return prefs().home() && prefs().home()->name() == label;
+         }},
+    };
+    for (const Store& store : stores) {
+        SCOPED_TRACE(store.name);
+        store.save("甲", "a");
+        const auto before = ns::files::readAll(store.path());
+        ASSERT_TRUE(before);
+        ns::test::LogCapture log;
+        {
+            fixtures::FullDisk full;
+            store.save("乙", "b");
+        }
+        EXPECT_EQ(ns::files::readAll(store.path()), before);
+        EXPECT_TRUE(log.contains(store.path())) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(store.kept("乙"));
+        store.other();
+        restart();
+        EXPECT_TRUE(store.kept("乙"));
+    }
 }

@@ -13,6 +13,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
 #include "tests/fixtures/FifoRelease.h"
+#include "tests/fixtures/FullDisk.h"
 
 namespace {
 
@@ -253,6 +254,55 @@ TEST(KeychainTest, APlainTextIdFromAnEarlierBuildStillReads) {
         ASSERT_TRUE(ns::files::writeAtomically(
             ns::Keychain::filePath(), std::string(R"({"KeyChainUDID":")") + stored + "\"}", 0600));
         EXPECT_EQ(ns::Keychain::get("KeyChainUDID"), read) << stored;
+    }
+}
+
+// A save the disk has no room for fails as a failure: the file it would replace stays as it was,
+// what the store keeps in memory stays there (and is written once room returns), and an error
+// names the file.
+TEST(StoresOnAFullDisk, ASaveFailsKeepsTheLastGoodFileAndNamesIt) {
+    struct Store {
+        const char* name;
+        std::function<std::string()> path;
+        std::function<bool(const std::string& value)> save;
+        // Whether the value of the failed save is still held, where the store holds one.
+        std::function<bool(const std::string& value)> kept;
+    };
+    const Store stores[] = {
+        {"settings", UserDefaults::filePath,
+         [](const std::string& v) {
+             UserDefaults::standard().setString("city", v);
+             return UserDefaults::standard().synchronize();
+         },
+         [](const std::string& v) { return UserDefaults::standard().string("city") == v; }},
+        {"keychain", ns::Keychain::filePath,
+         [](const std::string& v) { return ns::Keychain::set("KeyChainUDID", v); }, nullptr},
+    };
+    for (const Store& store : stores) {
+        SCOPED_TRACE(store.name);
+        platform::test::Sandbox sandbox;
+        ASSERT_TRUE(store.save("北京"));
+        const std::string path = store.path();
+        const auto before = files::readAll(path);
+        ASSERT_TRUE(before);
+        ns::test::LogCapture log;
+        bool saved;
+        {
+            fixtures::FullDisk full;
+            saved = store.save("上海");
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(files::readAll(path), before);
+        // Nor is a half-written temporary left beside it.
+        const std::string folder = path.substr(0, path.rfind('/'));
+        for (const std::string& name : files::list(folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        EXPECT_TRUE(log.contains(path)) << ::testing::PrintToString(log.lines());
+        if (store.kept) {
+            EXPECT_TRUE(store.kept("上海"));
+        }
+        ASSERT_TRUE(store.save("上海"));
+        EXPECT_NE(files::readAll(path), before);
     }
 }
 
