@@ -108,7 +108,7 @@ TEST_F(Star, CalloutStarsInBothStatesDrawTheirPictures) {
     host->layoutIfNeeded();
     auto picture = host->snapshot(2);
     ASSERT_TRUE(picture);
-    ASSERT_TRUE(picture->writePng("favourite-stars.png"));
+    ASSERT_TRUE(picture->writePng(::testing::TempDir() + "favourite-stars.png"));
     // The middle of each star, and the separator at the right edge of each control.
     const auto offMiddle = picture->pixel(2 * 29, 2 * 36);
     const auto onMiddle = picture->pixel(2 * 89, 2 * 36);
@@ -183,7 +183,7 @@ TEST_F(RenamePopUp, ShowsTheCaptionOverTheFavouritesNameAndLaysOutAboveTheKeyboa
     EXPECT_EQ(v->cancelButton().frame(), (ui::Rect{26.5, 106, 87, 35}));
     EXPECT_EQ(v->okButton().frame(), (ui::Rect{166.5, 106, 87, 35}));
     runFor(1);  // the pop-up motion is over
-    ASSERT_TRUE(window_->snapshot()->writePng("favourite-rename.png"));
+    ASSERT_TRUE(window_->snapshot()->writePng(::testing::TempDir() + "favourite-rename.png"));
     // Once laid out, the keyboard coming up again stretches the panel into all the room left.
     ui::Keyboard::hide();
     ui::Keyboard::show();
