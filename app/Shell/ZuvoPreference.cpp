@@ -54,6 +54,11 @@ constexpr const char* kFirstGetCity = "key.firstgetcity";
 constexpr const char* kFlowTest = "key.v2.flow_test_open";
 
 constexpr int64_t kNoPushSetting = 100;
+// Driving totals in metres and seconds are added to and posted: a value beyond a lifetime's
+// driving (or below none) is another build's or a damaged one, and reads as none.
+constexpr int64_t kMostRecordedMetresOrSeconds = int64_t(1) << 40;
+// Launch and open counts, and the intervals they are compared with.
+constexpr int64_t kMostTimes = INT32_MAX;
 
 // A date kept as an archive, as the upgrade time stamp always was.
 class ArchivedDate : public ns::Archivable {
@@ -324,7 +329,7 @@ void ZuvoPreference::setShowApplicationUpgradeBadge(bool on) {
 }
 
 uint64_t ZuvoPreference::launchTimes() {
-    return uint64_t(defaults_.integer(kLaunchTimes));
+    return uint64_t(defaults_.integerWithin(kLaunchTimes, 0, kMostTimes).value_or(0));
 }
 void ZuvoPreference::increaseLaunchTimes() {
     defaults_.setInteger(kLaunchTimes, int64_t(launchTimes() + 1));
@@ -387,35 +392,36 @@ void ZuvoPreference::setCompany(const std::shared_ptr<const ZVPoi>& place) {
 }
 
 int64_t ZuvoPreference::navRecordDistance() {
-    return defaults_.integer(kNavDistance);
+    return defaults_.integerWithin(kNavDistance, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setNavRecordDistance(int64_t metres) {
     defaults_.setInteger(kNavDistance, metres);
     commit();
 }
 int64_t ZuvoPreference::navRecordSaveTime() {
-    return defaults_.integer(kNavSaveTime);
+    return defaults_.integerWithin(kNavSaveTime, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setNavRecordSaveTime(int64_t value) {
     defaults_.setInteger(kNavSaveTime, value);
     commit();
 }
 float ZuvoPreference::navRecordRank() {
-    return float(defaults_.doubleValue(kNavRank));
+    // A share of all drivers, from 0 to 1.
+    return float(defaults_.numberWithin(kNavRank, 0, 1).value_or(0));
 }
 void ZuvoPreference::setNavRecordRank(float rank) {
     defaults_.setDouble(kNavRank, rank);
     commit();
 }
 int64_t ZuvoPreference::unpostNavRecordDistance() {
-    return defaults_.integer(kUnpostDistance);
+    return defaults_.integerWithin(kUnpostDistance, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setUnpostNavRecordDistance(int64_t metres) {
     defaults_.setInteger(kUnpostDistance, metres);
     commit();
 }
 int64_t ZuvoPreference::unpostNavRecordSaveTime() {
-    return defaults_.integer(kUnpostSaveTime);
+    return defaults_.integerWithin(kUnpostSaveTime, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setUnpostNavRecordSaveTime(int64_t value) {
     defaults_.setInteger(kUnpostSaveTime, value);
@@ -444,7 +450,7 @@ void ZuvoPreference::setShouldPromptForRate(bool on) {
     commit();
 }
 int64_t ZuvoPreference::openTimesBeforeRate() {
-    return defaults_.integer(kOpenTimes);
+    return defaults_.integerWithin(kOpenTimes, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setOpenTimesBeforeRate(int64_t n) {
     defaults_.setInteger(kOpenTimes, n);
@@ -464,14 +470,14 @@ void ZuvoPreference::setLastAppOpenTime(std::optional<double> seconds) {
     commit();
 }
 int64_t ZuvoPreference::rateIntervals() {
-    return defaults_.integer(kRateIntervals);
+    return defaults_.integerWithin(kRateIntervals, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setRateIntervals(int64_t n) {
     defaults_.setInteger(kRateIntervals, n);
     commit();
 }
 int64_t ZuvoPreference::firstRateIntervals() {
-    return defaults_.integer(kFirstRateIntervals);
+    return defaults_.integerWithin(kFirstRateIntervals, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setFirstRateIntervals(int64_t n) {
     defaults_.setInteger(kFirstRateIntervals, n);

@@ -7,6 +7,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
@@ -103,6 +104,46 @@ TEST_F(Preferences, ArchivedRecordsRoundTripAndABrokenArchiveReadsAsMissing) {
     EXPECT_FALSE(prefs().mapState());
     ns::UserDefaults::standard().setBytes("app.updateTimestamp", "garbage");
     EXPECT_FALSE(prefs().checkUpgradeTimestamp());
+}
+
+// Driving totals and counts from another build's (or a hand-edited) defaults file: a value
+// that is no count, or one that sums and posts would overflow or turn negative, reads as none,
+// and a line names the file and the key. A later build's own keys outlive the next save.
+TEST_F(Preferences, CountsOfAnotherTypeOrBeyondTheirRangeReadAsNone) {
+    ASSERT_TRUE(ns::files::writeAtomically(ns::UserDefaults::filePath(), R"({
+        "user.unpostNavRecord.distance": 9223372036854775807,
+        "user.unpostNavRecord.saveTime": "99999999999999999999",
+        "user.navrecord.distance": -5,
+        "user.navrecord.saveTime": 1e300,
+        "user.navrecord.rank": NaN,
+        "app.launchTimes": -1,
+        "app.opentimesbeforerate": [3],
+        "app.rateintervals": "12",
+        "app.firstrateintervals": 4.0,
+        "app.laterBuildSetting": {"kept": [1, "二"]}
+    })"));
+    ns::test::LogCapture log;
+    EXPECT_EQ(prefs().unpostNavRecordDistance(), 0);
+    EXPECT_EQ(prefs().unpostNavRecordSaveTime(), 0);
+    EXPECT_EQ(prefs().navRecordDistance(), 0);
+    EXPECT_EQ(prefs().navRecordSaveTime(), 0);
+    EXPECT_EQ(prefs().navRecordRank(), 0.0f);
+    EXPECT_EQ(prefs().launchTimes(), 0u);
+    EXPECT_EQ(prefs().openTimesBeforeRate(), 0);
+    // Numbers as texts or whole doubles are still the numbers they say.
+    EXPECT_EQ(prefs().rateIntervals(), 12);
+    EXPECT_EQ(prefs().firstRateIntervals(), 4);
+    for (const char* key : {"user.unpostNavRecord.distance", "user.unpostNavRecord.saveTime",
+                            "user.navrecord.distance", "user.navrecord.saveTime",
+                            "user.navrecord.rank", "app.launchTimes", "app.opentimesbeforerate"})
+        EXPECT_TRUE(log.contains(ns::UserDefaults::filePath() + ": \"" + key + "\"")) << key;
+
+    prefs().increaseLaunchTimes();
+    prefs().commit();
+    restart();
+    EXPECT_EQ(prefs().launchTimes(), 1u);
+    const Json::Value later = ns::UserDefaults::standard().object("app.laterBuildSetting");
+    EXPECT_EQ(later["kept"][1].asString(), "二");
 }
 
 TEST_F(Preferences, UpgradeBadgePostsAndCommits) {
