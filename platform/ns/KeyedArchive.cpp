@@ -112,7 +112,7 @@ void KeyedArchiver::encodeKept(const Json::Value& members) {
 }
 
 std::string KeyedArchiver::archivedData(const Archivable& root) {
-    return json::compact(value(root));
+    return json::stored(value(root));
 }
 
 bool KeyedArchiver::archiveToFile(const Archivable& root, const std::string& path) {

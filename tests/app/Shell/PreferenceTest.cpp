@@ -7,6 +7,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
@@ -137,6 +138,15 @@ TEST_F(Preferences, CountsOfAnotherTypeOrBeyondTheirRangeReadAsNone) {
                             "user.navrecord.distance", "user.navrecord.saveTime",
                             "user.navrecord.rank", "app.launchTimes", "app.opentimesbeforerate"})
         EXPECT_TRUE(log.contains(ns::UserDefaults::filePath() + ": \"" + key + "\"")) << key;
+
+    // A time of NaN is of no age: the upgrade check it stamped is due again.
+    ns::UserDefaults::standard().setBytes("app.updateTimestamp",
+                                          R"({"$class":"NSDate","NS.time":{"$date":NaN}})");
+    EXPECT_FALSE(prefs().checkUpgradeTimestamp());
+    EXPECT_TRUE(prefs().needCheckUpgrade());
+    ns::UserDefaults::standard().setObject("app.lastappopentime",
+                                           *ns::json::parse(R"({"$date":Infinity})"));
+    EXPECT_FALSE(prefs().lastAppOpenTime());
 
     prefs().increaseLaunchTimes();
     prefs().commit();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Sandbox.h"
@@ -221,7 +223,7 @@ TEST_F(KeyedArchiveTest, NumbersBeyondTheirFieldReadAsZeroAndDatesAsNone) {
 // object that keeps it writes it back without taking the place of its own keys.
 TEST_F(KeyedArchiveTest, MembersNoDecodeAskedForCanBeWrittenBack) {
     const auto later = ns::json::parse(
-        R"({"$class":"TestPoint","lat":1.5,"lon":"east","altitude":{"m":[40,"高"]}})");
+        R"({"$class":"TestPoint","lat":1.5,"lon":"east","altitude":{"m":[40,"高"],"v":Infinity}})");
     ASSERT_TRUE(later);
     KeyedUnarchiver d(*later);
     EXPECT_EQ(d.decodeDouble("lat"), 1.5);
@@ -237,6 +239,10 @@ TEST_F(KeyedArchiveTest, MembersNoDecodeAskedForCanBeWrittenBack) {
     EXPECT_EQ(c.json()["lat"].asDouble(), 2.0);
     EXPECT_EQ(c.json()["altitude"]["m"][1].asString(), "高");
     EXPECT_EQ(c.json()["$class"].asString(), "TestPoint");
+    // What was kept is written as it reads back, Infinity included.
+    const auto back = ns::json::parse(ns::json::stored(c.json()));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::isinf((*back)["altitude"]["v"].asDouble()));
 }
 
 TEST(OrderedArchiveTest, ValuesComeBackInOrder) {
