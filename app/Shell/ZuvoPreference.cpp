@@ -78,6 +78,8 @@ class ArchivedDate : public ns::Archivable {
 class HistoryList : public ns::Archivable {
   public:
     std::vector<std::shared_ptr<ZVHistoryPlace>> items;
+    // Items that read as no place (another build's kind, or damage): "position (class)".
+    std::vector<std::string> skipped;
     std::string archiveClassName() const override { return "NSMutableArray"; }
     void encode(ns::KeyedArchiver& coder) const override {
         Json::Value list(Json::arrayValue);
@@ -86,12 +88,21 @@ class HistoryList : public ns::Archivable {
     }
     bool init(ns::KeyedUnarchiver& decoder) override {
         // Items of another shape than a place are dropped, not the whole list.
-        for (const auto& value : decoder.decodeArray("NS.objects")) {
-            auto place =
-                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
-            if (place) items.push_back(std::move(place));
-        }
+        for (const auto& value : decoder.decodeArray("NS.objects")) takeItem(value);
         return true;
+    }
+    void takeItem(const Json::Value& value) {
+        auto place = std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
+        if (place) {
+            items.push_back(std::move(place));
+            return;
+        }
+        std::string kind = ns::json::string(value, "$class").value_or("no class");
+        if (size_t cut = 40; kind.size() > cut) {
+            while (cut > 0 && (static_cast<unsigned char>(kind[cut]) & 0xC0) == 0x80) --cut;
+            kind = kind.substr(0, cut) + "...";
+        }
+        skipped.push_back(std::to_string(items.size() + skipped.size() + 1) + " (" + kind + ")");
     }
 };
 
@@ -156,20 +167,25 @@ std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path
     const ns::files::ReadResult file = ns::files::readLeading(path, kHistoryReadLimitBytes);
     if (file.status == ns::files::ReadStatus::kMissing) return items;
     std::string why = file.reason;
+    std::vector<std::string> skipped;
     if (file && !file.cut) {
-        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes))
+        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes)) {
             items = std::move(list->items);
-        else
+            skipped = std::move(list->skipped);
+        } else {
             why = "not a list of places";
-    } else if (file) {
-        for (const Json::Value& value :
-             leadingArrayValues(file.bytes, "NS.objects", ZuvoPreference::kMaxHistoryItems)) {
-            auto place =
-                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
-            if (place) items.push_back(std::move(place));
         }
+    } else if (file) {
+        HistoryList list;
+        for (const Json::Value& value :
+             leadingArrayValues(file.bytes, "NS.objects", ZuvoPreference::kMaxHistoryItems))
+            list.takeItem(value);
+        items = std::move(list.items);
+        skipped = std::move(list.skipped);
         if (items.empty()) why = "not a list of places";
     }
+    for (const auto& item : skipped)
+        ns::Log::warning("the search history " + path + ": item " + item + " is no place; skipped");
     if (!items.empty()) {
         if (items.size() > ZuvoPreference::kMaxHistoryItems)
             items.resize(ZuvoPreference::kMaxHistoryItems);

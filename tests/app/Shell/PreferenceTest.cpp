@@ -266,3 +266,30 @@ TEST_F(Preferences, HistoryClearingAndUnreadableFiles) {
     ZuvoPreference::purgeSharedInstance();
     EXPECT_TRUE(prefs().historyKeywords().empty());
 }
+
+// A history a later build wrote: its places list with what can be read (each item that reads
+// as no place named in a line), and keep the keys that build added when the list is saved again.
+TEST_F(Preferences, ALaterBuildsHistoryListsWhatReadsAndKeepsItsKeys) {
+    ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), R"({
+        "$class": "NSMutableArray",
+        "NS.objects": [
+            {"$class": "ZVPoi", "name": "西单", "id": "a", "later.visits": {"n": [3, "次"]}},
+            {"$class": "ZVBusLine", "name": "1路"},
+            42,
+            {"$class": "ZVPoi", "name": "东单", "id": "b", "poitype": 5}
+        ]})"));
+    ns::test::LogCapture log;
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(log.contains(ZuvoPreference::historyPath() + ": item 2 (ZVBusLine) is no place"));
+    EXPECT_TRUE(log.contains(ZuvoPreference::historyPath() + ": item 3 (no class) is no place"));
+
+    prefs().addKeywordToHistory(place("王府井", "c"));
+    const auto saved = ns::json::parse(ns::files::readAll(ZuvoPreference::historyPath()).value());
+    ASSERT_TRUE(saved);
+    const Json::Value& items = (*saved)["NS.objects"];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1]["id"].asString(), "a");
+    EXPECT_EQ(items[1]["later.visits"]["n"][1].asString(), "次");
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"c", "a", "b"}));
+}
