@@ -139,6 +139,15 @@ TEST_F(Preferences, CountsOfAnotherTypeOrBeyondTheirRangeReadAsNone) {
                             "user.navrecord.rank", "app.launchTimes", "app.opentimesbeforerate"})
         EXPECT_TRUE(log.contains(ns::UserDefaults::filePath() + ": \"" + key + "\"")) << key;
 
+    // An upgrade record naming a version code no version has holds none, and is cleared at
+    // launch rather than offered for ever.
+    for (const char* code : {"-1", "4294967296", "\"2.1.0\""}) {
+        ns::UserDefaults::standard().setBytes(
+            "app.versionInfo", std::string(R"(["9.9",)") + code + R"(,"","",null,"","")" + "]");
+        ASSERT_TRUE(prefs().upgradeVersionInfo()) << code;
+        EXPECT_EQ(prefs().upgradeVersionInfo()->versionCode, 0u) << code;
+    }
+
     // A time of NaN is of no age: the upgrade check it stamped is due again.
     ns::UserDefaults::standard().setBytes("app.updateTimestamp",
                                           R"({"$class":"NSDate","NS.time":{"$date":NaN}})");
