@@ -37,7 +37,27 @@ std::shared_ptr<NVMCityPack> NVMCityPack::desearializeFromFile(const std::string
     // A record is a city's names, version, sizes and download state: a few hundred bytes.
     constexpr uint64_t kRecordFileLimitBytes = 64u << 10;
     auto pack = ns::KeyedUnarchiver::unarchiveFile<NVMCityPack>(path, kRecordFileLimitBytes);
-    if (pack) pack->service_ = service;
+    if (!pack) return nullptr;
+    pack->service_ = service;
+    // Counts no download of ours leaves behind (another build's, or a damaged file) read as
+    // none: a list must not show a pack at -30% or 250%, nor a size below nothing.
+    const auto misfit = [&path](const char* key, int32_t value) {
+        ns::Log::warning("city pack record " + path + ": \"" + key + "\" of " +
+                         std::to_string(value) + " is out of its range; read as 0");
+    };
+    if (pack->size_ < 0) {
+        misfit("size", pack->size_);
+        pack->size_ = 0;
+    }
+    if (pack->total_ < 0) {
+        misfit("total", pack->total_);
+        pack->total_ = 0;
+    }
+    if (const int32_t progress = pack->progress_;
+        progress < 0 || (pack->total_ > 0 && progress > pack->total_)) {
+        misfit("progress", progress);
+        pack->progress_ = 0;
+    }
     return pack;
 }
 
@@ -66,6 +86,7 @@ void NVMCityPack::encode(ns::KeyedArchiver& c) const {
     c.encodeDouble("downloadLastUpdateTime", downloadLastUpdateTime_);
     c.encodeString("downloadingTempFileName", temp);
     c.encodeString("fileName", fileName_);
+    c.encodeKept(unread_);
 }
 
 bool NVMCityPack::init(ns::KeyedUnarchiver& d) {
@@ -91,6 +112,8 @@ bool NVMCityPack::init(ns::KeyedUnarchiver& d) {
     downloadLastUpdateTime_ = d.decodeDouble("downloadLastUpdateTime");
     downloadingTempFileName_ = d.decodeString("downloadingTempFileName");
     fileName_ = d.decodeString("fileName");
+    // A later build's keys go back into the record each time it is written.
+    unread_ = d.unreadMembers();
     // A record file is as hostile as the catalogue it was made from: its names become the
     // paths that deleting the pack removes.
     auto plainOrEmpty = [](const std::string& n) {

@@ -183,6 +183,7 @@ class NVMCityPack : public ns::Archivable, public std::enable_shared_from_this<N
     std::atomic<NVMCityPackStatus> status_{kNVMCityPackStatusNone};
     int32_t size_ = 0;
     std::atomic<int32_t> progress_{0}, total_{0};
+    Json::Value unread_;  // set once when read from its file
     float centerX_ = 0, centerY_ = 0;
     int32_t level_ = 0;
     std::string downloadUrl_;

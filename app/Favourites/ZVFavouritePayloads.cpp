@@ -13,7 +13,9 @@ namespace {
      ns::ArchiveClasses::add<ZVFavouriteNavi>("ZVFavouriteNavi"),
      ns::ArchiveClasses::add<ZVFavouriteTravelBook>("ZVFavouriteTravelBook"), true);
 
-// Texts that were never set stay out of the archive, so they read back as none.
+// Texts that were never set stay out of the archive, so they read back as none. Keys that a
+// later build added to a payload are kept with it and written back after an edit, so that
+// moving or renaming a favourite here loses nothing the other build keeps.
 void text(ns::KeyedArchiver& coder, const std::string& key, const std::string& value) {
     if (!value.empty()) coder.encodeString(key, value);
 }
@@ -46,6 +48,7 @@ void ZVFavouritePoi::encode(ns::KeyedArchiver& c) const {
     text(c, "FavorPoi.mid", mid);
     c.encodeDouble("FavorPoi.longitude", longitude);
     c.encodeDouble("FavorPoi.latitude", latitude);
+    c.encodeKept(unread_);
 }
 
 bool ZVFavouritePoi::init(ns::KeyedUnarchiver& d) {
@@ -58,6 +61,7 @@ bool ZVFavouritePoi::init(ns::KeyedUnarchiver& d) {
     mid = d.decodeString("FavorPoi.mid");
     longitude = d.decodeDouble("FavorPoi.longitude");
     latitude = d.decodeDouble("FavorPoi.latitude");
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -74,6 +78,7 @@ void ZVFavouriteMarker::encode(ns::KeyedArchiver& c) const {
     text(c, "FavorMarker.remarker", remarker);
     c.encodeDouble("FavorMarker.longitude", longitude);
     c.encodeDouble("FavorMarker.latitude", latitude);
+    c.encodeKept(unread_);
 }
 
 bool ZVFavouriteMarker::init(ns::KeyedUnarchiver& d) {
@@ -83,6 +88,7 @@ bool ZVFavouriteMarker::init(ns::KeyedUnarchiver& d) {
     remarker = d.decodeString("FavorMarker.remarker");
     longitude = d.decodeDouble("FavorMarker.longitude");
     latitude = d.decodeDouble("FavorMarker.latitude");
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -100,6 +106,7 @@ void ZVFavouriteMyPlace::encode(ns::KeyedArchiver& c) const {
     c.encodeDouble("FavorMyPlace.longitude", longitude_);
     c.encodeDouble("FavorMyPlace.latitude", latitude_);
     c.encodeInt32("FavorMyPlace.type", placeType_);
+    c.encodeKept(unread_);
 }
 
 bool ZVFavouriteMyPlace::init(ns::KeyedUnarchiver& d) {
@@ -109,6 +116,7 @@ bool ZVFavouriteMyPlace::init(ns::KeyedUnarchiver& d) {
     longitude_ = d.decodeDouble("FavorMyPlace.longitude");
     latitude_ = d.decodeDouble("FavorMyPlace.latitude");
     placeType_ = d.decodeInt32("FavorMyPlace.type");
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -118,6 +126,7 @@ void ZVNaviViaInfo::encode(ns::KeyedArchiver& c) const {
     text(c, "NaviViaInfo.address", address);
     c.encodeDouble("NaviViaInfo.longitude", longitude);
     c.encodeDouble("NaviViaInfo.latitude", latitude);
+    c.encodeKept(unread_);
 }
 
 bool ZVNaviViaInfo::init(ns::KeyedUnarchiver& d) {
@@ -126,6 +135,7 @@ bool ZVNaviViaInfo::init(ns::KeyedUnarchiver& d) {
     address = d.decodeString("NaviViaInfo.address");
     longitude = d.decodeDouble("NaviViaInfo.longitude");
     latitude = d.decodeDouble("NaviViaInfo.latitude");
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -136,6 +146,7 @@ void ZVNavigationExtra::encode(ns::KeyedArchiver& c) const {
     for (const auto& via : vias)
         if (via) groups.append(ns::KeyedArchiver::value(*via));
     c.encodeArray("NavigationExtra.vias", std::move(groups));
+    c.encodeKept(unread_);
 }
 
 bool ZVNavigationExtra::init(ns::KeyedUnarchiver& d) {
@@ -144,6 +155,7 @@ bool ZVNavigationExtra::init(ns::KeyedUnarchiver& d) {
     vias.clear();
     for (const auto& group : d.decodeArray("NavigationExtra.vias"))
         if (auto via = ns::KeyedUnarchiver::object(group)) vias.push_back(std::move(via));
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -154,6 +166,7 @@ void ZVFavouriteNavi::encode(ns::KeyedArchiver& c) const {
     if (driveNaviInfo) c.encodeObject("FavouriteNavi.driveNaviInfo", driveNaviInfo.get());
     if (extra) c.encodeObject("FavouriteNavi.extra", extra.get());
     text(c, "FavouriteNavi.name", name);
+    c.encodeKept(unread_);
 }
 
 bool ZVFavouriteNavi::init(ns::KeyedUnarchiver& d) {
@@ -163,6 +176,7 @@ bool ZVFavouriteNavi::init(ns::KeyedUnarchiver& d) {
     driveNaviInfo = d.decodeObject<DriveNavigationInfo>("FavouriteNavi.driveNaviInfo");
     extra = d.decodeObject<ZVNavigationExtra>("FavouriteNavi.extra");
     name = d.decodeString("FavouriteNavi.name");
+    unread_ = d.unreadMembers();
     return true;
 }
 
@@ -172,6 +186,7 @@ void ZVFavouriteTravelBook::encode(ns::KeyedArchiver& c) const {
     text(c, "FavouriteTravelBook.detail", detail);
     text(c, "FavouriteTravelBook.name", name);
     text(c, "FavouriteTravelBook.tinyURL", tinyURL);
+    c.encodeKept(unread_);
 }
 
 bool ZVFavouriteTravelBook::init(ns::KeyedUnarchiver& d) {
@@ -180,5 +195,6 @@ bool ZVFavouriteTravelBook::init(ns::KeyedUnarchiver& d) {
     detail = d.decodeString("FavouriteTravelBook.detail");
     name = d.decodeString("FavouriteTravelBook.name");
     tinyURL = d.decodeString("FavouriteTravelBook.tinyURL");
+    unread_ = d.unreadMembers();
     return true;
 }

@@ -22,6 +22,9 @@ class ZVFavouritePoi : public ns::Archivable, public ZVFavouriteConvertible {
     std::string archiveClassName() const override { return "ZVFavouritePoi"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };
 
 // A point marked on the map (type 1).
@@ -34,6 +37,9 @@ class ZVFavouriteMarker : public ns::Archivable, public ZVFavouriteConvertible {
     std::string archiveClassName() const override { return "ZVFavouriteMarker"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };
 
 // Home or company (type 2).
@@ -58,6 +64,7 @@ class ZVFavouriteMyPlace : public ns::Archivable, public ZVFavouriteConvertible 
     bool init(ns::KeyedUnarchiver& decoder) override;
 
   private:
+    Json::Value unread_;  // another build's keys, written back with ours
     std::string dataId_, caption_, address_;
     double longitude_ = 0, latitude_ = 0;
     int placeType_ = 0;
@@ -74,6 +81,9 @@ class ZVNaviViaInfo : public ns::Archivable {
     std::string archiveClassName() const override { return "ZVNaviViaInfo"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };
 
 // The names the user centre keeps for a saved route; each via group is an archived object.
@@ -85,6 +95,9 @@ class ZVNavigationExtra : public ns::Archivable {
     std::string archiveClassName() const override { return "ZVNavigationExtra"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };
 
 // A saved driving route (type 4).
@@ -98,6 +111,9 @@ class ZVFavouriteNavi : public ns::Archivable {
     std::string archiveClassName() const override { return "ZVFavouriteNavi"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };
 
 // A travel book (type 5).
@@ -108,4 +124,7 @@ class ZVFavouriteTravelBook : public ns::Archivable {
     std::string archiveClassName() const override { return "ZVFavouriteTravelBook"; }
     void encode(ns::KeyedArchiver& coder) const override;
     bool init(ns::KeyedUnarchiver& decoder) override;
+
+  private:
+    Json::Value unread_;  // another build's keys, written back with ours
 };

@@ -13,6 +13,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/View.h"
@@ -29,6 +30,19 @@ dispatch::Queue& writeQueue() {
 
 void logEvent(int event) {
     WebLogger::ZuvoLogger().sendLogWithEvent(event);
+}
+
+// A row whose payload this build cannot read (another build's kind, or none) is not sent: the
+// server's copy would become a place at 0,0 without an address, and the answer would write that
+// back into the row. The row stays as it is, for a build that reads it.
+ZVFavouritesManager::Favourites readable(ZVFavouritesManager::Favourites rows) {
+    std::erase_if(rows, [](const std::shared_ptr<ZVFavourite>& f) {
+        if (!f || favourite::origin(*f)) return false;
+        ns::Log::warning("favourite " + f->dataId + " (" + f->caption +
+                         "): its payload does not read; not synchronised");
+        return true;
+    });
+    return rows;
 }
 
 }  // namespace
@@ -54,8 +68,9 @@ ZVFavouritesManager& ZVFavouritesSync::manager() const {
 
 ZVFavouritesSync::Pending ZVFavouritesSync::readPending() {
     auto& m = manager();
-    return {m.updatingPoiFavourites(),  m.updatingMarkerFavourites(), m.updatingMyPlaceFavourites(),
-            m.updatingNaviFavourites(), m.updatingBookFavourites(),   m.deleteFavourites()};
+    return {readable(m.updatingPoiFavourites()),     readable(m.updatingMarkerFavourites()),
+            readable(m.updatingMyPlaceFavourites()), readable(m.updatingNaviFavourites()),
+            readable(m.updatingBookFavourites()),    m.deleteFavourites()};
 }
 
 bool ZVFavouritesSync::isRunning() const {

@@ -41,6 +41,9 @@
 // The not yet posted driving record that guidance adds to and the shell uploads.
 inline constexpr const char* kUnpostNavRecordDistanceKey = "user.unpostNavRecord.distance";
 inline constexpr const char* kUnpostNavRecordSaveTimeKey = "user.unpostNavRecord.saveTime";
+// Beyond a lifetime's driving, in metres or seconds: a stored value past it (another build's, or
+// a damaged one) counts as none, as the preferences read it, rather than overflowing the sum.
+inline constexpr int64_t kMostUnpostNavRecord = int64_t(1) << 40;
 // The preferences guidance reads when it starts.
 inline constexpr const char* kAvoidTrafficJamKey = "app.avoidtrafficjam";
 inline constexpr const char* kShowTrafficStateKey = "state.traffic.show";

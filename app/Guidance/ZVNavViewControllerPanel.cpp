@@ -94,8 +94,11 @@ void ZVNavViewController::handleNavInfo(const ZVNaviInfo& r) {
     unPostNavdistance_ += driven;
     if (unPostNavdistance_ >= kUnpostStepMetres) {
         auto& defaults = ns::UserDefaults::standard();
-        defaults.setInteger(kUnpostNavRecordDistanceKey,
-                            defaults.integer(kUnpostNavRecordDistanceKey) + unPostNavdistance_);
+        defaults.setInteger(
+            kUnpostNavRecordDistanceKey,
+            defaults.integerWithin(kUnpostNavRecordDistanceKey, 0, kMostUnpostNavRecord)
+                    .value_or(0) +
+                unPostNavdistance_);
         unPostNavdistance_ = 0;
     }
     distanceToStrat_ = std::max(0, length - distanceToEnd_);

@@ -83,8 +83,11 @@ void ZVNavViewController::handleYawRoute(bool jamSwitch) {
     if (jamSwitch) {
         savedTime_ += summary.optTimeSaved;
         auto& defaults = ns::UserDefaults::standard();
-        defaults.setInteger(kUnpostNavRecordSaveTimeKey,
-                            defaults.integer(kUnpostNavRecordSaveTimeKey) + summary.optTimeSaved);
+        defaults.setInteger(
+            kUnpostNavRecordSaveTimeKey,
+            defaults.integerWithin(kUnpostNavRecordSaveTimeKey, 0, kMostUnpostNavRecord)
+                    .value_or(0) +
+                summary.optTimeSaved);
     }
     auto traffic = ZVParseDriveInfo::getTraffic(summary.traffic);
     clearCameraOnMap();

@@ -1,6 +1,7 @@
 #include "app/Queries/VersionInfo.h"
 
 #include "Common/Util/JsonAccess.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/KeyedArchive.h"
 
 namespace {
@@ -67,7 +68,9 @@ std::shared_ptr<VersionInfo> VersionInfo::unarchive(std::string_view data) {
     if (!decoder) return nullptr;
     auto info = std::make_shared<VersionInfo>();
     info->versionName = decoder->nextString();
-    info->versionCode = uint32_t(decoder->nextInt64());
+    // A code no version has (negative, or beyond 32 bits) reads as none: cut to 32 bits it would
+    // pass for a later version than any installed, and its update would be offered for ever.
+    info->versionCode = ns::json::integerOf<uint32_t>(decoder->next()).value_or(0);
     info->updateTime = decoder->nextString();
     info->packageSize = decoder->nextString();
     const Json::Value logs = decoder->next();

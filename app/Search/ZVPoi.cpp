@@ -127,6 +127,7 @@ void ZVPoi::encode(ns::KeyedArchiver& coder) const {
     coder.encodeObject("coordinate", coordinate_.get());
     coder.encodeInt32("poitype", type_);
     if (stationId_) coder.encodeString("stationId", *stationId_);
+    coder.encodeKept(unread_);
 }
 
 bool ZVPoi::init(ns::KeyedUnarchiver& decoder) {
@@ -137,5 +138,6 @@ bool ZVPoi::init(ns::KeyedUnarchiver& decoder) {
     coordinate_ = decoder.decodeObject<Coord>("coordinate");
     type_ = decoder.decodeInt32(decoder.contains("poitype") ? "poitype" : "type");
     if (decoder.contains("stationId")) stationId_ = decoder.decodeString("stationId");
+    unread_ = decoder.unreadMembers();
     return true;
 }

@@ -88,6 +88,9 @@ class ZVPoi : public ZVHistoryPlace, public ZVFavouriteConvertible {
     // by field (a tapped pin, the user's position) pass for the home address, and the history
     // list hides a home's address.
     int32_t type_ = kOther;
+    // Keys a later build added to a stored place (the history, home and company), written back
+    // with it.
+    Json::Value unread_;
 };
 
 using ZVPoiPtr = std::shared_ptr<ZVPoi>;

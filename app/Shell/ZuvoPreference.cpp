@@ -54,6 +54,11 @@ constexpr const char* kFirstGetCity = "key.firstgetcity";
 constexpr const char* kFlowTest = "key.v2.flow_test_open";
 
 constexpr int64_t kNoPushSetting = 100;
+// Driving totals in metres and seconds are added to and posted: a value beyond a lifetime's
+// driving (or below none) is another build's or a damaged one, and reads as none.
+constexpr int64_t kMostRecordedMetresOrSeconds = int64_t(1) << 40;
+// Launch and open counts, and the intervals they are compared with.
+constexpr int64_t kMostTimes = INT32_MAX;
 
 // A date kept as an archive, as the upgrade time stamp always was.
 class ArchivedDate : public ns::Archivable {
@@ -73,6 +78,8 @@ class ArchivedDate : public ns::Archivable {
 class HistoryList : public ns::Archivable {
   public:
     std::vector<std::shared_ptr<ZVHistoryPlace>> items;
+    // Items that read as no place (another build's kind, or damage): "position (class)".
+    std::vector<std::string> skipped;
     std::string archiveClassName() const override { return "NSMutableArray"; }
     void encode(ns::KeyedArchiver& coder) const override {
         Json::Value list(Json::arrayValue);
@@ -81,12 +88,21 @@ class HistoryList : public ns::Archivable {
     }
     bool init(ns::KeyedUnarchiver& decoder) override {
         // Items of another shape than a place are dropped, not the whole list.
-        for (const auto& value : decoder.decodeArray("NS.objects")) {
-            auto place =
-                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
-            if (place) items.push_back(std::move(place));
-        }
+        for (const auto& value : decoder.decodeArray("NS.objects")) takeItem(value);
         return true;
+    }
+    void takeItem(const Json::Value& value) {
+        auto place = std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
+        if (place) {
+            items.push_back(std::move(place));
+            return;
+        }
+        std::string kind = ns::json::string(value, "$class").value_or("no class");
+        if (size_t cut = 40; kind.size() > cut) {
+            while (cut > 0 && (static_cast<unsigned char>(kind[cut]) & 0xC0) == 0x80) --cut;
+            kind = kind.substr(0, cut) + "...";
+        }
+        skipped.push_back(std::to_string(items.size() + skipped.size() + 1) + " (" + kind + ")");
     }
 };
 
@@ -151,20 +167,25 @@ std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path
     const ns::files::ReadResult file = ns::files::readLeading(path, kHistoryReadLimitBytes);
     if (file.status == ns::files::ReadStatus::kMissing) return items;
     std::string why = file.reason;
+    std::vector<std::string> skipped;
     if (file && !file.cut) {
-        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes))
+        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes)) {
             items = std::move(list->items);
-        else
+            skipped = std::move(list->skipped);
+        } else {
             why = "not a list of places";
-    } else if (file) {
-        for (const Json::Value& value :
-             leadingArrayValues(file.bytes, "NS.objects", ZuvoPreference::kMaxHistoryItems)) {
-            auto place =
-                std::dynamic_pointer_cast<ZVHistoryPlace>(ns::KeyedUnarchiver::object(value));
-            if (place) items.push_back(std::move(place));
         }
+    } else if (file) {
+        HistoryList list;
+        for (const Json::Value& value :
+             leadingArrayValues(file.bytes, "NS.objects", ZuvoPreference::kMaxHistoryItems))
+            list.takeItem(value);
+        items = std::move(list.items);
+        skipped = std::move(list.skipped);
         if (items.empty()) why = "not a list of places";
     }
+    for (const auto& item : skipped)
+        ns::Log::warning("the search history " + path + ": item " + item + " is no place; skipped");
     if (!items.empty()) {
         if (items.size() > ZuvoPreference::kMaxHistoryItems)
             items.resize(ZuvoPreference::kMaxHistoryItems);
@@ -324,7 +345,7 @@ void ZuvoPreference::setShowApplicationUpgradeBadge(bool on) {
 }
 
 uint64_t ZuvoPreference::launchTimes() {
-    return uint64_t(defaults_.integer(kLaunchTimes));
+    return uint64_t(defaults_.integerWithin(kLaunchTimes, 0, kMostTimes).value_or(0));
 }
 void ZuvoPreference::increaseLaunchTimes() {
     defaults_.setInteger(kLaunchTimes, int64_t(launchTimes() + 1));
@@ -387,35 +408,36 @@ void ZuvoPreference::setCompany(const std::shared_ptr<const ZVPoi>& place) {
 }
 
 int64_t ZuvoPreference::navRecordDistance() {
-    return defaults_.integer(kNavDistance);
+    return defaults_.integerWithin(kNavDistance, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setNavRecordDistance(int64_t metres) {
     defaults_.setInteger(kNavDistance, metres);
     commit();
 }
 int64_t ZuvoPreference::navRecordSaveTime() {
-    return defaults_.integer(kNavSaveTime);
+    return defaults_.integerWithin(kNavSaveTime, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setNavRecordSaveTime(int64_t value) {
     defaults_.setInteger(kNavSaveTime, value);
     commit();
 }
 float ZuvoPreference::navRecordRank() {
-    return float(defaults_.doubleValue(kNavRank));
+    // A share of all drivers, from 0 to 1.
+    return float(defaults_.numberWithin(kNavRank, 0, 1).value_or(0));
 }
 void ZuvoPreference::setNavRecordRank(float rank) {
     defaults_.setDouble(kNavRank, rank);
     commit();
 }
 int64_t ZuvoPreference::unpostNavRecordDistance() {
-    return defaults_.integer(kUnpostDistance);
+    return defaults_.integerWithin(kUnpostDistance, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setUnpostNavRecordDistance(int64_t metres) {
     defaults_.setInteger(kUnpostDistance, metres);
     commit();
 }
 int64_t ZuvoPreference::unpostNavRecordSaveTime() {
-    return defaults_.integer(kUnpostSaveTime);
+    return defaults_.integerWithin(kUnpostSaveTime, 0, kMostRecordedMetresOrSeconds).value_or(0);
 }
 void ZuvoPreference::setUnpostNavRecordSaveTime(int64_t value) {
     defaults_.setInteger(kUnpostSaveTime, value);
@@ -444,7 +466,7 @@ void ZuvoPreference::setShouldPromptForRate(bool on) {
     commit();
 }
 int64_t ZuvoPreference::openTimesBeforeRate() {
-    return defaults_.integer(kOpenTimes);
+    return defaults_.integerWithin(kOpenTimes, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setOpenTimesBeforeRate(int64_t n) {
     defaults_.setInteger(kOpenTimes, n);
@@ -464,14 +486,14 @@ void ZuvoPreference::setLastAppOpenTime(std::optional<double> seconds) {
     commit();
 }
 int64_t ZuvoPreference::rateIntervals() {
-    return defaults_.integer(kRateIntervals);
+    return defaults_.integerWithin(kRateIntervals, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setRateIntervals(int64_t n) {
     defaults_.setInteger(kRateIntervals, n);
     commit();
 }
 int64_t ZuvoPreference::firstRateIntervals() {
-    return defaults_.integer(kFirstRateIntervals);
+    return defaults_.integerWithin(kFirstRateIntervals, 0, kMostTimes).value_or(0);
 }
 void ZuvoPreference::setFirstRateIntervals(int64_t n) {
     defaults_.setInteger(kFirstRateIntervals, n);

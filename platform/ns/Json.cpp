@@ -11,7 +11,7 @@
 namespace ns::json {
 namespace {
 
-std::string write(const Json::Value& value, const char* indent) {
+std::string write(const Json::Value& value, const char* indent, bool specialFloats = false) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = indent;
     builder["emitUTF8"] = true;
@@ -20,6 +20,7 @@ std::string write(const Json::Value& value, const char* indent) {
     builder["dropNullPlaceholders"] = false;
     builder["precision"] = 17;
     builder["precisionType"] = "significant";
+    builder["useSpecialFloats"] = specialFloats;
     return Json::writeString(builder, value);
 }
 
@@ -30,7 +31,11 @@ std::string compact(const Json::Value& value) {
 }
 
 std::string pretty(const Json::Value& value) {
-    return write(value, "  ");
+    return write(value, "  ", true);
+}
+
+std::string stored(const Json::Value& value) {
+    return write(value, "", true);
 }
 
 std::optional<Json::Value> parse(std::string_view text) {

@@ -13,8 +13,12 @@ namespace ns::json {
 
 // One line, no spaces, UTF-8 left as it is (servers and golden files compare these bytes).
 std::string compact(const Json::Value& value);
-// Indented, for files people read.
+// Indented, for files people read and we read back: NaN and Infinity are written as parse()
+// takes them (jsoncpp's default writes 1e+9999, which no strict reader takes, and NaN as null).
 std::string pretty(const Json::Value& value);
+// One line as compact(), the non-finite numbers as pretty() writes them: for archives that
+// parse() reads back.
+std::string stored(const Json::Value& value);
 // Strict parse of a whole document; nothing on any error.
 std::optional<Json::Value> parse(std::string_view text);
 // The same, refusing a document of more than `maxValues` values before building any: each

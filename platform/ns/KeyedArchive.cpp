@@ -1,5 +1,8 @@
 #include "platform/ns/KeyedArchive.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -102,8 +105,14 @@ Json::Value KeyedArchiver::dateValue(double seconds) {
     return v;
 }
 
+void KeyedArchiver::encodeKept(const Json::Value& members) {
+    if (!members.isObject()) return;
+    for (const auto& key : members.getMemberNames())
+        if (key != kClassKey && !root_.isMember(key)) root_[key] = members[key];
+}
+
 std::string KeyedArchiver::archivedData(const Archivable& root) {
-    return json::compact(value(root));
+    return json::stored(value(root));
 }
 
 bool KeyedArchiver::archiveToFile(const Archivable& root, const std::string& path) {
@@ -112,6 +121,7 @@ bool KeyedArchiver::archiveToFile(const Archivable& root, const std::string& pat
 
 const Json::Value& KeyedUnarchiver::get(const std::string& key) const {
     if (!object_.isObject()) return Json::Value::nullSingleton();
+    asked_.push_back(key);
     const Json::Value* v = object_.find(key.data(), key.data() + key.size());
     return v != nullptr ? *v : Json::Value::nullSingleton();
 }
@@ -143,11 +153,15 @@ int64_t KeyedUnarchiver::decodeInt64(const std::string& key) const {
     return json::integerOf<int64_t>(get(key)).value_or(0);
 }
 float KeyedUnarchiver::decodeFloat(const std::string& key) const {
-    return float(decodeDouble(key));
+    // Beyond a float's range the conversion is undefined: such a value is no float of ours.
+    const double d = decodeDouble(key);
+    return std::fabs(d) <= double(std::numeric_limits<float>::max()) ? float(d) : 0;
 }
 double KeyedUnarchiver::decodeDouble(const std::string& key) const {
-    const Json::Value& v = get(key);
-    return v.isNumeric() ? v.asDouble() : 0;
+    // The reader takes NaN and Infinity; no coordinate, size or time of ours is either.
+    return json::number(get(key), -std::numeric_limits<double>::max(),
+                        std::numeric_limits<double>::max())
+        .value_or(0);
 }
 bool KeyedUnarchiver::decodeBool(const std::string& key) const {
     const Json::Value& v = get(key);
@@ -174,14 +188,27 @@ const Json::Value& KeyedUnarchiver::decodeDictionary(const std::string& key) con
     return v.isObject() && !v.isMember(kClassKey) ? v : *empty;
 }
 
+Json::Value KeyedUnarchiver::unreadMembers() const {
+    Json::Value unread(Json::objectValue);
+    if (!object_.isObject()) return unread;
+    for (const auto& key : object_.getMemberNames()) {
+        if (key == kClassKey || std::find(asked_.begin(), asked_.end(), key) != asked_.end())
+            continue;
+        unread[key] = object_[key];
+    }
+    return unread;
+}
+
 std::optional<std::string> KeyedUnarchiver::bytes(const Json::Value& value) {
     if (!value.isObject() || !value[kBytesTag].isString()) return std::nullopt;
     return digest::base64Decode(value[kBytesTag].asString());
 }
 
 std::optional<double> KeyedUnarchiver::date(const Json::Value& value) {
-    if (!value.isObject() || !value[kDateTag].isNumeric()) return std::nullopt;
-    return value[kDateTag].asDouble();
+    if (!value.isObject()) return std::nullopt;
+    // A time of NaN compares as neither before nor after any other: no age could be told.
+    return json::number(value[kDateTag], -std::numeric_limits<double>::max(),
+                        std::numeric_limits<double>::max());
 }
 
 std::shared_ptr<Archivable> KeyedUnarchiver::unarchive(std::string_view data) {

@@ -59,6 +59,9 @@ class KeyedArchiver {
     static Json::Value value(const Archivable& object);
     static Json::Value bytesValue(const std::string& bytes);
     static Json::Value dateValue(double seconds);
+    // Members read from another build's archive of the object and kept by it (see
+    // KeyedUnarchiver::unreadMembers): each is written back unless the object wrote that key.
+    void encodeKept(const Json::Value& members);
 
     const Json::Value& json() const { return root_; }
 
@@ -93,6 +96,9 @@ class KeyedUnarchiver {
     // Views into the archive, valid while it lives; empty when missing or mistyped.
     const Json::Value& decodeArray(const std::string& key) const;
     const Json::Value& decodeDictionary(const std::string& key) const;
+    // The members no decode above asked for: what a later build added to the object. A class
+    // that is written back after an edit keeps them, so that the edit loses none of them.
+    Json::Value unreadMembers() const;
 
     // Values inside arrays and dictionaries.
     static std::shared_ptr<Archivable> object(const Json::Value& value);
@@ -120,6 +126,7 @@ class KeyedUnarchiver {
   private:
     const Json::Value& get(const std::string& key) const;
     const Json::Value& object_;
+    mutable std::vector<std::string> asked_;
 };
 
 // Values in a fixed order, without keys (the version record): a JSON array.

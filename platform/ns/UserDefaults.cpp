@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
@@ -128,6 +129,36 @@ int64_t UserDefaults::integer(const std::string& key) {
     return 0;
 }
 
+std::optional<int64_t> UserDefaults::integerWithin(const std::string& key, int64_t lo, int64_t hi) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isNull()) return std::nullopt;
+    const auto whole = json::integer(v, lo, hi, json::IntegerForm::kNumberOrText);
+    if (!whole) reportMisfit(key, v);
+    return whole;
+}
+
+std::optional<double> UserDefaults::numberWithin(const std::string& key, double lo, double hi) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json::Value& v = lookup(key);
+    if (v.isNull()) return std::nullopt;
+    const auto number = json::number(v, lo, hi);
+    if (!number) reportMisfit(key, v);
+    return number;
+}
+
+void UserDefaults::reportMisfit(const std::string& key, const Json::Value& v) {
+    if (!misfitsReported_.insert(key).second) return;
+    std::string shown = json::compact(v);
+    // Enough to recognise the value; the cut falls between characters.
+    if (size_t cut = 40; shown.size() > cut) {
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
+    Log::warning("defaults file " + filePath() + ": \"" + key + "\" holds " + shown +
+                 ", out of its range; read as absent");
+}
+
 double UserDefaults::doubleValue(const std::string& key) {
     std::lock_guard<std::mutex> g(mutex_);
     const Json::Value& v = lookup(key);
@@ -151,7 +182,10 @@ bool UserDefaults::boolean(const std::string& key) {
 std::optional<double> UserDefaults::date(const std::string& key) {
     std::lock_guard<std::mutex> g(mutex_);
     const Json::Value& v = lookup(key);
-    if (v.isObject() && v[kDateTag].isNumeric()) return v[kDateTag].asDouble();
+    // A time of NaN compares as neither before nor after any other: no age could be told.
+    if (v.isObject())
+        return json::number(v[kDateTag], -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::max());
     return std::nullopt;
 }
 
@@ -242,6 +276,7 @@ void UserDefaults::reset() {
     file_.reset();
     values_ = Json::Value(Json::objectValue);
     registered_ = Json::Value(Json::objectValue);
+    misfitsReported_.clear();
 }
 
 std::string Keychain::filePath() {

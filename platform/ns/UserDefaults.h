@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/ns/Error.h"
@@ -27,6 +28,12 @@ class UserDefaults {
     Json::Value object(const std::string& key);
     std::string string(const std::string& key);
     int64_t integer(const std::string& key);
+    // A count, size or time stamp that other code adds to or indexes with: the whole number
+    // (or decimal text) under `key` within [lo, hi]. Anything else reads as absent, and a value
+    // that is there but does not fit is logged once, naming the file and the key.
+    std::optional<int64_t> integerWithin(const std::string& key, int64_t lo, int64_t hi);
+    // The same for a finite number.
+    std::optional<double> numberWithin(const std::string& key, double lo, double hi);
     double doubleValue(const std::string& key);
     bool boolean(const std::string& key);
     // Wall seconds since 1970.
@@ -52,8 +59,9 @@ class UserDefaults {
   private:
     UserDefaults();
     ~UserDefaults();
-    const Json::Value& lookup(const std::string& key);  // with mutex_ held
-    void loadIfNeeded();                                // with mutex_ held
+    const Json::Value& lookup(const std::string& key);                // with mutex_ held
+    void loadIfNeeded();                                              // with mutex_ held
+    void reportMisfit(const std::string& key, const Json::Value& v);  // with mutex_ held
 
     std::mutex mutex_;
     std::mutex writeMutex_;  // taken before mutex_
@@ -61,6 +69,7 @@ class UserDefaults {
     bool dirty_ = false;
     Json::Value values_{Json::objectValue};
     Json::Value registered_{Json::objectValue};
+    std::set<std::string> misfitsReported_;
     std::shared_ptr<KeptFile> file_;  // made at load
 };
 

@@ -13,6 +13,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
@@ -342,6 +343,37 @@ TEST_F(FavouritesSyncEndToEnd, RefusedAndMissingAnswersLeaveRowsPending) {
     sync();
     EXPECT_EQ(toast(), "sorry，请求失败，请稍后重试");
     EXPECT_EQ(store_->updatingPoiFavourites().size(), 2u);
+}
+
+// Rows another build saved with payloads this build cannot read (a kind it does not know, none
+// at all) are not sent, so neither the server's copy nor the row becomes a place at 0,0 without
+// an address; each is named in a line and left as it was. The rest go up as always.
+TEST_F(FavouritesSyncEndToEnd, RowsWhosePayloadDoesNotReadStayAsTheyWere) {
+    loggedInWithRoute();
+    ASSERT_TRUE(store_->addFavourite(*place("p1", "天坛")));
+    auto later = place("p2", "颐和园");
+    later->data = R"({"$class":"ZVFavouritePoiV9","FavorPoi.address":"新建宫门路19号"})";
+    ASSERT_TRUE(store_->addFavourite(*later));
+    auto empty = place("p3", "景山");
+    empty->data.clear();
+    ASSERT_TRUE(store_->addFavourite(*empty));
+    api_.clearSeen();
+    ns::test::LogCapture log;
+    sync();
+
+    const auto uploads = api_.seen(kUpload);
+    ASSERT_EQ(uploads.size(), 1u) << seenPaths();
+    const auto body = ns::json::parse(uploads[0].body);
+    ASSERT_TRUE(body);
+    ASSERT_EQ((*body)["pois"].size(), 1u) << uploads[0].body;
+    EXPECT_EQ((*body)["pois"][0]["data"]["caption"].asString(), "天坛");
+    for (const char* row : {"favourite p2 (颐和园)", "favourite p3 (景山)"})
+        EXPECT_TRUE(log.contains(std::string(row) + ": its payload does not read")) << row;
+    const auto kept = store_->favouriteWithDataId("p2");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data, later->data);
+    EXPECT_EQ(kept->flag, ZVFavourite::kAdded);
+    EXPECT_EQ(centre_.favourites(kPhone).size(), 2u);  // the route and 天坛
 }
 
 TEST_F(FavouritesSyncEndToEnd, TwoScreensSyncingAtOnceWriteOneAfterTheOther) {

@@ -1,5 +1,7 @@
 // The pack record on its own: its file, its order in the lists, its delegate messages, and
 // the update query's address.
+#include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ns/Log.h"
 #include "tests/app/CityPack/CityPackFixture.h"
@@ -86,6 +88,48 @@ TEST_F(CityPackRecord, ARecordOnAFullDiskLeavesTheStoredOneAndNamesItsFile) {
     EXPECT_EQ(ns::files::readAll(p->metaFilePath()), before);
     EXPECT_TRUE(log.contains(p->metaFilePath())) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(p->progress(), 400);
+}
+
+// A record another build (or damage) left with counts no download of ours has: each reads as
+// none with a line naming the file and the key, and the rest of the record stands. Keys the
+// other build added are written back with the record.
+TEST_F(CityPackRecord, CountsOutOfTheirRangeReadAsNoneAndALaterBuildsKeysStay) {
+    launch();
+    const struct {
+        int size, total, progress;
+        const char* misfit;  // the key read as none
+        int readSize, readTotal, readProgress;
+    } cases[] = {
+        {-5, 1000, 400, "size", 0, 1000, 400},    {900, -1, 0, "total", 900, 0, 0},
+        {900, 100, 250, "progress", 900, 100, 0}, {900, 100, -30, "progress", 900, 100, 0},
+        {900, 0, 400, nullptr, 900, 0, 400},  // a total not known yet bounds nothing
+    };
+    for (const auto& c : cases) {
+        auto p = make("样城", kNVMCityPackStatusPaused);
+        Json::Value record = ns::KeyedArchiver::value(*p);
+        record["size"] = c.size;
+        record["total"] = c.total;
+        record["progress"] = c.progress;
+        record["laterBuild.checksum"] = "a1b2";
+        const std::string path = p->metaFilePath();
+        ASSERT_TRUE(ns::files::writeAtomically(path, ns::json::compact(record)));
+        ns::test::LogCapture log;
+        auto back = NVMCityPack::desearializeFromFile(path, service_.get());
+        ASSERT_TRUE(back) << c.size << " " << c.total << " " << c.progress;
+        EXPECT_EQ(back->size(), c.readSize);
+        EXPECT_EQ(back->total(), c.readTotal);
+        EXPECT_EQ(back->progress(), c.readProgress);
+        if (c.misfit)
+            EXPECT_TRUE(log.contains(path + ": \"" + c.misfit + "\"")) << c.misfit;
+        else
+            EXPECT_TRUE(log.lines().empty());
+
+        back->doSearialize();
+        const auto written = ns::json::parse(ns::files::readAll(path).value_or(""));
+        ASSERT_TRUE(written);
+        EXPECT_EQ((*written)["laterBuild.checksum"].asString(), "a1b2");
+        EXPECT_EQ((*written)["progress"].asInt(), c.readProgress);
+    }
 }
 
 TEST_F(CityPackRecord, ListsOrderDownloadingWaitingPausedFailed) {

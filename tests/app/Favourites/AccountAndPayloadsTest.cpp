@@ -188,4 +188,56 @@ TEST(FavouritePayloads, ARecordArchivesWholeAndDecodesItsPayloadAnew) {
     EXPECT_EQ(favourite::unarchive("not an archive"), nullptr);
 }
 
+// A favourite another build saved, its payload holding keys this build does not know: an edit
+// here (a new address and point, a new name) writes the payload back with those keys as they
+// were, and a field this build cleared stays cleared.
+TEST(FavouritePayloads, AnEditKeepsTheKeysALaterBuildAdded) {
+    const std::string later = R"("Later.rating":4.5,"Later.tags":{"停车":[1,"免费"]})";
+    const struct {
+        int32_t type;
+        const char* payload;
+    } rows[] = {
+        {ZVFavourite::kPlace, R"({"$class":"ZVFavouritePoi","FavorPoi.caption":"鼓楼",)"
+                              R"("FavorPoi.address":"旧址","FavorPoi.telephone":"010",)"},
+        {ZVFavourite::kMarker, R"({"$class":"ZVFavouriteMarker","FavorMarker.caption":"旧址",)"},
+        {ZVFavourite::kHomeOrCompany,
+         R"({"$class":"ZVFavouriteMyPlace","FavorMyPlace.address":"旧址",)"},
+    };
+    for (const auto& row : rows) {
+        ZVFavourite f;
+        f.type = decltype(f.type)(row.type);
+        f.data = std::string(row.payload) + later + "}";
+        favourite::setAddress(f, "新址");
+        const Coord point(12946000, 4838000);
+        favourite::setCoordinate(f, &point);
+        auto payload = favourite::origin(f);
+        ASSERT_TRUE(payload) << row.type;
+        if (auto poi = std::dynamic_pointer_cast<ZVFavouritePoi>(payload)) poi->telephone.clear();
+        f.data = ns::KeyedArchiver::archivedData(*payload);
+
+        const auto written = ns::json::parse(f.data);
+        ASSERT_TRUE(written) << f.data;
+        EXPECT_EQ((*written)["Later.rating"].asDouble(), 4.5) << f.data;
+        EXPECT_EQ((*written)["Later.tags"]["停车"][1].asString(), "免费") << f.data;
+        EXPECT_FALSE(written->isMember("FavorPoi.telephone")) << f.data;
+        ZVFavourite back;
+        back.type = f.type;
+        back.data = f.data;
+        EXPECT_EQ(favourite::address(back), "新址") << f.data;
+        EXPECT_EQ(favourite::coordinate(back)->x(), 12946000) << f.data;
+    }
+
+    // A saved route renamed here: its payload is written back whole as well.
+    ZVFavourite route;
+    route.type = ZVFavourite::kDriveRoute;
+    route.data = R"({"$class":"ZVFavouriteNavi","FavouriteNavi.name":"上班",)" + later + "}";
+    auto navi = std::dynamic_pointer_cast<ZVFavouriteNavi>(favourite::origin(route));
+    ASSERT_TRUE(navi);
+    navi->name = "回家";
+    const auto written = ns::json::parse(ns::KeyedArchiver::archivedData(*navi));
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)["FavouriteNavi.name"].asString(), "回家");
+    EXPECT_EQ((*written)["Later.rating"].asDouble(), 4.5);
+}
+
 }  // namespace

@@ -108,6 +108,18 @@ TEST_F(Panel, DistancesAreClampedAndTheUnpostedDistanceMovesInSteps) {
     EXPECT_FLOAT_EQ(panelScreen->trafficBarPosition(), 600.0f / 5300.0f);
 }
 
+// An unposted distance no build of ours could have added up (a damaged or hand-edited file)
+// counts as none: the step is added to nothing instead of overflowing the sum.
+TEST_F(Panel, AnUnpostedDistanceBeyondItsRangeCountsAsNone) {
+    for (const Json::Value& stored : {Json::Value(Json::Int64(INT64_MAX)), Json::Value(-7000)}) {
+        ns::UserDefaults::standard().setObject(kUnpostNavRecordDistanceKey, stored);
+        panelScreen->handleNavInfo(record(5000));
+        panelScreen->handleNavInfo(record(4500));
+        EXPECT_EQ(unposted(), 500) << stored.toStyledString();
+        panelScreen->handleNavInfo(record(6000));  // a new trip along the same route
+    }
+}
+
 TEST_F(Panel, AnEmptyRouteAtItsEndGivesNoProgressNotNaN) {
     routeInfo->distance = 0;
     auto r = record(0);

@@ -10,6 +10,7 @@
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
@@ -108,6 +109,64 @@ TEST_F(Preferences, ArchivedRecordsRoundTripAndABrokenArchiveReadsAsMissing) {
     EXPECT_FALSE(prefs().mapState());
     ns::UserDefaults::standard().setBytes("app.updateTimestamp", "garbage");
     EXPECT_FALSE(prefs().checkUpgradeTimestamp());
+}
+
+// Driving totals and counts from another build's (or a hand-edited) defaults file: a value
+// that is no count, or one that sums and posts would overflow or turn negative, reads as none,
+// and a line names the file and the key. A later build's own keys outlive the next save.
+TEST_F(Preferences, CountsOfAnotherTypeOrBeyondTheirRangeReadAsNone) {
+    ASSERT_TRUE(ns::files::writeAtomically(ns::UserDefaults::filePath(), R"({
+        "user.unpostNavRecord.distance": 9223372036854775807,
+        "user.unpostNavRecord.saveTime": "99999999999999999999",
+        "user.navrecord.distance": -5,
+        "user.navrecord.saveTime": 1e300,
+        "user.navrecord.rank": NaN,
+        "app.launchTimes": -1,
+        "app.opentimesbeforerate": [3],
+        "app.rateintervals": "12",
+        "app.firstrateintervals": 4.0,
+        "app.laterBuildSetting": {"kept": [1, "二"]}
+    })"));
+    ns::test::LogCapture log;
+    EXPECT_EQ(prefs().unpostNavRecordDistance(), 0);
+    EXPECT_EQ(prefs().unpostNavRecordSaveTime(), 0);
+    EXPECT_EQ(prefs().navRecordDistance(), 0);
+    EXPECT_EQ(prefs().navRecordSaveTime(), 0);
+    EXPECT_EQ(prefs().navRecordRank(), 0.0f);
+    EXPECT_EQ(prefs().launchTimes(), 0u);
+    EXPECT_EQ(prefs().openTimesBeforeRate(), 0);
+    // Numbers as texts or whole doubles are still the numbers they say.
+    EXPECT_EQ(prefs().rateIntervals(), 12);
+    EXPECT_EQ(prefs().firstRateIntervals(), 4);
+    for (const char* key : {"user.unpostNavRecord.distance", "user.unpostNavRecord.saveTime",
+                            "user.navrecord.distance", "user.navrecord.saveTime",
+                            "user.navrecord.rank", "app.launchTimes", "app.opentimesbeforerate"})
+        EXPECT_TRUE(log.contains(ns::UserDefaults::filePath() + ": \"" + key + "\"")) << key;
+
+    // An upgrade record naming a version code no version has holds none, and is cleared at
+    // launch rather than offered for ever.
+    for (const char* code : {"-1", "4294967296", "\"2.1.0\""}) {
+        ns::UserDefaults::standard().setBytes(
+            "app.versionInfo", std::string(R"(["9.9",)") + code + R"(,"","",null,"","")" + "]");
+        ASSERT_TRUE(prefs().upgradeVersionInfo()) << code;
+        EXPECT_EQ(prefs().upgradeVersionInfo()->versionCode, 0u) << code;
+    }
+
+    // A time of NaN is of no age: the upgrade check it stamped is due again.
+    ns::UserDefaults::standard().setBytes("app.updateTimestamp",
+                                          R"({"$class":"NSDate","NS.time":{"$date":NaN}})");
+    EXPECT_FALSE(prefs().checkUpgradeTimestamp());
+    EXPECT_TRUE(prefs().needCheckUpgrade());
+    ns::UserDefaults::standard().setObject("app.lastappopentime",
+                                           *ns::json::parse(R"({"$date":Infinity})"));
+    EXPECT_FALSE(prefs().lastAppOpenTime());
+
+    prefs().increaseLaunchTimes();
+    prefs().commit();
+    restart();
+    EXPECT_EQ(prefs().launchTimes(), 1u);
+    const Json::Value later = ns::UserDefaults::standard().object("app.laterBuildSetting");
+    EXPECT_EQ(later["kept"][1].asString(), "二");
 }
 
 TEST_F(Preferences, UpgradeBadgePostsAndCommits) {
@@ -268,4 +327,31 @@ TEST_F(Preferences, ASaveOnAFullDiskKeepsTheFileAndWhatTheUserDid) {
         restart();
         EXPECT_TRUE(store.kept("乙"));
     }
+}
+
+// A history a later build wrote: its places list with what can be read (each item that reads
+// as no place named in a line), and keep the keys that build added when the list is saved again.
+TEST_F(Preferences, ALaterBuildsHistoryListsWhatReadsAndKeepsItsKeys) {
+    ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), R"({
+        "$class": "NSMutableArray",
+        "NS.objects": [
+            {"$class": "ZVPoi", "name": "西单", "id": "a", "later.visits": {"n": [3, "次"]}},
+            {"$class": "ZVBusLine", "name": "1路"},
+            42,
+            {"$class": "ZVPoi", "name": "东单", "id": "b", "poitype": 5}
+        ]})"));
+    ns::test::LogCapture log;
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(log.contains(ZuvoPreference::historyPath() + ": item 2 (ZVBusLine) is no place"));
+    EXPECT_TRUE(log.contains(ZuvoPreference::historyPath() + ": item 3 (no class) is no place"));
+
+    prefs().addKeywordToHistory(place("王府井", "c"));
+    const auto saved = ns::json::parse(ns::files::readAll(ZuvoPreference::historyPath()).value());
+    ASSERT_TRUE(saved);
+    const Json::Value& items = (*saved)["NS.objects"];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1]["id"].asString(), "a");
+    EXPECT_EQ(items[1]["later.visits"]["n"][1].asString(), "次");
+    ZuvoPreference::purgeSharedInstance();
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"c", "a", "b"}));
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Sandbox.h"
 
 namespace {
@@ -183,6 +186,63 @@ TEST_F(KeyedArchiveTest, MissingOrMistypedKeysReadAsZeroFalseOrEmpty) {
     EXPECT_EQ(p->name, "");
     EXPECT_FALSE(p->point);
     EXPECT_TRUE(p->route.empty());
+}
+
+// Numbers the JSON reader takes that no field of ours can be: a float beyond a float's range
+// (its conversion is undefined), NaN and Infinity (a NaN time is of no age, a NaN place nowhere).
+TEST_F(KeyedArchiveTest, NumbersBeyondTheirFieldReadAsZeroAndDatesAsNone) {
+    const struct {
+        const char* rating;
+        const char* lat;
+        const char* saved;
+    } cases[] = {
+        {"1e300", "NaN", "NaN"},
+        {"-1e39", "Infinity", "-Infinity"},
+        {"NaN", "-Infinity", "Infinity"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"$class":"TestPlace","rating":)") + c.rating +
+                                 R"(,"saved at":{"$date":)" + c.saved +
+                                 R"(},"point":{"$class":"TestPoint","lat":)" + c.lat + "}}";
+        auto p = KeyedUnarchiver::unarchive<Place>(text);
+        ASSERT_TRUE(p) << text;
+        EXPECT_EQ(p->rating, 0.0f) << text;
+        EXPECT_EQ(p->saved, 0.0) << text;
+        ASSERT_TRUE(p->point) << text;
+        EXPECT_EQ(p->point->lat, 0.0) << text;
+        Json::Value dated(Json::objectValue);
+        dated["$date"] = (*ns::json::parse(std::string("[") + c.saved + "]"))[0];
+        EXPECT_FALSE(KeyedUnarchiver::date(dated)) << text;
+    }
+    auto big = KeyedUnarchiver::unarchive<Place>(R"({"$class":"TestPlace","rating":3.4e38})");
+    ASSERT_TRUE(big);
+    EXPECT_GT(big->rating, 3e38f);  // a float's own range still reads
+}
+
+// What a later build added to an object's archive is left out of what its class read, and an
+// object that keeps it writes it back without taking the place of its own keys.
+TEST_F(KeyedArchiveTest, MembersNoDecodeAskedForCanBeWrittenBack) {
+    const auto later = ns::json::parse(
+        R"({"$class":"TestPoint","lat":1.5,"lon":"east","altitude":{"m":[40,"高"],"v":Infinity}})");
+    ASSERT_TRUE(later);
+    KeyedUnarchiver d(*later);
+    EXPECT_EQ(d.decodeDouble("lat"), 1.5);
+    EXPECT_EQ(d.decodeDouble("lon"), 0.0);  // asked for: ours, though it did not read
+    const Json::Value unread = d.unreadMembers();
+    EXPECT_EQ(unread.getMemberNames(), std::vector<std::string>{"altitude"});
+
+    KeyedArchiver c("TestPoint");
+    c.encodeDouble("lat", 2);
+    Json::Value clash = unread;
+    clash["lat"] = "not this";
+    c.encodeKept(clash);
+    EXPECT_EQ(c.json()["lat"].asDouble(), 2.0);
+    EXPECT_EQ(c.json()["altitude"]["m"][1].asString(), "高");
+    EXPECT_EQ(c.json()["$class"].asString(), "TestPoint");
+    // What was kept is written as it reads back, Infinity included.
+    const auto back = ns::json::parse(ns::json::stored(c.json()));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::isinf((*back)["altitude"]["v"].asDouble()));
 }
 
 TEST(OrderedArchiveTest, ValuesComeBackInOrder) {
