@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Favourites/ZVAccountCenter.h"
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
@@ -401,6 +402,80 @@ const std::vector<BackCase> kCases = {
      [](ComesBack& t) {
          for (int i = 0; i < 4; ++i) t.drag(300, 240, 20, 240);
          t.tap(293, 66);
+     }},
+    // A pop-up without a close button of its own in a corner takes Escape without answering:
+    // the screen under it is not pressed either, and its cancel closes it.
+    {"route screen's sheet up, the route's naming pop-up, Escape and its cancel",
+     [](ComesBack& t) { return t.routeScreen() && (t.drag(160, 440, 160, 60), true); },
+     [](ComesBack& t) {
+         t.tap(245, 452);
+         return t.titled("取 消") != nullptr;
+     },
+     [](ComesBack& t) {
+         t.escape();
+         t.tapView(t.titled("取 消"));
+     }},
+    {"route screen's sheet up, the route's naming pop-up, its OK and the toast",
+     [](ComesBack& t) { return t.routeScreen() && (t.drag(160, 440, 160, 60), true); },
+     [](ComesBack& t) {
+         t.tap(245, 452);
+         return t.titled("确 定") != nullptr;
+     },
+     [](ComesBack& t) { t.tapView(t.titled("确 定"), 4); },
+     // The star is filled: the route is saved.
+     {228, 434, 36, 38}},
+    {"favourites, edit mode, the edit button again",
+     [](ComesBack& t) {
+         t.tap(247, 222);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) {
+         t.tap(262, 444);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(262, 444); }},
+    {"city list, the download manager's tab, the city list's tab",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         t.tap(59, 286, 2);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) {
+         t.tap(200, 42);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(120, 42); }},
+    {"settings logged in, the log-off dialog, its cancel",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         if (!ZVAccountCenter::sharedInstance().isLogin()) {
+             t.tap(160, 97);
+             t.tap(190, 101);
+             t.type(tools::ZuvoApp::kAccountPhone);
+             t.tap(160, 152);
+             t.type(tools::ZuvoApp::kAccountPassword, 0.5);
+             t.tap(225, 214, 2);
+             if (t.nav().viewControllers().size() > 2) t.tap(33, 42);
+         }
+         return ZVAccountCenter::sharedInstance().isLogin() && t.titled("注销");
+     },
+     [](ComesBack& t) {
+         t.tapView(t.titled("注销"));
+         return t.alert() != nullptr;
+     },
+     [](ComesBack& t) { t.tapView(t.titled("取 消")); }},
+    {"settings logged in, the log-off dialog, Escape and its cancel",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return t.titled("注销") != nullptr;
+     },
+     [](ComesBack& t) {
+         t.tapView(t.titled("注销"));
+         return t.alert() != nullptr;
+     },
+     [](ComesBack& t) {
+         t.escape();
+         t.tapView(t.titled("取 消"));
      }},
     // The input's microphone makes voice the home page's way in and its dialog's keyboard
     // button makes typing it again: these come last. The microphone puts the keyboard away.
