@@ -20,6 +20,7 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
@@ -142,6 +143,12 @@ class ComesBack : public Journey {
         for (const auto& vc : nav().viewControllers())
             if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
         return nullptr;
+    }
+    // Where a pin of the map shows on the screen.
+    ui::Point pinAt(const QMAnnotationView& pin) const {
+        const auto& map = app->delegate()->mapView();
+        const ui::Point at = map->convertCoordinateToPoint(pin.coordinate(), &window());
+        return {at.x + pin.centerOffset().x, at.y + pin.centerOffset().y};
     }
     ZVNavViewController* guidance() {
         return dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController());
@@ -319,12 +326,23 @@ const std::vector<BackCase> kCases = {
      },
      [](ComesBack& t) { t.tapView(t.titled("取 消")); }},
     {"route screen's destination callout, its share panel, a tap on the map",
-     [](ComesBack& t) { return t.routeScreen() && (t.tap(237, 280), true); },
      [](ComesBack& t) {
-         t.tap(246, 228);
+         if (!t.routeScreen()) return false;
+         const ui::Point pin = t.pinAt(*t.route()->destPointView());
+         t.tap(pin.x, pin.y);
          return true;
      },
-     [](ComesBack& t) { t.tap(160, 120); }},
+     [](ComesBack& t) {
+         // The share picture at the right of the callout over the pin.
+         const ui::Point pin = t.pinAt(*t.route()->destPointView());
+         t.tap(pin.x + 18, pin.y - 54);
+         return true;
+     },
+     // In the park beside the start, where no road or place takes the tap.
+     [](ComesBack& t) {
+         const ui::Point start = t.pinAt(*t.route()->origPointView());
+         t.tap(start.x + 30, start.y - 40);
+     }},
     {"route screen, guidance, its exit button", [](ComesBack& t) { return t.routeScreen(); },
      [](ComesBack& t) { return t.startGuidance(); },
      // The routes come back on the map where guidance left it, at the position.
@@ -511,16 +529,25 @@ const std::vector<BackCase> kCases = {
 
 TEST_F(ComesBack, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
     start();
+    // ZUVO_COMES_BACK_PICTURES=DIR keeps each case's pictures there, to be looked at.
     const char* keep = std::getenv("ZUVO_COMES_BACK_PICTURES");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        const auto shoot = [&](const char* which) {
+            gfx::Bitmap shot = picture();
+            if (keep) {
+                std::filesystem::create_directories(keep);
+                gfx::writePng(shot, std::string(keep) + "/" + c.name + "-" + which + ".png");
+            }
+            return shot;
+        };
         backHome();
         if (!c.reach(*this)) {
             ADD_FAILURE() << "the screen was not reached";
             continue;
         }
         rest();
-        const gfx::Bitmap before = picture();
+        const gfx::Bitmap before = shoot("1-before");
         const ui::Rect markerBefore = marker();
         ASSERT_FALSE(before.empty());
         if (!c.open(*this)) {
@@ -528,21 +555,14 @@ TEST_F(ComesBack, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
             continue;
         }
         rest();
-        const gfx::Bitmap opened = picture();
+        shoot("2-open");
         c.close(*this);
         rest();
-        const gfx::Bitmap after = picture();
+        const gfx::Bitmap after = shoot("3-after");
         const Difference d =
             differing(before, after, {c.changes, kStatusBar, markerBefore, marker()});
         EXPECT_EQ(d.pixels, 0u) << "pixels differ, from " << d.left << "," << d.top << " to "
                                 << d.right << "," << d.bottom;
-        if (keep) {
-            std::filesystem::create_directories(keep);
-            const std::string base = std::string(keep) + "/" + c.name;
-            gfx::writePng(before, base + "-1-before.png");
-            gfx::writePng(opened, base + "-2-open.png");
-            gfx::writePng(after, base + "-3-after.png");
-        }
     }
 }
 
