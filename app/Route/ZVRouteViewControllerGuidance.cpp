@@ -375,6 +375,10 @@ void ZVRouteViewController::faildpost(net::Request& request) {
 }
 
 void ZVRouteViewController::navigationBack() {
+    // With the details panel pulled up, or the share panel on it, the bar has slid away with
+    // its back arrow: only the desktop's Escape still presses it, and it takes the panels down
+    // as a tap on the map does rather than throw the routes away unseen.
+    if (slided()) return onSingleTap();
     logGoBack();
     sendEventLog(1202);
     cancelRouteSearchRequest();

@@ -65,13 +65,15 @@ bool pressBackKey() {
     ViewController* top = Navigator::shared().topViewController();
     // What covers the screen answers first, with its own corner button ("取消" at the left,
     // a close cross at the right): the screen under it is not pressed.
+    // A sheet without one (a dialog, a naming pop-up) takes the key as it takes touches: the
+    // screen under it is not pressed either, or its back arrow would leave the screen with
+    // the sheet still up over the next one.
     if (View* sheet = frontSheet(top)) {
         Control* close = cornerButton(*sheet);
         if (!close) close = cornerButton(*sheet, true);
-        if (close) {
-            close->sendActions(control::kTouchUpInside);
-            return true;
-        }
+        if (!close) return false;
+        close->sendActions(control::kTouchUpInside);
+        return true;
     }
     if (!top) return false;
     Control* button = nullptr;

@@ -77,12 +77,12 @@ class Journey : public ::testing::Test {
         return true;
     }
 
-    // Launched standing in the city, on Wi-Fi (the home page's cards ask the network first,
-    // and the suite runs where only loopback is up), past the first launch's slides and the
-    // upgrade offer.
-    bool launchPastTheFirstScreens(std::string* error) {
+    // Launched standing in the city (the microphone hearing `mic` when one is given), on Wi-Fi (the
+    // home page's cards ask the network first, and the suite runs where only loopback is up), past
+    // the first launch's slides and the upgrade offer.
+    bool launchPastTheFirstScreens(std::string* error, const std::string& mic = "") {
         net::test::set(net::kReachableViaWiFi);
-        if (!launch(ZuvoPosition::kFixed, error)) return false;
+        if (!launch(ZuvoPosition::kFixed, error, mic)) return false;
         for (int page = 0;
              page < 10 && ZVInstructionManager::sharedInstance().isShowingInstrunction(); ++page) {
             app->drag(300, 240, 20, 240);

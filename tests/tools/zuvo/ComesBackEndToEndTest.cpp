@@ -1,0 +1,569 @@
+// Every screen comes back as it was after a panel, a pop-up or a screen on top of it leaves it,
+// however a person closes it: the window's picture taken before the panel opened and after it
+// went, headless on the manual clock against the city's loopback services, and compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Favourites/ZVAccountCenter.h"
+#include "app/Guidance/ZVNavViewController.h"
+#include "app/Kit/ZVAlertView.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/ZVDriveInfoViewController.h"
+#include "app/Route/ZVRouteViewController.h"
+#include "app/Shell/ZuvoAppDelegate.h"
+#include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BackKey.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/Window.h"
+#include "tests/tools/zuvo/Journey.h"
+#include "tools/speechwavs/SpeechWavs.h"
+
+namespace {
+
+using tools::test::Journey;
+
+class ComesBack;
+
+// A screen reached from the home page, a panel opened on it and closed as a person would.
+struct BackCase {
+    const char* name;
+    // From the home page alone to the screen; false when it cannot be reached.
+    std::function<bool(ComesBack&)> reach;
+    // The panel opened; false when it does not come up.
+    std::function<bool(ComesBack&)> open;
+    // The panel closed.
+    std::function<void(ComesBack&)> close;
+    // Where the screen is meant to differ afterwards (window points, at a picture's scale 1).
+    ui::Rect changes = {};
+};
+
+class ComesBack : public Journey {
+  public:
+    // Launched with a microphone that hears only quiet, one route searched (so that the home
+    // page's column holds the searched place from the start), the hint card pulled in.
+    void start() {
+        const std::string quiet = sandbox.root() + "/quiet.wav";
+        ASSERT_TRUE(speechwavs::writeFile(
+            quiet, speechwavs::wavBytes(speechwavs::quiet(3.0, 0, 1), 16000, 1)));
+        std::string error;
+        ASSERT_TRUE(launchPastTheFirstScreens(&error, quiet)) << error;
+        ASSERT_TRUE(routeScreen());
+        backHome();
+        tap(250, 420);
+    }
+    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
+    // As a script's waits do: the clock moves on and the loopback services get time to answer.
+    void wait(double seconds) {
+        app->advance(seconds);
+        app->giveRealTime(seconds);
+    }
+    void tap(double x, double y, double then = 1) {
+        app->tap(x, y);
+        wait(then);
+    }
+    void drag(double x1, double y1, double x2, double y2, double then = 1) {
+        app->drag(x1, y1, x2, y2);
+        wait(then);
+    }
+    void type(const std::string& text, double then = 1) {
+        app->type(text);
+        wait(then);
+    }
+    void escape(double then = 1) {
+        ui::pressBackKey();
+        wait(then);
+    }
+    // A finger on the view's centre; false when there is none.
+    bool tapView(const ui::View* v, double then = 1) {
+        if (!v) return false;
+        const ui::Point at = v->convertPointTo(v->bounds().center(), &window());
+        tap(at.x, at.y, then);
+        return true;
+    }
+    // The shown button of that title, where a finger finds it.
+    static ui::Button* titled(const std::string& title, ui::View* in = nullptr) {
+        ui::View& root = in ? *in : window();
+        if (root.isHidden() || root.alpha() <= 0.01) return nullptr;
+        if (auto* b = dynamic_cast<ui::Button*>(&root); b && b->currentTitle() == title) return b;
+        for (auto it = root.subviews().rbegin(); it != root.subviews().rend(); ++it)
+            if (auto* b = titled(title, it->get())) return b;
+        return nullptr;
+    }
+    static ui::NavigationController& nav() { return *ui::Navigator::shared().rootViewController(); }
+    static ZVAlertView* alert() { return Journey::alert(); }
+    // Back to the home page alone, as the back buttons would take a person there.
+    void backHome() {
+        for (int i = 0; i < 5 && alert(); ++i) {
+            alert()->dismiss();
+            app->advance(0.5);
+        }
+        if (guidance()) endGuidance();
+        for (int i = 0; i < 6 && nav().viewControllers().size() > 1; ++i) escape();
+    }
+    // The screen come to rest: its slides and fades over, the map drawn.
+    // The route and map screens' columns slide away 5 s after the last touch.
+    void rest() {
+        wait(6);
+        app->settle(20);
+        app->advance(0.2);
+    }
+    // Where the blinking location marker is drawn (nothing when it is not on the screen).
+    ui::Rect marker() const {
+        const auto& map = app->delegate()->mapView();
+        if (!map || !map->window() || map->isHidden() || !map->userLocation() ||
+            !map->userLocation()->location())
+            return {};
+        const ui::Point at =
+            map->convertCoordinateToPoint(map->userLocation()->coordinate(), &window());
+        return {at.x - 24, at.y - 24, 48, 48};
+    }
+    gfx::Bitmap picture() {
+        gfx::Bitmap out;
+        auto image = window().snapshot(1);
+        if (image) image->toBitmap(out);
+        return out;
+    }
+    ZVRouteViewController* route() {
+        for (const auto& vc : nav().viewControllers())
+            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
+        return nullptr;
+    }
+    // Where a pin of the map shows on the screen.
+    ui::Point pinAt(const QMAnnotationView& pin) const {
+        const auto& map = app->delegate()->mapView();
+        const ui::Point at = map->convertCoordinateToPoint(pin.coordinate(), &window());
+        return {at.x + pin.centerOffset().x, at.y + pin.centerOffset().y};
+    }
+    ZVNavViewController* guidance() {
+        return dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController());
+    }
+    // The route screen's start button: guidance on the first route.
+    bool startGuidance() {
+        tap(55, 450, 3);
+        return guidance() != nullptr;
+    }
+    // Its controls brought up by a tap on the map, and its exit button.
+    void endGuidance() {
+        tap(160, 300, 0.5);
+        if (guidance()) tapView(guidance()->exitButton().get(), 2);
+    }
+    // The route screen to 滨江站 by the go-to button's typed search.
+    bool routeScreen() {
+        tap(157, 160, 2);
+        type("滨江站");
+        tap(160, 132, 4);
+        return tools::test::routeScreenWithARoute(2, 30) != nullptr;
+    }
+};
+
+// The pixels of the two pictures that differ by more than a little in a channel.
+struct Difference {
+    size_t pixels = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // where they lie
+};
+Difference differing(const gfx::Bitmap& a, const gfx::Bitmap& b,
+                     const std::vector<ui::Rect>& changes) {
+    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
+        return {size_t(-1)};
+    const int bpp = gfx::bytesPerPixel(a.format());
+    Difference out;
+    for (int y = 0; y < a.height(); ++y) {
+        const uint8_t* ra = a.row(y);
+        const uint8_t* rb = b.row(y);
+        for (int x = 0; x < a.width(); ++x) {
+            const ui::Point at{x + 0.5, y + 0.5};
+            if (std::any_of(changes.begin(), changes.end(),
+                            [&](const ui::Rect& r) { return r.contains(at); }))
+                continue;
+            bool differs = false;
+            for (int c = 0; c < bpp; ++c)
+                if (std::abs(int(ra[x * bpp + c]) - int(rb[x * bpp + c])) > 24) differs = true;
+            if (!differs) continue;
+            ++out.pixels;
+            out.left = std::min(out.left, x);
+            out.right = std::max(out.right, x);
+            out.top = std::min(out.top, y);
+            out.bottom = std::max(out.bottom, y);
+        }
+    }
+    return out;
+}
+
+// The status bar's clock moves on between the pictures.
+constexpr ui::Rect kStatusBar{0, 0, 320, 20};
+// The route screen's map between its bar and its details panel.
+constexpr ui::Rect kRouteMap{0, 64, 320, 278};
+
+const std::vector<BackCase> kCases = {
+    {"home, the typed search input, its back arrow", [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.tap(157, 160, 2);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"home, the search input with suggestions, Escape", [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.tap(157, 160, 2);
+         t.type("滨江");
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) {
+         t.escape();
+         t.escape();
+     }},
+    {"search input, its suggestion list, the field's clear button",
+     [](ComesBack& t) {
+         t.tap(157, 160, 2);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.type("滨江");
+         return true;
+     },
+     [](ComesBack& t) { t.tap(239, 84); }},
+    {"home, the settings screen, its back arrow",
+     [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) { t.tap(33, 42); },
+     // The more button's update badge goes once the settings screen has been opened.
+     {280, 40, 30, 30}},
+    {"settings, the city list, its back arrow",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(59, 286, 2);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"home, the favourites screen, its back arrow", [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.tap(247, 222);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"home, the map search screen, its back arrow", [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.drag(300, 440, 40, 60, 2);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    // The map search screen's columns slide away 5 s after the last touch: both pictures are
+    // taken once they have.
+    {"map search, the layers panel, the layers button",
+     [](ComesBack& t) {
+         t.drag(300, 440, 40, 60, 6);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(160, 300, 0.5);
+         t.tap(25, 256);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(25, 256, 6); }},
+    {"home, the route screen, its back arrow", [](ComesBack&) { return true; },
+     [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) {
+         t.tap(33, 42);
+         t.tap(33, 42);
+     }},
+    {"route screen, the details sheet pulled up, pulled down",
+     [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) {
+         t.drag(160, 440, 160, 60);
+         return true;
+     },
+     [](ComesBack& t) { t.drag(160, 100, 160, 460); }},
+    {"route screen, the details sheet pulled up, Escape",
+     [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) {
+         t.drag(160, 440, 160, 60);
+         return true;
+     },
+     // Escape stands for the bar's back arrow, which slid away with the bar: it takes the panel
+     // down as a tap on the map does, which leaves the map where the pulled-up panel moved it.
+     [](ComesBack& t) { t.escape(); }, kRouteMap},
+    {"route screen, the route share panel, a tap on the map",
+     [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) {
+         t.drag(160, 440, 160, 60);
+         t.tapView(t.route()->driveInfoViewController().shareButton(), 1.5);
+         return t.route()->routeShareShown();
+     },
+     [](ComesBack& t) { t.tap(230, 100, 1.5); }},
+    {"route screen, the route share panel, Escape", [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) {
+         t.drag(160, 440, 160, 60);
+         t.tapView(t.route()->driveInfoViewController().shareButton(), 1.5);
+         return t.route()->routeShareShown();
+     },
+     [](ComesBack& t) { t.escape(1.5); }},
+    {"route screen's sheet up, the route's naming pop-up, its cancel",
+     [](ComesBack& t) { return t.routeScreen() && (t.drag(160, 440, 160, 60), true); },
+     [](ComesBack& t) {
+         t.tap(245, 452);
+         return t.titled("取 消") != nullptr;
+     },
+     [](ComesBack& t) { t.tapView(t.titled("取 消")); }},
+    {"route screen's destination callout, its share panel, a tap on the map",
+     [](ComesBack& t) {
+         if (!t.routeScreen()) return false;
+         const ui::Point pin = t.pinAt(*t.route()->destPointView());
+         t.tap(pin.x, pin.y);
+         return true;
+     },
+     [](ComesBack& t) {
+         // The share picture at the right of the callout over the pin.
+         const ui::Point pin = t.pinAt(*t.route()->destPointView());
+         t.tap(pin.x + 18, pin.y - 54);
+         return true;
+     },
+     // In the park beside the start, where no road or place takes the tap.
+     [](ComesBack& t) {
+         const ui::Point start = t.pinAt(*t.route()->origPointView());
+         t.tap(start.x + 30, start.y - 40);
+     }},
+    {"route screen, guidance, its exit button", [](ComesBack& t) { return t.routeScreen(); },
+     [](ComesBack& t) { return t.startGuidance(); },
+     // The routes come back on the map where guidance left it, at the position.
+     [](ComesBack& t) { t.endGuidance(); }, kRouteMap},
+    {"home, guidance from the route screen, its exit button and the back arrow",
+     [](ComesBack&) { return true; },
+     [](ComesBack& t) { return t.routeScreen() && t.startGuidance(); },
+     [](ComesBack& t) {
+         t.endGuidance();
+         t.tap(33, 42);
+     }},
+    {"guidance, its controls shown by a tap, gone after five seconds",
+     [](ComesBack& t) {
+         // A tap on the map closes the callout of the position guidance starts with.
+         if (!t.routeScreen() || !t.startGuidance()) return false;
+         t.tap(160, 300, 6);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(160, 300, 0.5);
+         return t.guidance() && !t.guidance()->exitButton()->isHidden();
+     },
+     [](ComesBack& t) { t.wait(6); },
+     // The time left and the time of arrival take turns in the bar.
+     {190, 68, 100, 28}},
+    {"settings, the login screen, its back arrow",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(160, 97);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"settings, recommended, its back arrow",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(160, 285);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"settings, feedback, its back arrow",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(160, 385);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"settings, about, its back arrow",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(260, 385);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) { t.tap(33, 42); }},
+    {"settings, the guide's slides, swiped through",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(59, 385);
+         return true;
+     },
+     [](ComesBack& t) {
+         for (int i = 0; i < 4; ++i) t.drag(300, 240, 20, 240);
+         t.tap(293, 66);
+     }},
+    // A pop-up without a close button of its own in a corner takes Escape without answering:
+    // the screen under it is not pressed either, and its cancel closes it.
+    {"route screen's sheet up, the route's naming pop-up, Escape and its cancel",
+     [](ComesBack& t) { return t.routeScreen() && (t.drag(160, 440, 160, 60), true); },
+     [](ComesBack& t) {
+         t.tap(245, 452);
+         return t.titled("取 消") != nullptr;
+     },
+     [](ComesBack& t) {
+         t.escape();
+         t.tapView(t.titled("取 消"));
+     }},
+    {"route screen's sheet up, the route's naming pop-up, its OK and the toast",
+     [](ComesBack& t) { return t.routeScreen() && (t.drag(160, 440, 160, 60), true); },
+     [](ComesBack& t) {
+         t.tap(245, 452);
+         return t.titled("确 定") != nullptr;
+     },
+     [](ComesBack& t) { t.tapView(t.titled("确 定"), 4); },
+     // The star is filled: the route is saved.
+     {228, 434, 36, 38}},
+    {"favourites, edit mode, the edit button again",
+     [](ComesBack& t) {
+         t.tap(247, 222);
+         return t.nav().viewControllers().size() == 2;
+     },
+     [](ComesBack& t) {
+         t.tap(262, 444);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(262, 444); }},
+    {"city list, the download manager's tab, the city list's tab",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         t.tap(59, 286, 2);
+         return t.nav().viewControllers().size() == 3;
+     },
+     [](ComesBack& t) {
+         t.tap(200, 42);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(120, 42); }},
+    {"settings logged in, the log-off dialog, its cancel",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         if (!ZVAccountCenter::sharedInstance().isLogin()) {
+             t.tap(160, 97);
+             t.tap(190, 101);
+             t.type(tools::ZuvoApp::kAccountPhone);
+             t.tap(160, 152);
+             t.type(tools::ZuvoApp::kAccountPassword, 0.5);
+             t.tap(225, 214, 2);
+             if (t.nav().viewControllers().size() > 2) t.tap(33, 42);
+         }
+         return ZVAccountCenter::sharedInstance().isLogin() && t.titled("注销");
+     },
+     [](ComesBack& t) {
+         t.tapView(t.titled("注销"));
+         return t.alert() != nullptr;
+     },
+     [](ComesBack& t) { t.tapView(t.titled("取 消")); }},
+    {"settings logged in, the log-off dialog, Escape and its cancel",
+     [](ComesBack& t) {
+         t.tap(295, 55);
+         return t.titled("注销") != nullptr;
+     },
+     [](ComesBack& t) {
+         t.tapView(t.titled("注销"));
+         return t.alert() != nullptr;
+     },
+     [](ComesBack& t) {
+         t.escape();
+         t.tapView(t.titled("取 消"));
+     }},
+    // The input's microphone makes voice the home page's way in and its dialog's keyboard
+    // button makes typing it again: these come last. The microphone puts the keyboard away.
+    {"search input, the voice panel, its keyboard button",
+     [](ComesBack& t) {
+         t.tap(157, 160, 2);
+         t.drag(160, 200, 160, 240);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(281, 85);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(258, 271); }},
+    {"search input, the voice panel, its cancel cross",
+     [](ComesBack& t) {
+         t.tap(157, 160, 2);
+         t.drag(160, 200, 160, 240);
+         return true;
+     },
+     [](ComesBack& t) {
+         t.tap(281, 85);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(258, 151); }},
+    {"home, the voice panel, its cancel cross", [](ComesBack&) { return true; },
+     [](ComesBack& t) {
+         t.tap(157, 160);
+         return true;
+     },
+     [](ComesBack& t) { t.tap(258, 151); }},
+};
+
+TEST_F(ComesBack, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
+    start();
+    // ZUVO_COMES_BACK_PICTURES=DIR keeps each case's pictures there, to be looked at.
+    const char* keep = std::getenv("ZUVO_COMES_BACK_PICTURES");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto shoot = [&](const char* which) {
+            gfx::Bitmap shot = picture();
+            if (keep) {
+                std::filesystem::create_directories(keep);
+                gfx::writePng(shot, std::string(keep) + "/" + c.name + "-" + which + ".png");
+            }
+            return shot;
+        };
+        backHome();
+        if (!c.reach(*this)) {
+            ADD_FAILURE() << "the screen was not reached";
+            continue;
+        }
+        rest();
+        const gfx::Bitmap before = shoot("1-before");
+        const ui::Rect markerBefore = marker();
+        ASSERT_FALSE(before.empty());
+        if (!c.open(*this)) {
+            ADD_FAILURE() << "the panel did not come up";
+            continue;
+        }
+        rest();
+        shoot("2-open");
+        c.close(*this);
+        rest();
+        const gfx::Bitmap after = shoot("3-after");
+        const Difference d =
+            differing(before, after, {c.changes, kStatusBar, markerBefore, marker()});
+        EXPECT_EQ(d.pixels, 0u) << "pixels differ, from " << d.left << "," << d.top << " to "
+                                << d.right << "," << d.bottom;
+    }
+}
+
+}  // namespace
