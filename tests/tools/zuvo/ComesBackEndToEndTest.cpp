@@ -527,11 +527,21 @@ const std::vector<BackCase> kCases = {
      [](ComesBack& t) { t.tap(258, 151); }},
 };
 
-TEST_F(ComesBack, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
+// The table runs in four parts, a launch each, side by side: the cases of a part follow one
+// another in the table's order (a log-off dialog needs the login before it, and the voice cases
+// come last), and a part takes a few seconds rather than the whole table's half minute.
+constexpr size_t kParts = 4;
+
+class ComesBackEndToEnd : public ComesBack, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ComesBackEndToEnd, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
     start();
     // ZUVO_COMES_BACK_PICTURES=DIR keeps each case's pictures there, to be looked at.
     const char* keep = std::getenv("ZUVO_COMES_BACK_PICTURES");
-    for (const auto& c : kCases) {
+    const size_t part = GetParam();
+    const auto first = kCases.begin() + std::ptrdiff_t(part * kCases.size() / kParts);
+    const auto end = kCases.begin() + std::ptrdiff_t((part + 1) * kCases.size() / kParts);
+    for (const auto& c : std::vector<BackCase>(first, end)) {
         SCOPED_TRACE(c.name);
         const auto shoot = [&](const char* which) {
             gfx::Bitmap shot = picture();
@@ -565,5 +575,7 @@ TEST_F(ComesBack, EveryScreenIsAsItWasOnceAPanelLeavesIt) {
                                 << d.right << "," << d.bottom;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ComesBackEndToEnd, ::testing::Range(size_t{0}, kParts));
 
 }  // namespace
