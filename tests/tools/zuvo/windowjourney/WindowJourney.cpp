@@ -731,10 +731,15 @@ int routes(Desk& desk, const std::string& sandboxRoot) {
         return fail("the named route \"" + name + "\" is not in the favourites store");
     std::cerr << "window journey: the star saved the route \"" << name << "\"\n";
 
-    // Back to the home page, whose favourites button lists the route.
+    // Back to the home page, whose favourites button lists the route. The details panel is
+    // still pulled up over the bar: the first Escape takes it down, as a tap on the map would,
+    // and the next leaves the screen.
     desk.settle();
-    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
-        !desk.until([] { return routeScreen() == nullptr; }))
+    if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape"))
+        return fail("Escape could not be pressed");
+    desk.settle();
+    if (routeScreen() != nullptr &&
+        (!desk.xdotool("key Escape") || !desk.until([] { return routeScreen() == nullptr; })))
         return fail("Escape did not leave the route screen");
     desk.settle();
     ui::View* list = onScreen(
