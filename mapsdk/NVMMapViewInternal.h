@@ -286,6 +286,8 @@ class NVMMapViewInternal : public ui::View,
     std::shared_ptr<NVMAnnotationView> viewForAnnotation(const std::shared_ptr<NVMAnnotation>& a);
     std::shared_ptr<NVMAnnotation> calloutShownAnnotation() const;
     void dismissCallout();
+    // The user location joins the annotations, its view selected with its callout shown.
+    void selectUserLocationAnnotationView();
     void displayMergedAnnotationWithAnnotations(
         const std::vector<std::shared_ptr<QMAnnotationView>>& list, bool animated);
     // The view the container shows for a model it has no view for.

@@ -241,6 +241,13 @@ void NVMMapViewInternal::dismissCallout() {
     deselectAnnotation(calloutShownAnnotation(), true);
 }
 
+void NVMMapViewInternal::selectUserLocationAnnotationView() {
+    if (!userLocation_) return;
+    const std::shared_ptr<NVMAnnotation> user = userLocation_;
+    annotationContainerView_->addAnnotation(user);
+    annotationContainerView_->selectAnnotation(user, true);
+}
+
 void NVMMapViewInternal::displayMergedAnnotationWithAnnotations(
     const std::vector<std::shared_ptr<QMAnnotationView>>& list, bool) {
     auto group = std::make_shared<NVMClusteredAnnotation>(

@@ -194,9 +194,7 @@ void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {
     // The location marker was tapped: the user location shows its callout.
     if (!userLocation_) return;
     userLocationTappedAt_ = ns::Clock::now();
-    const std::shared_ptr<NVMAnnotation> user = userLocation_;
-    annotationContainerView_->addAnnotation(user);
-    annotationContainerView_->selectAnnotation(user, true);
+    selectUserLocationAnnotationView();
 }
 
 void NVMMapViewInternal::poiDidClickedAt(NQEMapPoint p, const std::string& name,

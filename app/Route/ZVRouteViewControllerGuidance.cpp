@@ -217,6 +217,9 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
                                               "取 消", std::string("收 藏"));
             saveDestinationAlert_->show();
         }
+    } else if (mapView_) {
+        // Short of the destination, the driver is shown where guidance left them.
+        mapView_->selectUserLocationAnnotationView();
     }
 }
 

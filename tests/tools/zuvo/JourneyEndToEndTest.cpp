@@ -308,7 +308,15 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
         app->advance(10);
         EXPECT_EQ(position(), stopped);
         EXPECT_EQ(app->trip(), trip) << "nothing else is driven";
-        if (seconds > 3) break;
+        if (seconds > 3) {
+            // The route screen's own guidance, ended short of the destination: the route screen
+            // shows the driver's position selected, with its callout.
+            const auto map = app->delegate()->mapView();
+            ASSERT_TRUE(map && map->userLocation());
+            EXPECT_EQ(map->calloutShownAnnotation(),
+                      std::static_pointer_cast<NVMAnnotation>(map->userLocation()));
+            break;
+        }
         ASSERT_TRUE(
             dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()));
         app->tap(160, 455);
