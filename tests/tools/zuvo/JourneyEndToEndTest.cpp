@@ -297,6 +297,19 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
         ASSERT_FALSE(trip->ended());
         const auto before = position();
         tapEndGuidance();
+        if (seconds > 3) {
+            // The route screen's own guidance, ended short of the destination: the route screen
+            // shows the driver's position selected, its callout out (for the few seconds a tap
+            // on the marker shows it).
+            app->advance(0.5);
+            const auto map = app->delegate()->mapView();
+            ASSERT_TRUE(map && map->userLocation() && map->userLocationView());
+            EXPECT_EQ(map->calloutShownAnnotation(),
+                      std::static_pointer_cast<NVMAnnotation>(map->userLocation()));
+            EXPECT_TRUE(map->userLocationView()->isSelected());
+            ASSERT_TRUE(map->userLocationView()->calloutView());
+            EXPECT_TRUE(map->userLocationView()->calloutView()->window());
+        }
         EXPECT_TRUE(trip->ended());
         EXPECT_FALSE(trip->arrived());
         EXPECT_FALSE(guidanceScreen()) << "the guidance screen is closed";
@@ -308,15 +321,7 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
         app->advance(10);
         EXPECT_EQ(position(), stopped);
         EXPECT_EQ(app->trip(), trip) << "nothing else is driven";
-        if (seconds > 3) {
-            // The route screen's own guidance, ended short of the destination: the route screen
-            // shows the driver's position selected, with its callout.
-            const auto map = app->delegate()->mapView();
-            ASSERT_TRUE(map && map->userLocation());
-            EXPECT_EQ(map->calloutShownAnnotation(),
-                      std::static_pointer_cast<NVMAnnotation>(map->userLocation()));
-            break;
-        }
+        if (seconds > 3) break;
         ASSERT_TRUE(
             dynamic_cast<ZVRouteViewController*>(ui::Navigator::shared().topViewController()));
         app->tap(160, 455);
