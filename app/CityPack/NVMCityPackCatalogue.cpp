@@ -202,7 +202,10 @@ bool writeCatalogue(NVMCityPackService& service,
     std::vector<std::string> staged;
     bool ok = true;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const auto& [name, data] = pieces[i];
+        // Plain references, not a structured binding: the lambda below takes `name`, which clang
+        // refuses for a binding.
+        const std::string& name = pieces[i].first;
+        const std::string& data = pieces[i].second;
         // A file named twice holds what was named last, as when each was written in turn.
         if (std::any_of(pieces.begin() + long(i) + 1, pieces.end(),
                         [&](const auto& later) { return later.first == name; }))
