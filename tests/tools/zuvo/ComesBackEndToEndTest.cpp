@@ -210,13 +210,45 @@ constexpr ui::Rect kStatusBar{0, 0, 320, 20};
 // The route screen's map between its bar and its details panel.
 constexpr ui::Rect kRouteMap{0, 64, 320, 278};
 
+// The settings screen, by the home page's "more" button.
+bool reachSettings(ComesBack& t) {
+    t.tap(295, 55);
+    return true;
+}
+
+// The top screen's back arrow.
+void backArrow(ComesBack& t) {
+    t.tap(33, 42);
+}
+
+// A screen pushed onto a second one by a tap at (x, y).
+std::function<bool(ComesBack&)> pushedBy(double x, double y) {
+    return [x, y](ComesBack& t) {
+        t.tap(x, y);
+        return t.nav().viewControllers().size() == 3;
+    };
+}
+
+// The typed search input, its keyboard pulled down.
+bool reachSearchInput(ComesBack& t) {
+    t.tap(157, 160, 2);
+    t.drag(160, 200, 160, 240);
+    return true;
+}
+
+// The search input's microphone.
+bool openInputsVoicePanel(ComesBack& t) {
+    t.tap(281, 85);
+    return true;
+}
+
 const std::vector<BackCase> kCases = {
     {"home, the typed search input, its back arrow", [](ComesBack&) { return true; },
      [](ComesBack& t) {
          t.tap(157, 160, 2);
          return t.nav().viewControllers().size() == 2;
      },
-     [](ComesBack& t) { t.tap(33, 42); }},
+     backArrow},
     {"home, the search input with suggestions, Escape", [](ComesBack&) { return true; },
      [](ComesBack& t) {
          t.tap(157, 160, 2);
@@ -246,28 +278,24 @@ const std::vector<BackCase> kCases = {
      [](ComesBack& t) { t.tap(33, 42); },
      // The more button's update badge goes once the settings screen has been opened.
      {280, 40, 30, 30}},
-    {"settings, the city list, its back arrow",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
+    {"settings, the city list, its back arrow", reachSettings,
      [](ComesBack& t) {
          t.tap(59, 286, 2);
          return t.nav().viewControllers().size() == 3;
      },
-     [](ComesBack& t) { t.tap(33, 42); }},
+     backArrow},
     {"home, the favourites screen, its back arrow", [](ComesBack&) { return true; },
      [](ComesBack& t) {
          t.tap(247, 222);
          return t.nav().viewControllers().size() == 2;
      },
-     [](ComesBack& t) { t.tap(33, 42); }},
+     backArrow},
     {"home, the map search screen, its back arrow", [](ComesBack&) { return true; },
      [](ComesBack& t) {
          t.drag(300, 440, 40, 60, 2);
          return t.nav().viewControllers().size() == 2;
      },
-     [](ComesBack& t) { t.tap(33, 42); }},
+     backArrow},
     // The map search screen's columns slide away 5 s after the last touch: both pictures are
     // taken once they have.
     {"map search, the layers panel, the layers button",
@@ -368,51 +396,11 @@ const std::vector<BackCase> kCases = {
      [](ComesBack& t) { t.wait(6); },
      // The time left and the time of arrival take turns in the bar.
      {190, 68, 100, 28}},
-    {"settings, the login screen, its back arrow",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(160, 97);
-         return t.nav().viewControllers().size() == 3;
-     },
-     [](ComesBack& t) { t.tap(33, 42); }},
-    {"settings, recommended, its back arrow",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(160, 285);
-         return t.nav().viewControllers().size() == 3;
-     },
-     [](ComesBack& t) { t.tap(33, 42); }},
-    {"settings, feedback, its back arrow",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(160, 385);
-         return t.nav().viewControllers().size() == 3;
-     },
-     [](ComesBack& t) { t.tap(33, 42); }},
-    {"settings, about, its back arrow",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(260, 385);
-         return t.nav().viewControllers().size() == 3;
-     },
-     [](ComesBack& t) { t.tap(33, 42); }},
-    {"settings, the guide's slides, swiped through",
-     [](ComesBack& t) {
-         t.tap(295, 55);
-         return true;
-     },
+    {"settings, the login screen, its back arrow", reachSettings, pushedBy(160, 97), backArrow},
+    {"settings, recommended, its back arrow", reachSettings, pushedBy(160, 285), backArrow},
+    {"settings, feedback, its back arrow", reachSettings, pushedBy(160, 385), backArrow},
+    {"settings, about, its back arrow", reachSettings, pushedBy(260, 385), backArrow},
+    {"settings, the guide's slides, swiped through", reachSettings,
      [](ComesBack& t) {
          t.tap(59, 385);
          return true;
@@ -497,27 +485,9 @@ const std::vector<BackCase> kCases = {
      }},
     // The input's microphone makes voice the home page's way in and its dialog's keyboard
     // button makes typing it again: these come last. The microphone puts the keyboard away.
-    {"search input, the voice panel, its keyboard button",
-     [](ComesBack& t) {
-         t.tap(157, 160, 2);
-         t.drag(160, 200, 160, 240);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(281, 85);
-         return true;
-     },
+    {"search input, the voice panel, its keyboard button", reachSearchInput, openInputsVoicePanel,
      [](ComesBack& t) { t.tap(258, 271); }},
-    {"search input, the voice panel, its cancel cross",
-     [](ComesBack& t) {
-         t.tap(157, 160, 2);
-         t.drag(160, 200, 160, 240);
-         return true;
-     },
-     [](ComesBack& t) {
-         t.tap(281, 85);
-         return true;
-     },
+    {"search input, the voice panel, its cancel cross", reachSearchInput, openInputsVoicePanel,
      [](ComesBack& t) { t.tap(258, 151); }},
     {"home, the voice panel, its cancel cross", [](ComesBack&) { return true; },
      [](ComesBack& t) {
