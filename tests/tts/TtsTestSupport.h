@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,29 @@ inline const char* packagePath() {
 }
 inline bool havePackage() {
     return std::filesystem::exists(packagePath());
+}
+
+// The toned syllables ("xing1") of a written reading or of the front end's dump, in order.
+inline std::vector<std::string> syllablesOf(const std::string& text) {
+    static const std::regex syllable("[a-z]+[0-9]");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), syllable), end; it != end; ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// Whether the front end's syllables give the written ones, where a third tone before another
+// third tone may be said as a second (a table writes each syllable's own tone).
+inline bool sameReading(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    if (want.size() != got.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == got[i]) continue;
+        const std::string& w = want[i];
+        const bool beforeThird = i + 1 < want.size() && want[i + 1].back() == '3';
+        if (w.back() == '3' && beforeThird && got[i] == w.substr(0, w.size() - 1) + "2") continue;
+        return false;
+    }
+    return true;
 }
 
 // An initialised engine over the built package, released at the end of the scope.

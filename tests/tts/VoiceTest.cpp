@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -56,11 +57,28 @@ class Voice : public ::testing::Test {
     ttstest::Engine e;
 };
 
-std::vector<std::string> syllablesOf(const std::string& dump) {
-    static const std::regex syllable("[a-z]+[0-9]");
-    std::vector<std::string> out;
-    for (std::sregex_iterator it(dump.begin(), dump.end(), syllable), end; it != end; ++it)
-        out.push_back(it->str());
+// Every row of a table of words and their readings (a word, a tab, the toned reading) read
+// through the front end: how many rows, how many read as `same` says, and the misses.
+struct TableRead {
+    int rows = 0, right = 0;
+    std::string misses;
+};
+template <typename Same>
+TableRead readTable(JTTS_HANDLE handle, const std::string& table, Same same) {
+    TableRead out;
+    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tts/" + table);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        if (tab == std::string::npos) continue;
+        const std::string dump = jtDumpAnalysis(handle, line.substr(0, tab));
+        if (same(ttstest::syllablesOf(line.substr(tab + 1)), ttstest::syllablesOf(dump)))
+            ++out.right;
+        else
+            out.misses += "\n  " + line + " | " + dump;
+        ++out.rows;
+    }
     return out;
 }
 
@@ -72,7 +90,8 @@ TEST_F(Voice, WordsWithPolyphonicCharactersTakeTheirOwnReadings) {
         size_t tab = line.find('\t');
         ASSERT_NE(tab, std::string::npos) << line;
         std::string word = line.substr(0, tab);
-        EXPECT_EQ(syllablesOf(jtDumpAnalysis(e.handle, word)), syllablesOf(line.substr(tab + 1)))
+        EXPECT_EQ(ttstest::syllablesOf(jtDumpAnalysis(e.handle, word)),
+                  ttstest::syllablesOf(line.substr(tab + 1)))
             << word;
         ++rows;
     }
@@ -82,59 +101,20 @@ TEST_F(Voice, WordsWithPolyphonicCharactersTakeTheirOwnReadings) {
 // Everyday polyphones in words, place names and surnames (姓曾, 查先生): the share read right
 // is a measure of the dictionary and the rules together, held at 98%.
 TEST_F(Voice, EverydayPolyphonesAreReadRight) {
-    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tts/polyphones.txt");
-    int rows = 0, right = 0;
-    std::string misses;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        std::string word = line.substr(0, tab);
-        std::string dump = jtDumpAnalysis(e.handle, word);
-        if (syllablesOf(dump) == syllablesOf(line.substr(tab + 1)))
-            ++right;
-        else
-            misses += "\n  " + line + " | " + dump;
-        ++rows;
-    }
-    ASSERT_GE(rows, 200);
-    EXPECT_GE(right * 100, rows * 98) << right << " of " << rows << " right; misses:" << misses;
-}
-
-// Whether the front end's syllables give the table's, where a third tone before another third
-// tone may be said as a second (the table writes each syllable's own tone).
-bool sameReading(const std::vector<std::string>& want, const std::vector<std::string>& got) {
-    if (want.size() != got.size()) return false;
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i] == got[i]) continue;
-        const std::string& w = want[i];
-        bool beforeThird = i + 1 < want.size() && want[i + 1].back() == '3';
-        if (w.back() == '3' && beforeThird && got[i] == w.substr(0, w.size() - 1) + "2") continue;
-        return false;
-    }
-    return true;
+    const TableRead read = readTable(e.handle, "polyphones.txt", std::equal_to<>());
+    ASSERT_GE(read.rows, 200);
+    EXPECT_GE(read.right * 100, read.rows * 98)
+        << read.right << " of " << read.rows << " right; misses:" << read.misses;
 }
 
 // Real street, district, county, island, mountain and landmark names from all over the country
 // (兴隆路 xing1, 长兴岛 chang2, 西藏路 zang4, 济宁 ji3, 会稽山 kuai4): guidance speaks them, so
 // their share read right is held at 98% like the everyday words'.
 TEST_F(Voice, RealPlaceNamesAreReadRight) {
-    std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/tts/placenames.txt");
-    int rows = 0, right = 0;
-    std::string misses;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        std::string dump = jtDumpAnalysis(e.handle, line.substr(0, tab));
-        if (sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
-            ++right;
-        else
-            misses += "\n  " + line + " | " + dump;
-        ++rows;
-    }
-    ASSERT_GE(rows, 200);
-    EXPECT_GE(right * 100, rows * 98) << right << " of " << rows << " right; misses:" << misses;
+    const TableRead read = readTable(e.handle, "placenames.txt", ttstest::sameReading);
+    ASSERT_GE(read.rows, 200);
+    EXPECT_GE(read.right * 100, read.rows * 98)
+        << read.right << " of " << read.rows << " right; misses:" << read.misses;
 }
 
 // Names the package does not know, which the segmenter cuts into characters: a character that
@@ -149,7 +129,8 @@ TEST_F(Voice, CharactersBeforeAPlaceSuffixReadAsInPlaceNames) {
         {"长在路边", "zhang3 zai4 lu4 bian1"}, {"我们都到村里", "wo3 men5 dou1 dao4 cun1 li3"},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(syllablesOf(jtDumpAnalysis(e.handle, k.text)), syllablesOf(k.reading))
+        EXPECT_EQ(ttstest::syllablesOf(jtDumpAnalysis(e.handle, k.text)),
+                  ttstest::syllablesOf(k.reading))
             << k.text << " reads " << jtDumpAnalysis(e.handle, k.text);
 }
 

@@ -5,23 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/tts/TtsTestSupport.h"
 #include "tools/samplecity/SampleCity.h"
 #include "tts/jTTS.h"
 
 namespace {
-
-std::vector<std::string> syllablesOf(const std::string& text) {
-    static const std::regex syllable("[a-z]+[0-9]");
-    std::vector<std::string> out;
-    for (std::sregex_iterator it(text.begin(), text.end(), syllable), end; it != end; ++it)
-        out.push_back(it->str());
-    return out;
-}
 
 // The expected syllables of `name` made of the table's parts, longest first; empty when some
 // part is not in the table.
@@ -33,23 +25,11 @@ std::vector<std::string> expected(const std::string& name,
         for (size_t len = name.size() - at; len > 0 && best == 0; --len)
             if (parts.count(name.substr(at, len))) best = len;
         if (best == 0) return {};
-        for (const std::string& s : syllablesOf(parts.at(name.substr(at, best)))) out.push_back(s);
+        for (const std::string& s : ttstest::syllablesOf(parts.at(name.substr(at, best))))
+            out.push_back(s);
         at += best;
     }
     return out;
-}
-
-bool sameReading(const std::vector<std::string>& want, const std::vector<std::string>& got) {
-    if (want.size() != got.size()) return false;
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i] == got[i]) continue;
-        // a third tone before another third tone is said as a second
-        const std::string& w = want[i];
-        bool beforeThird = i + 1 < want.size() && want[i + 1].back() == '3';
-        if (w.back() == '3' && beforeThird && got[i] == w.substr(0, w.size() - 1) + "2") continue;
-        return false;
-    }
-    return true;
 }
 
 TEST(Readings, EveryStreetAndPlaceNameOfTheSampleCityReadsRight) {
@@ -82,7 +62,7 @@ TEST(Readings, EveryStreetAndPlaceNameOfTheSampleCityReadsRight) {
         EXPECT_FALSE(want.empty()) << name << ": a part without a reading in the table";
         if (want.empty()) continue;
         std::string dump = tts::jtDumpAnalysis(h, name);
-        if (!sameReading(want, syllablesOf(dump))) {
+        if (!ttstest::sameReading(want, ttstest::syllablesOf(dump))) {
             ADD_FAILURE() << name << " reads " << dump;
             if (++wrong > 200) break;
         }
@@ -107,9 +87,10 @@ TEST(Readings, EveryWordOfTheReadingListsReadsAsListed) {
             size_t tab = line.find('\t');
             ASSERT_NE(tab, std::string::npos) << line;
             const std::string word = line.substr(0, tab);
-            if (syllablesOf(line.substr(tab + 1)).size() < 2) continue;
+            if (ttstest::syllablesOf(line.substr(tab + 1)).size() < 2) continue;
             std::string dump = tts::jtDumpAnalysis(h, word);
-            EXPECT_TRUE(sameReading(syllablesOf(line.substr(tab + 1)), syllablesOf(dump)))
+            EXPECT_TRUE(ttstest::sameReading(ttstest::syllablesOf(line.substr(tab + 1)),
+                                             ttstest::syllablesOf(dump)))
                 << word << " reads " << dump;
             ++rows;
         }
