@@ -110,6 +110,10 @@ class RoutePipelineEndToEnd : public ::testing::Test {
         return done();
     }
 
+    // The home page's search from kFrom to kTo on `searcher`, once answered; null when no
+    // answer came.
+    static std::shared_ptr<Answers> searchOnce(ZVHomePageRouteSearcher& searcher);
+
     // Route replies wait until releaseReplies(); each is then the city's, changed by `change`.
     void holdReplies(std::function<void(pb::PathResult&)> change = {}) {
         service_.setReplyMaker("route/", [this, change](const std::string& target) {
@@ -159,6 +163,14 @@ class RoutePipelineEndToEnd : public ::testing::Test {
 
 // From the station square's south-west across the river to the east of the lake.
 const Coord kFrom{x0 + 900, y0 + 700}, kTo{x0 + 5300, y0 + 5200};
+
+std::shared_ptr<Answers> RoutePipelineEndToEnd::searchOnce(ZVHomePageRouteSearcher& searcher) {
+    auto answers = std::make_shared<Answers>();
+    searcher.setDelegate(answers);
+    searcher.searchRouteFromOrigin(kFrom, kTo, 0);
+    if (!settle([&] { return answers->answers() > 0; })) return nullptr;
+    return answers;
+}
 
 TEST_F(RoutePipelineEndToEnd, PlansAcrossTheCityWithAlternativesTrafficAndTheReply) {
     // Two empty steps in the reply: one report for the route's log id and route id.
@@ -281,11 +293,9 @@ TEST_F(RoutePipelineEndToEnd, RepliesThatCannotBeARouteAreReportedAsErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         changeReplies(c.change);
-        auto answers = std::make_shared<Answers>();
         auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
-        searcher->setDelegate(answers);
-        searcher->searchRouteFromOrigin(kFrom, kTo, 0);
-        ASSERT_TRUE(settle([&] { return answers->answers() > 0; }));
+        const auto answers = searchOnce(*searcher);
+        ASSERT_TRUE(answers);
         EXPECT_TRUE(answers->routes.empty());
         ASSERT_EQ(answers->failures.size(), 1u);
         EXPECT_NE(answers->failures[0], 0);
@@ -334,11 +344,9 @@ TEST_F(RoutePipelineEndToEnd, AReplyWithOneOddValueIsStillARoute) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         changeReplies(c.change);
-        auto answers = std::make_shared<Answers>();
         auto searcher = std::make_shared<ZVHomePageRouteSearcher>();
-        searcher->setDelegate(answers);
-        searcher->searchRouteFromOrigin(kFrom, kTo, 0);
-        ASSERT_TRUE(settle([&] { return answers->answers() > 0; }));
+        const auto answers = searchOnce(*searcher);
+        ASSERT_TRUE(answers);
         ASSERT_EQ(answers->routes.size(), 1u)
             << (answers->failures.empty() ? 0 : answers->failures[0]);
         EXPECT_EQ(searcher->routeError(), 0);

@@ -264,26 +264,10 @@ TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
     const std::string script = write("long.txt", steps);
     const std::string out = sandbox.root() + "/out";
     const std::string centre = sandbox.root() + "/centre.json";
-    const std::string homeVar = "ZUVO_HOME=" + home();
-    std::vector<std::string> args = {ZUVO_BIN, "--headless",    "--script", script,   "--out",
-                                     out,      "--user-centre", centre,     "--drive"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {homeVar};
-    for (char** e = ::environ; *e; ++e)
-        if (std::string(*e).rfind("ZUVO_HOME=", 0) != 0) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ZUVO_BIN, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnZuvo(
+        {"--headless", "--script", script, "--out", out, "--user-centre", centre, "--drive"},
+        home(), logPath());
+    ASSERT_GT(pid, 0);
     int status = 0;
     const auto exited = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
     // Launched once it takes the signal for itself.
