@@ -6,7 +6,10 @@ a fresh process. The script watches the screen from its own process (XGetImage o
 window every few milliseconds) and counts a program's launch as the time from its start to the
 first picture that stays what the finished screen shows (a blinking location marker aside), and
 its first pixels as the first capture where most of what it changes on the screen already shows as
-it finishes. Each process is reaped here for its CPU time and peak resident size.
+it finishes. Each process is reaped here for its CPU time; its peak resident size is its own
+high-water mark (VmHWM), read from /proc while it runs: a child forked from this watcher counts
+the watcher's pages in its ru_maxrss, which outlives the exec (Navit read 101 MB there, 23 MB
+under time(1)).
 
 Navit draws the sample city: the streets, ramps, railway and metro, and the labelled places of
 the outline the build writes (build/samplecity/storage/samplecity.outline), converted here to
@@ -268,6 +271,18 @@ def ended(process):
     return os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
 
 
+def own_peak_mb(pid):
+    """The process's own resident high-water mark in MB, None once it has ended."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return None
+
+
 def watch(command, env, screen, until):
     """Starts `command`, captures the screen until until(process, lines) says so; returns
     (start, the screen before it, captures, output lines, their arrival times, the last screen while
@@ -288,7 +303,9 @@ def watch(command, env, screen, until):
     reader.start()
     frames = []
     wholes = collections.deque(maxlen=4)
+    peak = 0.0
     while not until(process, lines, time.monotonic() - start):
+        peak = max(peak, own_peak_mb(process.pid) or 0.0)
         began = time.monotonic()
         whole = screen.grab()
         ended_at = time.monotonic()
@@ -296,14 +313,17 @@ def watch(command, env, screen, until):
         wholes.append((ended_at, whole))
         time.sleep(0.005)
     last = None
+    # The mark only grows, and an ended process that is not reaped yet has none left to read.
+    peak = max(peak, own_peak_mb(process.pid) or 0.0)
     if not ended(process):
         last = screen.grab()
+        peak = max(peak, own_peak_mb(process.pid) or 0.0)
         process.terminate()
-    # Reaped here rather than by Popen, for the CPU time and the peak memory it used.
+    # Reaped here rather than by Popen, for the CPU time it used.
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     reader.join(timeout=5)
-    cost = (usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0)
+    cost = (usage.ru_utime + usage.ru_stime, peak)
     return start, before, frames, list(lines), list(arrivals), last, cost, list(wholes)
 
 
@@ -392,7 +412,7 @@ def main():
                        env=dict(os.environ, ZUVO_HOME=home), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         page_samples = outside(WEATHER_CARD)
-        navit_first, navit_times, navit_cpu = [], [], []
+        navit_first, navit_times, navit_cpu, navit_rss = [], [], [], []
         zuvo_first, zuvo_times, zuvo_weather, zuvo_own, zuvo_cpu, zuvo_rss = [], [], [], [], [], []
         floor_times, loads = [], []
 
@@ -410,6 +430,7 @@ def main():
             keep(navit_first, n_first)
             keep(navit_times, t)
             navit_cpu.append(n_cost[0])
+            navit_rss.append(n_cost[1])
             first, page_t, screen_t, own, report, cost = zuvo_run(
                 zuvo, home, screen, args.seconds, page_samples,
                 os.path.join(args.out, "zuvo-home.png") if run == 0 else None)
@@ -424,11 +445,11 @@ def main():
             # The machine may be shared: its load beside each round's figures.
             load = os.getloadavg()[0]
             loads.append(load)
-            print("run %d (load %.1f): navit first pixels %s s, map %s s; zuvo first pixels %s s, "
-                  "page %s s, %s s with the weather text, %.3f s of CPU, peak RSS %.1f MB (%s); "
-                  "the GL floor %s s" % (run + 1, load, shown(n_first), shown(t), shown(first),
-                                         shown(page_t), shown(screen_t), cost[0], cost[1],
-                                         report, shown(floor_t)))
+            print("run %d (load %.1f): navit first pixels %s s, map %s s, peak RSS %.1f MB; zuvo "
+                  "first pixels %s s, page %s s, %s s with the weather text, %.3f s of CPU, peak "
+                  "RSS %.1f MB (%s); the GL floor %s s"
+                  % (run + 1, load, shown(n_first), shown(t), n_cost[1], shown(first),
+                     shown(page_t), shown(screen_t), cost[0], cost[1], report, shown(floor_t)))
         if not navit_times or not zuvo_times or not navit_first or not zuvo_first:
             sys.exit("no complete launch measured")
 
@@ -449,9 +470,10 @@ def main():
                  statistics.median(zuvo_weather) if zuvo_weather else float("nan"),
                  statistics.median(zuvo_own), zm / nm))
         print("zuvo to its report: median %.3f s of CPU (%s), peak RSS %.1f MB (%.1f-%.1f); "
-              "navit in its %g s on screen: %.3f s of CPU"
+              "navit in its %g s on screen: %.3f s of CPU, peak RSS %.1f MB (%.1f-%.1f)"
               % (statistics.median(zuvo_cpu), spread(zuvo_cpu), statistics.median(zuvo_rss),
-                 min(zuvo_rss), max(zuvo_rss), args.seconds, statistics.median(navit_cpu)))
+                 min(zuvo_rss), max(zuvo_rss), args.seconds, statistics.median(navit_cpu),
+                 statistics.median(navit_rss), min(navit_rss), max(navit_rss)))
         if floor_times:
             print("the software GL driver alone (bench/gl_floor: its start-up, one frame of "
                   "zuvo's size cleared and read back, no window): median %.3f s (%s)"

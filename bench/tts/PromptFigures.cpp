@@ -1,10 +1,11 @@
 // Figures of spoken prompts as a listener and a user of the command would take them: per prompt
 // (one a line on standard input), the pace in syllables a second with the pauses left out, the
-// pitch range in semitones (2nd to 98th percentile of the voiced frames), and the wall time of
-// zuvo-say writing the WAV as a whole process against espeak-ng doing the same, taken in
-// alternating rounds (median of each). Both are started directly, without a shell, so that the
-// times are the programs' own. The last column is zuvo-say's peak resident memory above that of
-// the same program doing nothing (its usage message): what speaking the prompt costs.
+// pitch range in semitones (2nd to 98th percentile of the voiced frames), and the wall and CPU
+// time of zuvo-say writing the WAV as a whole process against espeak-ng doing the same in its
+// Mandarin voice, taken in alternating rounds (median of each). Both are started directly,
+// without a shell, so that the times are the programs' own. Then each program's peak resident
+// memory speaking the prompt, and zuvo-say's above that of the same program doing nothing (its
+// usage message): what speaking the prompt costs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,13 @@
 namespace {
 
 struct Run {
-    double ms = -1;   // wall time, -1 when the program failed
-    long peakKb = 0;  // its largest resident set
+    double ms = -1;    // wall time, -1 when the program failed
+    double cpuMs = 0;  // user and system time
+    long peakKb = 0;   // its largest resident set
 };
+
+// espeak-ng's voice "cmn" reads Chinese characters as English letters; this one speaks them.
+constexpr const char* kEspeakVoice = "cmn-latn-pinyin";
 
 // One run of the program with its arguments; `expect` is its exit status when all is well.
 Run run(std::vector<std::string> args, int expect = 0) {
@@ -48,7 +54,9 @@ Run run(std::vector<std::string> args, int expect = 0) {
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != expect) return {};
-    return {ms, usage.ru_maxrss};
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {ms, cpuMs, usage.ru_maxrss};
 }
 
 double median(std::vector<double> v) {
@@ -107,25 +115,46 @@ int main(int argc, char** argv) {
         }
         return kb;
     };
+    // A voice that reads the characters as letters would make every comparison meaningless.
+    {
+        const std::string phonemes = "/tmp/zuvo-figures-phonemes.txt";
+        std::string voice = kEspeakVoice;
+        if (run({"/bin/sh", "-c", "espeak-ng -v " + voice + " -q -x 前方 > " + phonemes}).ms < 0) {
+            std::cerr << "espeak-ng is not installed\n";
+            return 1;
+        }
+        std::ifstream in(phonemes);
+        std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (said.find("(en)") != std::string::npos) {
+            std::cerr << "espeak-ng's voice " << voice << " reads Chinese as English: " << said;
+            return 1;
+        }
+    }
     const long baseKb = peakOf({ZUVO_SAY_BIN}, 2);
-    std::printf("%7s %7s %9s %9s %6s %8s  %s\n", "syl/s", "range", "ours ms", "espeak ms", "ratio",
+    std::printf("%6s %6s %8s %8s %5s %8s %8s %5s %8s %8s %5s %8s  %s\n", "syl/s", "range",
+                "ours ms", "esp ms", "x", "ours cpu", "esp cpu", "x", "ours KB", "esp KB", "x",
                 "+peak KB", "prompt");
     int rc = 0;
+    std::vector<double> wallRatios, cpuRatios, peakRatios;
     for (std::string text; std::getline(std::cin, text);) {
         if (text.empty()) continue;
         const std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
         const double pace = syllables(text) / (ttstest::speakingMs(s, 8000) / 1000);
         const double range = ttstest::pitchSpan(ttstest::trackPitch(s, 8000));
-        std::vector<double> ours, theirs;
-        const long peakKb = peakOf({ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"}, 0);
-        bool failed = peakKb < 0;
+        const std::vector<std::string> say = {ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"};
+        const std::vector<std::string> espeak = {
+            "espeak-ng", "-v", kEspeakVoice, "-w", "/tmp/zuvo-figures-espeak.wav", text};
+        const long peakKb = peakOf(say, 0), espeakKb = peakOf(espeak, 0);
+        bool failed = peakKb < 0 || espeakKb < 0;
+        std::vector<double> ours, theirs, oursCpu, theirsCpu;
         for (int r = 0; r < rounds; ++r) {
-            const Run a = run({ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"});
-            const Run b =
-                run({"espeak-ng", "-v", "cmn", "-w", "/tmp/zuvo-figures-espeak.wav", text});
+            const Run a = run(say);
+            const Run b = run(espeak);
             failed = failed || a.ms < 0 || b.ms < 0;
             ours.push_back(a.ms);
             theirs.push_back(b.ms);
+            oursCpu.push_back(a.cpuMs);
+            theirsCpu.push_back(b.cpuMs);
         }
         if (failed) {
             std::printf("a run failed: %s\n", text.c_str());
@@ -133,9 +162,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const double a = median(ours), b = median(theirs);
-        std::printf("%7.2f %7.1f %9.1f %9.1f %6.2f %8ld  %s\n", pace, range, a, b, a / b,
-                    peakKb - baseKb, text.c_str());
+        const double ac = median(oursCpu), bc = median(theirsCpu);
+        wallRatios.push_back(a / b);
+        cpuRatios.push_back(bc > 0 ? ac / bc : 0);
+        peakRatios.push_back(static_cast<double>(peakKb) / static_cast<double>(espeakKb));
+        std::printf("%6.2f %6.1f %8.1f %8.1f %5.2f %8.1f %8.1f %5.2f %8ld %8ld %5.2f %8ld  %s\n",
+                    pace, range, a, b, a / b, ac, bc, cpuRatios.back(), peakKb, espeakKb,
+                    peakRatios.back(), peakKb - baseKb, text.c_str());
     }
+    std::printf("median ratios to espeak-ng (%s): wall %.2f, CPU %.2f, peak memory %.2f\n",
+                kEspeakVoice, median(wallRatios), median(cpuRatios), median(peakRatios));
     std::printf("(peak above zuvo-say's own %ld KB)\n", baseKb);
     jTTSEnd(h);
     return rc;

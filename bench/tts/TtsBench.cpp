@@ -151,7 +151,7 @@ void BM_FliteSameLength(benchmark::State& state) {
 BENCHMARK(BM_FliteSameLength)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EspeakSameLength(benchmark::State& state) {
-    runCommand(state, std::string("espeak-ng -v cmn -w /tmp/zuvo-bench-espeak.wav '") +
+    runCommand(state, std::string("espeak-ng -v cmn-latn-pinyin -w /tmp/zuvo-bench-espeak.wav '") +
                           kPrompts[state.range(0)] + "'");
 }
 BENCHMARK(BM_EspeakSameLength)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -528,7 +528,8 @@ bool recordPhraseInVoice(const std::string& cnPackage, const std::string& text,
 bool recordPhrase(const std::string& espeak, const std::string& text, std::vector<uint8_t>* coded) {
     std::string quoted;
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::string wav = readPipe(espeak + " -v cmn -s 150 --stdout '" + quoted + "' 2>/dev/null");
+    std::string wav =
+        readPipe(espeak + " -v cmn-latn-pinyin -s 150 --stdout '" + quoted + "' 2>/dev/null");
     if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
     int rate = 22050;
     std::vector<int16_t> raw;
