@@ -1,6 +1,6 @@
 # zuvo_wanted(<path from the root> <out var>): honours ZUVO_ONLY.
 function(zuvo_wanted path out)
-  if(ZUVO_ONLY STREQUAL "" OR path MATCHES "^(tests|bench|fuzz|tools|geo)$")
+  if(ZUVO_ONLY STREQUAL "" OR path MATCHES "^(tests|bench|fuzz|tools|geo|keychain)$")
     set(${out} TRUE PARENT_SCOPE)
     return()
   endif()

@@ -58,7 +58,7 @@ std::string UIDeviceExtension::keychainUDID() {
     ProcessIds& p = ids();
     std::lock_guard<std::mutex> g(p.mutex);
     if (p.deviceId) return *p.deviceId;
-    std::string id = ns::Keychain::get(kKeychainItem).value_or("");
+    std::string id = ns::Keychain::deviceId().value_or("");
     if (id.empty()) {
         id = makeDeviceId();
         // When the keychain cannot keep it, this process still uses the new id.

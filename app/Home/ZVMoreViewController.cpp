@@ -1,5 +1,7 @@
 #include "app/Home/ZVMoreViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Common/Log/WebLogger.h"
@@ -16,6 +18,7 @@
 #include "app/Kit/ZVToastView.h"
 #include "app/Shell/ZuvoAppChecks.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Notification.h"
@@ -56,6 +59,47 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text,
     l->setBackgroundColor(ui::Color::clear());
     return l;
 }
+
+// The driving record's bubble: a rounded body with a small point on its top edge, up towards
+// the button that opened it. The point's place is a position along the top edge between the
+// corners, 45 at the left corner and 135 at the right, its centre there.
+class RecordBubble : public ui::View {
+  public:
+    static constexpr double kRadius = 20;
+    static constexpr double kPointWidth = 8, kPointHeight = 8;
+    RecordBubble(const ui::Rect& frame, double pointAt) : ui::View(frame), pointAt_(pointAt) {
+        setBackgroundColor(ui::Color::clear());
+    }
+    double pointX() const {
+        const double r = std::min(kRadius, bounds().width / 2);
+        return r + (pointAt_ - 45) / 90 * (bounds().width - 2 * r);
+    }
+    void draw(gfx::Context& ctx) override {
+        const ui::Rect b = bounds();
+        const double top = kPointHeight;
+        const double r = std::min({kRadius, b.width / 2, (b.height - top) / 2});
+        const double x = pointX();
+        ctx.setFillColor(ui::Color::hex(0x806952));
+        ctx.beginPath();
+        ctx.moveTo(r, top);
+        ctx.lineTo(x - kPointWidth / 2, top);
+        ctx.lineTo(x, 0);
+        ctx.lineTo(x + kPointWidth / 2, top);
+        ctx.lineTo(b.width - r, top);
+        ctx.arc(b.width - r, top + r, r, -M_PI / 2, 0, false);
+        ctx.lineTo(b.width, b.height - r);
+        ctx.arc(b.width - r, b.height - r, r, 0, M_PI / 2, false);
+        ctx.lineTo(r, b.height);
+        ctx.arc(r, b.height - r, r, M_PI / 2, M_PI, false);
+        ctx.lineTo(0, top + r);
+        ctx.arc(r, top + r, r, M_PI, 3 * M_PI / 2, false);
+        ctx.closePath();
+        ctx.fill();
+    }
+
+  private:
+    double pointAt_;
+};
 
 std::string recordURL() {
     const auto& account = ZVAccountCenter::sharedInstance().account();
@@ -193,6 +237,9 @@ void ZVMoreViewController::updateHeaderView(bool loggedIn) {
     auto background = std::make_shared<ui::View>(ui::Rect{0, -44, 320, 155 + t});
     background->setBackgroundColor(loggedIn ? ui::Color::white(1) : ui::Color::hex(0xDDEBC4));
     header_->addSubview(background);
+    if (auto* nav = navigationController())
+        nav->navigationBar().setBackgroundColor(loggedIn ? ui::Color::white(1)
+                                                         : ui::Color::hex(0xB7E5FD));
 
     auto recordText = std::make_shared<ui::Button>();
     recordText->setTitle("导航里程", ui::control::kNormal);
@@ -228,6 +275,12 @@ void ZVMoreViewController::updateHeaderView(bool loggedIn) {
             if (weak.lock()) onLogOffButtonTouched();
         });
         header_->addSubview(logoff);
+        // The white header would otherwise run into the white switch row below it.
+        if (auto line = gfx::Image::named("horizonline")) {
+            auto separator = std::make_shared<ui::ImageView>(line);
+            separator->setFrame({0, tall() ? 149.0 : 112.0, 320, 1});
+            header_->addSubview(separator);
+        }
         const double textY = name->frame().maxY() + 23;
         recordText->setFrame({116, textY, textWidth, 14});
         info->setFrame({116 + textWidth + 2, tall() ? name->frame().maxY() + 17 : 60.0, 18, 25});
@@ -342,10 +395,9 @@ void ZVMoreViewController::showNavRecord() {
     view()->addSubview(cover_);
     ui::View* info = header_->viewWithTag(kInfoButtonTag);
     const double top = info ? info->frame().maxY() + 4 : (loggedIn ? 84.0 : 103.0);
-    bubble_ = std::make_shared<ui::View>(ui::Rect{47, top, 230, 137});
+    // The point sits under the button's centre as each header places it.
+    bubble_ = std::make_shared<RecordBubble>(ui::Rect{47, top, 230, 137}, loggedIn ? 100.3 : 54.7);
     bubble_->setTag(kRecordBubbleTag);
-    bubble_->setBackgroundColor(ui::Color::hex(0x806952));
-    bubble_->layer().setCornerRadius(20);
     distanceLabel_ = std::make_shared<ui::StyledTextLabel>(ui::Rect{0, 39.5, 230, 20});
     distanceLabel_->setFont(gfx::Font::system(15));
     distanceLabel_->setTextColor(ui::Color::white(1));

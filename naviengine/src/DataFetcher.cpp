@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "naviengine/src/FetcherWaits.h"
 #include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/PrivateFile.h"
 
@@ -30,9 +31,6 @@ const char* const DataFetcher::apnProxy[3] = {nullptr, "http://10.0.0.172:80",
 std::atomic<int> DataFetcher::apnIndex{0};
 std::atomic<int> DataFetcher::failurePauseMs{3000};
 std::atomic<int> DataFetcher::transferDeadlineMs{30000};
-std::atomic<uint64_t> DataFetcher::cancelLooks{0};
-std::atomic<uint64_t> DataFetcher::pausesCutShort{0};
-std::atomic<uint64_t> DataFetcher::pausesWaitedOut{0};
 
 std::mutex DataFetcher::settingsMutex;
 int DataFetcher::dataType = DATA_TYPE_PB;
@@ -119,17 +117,21 @@ struct CancelWatch {
 std::mutex pauseMutex;
 std::condition_variable pauseEnded;
 std::atomic<uint64_t> pauseGeneration{0};  // changed under pauseMutex
+// Read by tests through FetcherWaits.h.
+std::atomic<uint64_t> cancelLooks{0};
+std::atomic<uint64_t> pausesCutShort{0};
+std::atomic<uint64_t> pausesWaitedOut{0};
 
 void pauseAfterFailure(std::chrono::milliseconds length, const CancelWatch& watch,
                        uint64_t pausesAtEntry) {
     std::unique_lock lock(pauseMutex);
     const bool cutShort = pauseEnded.wait_for(
         lock, length, [&] { return watch.cancelled() || pauseGeneration.load() != pausesAtEntry; });
-    ++(cutShort ? DataFetcher::pausesCutShort : DataFetcher::pausesWaitedOut);
+    ++(cutShort ? pausesCutShort : pausesWaitedOut);
 }
 
 int process_callback(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    ++DataFetcher::cancelLooks;
+    ++cancelLooks;
     return static_cast<const CancelWatch*>(client)->cancelled() ? 1 : 0;
 }
 
@@ -331,5 +333,19 @@ void DataFetcher::AddPictureBytes(unsigned long size) {
 void DataFetcher::SetStartRequest() {
     isStartRequest.store(true);
 }
+
+namespace test {
+
+uint64_t transferCancelLooks() {
+    return cancelLooks.load();
+}
+uint64_t failurePausesCutShort() {
+    return pausesCutShort.load();
+}
+uint64_t failurePausesWaitedOut() {
+    return pausesWaitedOut.load();
+}
+
+}  // namespace test
 
 }  // namespace norvi::map::naviengine

@@ -144,13 +144,6 @@ class DataFetcher {
     static std::atomic<int> failurePauseMs;
     // However steadily the bytes come, a transfer ends as failed after this long.
     static std::atomic<int> transferDeadlineMs;
-    // Counted, so that a test can tell what ended a wait without timing it on a machine whose
-    // load stretches every wait: how often transfers looked for a cancel (libcurl asks at
-    // least once a second while a transfer waits on the network, and a cancel ends the transfer
-    // at its next look), and how the pauses after failed transfers ended.
-    static std::atomic<uint64_t> cancelLooks;
-    static std::atomic<uint64_t> pausesCutShort;
-    static std::atomic<uint64_t> pausesWaitedOut;
     // The most a reply may hold once decoded (a compressed reply counts inflated); the service's
     // replies are far smaller, so a larger one is hostile and ends as a failed transfer.
     static constexpr size_t kMaxReplyBytes = size_t(4) << 20;

@@ -1,5 +1,7 @@
 #include "platform/ns/UserDefaults.h"
 
+#include "keychain/KeychainFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -23,8 +25,6 @@ constexpr const char* kBytesTag = "$bytes";
 // The settings are some kilobytes (about 35 keys, a few archived places); a file a thousand
 // times that is not one this application wrote.
 constexpr uint64_t kDefaultsFileLimitBytes = 4u << 20;
-// A handful of device ids.
-constexpr uint64_t kKeychainFileLimitBytes = 64u << 10;
 
 // A settings file holds one JSON object in UTF-8 text: a NUL or a broken sequence is damage,
 // even inside a string the JSON reader would pass.
@@ -42,14 +42,15 @@ std::mutex& keychainMutex() {
 }
 
 KeptFile keychainFile() {
-    return KeptFile(Keychain::filePath(), kKeychainFileLimitBytes, "keychain file");
+    return KeptFile(Keychain::filePath(), keychain::kFileLimitBytes, "keychain file");
 }
 
-// The ids kept, and the file they were read through (a damaged one set aside by then).
+// The ids kept, and the file they were read through (a damaged one set aside by then). What reads
+// as the file is the rule the guidance engine reads it by too.
 Json::Value readKeychain(KeptFile& file) {
     Json::Value all(Json::objectValue);
     file.load([&all](std::string_view text) {
-        auto parsed = storedObject(text);
+        auto parsed = keychain::parseFile(text);
         if (parsed) all = std::move(*parsed);
         return parsed.has_value();
     });
@@ -286,23 +287,20 @@ std::string Keychain::filePath() {
 std::optional<std::string> Keychain::get(const std::string& id) {
     std::lock_guard<std::mutex> g(keychainMutex());
     KeptFile file = keychainFile();
-    Json::Value all = readKeychain(file);
-    if (!all[id].isString()) return std::nullopt;
-    const std::string stored = all[id].asString();
-    if (auto bytes = digest::base64Decode(stored)) return bytes;
-    // Earlier engine builds wrote their device id as plain text: it still reads as itself.
-    const bool plain = !stored.empty() && std::all_of(stored.begin(), stored.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-    });
-    if (plain) return stored;
-    return std::nullopt;
+    return keychain::item(readKeychain(file), id);
+}
+
+std::optional<std::string> Keychain::deviceId() {
+    std::lock_guard<std::mutex> g(keychainMutex());
+    KeptFile file = keychainFile();
+    return keychain::deviceId(readKeychain(file));
 }
 
 bool Keychain::set(const std::string& id, const std::string& bytes) {
     std::lock_guard<std::mutex> g(keychainMutex());
     KeptFile file = keychainFile();
     Json::Value all = readKeychain(file);
-    all[id] = digest::base64Encode(bytes);
+    all[id] = keychain::encodeItem(bytes);
     return file.save(json::pretty(all), 0600);
 }
 

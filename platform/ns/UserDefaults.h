@@ -78,7 +78,10 @@ class UserDefaults {
 // read instead).
 class Keychain {
   public:
+    // An item's bytes (keychain/KeychainFile.h says how they are kept).
     static std::optional<std::string> get(const std::string& id);
+    // The device id, read by the same rule as the guidance engine reads it.
+    static std::optional<std::string> deviceId();
     static bool set(const std::string& id, const std::string& bytes);
     static bool remove(const std::string& id);
     static std::string filePath();

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "Common/Geo/CoordConvert.h"
 #include "Common/Identity/DeviceIdentity.h"
+#include "naviengine/src/facade/DeviceIdentity.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Files.h"
@@ -89,6 +92,70 @@ TEST(DeviceIdentityTest, KeychainIdOutlivesRestartAndReinstall) {
     const std::string uuid = QMGenerateUUID();
     EXPECT_EQ(uuid.size(), 36u);
     EXPECT_EQ(uuid.find_first_not_of("0123456789ABCDEF-"), std::string::npos);
+}
+
+// The application's device id and the guidance engine's, read from the same keychain file: the
+// same id, the same verdict on damage (the damaged file set aside as it was, its last good copy
+// read and put back), and an id one of them makes is the one the other reads.
+TEST(DeviceIdentityTest, TheApplicationAndTheEngineReadTheKeychainAlike) {
+    using namespace std::string_literals;
+    const std::string previous = R"({"KeyChainUDID":"cHJldmlvdXM="})";  // "previous"
+    struct Case {
+        std::string text;
+        std::string id;  // empty: none kept, a new one is made
+        bool damaged;
+    };
+    const Case cases[] = {
+        {R"({"KeyChainUDID":"MGYxZTJkM2M="})", "0f1e2d3c", false},
+        {R"({"KeyChainUDID":"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"})",
+         "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", false},
+        // Forty digits an earlier engine build wrote plainly; they also read as Base64.
+        {R"({"KeyChainUDID":"0123456789abcdef0123456789abcdef01234567"})",
+         "0123456789abcdef0123456789abcdef01234567", false},
+        {R"({"KeyChainUDID":"a&b=c"})", "", false},
+        {R"({"KeyChainUDID":""})", "", false},
+        {R"({"other":"eA=="})", "", false},
+        {"{\"KeyChainUDID\":\"MGYx\0ZTJkM2M=\"}"s, "previous", true},
+        {"{\"KeyChainUDID\":\"MGYxZTJkM2M=\",\"x\":\"\xff\"}", "previous", true},
+        {"{\"KeyChainUDID\":\"MGYxZTJkM2M=\",\"x\":\"\xed\xa0\x80\"}", "previous", true},
+        {R"({"KeyChainUDID":"MGYx)", "previous", true},
+        {R"(["MGYxZTJkM2M="])", "previous", true},
+        {"", "previous", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        platform::test::Sandbox sandbox;
+        const std::string appFile = ns::Keychain::filePath();
+        const std::filesystem::path engineFile =
+            std::filesystem::path(sandbox.root()) / "engine" / "keychain.json";
+        std::filesystem::create_directories(engineFile.parent_path());
+        for (const std::string& file : {appFile, engineFile.string()}) {
+            ASSERT_TRUE(ns::files::writeAtomically(file + ".previous", previous, 0600));
+            ASSERT_TRUE(ns::files::writeAtomically(file, c.text, 0600));
+        }
+        const std::string app = UIDeviceExtension::keychainUDID();
+        const std::string engine = norvi::map::naviengine::DeviceIdentity::keychainIdIn(engineFile);
+        if (!c.id.empty()) {
+            EXPECT_EQ(app, c.id);
+            EXPECT_EQ(engine, c.id);
+        } else {
+            EXPECT_NE(app, engine) << "each made its own";
+            // Each reads what the other kept.
+            EXPECT_EQ(norvi::map::naviengine::DeviceIdentity::keychainIdIn(appFile), app);
+            ASSERT_TRUE(ns::files::writeAtomically(
+                appFile, ns::files::readAll(engineFile.string()).value_or(""), 0600));
+            sandbox.restart();
+            EXPECT_EQ(UIDeviceExtension::keychainUDID(), engine);
+        }
+        for (const std::string& file : {appFile, engineFile.string()}) {
+            EXPECT_EQ(ns::files::readAll(file + ".corrupt").value_or("none"),
+                      c.damaged ? c.text : "none")
+                << file;
+            if (c.damaged) {
+                EXPECT_EQ(ns::files::readAll(file).value_or(""), previous) << file;
+            }
+        }
+    }
 }
 
 TEST(DeviceIdentityTest, VisitIdEnvironmentsAndChannelFile) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/FetcherWaits.h"
 #include "naviengine/src/NaviLogHook.h"
 #include "naviengine/src/PbParse.h"
 #include "naviengine/src/guidance/Logger.h"
@@ -549,7 +550,7 @@ TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
     });
     ASSERT_TRUE(service_.waitForRequests(1, 5000));
     DataFetcher::SetCurlCancelFlag(true);
-    const uint64_t looks = DataFetcher::cancelLooks;
+    const uint64_t looks = test::transferCancelLooks();
     // A wait, not a measure: the stall never ends by itself, and without the cancel the
     // transfer's deadline ends it half a minute on.
     ASSERT_EQ(transfer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -557,7 +558,7 @@ TEST_F(DataFetcherTest, CancelEndsTheStalledTransferAndWearsOff) {
     EXPECT_EQ(code, 42);  // aborted by callback, not timed out
     // What a person waits for, counted rather than timed: the transfer ended at its first look
     // for a cancel, which libcurl makes at least once a second.
-    EXPECT_LE(DataFetcher::cancelLooks - looks, 1u);
+    EXPECT_LE(test::transferCancelLooks() - looks, 1u);
 
     service_.setFault(FakeRouteService::Fault::kNone);
     service_.releaseStalls();

@@ -271,3 +271,55 @@ TEST(GuidanceSessionArrival, ArrivalIsSpokenAndReportedOnceWhileStandingOffTheRo
 
 }  // namespace
 }  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+// A long first street, so that the next turn is more than 3 km ahead for the first minutes.
+std::vector<rf::Street> FarTurnStreets() {
+    const int32_t x0 = rf::kOriginX, y0 = rf::kOriginY;
+    return {{{x0, y0}, {x0 + 9000, y0}}, {{x0 + 9000, y0}, {x0 + 9000, y0 + 800}}};
+}
+
+std::vector<Event> Reminders(SessionHarness& h) {
+    std::vector<Event> out;
+    for (const Event& e : h.recorder.of("voice"))
+        if (e.text.rfind("沿当前道路行驶", 0) == 0) out.push_back(e);
+    return out;
+}
+
+// The prompt timing outlives an engine: a second route's first idle reminder counts from the
+// last prompt the first route's engine queued, not from the second route's first fix. The
+// second route's first turn has no instruction, so nothing else is said for minutes.
+TEST(GuidanceSessionIdleReminder, CountsFromTheLastPromptOfAnyRoute) {
+    double firstEnd = 0;
+    {
+        SessionHarness h(FarTurnStreets());
+        ASSERT_EQ(h.plan(), 0);
+        ASSERT_EQ(h.manager->Start(), 0);
+        const auto track = rf::DemoTripTrack(h.trip);
+        for (size_t i = 0; i < 20; ++i) ASSERT_TRUE(h.feed(track[i]));
+        EXPECT_TRUE(Reminders(h).empty());
+        EXPECT_EQ(h.manager->Stop(), 0);
+        firstEnd = h.clock->now();
+    }
+    const long promptTime = ne::NaviInfoGenerator::lastPromptTime;
+    ASSERT_GE(promptTime, SessionHarness::kEpoch);
+    SessionHarness h(FarTurnStreets(), true);
+    h.trip.trip.mutable_paths(0)->mutable_navi_points(1)->clear_guidances();
+    h.service.setReply("route/", rf::Bytes(h.trip.trip));
+    // The second route starts 100 s after the first stopped, on the same clock.
+    h.clock->advance(firstEnd + 100);
+    ASSERT_EQ(h.plan(), 0);
+    ASSERT_EQ(h.manager->Start(), 0);
+    const auto track = rf::DemoTripTrack(h.trip);
+    for (size_t i = 0; i < 120; ++i) ASSERT_TRUE(h.feed(track[i]));
+    const std::vector<Event> reminders = Reminders(h);
+    ASSERT_EQ(reminders.size(), 1u) << testing::PrintToString(h.voices());
+    const double due = double(promptTime - SessionHarness::kEpoch) + 180;
+    EXPECT_GT(reminders[0].clock, due);
+    EXPECT_LE(reminders[0].clock, due + 3);
+}
+
+}  // namespace
+}  // namespace sessiontest

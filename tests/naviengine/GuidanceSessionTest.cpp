@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "naviengine/src/DataFetcher.h"
+#include "naviengine/src/FetcherWaits.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "naviengine/src/guidance/Player.h"
 #include "naviengine/src/model/Model.h"
@@ -256,13 +257,13 @@ TEST(GuidanceSession, StopDuringThePauseAfterAFailedTransferEndsAtOnce) {
         if (h.service.targets().size() > before) break;
     }
     ASSERT_TRUE(h.service.waitForRequests(before + 1, 5000)) << "no request left the engine";
-    const uint64_t cutShort = ne::DataFetcher::pausesCutShort;
-    const uint64_t waitedOut = ne::DataFetcher::pausesWaitedOut;
+    const uint64_t cutShort = ne::test::failurePausesCutShort();
+    const uint64_t waitedOut = ne::test::failurePausesWaitedOut();
     EXPECT_EQ(h.manager->Stop(), 0);
     // Counted, not timed: the pause ended because the session did, not by its length.
-    EXPECT_EQ(ne::DataFetcher::pausesWaitedOut - waitedOut, 0u)
+    EXPECT_EQ(ne::test::failurePausesWaitedOut() - waitedOut, 0u)
         << "the stop waited out the minute's pause";
-    EXPECT_GE(ne::DataFetcher::pausesCutShort - cutShort, 1u);
+    EXPECT_GE(ne::test::failurePausesCutShort() - cutShort, 1u);
     h.service.releaseStalls();
 }
 

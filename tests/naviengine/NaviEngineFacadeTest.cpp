@@ -260,18 +260,23 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
     EXPECT_EQ(text.find(made), std::string::npos) << "kept encoded: " << text;
     EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), made);
 
-    // A damaged file (or a FIFO, never waited on) is not written over: the id comes from the
-    // copy the application's last save kept.
-    std::ofstream(file.string() + ".previous") << R"({"KeyChainUDID":"MGYxZTJkM2M="})";
+    // A damaged file (or a FIFO, never waited on) is set aside, not written over: the id comes
+    // from the copy the application's last save kept, which is put back in its place.
+    const std::string kept = R"({"KeyChainUDID":"MGYxZTJkM2M="})";
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(file.string() + ".previous") << kept;
     std::ofstream(file, std::ios::trunc) << "{\"KeyChainUDID\":\"MGYx";
     EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
-    std::ifstream cut(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cut), std::istreambuf_iterator<char>()),
-              "{\"KeyChainUDID\":\"MGYx");
+    EXPECT_EQ(read(file.string() + ".corrupt"), "{\"KeyChainUDID\":\"MGYx");
+    EXPECT_EQ(read(file), kept);
     std::filesystem::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
-    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_TRUE(std::filesystem::is_fifo(file.string() + ".corrupt.1"));
+    EXPECT_EQ(read(file), kept);
 }
 
 }  // namespace

@@ -93,14 +93,26 @@ inline void InstallRecordingCallbacks(ne::NaviControl_t& app) {
     };
 }
 
+// The prompt timing the guidance decision keeps for the process, as a process starts.
+inline void ForgetPromptTiming() {
+    ne::NaviInfoGenerator::promptTimeStarted = false;
+    ne::NaviInfoGenerator::lastPromptTime = 0;
+    ne::NaviInfoGenerator::lastPromptLen = 0;
+    ne::NaviInfoGenerator::lastNaviIdx = 0;
+}
+
 class SessionHarness {
   public:
-    // The demo trip through `streets` (the default streets when empty).
-    explicit SessionHarness(const std::vector<rf::Street>& streets = {})
+    // The demo trip through `streets` (the default streets when empty). A harness starts as a
+    // new process would, unless `sameProcess`: then the engine finds what the last one left.
+    explicit SessionHarness(const std::vector<rf::Street>& streets = {}, bool sameProcess = false)
         : clock(std::make_shared<ne::ManualNaviClock>()),
           recorder(clock),
           trip(rf::MakeDemoTrip(streets)) {
         rf::AddSessionTemplates(trip.trip);
+        // Each harness's clock starts at the same epoch: its session begins as in a fresh
+        // process, without the prompt timing another harness left.
+        if (!sameProcess) ForgetPromptTiming();
         dir = navitest::FreshTestFolder("session");
         // The engine writes its logs (and the transfer trace) in the working directory.
         home = std::filesystem::current_path();

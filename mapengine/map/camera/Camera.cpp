@@ -1,5 +1,7 @@
 #include "mapengine/map/camera/Camera.h"
 
+#include <GLES/gl.h>
+
 #include <cmath>
 
 #include "mapengine/utility/core/Math.h"
@@ -52,7 +54,6 @@ void Camera::copyFrom(const Camera& other) {
     frustumBottom = other.frustumBottom;
     mode = other.mode;
     currentLayer = other.currentLayer;
-    night = other.night;
     matricesDirty = true;
 }
 
@@ -326,6 +327,29 @@ void Camera::glToEngine(Point& p) const {
     p.x = p.x / s + location.x;
     p.y = p.y / s + location.y;
     p.z = p.z / s;
+}
+
+void Camera::nightOn() {
+    Point from(0, 0, 20224000.0);
+    engineToGl(from);
+    // w 0: a direction, towards the light, lighting every block alike wherever it stands.
+    const GLfloat direction[] = {GLfloat(from.x), GLfloat(from.y), GLfloat(from.z), 0.0f};
+    const GLfloat colour[] = {0.9f, 0.9f, 0.9f, 1.0f};
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, colour);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
+}
+
+void Camera::nightOff() {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+}
+
+bool Camera::isNightOn() const {
+    return glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_LIGHT0);
 }
 
 void Camera::switchMode(int m) {

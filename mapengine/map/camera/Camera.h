@@ -116,9 +116,12 @@ class Camera : public framework::Projection {
     bool isRect() const { return rect; }
     void switchMode(int m) override;
     int getMode() const override { return mode; }
-    void nightOn() override { night = true; }
-    void nightOff() { night = false; }
-    bool isNightOn() const override { return night; }
+    // The buildings' light, in the current GL context: a directional light from high above the
+    // engine's origin, in world coordinates (so the modelview must hold this camera's view when
+    // it is set). On while GL lighting and light 0 are both enabled.
+    void nightOn() override;
+    void nightOff();
+    bool isNightOn() const override;
     int64_t getNow() const override { return now; }
     void setNow(int64_t t) { now = t; }
     void setup(int width, int height);
@@ -186,7 +189,6 @@ class Camera : public framework::Projection {
     mutable bool matricesDirty = true;
     const Layer* currentLayer = nullptr;
     int64_t now = 0;
-    bool night = false;
     mutable std::recursive_mutex lock_;
 };
 

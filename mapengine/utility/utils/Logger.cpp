@@ -1,15 +1,31 @@
 #include "mapengine/utility/utils/Logger.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <string>
 #include <string_view>
 
 namespace zedor::utils {
 
 namespace {
 std::atomic<logger::Writer> gWriter{nullptr};
+
+char levelLetter(int level) {
+    switch (level) {
+        case logger::LEVEL_VERBOSE:
+            return 'V';
+        case logger::LEVEL_DEBUG:
+            return 'D';
+        case logger::LEVEL_INFO:
+            return 'I';
+        case logger::LEVEL_WARN:
+            return 'W';
+        default:
+            return 'E';
+    }
 }
+}  // namespace
 
 void logger::setWriter(Writer writer) {
     gWriter.store(writer);
@@ -21,7 +37,14 @@ void logger::log(int level, const core::String& tag, const core::String& message
         return;
     }
     if (!isLogEnable(level)) return;
-    std::cout << tag << ":" << message << "\n" << std::flush;
+    // Standard output may be a program's answer (a script's result, a picture); the log never
+    // mixes into it. One write a line, so that lines of two threads do not interleave.
+    std::string line = std::string("[") + levelLetter(level) + "] ";
+    line += tag;
+    line += ':';
+    line += message;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool logger::isLogEnable(int level) {

@@ -4,8 +4,9 @@
 
 namespace zedor::utils {
 
-// The engine's console log: "tag:message" lines on standard output, info and above unless the
-// environment's ZUVO_LOG names another level ("debug", "warning", "error"). A host that has a
+// The engine's console log: "[L] tag:message" lines on standard error (L the level's letter: V, D,
+// I, W or E), info and above unless the environment's ZUVO_LOG names another level ("debug",
+// "warning", "error"). A host that has a
 // log of its own installs a writer, which then gets every line at its level instead.
 class logger {
   public:
@@ -18,7 +19,7 @@ class logger {
     };
 
     using Writer = void (*)(int level, const std::string& line);
-    // Null puts standard output back.
+    // Null puts standard error back.
     static void setWriter(Writer writer);
 
     static void log(int level, const core::String& tag, const core::String& message);

@@ -14,63 +14,16 @@
 #include <random>
 #include <sstream>
 
+#include "keychain/KeychainFile.h"
 #include "naviengine/src/StoredFile.h"
 
 namespace norvi::map::naviengine {
 namespace {
 
-constexpr const char* kKeychainKey = "KeyChainUDID";
-
 std::filesystem::path home() {
     if (const char* h = std::getenv("ZUVO_HOME"); h != nullptr && *h != '\0') return h;
     const char* user = std::getenv("HOME");
     return std::filesystem::path(user != nullptr ? user : ".") / ".local/share/zuvo";
-}
-
-constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const std::string& bytes) {
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        uint32_t v = 0;
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k)
-            out.push_back(k <= n ? kBase64[(v >> (18 - 6 * k)) & 63] : '=');
-    }
-    return out;
-}
-
-// Strict: whole groups of four, padding only at the end; none for anything else.
-std::optional<std::string> base64Decode(const std::string& text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    for (size_t i = 0; i < text.size(); i += 4) {
-        uint32_t v = 0;
-        int pad = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            const char* at = c == '\0' ? nullptr : std::strchr(kBase64, c);
-            if (c == '=' && k >= 2 && i + 4 == text.size()) {
-                ++pad;
-                v <<= 6;
-                continue;
-            }
-            if (!at || pad > 0) return std::nullopt;
-            v = v << 6 | uint32_t(at - kBase64);
-        }
-        for (int k = 0; k < 3 - pad; ++k) out.push_back(char((v >> (16 - 8 * k)) & 0xFF));
-    }
-    return out;
-}
-
-// A device id as ids are written: letters, digits and hyphens.
-bool plainId(const std::string& id) {
-    if (id.empty()) return false;
-    for (char c : id)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
-    return true;
 }
 
 // The form of the application's own device ids: 40 lower-case hexadecimal digits.
@@ -83,69 +36,62 @@ std::string newDeviceId() {
     return buf;
 }
 
-}  // namespace
+// The file's items when it reads by the keychain's rule; a FIFO, a folder or a file past the
+// bound does not read (opening never waits on a FIFO).
+std::optional<Json::Value> readItems(const std::string& path, StoredRead& how, std::string& text) {
+    how = ReadStoredFile(path, keychain::kFileLimitBytes, text);
+    if (how != StoredRead::kRead) return std::nullopt;
+    return keychain::parseFile(text);
+}
 
-namespace {
-
-// A handful of ids: a keychain file larger than this is not one the application wrote.
-constexpr size_t kKeychainFileLimitBytes = 64 << 10;
-
-enum class Keychain { kMissing, kRead, kDamaged };
-
-// Reads the keychain file whole, only when it is a regular file within the bound: opening never
-// waits (a FIFO in its place is refused, not waited on).
-Keychain readKeychain(const std::filesystem::path& file, Json::Value& root) {
-    std::string text;
-    switch (ReadStoredFile(file.string(), kKeychainFileLimitBytes, text)) {
-        case StoredRead::kMissing:
-            return Keychain::kMissing;
-        case StoredRead::kRefused:
-            return Keychain::kDamaged;
-        case StoredRead::kRead:
-            break;
+// Moves a damaged file out of the way under the first free name "NAME.corrupt", "NAME.corrupt.1",
+// ... as the platform's stores do, so that nothing is ever written over it.
+bool setAside(const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
+        std::error_code ec;
+        if (std::filesystem::symlink_status(aside, ec).type() !=
+            std::filesystem::file_type::not_found)
+            continue;
+        std::filesystem::rename(path, aside, ec);
+        return !ec;
     }
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    std::string errors;
-    // The reader throws, rather than failing, when nesting passes its stack limit.
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-            !root.isObject())
-            return Keychain::kDamaged;
-    } catch (const std::exception&) {
-        return Keychain::kDamaged;
-    }
-    return Keychain::kRead;
+    return false;
 }
 
 }  // namespace
 
-// The keychain file is a JSON object; the device id survives reinstalls there. Its items hold
-// their bytes in Base64, as the platform's keychain writes them, so the application and the
-// engine name the device alike; an id that earlier engine builds wrote as plain text still
-// reads as itself. A file that does not read is never written over: the id comes from the copy
-// the application's last save kept beside it ("keychain.json.previous"), and the application
-// sets the damaged file aside; with no copy either, the id made here lasts this run only.
+// The keychain file is a JSON object; the device id survives reinstalls there. The engine reads
+// it as the platform's keychain does (keychain/KeychainFile.h), so the application and the engine
+// name the device alike and agree on what is damage. A file that does not read is set aside,
+// never written over; the copy the last save kept beside it ("keychain.json.previous") is read
+// and put back in its place. When the damaged file cannot be moved, the id made here lasts this
+// run only.
 std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
-    Json::Value root(Json::objectValue);
-    const Keychain found = readKeychain(file, root);
-    if (found == Keychain::kDamaged) {
-        root = Json::objectValue;
-        if (readKeychain(file.string() + ".previous", root) != Keychain::kRead)
-            root = Json::objectValue;
+    const std::string path = file.string(), previous = path + ".previous";
+    StoredRead how = StoredRead::kMissing;
+    std::string text;
+    std::optional<Json::Value> items = readItems(path, how, text);
+    bool blocked = false;
+    if (!items && how != StoredRead::kMissing) {
+        blocked = !setAside(path);
+        StoredRead copyHow = StoredRead::kMissing;
+        std::string copy;
+        items = readItems(previous, copyHow, copy);
+        // Put back at once, as it was: a crash before the next save must not find it missing.
+        if (items && !blocked) ReplaceStoredFile(path, copy, 0600);
     }
-    if (root[kKeychainKey].isString() && !root[kKeychainKey].asString().empty()) {
-        const std::string stored = root[kKeychainKey].asString();
-        if (const auto decoded = base64Decode(stored); decoded && plainId(*decoded))
-            return *decoded;
-        return stored;
-    }
+    if (!items) items = Json::Value(Json::objectValue);
+    if (auto id = keychain::deviceId(*items)) return *id;
     const std::string id = newDeviceId();
-    if (found == Keychain::kDamaged) return id;
-    root[kKeychainKey] = base64Encode(id);
+    if (blocked) return id;
+    (*items)[keychain::kDeviceIdItem] = keychain::encodeItem(id);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    ReplaceStoredFile(file.string(), Json::writeString(Json::StreamWriterBuilder(), root), 0600);
+    // The file it replaces stays as the last good copy, as the platform's saves keep one.
+    if (how == StoredRead::kRead && !text.empty() && keychain::parseFile(text))
+        ReplaceStoredFile(previous, text, 0600);
+    ReplaceStoredFile(path, Json::writeString(Json::StreamWriterBuilder(), *items), 0600);
     return id;
 }
 

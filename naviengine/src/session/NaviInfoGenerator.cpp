@@ -149,8 +149,8 @@ int NaviInfoGenerator::EstimateTimeToEnd(const Model& model, int k, const _Point
 
 int NaviInfoGenerator::Generate(Model* model, Player* player, Location_info_t& fix,
                                 _Nav_info_t& info, Navi_status_t status, int passKind) {
-    if (!started_) {
-        started_ = true;
+    if (!promptTimeStarted) {
+        promptTimeStarted = true;
         lastPromptTime = now();
     }
     info.guidance.clear();

@@ -49,10 +49,14 @@ class NaviInfoGenerator {
     // Seconds since 1970; the session installs its clock.
     std::function<long()> now;
 
-    // Remembered between fixes (and sessions: one session guides at a time).
-    long lastPromptTime = 0;
-    int lastPromptLen = 0;
-    int lastNaviIdx = 0;
+    // Kept for the process, not for one engine: between fixes and between guidance sessions
+    // (one session guides at a time), so a new route's first idle reminder counts from the last
+    // prompt spoken, whichever route spoke it. The prompt time starts at the first pass of all
+    // (`promptTimeStarted`).
+    static inline bool promptTimeStarted = false;
+    static inline long lastPromptTime = 0;
+    static inline int lastPromptLen = 0;
+    static inline int lastNaviIdx = 0;
     // The U-turn watch: a pending U-turn on uturnLink (the model keeps the count).
     bool uturnPending = false;
     LineKey uturnLink;
@@ -65,7 +69,6 @@ class NaviInfoGenerator {
     bool takeArrival(Model& model, Player& player, _Nav_info_t& info, const char* logLine);
     void trafficAndCameras(Model& model, Player* player, const Location_info_t& fix,
                            _Nav_info_t& info, const NaviPoint& np);
-    bool started_ = false;
     std::vector<double> rest_;
     const void* restFor_ = nullptr;
     _Point_t restFirst_, restLast_;

@@ -187,6 +187,63 @@ TEST_F(Settings, TheRecordBubbleShowsItsDistanceFigureLarger) {
     EXPECT_TRUE(figure);
 }
 
+// The header as it shows: logged in, a line parts the white header from the white switch row
+// and the bar is white; logged out, the bar is light blue. The record bubble points up at the
+// button that opened it, and only there does it reach above its rounded body.
+TEST_F(Settings, TheHeaderAndTheRecordBubbleLookAsTheyShould) {
+    for (const bool loggedIn : {true, false}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "logged out");
+        if (loggedIn)
+            ZVAccountCenter::sharedInstance().login({.ID = "42", .name = "小明", .token = "t"});
+        auto more = open();
+        ASSERT_TRUE(more);
+        EXPECT_EQ(nav_->navigationBar().backgroundColor(),
+                  loggedIn ? ui::Color::white(1) : ui::Color::hex(0xB7E5FD));
+        ui::View* header = &more->headerView();
+        const auto rgb = [](const gfx::Image& shot, ui::Point p) {
+            return shot.pixel(int(p.x), int(p.y)) & 0xFFFFFFu;
+        };
+        auto shot = window_->snapshot(1);
+        if (loggedIn) {
+            // Under the header's last row, above the switch row: the line, not white.
+            const ui::Point line = header->convertPointTo({160, 112}, window_.get());
+            EXPECT_NE(rgb(*shot, line), 0xFFFFFFu);
+            EXPECT_EQ(rgb(*shot, {line.x, line.y - 3}), 0xFFFFFFu);
+            EXPECT_EQ(rgb(*shot, {line.x, line.y + 3}), 0xFFFFFFu);
+        }
+
+        more->showNavRecord();
+        runFor(1);
+        ui::View* bubble = more->navRecordView();
+        ASSERT_TRUE(bubble);
+        const ui::View* info = header->viewWithTag(ZVMoreViewController::kInfoButtonTag);
+        ASSERT_TRUE(info);
+        shot = window_->snapshot(1);
+        const ui::Rect button = info->convertRectTo(info->bounds(), window_.get());
+        const ui::Rect body = bubble->convertRectTo(bubble->bounds(), window_.get());
+        constexpr uint32_t kBubble = 0x806952;
+        // The point: just under the button, within a few points of its centre.
+        int pointX = -1;
+        for (int x = int(body.x); x < int(body.maxX()); ++x)
+            if (rgb(*shot, {double(x), body.y + 5}) == kBubble) pointX = x;
+        ASSERT_GE(pointX, 0) << "no point on the bubble's top edge";
+        EXPECT_LT(std::abs(pointX - button.midX()), 6) << pointX;
+        EXPECT_GT(body.y, button.maxY());
+        // Elsewhere along the top, above the body, the screen shows through.
+        EXPECT_NE(rgb(*shot, {button.midX() - 40, body.y + 5}), kBubble);
+        EXPECT_NE(rgb(*shot, {button.midX() + 40, body.y + 5}), kBubble);
+        EXPECT_EQ(rgb(*shot, {button.midX() + 40, body.y + 12}), kBubble);
+        if (::testing::Test::HasFailure())
+            window_->writeSnapshot(std::string("settings-") + (loggedIn ? "in" : "out") + ".png",
+                                   1);
+        more->bgButtonTouch();
+        runFor(1);
+        ZVAccountCenter::sharedInstance().logout();
+        nav_->popViewController(false);
+        runFor(1);
+    }
+}
+
 TEST_F(Settings, DrivingRecordReplyIsStoredOnlyWhenAccepted) {
     ZVAccountCenter::sharedInstance().login({.ID = "42", .name = "小明", .token = "tok&1"});
     auto& preference = ZuvoPreference::sharedInstance();

@@ -150,6 +150,16 @@ TEST_P(ReferenceImages, DrawsTheExpectedPicture) {
         EXPECT_TRUE(any(labels, [](const PlacedLabel& l) {
             return l.point && l.icon && !l.name.empty() && l.kind != "district";
         }));
+        // The buildings' light from high above: the tall block's roof near white, its two
+        // walls in view light grey and darker than the roof (GL's default light leaves
+        // mid-grey roofs and dark walls).
+        const auto grey = [&](int x, int y) { return int(frame.getColor(x, y) & 0xFF); };
+        const int roof = grey(148, 122), front = grey(140, 250), side = grey(157, 250);
+        EXPECT_GE(roof, 235) << "roof";
+        for (const int wall : {front, side}) {
+            EXPECT_GE(wall, 150) << "wall";
+            EXPECT_LE(wall, roof - 30) << "wall";
+        }
     }
     compareWithReference(frame);
 }

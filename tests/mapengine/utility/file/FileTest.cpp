@@ -211,8 +211,11 @@ TEST(StringOptTest, SuitableExpiresSnapsOutOfRangeTimesToTheNextStep) {
         EXPECT_EQ(StringOpt::get_suitable_expires(c.kind, c.expires, kNow), c.expected) << c.kind;
 }
 
-TEST(LoggerTest, PrintsTagColonMessageFromInfoUp) {
+// Without a host's writer, lines go to standard error with their level's letter, never to
+// standard output, which may carry a program's answer.
+TEST(LoggerTest, PrintsTagColonMessageFromInfoUpOnStandardError) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     utils::logger::info("MapView", "drawn");
     utils::logger::debug("MapView", "hidden");
     utils::logger::debug("hidden");
@@ -220,8 +223,9 @@ TEST(LoggerTest, PrintsTagColonMessageFromInfoUp) {
     utils::logger::error("E", "x");
     std::string longMessage(4000, 'm');
     utils::logger::warn("Long", String(longMessage));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "MapView:drawn\nE:x\nLong:" + longMessage + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err, "[I] MapView:drawn\n[E] E:x\n[W] Long:" + longMessage + "\n");
     EXPECT_FALSE(utils::logger::isLogEnable(1));
     EXPECT_TRUE(utils::logger::isLogEnable(2));
 }
@@ -233,10 +237,12 @@ TEST(LoggerTest, AHostsWriterTakesTheLinesAtTheirLevel) {
     utils::logger::setWriter(
         [](int level, const std::string& line) { got.emplace_back(level, line); });
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     utils::logger::info("RefreshThread", "start");
     utils::logger::debug("MapView", "hidden");
     utils::logger::error("E", "x");
     utils::logger::setWriter(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
                        {utils::logger::LEVEL_INFO, "RefreshThread:start"},
