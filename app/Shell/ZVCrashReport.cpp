@@ -37,8 +37,8 @@ std::atomic<long> zoneOffsetSeconds{0};
 
 std::atomic<bool> handlingException{false};
 
-// SIGTERM and SIGINT are only noted in the handler: a byte down a pipe, which a watcher thread
-// turns into the normal end on the main loop.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) are only noted in the handler: a byte down a
+// pipe, which a watcher thread turns into the normal end on the main loop.
 int terminationPipe[2] = {-1, -1};
 
 void noteTermination(int) {
@@ -67,6 +67,7 @@ void installTerminationSignal() {
         action.sa_flags = SA_RESETHAND | SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
     });
 }
 std::atomic<uint64_t> reportCounter{0};

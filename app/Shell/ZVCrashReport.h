@@ -36,11 +36,11 @@ class ZVCrashReport {
     static void prepareSignalLog();
     // prepareSignalLog, then registers crashHandler with the engine's crash hook. A write to a
     // closed connection is an error return, never a signal (SIGPIPE is ignored), and SIGTERM
-    // (or SIGINT, Ctrl-C in a terminal) ends the application as the system ends it
-    // (endOnTermination).
+    // (or SIGINT, Ctrl-C in a terminal, or SIGHUP, its terminal closed) ends the application as
+    // the system ends it (endOnTermination).
     static void installSignalHandler();
-    // The application's normal end on SIGTERM or SIGINT, on the main loop: the host's own end
-    // when it set one, else it enters the background (which saves the map and the preferences),
+    // The application's normal end on SIGTERM, SIGINT or SIGHUP, on the main loop: the host's own
+    // end when it set one, else it enters the background (which saves the map and the preferences),
     // terminates and leaves the process with status 0. A second signal before the main loop gets
     // there ends the process at once.
     static void endOnTermination();

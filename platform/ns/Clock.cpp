@@ -36,8 +36,12 @@ ManualState& manual() {
     return *state;
 }
 
+// Times beyond what the clock counts (either way) stop at its end; nothing a conversion cannot
+// hold reaches llround.
 int64_t toNs(double seconds) {
-    return int64_t(std::llround(seconds * 1e9));
+    if (std::isnan(seconds)) return 0;
+    return int64_t(
+        std::llround(std::clamp(seconds, -ManualClock::kLatest, ManualClock::kLatest) * 1e9));
 }
 
 // Wakes the waiters whose deadline the clock has reached, or all of them when the clock is
@@ -71,13 +75,20 @@ void wakeWaiters(bool all) {
     if (hook) hook();
 }
 
+// `from` moved on by `ns`, stopping at the clock's end: past it, nanoseconds would overflow
+// into the past.
+int64_t movedOn(int64_t from, int64_t ns) {
+    const int64_t latest = toNs(ManualClock::kLatest);
+    return from >= latest ? from : from + std::min(ns, latest - from);
+}
+
 void moveBy(int64_t ns) {
     if (ns <= 0) return;
     ManualState& m = manual();
     {
         std::lock_guard<std::mutex> g(m.mutex);
-        m.monoNs += ns;
-        m.wallNs += ns;
+        m.monoNs = movedOn(m.monoNs, ns);
+        m.wallNs = movedOn(m.wallNs, ns);
     }
     wakeWaiters(false);
 }
@@ -173,7 +184,7 @@ void ManualClock::set(double wall) {
         std::lock_guard<std::mutex> g(m.mutex);
         delta = toNs(wall) - m.wallNs;
         m.wallNs = toNs(wall);
-        if (delta > 0) m.monoNs += delta;
+        if (delta > 0) m.monoNs = movedOn(m.monoNs, delta);
     }
     wakeWaiters(false);
 }
@@ -181,8 +192,7 @@ void ManualClock::set(double wall) {
 void ManualClock::advanceTo(double monotonicDeadline) {
     // Deadlines that mean "now" or "never" (the run loop's ±infinity) and times beyond what the
     // clock can count leave it where it is: converting them to nanoseconds would overflow.
-    constexpr double kLatestSeconds = 9.0e9;  // ~285 years, well inside 64-bit nanoseconds
-    if (!(monotonicDeadline > 0 && monotonicDeadline < kLatestSeconds)) return;
+    if (!(monotonicDeadline > 0 && monotonicDeadline < kLatest)) return;
     moveBy(toNs(monotonicDeadline) - manual().monoNs.load());
 }
 

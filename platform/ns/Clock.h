@@ -45,6 +45,9 @@ class ManualClock {
   public:
     // 2013-06-01 08:00:00 in Beijing, a fixed start so that stamps in tests are stable.
     static constexpr double kDefaultStart = 1370044800.0;
+    // The latest time the clock counts to, 2255-03-14, well inside 64-bit nanoseconds: a start
+    // or a move beyond it stops there instead of running over into 1677.
+    static constexpr double kLatest = 9.0e9;
 
     static void install(double wallStart = kDefaultStart);
     static void uninstall();

@@ -1,6 +1,7 @@
 #include "platform/ns/Files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,10 +27,94 @@ namespace fs = std::filesystem;
 namespace ns {
 namespace paths {
 
+namespace {
+
+// The user's own folder: $HOME, or, when that is unset or empty (a service, a cron job, `env -i`),
+// the one the password database gives, as other desktop programs find it. Never a shared
+// folder such as /tmp, which any user could have made first. Empty when neither names one.
+std::string userHome() {
+    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? size_t(hint) : 4096);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int rc;
+    // An entry longer than the hint asks for a larger buffer; none is anywhere near a megabyte.
+    while ((rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+        return {};
+    return found->pw_dir;
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// Makes the folders of `path` that are missing, each readable and writable by this user alone
+// whatever the umask: a home another user could enter or write into is refused below.
+bool makePrivateFolders(const std::string& path) {
+    fs::path made;
+    for (const auto& part : fs::path(path)) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            ::chmod(made.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return files::isDirectory(path);
+}
+
+// Why a folder the home lies in must not be used, or nothing. As the secure shell judges a
+// user's folders: each from `real` (an existing folder, its links resolved) up to the user's own
+// folder must be this user's or the system's, and writable by nobody else: another user who
+// could replace a folder on the way could point the stores at any file. Above the user's folder,
+// or for a home elsewhere (a test's under /tmp), nothing is judged: those folders are the
+// system's, /tmp's sticky bit included.
+std::optional<std::string> unsafeOnTheWay(const fs::path& real) {
+    const std::string user = userHome();
+    std::error_code ec;
+    const fs::path top = user.empty() ? fs::path() : fs::canonical(user, ec);
+    if (top.empty() || ec) return std::nullopt;
+    const auto [end, unused] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+    (void)unused;
+    if (end != top.end()) return std::nullopt;
+    const uid_t me = ::geteuid();
+    for (fs::path at = real;; at = at.parent_path()) {
+        struct stat st;
+        if (::stat(at.c_str(), &st) != 0) return at.string() + ": " + std::strerror(errno);
+        if (st.st_uid != me && st.st_uid != 0)
+            return at.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        if ((st.st_mode & 022) != 0)
+            return at.string() + " can be written by others (mode " + octal(st.st_mode) + ")";
+        if (at == top || at == at.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+// Why the home itself (`real`, open as `fd`) must not be used, or nothing: it must be this
+// user's, and writable by nobody else, and so must the folders it lies in.
+std::optional<std::string> unsafeHome(const std::string& real, int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::string(std::strerror(errno));
+    if (st.st_uid != ::geteuid())
+        return real + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 022) != 0)
+        return real + " can be written by others (mode " + octal(st.st_mode) + ")";
+    return unsafeOnTheWay(fs::path(real).parent_path());
+}
+
+}  // namespace
+
 std::string home() {
     if (const char* h = std::getenv("ZUVO_HOME"); h != nullptr && *h != '\0') return h;
-    const char* user = std::getenv("HOME");
-    return std::string(user != nullptr ? user : "/tmp") + "/.local/share/zuvo";
+    const std::string user = userHome();
+    return user.empty() ? std::string() : user + "/.local/share/zuvo";
 }
 
 std::string documents() {
@@ -65,9 +151,29 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
         if (error) *error = why;
         return nullptr;
     };
-    if (!files::makeDirectories(folder)) return fail("the home " + folder + " cannot be made");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.empty())
+        return fail(
+            "no home: HOME is not set and the password database names no folder for "
+            "this user (set ZUVO_HOME)");
+    std::error_code ec;
+    // Nothing is made in a folder that is not safe: the folders on the way are judged first.
+    fs::path there = folder;
+    while (!there.empty() && !files::exists(there.string())) there = there.parent_path();
+    if (there != fs::path(folder)) {
+        const fs::path real = fs::canonical(there.empty() ? fs::path(".") : there, ec);
+        if (ec) return fail("the home " + folder + " cannot be made: " + ec.message());
+        if (const auto why = unsafeOnTheWay(real))
+            return fail("the home " + folder + " is not safe to use: " + *why);
+        if (!makePrivateFolders(folder)) return fail("the home " + folder + " cannot be made");
+    }
+    const std::string real = fs::canonical(folder, ec).string();
+    if (ec) return fail("the home " + folder + " cannot be opened: " + ec.message());
+    const int fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail("the home " + folder + " cannot be opened: " + std::strerror(errno));
+    if (const auto why = unsafeHome(real, fd)) {
+        ::close(fd);
+        return fail("the home " + folder + " is not safe to use: " + *why);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);

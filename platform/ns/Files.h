@@ -11,9 +11,10 @@
 
 namespace ns {
 
-// The sandboxed home: $ZUVO_HOME (default ~/.local/share/zuvo) with Documents/, Library/
-// (Caches/, Preferences/) and tmp/. Paths are read from the environment on every call, so a
-// test sandbox takes effect at once.
+// The sandboxed home: $ZUVO_HOME (default ~/.local/share/zuvo, the user's folder being $HOME or,
+// when that is unset or empty, the password database's) with Documents/, Library/ (Caches/,
+// Preferences/) and tmp/. Paths are read from the environment on every call, so a test sandbox
+// takes effect at once. home() is empty when no folder of the user's is known.
 namespace paths {
 std::string home();
 std::string documents();
@@ -31,8 +32,10 @@ void ensureSandbox();
 // ends, so a crash never leaves the home locked.
 class HomeLock {
   public:
-    // Makes the home when it is missing and locks it; none when another process holds it (or it
-    // cannot be made), with `error` naming the home.
+    // Makes the home when it is missing (its new folders this user's alone) and locks it; none
+    // when another process holds it, it cannot be made, or it is not safe (the home, or a
+    // folder above it within the user's folder, belongs to another user or can be written by
+    // others), with `error` naming the home and why.
     static std::unique_ptr<HomeLock> take(std::string* error);
     ~HomeLock();
     HomeLock(const HomeLock&) = delete;

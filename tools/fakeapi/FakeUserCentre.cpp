@@ -6,6 +6,7 @@
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
+#include "platform/ns/Log.h"
 
 namespace tools {
 namespace {
@@ -165,8 +166,35 @@ int FakeUserCentre::rejected() const {
 }
 
 bool FakeUserCentre::save(const std::string& path) const {
-    Json::Value root(Json::objectValue);
     std::lock_guard lock(mutex_);
+    return ns::files::writeAtomically(path, stateText(), 0600);
+}
+
+void FakeUserCentre::keepIn(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    keptPath_ = path;
+    keptText_ = stateText();
+}
+
+bool FakeUserCentre::commit() {
+    if (keptPath_.empty()) return true;
+    std::string text = stateText();
+    if (text == keptText_) return true;
+    if (ns::files::writeAtomically(keptPath_, text, 0600)) {
+        keptText_ = std::move(text);
+        return true;
+    }
+    // The last state written is the one the phone was told of.
+    if (auto kept = parseState(keptText_)) {
+        accounts_ = std::move(kept->accounts);
+        if (kept->now) now_ = *kept->now;
+        tokenSerial_ = kept->tokenSerial;
+    }
+    return false;
+}
+
+std::string FakeUserCentre::stateText() const {
+    Json::Value root(Json::objectValue);
     root["now"] = Json::Int64(now_);
     root["tokenSerial"] = Json::Int64(tokenSerial_);
     Json::Value& accounts = root["accounts"] = Json::Value(Json::arrayValue);
@@ -196,7 +224,7 @@ bool FakeUserCentre::save(const std::string& path) const {
         }
         accounts.append(v);
     }
-    return ns::files::writeAtomically(path, ns::json::compact(root));
+    return ns::json::compact(root);
 }
 
 std::optional<FakeUserCentre::State> FakeUserCentre::parseState(std::string_view text) {
@@ -324,6 +352,11 @@ std::optional<FakeApi::Reply> FakeUserCentre::answer(const FakeApi::Seen& s) {
             return std::nullopt;
     } else {
         return std::nullopt;
+    }
+    // Committed before it is answered; what could not be kept is not acknowledged.
+    if (!commit()) {
+        ns::Log::error("user centre: a change not answered, " + keptPath_ + " cannot be written");
+        return FakeApi::Reply{503, ns::json::compact(ret(503, "cannot store the change"))};
     }
     FakeApi::Reply r{200, ns::json::compact(reply)};
     lastReplies_[p] = r.body;

@@ -83,7 +83,13 @@ class FakeUserCentre {
     // the phones of two runs meet the same server. `load` replaces what is held; false (and
     // nothing changed) when the file is missing or unreadable, with `error` saying why unless it
     // is missing. `readsAsState` tells whether bytes would load, before anything is started.
+    // The file is the user's alone (mode 0600): it holds password digests and tokens.
     bool save(const std::string& path) const;
+    // Keeps the state in `path` as a server keeps its data: every change is written there
+    // before it is answered, so a reply the phone acts on (a favourite marked synchronised) is
+    // never lost however the process ends. A change that cannot be written is undone and
+    // answered with a server error. `path` holds what is loaded, or nothing yet.
+    void keepIn(const std::string& path);
     bool load(const std::string& path, std::string* error = nullptr);
     bool loadText(std::string_view text);
     static bool readsAsState(std::string_view text);
@@ -94,6 +100,11 @@ class FakeUserCentre {
     struct Account;
     struct State;
     static std::optional<State> parseState(std::string_view text);
+    // The state as the file holds it; the mutex held.
+    std::string stateText() const;
+    // Writes a change answer() made to the kept file; false, the change undone, when it could
+    // not be written. The mutex held.
+    bool commit();
 
     struct Account {
         std::string userId, name, passwordMd5, key, type = "mobile";
@@ -134,6 +145,8 @@ class FakeUserCentre {
     std::map<std::string, int64_t> cuts_;
     std::map<std::string, std::string> lastReplies_;
     int rejected_ = 0;
+    std::string keptPath_;
+    std::string keptText_;  // what the kept file holds (or, before a first change, would)
 };
 
 }  // namespace tools

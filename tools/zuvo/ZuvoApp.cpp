@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -276,14 +277,27 @@ std::string headlessClockPath() {
     return ns::paths::home() + "/.headless-clock";
 }
 
-double headlessClockStart() {
+// Where the last run stopped; none, with `error` saying why, when that is a time the clock cannot
+// count to. No run wrote such a time: the file was written by hand or damaged. Running at the
+// clock's end instead would stamp the stores with a time no later run could go past, so the
+// run stops there, the file left as it is for the user to mend or remove.
+std::optional<double> headlessClockStart(std::string* error) {
     // One number of seconds and its line end.
     constexpr uint64_t kClockFileLimitBytes = 64;
     const auto text = ns::files::readAll(headlessClockPath(), kClockFileLimitBytes);
     if (!text) return ns::ManualClock::kDefaultStart;
     char* end = nullptr;
     const double stopped = std::strtod(text->c_str(), &end);
-    if (end == text->c_str() || !std::isfinite(stopped)) return ns::ManualClock::kDefaultStart;
+    if (end == text->c_str() || std::isnan(stopped)) return ns::ManualClock::kDefaultStart;
+    if (stopped > ns::ManualClock::kLatest) {
+        if (error)
+            *error = "the headless clock " + headlessClockPath() + " reads " +
+                     text->substr(0, text->find_last_not_of("\n") + 1) +
+                     " s, past the latest time the clock counts to (" +
+                     std::to_string(int64_t(ns::ManualClock::kLatest)) +
+                     " s, the year 2255); it is left as it is";
+        return std::nullopt;
+    }
     return std::max(stopped, ns::ManualClock::kDefaultStart);
 }
 
@@ -294,6 +308,26 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     // The user centre's state file first: one that is there but does not read ends the run
     // before anything, so that the accounts and favourites it held are not replaced at its end.
     if (!userCentreState_.empty()) {
+        // Two runs on two homes with one file: each would write its own copy over what the
+        // other one's phone kept there. Held for the whole run, taken before the file is read or
+        // even exists. The lock is on a file of its own beside it: the file itself is replaced
+        // whole at each write, and a lock on it would stay with the copy replaced.
+        const std::string lockPath = userCentreState_ + ".lock";
+        const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
+        if (!folder.empty()) ns::files::makeDirectories(folder.string());
+        userCentreLock_ =
+            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (userCentreLock_ < 0 || ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            if (error)
+                *error = "the user centre file " + userCentreState_ +
+                         (userCentreLock_ >= 0 && why == EWOULDBLOCK
+                              ? " is in use by another zuvo (only one may run with it)"
+                              : " cannot be locked (" + lockPath + ": " + std::strerror(why) + ")");
+            if (userCentreLock_ >= 0) ::close(userCentreLock_);
+            userCentreLock_ = -1;
+            return false;
+        }
         ns::files::ReadResult state =
             ns::files::read(userCentreState_, FakeUserCentre::kStateFileLimitBytes);
         if (state.status != ns::files::ReadStatus::kMissing) {
@@ -306,23 +340,20 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
                 return false;
             }
             userCentreText_ = std::move(state.bytes);
-            // Two runs on two homes with one file: the one that quit last would write its copy
-            // over what the other one's phone kept there. Held until the file is written back.
-            userCentreLock_ = ::open(userCentreState_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (userCentreLock_ >= 0 && ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0 &&
-                errno == EWOULDBLOCK) {
-                if (error)
-                    *error = "the user centre file " + userCentreState_ +
-                             " is in use by another zuvo (only one may run with it)";
-                return false;
-            }
         }
     }
     // One process a home: a second would write its own copies of the stores over the first's.
     homeLock_ = ns::paths::HomeLock::take(error);
     if (!homeLock_) return false;
+    if (manualClock) {
+        const std::optional<double> start = headlessClockStart(error);
+        if (!start) {
+            homeLock_.reset();
+            return false;
+        }
+        ns::ManualClock::install(*start);
+    }
     manualClock_ = manualClock;
-    if (manualClock) ns::ManualClock::install(headlessClockStart());
     tuneAllocator();
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
@@ -404,6 +435,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     if (!userCentreText_ || !userCentre_->loadText(*userCentreText_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
     userCentreText_.reset();
+    if (!userCentreState_.empty()) userCentre_->keepIn(userCentreState_);
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);

@@ -24,7 +24,7 @@
 //   --user-centre FILE  its accounts and favourites are read from FILE when it is there and
 //                   written back at the end, so that a second home meets the same server
 // The rest (--offline, --verbose) and one line for each option: `zuvo --help` (helpText).
-// SIGTERM and Ctrl-C end it as closing the window does.
+// SIGTERM, Ctrl-C and SIGHUP (its terminal closed) end it as closing the window does.
 // Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.
 
 #include <cstdio>
@@ -107,7 +107,7 @@ void printEndOfRun(tools::ZuvoApp& app, const tools::ZuvoPosition& position) {
         std::printf("zuvo: %s\n", app.collectorReport().c_str());
 }
 
-// SIGTERM and Ctrl-C end the application as closing the window or the script's end does:
+// SIGTERM, Ctrl-C and SIGHUP end the application as closing the window or the script's end does:
 // the end-of-run lines, then shutDown, which also writes the user centre's file; for as long as
 // `app` lives. Worker threads still run: static destructors must not race them.
 struct EndOnSignals {

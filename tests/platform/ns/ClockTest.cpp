@@ -77,6 +77,29 @@ TEST(ClockTest, WaitUntilOnTheRealClockTimesOutAtAPastDeadline) {
     EXPECT_TRUE(lock.owns_lock());
 }
 
+// A start, a setting or a move past the latest time the clock counts to stops there: in 64-bit
+// nanoseconds they ran over into 1677.
+TEST(ClockTest, TheManualClockStopsAtItsEndInsteadOfRunningOverIntoThePast) {
+    platform::test::Sandbox sandbox;
+    const double end = ns::ManualClock::kLatest;
+    for (double start : {9.3e9, 1e300, ns::kForever}) {
+        ns::ManualClock::install(start);
+        EXPECT_DOUBLE_EQ(ns::Clock::now(), end) << start;
+    }
+    ns::ManualClock::install(end - 10);
+    const double mono = ns::Clock::monotonic();
+    ns::ManualClock::advance(3600);
+    EXPECT_DOUBLE_EQ(ns::Clock::now(), end);
+    EXPECT_DOUBLE_EQ(ns::Clock::monotonic(), mono + 3600);
+    ns::ManualClock::advance(1e300);
+    EXPECT_DOUBLE_EQ(ns::Clock::now(), end);
+    EXPECT_DOUBLE_EQ(ns::Clock::monotonic(), end);
+    ns::ManualClock::install(1000.0);
+    ns::ManualClock::set(1e300);
+    EXPECT_DOUBLE_EQ(ns::Clock::now(), end);
+    EXPECT_GT(ns::Clock::monotonic(), 0);
+}
+
 // The run loop's "now" and "never" (±infinity) and times past what the clock can count must not
 // move the manual clock: converting them to nanoseconds overflowed and the clock leapt centuries.
 TEST(ClockTest, AdvanceToIgnoresDeadlinesTheClockCannotHold) {

@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
                                            "routes", "arrival", "places"),
                          [](const auto& info) { return info.param; });
 
-// A broken pipe is ignored; SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end the
-// application as closing the window does: through the background, which saves the map, and the
-// program's own end, which writes the user centre's file for a second home and, for a drive,
-// prints what the log collector accepted, with status 0. Neither is a crash.
+// A broken pipe is ignored; SIGTERM, SIGINT as Ctrl-C in the terminal sends it, and SIGHUP as
+// the terminal's closing sends it, end the application as closing the window does: through the
+// background, which saves the map, and the program's own end, which writes the user centre's
+// file (its user's alone) for a second home and, for a drive, prints what the log collector
+// accepted, with status 0. None is a crash.
 class ZuvoSignal : public ZuvoProgram, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
@@ -295,17 +296,99 @@ TEST_P(ZuvoSignal, EndsNormallyKeepingEverythingAndABrokenPipeIsIgnored) {
     const auto defaults = ns::files::readAll(home() + "/Library/Preferences/defaults.json");
     ASSERT_TRUE(defaults);
     EXPECT_NE(defaults->find("state.map"), std::string::npos);
-    // The account the centre starts with is in the file a second home reads.
+    // The account the centre starts with is in the file a second home reads, and only its
+    // user may read it: it holds password digests and tokens.
     const auto kept = ns::files::readAll(centre);
     ASSERT_TRUE(kept) << log;
     EXPECT_NE(kept->find("13800138000"), std::string::npos) << *kept;
+    struct stat st;
+    ASSERT_EQ(::stat(centre.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     for (const auto& name : ns::files::list(home() + "/Documents"))
         EXPECT_EQ(name.rfind("crashLog-", 0), std::string::npos) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndInterrupt, ZuvoSignal, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(TermInterruptAndHangUp, ZuvoSignal,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+                             return std::string(info.param == SIGTERM  ? "Term"
+                                                : info.param == SIGINT ? "Interrupt"
+                                                                       : "HangUp");
+                         });
+
+// The user centre file is kept as a server keeps its data: a sync the application was told is
+// done is in the file before the reply, so neither the terminal closing (SIGHUP, which ends zuvo
+// normally) nor SIGKILL loses it. The file, though left readable by others by someone else, is
+// its user's alone again once written.
+class ZuvoSyncThenEnd : public ZuvoProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZuvoSyncThenEnd, KeepsWhatTheCentreAnswered) {
+    const std::string centre = sandbox.root() + "/centre.json";
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    // The park starred, logged out.
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + sandbox.root() +
+                  "/out-1 --user-centre " + centre),
+              0)
+        << log;
+    ASSERT_EQ(::chmod(centre.c_str(), 0644), 0);
+    // Then, from the home page, the favourites journey's login and sync, and a long wait.
+    const auto journey =
+        ns::files::readAll(scripts + "journeys/favourites-restart.txt").value_or("");
+    const size_t from = journey.find("tap 295 55\n");
+    const size_t to = journey.find("snapshot 13-synchronised\n");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    std::string steps = "wait 2\n" + journey.substr(from, to - from) + "snapshot synced\n";
+    for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
+    const std::string out = sandbox.root() + "/out-2";
+    const pid_t pid = spawnZuvo(
+        {"--headless", "--script", write("sync.txt", steps), "--out", out, "--user-centre", centre},
+        home(), logPath());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool gone = false;
+    const bool synced = within(180, [&] {
+        gone = gone || ::waitpid(pid, &status, WNOHANG) == pid;
+        return gone || ns::files::exists(out + "/synced.png");
+    });
+    if (!gone) ::kill(pid, synced ? GetParam() : SIGKILL);
+    if (!gone) {
+        ASSERT_TRUE(within(120, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    }
+    log = ns::files::readAll(logPath()).value_or("");
+    ASSERT_TRUE(synced && !gone) << log;
+    if (GetParam() == SIGHUP) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << log;
+    }
+
+    // Every row the application marked synchronised is in the file under its cloud id.
+    sqlite::Database file(home() + "/Documents/favourites.sqlite3");
+    ASSERT_TRUE(file.open());
+    std::vector<std::string> tables;
+    auto names = file.executeQuery(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'FAVOURITE%' AND "
+        "name <> 'FAVOURITE'");
+    while (names.next()) tables.push_back(names.text("name"));
+    ASSERT_EQ(tables.size(), 1u) << "the account's table";
+    const auto kept = ns::files::readAll(centre).value_or("");
+    int rows = 0;
+    auto synchronised =
+        file.executeQuery("SELECT CAPTION, CLOUDID, FLAG FROM \"" + tables[0] + "\"");
+    while (synchronised.next()) {
+        ++rows;
+        EXPECT_EQ(synchronised.int64("FLAG"), ZVFavourite::kSynchronised);
+        const std::string cloudId = synchronised.text("CLOUDID");
+        ASSERT_FALSE(cloudId.empty());
+        EXPECT_NE(kept.find("\"cloudId\":\"" + cloudId + "\""), std::string::npos) << kept;
+        EXPECT_NE(kept.find(synchronised.text("CAPTION")), std::string::npos) << kept;
+    }
+    EXPECT_EQ(rows, 1) << "the starred park";
+    struct stat st;
+    ASSERT_EQ(::stat(centre.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(HangUpAndKill, ZuvoSyncThenEnd, ::testing::Values(SIGHUP, SIGKILL),
                          [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Interrupt");
+                             return std::string(info.param == SIGHUP ? "HangUp" : "Kill");
                          });
 
 // `--help` lists every option, one line each, and succeeds; an option it does not know, or one
@@ -389,13 +472,14 @@ TEST_F(ZuvoProgram, TheSpokenJourneyPrintsOnlyTheProgramsOwnLines) {
 
 // One process a home: a second zuvo on a home in use says so in one line naming the home and
 // ends with status 1 before touching anything; so does one on another home with the first's user
-// centre file. Once the first is killed, the kernel has dropped its locks and the home starts
-// again.
+// centre file, both before that file exists and once the first has written it (each write
+// replaces the file whole). Once the first is killed, the kernel has dropped its locks and the
+// home starts again.
 TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
     std::string steps;
     for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
     const std::string first = sandbox.root() + "/first.log";
-    const std::string centre = write("centre.json", R"({"accounts":[]})");
+    const std::string centre = sandbox.root() + "/centre.json";
     const pid_t pid = spawnZuvo({"--headless", "--script", write("long.txt", steps), "--out",
                                  sandbox.root() + "/out-1", "--user-centre", centre},
                                 home(), first);
@@ -421,13 +505,25 @@ TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
     const std::string other = "env ZUVO_HOME=" + sandbox.root() + "/other-home " + ZUVO_BIN +
                               " --headless --script " + script + " --out " + out +
                               " --user-centre " + centre + " > " + logPath() + " 2>&1";
-    const int otherStatus = std::system(other.c_str());
-    log = ns::files::readAll(logPath()).value_or("");
-    EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 1) << log;
-    EXPECT_NE(log.find("zuvo: the user centre file " + centre + " is in use"), std::string::npos)
-        << log;
-    EXPECT_EQ(linesOf(log).size(), 1u) << log;
-    EXPECT_EQ(ns::files::readAll(centre), R"({"accounts":[]})");
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written" : "not there yet");
+        // As the first one writes it: a new file renamed over the old.
+        if (written) {
+            ASSERT_TRUE(ns::files::writeAtomically(centre, R"({"accounts":[]})", 0600));
+        }
+        const int otherStatus = std::system(other.c_str());
+        log = ns::files::readAll(logPath()).value_or("");
+        EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 1) << log;
+        EXPECT_NE(log.find("zuvo: the user centre file " + centre + " is in use"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(linesOf(log).size(), 1u) << log;
+        if (written) {
+            EXPECT_EQ(ns::files::readAll(centre), R"({"accounts":[]})");
+        } else {
+            EXPECT_FALSE(ns::files::exists(centre));
+        }
+    }
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the first one still runs";
 
     ::kill(pid, SIGKILL);
@@ -586,6 +682,125 @@ TEST_F(ZuvoProgram, AnUnusableHomeIsReported) {
     EXPECT_NE(log.find("zuvo: "), std::string::npos) << log;
     EXPECT_NE(log.find(home() + "/Library"), std::string::npos) << log;
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+}
+
+// Without HOME (unset or empty) and ZUVO_HOME, the home is under the folder the password
+// database gives the user, never under a shared one (/tmp, or the root folder), and the
+// folders zuvo makes for it are its user's alone whatever the umask. The database is a test's
+// own, seen through a mount in a user namespace of the program's own.
+TEST_F(ZuvoProgram, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
+    if (std::system("unshare -Urm true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user namespaces here to give zuvo a password database of its own";
+    const std::string user = sandbox.root() + "/pw-home";
+    ASSERT_TRUE(ns::files::makeDirectories(user));
+    ASSERT_EQ(::chmod(user.c_str(), 0755), 0);
+    const std::string passwd = write("passwd", "root:x:0:0:root:" + user + ":/bin/sh\n");
+    const std::string script = write("s.txt", "wait 1\n");
+    for (const char* home : {"-u HOME", "HOME="}) {
+        SCOPED_TRACE(home);
+        ns::files::removeAll(user + "/.local");
+        const std::string command = "unshare -Urm sh -c 'mount --bind " + passwd +
+                                    " /etc/passwd && umask 000 && exec env -u ZUVO_HOME " + home +
+                                    " " + ZUVO_BIN + " --headless --script " + script + " --out " +
+                                    sandbox.root() + "/out' > " + logPath() + " 2>&1";
+        const int status = std::system(command.c_str());
+        log = ns::files::readAll(logPath()).value_or("");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+        EXPECT_TRUE(
+            ns::files::exists(user + "/.local/share/zuvo/Library/Preferences/defaults.json"))
+            << log;
+        for (const char* folder : {"/.local", "/.local/share", "/.local/share/zuvo"}) {
+            struct stat st;
+            ASSERT_EQ(::stat((user + folder).c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+    }
+}
+
+// A home another user owns, or others (its group, everyone) can write into, or one under such a
+// folder within the user's own, is refused in one line naming it, before anything is written
+// there: whoever can write there could point the stores at any file.
+TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
+    const std::string script = write("s.txt", "wait 1\n");
+    const struct {
+        const char* name;
+        std::string home;    // the user's folder (HOME) when ZUVO_HOME is not set
+        std::string zuvo;    // ZUVO_HOME, when set
+        std::string folder;  // the folder made first, and named in the refusal
+        mode_t mode;
+        bool theirs;  // owned by another user (only root can give it one)
+    } kCases[] = {
+        {"a home everyone can write into", "", sandbox.root() + "/open", sandbox.root() + "/open",
+         0777, false},
+        {"a home its group can write into", "", sandbox.root() + "/group",
+         sandbox.root() + "/group", 0770, false},
+        {"another user's home", "", sandbox.root() + "/theirs", sandbox.root() + "/theirs", 0700,
+         true},
+        {"the user's folder open to everyone", sandbox.root() + "/user-open", "",
+         sandbox.root() + "/user-open", 0777, false},
+        {"a folder on the way that is another user's", sandbox.root() + "/user", "",
+         sandbox.root() + "/user/.local", 0755, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.theirs && ::geteuid() != 0) continue;
+        ASSERT_TRUE(ns::files::makeDirectories(c.folder));
+        ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+        if (c.theirs) {
+            ASSERT_EQ(::chown(c.folder.c_str(), 65534, 65534), 0);
+        }
+        const std::string env =
+            c.zuvo.empty() ? "env -u ZUVO_HOME HOME=" + c.home : "env ZUVO_HOME=" + c.zuvo;
+        const int status =
+            std::system((env + " " + ZUVO_BIN + " --headless --script " + script + " --out " +
+                         sandbox.root() + "/out > " + logPath() + " 2>&1")
+                            .c_str());
+        log = ns::files::readAll(logPath()).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << log;
+        const auto lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_EQ(lines[0].rfind("zuvo: the home ", 0), 0u) << log;
+        EXPECT_NE(
+            lines[0].find(" is not safe to use: " + c.folder +
+                          (c.theirs ? " belongs to another user" : " can be written by others")),
+            std::string::npos)
+            << log;
+        EXPECT_FALSE(ns::files::exists(c.zuvo.empty() ? c.home + "/.local/share/zuvo/Library"
+                                                      : c.zuvo + "/Library"));
+    }
+    // The user's folder made safe is used: the user's own, writable by the user alone.
+    const std::string mine = sandbox.root() + "/user-open";
+    ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
+    const int status =
+        std::system(("env -u ZUVO_HOME HOME=" + mine + " " + ZUVO_BIN + " --headless --script " +
+                     script + " --out " + sandbox.root() + "/out > " + logPath() + " 2>&1")
+                        .c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_TRUE(ns::files::exists(mine + "/.local/share/zuvo/Library/Preferences/defaults.json"));
+}
+
+// A headless clock file past what the clock counts to (the year 2255) was written by hand or
+// damaged: the run stops in one line naming it, before anything is stamped with a time the
+// clock would run over into the past with; the file is left as it is.
+TEST_F(ZuvoProgram, AHeadlessClockPastItsEndIsRefused) {
+    const std::string script = write("s.txt", "wait 1\n");
+    ASSERT_TRUE(ns::files::makeDirectories(home()));
+    ASSERT_EQ(::chmod(home().c_str(), 0700), 0);
+    for (const char* stopped : {"9300000000.000\n", "1e300\n", "inf\n"}) {
+        SCOPED_TRACE(stopped);
+        ASSERT_TRUE(ns::files::writeAtomically(home() + "/.headless-clock", stopped));
+        EXPECT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out"), 1)
+            << log;
+        const auto lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_EQ(lines[0].rfind("zuvo: the headless clock " + home() + "/.headless-clock", 0), 0u)
+            << log;
+        EXPECT_NE(lines[0].find("past the latest time the clock counts to"), std::string::npos)
+            << log;
+        EXPECT_EQ(ns::files::readAll(home() + "/.headless-clock"), stopped);
+        EXPECT_FALSE(ns::files::exists(home() + "/Library/Preferences/defaults.json"));
+    }
 }
 
 // The star on a searched place's callout saves it in the favourites file under the home; a
