@@ -227,8 +227,10 @@ void ZVMapViewController::hideOperateViews(bool animated) {
         return;
     }
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    // Touches go through while they fade: a button still drawn is still there for the finger
+    // that reaches it, and the touch brings the controls back.
     ui::View::animate(
-        kFadeSeconds,
+        kFadeSeconds, 0, ui::animation::kAllowUserInteraction,
         [views] {
             for (auto* v : views) v->setAlpha(0);
         },
