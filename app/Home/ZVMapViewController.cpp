@@ -307,10 +307,7 @@ void ZVMapViewController::showLayer() {
     backdrop->setBackgroundColor(ui::Color::hex(0x000000, 0.3));
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     backdrop->addTarget(ui::control::kTouchUpInside, [this, weak](ui::Control&) {
-        if (!weak.lock()) return;
-        startTimer();
-        closeLayer();
-        if (operateView_) operateView_->setLayers(false);
+        if (weak.lock()) takeDownPanel();
     });
     root.addSubview(backdrop);
     if (operateView_) root.bringSubviewToFront(operateView_.get());
@@ -321,6 +318,15 @@ void ZVMapViewController::showLayer() {
     // The running category shows marked, so that touching it again can end it.
     selector_->updateCategoryButtonsWithSelectedCategory(originCategory_.value_or(""));
     selector_->popUpInView(root);
+}
+
+bool ZVMapViewController::takeDownPanel() {
+    if (!view()->viewWithTag(kBackdropTag)) return false;
+    // As a tap on the backdrop does.
+    startTimer();
+    closeLayer();
+    if (operateView_) operateView_->setLayers(false);
+    return true;
 }
 
 void ZVMapViewController::closeLayer() {
