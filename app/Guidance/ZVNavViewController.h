@@ -168,6 +168,7 @@ class ZVNavViewController : public ZVBaseViewController,
 
     // ---- the view cycle ----
     void loadView() override;
+    bool takeDownPanel() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

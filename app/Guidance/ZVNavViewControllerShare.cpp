@@ -92,6 +92,12 @@ void ZVNavViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
     }
 }
 
+bool ZVNavViewController::takeDownPanel() {
+    const bool up = sharedView_ || (shareViewController_ && shareViewController_->shareRouteView());
+    if (up) dropSharePanels();
+    return up;
+}
+
 void ZVNavViewController::dropSharePanels() {
     if (shareViewController_ && shareViewController_->shareRouteView())
         shareViewController_->removeShareViewAnimated(true, {});

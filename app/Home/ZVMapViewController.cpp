@@ -227,8 +227,10 @@ void ZVMapViewController::hideOperateViews(bool animated) {
         return;
     }
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    // Touches go through while they fade: a button still drawn is still there for the finger
+    // that reaches it, and the touch brings the controls back.
     ui::View::animate(
-        kFadeSeconds,
+        kFadeSeconds, 0, ui::animation::kAllowUserInteraction,
         [views] {
             for (auto* v : views) v->setAlpha(0);
         },
@@ -305,10 +307,7 @@ void ZVMapViewController::showLayer() {
     backdrop->setBackgroundColor(ui::Color::hex(0x000000, 0.3));
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     backdrop->addTarget(ui::control::kTouchUpInside, [this, weak](ui::Control&) {
-        if (!weak.lock()) return;
-        startTimer();
-        closeLayer();
-        if (operateView_) operateView_->setLayers(false);
+        if (weak.lock()) takeDownPanel();
     });
     root.addSubview(backdrop);
     if (operateView_) root.bringSubviewToFront(operateView_.get());
@@ -319,6 +318,15 @@ void ZVMapViewController::showLayer() {
     // The running category shows marked, so that touching it again can end it.
     selector_->updateCategoryButtonsWithSelectedCategory(originCategory_.value_or(""));
     selector_->popUpInView(root);
+}
+
+bool ZVMapViewController::takeDownPanel() {
+    if (!view()->viewWithTag(kBackdropTag)) return false;
+    // As a tap on the backdrop does.
+    startTimer();
+    closeLayer();
+    if (operateView_) operateView_->setLayers(false);
+    return true;
 }
 
 void ZVMapViewController::closeLayer() {

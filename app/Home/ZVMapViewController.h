@@ -69,6 +69,7 @@ class ZVMapViewController : public ZVBaseViewController,
     void setMapState(int state) { mapState_ = state; }
 
     void loadView() override;
+    bool takeDownPanel() override;
     void viewWillAppear(bool animated) override;
     void navigationBack() override;
     void goHome();

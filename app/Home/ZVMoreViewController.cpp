@@ -431,6 +431,12 @@ ui::Point ZVMoreViewController::bubbleOrigin() const {
     return {f.midX(), f.maxY()};
 }
 
+bool ZVMoreViewController::takeDownPanel() {
+    if (!bubble_) return false;
+    bgButtonTouch();
+    return true;
+}
+
 void ZVMoreViewController::bgButtonTouch() {
     spinRefreshButton(false);
     if (cover_) cover_->removeFromSuperview();

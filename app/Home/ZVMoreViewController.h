@@ -51,6 +51,8 @@ class ZVMoreViewController : public ZVBaseViewController,
     static std::string rankText(float rank);
 
     void loadView() override;
+    // The driving-record bubble.
+    bool takeDownPanel() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -103,6 +103,8 @@ class ZVSearchViewController : public ZVBaseViewController,
     void startLocate();
     int locateRequests() const { return locateRequests_; }
     void loadView() override;
+    // The category selector, else the share panel.
+    bool takeDownPanel() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

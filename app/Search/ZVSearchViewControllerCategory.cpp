@@ -96,6 +96,16 @@ void ZVSearchViewController::onSearchButtonTouched(ui::Button& sender) {
     startTimer();
 }
 
+bool ZVSearchViewController::takeDownPanel() {
+    if (showCategorySearchView_) {
+        onBackButtonTouched();
+        return true;
+    }
+    if (!sharePanel_) return false;
+    dropSharePanel({});
+    return true;
+}
+
 void ZVSearchViewController::onBackButtonTouched() {
     restartTimer();
     closeCategorySelector();

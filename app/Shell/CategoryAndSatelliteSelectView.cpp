@@ -1,5 +1,7 @@
 #include "app/Shell/CategoryAndSatelliteSelectView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "Common/UI/UIKitExtensions.h"
@@ -21,11 +23,15 @@ constexpr uint32_t kTitleColour = 0x363533;
 constexpr unsigned kSelectedStates[] = {ui::control::kHighlighted, ui::control::kSelected,
                                         ui::control::kSelected | ui::control::kHighlighted};
 
-// The bubble's pointer: its size and how far along the bottom edge it stands.
+// The bubble: corner radius, and its pointer, which stands on the outline 317 points from the
+// top right corner measured leftwards along the top, so on the left side, towards the layer
+// button left of the panel. It is 15 wide on the outline, reaches 16 out, and leans 35 degrees
+// down, towards the button below the panel's middle.
 constexpr double kCornerRadius = 20;
+constexpr double kPointerPosition = 317;
 constexpr double kPointerWidth = 15;
 constexpr double kPointerHeight = 16;
-constexpr double kPointerLeft = 22;
+constexpr double kPointerAngleDegrees = 35;
 
 void setBackgrounds(ui::Button& button, const char* normal, const char* selected) {
     button.setBackgroundImage(stretchableImageWithName(normal), ui::control::kNormal);
@@ -96,23 +102,39 @@ void CategoryAndSatelliteSelectView::build() {
     }
 }
 
+CategoryAndSatelliteSelectView::Pointer CategoryAndSatelliteSelectView::pointer() const {
+    const ui::Rect b = bounds();
+    const double left = kPointerHeight, r = kCornerRadius;
+    const double top = b.width - left - 2 * r;  // the straight part of the top edge
+    const double corner = std::numbers::pi * r / 2;
+    // Along the left side's straight part, kept whole on it.
+    const double along = std::clamp(kPointerPosition - top - corner, kPointerWidth / 2,
+                                    b.height - 2 * r - kPointerWidth / 2);
+    Pointer p;
+    p.baseTop = r + along - kPointerWidth / 2;
+    p.baseBottom = r + along + kPointerWidth / 2;
+    p.tip = {0,
+             r + along + kPointerHeight * std::tan(kPointerAngleDegrees * std::numbers::pi / 180)};
+    return p;
+}
+
 void CategoryAndSatelliteSelectView::draw(gfx::Context& ctx) {
     const ui::Rect b = bounds();
-    const double body = b.height - kPointerHeight;
-    const double r = kCornerRadius;
+    const double left = kPointerHeight, r = kCornerRadius;
+    const Pointer p = pointer();
     ctx.beginPath();
-    ctx.moveTo(r, 0);
+    ctx.moveTo(left + r, 0);
     ctx.lineTo(b.width - r, 0);
     ctx.arc(b.width - r, r, r, -std::numbers::pi / 2, 0, false);
-    ctx.lineTo(b.width, body - r);
-    ctx.arc(b.width - r, body - r, r, 0, std::numbers::pi / 2, false);
-    ctx.lineTo(kPointerLeft + kPointerWidth, body);
-    ctx.lineTo(kPointerLeft, b.height);
-    ctx.lineTo(kPointerLeft, body);
-    ctx.lineTo(r, body);
-    ctx.arc(r, body - r, r, std::numbers::pi / 2, std::numbers::pi, false);
-    ctx.lineTo(0, r);
-    ctx.arc(r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2, false);
+    ctx.lineTo(b.width, b.height - r);
+    ctx.arc(b.width - r, b.height - r, r, 0, std::numbers::pi / 2, false);
+    ctx.lineTo(left + r, b.height);
+    ctx.arc(left + r, b.height - r, r, std::numbers::pi / 2, std::numbers::pi, false);
+    ctx.lineTo(left, p.baseBottom);
+    ctx.lineTo(p.tip.x, p.tip.y);
+    ctx.lineTo(left, p.baseTop);
+    ctx.lineTo(left, r);
+    ctx.arc(left + r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2, false);
     ctx.closePath();
     ctx.setFillColor(gfx::Color::hex(0xFFFFFF, 1));
     ctx.fill();

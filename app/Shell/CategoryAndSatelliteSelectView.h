@@ -61,6 +61,13 @@ class CategoryAndSatelliteSelectView : public ui::View, public ui::AnimationDele
     // The search-starts code when `search`, else the search-ends code; 0 for other titles.
     static int getEventFromButtonTitle(const std::string& title, bool search);
 
+    // The bubble's pointer, in the panel's coordinates: where it leaves the left side and its tip.
+    struct Pointer {
+        double baseTop = 0, baseBottom = 0;
+        ui::Point tip;
+    };
+    Pointer pointer() const;
+
     void draw(gfx::Context& ctx) override;
     void animationDidStop(ui::Animation& animation, bool finished) override;
 

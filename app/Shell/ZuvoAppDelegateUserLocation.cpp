@@ -107,8 +107,11 @@ void ZuvoAppDelegate::mapViewDidSelectLocationAnnotation(NVMMapViewInternal& m,
 
 void ZuvoAppDelegate::dismissUserLocationCallout() {
     if (mapView_) {
+        // Deselected, not only closed: the map lays a selected annotation's callout out again
+        // whenever it moves, as it does all the time during guidance, so a callout merely
+        // closed came back at once and stayed over the route with an address gone stale.
         if (auto view = mapView_->userLocationView(); view && view->isSelected())
-            view->dismissCalloutWithAnimtation(nullptr);
+            mapView_->deselectAnnotation(view->annotation(), false);
     }
     if (dismissUserLocationCalloutTimer_) dismissUserLocationCalloutTimer_->invalidate();
     dismissUserLocationCalloutTimer_.reset();

@@ -151,11 +151,14 @@ std::vector<Item> shape(const std::u32string& text, const Typeface* primary,
     items.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        auto faceFor = [&](char32_t c) {
-            if (fallback == nullptr || fallback == primary || c < 0x80 || primary->hasGlyph(c)) {
-                return primary;
-            }
-            return fallback;
+        auto faceFor = [&](char32_t c) -> const Typeface* {
+            if (!primary || c < 0x80 || c == U'\n' || primary->hasGlyph(c)) return primary;
+            if (fallback && fallback != primary && fallback->hasGlyph(c)) return fallback;
+            // An emoji or symbol neither text face draws: a face that has it, else the empty
+            // box of the text face.
+            if (const Typeface* other = FontRegistry::sharedInstance().faceForCharacter(c))
+                return other;
+            return fallback ? fallback : primary;
         };
         const Typeface* face = faceFor(text[i]);
         size_t j = i + 1;

@@ -76,6 +76,38 @@ Match chooseDefault() {
     return chosen;
 }
 
+// The outline face fontconfig ranks first for a character, emoji faces before text faces.
+// Colour bitmap faces are passed over: the text is drawn from outlines.
+Match matchCharacter(char32_t c) {
+    Match chosen;
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("emoji"));
+    if (!p) return chosen;
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, FcChar32(c));
+    FcPatternAddCharSet(p, FC_CHARSET, wanted);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    if (FcFontSet* set = FcFontSort(nullptr, p, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < set->nfont && chosen.file.empty(); ++i) {
+            FcPattern* font = set->fonts[i];
+            FcCharSet* cs = nullptr;
+            FcBool colour = FcFalse, scalable = FcTrue;
+            FcPatternGetBool(font, FC_COLOR, 0, &colour);
+            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+            if (colour || !scalable) continue;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) == FcResultMatch &&
+                FcCharSetHasChar(cs, FcChar32(c)))
+                chosen = fileOf(font);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(p);
+    return chosen;
+}
+
 }  // namespace
 
 FontRegistry& FontRegistry::sharedInstance() {
@@ -125,6 +157,21 @@ std::shared_ptr<Typeface> FontRegistry::typeface(const std::string& family, bool
     if (m.file.empty()) return fallback;
     auto face = load(m.file, m.index);
     return face ? face : fallback;
+}
+
+const Typeface* FontRegistry::faceForCharacter(char32_t c) {
+    defaultFontFile();  // fontconfig is initialised there
+    std::lock_guard lock(mutex_);
+    auto it = characterFaces_.find(c);
+    if (it != characterFaces_.end()) return it->second;
+    const Typeface* face = nullptr;
+    const Match m = matchCharacter(c);
+    if (!m.file.empty()) {
+        const auto& loaded = load(m.file, m.index);
+        if (loaded && loaded->hasGlyph(c)) face = loaded.get();
+    }
+    characterFaces_.emplace(c, face);
+    return face;
 }
 
 }  // namespace gfx

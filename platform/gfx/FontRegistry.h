@@ -24,6 +24,10 @@ class FontRegistry {
     std::string defaultFontFile();
     // File fontconfig matches for the family, or the default face's file.
     std::string fontFileFor(const std::string& family, bool bold = false);
+    // A face that draws a character the text faces lack (an emoji, a rare symbol), emoji
+    // faces first; null when no installed face has it. Kept for the process, so the pointer
+    // stays valid.
+    const Typeface* faceForCharacter(char32_t c);
 
   private:
     FontRegistry() = default;
@@ -34,6 +38,7 @@ class FontRegistry {
     std::string defaultFile_;
     int defaultIndex_ = 0;
     std::unordered_map<std::string, std::shared_ptr<Typeface>> faces_;  // by "file#index"
+    std::unordered_map<char32_t, const Typeface*> characterFaces_;      // null: none has it
 };
 
 }  // namespace gfx

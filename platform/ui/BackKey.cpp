@@ -76,6 +76,9 @@ bool pressBackKey() {
         return true;
     }
     if (!top) return false;
+    // A panel of the screen's own goes first, as the sheet above does: the key that would
+    // leave the screen takes the panel down instead.
+    if (top->isViewLoaded() && top->takeDownPanel()) return true;
     Control* button = nullptr;
     NavigationController* stack = top->navigationController();
     if (stack && !stack->isNavigationBarHidden())

@@ -191,6 +191,17 @@ bool Layer::interactionBlocked() const {
     return false;
 }
 
+bool Layer::fadingWithTouchesAllowed() const {
+    const double now = ns::Clock::monotonic();
+    for (const Entry& e : entries_) {
+        const auto* a = dynamic_cast<const PropertyAnimation*>(e.animation.get());
+        if (a && a->keyPath == "opacity" && !e.blocksInteraction && !e.stopped && now >= e.begin &&
+            now < e.begin + e.animation->activeDuration())
+            return true;
+    }
+    return false;
+}
+
 int Layer::runningAnimations() {
     return gRunning.load();
 }

@@ -109,6 +109,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::vector<std::string> animationKeys() const;
     // Whether an animation that holds off touches runs now, here or in a superlayer.
     bool interactionBlocked() const;
+    // Whether an animation of its opacity that lets touches through runs now: a view fading
+    // away so takes touches for as long as it is still drawn.
+    bool fadingWithTouchesAllowed() const;
 
     // Own drawing of a plain layer, in its bounds' coordinates.
     virtual void drawInContext(gfx::Context&) {}

@@ -415,7 +415,11 @@ void View::markDirty() {
 // Hit testing and conversions.
 
 View* View::hitTest(Point p) {
-    if (isHidden() || !interaction_ || alpha() < 0.01 || layer_->interactionBlocked())
+    if (isHidden() || !interaction_ || layer_->interactionBlocked()) return nullptr;
+    // Faded out, it takes no touches; fading out with touches let through, it takes them while
+    // it is still drawn.
+    if (alpha() < 0.01 &&
+        !(layer_->fadingWithTouchesAllowed() && layer_->presentation().opacity >= 0.01))
         return nullptr;
     if (!pointInside(p)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {

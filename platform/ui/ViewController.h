@@ -66,6 +66,10 @@ class ViewController : public Responder,
     // By default drops the view when it is loaded and off screen (viewWillUnload and
     // viewDidUnload around it); it is loaded again when next asked for.
     virtual void didReceiveMemoryWarning();
+    // A panel or pop-up of the screen's own is up over part of it (a share panel, a layer
+    // panel, a bubble): takes it down as a tap beside it does and answers true. The desktop's
+    // Escape asks this before it presses the screen's back button.
+    virtual bool takeDownPanel() { return false; }
 
     const std::string& title() const { return title_; }
     virtual void setTitle(const std::string& title);

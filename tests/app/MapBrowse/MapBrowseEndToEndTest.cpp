@@ -27,6 +27,7 @@
 #include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
@@ -237,6 +238,39 @@ TEST_F(MapBrowse, TheLayerPanelSwitchesSatelliteAndTheControlsFadeAfterFiveSecon
     app->tap(below.x, below.y);
     app->advance(5.6);
     EXPECT_TRUE(screen->operateView()->isHidden());
+}
+
+// Five seconds after the panel closed the controls start to fade; a person reaching for the
+// layer button still drawn there opens the panel, and the controls come back whole.
+TEST_F(MapBrowse, ALayerButtonStillDrawnAsItsColumnStartsToFadeTakesTheTap) {
+    auto screen = openMap();
+    ASSERT_NE(screen, nullptr);
+    ui::View& root = *screen->view();
+    ui::Button& layer = screen->operateView()->layerButton();
+    const ui::Point at = layer.convertPointTo(layer.bounds().center(), nullptr);
+    const ui::Point below = root.convertPointTo({160, 360}, nullptr);
+    for (double into : {0.05, 0.25}) {
+        SCOPED_TRACE(into);
+        app->tap(at.x, at.y);
+        app->advance(0.5);
+        ASSERT_NE(screen->categorySelector(), nullptr);
+        app->tap(below.x, below.y);
+        app->advance(ZVMapViewController::kHideControlsSeconds + into);
+        ASSERT_FALSE(screen->operateView()->isHidden());
+        ASSERT_LT(screen->operateView()->alpha(), 0.01);  // on its way out
+        ASSERT_GT(screen->operateView()->layer().presentation().opacity, 0.3);
+        app->tap(at.x, at.y);
+        app->advance(0.5);
+        EXPECT_NE(screen->categorySelector(), nullptr);
+        EXPECT_TRUE(layer.isSelected());
+        app->advance(1);
+        EXPECT_FALSE(screen->operateView()->isHidden());
+        EXPECT_EQ(screen->operateView()->alpha(), 1);
+        EXPECT_FALSE(screen->mapScaler()->isHidden());
+        app->tap(below.x, below.y);
+        app->advance(1);
+        ASSERT_EQ(screen->categorySelector(), nullptr);
+    }
 }
 
 // Level 10 is the first that shows a category as the tiles' small points; level 9 asks the

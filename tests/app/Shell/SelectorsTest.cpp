@@ -1,6 +1,8 @@
 // The layer panel, the petrol-brand bar, the zoom buttons and the point-list geometry.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/ZVUsageLog.h"
 #include "app/Shell/CategoryAndSatelliteSelectView.h"
@@ -76,6 +78,26 @@ TEST_F(Selectors, LayerPanelLayoutAndTopSwitch) {
     panel->popDown();
     runFor(2);
     EXPECT_EQ(panel->superview(), nullptr);
+}
+
+// The panel as the map screens open it, right of the layer button: its pointer leaves the left
+// side, leaning down towards the button, and the bubble has no other.
+TEST_F(Selectors, LayerPanelPointsLeftTowardsTheLayerButton) {
+    auto panel = CategoryAndSatelliteSelectView::initWithFrame({54, 68, 246, 200}, nullptr);
+    const auto p = panel->pointer();
+    EXPECT_EQ(p.tip.x, 0);
+    EXPECT_NEAR(p.baseBottom - p.baseTop, 15, 1e-9);
+    // 317 points along the outline from the top right corner: the 190-point straight top, the
+    // quarter circle of radius 20, then 95.6 points down the left side.
+    EXPECT_NEAR((p.baseTop + p.baseBottom) / 2, 20 + 317 - 190 - 10 * std::numbers::pi, 1e-6);
+    EXPECT_GT(p.tip.y, p.baseBottom);  // leaning down, towards the button
+    auto image = panel->snapshot(1);
+    auto white = [&](double x, double y) { return image->pixel(int(x), int(y)) == 0xFFFFFFFFu; };
+    const double mid = (p.baseTop + p.baseBottom) / 2;
+    EXPECT_TRUE(white(8, mid + 5));  // in the pointer
+    EXPECT_FALSE(white(8, 30));      // left of the body above it
+    EXPECT_FALSE(white(8, 170));     // and below it
+    EXPECT_TRUE(white(30, 190));     // the bottom edge is straight: no pointer hangs there
 }
 
 TEST_F(Selectors, CategoryTouchesLogTellAndToggle) {

@@ -390,6 +390,36 @@ TEST_F(Controls, LabelDrawsItsTextInItsColourInsideItsFrame) {
     EXPECT_EQ(label->sizeThatFits({}), (Size{0, 0}));
 }
 
+// An emoji the text faces lack (typed into a field, or a favourite's name) is drawn from a face
+// that has it, not as the empty box a character no face has gets.
+TEST_F(Controls, AnEmojiTheTextFaceLacksIsDrawnFromAFaceThatHasIt) {
+    auto pixels = [](const std::string& text) {
+        auto label = std::make_shared<Label>(Rect{0, 0, 40, 30});
+        label->setFont(gfx::Font::system(20));
+        label->setTextColor(Color::hex(0x000000));
+        label->setBackgroundColor(Color::hex(0xFFFFFF));
+        label->setText(text);
+        auto image = label->snapshot(1);
+        std::vector<uint32_t> px;
+        int ink = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                px.push_back(image->pixel(x, y));
+                ink += image->pixel(x, y) != 0xFFFFFFFFu;
+            }
+        }
+        return std::make_pair(px, ink);
+    };
+    const auto [car, carInk] = pixels("\U0001F697");      // 🚗
+    const auto [box, boxInk] = pixels("\U000FFFFD");      // a private character no face has
+    const auto [other, otherInk] = pixels("\U000FFFFC");  // another: the same box
+    ASSERT_TRUE(box == other) << "characters no face has share one box";
+    EXPECT_GT(carInk, 40);
+    EXPECT_TRUE(car != box) << "the car is drawn as the empty box";
+    // The car's picture is no box either: a box's ink is its outline, the car's fills more.
+    EXPECT_NE(carInk, boxInk);
+}
+
 TEST_F(Controls, ActivityIndicatorSpinsOnlyWhileAnimating) {
     ActivityIndicatorView spinner(ActivityIndicatorView::Style::kGray);
     EXPECT_TRUE(spinner.isHidden());
