@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "keychain/KeychainFile.h"
+#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/StoredFile.h"
 
 namespace norvi::map::naviengine {
@@ -46,7 +47,7 @@ std::optional<Json::Value> readItems(const std::string& path, StoredRead& how, s
 
 // Moves a damaged file out of the way under the first free name "NAME.corrupt", "NAME.corrupt.1",
 // ... as the platform's stores do, so that nothing is ever written over it.
-bool setAside(const std::string& path) {
+std::optional<std::string> setAside(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
         const std::string aside = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
         std::error_code ec;
@@ -54,9 +55,10 @@ bool setAside(const std::string& path) {
             std::filesystem::file_type::not_found)
             continue;
         std::filesystem::rename(path, aside, ec);
-        return !ec;
+        if (ec) return std::nullopt;
+        return aside;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -74,12 +76,19 @@ std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     std::optional<Json::Value> items = readItems(path, how, text);
     bool blocked = false;
     if (!items && how != StoredRead::kMissing) {
-        blocked = !setAside(path);
+        const std::optional<std::string> aside = setAside(path);
+        blocked = !aside;
         StoredRead copyHow = StoredRead::kMissing;
         std::string copy;
         items = readItems(previous, copyHow, copy);
         // Put back at once, as it was: a crash before the next save must not find it missing.
         if (items && !blocked) ReplaceStoredFile(path, copy, 0600);
+        NaviConsoleLine(NaviConsoleLevel::kWarning,
+                        "keychain file " + path + " does not read; " +
+                            (aside ? "set aside as " + *aside
+                                   : std::string("cannot be set aside and is not written over")) +
+                            (items ? "; read its last good copy " + previous + " instead"
+                                   : "; its last good copy " + previous + " does not read either"));
     }
     if (!items) items = Json::Value(Json::objectValue);
     if (auto id = keychain::deviceId(*items)) return *id;

@@ -233,9 +233,6 @@ TEST_F(Settings, TheHeaderAndTheRecordBubbleLookAsTheyShould) {
         EXPECT_NE(rgb(*shot, {button.midX() - 40, body.y + 5}), kBubble);
         EXPECT_NE(rgb(*shot, {button.midX() + 40, body.y + 5}), kBubble);
         EXPECT_EQ(rgb(*shot, {button.midX() + 40, body.y + 12}), kBubble);
-        if (::testing::Test::HasFailure())
-            window_->writeSnapshot(std::string("settings-") + (loggedIn ? "in" : "out") + ".png",
-                                   1);
         more->bgButtonTouch();
         runFor(1);
         ZVAccountCenter::sharedInstance().logout();

@@ -150,12 +150,12 @@ class ManualTimeCheck : public framework::TimeCheck {
 
 TEST(TimeCheckTest, LogsOnlyBlocksSlowerThanOneSecond) {
     ManualTimeCheck check;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     check.finish(1000);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    testing::internal::CaptureStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
     check.finish(1001);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TimeCheck:tile spent:1001\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[I] TimeCheck:tile spent:1001\n");
 }
 
 TEST(SystemTest, CallStackHasOneLinePerFrame) {
