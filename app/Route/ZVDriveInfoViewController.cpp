@@ -387,8 +387,9 @@ void ZVDriveInfoViewController::changeSchemeButtonClicked(ui::Button& sender) {
 
 void ZVDriveInfoViewController::successWithRouteSearcher(
     ZVRouteSearcher&, const DriveNavigationInfoPtr& route,
-    const DriveNavigationTrafficSegments& traffic, const ZVRouteSummaries&) {
+    const DriveNavigationTrafficSegments& traffic, const ZVRouteSummaries& summaries) {
     if (!route) return;
+    replannedSummaries_ = summaries;
     if (routeInfo_ &&
         ZVFavouritesManager::sharedInstance().isFavouriteWithDataId(routeInfo_->routeId))
         isOriginCurrentLocation_ = false;
@@ -411,6 +412,7 @@ void ZVDriveInfoViewController::successWithRouteSearcher(
         default:
             break;
     }
+    replannedSummaries_.clear();
     Params params;
     if (startName_) params.emplace_back(kStartNameKey, *startName_);
     if (endName_) params.emplace_back(kEndNameKey, *endName_);

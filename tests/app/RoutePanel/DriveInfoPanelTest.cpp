@@ -205,10 +205,38 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
     EXPECT_EQ(screen.tactics, std::vector<int>{0});
     EXPECT_FALSE(panel_->distanceShortButton()->isEnabled());
     EXPECT_TRUE(panel_->timeShortButton()->isEnabled());
-    // The panel comes back just high enough to show the buttons row.
-    EXPECT_EQ(expandable().height(), expandable().minHeight() + 50);
+    // The panel stays where it was, with the whole buttons row at the bottom of the list.
+    EXPECT_EQ(expandable().height(), 548);
+    table().layoutIfNeeded();
+    const auto visibleRows = [&] {
+        const double top = table().contentOffset().y;
+        const double bottom = top + expandable().height() - table().frame().y;
+        std::vector<int> rows;
+        for (int r = 0; r < panel_->rowCount(); ++r) {
+            const ui::Rect f = table().rectForRow({0, r});
+            if (f.height > 0 && f.y >= top - 0.5 && f.maxY() <= bottom + 0.5) rows.push_back(r);
+        }
+        return rows;
+    };
+    auto rows = visibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), panel_->schemeButtonsRowIndex());
+    EXPECT_GE(rows.size(), 3u) << "the steps above the buttons row";
+    // Pulled down to its least, the panel rises just enough for the row.
+    expandable().changeToHeight(expandable().minHeight(), false);
+    auto replanned = cityRoute("avoiding");
+    replanned->tactic = 2;
+    panel_->successWithRouteSearcher(searcher, replanned, {}, {});
+    runFor(1);
+    EXPECT_EQ(
+        expandable().height(),
+        table().frame().y + *panel_->heightForRow(table(), {0, panel_->schemeButtonsRowIndex()}));
+    rows = visibleRows();
+    EXPECT_EQ(rows, std::vector<int>{panel_->schemeButtonsRowIndex()});
+    EXPECT_FALSE(panel_->avoidHighWayButton()->isEnabled());
+    EXPECT_TRUE(panel_->distanceShortButton()->isEnabled());
     panel_->failWithRouteSearcher(searcher);
-    EXPECT_EQ(panel_->routeInfo(), shortest);
+    EXPECT_EQ(panel_->routeInfo(), replanned);
 }
 
 TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {
