@@ -12,6 +12,7 @@
 namespace {
 
 using routepanel::testing::cityRoute;
+using routepanel::testing::drag;
 using routepanel::testing::segment;
 using routepanel::testing::step;
 using routepanel::testing::summary;
@@ -237,6 +238,43 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
     EXPECT_TRUE(panel_->distanceShortButton()->isEnabled());
     panel_->failWithRouteSearcher(searcher);
     EXPECT_EQ(panel_->routeInfo(), replanned);
+}
+
+// A swipe over the steps with a finger: once the list rests, only the row at the top of the list
+// is lit, not the row the finger came down on.
+TEST_F(DriveInfoPanel, AfterASwipeOnlyTheRowAtTheTopIsLit) {
+    PlainScreen screen;
+    panel_->setDelegate(&screen);
+    auto route = cityRoute();
+    for (int i = 4; i <= 9; ++i)
+        route->steps.push_back(step(i, "沿[中华街]行驶" + std::to_string(100 * i) + "米"));
+    show(route);
+    expandable().changeToHeight(420, false);
+    runFor(0.5);
+    table().layoutIfNeeded();
+    const auto lit = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < panel_->rowCount(); ++r)
+            if (ui::TableViewCell* c = table().cellForRow({0, r});
+                c && (c->backgroundView() || c->isHighlighted() || c->isSelected()))
+                rows.push_back(r);
+        return rows;
+    };
+    for (const double speed : {150.0, 1200.0}) {
+        SCOPED_TRACE(speed);
+        table().setContentOffset({0, 0});
+        runFor(0.5);
+        // The finger comes down on the third row and swipes the list up.
+        const ui::Rect third = table().rectForRow({0, 2});
+        const ui::Point from = table().convertPointTo(
+            {160, third.y + third.height / 2 - table().contentOffset().y}, nullptr);
+        drag(*window_, from, -120, speed, 10);
+        runFor(3);
+        table().layoutIfNeeded();
+        ASSERT_GT(table().contentOffset().y, 20);
+        EXPECT_EQ(lit(), std::vector<int>{panel_->selectedRow()});
+        EXPECT_NE(panel_->selectedRow(), 2);
+    }
 }
 
 TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {
