@@ -207,6 +207,13 @@ void ZVRouteViewController::layOutForMode() {
         nav->view()->layoutIfNeeded();
         if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());
     }
+    // The stack's layout puts the bar back in its place: one slid away over a pulled-up panel
+    // (routes arriving for its tabs meanwhile) stays away.
+    if (slided()) {
+        ui::Rect f = nav->navigationBar().frame();
+        f.y = kBarTopAfterSlideIn - f.height;
+        nav->navigationBar().setFrame(f);
+    }
 }
 
 // The share icon of callouts is one switch for every screen: a picking pin's callout confirms

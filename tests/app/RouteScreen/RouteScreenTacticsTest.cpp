@@ -193,6 +193,11 @@ TEST_F(RouteScreenTactics, AnotherTacticPlansTheRouteAgainAndShowsItInPlace) {
     }
     EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(),
               screen->routesSummaryArray().size());
+    // The alternatives' arrival leaves the bar away over the pulled-up panel.
+    pump(1);
+    EXPECT_TRUE(screen->slided());
+    EXPECT_LE(screen->navigationController()->navigationBar().frame().maxY(),
+              ZVBaseViewController::kBarTopAfterSlideIn + 0.5);
 
     // Part way up: no expressway.
     expandable().changeToHeight(260, false);
