@@ -199,7 +199,7 @@ void ZVRouteViewController::layOutForMode() {
     // sets it again when it comes back on top.
     if (!nav || nav->topViewController() != this) return;
     nav->navigationBar().setTranslucent(routes);
-    nav->navigationBar().setAlpha(1);
+    nav->navigationBar().setAlpha(slided() ? 0 : 1);
     // The stack places the shown screen by the bar and the screen's wish: at once, so that the
     // map and the columns are placed in the new frame.
     if (nav->isViewLoaded()) {

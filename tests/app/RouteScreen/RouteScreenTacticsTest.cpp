@@ -198,6 +198,7 @@ TEST_F(RouteScreenTactics, AnotherTacticPlansTheRouteAgainAndShowsItInPlace) {
     EXPECT_TRUE(screen->slided());
     EXPECT_LE(screen->navigationController()->navigationBar().frame().maxY(),
               ZVBaseViewController::kBarTopAfterSlideIn + 0.5);
+    EXPECT_EQ(screen->navigationController()->navigationBar().alpha(), 0);
 
     // Part way up: no expressway.
     expandable().changeToHeight(260, false);
