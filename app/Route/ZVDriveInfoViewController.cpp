@@ -89,6 +89,8 @@ void ZVDriveInfoViewController::showSummaryViewWithRoute(const DriveNavigationIn
     favour_ = routeInfo_
                   ? ZVFavouritesManager::sharedInstance().favouriteWithDataId(routeInfo_->routeId)
                   : nullptr;
+    // A showing starts without a selection: no row of the route shown before stays lit.
+    cancelSelection();
     selectedRow_ = -1;
     scrollSelectedRow_ = -1;
     isOverviewing_ = true;

@@ -118,6 +118,9 @@ class RouteScreenTactics : public RouteScreenTest {
             EXPECT_FALSE(v->isHidden());
         }
         EXPECT_EQ(panel().segmentTexts().size() + 4, size_t(panel().rowCount()));
+        if (tookRoute) {
+            EXPECT_FALSE(table().indexPathForSelectedRow()) << "a row of the old route lit";
+        }
     }
 
     // Scrolls the list to the buttons row and taps the button; the loading box comes up at
@@ -126,6 +129,8 @@ class RouteScreenTactics : public RouteScreenTest {
     DriveNavigationInfoPtr replan(ButtonOf button) {
         table().scrollToRow({0, panel().schemeButtonsRowIndex()}, ui::ScrollPosition::kTop, false);
         pump(0.5);
+        // The list at rest lights its top row, as after a scroll.
+        panel().selectCellAtRow(panel().endRowIndex());
         const DriveNavigationInfoPtr before = panel().routeInfo();
         ui::Button* tapped = (panel().*button)();
         EXPECT_TRUE(tapped);
