@@ -5,6 +5,7 @@
 #include "Common/UI/UIKitExtensions.h"
 #include "app/Kit/CAAnimationZuvo.h"
 #include "app/Route/ZVLineLabel.h"
+#include "app/Route/ZVParseDriveInfo.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Label.h"
@@ -70,7 +71,8 @@ std::vector<DriveNavigationTagPtr> ZVQualifyingTollTags(
     std::vector<DriveNavigationTagPtr> out;
     auto take = [&](const DriveNavigationStep& step) {
         for (const auto& tag : step.tags)
-            if (out.size() < count && tag && tag->price != 0 && !tag->tollStartName.empty())
+            if (out.size() < count && tag && ZVParseDriveInfo::isPaidToll(*tag) &&
+                !tag->tollStartName.empty())
                 out.push_back(tag);
     };
     for (const auto& step : steps) {

@@ -14,7 +14,8 @@
 // titles, one row per station where a toll is paid, and the totals. Main thread only.
 
 // The tags that charge, in route order: sub-steps' tags stand in for their step's, and a tag
-// charges when it has a price and a place where charging began. At most `count` of them.
+// charges when it is a paid toll (as the route's charge counts it) and names the place where
+// charging began. At most `count` of them.
 std::vector<DriveNavigationTagPtr> ZVQualifyingTollTags(
     const std::vector<DriveNavigationStepPtr>& steps, size_t count);
 

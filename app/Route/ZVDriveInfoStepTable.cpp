@@ -478,10 +478,20 @@ void ZVDriveInfoViewController::scrollToCellIndex(int row, bool heightAnimate,
         c = rowTop(row);
         d = heightForRow(*table, {0, row}).value_or(0);
     }
-    const double m = infoTableViewController_->expandableView()->minHeight();
+    ZVExpandableView& panel = *infoTableViewController_->expandableView();
+    const double m = panel.minHeight();
     if (row == schemeButtonsRowIndex()) {
-        infoTableViewController_->changeToHeight(m + 50, heightAnimate);
-        c += 42;
+        // After a re-planned route the panel stays as high as it was, rising only as far as the
+        // whole buttons row needs, and the row comes up to the bottom of the list, the steps
+        // above it. A programmatic rise is no drag upwards: it does not slide the bar away.
+        const double rowsTop = table->frame().y;
+        double height = panel.height();
+        if (height < rowsTop + d) {
+            height = rowsTop + d;
+            dragStartHeight_ = 0;
+            infoTableViewController_->changeToHeight(height, heightAnimate);
+        }
+        c = std::max(0.0, c + d - (height - rowsTop));
     } else {
         infoTableViewController_->changeToHeight(std::min(m + d, m + 64), heightAnimate);
     }

@@ -89,6 +89,8 @@ void ZVDriveInfoViewController::showSummaryViewWithRoute(const DriveNavigationIn
     favour_ = routeInfo_
                   ? ZVFavouritesManager::sharedInstance().favouriteWithDataId(routeInfo_->routeId)
                   : nullptr;
+    // A showing starts without a selection: no row of the route shown before stays lit.
+    cancelSelection();
     selectedRow_ = -1;
     scrollSelectedRow_ = -1;
     isOverviewing_ = true;
@@ -387,8 +389,9 @@ void ZVDriveInfoViewController::changeSchemeButtonClicked(ui::Button& sender) {
 
 void ZVDriveInfoViewController::successWithRouteSearcher(
     ZVRouteSearcher&, const DriveNavigationInfoPtr& route,
-    const DriveNavigationTrafficSegments& traffic, const ZVRouteSummaries&) {
+    const DriveNavigationTrafficSegments& traffic, const ZVRouteSummaries& summaries) {
     if (!route) return;
+    replannedSummaries_ = summaries;
     if (routeInfo_ &&
         ZVFavouritesManager::sharedInstance().isFavouriteWithDataId(routeInfo_->routeId))
         isOriginCurrentLocation_ = false;
@@ -411,6 +414,7 @@ void ZVDriveInfoViewController::successWithRouteSearcher(
         default:
             break;
     }
+    replannedSummaries_.clear();
     Params params;
     if (startName_) params.emplace_back(kStartNameKey, *startName_);
     if (endName_) params.emplace_back(kEndNameKey, *endName_);

@@ -140,6 +140,10 @@ class ZVDriveInfoViewController : public ui::ViewController,
     ui::Button* timeShortButton() const { return timeShortButton_.get(); }
     ui::Button* distanceShortButton() const { return distanceShortButton_.get(); }
     ui::Button* avoidHighWayButton() const { return avoidHighWayButton_.get(); }
+    // The searcher of the latest re-planning (none before the first) and the summaries of the
+    // routes it planned, the re-planned route first, while the delegate is told of it.
+    const std::shared_ptr<ZVRouteSearcher>& searcher() const { return searcher_; }
+    const ZVRouteSummaries& replannedSummaries() const { return replannedSummaries_; }
     double dragStartHeight() const { return dragStartHeight_; }
     double tableContentRawHeight() const { return tableContentRawHeight_; }
 
@@ -241,6 +245,7 @@ class ZVDriveInfoViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<ui::Button> timeShortButton_, distanceShortButton_, avoidHighWayButton_;
     std::shared_ptr<ZVRouteSearcher> searcher_;
+    ZVRouteSummaries replannedSummaries_;
     double dragStartHeight_ = 0;
     double tableContentRawHeight_ = 0;
     double contentOffsetY_ = 0;

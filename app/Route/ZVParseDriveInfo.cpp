@@ -173,7 +173,7 @@ DriveNavigationInfoPtr ZVParseDriveInfo::setDriveResultFromEngine(const RouteSer
         for (const auto& holder : holders)
             for (const auto& tag : holder->tags) {
                 // A toll that would carry the totals past what they can hold is no toll.
-                if (!(tag->price > 0) || tolls + tag->price > std::numeric_limits<int32_t>::max() ||
+                if (!isPaidToll(*tag) || tolls + tag->price > std::numeric_limits<int32_t>::max() ||
                     stations + tag->chargeCount > std::numeric_limits<int32_t>::max())
                     continue;
                 tolls += tag->price;

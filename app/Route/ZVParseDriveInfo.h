@@ -57,6 +57,10 @@ class ZVParseDriveInfo {
         const google::protobuf::RepeatedPtrField<com::norvi::proto::Segment>& segments);
     // Nothing but brackets and blanks (or nothing at all).
     static bool isEmptyStep(const std::string& desc);
+    // Whether a toll tag charges anything: a price of 0 or less (or none at all) does not. The
+    // route's charge and the toll card both count by it; the tag itself keeps the price it came
+    // with.
+    static bool isPaidToll(const DriveNavigationTag& tag) { return tag.price > 0; }
 
     static int64_t getTrafficTimestamp();
     static int getTrafficUpdateIntervalSec();

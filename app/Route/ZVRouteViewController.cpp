@@ -199,13 +199,20 @@ void ZVRouteViewController::layOutForMode() {
     // sets it again when it comes back on top.
     if (!nav || nav->topViewController() != this) return;
     nav->navigationBar().setTranslucent(routes);
-    nav->navigationBar().setAlpha(1);
+    nav->navigationBar().setAlpha(slided() ? 0 : 1);
     // The stack places the shown screen by the bar and the screen's wish: at once, so that the
     // map and the columns are placed in the new frame.
     if (nav->isViewLoaded()) {
         nav->view()->setNeedsLayout();
         nav->view()->layoutIfNeeded();
         if (mapView_ && mapView_->superview() == view().get()) mapView_->setFrame(view()->bounds());
+    }
+    // The stack's layout puts the bar back in its place: one slid away over a pulled-up panel
+    // (routes arriving for its tabs meanwhile) stays away.
+    if (slided()) {
+        ui::Rect f = nav->navigationBar().frame();
+        f.y = kBarTopAfterSlideIn - f.height;
+        nav->navigationBar().setFrame(f);
     }
 }
 

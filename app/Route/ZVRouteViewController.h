@@ -410,6 +410,22 @@ class ZVRouteViewController : public ZVBaseViewController,
     void endPointClicked() override;
     void routeOverviewClicked() override;
     void dragEndedWithHeightDelta(double delta) override;
+    // The details panel planned the shown route again with another tactic: the new route takes
+    // the selected route's place in the tables, its tab and its line.
+    void schemeDidChangeToTimeShort(const DriveNavigationInfoPtr& route,
+                                    const DriveNavigationTrafficSegments& traffic) override {
+        takeReplannedRoute(route, traffic);
+    }
+    void schemeDidChangeToDistanceShort(const DriveNavigationInfoPtr& route,
+                                        const DriveNavigationTrafficSegments& traffic) override {
+        takeReplannedRoute(route, traffic);
+    }
+    void schemeDidChangeToAvoidHighway(const DriveNavigationInfoPtr& route,
+                                       const DriveNavigationTrafficSegments& traffic) override {
+        takeReplannedRoute(route, traffic);
+    }
+    void takeReplannedRoute(const DriveNavigationInfoPtr& route,
+                            const DriveNavigationTrafficSegments& traffic);
     void setVisibleCenter(NVMMapPoint p);
     std::shared_ptr<ui::View> summarizeView();
     static std::optional<std::string> savedTimeText(int64_t savedMs);

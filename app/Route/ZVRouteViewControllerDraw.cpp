@@ -17,6 +17,7 @@
 #include "app/Shell/ZuvoAnnotationStyles.h"
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
@@ -368,6 +369,61 @@ void ZVRouteViewController::dragEndedWithHeightDelta(double d) {
     } else if (driveLineBound_) {
         mapView_->setVisibleMapRect(driveLineBound_->mapRect(),
                                     {topEdge() + 20, 0, bottomEdge(), 0}, 0.5);
+    }
+}
+
+void ZVRouteViewController::takeReplannedRoute(const DriveNavigationInfoPtr& route,
+                                               const DriveNavigationTrafficSegments& traffic) {
+    if (!route || route->routeId.empty() || mapNavType_ != kModeRoutes) return;
+    // The route set planned with the new tactic replaces the shown one: its first route
+    // selected, its alternatives fetched one by one as after a new search. The panel, which
+    // asked, shows the route in place itself.
+    ZVRouteSummaries summaries = driveInfoViewController().replannedSummaries();
+    if (summaries.empty() || !summaries.front() || summaries.front()->routeId != route->routeId) {
+        auto summary = std::make_shared<ZVRouteSummaryInfo>();
+        summary->routeId = route->routeId;
+        summary->distance = static_cast<unsigned long>(std::max(0.0, route->distance));
+        summary->time =
+            route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000 : 0;
+        summary->tacitc = route->tactic;
+        summary->charge = route->charge;
+        summaries = {summary};
+    }
+    cancelRouteSearchRequest();
+    removeSearcher();
+    isRefreshingRoute_ = false;
+    dropShadowTables();
+    routeInfo_ = route;
+    trafficInfo_ = traffic;
+    routesArray_ = {{route->routeId, route}};
+    trafficArray_.clear();
+    if (!traffic.empty()) trafficArray_[route->routeId] = traffic;
+    navEngineArray_.clear();
+    // Guidance starts on the engine that planned the route.
+    if (const auto& searcher = driveInfoViewController().searcher())
+        if (auto engine = searcher->naviEngine()) {
+            navEngineArray_[route->routeId] = engine;
+            navEngine_ = engine;
+            naviCtrl_ = engine->naviCtrl();
+        }
+    routesSummaryArray_ = summaries;
+    routeSummary_ = summaries.front();
+    selectRouteIndex_ = 0;
+    optionRouteSearcherArray_.clear();
+    requestOptionRouteTimes_ = 0;
+    noteTrafficTimes(!traffic.empty());
+    auto& panel = driveInfoViewController();
+    panel.summaryTabs().setRouteSummaryArray(summaries);
+    panel.setClickRouteIndex(0);
+    panel.initLoadingViewWithRoutesSummary(summaries);
+    hideDriveRouteOverlayView();
+    drawDriveLineOnMap(false, route, traffic, true);
+    if (summaries.size() < 2) {
+        panel.setGotAllRoutes(true);
+    } else {
+        panel.setGotAllRoutes(false);
+        needRequestThirdRoute_ = true;
+        requestOptionRoutes(summaries[1]->routeId);
     }
 }
 

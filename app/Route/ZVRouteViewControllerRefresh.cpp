@@ -96,7 +96,13 @@ void ZVRouteViewController::refreshRoute() {
     searcher->setIsOriginCurrentLocation(driveInfoViewController_->isOriginCurrentLocation());
     needRequestThirdRoute_ = true;
     searcher->setSearchType(100);
-    searcher->searchRouteFromOrigin(originCoord_, destCoord_, 4, fix ? fix->accuracy : 0);
+    // Planned again with the tactic the routes were planned with: a tactic chosen on the
+    // panel holds until the person chooses another.
+    const int tactic = route->tactic == ZVDriveInfoViewController::kTacticDistanceShort ||
+                               route->tactic == ZVDriveInfoViewController::kTacticAvoidHighway
+                           ? route->tactic
+                           : ZVDriveInfoViewController::kTacticTimeShort;
+    searcher->searchRouteFromOrigin(originCoord_, destCoord_, tactic, fix ? fix->accuracy : 0);
 }
 
 void ZVRouteViewController::gotRefreshRoute(ZVRouteSearcher& searcher,

@@ -845,6 +845,9 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         dest->set_idx(n - 1);
         dest->set_type(kPointDestination);
         dest->set_name(e->caption());
+        // The road the destination stands on, as for the road a turn enters: the last stretch
+        // is shown with its road's name.
+        dest->set_goto_road(nameOf(kept.size() - 1));
         addPrompt(dest, 150, 0, 4, pb::VAR_TYPE_TEMPLATE, "", 0);
         for (int i = 0; i < path->navi_points_size(); ++i) {
             pb::NaviPoint* p = path->mutable_navi_points(i);

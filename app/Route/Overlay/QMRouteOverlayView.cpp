@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Common/UI/UIKitExtensions.h"
 #include "platform/gfx/Context.h"
@@ -12,8 +13,6 @@ namespace {
 
 // Below this level a route is drawn in one colour: traffic needs a closer look.
 constexpr int kTrafficMinLevel = 7;
-constexpr int kGlossStrips = 2;
-constexpr double kMiterLimit = 2;
 constexpr double kGlossEdgeAlpha = 0.35;
 constexpr double kGlossMiddleAlpha = 0.01;
 constexpr uint32_t kDefaultJamColors[4] = {0xA4B4BC, 0x63DE42, 0xFCD627, 0xFD2D2D};
@@ -248,149 +247,112 @@ void QMRouteOverlayView::drawGlossyLines(const std::vector<std::vector<uint32_t>
         return std::min(a.x, b.x) - w <= clip.x + clip.width && std::max(a.x, b.x) + w >= clip.x &&
                std::min(a.y, b.y) - w <= clip.y + clip.height && std::max(a.y, b.y) + w >= clip.y;
     };
-    // The visible parts of the lines: their points, the jam level of each stretch (that of its
-    // first point) and at each point the direction in which the line's sides lie (the right-hand
-    // normal, mitred between two stretches and kept short at sharp turns).
-    struct Run {
-        std::vector<uint32_t> index;
-        std::vector<ui::Point> at;
-        std::vector<unsigned> jam;
-        std::vector<ui::Point> side;
+    auto unit = [](double angle) { return ui::Point{std::cos(angle), std::sin(angle)}; };
+    auto middle = [](ui::Point a, ui::Point b) {
+        return ui::Point{(a.x + b.x) / 2, (a.y + b.y) / 2};
     };
-    std::vector<Run> runs;
-    for (const std::vector<uint32_t>& line : lines) {
-        bool open = false;
-        for (size_t k = 0; k + 1 < line.size(); ++k) {
-            const ui::Point a = pointAt(line[k]), b = pointAt(line[k + 1]);
-            if (!shown(a, b)) {
-                open = false;
-                continue;
-            }
-            if (!open) runs.push_back({{line[k]}, {a}, {}, {}});
-            open = true;
-            runs.back().index.push_back(line[k + 1]);
-            runs.back().at.push_back(b);
-            runs.back().jam.push_back(jamLevelAt(line[k], zoomScale.level).value_or(0));
-        }
-    }
-    if (runs.empty()) return;
-    for (Run& run : runs) {
-        const size_t n = run.at.size();
-        std::vector<ui::Point> normals(n - 1);
-        for (size_t k = 0; k + 1 < n; ++k) {
-            const double dx = run.at[k + 1].x - run.at[k].x, dy = run.at[k + 1].y - run.at[k].y;
-            const double len = std::hypot(dx, dy);
-            normals[k] = len > 0 ? ui::Point{dy / len, -dx / len} : ui::Point{0, 0};
-        }
-        run.side.resize(n);
-        run.side[0] = normals[0];
-        run.side[n - 1] = normals[n - 2];
-        for (size_t k = 1; k + 1 < n; ++k) {
-            const ui::Point n1 = normals[k - 1], n2 = normals[k];
-            const ui::Point m{n1.x + n2.x, n1.y + n2.y};
-            const double len = std::hypot(m.x, m.y);
-            if (len < 1e-6) {
-                run.side[k] = n2;
-                continue;
-            }
-            const double cosHalf = std::max(1 / kMiterLimit, (m.x * n1.x + m.y * n1.y) / len);
-            run.side[k] = {m.x / len / cosHalf, m.y / len / cosHalf};
-        }
-    }
+    auto line = [&](ui::Point a, ui::Point b) {
+        context.moveTo(a.x, a.y);
+        context.lineTo(b.x, b.y);
+    };
+    // The half circle round `c` on the side the direction `away` points to.
+    auto cap = [&](ui::Point c, double radius, double away) {
+        const ui::Point from = plus(c, radius, unit(away - M_PI / 2));
+        context.moveTo(from.x, from.y);
+        context.arc(c.x, c.y, radius, away - M_PI / 2, away + M_PI / 2, false);
+    };
 
-    // The band is painted as strokes along the line rather than piece by piece: a stroke is
-    // one union, so a pale band stays evenly pale at its bends, and a tile costs a few strokes
-    // instead of several paintings per piece. The outline is a line on each side of the band
-    // and a half circle at each of the route's two ends.
-    auto path = [&](const Run& run, size_t from, size_t to, double offset) {
+    // One piece: its outline stroked, its band filled in its traffic colour, and the gloss,
+    // white fading from the band's edge (0.35) to its middle (0.01) and on at 0.01 beyond,
+    // inside the band. Each piece is painted whole before the next, which covers it where they
+    // overlap.
+    const auto paint = [&](const std::function<void()>& outline, const std::function<void()>& band,
+                           ui::Point glossStart, ui::Point glossEnd, unsigned jam) {
         context.beginPath();
-        for (size_t k = from; k <= to; ++k) {
-            const ui::Point o = plus(run.at[k], offset, run.side[k]);
-            if (k == from)
-                context.moveTo(o.x, o.y);
-            else
-                context.lineTo(o.x, o.y);
-        }
-    };
-    auto endCap = [&](ui::Point e, ui::Point towards, double radius, bool fill) {
-        const double away = std::atan2(e.y - towards.y, e.x - towards.x);
+        outline();
+        context.stroke();
+        context.setFillColor(lightColorFromJamLevel(jam).withAlpha(alpha));
         context.beginPath();
-        if (fill) context.moveTo(e.x, e.y);
-        context.arc(e.x, e.y, radius, away - M_PI / 2, away + M_PI / 2, false);
-        if (fill) {
-            context.closePath();
-            context.fill();
-        } else {
-            context.stroke();
-        }
+        band();
+        context.fill();
+        context.save();
+        context.beginPath();
+        band();
+        context.clip();
+        context.drawLinearGradient(
+            {gfx::Color::white(1, kGlossEdgeAlpha), gfx::Color::white(1, kGlossMiddleAlpha)},
+            {0, 1}, glossStart, middle(glossStart, glossEnd), true, true);
+        context.restore();
     };
-    auto caps = [&](const Run& run, double radius, bool fill) {
-        const size_t n = run.at.size();
-        if (run.index.front() == 0) endCap(run.at[0], run.at[1], radius, fill);
-        if (run.index.back() == last) endCap(run.at[n - 1], run.at[n - 2], radius, fill);
-    };
+
     context.setAntialias(true);
-    // Every stroke turns its corners alike, mitred as far as the sides' offsets are (twice the
-    // half width, a turn of 120 degrees) and cut off beyond, so that outline, band and gloss keep
-    // their widths round a corner.
-    context.setLineJoin(gfx::LineJoin::kMiter);
-    context.setMiterLimit(kMiterLimit);
+    context.setLineJoin(gfx::LineJoin::kRound);
     context.setLineCap(gfx::LineCap::kButt);
     context.setStrokeColor(strokeColor_.withAlpha(1.0));
     context.setLineWidth(borderWidth_ / scale);
-    for (const Run& run : runs) {
-        if (alpha >= 1) {
-            // Under an opaque band one stroke of the full width leaves just the two sides.
-            context.setLineWidth(2 * g + borderWidth_ / scale);
-            path(run, 0, run.at.size() - 1, 0);
-            context.stroke();
-        } else {
-            context.setLineWidth(borderWidth_ / scale);
-            for (double side : {-g, g}) {
-                path(run, 0, run.at.size() - 1, side);
-                context.stroke();
+    for (const std::vector<uint32_t>& kept : lines) {
+        for (size_t k = 0; k + 1 < kept.size(); ++k) {
+            const uint32_t p = kept[k], q = kept[k + 1];
+            const ui::Point P = pointAt(p), Q = pointAt(q);
+            const double theta = std::atan2(Q.y - P.y, Q.x - P.x);
+            const ui::Point plusN = unit(theta + M_PI / 2), minusN = unit(theta - M_PI / 2);
+            if (shown(P, Q)) {
+                const bool first = p == 0, end = q == last;
+                paint(
+                    [&] {
+                        if (first) cap(P, g, theta + M_PI);
+                        line(plus(P, g, minusN), plus(Q, g, minusN));
+                        line(plus(P, g, plusN), plus(Q, g, plusN));
+                        if (end) cap(Q, g, theta);
+                    },
+                    [&] {
+                        if (first) {
+                            cap(P, h, theta + M_PI);
+                            context.closePath();
+                        }
+                        const ui::Point a = plus(P, h, minusN), b = plus(Q, h, minusN),
+                                        c = plus(Q, h, plusN), d = plus(P, h, plusN);
+                        context.moveTo(a.x, a.y);
+                        context.lineTo(b.x, b.y);
+                        context.lineTo(c.x, c.y);
+                        context.lineTo(d.x, d.y);
+                        context.closePath();
+                        if (end) {
+                            cap(Q, h, theta);
+                            context.closePath();
+                        }
+                    },
+                    middle(plus(P, h, minusN), plus(Q, h, minusN)),
+                    middle(plus(P, h, plusN), plus(Q, h, plusN)),
+                    jamLevelAt(p, zoomScale.level).value_or(0));
             }
-        }
-        context.setLineWidth(borderWidth_ / scale);
-        caps(run, g, false);
-    }
-
-    // One stroke per stretch of one traffic colour. An opaque one runs on over the first stretch
-    // of the next, which paints over it, so that the two meet in a join; a pale one stops where
-    // it ends, so that nothing is painted twice.
-    context.setLineWidth(2 * h);
-    for (const Run& run : runs) {
-        const size_t stretches = run.jam.size();
-        for (size_t k = 0; k < stretches;) {
-            size_t e = k;
-            while (e < stretches && run.jam[e] == run.jam[k]) ++e;
-            const gfx::Color c = lightColorFromJamLevel(run.jam[k]).withAlpha(alpha);
-            context.setStrokeColor(c);
-            path(run, k, alpha >= 1 ? std::min(e + 1, stretches) : e, 0);
-            context.stroke();
-            k = e;
-        }
-        const size_t n = run.at.size();
-        if (run.index.front() == 0) {
-            context.setFillColor(lightColorFromJamLevel(run.jam.front()).withAlpha(alpha));
-            endCap(run.at[0], run.at[1], h, true);
-        }
-        if (run.index.back() == last) {
-            context.setFillColor(lightColorFromJamLevel(run.jam.back()).withAlpha(alpha));
-            endCap(run.at[n - 1], run.at[n - 2], h, true);
-        }
-    }
-
-    // The gloss: white fading from the band's edge on one side (0.35) to its middle (0.01), in
-    // strips along the line.
-    context.setLineWidth(h / kGlossStrips);
-    for (int strip = 0; strip < kGlossStrips; ++strip) {
-        const double t = (strip + 0.5) / kGlossStrips;
-        context.setStrokeColor(
-            gfx::Color::white(1, kGlossEdgeAlpha * t + kGlossMiddleAlpha * (1 - t)));
-        for (const Run& run : runs) {
-            path(run, 0, run.at.size() - 1, h * t);
-            context.stroke();
+            // The joint at Q towards the next kept point: where the two stretches' bands part
+            // on the outer side of the bend, a bevel of the full width closes the gap.
+            if (k + 2 >= kept.size()) continue;
+            const ui::Point R = pointAt(kept[k + 2]);
+            const double inX = Q.x - P.x, inY = Q.y - P.y, outX = R.x - Q.x, outY = R.y - Q.y;
+            const double bend = std::acos((inX * outX + inY * outY) /
+                                          (std::hypot(inX, inY) * std::hypot(outX, outY)));
+            if (std::isnan(bend) || !shown(Q, Q)) continue;
+            const double theta2 = std::atan2(outY, outX);
+            const ui::Point C1 = plus(Q, g, unit(theta + M_PI / 2)),
+                            D1 = plus(Q, g, unit(theta - M_PI / 2)),
+                            A2 = plus(Q, g, unit(theta2 + M_PI / 2)),
+                            B2 = plus(Q, g, unit(theta2 - M_PI / 2));
+            const bool leftwards = theta2 - theta >= 0;
+            paint(
+                [&] {
+                    line(D1, B2);
+                    line(C1, A2);
+                },
+                [&] {
+                    const ui::Point corners[4] = {leftwards ? B2 : D1, leftwards ? D1 : B2,
+                                                  leftwards ? A2 : C1, leftwards ? C1 : A2};
+                    context.moveTo(corners[0].x, corners[0].y);
+                    for (int i = 1; i < 4; ++i) context.lineTo(corners[i].x, corners[i].y);
+                    context.closePath();
+                },
+                middle(D1, B2), middle(C1, A2), jamLevelAt(q, zoomScale.level).value_or(0));
         }
     }
 }

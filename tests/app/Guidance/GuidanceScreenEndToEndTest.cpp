@@ -341,6 +341,7 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
         std::set<std::string> icons, pictures, prompts;
     };
     std::map<int, Seen> seen;
+    std::set<std::string> lastStretch;
     int next = -1;
     // Each prompt counts under the manoeuvre the panel shows as it is spoken: a pass reports
     // its record before the player may speak what the pass queued.
@@ -354,6 +355,10 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
     auto info = ns::NotificationCenter::defaultCenter().addObserver(
         kNotifyNaviInfoCallback, nullptr, [&](const ns::Notification& n) {
             const ZVNaviInfo r = ZVNaviInfo::fromUserInfo(n.userInfo[kNavCallBackNavinfo]);
+            // The last stretch, with the destination next: the panel names the road driven.
+            if (r.type == 7 && screen->navigationProgressBar() &&
+                !screen->navigationProgressBar()->isHidden())
+                lastStretch.insert(screen->navigationProgressBar()->enteringRoad());
             if (r.type == 7 || r.iIdxNaviPoint <= 0) return;
             next = r.iIdxNaviPoint;
             const std::string garmin = r.garmin.value_or("");
@@ -424,6 +429,12 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
     }
     EXPECT_GE(pictured, 1);
     EXPECT_GE(spoken, int(seen.size()) - 1) << "turns went unannounced";
+    // Every street of the city has a name: the last stretch shows the one the destination
+    // stands on, the road of the route's last segment.
+    ASSERT_TRUE(routeInfo->route && !routeInfo->route->segments.empty());
+    const std::string destinationRoad = routeInfo->route->segments.back()->wayName;
+    EXPECT_FALSE(destinationRoad.empty());
+    EXPECT_EQ(lastStretch, std::set<std::string>{destinationRoad});
     screen->stopNavigation();
 }
 

@@ -102,16 +102,18 @@ TEST(RouteConversion, TollsAddUpExactlyAndAnAmountThatCannotCountAddsNothing) {
     EXPECT_TRUE(info->route);
     EXPECT_TRUE(info->route->segments.empty());
 
-    // One odd tag among sound ones: the route stays, the odd value is dropped and the sound
-    // tolls still count.
+    // One odd tag among sound ones: the route stays and the sound tolls still count. A tag
+    // keeps the price the service gave it whenever that is an amount at all (a price of 0 or
+    // less among them: the tag is copied, and only counting leaves it out); a value that is no
+    // amount is dropped to 0. Either way the odd tag is no paid toll.
     const struct {
         const char* name;
         float price;
-        float kept;  // the tag's price in the model
-    } odd[] = {{"not a number", std::numeric_limits<float>::quiet_NaN(), 0},
-               {"endless", std::numeric_limits<float>::infinity(), 0},
-               {"below nothing", -3, -3},
-               {"more than any road charges", 3e9f, 0}};
+        bool anAmount;  // a finite number no larger than any road charges
+    } odd[] = {{"not a number", std::numeric_limits<float>::quiet_NaN(), false},
+               {"endless", std::numeric_limits<float>::infinity(), false},
+               {"below nothing", -3, true},
+               {"more than any road charges", 3e9f, false}};
     for (const auto& c : odd) {
         SCOPED_TRACE(c.name);
         const auto summary = summaryWithTolls({toll(5), toll(c.price), toll(7)});
@@ -120,8 +122,10 @@ TEST(RouteConversion, TollsAddUpExactlyAndAnAmountThatCannotCountAddsNothing) {
         EXPECT_EQ(route->charge, 12);
         EXPECT_EQ(route->chargeCount, 2);
         ASSERT_EQ(route->steps[0]->tags.size(), 3u);
-        EXPECT_EQ(route->steps[0]->tags[1]->price, c.kept);
-        EXPECT_EQ(route->steps[0]->tags[1]->caption, "收费站");
+        const DriveNavigationTag& tag = *route->steps[0]->tags[1];
+        EXPECT_EQ(tag.price, c.anAmount ? c.price : 0);
+        EXPECT_FALSE(ZVParseDriveInfo::isPaidToll(tag));
+        EXPECT_EQ(tag.caption, "收费站");
     }
     // A place that is no number leaves the tag without one; other figures read as nothing.
     auto tag = toll(5);

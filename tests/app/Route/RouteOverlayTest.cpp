@@ -162,6 +162,13 @@ TEST(RouteOverlay, ThreeRoutesAtLevels12And16MatchTheirPictures) {
         expectPixel(*tile, 12, 75 + c.outlineOffset, gfx::Color::hex(0x969695), "pale outline");
         expectPixel(*tile, 73, 20, blendOverGround(0xDEB5B5, 0.9), "pale, congested");
         if (c.level == 16) expectPixel(*tile, 150, 125, gfx::Color::hex(0xBCDDE7), "turn arrow");
+        // The gloss fades evenly from the band's upper edge to its middle: every row of pixels
+        // paler than the one below it, not a few flat strips.
+        int fading = 0;
+        for (int y = 175 - c.outlineOffset + 3; y < 175; ++y)
+            fading += gfx::greenOf(tile->pixel(12, y)) > gfx::greenOf(tile->pixel(12, y + 1)) ||
+                      gfx::redOf(tile->pixel(12, y)) > gfx::redOf(tile->pixel(12, y + 1));
+        EXPECT_GE(fading, c.outlineOffset - 5) << "the gloss is no gradient";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Route/ZVParseDriveInfo.h"
 #include "platform/ui/Label.h"
 #include "tests/app/RoutePanel/PanelFixture.h"
 
@@ -129,6 +130,54 @@ TEST_F(TollPopup, CountsDecideTheCardAndAnEmptyListShowsOnlyTheTitles) {
     EXPECT_FALSE(many->card().hasShades());
     runFor(0.6);
     EXPECT_FALSE(many->superview());
+}
+
+// A route whose service lists tolls of 5, -3 and 7 yuan: the -3 is no toll, so the route's
+// charge and the card agree on two stations and 12 yuan.
+TEST_F(TollPopup, ATollOfNothingOrLessIsNeitherListedNorSummedAsTheRouteChargeLeavesItOut) {
+    norvi::map::naviengine::_RouteService_info_t summary;
+    summary.distance = 30000;
+    summary.routeId = "r1";
+    norvi::map::naviengine::_Step_t passing;
+    passing.index = 1;
+    passing.desc = "过[收费站]";
+    const struct {
+        const char* station;
+        float yuan;
+    } tolls[] = {{"甲收费站", 5}, {"乙收费站", -3}, {"丙收费站", 7}};
+    for (const auto& t : tolls) {
+        norvi::map::naviengine::_Tag_t tag;
+        tag.caption = t.station;
+        tag.type = 1;
+        tag.price = t.yuan;
+        tag.chargeCount = 1;
+        tag.distance = 10;
+        tag.tollStartName = "入口";
+        passing.tags.push_back(tag);
+    }
+    summary.steps.push_back(passing);
+    const auto route = ZVParseDriveInfo::setDriveResultFromEngine(&summary);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->charge, 12);
+    EXPECT_EQ(route->chargeCount, 2);
+
+    // The card is made for the route's count, as the details panel makes it; even asked for
+    // more rows it finds no third station.
+    for (const size_t n : {size_t(route->chargeCount), size_t(3)}) {
+        SCOPED_TRACE(n);
+        auto popup = std::make_shared<ZVNewChargeView>(ZVNewChargeView::kTitle, route->steps, n);
+        ZVChargeDetailView& card = popup->card();
+        card.contentView().layoutIfNeeded();
+        const auto rows = texts(card.contentView());
+        EXPECT_EQ(rows, (std::vector<std::string>{"甲\n收费站", "入口\n", "5元", "10公里",
+                                                  "丙\n收费站", "入口\n", "7元", "10公里"}));
+        ASSERT_TRUE(card.bottomView());
+        card.bottomView()->layoutIfNeeded();
+        EXPECT_EQ(texts(*card.bottomView()), (std::vector<std::string>{"总计", "12元", "20公里"}));
+    }
+    float km = 0, yuan = 0;
+    ZVChargeDetailView::getTotalDistance(&km, &yuan, route->steps, 3);
+    EXPECT_EQ(yuan, float(route->charge));
 }
 
 }  // namespace

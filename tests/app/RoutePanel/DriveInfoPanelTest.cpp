@@ -12,6 +12,7 @@
 namespace {
 
 using routepanel::testing::cityRoute;
+using routepanel::testing::drag;
 using routepanel::testing::segment;
 using routepanel::testing::step;
 using routepanel::testing::summary;
@@ -205,10 +206,75 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
     EXPECT_EQ(screen.tactics, std::vector<int>{0});
     EXPECT_FALSE(panel_->distanceShortButton()->isEnabled());
     EXPECT_TRUE(panel_->timeShortButton()->isEnabled());
-    // The panel comes back just high enough to show the buttons row.
-    EXPECT_EQ(expandable().height(), expandable().minHeight() + 50);
+    // The panel stays where it was, with the whole buttons row at the bottom of the list.
+    EXPECT_EQ(expandable().height(), 548);
+    table().layoutIfNeeded();
+    const auto visibleRows = [&] {
+        const double top = table().contentOffset().y;
+        const double bottom = top + expandable().height() - table().frame().y;
+        std::vector<int> rows;
+        for (int r = 0; r < panel_->rowCount(); ++r) {
+            const ui::Rect f = table().rectForRow({0, r});
+            if (f.height > 0 && f.y >= top - 0.5 && f.maxY() <= bottom + 0.5) rows.push_back(r);
+        }
+        return rows;
+    };
+    auto rows = visibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), panel_->schemeButtonsRowIndex());
+    EXPECT_GE(rows.size(), 3u) << "the steps above the buttons row";
+    // Pulled down to its least, the panel rises just enough for the row.
+    expandable().changeToHeight(expandable().minHeight(), false);
+    auto replanned = cityRoute("avoiding");
+    replanned->tactic = 2;
+    panel_->successWithRouteSearcher(searcher, replanned, {}, {});
+    runFor(1);
+    EXPECT_EQ(
+        expandable().height(),
+        table().frame().y + *panel_->heightForRow(table(), {0, panel_->schemeButtonsRowIndex()}));
+    rows = visibleRows();
+    EXPECT_EQ(rows, std::vector<int>{panel_->schemeButtonsRowIndex()});
+    EXPECT_FALSE(panel_->avoidHighWayButton()->isEnabled());
+    EXPECT_TRUE(panel_->distanceShortButton()->isEnabled());
     panel_->failWithRouteSearcher(searcher);
-    EXPECT_EQ(panel_->routeInfo(), shortest);
+    EXPECT_EQ(panel_->routeInfo(), replanned);
+}
+
+// A swipe over the steps with a finger: once the list rests, only the row at the top of the list
+// is lit, not the row the finger came down on.
+TEST_F(DriveInfoPanel, AfterASwipeOnlyTheRowAtTheTopIsLit) {
+    PlainScreen screen;
+    panel_->setDelegate(&screen);
+    auto route = cityRoute();
+    for (int i = 4; i <= 9; ++i)
+        route->steps.push_back(step(i, "沿[中华街]行驶" + std::to_string(100 * i) + "米"));
+    show(route);
+    expandable().changeToHeight(420, false);
+    runFor(0.5);
+    table().layoutIfNeeded();
+    const auto lit = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < panel_->rowCount(); ++r)
+            if (ui::TableViewCell* c = table().cellForRow({0, r});
+                c && (c->backgroundView() || c->isHighlighted() || c->isSelected()))
+                rows.push_back(r);
+        return rows;
+    };
+    for (const double speed : {150.0, 1200.0}) {
+        SCOPED_TRACE(speed);
+        table().setContentOffset({0, 0});
+        runFor(0.5);
+        // The finger comes down on the third row and swipes the list up.
+        const ui::Rect third = table().rectForRow({0, 2});
+        const ui::Point from = table().convertPointTo(
+            {160, third.y + third.height / 2 - table().contentOffset().y}, nullptr);
+        drag(*window_, from, -120, speed, 10);
+        runFor(3);
+        table().layoutIfNeeded();
+        ASSERT_GT(table().contentOffset().y, 20);
+        EXPECT_EQ(lit(), std::vector<int>{panel_->selectedRow()});
+        EXPECT_NE(panel_->selectedRow(), 2);
+    }
 }
 
 TEST_F(DriveInfoPanel, TheStarSavesThroughTheNamingPopUpAndRemovesAtOnce) {

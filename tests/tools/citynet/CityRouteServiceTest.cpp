@@ -35,7 +35,7 @@ constexpr long kNight = kDay - (kDay + CityRouteService::kCityUtcOffsetSeconds) 
 // 18:00, in the evening's rush.
 constexpr long kEvening = kNight + 15 * 3600;
 
-std::string routeTarget(const std::string& start, const std::string& end, int tactic = 0,
+std::string routeTarget(const std::string& start, const std::string& end, int tactic = 4,
                         const std::string& extra = "", long time = kNight) {
     return "/naviservice/route/pb?start=" + start + "&end=" + end +
            "&tactic=" + std::to_string(tactic) + "&cand=0&mode=0&level=0&deviation=false" + extra +
@@ -165,7 +165,7 @@ int jamOf(const pb::RouteLink& link, double secondsOfDay) {
 TEST(CityRouteServiceTest, TrafficIsOneSegmentPerLinkUnderTheIdTheRouteGoesBy) {
     CityRouteService s(sample().net, sample().places);
     const pb::PathResult r = route(
-        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 0, "", kEvening));
+        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 4, "", kEvening));
     ASSERT_EQ(r.status(), 1);
     ASSERT_EQ(r.paths_size(), 3);
     ASSERT_EQ(r.candidate_paths_size(), 2);
@@ -231,7 +231,7 @@ std::vector<int> jamLevels(const pb::TrafficInfo& t) {
 TEST(CityRouteServiceTest, TrafficStampIsMillisecondsAndRefreshesByItKeepTheirHour) {
     CityRouteService s(sample().net, sample().places);
     const pb::PathResult r = route(
-        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 0, "", kEvening));
+        s, routeTarget("xyr:" + at(400, 4600) + ",0", "latlon:" + at(6000, 4700), 4, "", kEvening));
     ASSERT_EQ(r.status(), 1);
     for (const pb::Path& p : r.paths()) EXPECT_EQ(p.traffic().timestamp(), kEvening * 1000LL);
     const std::vector<int> evening = jamLevels(r.paths(0).traffic());
