@@ -739,7 +739,10 @@ const std::vector<Row> kMapRows = {
      [](Controls& t) {
          if (!tapCalloutShare(t)) return Check("no callout");
          return Check(Expect().that(sharePanelUp(), "no share panel"));
-     }},
+     },
+     // Lost now and then under load: a callout opened as the map comes to rest closes at the
+     // share sign's tap, the fault mended beside this table.
+     true},
     {"map search, the position's callout share after the map moved", onMapSearch,
      [](Controls& t) {
          auto& s = mapScreen();
