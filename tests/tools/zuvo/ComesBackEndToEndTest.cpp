@@ -31,12 +31,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
-#include "tests/tools/zuvo/Journey.h"
-#include "tools/speechwavs/SpeechWavs.h"
+#include "tests/tools/zuvo/Hands.h"
 
 namespace {
-
-using tools::test::Journey;
 
 class ComesBack;
 
@@ -53,124 +50,8 @@ struct BackCase {
     ui::Rect changes = {};
 };
 
-class ComesBack : public Journey {
-  public:
-    // Launched with a microphone that hears only quiet, one route searched (so that the home
-    // page's column holds the searched place from the start), the hint card pulled in.
-    void start() {
-        const std::string quiet = sandbox.root() + "/quiet.wav";
-        ASSERT_TRUE(speechwavs::writeFile(
-            quiet, speechwavs::wavBytes(speechwavs::quiet(3.0, 0, 1), 16000, 1)));
-        std::string error;
-        ASSERT_TRUE(launchPastTheFirstScreens(&error, quiet)) << error;
-        ASSERT_TRUE(routeScreen());
-        backHome();
-        tap(250, 420);
-    }
-    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
-    // As a script's waits do: the clock moves on and the loopback services get time to answer.
-    void wait(double seconds) {
-        app->advance(seconds);
-        app->giveRealTime(seconds);
-    }
-    void tap(double x, double y, double then = 1) {
-        app->tap(x, y);
-        wait(then);
-    }
-    void drag(double x1, double y1, double x2, double y2, double then = 1) {
-        app->drag(x1, y1, x2, y2);
-        wait(then);
-    }
-    void type(const std::string& text, double then = 1) {
-        app->type(text);
-        wait(then);
-    }
-    void escape(double then = 1) {
-        ui::pressBackKey();
-        wait(then);
-    }
-    // A finger on the view's centre; false when there is none.
-    bool tapView(const ui::View* v, double then = 1) {
-        if (!v) return false;
-        const ui::Point at = v->convertPointTo(v->bounds().center(), &window());
-        tap(at.x, at.y, then);
-        return true;
-    }
-    // The shown button of that title, where a finger finds it.
-    static ui::Button* titled(const std::string& title, ui::View* in = nullptr) {
-        ui::View& root = in ? *in : window();
-        if (root.isHidden() || root.alpha() <= 0.01) return nullptr;
-        if (auto* b = dynamic_cast<ui::Button*>(&root); b && b->currentTitle() == title) return b;
-        for (auto it = root.subviews().rbegin(); it != root.subviews().rend(); ++it)
-            if (auto* b = titled(title, it->get())) return b;
-        return nullptr;
-    }
-    static ui::NavigationController& nav() { return *ui::Navigator::shared().rootViewController(); }
-    static ZVAlertView* alert() { return Journey::alert(); }
-    // Back to the home page alone, as the back buttons would take a person there.
-    void backHome() {
-        for (int i = 0; i < 5 && alert(); ++i) {
-            alert()->dismiss();
-            app->advance(0.5);
-        }
-        if (guidance()) endGuidance();
-        for (int i = 0; i < 6 && nav().viewControllers().size() > 1; ++i) escape();
-    }
-    // The screen come to rest: its slides and fades over, the map drawn.
-    // The route and map screens' columns slide away 5 s after the last touch.
-    void rest() {
-        wait(6);
-        app->settle(20);
-        app->advance(0.2);
-    }
-    // Where the blinking location marker is drawn (nothing when it is not on the screen).
-    ui::Rect marker() const {
-        const auto& map = app->delegate()->mapView();
-        if (!map || !map->window() || map->isHidden() || !map->userLocation() ||
-            !map->userLocation()->location())
-            return {};
-        const ui::Point at =
-            map->convertCoordinateToPoint(map->userLocation()->coordinate(), &window());
-        return {at.x - 24, at.y - 24, 48, 48};
-    }
-    gfx::Bitmap picture() {
-        gfx::Bitmap out;
-        auto image = window().snapshot(1);
-        if (image) image->toBitmap(out);
-        return out;
-    }
-    ZVRouteViewController* route() {
-        for (const auto& vc : nav().viewControllers())
-            if (auto* r = dynamic_cast<ZVRouteViewController*>(vc.get())) return r;
-        return nullptr;
-    }
-    // Where a pin of the map shows on the screen.
-    ui::Point pinAt(const QMAnnotationView& pin) const {
-        const auto& map = app->delegate()->mapView();
-        const ui::Point at = map->convertCoordinateToPoint(pin.coordinate(), &window());
-        return {at.x + pin.centerOffset().x, at.y + pin.centerOffset().y};
-    }
-    ZVNavViewController* guidance() {
-        return dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController());
-    }
-    // The route screen's start button: guidance on the first route.
-    bool startGuidance() {
-        tap(55, 450, 3);
-        return guidance() != nullptr;
-    }
-    // Its controls brought up by a tap on the map, and its exit button.
-    void endGuidance() {
-        tap(160, 300, 0.5);
-        if (guidance()) tapView(guidance()->exitButton().get(), 2);
-    }
-    // The route screen to 滨江站 by the go-to button's typed search.
-    bool routeScreen() {
-        tap(157, 160, 2);
-        type("滨江站");
-        tap(160, 132, 4);
-        return tools::test::routeScreenWithARoute(2, 30) != nullptr;
-    }
-};
+// The person's hands of the journey tests (Hands.h), named for this table.
+class ComesBack : public tools::test::Hands {};
 
 // The pixels of the two pictures that differ by more than a little in a channel.
 struct Difference {
