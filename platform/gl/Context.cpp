@@ -5,7 +5,12 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -86,6 +91,19 @@ EGLDisplay openDisplay() {
     return EGL_NO_DISPLAY;
 }
 
+// The driver opens its device and library files as it sets up, and says only that it failed
+// (its own warning names the cause, if it prints one): a process at its limit of open files is
+// the usual cause, and the one a user can mend.
+std::string shortOfFiles() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return errno == EMFILE || errno == ENFILE ? std::string(": ") + std::strerror(errno)
+                                              : std::string();
+}
+
 }  // namespace
 
 struct Context::Impl {
@@ -154,11 +172,13 @@ std::unique_ptr<Context> Context::create(int width, int height, std::string* err
                                          Surface surface) {
     auto fail = [error](const std::string& why) -> std::unique_ptr<Context> {
         if (error)
-            *error = "gl: " + why + " (EGL error 0x" + [] {
-                char b[16];
-                std::snprintf(b, sizeof b, "%x", eglGetError());
-                return std::string(b);
-            }() + ")";
+            *error = "gl: " + why + " (EGL error 0x" +
+                     [] {
+                         char b[16];
+                         std::snprintf(b, sizeof b, "%x", eglGetError());
+                         return std::string(b);
+                     }() +
+                     ")" + shortOfFiles();
         return nullptr;
     };
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {

@@ -19,10 +19,19 @@ namespace {
 // for long, and a third buffer would be a frame's worth of memory kept for nothing.
 constexpr size_t kPooledFrames = 2;
 
+GLView::FailureReporter& failureReporter() {
+    static GLView::FailureReporter report;
+    return report;
+}
+
 int pixels(double points, double scale) {
     return std::max(1, int(std::lround(points * scale)));
 }
 }  // namespace
+
+void GLView::setFailureReporter(FailureReporter report) {
+    failureReporter() = std::move(report);
+}
 
 gl::Context* GLView::context() {
     if (!context_ && !failed_) {
@@ -32,7 +41,10 @@ gl::Context* GLView::context() {
             gl::Context::create(pixels(bounds().width, s), pixels(bounds().height, s), &error);
         if (!context_) {
             failed_ = true;
-            ns::Log::error("ui: no GL context for a GL view: " + error);
+            if (const FailureReporter& report = failureReporter())
+                report(error);
+            else
+                ns::Log::error("ui: no GL context for a GL view: " + error);
         }
     }
     return context_.get();

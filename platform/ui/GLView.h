@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ class GLView : public View {
     gl::Context* context();
     // Whether the context was made: a view never drawn has none, and nothing of GL to release.
     bool hasContext() const { return context_ != nullptr; }
+    // Whether making the context failed: the view will never draw, and nothing it would draw
+    // is under way.
+    bool contextFailed() const { return failed_; }
+    // Where a failed context is reported, once a view: the host (a desktop program) words it
+    // for its own user. Unset, it is logged as an error. Main thread.
+    using FailureReporter = std::function<void(const std::string& why)>;
+    static void setFailureReporter(FailureReporter report);
     // Makes the context current on the calling thread (the main thread draws).
     bool makeCurrent();
     // Ends a frame: counts it; its pixels are read back when first wanted.

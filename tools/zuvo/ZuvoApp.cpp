@@ -59,6 +59,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GLView.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TestActions.h"
 #include "platform/ui/ViewController.h"
@@ -158,7 +159,9 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     a.drawing = inner && inner->isAnimating();
     if (mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr) {
         a.passes = engine->getRefreshCount();
-        a.working = engine->working();
+        // Without GL the engine never starts: the refresh pass asked for before its start
+        // would stay under way for good, and every wait would last its whole bound.
+        a.working = engine->working() && !(inner && inner->contextFailed());
     }
     return a;
 }
@@ -355,6 +358,11 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     }
     manualClock_ = manualClock;
     tuneAllocator();
+    // The map drawn with GL is the application's heart: a run without it says so on the
+    // terminal, in the program's own words, and goes on with the screens drawn without GL.
+    ui::GLView::setFailureReporter([](const std::string& why) {
+        ns::Log::error("zuvo: the map cannot be drawn, no GL context: " + why);
+    });
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
     // used; say which, instead of failing somewhere later.
@@ -994,6 +1002,7 @@ void ZuvoApp::shutDown() {
         ns::ManualClock::uninstall();
     }
     manualClock_ = false;
+    ui::GLView::setFailureReporter({});
     // Everything above is written: the home is free for the next process.
     homeLock_.reset();
 }

@@ -780,6 +780,40 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     EXPECT_TRUE(ns::files::exists(mine + "/.local/share/zuvo/Library/Preferences/defaults.json"));
 }
 
+// Short of file descriptors the GL set-up fails: the terminal says so in one line of the
+// program's own, why included, and the screens go on without the map, each step as quick as
+// ever: the engine that never started is not work under way that a step waits for (each
+// waited its 30-second bound). The limit where the driver fails depends on the machine: the
+// first of a few that makes it fail is taken.
+TEST_F(ZuvoProgram, WithoutGlForWantOfFileDescriptorsItSaysSoAndGoesOn) {
+    const std::string script = write("s.txt", "wait 1\nwait 1\nwait 1\nwait 1\n");
+    for (int limit : {28, 26, 24, 22, 20}) {
+        SCOPED_TRACE(limit);
+        ns::files::removeAll(home());
+        const auto start = std::chrono::steady_clock::now();
+        const int status =
+            run("--headless --script " + script + " --out " + sandbox.root() + "/out",
+                "ulimit -n " + std::to_string(limit) + "; timeout -k 10 300 ");
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::vector<std::string> gl;
+        for (const auto& line : linesOf(log))
+            if (line.find(" GL ") != std::string::npos || line.find("EGL") != std::string::npos)
+                gl.push_back(line);
+        if (gl.empty()) continue;
+        EXPECT_EQ(status, 0) << log;
+        ASSERT_EQ(gl.size(), 1u) << log;
+        EXPECT_NE(gl[0].find("zuvo: the map cannot be drawn, no GL context: "), std::string::npos)
+            << gl[0];
+        // Why, as the driver gave it (the want of descriptors is named when it still holds).
+        EXPECT_NE(gl[0].find("no GL context: gl: "), std::string::npos) << gl[0];
+        // Four steps waiting their bound would take two minutes.
+        EXPECT_LT(took, 60) << log;
+        return;
+    }
+    GTEST_SKIP() << "the GL driver set up at every limit tried";
+}
+
 // A headless clock file past what the clock counts to (the year 2255) was written by hand or
 // damaged: the run stops in one line naming it, before anything is stamped with a time the
 // clock would run over into the past with; the file is left as it is.
