@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
@@ -119,7 +121,37 @@ class Journey : public ::testing::Test {
         return app->run(script(name), out(), error);
     }
 
-    std::string out() const { return sandbox.root() + "/out"; }
+    // A journey's steps as a later launch of the same home meets them: the first launch's
+    // slides and the upgrade offer, which the steps up to the offer's "取消" (98, 294) go past,
+    // are not there any more (a tap there would land on the home page's "回家").
+    static ParsedScript laterLaunch(ParsedScript steps) {
+        const auto cancel = std::find_if(steps.steps.begin(), steps.steps.end(), [](auto& s) {
+            return s.kind == ScriptStep::kTap && s.numbers == std::vector<double>{98, 294};
+        });
+        if (cancel != steps.steps.end()) steps.steps.erase(steps.steps.begin(), cancel + 1);
+        return steps;
+    }
+
+    // The process ended as a person ends it, the next launch to come on the home it left;
+    // that launch's pictures and prompts go to out()'s "again" folder.
+    void endOnTheSameHome() {
+        app.reset();
+        forgetProcess();
+        pass = "/again";
+    }
+
+    std::string out() const { return sandbox.root() + "/out" + pass; }
+
+    // A journey twice: on a new home, then on the home the first run left. `run` launches,
+    // runs the journey (laterLaunch's steps when not `first`) and checks what follows.
+    void onANewHomeThenOnTheSameOne(const std::function<void(bool first)>& run) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "on a new home" : "on the home the first run left");
+            if (!first) endOnTheSameHome();
+            run(first);
+            if (HasFatalFailure()) return;
+        }
+    }
 
     // Every prompt of the drive kept as a WAV, from the start to the one that speaks of the
     // arrival.
@@ -153,6 +185,8 @@ class Journey : public ::testing::Test {
 
     platform::test::Sandbox sandbox;
     std::unique_ptr<ZuvoApp> app;
+    // Under out(): "" on the first launch, "/again" after endOnTheSameHome.
+    std::string pass;
     // As in a window: the car drives each guidance as it starts, without a drive step.
     bool driveEachGuidance = false;
 };
