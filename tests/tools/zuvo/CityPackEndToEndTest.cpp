@@ -6,12 +6,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/CityPack/Screen/ZVCityViewController.h"
@@ -49,11 +47,14 @@ double waterShare(const gfx::Image& shot) {
     return all ? double(water) / all : 0;
 }
 
-// Another program's socket listening at an address.
+// Another program listening at an address.
 struct Listener {
     int fd = -1;
     bool listen(const std::string& host, int port) {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // As servers do, past the connections of the last one there still closing.
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
@@ -109,12 +110,12 @@ class CityPackEndToEnd : public tools::test::Journey {
         ASSERT_TRUE(app->waitInRealTime([] { return !service().hotCities().empty(); }));
     }
 
-    // The offline journey into out(), on the home's first launch or a later one: the sample
-    // city's pack downloaded (or there already), the map on the city drawn from it with the
-    // tile service stopped, and a route planned to the park.
-    void offlineJourney(bool first) {
+    // The offline journey into out(), on the home's first launch: the sample city's pack
+    // downloaded, the map on the city drawn from it with the tile service stopped, and a route
+    // planned to the park.
+    void offlineJourney() {
         const std::string folder = out();
-        auto steps = first ? script("offline") : laterLaunch(script("offline"));
+        auto steps = script("offline");
         ASSERT_FALSE(steps.error);
         // The download runs on threads of its own, at the machine's pace: the script goes on
         // once it has ended, from the switch to the download manager.
@@ -155,24 +156,11 @@ class CityPackEndToEnd : public tools::test::Journey {
     // own: what it leaves says the pack was downloaded (or there already), the map drawn from
     // it with the tile service stopped, and the route screen opened on the route to the park.
     void offlineJourneyInAProcessOfItsOwn() {
-        const auto text =
-            ns::files::readAll(std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/offline.txt")
-                .value_or("");
-        const std::string cancel = "\ntap 98 294\n";
-        const size_t at = text.find(cancel);
-        ASSERT_NE(at, std::string::npos);
-        const std::string later = sandbox.root() + "/offline-later.txt";
-        ASSERT_TRUE(ns::files::writeAtomically(later, text.substr(at + cancel.size())));
-        const std::string log = sandbox.root() + "/zuvo.log";
-        const std::string command = std::string(ZUVO_BIN) + " --headless --script " + later +
-                                    " --out " + out() + " > " + log + " 2>&1";
-        const int status = std::system(command.c_str());
-        const std::string said = ns::files::readAll(log).value_or("");
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+        ASSERT_TRUE(runAgainInItsOwnProcess("offline", ""));
         const auto pack = ns::files::readAll(ns::paths::documents() + "/samplecity.vec");
         const auto source =
             ns::files::readAll((tools::cityFolder() / "storage" / "samplecity.vec").string());
-        ASSERT_TRUE(pack && source) << said;
+        ASSERT_TRUE(pack && source);
         EXPECT_EQ(*pack, *source);
         const auto shot = gfx::Image::fromFile(out() + "/04-offline.png", 1);
         ASSERT_TRUE(shot);
@@ -248,7 +236,7 @@ class CityPackEndToEnd : public tools::test::Journey {
 
 TEST_F(CityPackEndToEnd, TheDownloadedCityDrawsWithTheTileServiceStopped) {
     launchOnTheHome();
-    offlineJourney(true);
+    offlineJourney();
 }
 
 // What an earlier run left on the home before the offline journey runs on it.
@@ -273,11 +261,11 @@ TEST_P(CityPackOnAUsedHomeEndToEnd, TheJourneyDownloadsAndDrawsTheCityAsOnANewHo
             break;
         case EarlierRun::kTheJourney:
             launchOnTheHome();
-            offlineJourney(true);
+            offlineJourney();
             break;
         case EarlierRun::kTheJourneyThenDeleted:
             launchOnTheHome();
-            offlineJourney(true);
+            offlineJourney();
             deleteEveryPackInTheManager();
             break;
         case EarlierRun::kOpenedTheCityListThenItsAddressWasTaken:

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <regex>
@@ -121,17 +121,6 @@ class Journey : public ::testing::Test {
         return app->run(script(name), out(), error);
     }
 
-    // A journey's steps as a later launch of the same home meets them: the first launch's
-    // slides and the upgrade offer, which the steps up to the offer's "取消" (98, 294) go past,
-    // are not there any more (a tap there would land on the home page's "回家").
-    static ParsedScript laterLaunch(ParsedScript steps) {
-        const auto cancel = std::find_if(steps.steps.begin(), steps.steps.end(), [](auto& s) {
-            return s.kind == ScriptStep::kTap && s.numbers == std::vector<double>{98, 294};
-        });
-        if (cancel != steps.steps.end()) steps.steps.erase(steps.steps.begin(), cancel + 1);
-        return steps;
-    }
-
     // The process ended as a person ends it, the next launch to come on the home it left;
     // that launch's pictures and prompts go to out()'s "again" folder.
     void endOnTheSameHome() {
@@ -142,15 +131,27 @@ class Journey : public ::testing::Test {
 
     std::string out() const { return sandbox.root() + "/out" + pass; }
 
-    // A journey twice: on a new home, then on the home the first run left. `run` launches,
-    // runs the journey (laterLaunch's steps when not `first`) and checks what follows.
-    void onANewHomeThenOnTheSameOne(const std::function<void(bool first)>& run) {
-        for (const bool first : {true, false}) {
-            SCOPED_TRACE(first ? "on a new home" : "on the home the first run left");
-            if (!first) endOnTheSameHome();
-            run(first);
-            if (HasFatalFailure()) return;
-        }
+    // The journey `name` again as the next launch on the home the last one left, in a process
+    // of its own (`zuvo --headless` with `arguments`) whose pictures and prompts go to out()
+    // after endOnTheSameHome; false with what it said when it does not run to its end.
+    ::testing::AssertionResult runAgainInItsOwnProcess(const std::string& name,
+                                                       const std::string& arguments) {
+        const auto steps = ns::files::readAll(std::string(ZUVO_SOURCE_DIR) +
+                                              "/tools/zuvo/journeys/" + name + ".txt");
+        if (!steps) return ::testing::AssertionFailure() << "no journey " << name;
+        const std::string cancel = "\ntap 98 294\n";
+        const size_t at = steps->find(cancel);
+        const std::string later = sandbox.root() + "/" + name + "-later.txt";
+        if (!ns::files::writeAtomically(
+                later, at == std::string::npos ? *steps : steps->substr(at + cancel.size())))
+            return ::testing::AssertionFailure() << "cannot write " << later;
+        const std::string log = sandbox.root() + "/zuvo.log";
+        const std::string command = std::string(ZUVO_BIN) + " --headless " + arguments +
+                                    " --script " + later + " --out " + out() + " > " + log +
+                                    " 2>&1";
+        const int status = std::system(command.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ns::files::readAll(log).value_or("");
     }
 
     // Every prompt of the drive kept as a WAV, from the start to the one that speaks of the
@@ -164,7 +165,10 @@ class Journey : public ::testing::Test {
         // Arrival times spoken ("…，08:03到达", "到达时间08:03") are of the application's clock,
         // which the drive has just moved on: within minutes of it, whatever the real time.
         std::tm local{};
-        const std::time_t at = std::time_t(ns::Clock::now());
+        // With no application here, the clock a process of its own stopped at on the home.
+        const double stopped = std::strtod(
+            ns::files::readAll(sandbox.root() + "/.headless-clock").value_or("0").c_str(), nullptr);
+        const std::time_t at = std::time_t(app ? ns::Clock::now() : stopped);
         localtime_r(&at, &local);
         const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
         static const std::regex clock("([0-2][0-9]):([0-5][0-9])");
