@@ -156,7 +156,7 @@ class CityPackEndToEnd : public tools::test::Journey {
     // own: what it leaves says the pack was downloaded (or there already), the map drawn from
     // it with the tile service stopped, and the route screen opened on the route to the park.
     void offlineJourneyInAProcessOfItsOwn() {
-        ASSERT_TRUE(runAgainInItsOwnProcess("offline", ""));
+        ASSERT_TRUE(runAgainInItsOwnProcess("offline", "", true));
         const auto pack = ns::files::readAll(ns::paths::documents() + "/samplecity.vec");
         const auto source =
             ns::files::readAll((tools::cityFolder() / "storage" / "samplecity.vec").string());

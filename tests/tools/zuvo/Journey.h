@@ -132,10 +132,12 @@ class Journey : public ::testing::Test {
     std::string out() const { return sandbox.root() + "/out" + pass; }
 
     // The journey `name` again as the next launch on the home the last one left, in a process
-    // of its own (`zuvo --headless` with `arguments`) whose pictures and prompts go to out()
-    // after endOnTheSameHome; false with what it said when it does not run to its end.
+    // of its own (`zuvo --headless` with `arguments`, on Wi-Fi when `onWiFi`) whose pictures
+    // and prompts go to out() after endOnTheSameHome; false with what it said when it does not
+    // run to its end.
     ::testing::AssertionResult runAgainInItsOwnProcess(const std::string& name,
-                                                       const std::string& arguments) {
+                                                       const std::string& arguments,
+                                                       bool onWiFi = false) {
         const auto steps = ns::files::readAll(std::string(ZUVO_SOURCE_DIR) +
                                               "/tools/zuvo/journeys/" + name + ".txt");
         if (!steps) return ::testing::AssertionFailure() << "no journey " << name;
@@ -146,9 +148,11 @@ class Journey : public ::testing::Test {
                 later, at == std::string::npos ? *steps : steps->substr(at + cancel.size())))
             return ::testing::AssertionFailure() << "cannot write " << later;
         const std::string log = sandbox.root() + "/zuvo.log";
-        const std::string command = std::string(ZUVO_BIN) + " --headless " + arguments +
-                                    " --script " + later + " --out " + out() + " > " + log +
-                                    " 2>&1";
+        // The network the machine has is not what the journeys are about (only loopback is up
+        // where the suite runs); those that need one are on Wi-Fi, as their first run was.
+        const std::string command = std::string(onWiFi ? "ZUVO_NETWORK=wifi " : "") + ZUVO_BIN +
+                                    " --headless " + arguments + " --script " + later + " --out " +
+                                    out() + " > " + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << ns::files::readAll(log).value_or("");

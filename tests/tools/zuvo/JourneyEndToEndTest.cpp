@@ -189,7 +189,7 @@ TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
 
     // Again as the next launch on the home this one left.
     endOnTheSameHome();
-    ASSERT_TRUE(runAgainInItsOwnProcess("share", "--drive"));
+    ASSERT_TRUE(runAgainInItsOwnProcess("share", "--drive", true));
     expectPromptsToArrival("01-trip-prompts");
     const auto again = ns::files::readAll(out() + "/04-place-sms.txt").value_or("");
     EXPECT_EQ(again.rfind("滨江站", 0), 0u) << again;
