@@ -165,7 +165,7 @@ FakePackServer::~FakePackServer() {
 }
 
 std::string FakePackServer::base() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return "http://" + host_ + ":" + std::to_string(port_);
 }
 
 Json::Value FakePackServer::cityJSON(const Pack& p, const std::string& url) {
@@ -252,6 +252,35 @@ Json::Value FakePackServer::catalogue() const {
 }
 
 bool FakePackServer::start() {
+    return start("127.0.0.1", 0);
+}
+
+bool FakePackServer::start(const std::string& host, int port) {
+    auto& s = *server_;
+    // The server library's default lets a second socket of the same user listen on a port
+    // already taken, and the two would then share its connections: a port kept from an earlier
+    // run must be free or not be had at all. The connections of an earlier run still closing
+    // on it do not count, as long as that run's sockets said so too (its closed connections
+    // keep what their listener said).
+    s.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    if (port > 0) {
+        if (!s.bind_to_port(host.c_str(), port)) return false;
+        port_ = port;
+    } else {
+        port_ = s.bind_to_any_port(host.c_str());
+        if (port_ <= 0) return false;
+    }
+    host_ = host;
+    if (!routed_) route();
+    thread_ = fixtures::listenOnLoopback(s);
+    return true;
+}
+
+void FakePackServer::route() {
+    routed_ = true;
     auto& s = *server_;
     // One request per connection, so that stopping never waits out a kept-alive one.
     s.set_keep_alive_max_count(1);
@@ -365,10 +394,6 @@ bool FakePackServer::start() {
                 return true;
             });
     });
-    port_ = s.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-    thread_ = fixtures::listenOnLoopback(s);
-    return true;
 }
 
 void FakePackServer::stop() {

@@ -42,9 +42,13 @@ class FakePackServer {
     ~FakePackServer();
     // Binds 127.0.0.1 on a free port; false when that fails.
     bool start();
+    // Binds `host` (a loopback address) at `port`, or on a free port when it is 0; false when
+    // that fails. A port asked for is never shared with a server already listening there.
+    bool start(const std::string& host, int port);
     void stop();
     int port() const { return port_; }
-    std::string base() const;  // "http://127.0.0.1:<port>"
+    const std::string& host() const { return host_; }
+    std::string base() const;  // "http://<host>:<port>"
 
     // The catalogue: two provinces, an "all" entry, a direct city, hot names, a province
     // city without "url", plus the packs added here. Every pack it lists with a "url" is served
@@ -93,9 +97,12 @@ class FakePackServer {
 
   private:
     static Json::Value cityJSON(const Pack& p, const std::string& url);
+    void route();
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::string host_ = "127.0.0.1";
     int port_ = 0;
+    bool routed_ = false;
     mutable std::mutex mutex_;
     std::vector<Pack> packs_, newer_;
     std::vector<Pack> listed_;  // the catalogue's own cities, made once, never changed

@@ -77,6 +77,7 @@
 #include "tools/fakes/FakeTileService.h"
 #include "tools/packserver/FakePackServer.h"
 #include "tools/samplecity/CityOutline.h"
+#include "tools/zuvo/PackServerHome.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 #include "tools/zuvo/ZuvoInbox.h"
 #include "tools/zuvo/ZuvoMicrophone.h"
@@ -383,10 +384,14 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         if (error) *error = "cannot start the loopback services";
         return false;
     }
+    // The city packs' server listens on a loopback address of the home's own.
+    const std::optional<PackServerAddress> keptPacks = keptPackServerAddress();
+    const std::string packHost = packServerHost(keptPacks);
+    const std::string direct = "127.0.0.1,localhost," + packHost;
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
         ::setenv(name, api_->base().c_str(), 1);
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    ::setenv("no_proxy", direct.c_str(), 1);
+    ::setenv("NO_PROXY", direct.c_str(), 1);
     // The caller's threads (a window opening, pictures decoding) go beside all that follows.
     if (threadsStarted) threadsStarted();
     std::optional<CityOutline> city = loadCity(error);
@@ -411,7 +416,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         [outline](const std::string& code) { return outline->styleEntry(code); });
     route_ = std::make_unique<routefixtures::FakeRouteService>();
     packs_ = std::make_unique<FakePackServer>();
-    if (!tiles_->start() || !packs_->start()) {
+    if (!tiles_->start() || !startPackServerAtHome(*packs_, keptPacks, packHost)) {
         if (error) *error = "cannot start the loopback services";
         return false;
     }

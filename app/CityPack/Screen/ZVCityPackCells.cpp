@@ -192,10 +192,10 @@ ZVCityTableViewCell::ZVCityTableViewCell(const std::string& reuseIdentifier)
     : ZVCityColumnRow(reuseIdentifier, [this] { download(); }) {
     observer_ = ns::NotificationCenter::defaultCenter().addObserver(
         kNVMCityPackFinishDownloadingNotification, nullptr, [this](const ns::Notification& n) {
+            // Every end of a download, a failed one too: a row left reading "下载中" after its
+            // download could not connect would say it is still under way.
             auto* pack = static_cast<const NVMCityPack*>(n.object);
-            if (!pack || !cityPack_ || !pack->isEqualToCityPack(*cityPack_)) return;
-            const auto s = pack->status();
-            if (s == kNVMCityPackStatusNone || s == kNVMCityPackStatusDownloaded) setNeedsLayout();
+            if (pack && cityPack_ && pack->isEqualToCityPack(*cityPack_)) setNeedsLayout();
         });
 }
 
@@ -652,9 +652,17 @@ ZVCurrentCityCell::ZVCurrentCityCell(const ui::Rect& frame) : ui::View(frame) {
              btnToMap_, iconView_, nameLabel_, sizeLabel_, btnOperate_, hSeperator_})
         addSubview(v);
     nameLabel_->setText("正在定位你所在城市");
+    // The pack's one delegate is the download manager's row once that shows it: the end of
+    // each download reaches this row all the same.
+    observer_ = ns::NotificationCenter::defaultCenter().addObserver(
+        kNVMCityPackFinishDownloadingNotification, nullptr, [this](const ns::Notification& n) {
+            if (auto* pack = static_cast<const NVMCityPack*>(n.object)) showStatusOf(*pack);
+        });
 }
 
-ZVCurrentCityCell::~ZVCurrentCityCell() = default;
+ZVCurrentCityCell::~ZVCurrentCityCell() {
+    ns::NotificationCenter::defaultCenter().remove(observer_);
+}
 
 void ZVCurrentCityCell::setImage(std::shared_ptr<gfx::Image> image) {
     image_ = std::move(image);
@@ -687,7 +695,9 @@ void ZVCurrentCityCell::updateDownloadStatus(int status) {
         case kNVMCityPackStatusDownloaded:
             setButton(*btnOperate_, "已下载", false);
             break;
+        // As a city row: a download that stopped, paused or failed, is not under way.
         case kNVMCityPackStatusPaused:
+        case kNVMCityPackStatusFailed:
             setButton(*btnOperate_, "已暂停", false);
             break;
         default:
@@ -697,9 +707,12 @@ void ZVCurrentCityCell::updateDownloadStatus(int status) {
 }
 
 void ZVCurrentCityCell::cityPackStatusDidChange(NVMCityPack& pack) {
-    const auto s = pack.status();
-    if (s != kNVMCityPackStatusNone && s != kNVMCityPackStatusDownloaded) return;
-    updateDownloadStatus(s);
+    showStatusOf(pack);
+}
+
+void ZVCurrentCityCell::showStatusOf(const NVMCityPack& pack) {
+    if (!cityPack_ || !pack.isEqualToCityPack(*cityPack_)) return;
+    updateDownloadStatus(NVMCityPackService::sharedInstance().relatedPackStatue(*cityPack_));
     setNeedsLayout();
 }
 

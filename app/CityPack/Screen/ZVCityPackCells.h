@@ -218,10 +218,14 @@ class ZVCurrentCityCell : public ui::View, public NVMCityPackDelegate {
     void layoutSubviews() override;
 
   private:
+    // The row's button for the state of its pack, when `pack` is that pack.
+    void showStatusOf(const NVMCityPack& pack);
+
     std::shared_ptr<ui::Button> btnToMap_, btnOperate_;
     std::shared_ptr<ui::ImageView> iconView_, hSeperator_;
     std::shared_ptr<ui::Label> nameLabel_, sizeLabel_;
     std::weak_ptr<ZVCityOperDelegate> delegate_;
     NVMCityPackPtr cityPack_;
     std::shared_ptr<gfx::Image> image_;
+    uint64_t observer_ = 0;
 };

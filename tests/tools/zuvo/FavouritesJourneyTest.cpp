@@ -25,16 +25,32 @@ namespace {
 class FavouritesJourney : public ::testing::Test {
   protected:
     // Runs zuvo headless with the journey's `script` in the home `home`, against the user
-    // centre's state file; the exit status, output in `log`.
+    // centre's state file; the exit status, output in `log`. On a home an earlier run used,
+    // the script's steps past the first launch's slides and upgrade offer (up to the offer's
+    // "取消" at 98, 294) are left out: a later launch shows neither.
     int run(const std::string& home, const std::string& script) {
+        std::string path = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/journeys/" + script + ".txt";
+        if (ns::files::exists(sandbox.root() + "/" + home)) {
+            const std::string text = ns::files::readAll(path).value_or("");
+            const std::string cancel = "\ntap 98 294\n";
+            const size_t at = text.find(cancel);
+            path = sandbox.root() + "/" + script + "-later.txt";
+            if (!ns::files::writeAtomically(
+                    path, at == std::string::npos ? text : text.substr(at + cancel.size())))
+                return -1;
+        }
+        return runScript(home, path);
+    }
+    int runScript(const std::string& home, const std::string& path) {
         const std::string command = "env ZUVO_HOME=" + sandbox.root() + "/" + home + " " +
-                                    ZUVO_BIN + " --headless --script " + ZUVO_SOURCE_DIR +
-                                    "/tools/zuvo/journeys/" + script + ".txt --out " + out() +
+                                    ZUVO_BIN + " --headless --script " + path + " --out " + out() +
                                     " --user-centre " + centreFile() + " > " + logPath() + " 2>&1";
         const int status = std::system(command.c_str());
         log = ns::files::readAll(logPath()).value_or("");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The journey and what follows it, on homes that are new or that an earlier run used.
+    void journey();
     std::string out() const { return sandbox.root() + "/out"; }
     std::string centreFile() const { return sandbox.root() + "/user-centre.json"; }
     std::string logPath() const { return sandbox.root() + "/zuvo.log"; }
@@ -87,6 +103,36 @@ int pinYellowPixels(const gfx::Image& shot) {
 
 TEST_F(FavouritesJourney,
        ParkingStarredNearTheUserAndItsRouteAreSavedAfterARestartAndSyncedToASecondHome) {
+    journey();
+}
+
+// The same on two homes an earlier run used: past the first launch's screens, the favourites
+// screen and the settings' city list opened. (The journey taps a parking place where the
+// map shows it around the position; a run that left the map elsewhere, as a route does, would
+// find the map there, as a person does, and no parking place under that point.)
+TEST_F(FavouritesJourney, TheSameOnHomesAnEarlierRunUsed) {
+    const std::string earlier = sandbox.root() + "/earlier.txt";
+    ASSERT_TRUE(ns::files::writeAtomically(earlier, R"(wait 1
+drag 300 240 20 240
+wait 1
+drag 300 240 20 240
+wait 1
+drag 300 240 20 240
+wait 2
+tap 98 294
+wait 1
+open Zuvo://favourites
+wait 1
+open Zuvo://more
+wait 1
+tap 59 286
+wait 2
+)"));
+    for (const char* home : {"phone-1", "phone-2"}) ASSERT_EQ(runScript(home, earlier), 0) << log;
+    journey();
+}
+
+void FavouritesJourney::journey() {
     ASSERT_EQ(run("phone-1", "favourites"), 0) << log;
     // Logged out, the starred place waits in the logged-out table to be added to an account.
     const auto starred = rows("phone-1", "FAVOURITE");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
@@ -119,7 +121,42 @@ class Journey : public ::testing::Test {
         return app->run(script(name), out(), error);
     }
 
-    std::string out() const { return sandbox.root() + "/out"; }
+    // The process ended as a person ends it, the next launch to come on the home it left;
+    // that launch's pictures and prompts go to out()'s "again" folder.
+    void endOnTheSameHome() {
+        app.reset();
+        forgetProcess();
+        pass = "/again";
+    }
+
+    std::string out() const { return sandbox.root() + "/out" + pass; }
+
+    // The journey `name` again as the next launch on the home the last one left, in a process
+    // of its own (`zuvo --headless` with `arguments`, on Wi-Fi when `onWiFi`) whose pictures
+    // and prompts go to out() after endOnTheSameHome; false with what it said when it does not
+    // run to its end.
+    ::testing::AssertionResult runAgainInItsOwnProcess(const std::string& name,
+                                                       const std::string& arguments,
+                                                       bool onWiFi = false) {
+        const auto steps = ns::files::readAll(std::string(ZUVO_SOURCE_DIR) +
+                                              "/tools/zuvo/journeys/" + name + ".txt");
+        if (!steps) return ::testing::AssertionFailure() << "no journey " << name;
+        const std::string cancel = "\ntap 98 294\n";
+        const size_t at = steps->find(cancel);
+        const std::string later = sandbox.root() + "/" + name + "-later.txt";
+        if (!ns::files::writeAtomically(
+                later, at == std::string::npos ? *steps : steps->substr(at + cancel.size())))
+            return ::testing::AssertionFailure() << "cannot write " << later;
+        const std::string log = sandbox.root() + "/zuvo.log";
+        // The network the machine has is not what the journeys are about (only loopback is up
+        // where the suite runs); those that need one are on Wi-Fi, as their first run was.
+        const std::string command = std::string(onWiFi ? "ZUVO_NETWORK=wifi " : "") + ZUVO_BIN +
+                                    " --headless " + arguments + " --script " + later + " --out " +
+                                    out() + " > " + log + " 2>&1";
+        const int status = std::system(command.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ns::files::readAll(log).value_or("");
+    }
 
     // Every prompt of the drive kept as a WAV, from the start to the one that speaks of the
     // arrival.
@@ -132,7 +169,10 @@ class Journey : public ::testing::Test {
         // Arrival times spoken ("…，08:03到达", "到达时间08:03") are of the application's clock,
         // which the drive has just moved on: within minutes of it, whatever the real time.
         std::tm local{};
-        const std::time_t at = std::time_t(ns::Clock::now());
+        // With no application here, the clock a process of its own stopped at on the home.
+        const double stopped = std::strtod(
+            ns::files::readAll(sandbox.root() + "/.headless-clock").value_or("0").c_str(), nullptr);
+        const std::time_t at = std::time_t(app ? ns::Clock::now() : stopped);
         localtime_r(&at, &local);
         const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
         static const std::regex clock("([0-2][0-9]):([0-5][0-9])");
@@ -153,6 +193,8 @@ class Journey : public ::testing::Test {
 
     platform::test::Sandbox sandbox;
     std::unique_ptr<ZuvoApp> app;
+    // Under out(): "" on the first launch, "/again" after endOnTheSameHome.
+    std::string pass;
     // As in a window: the car drives each guidance as it starts, without a drive step.
     bool driveEachGuidance = false;
 };

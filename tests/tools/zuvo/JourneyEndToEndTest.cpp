@@ -103,6 +103,22 @@ TEST_F(Journey, ATypedStationIsDrivenOnTheSecondRouteToArrivalAndCountedInSettin
     std::snprintf(expected, sizeof expected, "导航里程%.1fkm", double(metres) / 1000);
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
     expectShots({"01-launch", "03-routes", "05-guidance", "06-drive-1-start", "09-record"});
+
+    // Again as the next launch on the home this one left, where the station is in the search
+    // history and among the favourites: driven to arrival with its prompts, the station kept
+    // once.
+    endOnTheSameHome();
+    ASSERT_TRUE(runAgainInItsOwnProcess("typed", "--drive"));
+    expectPromptsToArrival("06-drive-prompts");
+    expectShots({"01-launch", "03-routes", "05-guidance", "06-drive-1-start", "09-record"});
+    {
+        sqlite::Database file(ns::paths::documents() + "/favourites.sqlite3");
+        ASSERT_TRUE(file.open());
+        auto rows = file.executeQuery("SELECT CAPTION FROM FAVOURITE");
+        std::vector<std::string> saved;
+        while (rows.next()) saved.push_back(rows.text("CAPTION"));
+        EXPECT_EQ(saved, std::vector<std::string>{"滨江站"});
+    }
 }
 
 // The microphone hears a WAV our synthesiser spoke; the loopback recogniser checks the sound it
@@ -142,6 +158,12 @@ TEST_F(Journey, TheParkAskedForAtTheMicrophoneIsDrivenToArrival) {
     // "前方…米到达目的地".
     expectPromptsToArrival("07-drive-prompts", "到达");
     expectShots({"04-microphone", "05-route", "06-guidance", "07-drive-1-start", "08-arrived"});
+
+    // Again as the next launch on the home this one left, the park heading its history.
+    endOnTheSameHome();
+    ASSERT_TRUE(runAgainInItsOwnProcess("spoken", "--drive --at mainRoad --mic " + wav));
+    expectPromptsToArrival("07-drive-prompts", "到达");
+    expectShots({"04-microphone", "05-route", "06-guidance", "07-drive-1-start", "08-arrived"});
 }
 
 TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
@@ -162,6 +184,17 @@ TEST_F(Journey, AfterTheTripTheArrivalPlaceGoesBySmsAndTheTrafficAsAPicture) {
     const auto picture = gfx::Image::fromFile(out() + "/02-traffic-picture.png", 1);
     ASSERT_TRUE(picture);
     EXPECT_GT(picture->pixelWidth(), 0);
+    expectShots(
+        {"01-trip-1-start", "02-traffic", "03-arrived", "04-place-1-panel", "04-place-2-sms"});
+
+    // Again as the next launch on the home this one left.
+    endOnTheSameHome();
+    ASSERT_TRUE(runAgainInItsOwnProcess("share", "--drive", true));
+    expectPromptsToArrival("01-trip-prompts");
+    const auto again = ns::files::readAll(out() + "/04-place-sms.txt").value_or("");
+    EXPECT_EQ(again.rfind("滨江站", 0), 0u) << again;
+    EXPECT_NE(again.find("k7Qp2"), std::string::npos) << "the place's short link: " << again;
+    EXPECT_TRUE(gfx::Image::fromFile(out() + "/02-traffic-picture.png", 1));
     expectShots(
         {"01-trip-1-start", "02-traffic", "03-arrived", "04-place-1-panel", "04-place-2-sms"});
 }
