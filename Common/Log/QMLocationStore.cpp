@@ -119,7 +119,8 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
         ::chmod(path.c_str(), 0600);
         if (shaped_) return db_.get();
         int code = 0;
-        bool shaped = false, busy = false;
+        bool shaped = false, passing = false;
+        std::string reason;
         db_->inDatabase([&](sqlite::Database& db) {
             if (!db.executeUpdate(kCreateTable)) {
                 code = db.lastErrorCode() & 0xFF;
@@ -131,13 +132,22 @@ sqlite::DatabaseQueue* QMLocationStoreManager::usable() {
                                    {"TS", nullptr},
                                    {"DATA", nullptr},
                                    {"TYPE", "TYPE INTEGER NOT NULL DEFAULT 1"}});
-            busy = !shaped && db.lastErrorIsBusy();
+            // A lock, no room, no permission or too many open files say nothing of the table.
+            passing = !shaped && db.lastErrorIsPassing();
+            if (passing && !db.lastErrorIsBusy()) reason = db.lastErrorMessage();
         });
         if (shaped) {
             shaped_ = true;
             return db_.get();
         }
-        if (busy) return nullptr;
+        if (passing) {
+            if (!reason.empty()) {
+                ns::Log::error("location store " + path + " cannot be used now (" + reason +
+                               "); left as it is");
+                failing_ = true;
+            }
+            return nullptr;
+        }
         if (code != 0 && code != kSqliteNotADatabase && code != kSqliteCorrupt) return nullptr;
         // A damaged file would refuse every collection for good: keep it for inspection and
         // start an empty store beside it.

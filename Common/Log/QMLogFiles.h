@@ -83,7 +83,9 @@ class QMFileManager {
     // The decoded records in file order; lines that do not decode, and a last one cut short,
     // are left out and said. What is no regular file, or is larger than any track, is set
     // aside as "<path>.unreadable" (said, naming it) and gives nothing.
-    std::vector<std::string> readLogsFromFile(const std::string& path);
+    // `unreadNow`, when given, is set when the file could not be opened (no permission, too many
+    // open files): no damage, and nothing to send this time.
+    std::vector<std::string> readLogsFromFile(const std::string& path, bool* unreadNow = nullptr);
     void removeFileAtPath(const std::string& path);
     // Creates the folder when missing; names sorted by the number their leading digits make.
     std::vector<std::string> directoryContentsAtPath(const std::string& path);

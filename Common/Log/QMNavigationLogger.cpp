@@ -213,20 +213,22 @@ void QMNavigationLogger::uploadPass() {
     for (const auto& name : candidates) {
         // Held or not, a track is the same track: it goes once a pass.
         if (!triedThisPass_.insert(name.substr(name.find_last_of('/') + 1)).second) continue;
-        std::string json = logFromFile(name);
+        std::optional<std::string> json = logFromFile(name);
         // The reader sets aside what is no track: there is nothing to send.
-        if (!ns::files::exists(DirectoryPath() + "/" + name)) continue;
+        if (!json || !ns::files::exists(DirectoryPath() + "/" + name)) continue;
         uploading_ = true;
-        sendFile(name, std::move(json));
+        sendFile(name, std::move(*json));
         return;
     }
 }
 
-std::string QMNavigationLogger::logFromFile(const std::string& fileName) {
+std::optional<std::string> QMNavigationLogger::logFromFile(const std::string& fileName) {
     Json::Value data(Json::arrayValue);
-    for (auto& text :
-         QMFileManager::sharedInstance().readLogsFromFile(DirectoryPath() + "/" + fileName))
-        data.append(std::move(text));
+    bool unreadNow = false;
+    auto lines = QMFileManager::sharedInstance().readLogsFromFile(DirectoryPath() + "/" + fileName,
+                                                                  &unreadNow);
+    if (unreadNow) return std::nullopt;
+    for (auto& text : lines) data.append(std::move(text));
     QMPostingLog envelope;
     envelope.setData(data);
     return envelope.JSONString();

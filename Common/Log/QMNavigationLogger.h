@@ -46,7 +46,8 @@ class QMNavigationLogger : public SystemEventListener,
     void prepareConfiguration();
     void tryToUploadLocalCache();
     void upload();
-    std::string logFromFile(const std::string& fileName);
+    // None when the file could not be opened now: it stays, to be sent another time.
+    std::optional<std::string> logFromFile(const std::string& fileName);
     static std::string DirectoryPath();
     // Where tracks whose upload failed wait for the next pass.
     static std::string HeldDirectoryPath();

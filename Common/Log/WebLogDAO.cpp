@@ -184,7 +184,15 @@ sqlite::Database* WebLogDAO::usable() {
                 shaped_ = true;
                 return db_.get();
             }
-            if (db_->lastErrorIsBusy()) return nullptr;
+            // A lock, no room, no permission or too many open files: the file is left as it
+            // is and tried again with the next record.
+            if (db_->lastErrorIsPassing()) {
+                if (!failing_ && !db_->lastErrorIsBusy())
+                    ns::Log::error("usage log store " + path +
+                                   " cannot be used now: " + db_->lastErrorMessage());
+                failing_ = !db_->lastErrorIsBusy();
+                return nullptr;
+            }
             db_.reset();
             setAsideDamagedStore(path, "usage log store " + fileName_,
                                  "has a table of another shape");

@@ -409,6 +409,17 @@ void NVMCityPackService::loadLocalCityPacks() {
             const std::string path = pack->absolutePath();
             const bool present = !path.empty() && ns::files::exists(path);
             const bool readable = present && NQEDataManager::getMapPackageInfo(path, *info) == 0;
+            if (present && !readable) {
+                // A file that cannot even be opened now (no permission, too many open files, an
+                // I/O error) says nothing of what it holds: it and its record stay for the next
+                // start, and this run goes without the pack.
+                const auto opened = ns::files::readLeading(path, 1);
+                if (opened.status == ns::files::ReadStatus::kFailed) {
+                    ns::Log::error("city pack " + path + " cannot be read now (" + opened.reason +
+                                   "): left with its record " + file + ", not loaded this run");
+                    continue;
+                }
+            }
             keep = readable && info->name == pack->name() && info->subversion == pack->version();
             if (keep) pack->setPackageInfo(info);
             // The package says what it is: a record that names it otherwise goes, and the file

@@ -1,7 +1,10 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -103,12 +106,17 @@ ZVBaseDataBase::~ZVBaseDataBase() = default;
 
 ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
     _database = std::make_unique<sqlite::Database>(path);
+    // Only what the file holds is damage: a folder in its place, or content that does not read
+    // as a database. No room, no permission, too many open files or an I/O error leave it as
+    // good as it was, for the next launch.
+    if (ns::files::isDirectory(path)) return Readable::kDamaged;
     const bool opened = _database->open();
     if (opened) {
         auto check = _database->executeQuery("PRAGMA quick_check;");
-        if (check.next() && check.text(0) == "ok") return Readable::kYes;
+        if (check.next()) return check.text(0) == "ok" ? Readable::kYes : Readable::kDamaged;
     }
-    return _database->lastErrorIsBusy() ? Readable::kBusy : Readable::kDamaged;
+    if (_database->lastErrorIsBusy()) return Readable::kBusy;
+    return _database->lastErrorIsDamage() ? Readable::kDamaged : Readable::kPassing;
 }
 
 bool ZVBaseDataBase::startAnew(const std::string& path, const std::string& why) {
@@ -123,14 +131,23 @@ bool ZVBaseDataBase::startAnew(const std::string& path, const std::string& why) 
     }
     report("Favourites database " + path + " " + why + "; set aside as " + *aside);
     if (openReadable(path) == Readable::kYes) return true;
-    report("Failed to open database");
+    report("Failed to open database " + path + ": " + lastError());
     _database.reset();
     return false;
 }
 
 ZVBaseDataBase::Readable ZVBaseDataBase::prepareTables() {
-    for (const auto& sql : getCreateDBTablesSQL()) createTable(sql);
+    // Made only where missing: a file whose tables are all there is not written to.
+    for (const auto& sql : getCreateDBTablesSQL())
+        if (!createTable(sql)) return failure();
     return bringUpTables();
+}
+
+ZVBaseDataBase::Readable ZVBaseDataBase::failure() const {
+    // A statement of the store failing on a file that reads is a table of another shape; one
+    // that fails for want of room, permission or a lock says nothing of the file.
+    if (!usable() || _database->lastErrorIsBusy()) return Readable::kBusy;
+    return _database->lastErrorIsPassing() ? Readable::kPassing : Readable::kDamaged;
 }
 
 bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
@@ -138,6 +155,14 @@ bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
     for (int attempt = 1; readable == Readable::kBusy && attempt < kBusyOpenAttempts; ++attempt) {
         ns::Log::warning("Favourites database " + path + " is busy; trying again");
         readable = openReadable(path);
+    }
+    if (readable == Readable::kPassing) {
+        // Nothing is known to be wrong with the file: it stays as it is and is used again at the
+        // next launch; this one goes without it.
+        report("Favourites database " + path + " cannot be opened now (" + lastError() +
+               "); left as it is, and this run goes without favourites");
+        _database.reset();
+        return false;
     }
     if (readable == Readable::kBusy) {
         // Still locked by someone else: the file is opened as it is, and its statements wait
@@ -153,10 +178,22 @@ bool ZVBaseDataBase::initWithDBFilePath(const std::string& path) {
     }
     // A file of another build that cannot be brought up goes the way of a damaged one: kept
     // aside for that build, while this one starts a file it can write. One opened unchecked
-    // may only have failed for another process's lock, and is used as it is.
-    if (prepareTables() == Readable::kDamaged && readable != Readable::kBusy) {
+    // may only have failed for another process's lock, and is used as it is; so is one that
+    // cannot be written now (no room, no permission): it is read as it is.
+    const Readable prepared = prepareTables();
+    if (prepared == Readable::kPassing) {
+        report("Favourites database " + path + " cannot be written now (" + lastError() +
+               "); read as it is this run");
+        return true;
+    }
+    if (prepared == Readable::kDamaged && readable != Readable::kBusy) {
         if (!startAnew(path, "holds tables of another shape")) return false;
         prepareTables();
+    }
+    if (_database->isReadOnly()) {
+        // A file without write permission: read as it is, and every change answers NO.
+        report("Favourites database " + path + " is read-only; read as it is this run");
+        return true;
     }
     repairTables();
     return true;
@@ -468,9 +505,7 @@ std::string upper(std::string text) {
 ZVBaseDataBase::Readable ZVFavouritesDataBase::bringUpTables() {
     if (!usable()) return Readable::kYes;
     std::lock_guard lock(_database->mutex());
-    const auto failed = [&] {
-        return _database->lastErrorIsBusy() ? Readable::kBusy : Readable::kDamaged;
-    };
+    const auto failed = [&] { return failure(); };
     // Whatever stands where a table of the store is or will be (an account's table is made at
     // its log-in), as SQLite compares names: without regard to case.
     std::vector<std::string> tables;
@@ -499,8 +534,17 @@ ZVBaseDataBase::Readable ZVFavouritesDataBase::bringUpTables() {
         report("Favourites table " + table + " cannot be made:" + lastError());
         return failed();
     }
-    if (!beginTransaction()) return failed();
+    // Read by the schema alone: a file whose tables all have the store's shape is not written to
+    // at the launch, so one that cannot be written now (no room, no permission) reads as it is.
+    std::vector<std::string> strange;
     for (const auto& table : tables) {
+        const Shape shape = shapeOf(table);
+        if (shape == Shape::kUnread) return failed();
+        if (shape == Shape::kOther) strange.push_back(table);
+    }
+    if (strange.empty()) return Readable::kYes;
+    if (!beginTransaction()) return failed();
+    for (const auto& table : strange) {
         std::string why;
         if (bringUpTable(table, why)) continue;
         report("Favourites table " + table + " cannot be brought up: " + why);
@@ -589,6 +633,75 @@ bool ZVFavouritesDataBase::bringUpTable(const std::string& table, std::string& w
         ns::Log::warning("Favourites table " + table + " of another build brought up: " + list);
     }
     return true;
+}
+
+ZVFavouritesDataBase::Shape ZVFavouritesDataBase::shapeOf(const std::string& table) {
+    struct Column {
+        std::string type;
+        bool required;  // NOT NULL without a default
+        bool key;
+        bool hidden;
+    };
+    std::map<std::string, Column> columns;
+    {
+        auto rows = _database->executeQuery("PRAGMA table_xinfo(" + quoted(table) + ");");
+        while (rows.next())
+            columns[upper(rows.text("name"))] = {
+                upper(rows.text("type")), rows.int64("notnull") != 0 && rows.isNull("dflt_value"),
+                rows.int64("pk") != 0, rows.int64("hidden") != 0};
+        if (_database->lastErrorCode() != 0) return Shape::kUnread;
+    }
+    if (columns.empty()) return Shape::kOther;
+    for (const auto& store : kStoreColumns) {
+        const auto at = columns.find(store.name);
+        if (at == columns.end() || at->second.type != store.type || at->second.hidden)
+            return Shape::kOther;
+        // Every column but the id may be left empty by the store's writes.
+        const bool id = std::string_view(store.name) == "DATAID";
+        if (!id && (at->second.required || at->second.key)) return Shape::kOther;
+    }
+    for (const auto& [name, column] : columns) {
+        const bool ours = std::any_of(std::begin(kStoreColumns), std::end(kStoreColumns),
+                                      [&](const StoreColumn& c) { return name == c.name; });
+        // A later build's column the store's rows leave empty.
+        if (!ours && (column.required || column.key || column.hidden)) return Shape::kOther;
+    }
+    // Every unique index is the id's alone: writing one favourite never replaces another.
+    bool keyed = columns["DATAID"].key;
+    {
+        std::vector<std::string> unique;
+        auto indexes = _database->executeQuery("PRAGMA index_list(" + quoted(table) + ");");
+        while (indexes.next())
+            if (indexes.int64("unique") != 0) {
+                if (indexes.int64("partial") != 0) return Shape::kOther;
+                unique.push_back(indexes.text("name"));
+            }
+        if (_database->lastErrorCode() != 0) return Shape::kUnread;
+        for (const auto& index : unique) {
+            std::vector<std::string> on;
+            auto info = _database->executeQuery("PRAGMA index_info(" + quoted(index) + ");");
+            while (info.next()) on.push_back(upper(info.text("name")));
+            if (on != std::vector<std::string>{"DATAID"}) return Shape::kOther;
+            keyed = true;
+        }
+    }
+    if (!keyed) return Shape::kOther;
+    // Triggers and table constraints can refuse or change a row: the store's writes are tried on
+    // such a table, as on any other it does not know.
+    auto schema = _database->executeQuery(
+        "SELECT type, upper(sql) FROM sqlite_master WHERE (type = 'trigger' AND lower(tbl_name) "
+        "= lower(?1)) OR (type = 'table' AND name = ?1);",
+        {table});
+    bool read = false;
+    while (schema.next()) {
+        if (schema.text(0) == "trigger") return Shape::kOther;
+        const std::string sql = schema.text(1);
+        for (const char* word : {"CHECK", "WITHOUT", "STRICT", "COLLATE", "REFERENCES"})
+            if (sql.find(word) != std::string::npos) return Shape::kOther;
+        read = true;
+    }
+    if (_database->lastErrorCode() != 0) return Shape::kUnread;
+    return read ? Shape::kStore : Shape::kOther;
 }
 
 bool ZVFavouritesDataBase::dataIdIsKey(const std::string& table) {

@@ -21,7 +21,9 @@ class ZVBaseDataBase {
     // is not a readable database, or whose tables cannot be brought up, is set aside beside
     // itself (never over one set aside before) and a new one is started. A file another process
     // keeps locked is busy, not damaged: the check is tried again, each time waiting out the
-    // busy time-out, and then the file is used as it is.
+    // busy time-out, and then the file is used as it is. No room, no permission or too many open
+    // files are no damage either: a file that cannot be written now is read as it is, one that
+    // cannot be opened is left for the next launch (false); either is said once in the log.
     static constexpr int kBusyOpenAttempts = 3;
     bool initWithDBFilePath(const std::string& path);
 
@@ -35,15 +37,20 @@ class ZVBaseDataBase {
     sqlite::Database* database() const { return _database.get(); }
 
   protected:
-    enum class Readable { kYes, kBusy, kDamaged };
+    // kPassing: the file failed for a passing condition (no room, no permission, too many open
+    // files, an I/O error), which says nothing of what it holds.
+    enum class Readable { kYes, kBusy, kDamaged, kPassing };
 
     // Gives the tables another build left the columns this one reads and writes, keeping every
     // row; run once the creation statements ran. kDamaged (logged with the reason) when a table
-    // cannot be brought up, and then the file is set aside; kBusy when another process held it.
+    // cannot be brought up, and then the file is set aside; kBusy when another process held it;
+    // kPassing when it could not be written for a passing condition.
     virtual Readable bringUpTables() { return Readable::kYes; }
     // Mends what an older build left in the tables; run once the tables have the store's shape.
     virtual void repairTables() {}
     bool usable() const { return _database && _database->isOpen(); }
+    // What the last failed statement says of the file.
+    Readable failure() const;
     bool createTable(const std::string& sql);
     // The engine's text of the last failure, "unkown" when it gave none.
     std::string lastError() const;
@@ -128,6 +135,11 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // Inside the caller's transaction; false with `why` when the table cannot be brought up.
     bool bringUpTable(const std::string& table, std::string& why);
     bool dataIdIsKey(const std::string& table);
+    // kStore: the table has every column of the store, of its type, the id its only key, and
+    // nothing (a trigger, a required column of another build, a constraint) that could refuse or
+    // change the store's rows; read from the schema, without a write.
+    enum class Shape { kStore, kOther, kUnread };
+    Shape shapeOf(const std::string& table);
     // A row written as a new favourite and then replaced as an uploaded one, taken back again:
     // the store's own writes on this table, tried.
     bool writesAsTheStore(const std::string& table, std::string& why);

@@ -232,9 +232,14 @@ void ZVCrashReport::prepareSignalLog() {
     (void)::backtrace(frames, 4);
 }
 
+void ZVCrashReport::ignoreWriteSignals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void ZVCrashReport::installSignalHandler() {
     prepareSignalLog();
-    ::signal(SIGPIPE, SIG_IGN);
+    ignoreWriteSignals();
     installTerminationSignal();
     framework::CrashHandler::registCrashHandler(&ZVCrashReport::crashHandler);
 }
@@ -334,8 +339,13 @@ void ZVCrashReport::submitPendingCrashReports() {
         if (!setAsideUnlessFile(path)) continue;
         // A report is some fields and one stack: kilobytes.
         constexpr uint64_t kReportFileLimitBytes = 1u << 20;
-        const auto text = ns::files::readAll(path, kReportFileLimitBytes);
-        const auto parsed = text ? ns::json::parse(*text) : std::nullopt;
+        const ns::files::ReadResult text = ns::files::read(path, kReportFileLimitBytes);
+        if (text.status == ns::files::ReadStatus::kFailed) {
+            // No permission, too many open files: no damage; it is sent at a later launch.
+            ns::Log::error(path + " cannot be read now (" + text.reason + "); left as it is");
+            continue;
+        }
+        const auto parsed = text ? ns::json::parse(text.bytes) : std::nullopt;
         std::vector<std::pair<std::string, std::string>> fields;
         if (parsed && parsed->isArray()) {
             for (const auto& field : *parsed)

@@ -34,6 +34,11 @@ class ZVCrashReport {
     // again after the home folder moves); also warms up the stack walker, whose first use
     // may allocate.
     static void prepareSignalLog();
+    // A write past the file size limit (`ulimit -f`) fails as one on a full disk does, with
+    // EFBIG, instead of ending the process with SIGXFSZ; a write to a closed connection fails
+    // with EPIPE instead of SIGPIPE. Called first thing by a program, and again by
+    // installSignalHandler.
+    static void ignoreWriteSignals();
     // prepareSignalLog, then registers crashHandler with the engine's crash hook. A write to a
     // closed connection is an error return, never a signal (SIGPIPE is ignored), and SIGTERM
     // (or SIGINT, Ctrl-C in a terminal, or SIGHUP, its terminal closed) ends the application as

@@ -115,6 +115,9 @@ class HistoryList : public ns::Archivable {
 constexpr uint64_t kHistoryItemLimitBytes = 16u << 10;
 constexpr uint64_t kHistoryReadLimitBytes =
     ZuvoPreference::kMaxHistoryItems * kHistoryItemLimitBytes;
+// A file whose places come only after that is read whole up to this; one longer still is not a
+// history any build of this application writes.
+constexpr uint64_t kHistoryWholeLimitBytes = 64u << 20;
 
 // The values at the start of the array under `key` in the archive's opening `text` (a file cut
 // at the read limit): a value the cut runs through, and all after it, are left out.
@@ -161,20 +164,28 @@ std::vector<Json::Value> leadingArrayValues(std::string_view text, std::string_v
 
 // The search history as the screen keeps it: the first kMaxHistoryItems places of the file, of
 // a file however long (another build's, or one edited by hand). A file that does not read is set
-// aside, never saved over, and the history starts empty.
-std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path) {
+// aside, never saved over, and the history starts empty. One that cannot be read now (no
+// permission, too many open files, an I/O error) is no damage: it is left as it is, never saved
+// over this run (`leftAsItIs`), and read again at the next launch.
+std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path,
+                                                         bool& leftAsItIs) {
+    leftAsItIs = false;
     std::vector<std::shared_ptr<ZVHistoryPlace>> items;
-    const ns::files::ReadResult file = ns::files::readLeading(path, kHistoryReadLimitBytes);
+    ns::files::ReadResult file = ns::files::readLeading(path, kHistoryReadLimitBytes);
     if (file.status == ns::files::ReadStatus::kMissing) return items;
     std::string why = file.reason;
     std::vector<std::string> skipped;
-    if (file && !file.cut) {
-        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(file.bytes)) {
+    const auto takeWhole = [&](const std::string& bytes) {
+        if (auto list = ns::KeyedUnarchiver::unarchive<HistoryList>(bytes)) {
             items = std::move(list->items);
             skipped = std::move(list->skipped);
+            why.clear();
         } else {
             why = "not a list of places";
         }
+    };
+    if (file && !file.cut) {
+        takeWhole(file.bytes);
     } else if (file) {
         HistoryList list;
         for (const Json::Value& value :
@@ -182,7 +193,21 @@ std::vector<std::shared_ptr<ZVHistoryPlace>> loadHistory(const std::string& path
             list.takeItem(value);
         items = std::move(list.items);
         skipped = std::move(list.skipped);
-        if (items.empty()) why = "not a list of places";
+        if (items.empty()) {
+            // The places come after what the first bytes reach (another build's key before
+            // them): a long history that reads is no damage, so the whole file is read.
+            file = ns::files::read(path, kHistoryWholeLimitBytes);
+            if (file)
+                takeWhole(file.bytes);
+            else
+                why = file.reason;
+        }
+    }
+    if (file.status == ns::files::ReadStatus::kFailed) {
+        leftAsItIs = true;
+        ns::Log::error("the search history " + path + " cannot be read now (" + why +
+                       "); left as it is, and this run's history is not saved over it");
+        return {};
     }
     for (const auto& item : skipped)
         ns::Log::warning("the search history " + path + ": item " + item + " is no place; skipped");
@@ -248,7 +273,8 @@ ZuvoPreference::ZuvoPreference() : defaults_(ns::UserDefaults::standard()) {
 }
 
 void ZuvoPreference::commit() {
-    defaults_.synchronize();
+    // Off the main thread: the write syncs the file and its folder.
+    defaults_.saveSoon();
 }
 
 std::shared_ptr<QMMapState> ZuvoPreference::mapState() {
@@ -581,7 +607,7 @@ std::string ZuvoPreference::historyPath() {
 std::vector<std::shared_ptr<ZVHistoryPlace>>& ZuvoPreference::historyKeywords() {
     if (!historyLoaded_) {
         historyLoaded_ = true;
-        historyKeywords_ = loadHistory(historyPath());
+        historyKeywords_ = loadHistory(historyPath(), historyLeftAsItIs_);
     }
     return historyKeywords_;
 }
@@ -624,6 +650,8 @@ void ZuvoPreference::clearHistoryKeyword() {
 
 void ZuvoPreference::saveHistoryKewords() {
     if (!historyLoaded_) return;
+    // Said once, at the load.
+    if (historyLeftAsItIs_) return;
     HistoryList list;
     list.items = historyKeywords_;
     if (list.items.size() > kMaxHistoryItems) list.items.resize(kMaxHistoryItems);

@@ -36,7 +36,8 @@ class ZuvoPreference {
     // Frees the instance; the next sharedInstance makes a new one (a restart in tests).
     static void purgeSharedInstance();
 
-    // Writes the defaults to disk now.
+    // Writes the defaults to disk soon, off the main thread; the background and the end of the
+    // application write what is still to be written.
     void commit();
 
     std::shared_ptr<QMMapState> mapState();
@@ -144,5 +145,7 @@ class ZuvoPreference {
     ns::UserDefaults& defaults_;
     std::mutex historyMutex_;
     bool historyLoaded_ = false;
+    // The file could not be read for a passing condition: this run does not save over it.
+    bool historyLeftAsItIs_ = false;
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyKeywords_;
 };

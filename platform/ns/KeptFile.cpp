@@ -21,10 +21,21 @@ std::optional<std::string> KeptFile::load(const std::function<bool(std::string_v
         blocked_ = false;
         return std::move(file.bytes);
     }
+    if (file.status == files::ReadStatus::kFailed) {
+        // No permission, too many open files, an I/O error: nothing says the file is damaged.
+        // It stays as it is, for the next launch, and is not written over by this run, which
+        // goes without it.
+        blocked_ = true;
+        blockedWhy_ = "it could not be read (" + file.reason + ")";
+        Log::error(what_ + " " + path_ + " cannot be read now (" + file.reason +
+                   "); left as it is, and this run goes without it");
+        return std::nullopt;
+    }
     const std::string why = file ? "not in its format" : file.reason;
     const auto aside = files::setAside(path_);
     if (!aside) {
         blocked_ = true;
+        blockedWhy_ = "it is damaged";
         Log::error(what_ + " " + path_ + " does not read (" + why +
                    ") and cannot be set aside; it is left as it is and not written over");
         return std::nullopt;
@@ -74,7 +85,7 @@ bool KeptFile::keepPrevious() {
 
 bool KeptFile::save(std::string_view bytes, unsigned mode) {
     if (blocked_) {
-        Log::error(what_ + " not saved: the damaged " + path_ + " is not written over");
+        Log::error(what_ + " not saved: " + path_ + " is not written over, as " + blockedWhy_);
         return false;
     }
     if (!keepPrevious()) Log::warning("cannot keep the last good copy of " + path_);

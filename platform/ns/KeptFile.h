@@ -11,7 +11,9 @@ namespace ns {
 // A store kept whole in one file, with the copy its previous save left beside it
 // ("NAME.previous"): one bad byte in the file loses nothing saved before the last save. A file
 // that does not read is never written over: it is set aside ("NAME.corrupt"), the last good copy
-// is read in its place and put back as the file, and an error names both.
+// is read in its place and put back as the file, and an error names both. One that cannot be
+// read for a passing condition (no permission, too many open files, an I/O error) is not
+// damaged: it is left as it is and not written over, and the next launch reads it again.
 class KeptFile {
   public:
     // `what` names the store in log lines ("defaults file"); `maxBytes` bounds each read.
@@ -34,6 +36,7 @@ class KeptFile {
     uint64_t maxBytes_;
     std::string what_;
     bool blocked_ = false;
+    std::string blockedWhy_;
 };
 
 }  // namespace ns

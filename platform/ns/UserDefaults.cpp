@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
@@ -65,6 +67,10 @@ UserDefaults& UserDefaults::standard() {
         platform::test::Sandbox::registerReset("defaults", [made] { made->reset(); });
         NotificationCenter::defaultCenter().addPlatformObserver(
             notify::kDidEnterBackground, [made](const Notification&) { made->synchronize(); });
+        NotificationCenter::defaultCenter().addPlatformObserver(
+            notify::kWillTerminate, [made](const Notification&) { made->synchronize(); });
+        // A save asked for just before the process ends is written before it goes.
+        std::atexit([] { standard().flushPending(); });
         return made;
     }();
     return *defaults;
@@ -249,28 +255,88 @@ void UserDefaults::remove(const std::string& key) {
     setObject(key, Json::Value());
 }
 
-bool UserDefaults::synchronize() {
-    // One writer at a time, so that an older snapshot never lands after a newer one.
-    std::lock_guard<std::mutex> writing(writeMutex_);
-    std::string text;
-    std::shared_ptr<KeptFile> file;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        loadIfNeeded();
-        if (!dirty_) return true;
-        text = json::pretty(values_);
-        dirty_ = false;
-        file = file_;
+std::optional<UserDefaults::Snapshot> UserDefaults::takeSnapshot(bool current) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!current) {
+        auto taken = std::move(pending_);
+        pending_.reset();
+        return taken;
     }
+    // Nothing set since the load (or the reset): nothing to write.
+    if (!loaded_ || (!dirty_ && !pending_)) return std::nullopt;
+    pending_.reset();
+    dirty_ = false;
+    return Snapshot{json::pretty(values_), file_};
+}
+
+bool UserDefaults::write(std::optional<Snapshot> snapshot) {
+    if (!snapshot) return true;
     // The account's token and signing key live here: the owner's alone.
-    if (file->save(text, 0600)) return true;
-    Log::error("cannot write defaults: " + filePath());
+    if (snapshot->file->save(snapshot->text, 0600)) return true;
+    Log::error("cannot write defaults: " + snapshot->file->path());
+    // Kept in memory, and written with the next save.
     std::lock_guard<std::mutex> g(mutex_);
     dirty_ = true;
     return false;
 }
 
+bool UserDefaults::synchronize() {
+    // One writer at a time, so that an older snapshot never lands after a newer one.
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    return write(takeSnapshot(true));
+}
+
+void UserDefaults::saveSoon() {
+    {
+        // The values as they are now: what is set after waits for the next save.
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!loaded_ || !dirty_) return;
+        pending_ = Snapshot{json::pretty(values_), file_};
+        dirty_ = false;
+    }
+    std::lock_guard<std::mutex> g(saverMutex_);
+    saveWanted_ = true;
+    if (!saverStarted_) {
+        saverStarted_ = true;
+        // Lives as long as the process, as the settings do.
+        std::thread([this] { saveLoop(); }).detach();
+    }
+    saverWake_.notify_one();
+}
+
+void UserDefaults::saveLoop() {
+    std::unique_lock<std::mutex> g(saverMutex_);
+    for (;;) {
+        saverWake_.wait(g, [this] { return saveWanted_; });
+        saveWanted_ = false;
+        saving_ = true;
+        g.unlock();
+        {
+            // Saves asked for while one is written make one more write, of the latest values.
+            std::lock_guard<std::mutex> writing(writeMutex_);
+            write(takeSnapshot(false));
+        }
+        g.lock();
+        saving_ = saveWanted_;
+    }
+}
+
+void UserDefaults::flushPending() {
+    {
+        std::lock_guard<std::mutex> g(saverMutex_);
+        if (!saveWanted_ && !saving_) return;
+    }
+    // After the write under way, the save still asked for.
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    write(takeSnapshot(false));
+}
+
 void UserDefaults::reset() {
+    {
+        // As at the end of a process: a save under way finishes, and one asked for is made.
+        std::lock_guard<std::mutex> writing(writeMutex_);
+        write(takeSnapshot(false));
+    }
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = false;
     dirty_ = false;

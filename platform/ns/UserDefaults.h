@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,13 @@ class UserDefaults {
     void setBytes(const std::string& key, const std::string& bytes);
     void remove(const std::string& key);
 
+    // Writes the settings now, after any save under way, on the calling thread.
     bool synchronize();
+    // Writes the settings soon, on a thread of its own: each save syncs the file and its folder,
+    // longer than a frame, and saves that come close together are one write of the latest
+    // values. Entering the background, terminating and the end of the process write what is
+    // still to be written (synchronize), so that a quit never loses the last change.
+    void saveSoon();
     // Forgets what was loaded and registered (a restart); the file stays.
     void reset();
     static std::string filePath();
@@ -63,14 +70,34 @@ class UserDefaults {
     void loadIfNeeded();                                              // with mutex_ held
     void reportMisfit(const std::string& key, const Json::Value& v);  // with mutex_ held
 
+    // The text of the values and the file it goes to.
+    struct Snapshot {
+        std::string text;
+        std::shared_ptr<KeptFile> file;
+    };
+    // With `current`, the values now (none when nothing changed), replacing any save asked for;
+    // else the save asked for, if any. Takes mutex_.
+    std::optional<Snapshot> takeSnapshot(bool current);
+    // With writeMutex_ held.
+    bool write(std::optional<Snapshot> snapshot);
+    void saveLoop();
+    // At the end of the process: the save asked for and not yet made, made now.
+    void flushPending();
+
     std::mutex mutex_;
     std::mutex writeMutex_;  // taken before mutex_
+    std::mutex saverMutex_;
+    std::condition_variable saverWake_;
+    bool saveWanted_ = false;
+    bool saving_ = false;  // the saver thread took a save and has not finished it
+    bool saverStarted_ = false;
     bool loaded_ = false;
     bool dirty_ = false;
     Json::Value values_{Json::objectValue};
     Json::Value registered_{Json::objectValue};
     std::set<std::string> misfitsReported_;
-    std::shared_ptr<KeptFile> file_;  // made at load
+    std::shared_ptr<KeptFile> file_;   // made at load
+    std::optional<Snapshot> pending_;  // asked for by saveSoon, not yet written
 };
 
 // Identities that outlive a reinstall: $ZUVO_HOME/keychain.json, mode 0600, outside

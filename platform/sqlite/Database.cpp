@@ -317,4 +317,33 @@ bool Database::lastErrorIsBusy() const {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool Database::lastErrorIsDamage() const {
+    const int primary = lastErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+bool Database::isReadOnly() const {
+    Lock lock(connection_->mutex);
+    return connection_->db != nullptr && sqlite3_db_readonly(connection_->db, "main") == 1;
+}
+
+bool Database::lastErrorIsPassing() const {
+    switch (lastErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_INTERRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+        case SQLITE_AUTH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace sqlite

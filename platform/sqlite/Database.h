@@ -95,6 +95,16 @@ class Database {
     // The last failure was another connection holding the file's lock (busy or locked), which
     // says nothing about what the file holds.
     bool lastErrorIsBusy() const;
+    // The last failure was the file's content, which does not read as a database (corrupt, not
+    // a database): the one failure that says the file is damaged. No room, no permission, too
+    // many open files, a lock or an I/O error pass, and leave the file as good as it was.
+    bool lastErrorIsDamage() const;
+    // The last failure was a passing condition, which says nothing of the file: a lock, no
+    // room, no permission (a read-only file or folder), too many open files, no memory, an I/O
+    // error.
+    bool lastErrorIsPassing() const;
+    // The connection can only read the file (as SQLite opens one without write permission).
+    bool isReadOnly() const;
 
     // The handle's lock, for callers that need several calls to stay together.
     std::recursive_mutex& mutex() const;

@@ -271,6 +271,9 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: the home's lock, the clock file and the user centre's file are
+    // written before the application starts.
+    ZVCrashReport::ignoreWriteSignals();
     bool isHeadless = false, reportLaunch = false, offline = false, verbose = false,
          guidedTrip = false;
     std::string script, out, screenshot, mic, userCentre;

@@ -194,30 +194,50 @@ std::string blockingEntry(const std::string& path) {
     return "";
 }
 
-// A cache that does not open is mended by leveldb's own repair, which keeps every entry it can
-// still read; what even that cannot open (or a file where the folder should be) is set aside and
-// an empty cache started, so that tiles are kept again from this launch on.
+// A cache that does not open because of what it holds is mended by leveldb's own repair, which
+// keeps every entry it can still read; what even that cannot open (or a file where the folder
+// should be) is set aside and an empty cache started, so that tiles are kept again from this
+// launch on. One that does not open for a passing condition (too many open files, no room, no
+// permission, another process's lock) is left as it is: this run goes without it, and the next
+// launch opens it again.
 leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::string& path,
                                 leveldb::DB** db) {
     const std::string foreign = path.empty() ? std::string() : blockingEntry(path);
     leveldb::Status status;
+    struct stat st;
     if (!foreign.empty()) {
         // Neither opened nor repaired: both would wait on it.
         status = leveldb::Status::IOError(foreign, "not a regular file");
         zedor::utils::logger::error(
             kLogTag, "the cache " + path + " does not open: " + foreign + " is not a regular file");
+    } else if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        status = leveldb::Status::IOError(path, "not a folder");
+        zedor::utils::logger::error(kLogTag, "the cache " + path + " does not open: not a folder");
     } else {
         status = leveldb::DB::Open(options, path, db);
         if (status.ok() || path.empty() || heldByAnother(status)) return status;
+        if (!status.IsCorruption()) {
+            zedor::utils::logger::error(
+                kLogTag, "the cache " + path + " cannot be opened now (" + status.ToString() +
+                             "); left as it is, and this run keeps no tiles");
+            return status;
+        }
         zedor::utils::logger::error(kLogTag,
                                     "the cache " + path + " does not open: " + status.ToString());
-        if (FileOpt::isFolderExist(path)) {
-            const leveldb::Status repaired = leveldb::RepairDB(path, options);
-            if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
-            if (status.ok()) {
-                zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
-                return status;
-            }
+        const leveldb::Status repaired = leveldb::RepairDB(path, options);
+        if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
+        if (status.ok()) {
+            zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
+            return status;
+        }
+        // The repair itself may fail for want of room or descriptors: what it could not mend
+        // stays for the next launch's.
+        const leveldb::Status& last = repaired.ok() ? status : repaired;
+        if (!last.IsCorruption()) {
+            zedor::utils::logger::error(
+                kLogTag, "the cache " + path + " cannot be repaired now (" + last.ToString() +
+                             "); left as it is, and this run keeps no tiles");
+            return last;
         }
     }
     const std::string aside = freeAsideName(path);

@@ -20,6 +20,7 @@
 #include "platform/sqlite/Database.h"
 #include "tests/app/Favourites/OtherBuildFiles.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/PassingConditions.h"
 
 namespace {
 
@@ -530,6 +531,71 @@ TEST_F(FavouritesDatabase, ABusyFileIsWaitedForAndNeverSetAside) {
     ASSERT_TRUE(other.executeUpdate("COMMIT;"));
     sqlite::Database::setBusyTimeoutMs(busyTimeout);
     EXPECT_EQ(manager->favourites().size(), 3u);
+}
+
+// No room, no permission and too many open files say nothing of what the file holds: it is
+// neither set aside nor written at the opening. A file that opens is read as it is (its
+// changes answering NO), one that does not is gone without this run; either is said once, and
+// the next opening has every favourite and writes again.
+TEST_F(FavouritesDatabase, APassingConditionAtTheOpeningLeavesTheFileAsItIs) {
+    struct Condition {
+        const char* name;
+        std::function<std::shared_ptr<void>()> begin;
+        size_t listed;
+        const char* said;
+    };
+    const Condition conditions[] = {
+        {"read-only",
+         [&] {
+             std::filesystem::permissions(path(), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+             return std::make_shared<fixtures::ModesHold>();
+         },
+         2, "is read-only"},
+        // Told by the change that found no room.
+        {"a full disk", [] { return std::make_shared<fixtures::FullDisk>(); }, 2, "disk I/O error"},
+        {"too many open files", [] { return std::make_shared<fixtures::FewDescriptors>(); }, 0,
+         "cannot be opened now"},
+    };
+    for (const Condition& c : conditions) {
+        SCOPED_TRACE(c.name);
+        platform::test::Sandbox sandbox;
+        {
+            auto manager = open();
+            ASSERT_TRUE(manager->addFavourite(*place("a", 1, 1)));
+            ASSERT_TRUE(manager->addFavourite(*place("b", 2, 2)));
+        }
+        const auto before = ns::files::readAll(path());
+        ASSERT_TRUE(before);
+        {
+            ns::test::LogCapture log;
+            std::unique_ptr<ZVFavouritesManager> manager;
+            {
+                const auto condition = c.begin();
+                manager = open();
+                EXPECT_EQ(manager->favourites().size(), c.listed);
+                EXPECT_FALSE(manager->addFavourite(*place("c", 3, 3)));
+            }
+            const auto lines = log.lines();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) {
+                                        return line.find(c.said) != std::string::npos &&
+                                               line.find(path()) != std::string::npos;
+                                    }),
+                      1)
+                << ::testing::PrintToString(lines);
+            EXPECT_FALSE(log.contains("set aside")) << ::testing::PrintToString(lines);
+        }
+        std::filesystem::permissions(
+            path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_FALSE(ns::files::exists(path() + ".corrupt"));
+        EXPECT_EQ(ns::files::readAll(path()), before);
+        auto manager = open();
+        EXPECT_EQ(manager->favourites().size(), 2u);
+        EXPECT_TRUE(manager->addFavourite(*place("c", 3, 3)));
+        EXPECT_EQ(manager->favourites().size(), 3u);
+    }
 }
 
 // However often the file is found damaged, every copy set aside stays.

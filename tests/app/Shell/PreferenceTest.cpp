@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "Common/Identity/DeviceIdentity.h"
@@ -16,6 +18,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/PassingConditions.h"
 
 namespace {
 
@@ -42,6 +45,16 @@ class Preferences : public ::testing::Test {
 
     platform::test::Sandbox sandbox_;
 };
+
+// Bytes written (`field` "wchar") by the calling thread, or by the whole process.
+uint64_t written(bool thisThread) {
+    std::ifstream io(thisThread ? "/proc/thread-self/io" : "/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
 
 }  // namespace
 
@@ -313,12 +326,16 @@ TEST_F(Preferences, ASaveOnAFullDiskKeepsTheFileAndWhatTheUserDid) {
     for (const Store& store : stores) {
         SCOPED_TRACE(store.name);
         store.save("甲", "a");
+        ns::UserDefaults::standard().synchronize();
         const auto before = ns::files::readAll(store.path());
         ASSERT_TRUE(before);
         ns::test::LogCapture log;
         {
             fixtures::FullDisk full;
             store.save("乙", "b");
+            // Settings are written off the calling thread: the save is waited for while the
+            // disk is full.
+            ns::UserDefaults::standard().synchronize();
         }
         EXPECT_EQ(ns::files::readAll(store.path()), before);
         EXPECT_TRUE(log.contains(store.path())) << ::testing::PrintToString(log.lines());
@@ -354,4 +371,82 @@ TEST_F(Preferences, ALaterBuildsHistoryListsWhatReadsAndKeepsItsKeys) {
     EXPECT_EQ(items[1]["later.visits"]["n"][1].asString(), "次");
     ZuvoPreference::purgeSharedInstance();
     EXPECT_EQ(historyIds(), (std::vector<std::string>{"c", "a", "b"}));
+}
+
+// Each save syncs the file and its folder, longer than a frame: saves asked for on the main
+// thread are written on another, and saves close together are one write of the latest values.
+// The background writes what is still to be written, so a quit loses nothing.
+TEST_F(Preferences, SavesCloseTogetherAreOneWriteOffTheMainThread) {
+    prefs().setShowCamera(true);
+    prefs().commit();
+    ASSERT_TRUE(ns::UserDefaults::standard().synchronize());
+    const auto size = ns::files::size(ns::UserDefaults::filePath());
+    ASSERT_TRUE(size);
+    const uint64_t byThisThread = written(true), byTheProcess = written(false);
+    for (int i = 0; i < 20; ++i) {
+        prefs().increaseLaunchTimes();
+        prefs().commit();
+    }
+    EXPECT_EQ(written(true) - byThisThread, 0u) << "written on the main thread";
+    ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
+    EXPECT_LT(written(false) - byTheProcess, 4 * *size) << "twenty writes";
+    restart();
+    EXPECT_EQ(prefs().launchTimes(), 20u);
+}
+
+// A settings file, keychain or search history that cannot be read now (no permission) is no
+// damage: it is left as it is and not written over, this run goes without it, and the next
+// launch reads it again.
+TEST_F(Preferences, AStoreThatCannotBeReadNowIsLeftAsItIs) {
+    prefs().setNavRecordDistance(1200);
+    prefs().addKeywordToHistory(place("甲", "a"));
+    ASSERT_TRUE(ns::Keychain::set("id", "device"));
+    ASSERT_TRUE(ns::UserDefaults::standard().synchronize());
+    const std::string files[] = {ns::UserDefaults::filePath(), ZuvoPreference::historyPath(),
+                                 ns::Keychain::filePath()};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& file : files) before.push_back(ns::files::readAll(file));
+    restart();
+    {
+        for (const auto& file : files)
+            std::filesystem::permissions(file, std::filesystem::perms::none);
+        fixtures::ModesHold modes;
+        ns::test::LogCapture log;
+        EXPECT_EQ(prefs().navRecordDistance(), 0);
+        EXPECT_TRUE(prefs().historyKeywords().empty());
+        EXPECT_FALSE(ns::Keychain::get("id"));
+        prefs().setNavRecordDistance(5);
+        prefs().addKeywordToHistory(place("乙", "b"));
+        ns::UserDefaults::standard().synchronize();
+        for (const auto& file : files) {
+            EXPECT_TRUE(log.contains(file)) << ::testing::PrintToString(log.lines());
+            std::filesystem::permissions(
+                file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        EXPECT_FALSE(log.contains("set aside")) << ::testing::PrintToString(log.lines());
+    }
+    for (size_t i = 0; i < std::size(files); ++i) {
+        EXPECT_FALSE(ns::files::exists(files[i] + ".corrupt")) << files[i];
+        EXPECT_EQ(ns::files::readAll(files[i]), before[i]) << files[i];
+    }
+    restart();
+    EXPECT_EQ(prefs().navRecordDistance(), 1200);
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ns::Keychain::get("id"), "device");
+}
+
+// A history longer than the screen's thirty places needs, whose places come only after another
+// build's key larger than what is read of a long file, reads whole: it is no damage.
+TEST_F(Preferences, ALongHistoryWhosePlacesComeLateReads) {
+    std::string text = "{\"$class\": \"NSMutableArray\", \"later.notes\": \"" +
+                       std::string(600 << 10, 'x') + "\", \"NS.objects\": [";
+    for (const char* id : {"a", "b", "c"})
+        text += std::string(*id == 'a' ? "" : ",") +
+                R"({"$class": "ZVPoi", "name": "地", "id": ")" + id + "\"}";
+    text += "]}";
+    ASSERT_TRUE(ns::files::writeAtomically(ZuvoPreference::historyPath(), text));
+    ns::test::LogCapture log;
+    EXPECT_EQ(historyIds(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(log.contains("does not read")) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(ns::files::exists(ZuvoPreference::historyPath() + ".corrupt"));
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/utility/utils/Logger.h"
 #include "tests/fixtures/FifoRelease.h"
+#include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/PassingConditions.h"
 #include "tests/mapengine/framework/TestSupport.h"
 
 using VodizIva::DBCache;
@@ -212,6 +215,36 @@ TEST_F(DBCacheTest, ACacheThatDoesNotOpenIsRepairedOrSetAsideAndStartedEmpty) {
         EXPECT_TRUE(cache_->put("b", "2", 1));
         EXPECT_EQ(read(cache_, "b"), "2");
         EXPECT_FALSE(cache_->exists("a"));
+    }
+}
+
+// Too many open files or a full disk at the opening say nothing of what the cache holds: it is
+// left as it is (neither repaired nor set aside), this run keeps no tiles, and the next opening
+// has every tile it held.
+TEST_F(DBCacheTest, APassingConditionAtTheOpeningLeavesTheCacheAsItIs) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir_.path() + "/cache";
+    const char* const conditions[] = {"too many open files", "a full disk"};
+    for (const char* condition : conditions) {
+        SCOPED_TRACE(condition);
+        ASSERT_TRUE(cache_->put("a", "1", 1));
+        DBCache::setCachePath("");
+        {
+            std::shared_ptr<void> passing;
+            if (condition == conditions[0])
+                passing = std::make_shared<fixtures::FewDescriptors>();
+            else
+                passing = std::make_shared<fixtures::FullDisk>();
+            DBCache::setCachePath(folder);
+            EXPECT_FALSE(cache_->put("b", "2", 1));
+        }
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+            EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos)
+                << entry.path();
+        DBCache::setCachePath("");
+        DBCache::setCachePath(folder);
+        EXPECT_EQ(read(cache_, "a"), "1");
+        EXPECT_TRUE(cache_->put("b", "2", 1));
     }
 }
 

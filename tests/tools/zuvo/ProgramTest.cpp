@@ -867,3 +867,67 @@ TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
     EXPECT_GT(gfx::redOf(star), 200u) << std::hex << star;
     EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
 }
+
+// A passing condition at a launch is no damage. With the favourites file read-only (and root's
+// override of file modes dropped) the launch reads it as it is: the park's star is lit. With a
+// few KB left on the disk (the file size limit, as `ulimit -f` sets it) a write past it fails as
+// on a full disk, and zuvo ends as usual instead of being killed. Neither sets anything aside,
+// and the next ordinary launch has the favourite as it was.
+TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    const std::string out = sandbox.root() + "/out";
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + out), 0) << log;
+    const std::string file = home() + "/Documents/favourites.sqlite3";
+    const auto captions = [&] {
+        std::vector<std::string> list;
+        sqlite::Database db(file);
+        EXPECT_TRUE(db.open());
+        auto rows = db.executeQuery("SELECT CAPTION FROM FAVOURITE");
+        while (rows.next()) list.push_back(rows.text(0));
+        return list;
+    };
+    ASSERT_EQ(captions(), std::vector<std::string>{"人民公园"});
+    const auto starLit = [&] {
+        const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
+        if (!shot) return false;
+        const gfx::Argb star = shot->pixel(205, 235);
+        return gfx::redOf(star) > 200u && gfx::blueOf(star) < 128u;
+    };
+    const auto nothingSetAside = [&] {
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it(home(), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().string();
+            EXPECT_TRUE(name.find(".corrupt") == std::string::npos &&
+                        name.find(".unreadable") == std::string::npos)
+                << name;
+        }
+    };
+    const std::string restart =
+        "--headless --script " + scripts + "favourite-park-restart.txt --out " + out;
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const std::string modesHold =
+        ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+    ns::files::removeAll(out);
+    EXPECT_EQ(run(restart, modesHold), 0) << log;
+    EXPECT_TRUE(starLit()) << log;
+    EXPECT_NE(log.find(file + " is read-only"), std::string::npos) << log;
+    nothingSetAside();
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // 16 blocks of 512 bytes: the home's files are larger than that, and the map's pictures too.
+    const std::string wait = write("wait.txt", "wait 2\ntap 157 160\nwait 2\n");
+    EXPECT_EQ(run("--headless --script " + wait + " --out " + out, "ulimit -f 16; "), 0) << log;
+    nothingSetAside();
+    EXPECT_EQ(captions(), std::vector<std::string>{"人民公园"});
+
+    ns::files::removeAll(out);
+    EXPECT_EQ(run(restart), 0) << log;
+    EXPECT_TRUE(starLit()) << log;
+    nothingSetAside();
+    EXPECT_EQ(captions(), std::vector<std::string>{"人民公园"});
+}
