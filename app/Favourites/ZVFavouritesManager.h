@@ -87,6 +87,8 @@ class ZVFavouritesManager {
         kPending,  // as synchronizeFavourites
     };
     std::vector<std::string> favouriteIds(List list);
+    // Moves on with every change to the store: a list read at one generation is the same at it.
+    uint64_t generation() const { return generation_.load(); }
     Favourites favouritesWithDataIds(const std::vector<std::string>& dataIds);
 
     std::shared_ptr<ZVFavourite> favouriteWithDataId(const std::string& dataId);

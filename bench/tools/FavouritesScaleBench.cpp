@@ -178,6 +178,7 @@ std::optional<Launch> launch(const std::string& zuvo, const std::string& home) {
 }
 
 struct Screen {
+    size_t pins = 0;
     double openSeconds = -1;
     std::vector<double> frames;
     int rows = 0;
@@ -203,6 +204,7 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
     app.launch();
     if (!app.settle()) return std::nullopt;
     Screen screen;
+    screen.pins = ZVFavoriteMap::sharedInstance().favoritePois().size();
     auto& navigator = ui::Navigator::shared();
     const auto start = Steady::now();
     app.open("Zuvo://favourites");
@@ -221,19 +223,21 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
     screen.rows = table.numberOfRows(0);
     const double page = table.bounds().height;
     const double end = std::max(0.0, table.contentSize().height - page);
-    // A fling a screen a frame, down to the end and back up.
+    // A fling a screen a frame from the top, a jump to the end, and a fling up from there; a
+    // few hundred frames each way.
+    constexpr int kFlingFrames = 300;
     auto frame = [&](double y) {
         const auto t = Steady::now();
         table.setContentOffset({0, y});
         app.advance(kFrame);
         screen.frames.push_back(seconds(Steady::now() - t));
     };
-    for (double y = 0; y < end; y += page) frame(y);
+    for (int i = 0; i < kFlingFrames && i * page < end; ++i) frame(i * page);
     frame(end);
     table.layoutIfNeeded();
     const auto rows = table.indexPathsForVisibleRows();
     if (!rows.empty()) screen.bottom = titleOf(table.cellForRow(rows.back()));
-    for (double y = end; y > 0; y -= page) frame(y);
+    for (int i = 1; i < kFlingFrames && end - i * page > 0; ++i) frame(end - i * page);
     frame(0);
     table.layoutIfNeeded();
     screen.top = titleOf(table.cellForRow({0, 2}));
@@ -303,9 +307,10 @@ int main(int argc, char** argv) {
                     screen ? percentile(screen->frames, 1.0) : -1.0);
         if (screen)
             std::printf(
-                "         favourites screen: %d rows, %zu frames, top \"%s\", bottom "
-                "\"%s\"\n",
-                screen->rows, screen->frames.size(), screen->top.c_str(), screen->bottom.c_str());
+                "         %zu pins on the home page; favourites screen: %d rows, %zu frames, top "
+                "\"%s\", bottom \"%s\"\n",
+                screen->pins, screen->rows, screen->frames.size(), screen->top.c_str(),
+                screen->bottom.c_str());
         std::fflush(stdout);
         std::filesystem::remove_all(home);
     }

@@ -3,13 +3,20 @@
 #include <algorithm>
 
 void ZVFavouriteRows::reload() {
-    ids_ = ZVFavouritesManager::sharedInstance().favouriteIds(list_);
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    const uint64_t generation = manager.generation();
+    const std::string table = ZVFavouritesDataBase::currentOperateTableName();
+    if (generation == generation_ && table == table_) return;
+    ids_ = manager.favouriteIds(list_);
+    generation_ = generation;
+    table_ = table;
     pages_.clear();
     recent_.clear();
     pagesRead_ = 0;
 }
 
 void ZVFavouriteRows::clear() {
+    generation_ = 0;
     ids_.clear();
     pages_.clear();
     recent_.clear();

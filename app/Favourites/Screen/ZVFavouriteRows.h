@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ class ZVFavouriteRows {
     ZVFavouriteRows() = default;
     explicit ZVFavouriteRows(ZVFavouritesManager::List list) : list_(list) {}
 
-    // Reads the list's ids again; the pages read go.
+    // Reads the list's ids again, and the pages read go, unless the store has not changed since
+    // they were read.
     void reload();
     void clear();
     size_t size() const { return ids_.size(); }
@@ -41,4 +43,7 @@ class ZVFavouriteRows {
     mutable std::unordered_map<size_t, std::vector<std::shared_ptr<ZVFavourite>>> pages_;
     mutable std::list<size_t> recent_;  // most recent first
     mutable size_t pagesRead_ = 0;
+    // The store's generation and table the ids were read at.
+    uint64_t generation_ = 0;
+    std::string table_;
 };
