@@ -48,7 +48,7 @@ class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
     static constexpr double kNavButtonWidth = 38;
     static constexpr double kNavButtonHeight = 59;
     // The room a pin takes on the screen, in points.
-    static constexpr double kPinRoomPoints = 24;
+    static constexpr double kPinRoomPoints = 48;
     // Pins are made this share of the visible size beyond each edge, so a moving map finds
     // them there.
     static constexpr double kAheadShare = 0.5;
