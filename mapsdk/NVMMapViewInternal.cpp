@@ -217,6 +217,8 @@ void NVMMapViewInternal::layoutSubviews() {
     }
     setupScaleView();
     setupCompassView();
+    // A new size shows another rectangle without the camera moving.
+    for (auto& [token, fn] : std::map(visibleMapRectObservers_)) fn();
 }
 
 void NVMMapViewInternal::applicationDidBecomeActive() {

@@ -244,6 +244,10 @@ class NVMMapViewInternal : public ui::View,
     // Told of every change of the tracking mode, with the old and new mode.
     uint64_t observeUserTrackingMode(std::function<void(int oldMode, int newMode)> fn);
     void unobserveUserTrackingMode(uint64_t token);
+    // Told at once of every change of the visible rectangle (the camera, or the view's size),
+    // unlike the delegate, which hears of them at most every so often.
+    uint64_t observeVisibleMapRect(std::function<void()> fn);
+    void unobserveVisibleMapRect(uint64_t token);
     // Turns the map against the user's direction, in follow-with-heading only.
     void applyMapViewHeading();
 
@@ -434,6 +438,8 @@ class NVMMapViewInternal : public ui::View,
     bool animateUserTracking_ = false;
     std::map<uint64_t, std::function<void(int, int)>> trackingModeObservers_;
     uint64_t nextTrackingModeObserver_ = 1;
+    std::map<uint64_t, std::function<void()>> visibleMapRectObservers_;
+    uint64_t nextVisibleMapRectObserver_ = 1;
     bool locationMoving_ = false;
     std::shared_ptr<ns::Timer> checkMovingTimer_;
     mutable std::mutex historyLock_;

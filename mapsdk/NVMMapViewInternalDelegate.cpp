@@ -168,6 +168,7 @@ void NVMMapViewInternal::rotationZDidChangedTo(double degrees) {
 
 void NVMMapViewInternal::visibleMapRectDidChange() {
     layoutAnnotationsForCamera();
+    for (auto& [token, fn] : std::map(visibleMapRectObservers_)) fn();
     const double now = ns::Clock::now();
     const double since = now - lastVisibleMapRectChangeTime_;
     if (since > kVisibleMapRectChangeIntervalSeconds) {
@@ -223,4 +224,13 @@ void NVMMapViewInternal::trafficDidRefresh(int64_t timeMs) {
 
 void NVMMapViewInternal::tileInScreenDidRendered(int64_t) {
     ns::NotificationCenter::defaultCenter().post(kQMMapViewNotificationDidFinishRender, this);
+}
+
+uint64_t NVMMapViewInternal::observeVisibleMapRect(std::function<void()> fn) {
+    visibleMapRectObservers_.emplace(nextVisibleMapRectObserver_, std::move(fn));
+    return nextVisibleMapRectObserver_++;
+}
+
+void NVMMapViewInternal::unobserveVisibleMapRect(uint64_t token) {
+    visibleMapRectObservers_.erase(token);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/gfx/Image.h"
 #include "platform/ns/Bundle.h"
@@ -34,11 +36,31 @@ std::vector<std::string> candidateFiles(const std::string& name) {
     return files;
 }
 
+namespace {
+
+// A picture asked for again while the first is still held is that same picture: many views
+// of a kind (a map's pins, a list's rows) share their pictures instead of each decoding its own.
+std::shared_ptr<gfx::Image> sharedImageFromFile(const std::string& path) {
+    static std::mutex mutex;
+    static auto* held = new std::unordered_map<std::string, std::weak_ptr<gfx::Image>>;
+    std::lock_guard lock(mutex);
+    auto& slot = (*held)[path];
+    if (auto image = slot.lock()) return image;
+    auto image = gfx::Image::fromFile(path);
+    slot = image;
+    // Now and then the pictures no longer held are forgotten.
+    if (held->size() > 256)
+        std::erase_if(*held, [](const auto& entry) { return entry.second.expired(); });
+    return image;
+}
+
+}  // namespace
+
 std::shared_ptr<gfx::Image> imageWithName(const std::string& name) {
     if (name.empty()) return nullptr;
     const ns::Bundle bundle = ns::Bundle::main();
     for (const auto& file : candidateFiles(name)) {
-        if (auto path = bundle.path(file)) return gfx::Image::fromFile(*path);
+        if (auto path = bundle.path(file)) return sharedImageFromFile(*path);
     }
     return nullptr;
 }

@@ -1,6 +1,9 @@
 #include "app/Favourites/ZVFavouritesManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -19,6 +22,9 @@ constexpr int64_t kDeleted = ZVFavourite::kDeleted;
 constexpr double kCoordinateTolerance = 0.000000001;
 
 std::mutex sharedMutex;
+// Held shared by work on another thread that uses the shared manager, so that a new sandbox
+// waits for it before the manager goes.
+std::shared_mutex lifetimeMutex;
 std::unique_ptr<ZVFavouritesManager>& sharedSlot() {
     static std::unique_ptr<ZVFavouritesManager> slot;
     return slot;
@@ -27,6 +33,7 @@ std::unique_ptr<ZVFavouritesManager>& sharedSlot() {
 [[maybe_unused]] const bool kResetRegistered =
     (platform::test::Sandbox::registerReset("app.favourites",
                                             [] {
+                                                std::unique_lock alive(lifetimeMutex);
                                                 std::lock_guard lock(sharedMutex);
                                                 sharedSlot().reset();
                                             }),
@@ -63,6 +70,18 @@ void ZVFavouritesManagerEnvironment::install(ZVFavouritesManagerEnvironment e) {
 
 const ZVFavouritesManagerEnvironment& ZVFavouritesManagerEnvironment::current() {
     return environment();
+}
+
+bool ZVFavouritesManager::whileShared(const std::function<void(ZVFavouritesManager&)>& work) {
+    std::shared_lock alive(lifetimeMutex);
+    ZVFavouritesManager* manager = nullptr;
+    {
+        std::lock_guard lock(sharedMutex);
+        manager = sharedSlot().get();
+    }
+    if (!manager) return false;
+    work(*manager);
+    return true;
 }
 
 ZVFavouritesManager& ZVFavouritesManager::sharedInstance() {
@@ -233,6 +252,62 @@ ZVFavouritesManager::Favourites ZVFavouritesManager::updatingNaviFavourites() {
 }
 ZVFavouritesManager::Favourites ZVFavouritesManager::updatingBookFavourites() {
     return select(updatingSql(), {int64_t(5), kDeleted, int64_t(0)});
+}
+
+std::vector<std::string> ZVFavouritesManager::favouriteIds(List list) {
+    std::string where;
+    std::vector<sqlite::Value> args;
+    switch (list) {
+        case List::kAddress:
+            where = "TYPE != ? AND TYPE != ? AND FLAG != ?";
+            args = {int64_t(4), int64_t(5), kDeleted};
+            break;
+        case List::kPlaces:
+            where = "TYPE != ? AND TYPE != ? AND TYPE != ? AND FLAG != ?";
+            args = {int64_t(2), int64_t(4), int64_t(5), kDeleted};
+            break;
+        case List::kLines:
+            where = "(TYPE = ? OR TYPE = ? OR TYPE = ?) AND FLAG != ?";
+            args = {int64_t(3), int64_t(4), int64_t(5), kDeleted};
+            break;
+        case List::kPending:
+            where = "FLAG != ?";
+            args = {int64_t(0)};
+            break;
+    }
+    std::vector<std::string> ids;
+    auto* db = database_.database();
+    if (!db || !db->isOpen()) return ids;
+    std::lock_guard lock(db->mutex());
+    const std::string table =
+        ZVFavouritesDataBase::quotedTableName(ZVFavouritesDataBase::currentOperateTableName());
+    auto rows = db->executeQuery(
+        "SELECT DATAID FROM " + table + " WHERE " + where + " ORDER BY CREATETIME DESC;", args);
+    while (rows.next()) ids.push_back(rows.text(0));
+    return ids;
+}
+
+ZVFavouritesManager::Favourites ZVFavouritesManager::favouritesWithDataIds(
+    const std::vector<std::string>& dataIds) {
+    // Within the engine's least limit of bound values a statement.
+    constexpr size_t kPerStatement = 500;
+    std::unordered_map<std::string, std::shared_ptr<ZVFavourite>> found;
+    for (size_t at = 0; at < dataIds.size(); at += kPerStatement) {
+        const size_t n = std::min(kPerStatement, dataIds.size() - at);
+        std::string marks;
+        std::vector<sqlite::Value> args;
+        for (size_t i = 0; i < n; ++i) {
+            marks += i ? ",?" : "?";
+            args.emplace_back(dataIds[at + i]);
+        }
+        for (auto& f : select("SELECT * FROM %@ WHERE DATAID IN (" + marks + ");", args))
+            found.emplace(f->dataId, f);
+    }
+    Favourites list;
+    list.reserve(found.size());
+    for (const auto& id : dataIds)
+        if (auto it = found.find(id); it != found.end()) list.push_back(it->second);
+    return list;
 }
 
 // Look-ups.

@@ -43,6 +43,9 @@ class ZVFavouritesManager {
 
     // Opened on first use in the current sandbox's Documents.
     static ZVFavouritesManager& sharedInstance();
+    // For work on another thread: runs `work` with the shared manager, which stays meanwhile
+    // (a test's new sandbox waits); false, without running it, when there is none open.
+    static bool whileShared(const std::function<void(ZVFavouritesManager&)>& work);
     // A manager over one file (the shared one, or a test's).
     explicit ZVFavouritesManager(const std::string& path);
     ~ZVFavouritesManager();
@@ -73,6 +76,20 @@ class ZVFavouritesManager {
     Favourites updatingMyPlaceFavourites();
     Favourites updatingNaviFavourites();
     Favourites updatingBookFavourites();
+
+    // The data ids of a list, in its order, without reading the rows themselves; and the rows
+    // of some ids, in the order given (an id without a row is left out). A long list is read
+    // a piece at a time so: its ids, then the rows of those on show.
+    enum class List {
+        kAddress,  // as addressFavourites
+        kPlaces,   // the same without home and company
+        kLines,    // as lineFavourites
+        kPending,  // as synchronizeFavourites
+    };
+    std::vector<std::string> favouriteIds(List list);
+    // Moves on with every change to the store: a list read at one generation is the same at it.
+    uint64_t generation() const { return generation_.load(); }
+    Favourites favouritesWithDataIds(const std::vector<std::string>& dataIds);
 
     std::shared_ptr<ZVFavourite> favouriteWithDataId(const std::string& dataId);
     std::shared_ptr<ZVFavourite> favouriteWithCloudId(const std::string& cloudId);

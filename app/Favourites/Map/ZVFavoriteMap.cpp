@@ -9,6 +9,7 @@
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -31,12 +32,13 @@ bool showsPin(const ZVFavourite& f) {
            f.type == ZVFavourite::kHomeOrCompany;
 }
 
-// Home and work are one pin each, whatever their data ids.
-bool samePin(const ZVFavourite& shown, const ZVFavourite& f) {
-    if (shown.dataId == f.dataId) return true;
-    return shown.type == ZVFavourite::kHomeOrCompany && f.type == ZVFavourite::kHomeOrCompany &&
-           favourite::placeType(shown) == favourite::placeType(f);
+// Home is the first of the two, work the second.
+size_t myPlaceSlot(const ZVFavourite& f) {
+    return favourite::placeType(f) == 0 ? 0 : 1;
 }
+
+// Past this many places in view, pins that would cover one another show the newest only.
+constexpr size_t kPinBudget = 300;
 
 std::shared_ptr<gfx::Image> image(const char* name) {
     return UIImageCommonExtension::imageWithName(name);
@@ -122,6 +124,7 @@ ZVFavoriteMap& ZVFavoriteMap::sharedInstance() {
 
 void ZVFavoriteMap::start() {
     mapView_ = environment().mapView ? environment().mapView() : nullptr;
+    observeMap();
     ZVFavouritesManager::sharedInstance().addObserver(shared_from_this());
     showFavourites();
     auto& centre = ns::NotificationCenter::defaultCenter();
@@ -135,11 +138,25 @@ void ZVFavoriteMap::start() {
     };
 }
 
+void ZVFavoriteMap::observeMap() {
+    if (auto old = observed_.lock()) old->unobserveVisibleMapRect(cameraToken_);
+    observed_.reset();
+    cameraToken_ = 0;
+    auto m = map();
+    if (!m) return;
+    std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
+    cameraToken_ = m->observeVisibleMapRect([weak] {
+        if (auto self = weak.lock()) self->scheduleRefresh();
+    });
+    observed_ = m;
+}
+
 void ZVFavoriteMap::reset() {
     removeAllFavirtes();
     currentSelectedView_.reset();
     currentSelectedDataId_.clear();
     delegate_.reset();
+    navButtons_.reset();
     for (auto token : observers_) ns::NotificationCenter::defaultCenter().remove(token);
     observers_.clear();
     ZVFavouritesManager::sharedInstance().removeObserver(shared_from_this());
@@ -164,14 +181,173 @@ void ZVFavoriteMap::showFavourites() {
     reload(ZVAccountCenter::sharedInstance().isLogin());
 }
 
+struct ZVFavoriteMap::Loaded {
+    ZVFavoritePinIndex index;
+    std::array<std::optional<ZVFavourite>, 2> myPlaces;
+};
+
+// The current set is read away from the main thread, a piece at a time so that only the
+// positions stay in memory; the records of the pins on show are read again when they are made.
 void ZVFavoriteMap::reload(bool loggedIn) {
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    addFavourites(loggedIn ? manager.addressFavourites() : manager.synchronizeFavourites());
+    const uint64_t generation = ++loadGeneration_;
+    loading_ = true;
+    givenSinceLoad_.clear();
+    forgottenSinceLoad_.clear();
+    std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
+    dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, generation, loggedIn] {
+        auto loaded = std::make_shared<Loaded>();
+        ZVFavouritesManager::whileShared([&loaded, loggedIn](ZVFavouritesManager& manager) {
+            using List = ZVFavouritesManager::List;
+            const auto ids = manager.favouriteIds(loggedIn ? List::kAddress : List::kPending);
+            constexpr size_t kPiece = 1000;
+            // Newest first: the first place is the newest.
+            uint64_t order = ids.size() + 1;
+            for (size_t at = 0; at < ids.size(); at += kPiece) {
+                const std::vector<std::string> piece(
+                    ids.begin() + at, ids.begin() + std::min(ids.size(), at + kPiece));
+                for (const auto& f : manager.favouritesWithDataIds(piece)) {
+                    --order;
+                    if (!showsPin(*f)) continue;
+                    const CoordPtr c = favourite::coordinate(*f);
+                    if (!c) continue;
+                    // As when added one by one in order: a later home replaces an earlier.
+                    if (f->type == ZVFavourite::kHomeOrCompany)
+                        loaded->myPlaces[myPlaceSlot(*f)] = *f;
+                    else
+                        loaded->index.put({f->dataId, c->x(), c->y(), order});
+                }
+            }
+        });
+        dispatch::mainQueue().async([weak, generation, loaded] {
+            if (auto self = weak.lock()) self->install(generation, std::move(*loaded));
+        });
+    });
+}
+
+void ZVFavoriteMap::install(uint64_t generation, Loaded loaded) {
+    if (generation != loadGeneration_) return;
+    loading_ = false;
+    index_ = std::move(loaded.index);
+    myPlaces_ = std::move(loaded.myPlaces);
+    // What was saved and removed while the set was read counts over what was read.
+    for (const auto& id : forgottenSinceLoad_) {
+        index_.remove(id);
+        for (auto& slot : myPlaces_)
+            if (slot && slot->dataId == id) slot.reset();
+    }
+    for (const auto& id : givenSinceLoad_) {
+        auto it = given_.find(id);
+        if (it == given_.end()) continue;
+        const ZVFavourite& f = it->second;
+        const CoordPtr c = favourite::coordinate(f);
+        if (!c) continue;
+        if (f.type == ZVFavourite::kHomeOrCompany)
+            myPlaces_[myPlaceSlot(f)] = f;
+        else
+            index_.put({f.dataId, c->x(), c->y(), index_.newestOrder() + 1});
+    }
+    givenSinceLoad_.clear();
+    forgottenSinceLoad_.clear();
+    refreshShown();
+}
+
+size_t ZVFavoriteMap::favouriteCount() const {
+    size_t n = index_.size();
+    for (const auto& slot : myPlaces_)
+        if (slot) ++n;
+    return n;
 }
 
 void ZVFavoriteMap::addFavourites(const std::vector<std::shared_ptr<ZVFavourite>>& favourites) {
     for (const auto& f : favourites)
         if (f) addFavourite(*f);
+}
+
+bool ZVFavoriteMap::viewRect(ZVFavoritePinIndex::Rect& rect, double& cell) const {
+    auto m = map();
+    if (!m) return false;
+    const ui::Rect bounds = m->bounds();
+    if (bounds.width <= 0 || bounds.height <= 0) return false;
+    const NVMMapRect visible = m->visiableMapRect();
+    if (NVMMapRectIsNull(visible) || !(visible.size.width > 0) || !(visible.size.height > 0))
+        return false;
+    const double aheadX = visible.size.width * kAheadShare;
+    const double aheadY = visible.size.height * kAheadShare;
+    rect = {visible.origin.x - aheadX, visible.origin.y - aheadY,
+            visible.origin.x + visible.size.width + aheadX,
+            visible.origin.y + visible.size.height + aheadY};
+    cell = kPinRoomPoints * visible.size.width / bounds.width;
+    return true;
+}
+
+void ZVFavoriteMap::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
+    dispatch::mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->refreshShown();
+    });
+}
+
+bool ZVFavoriteMap::keepsOpen(const ZVAnnotationView& pin) const {
+    auto m = map();
+    const auto shown = m ? m->calloutShownAnnotation() : nullptr;
+    return shown && shown.get() == static_cast<const NVMAnnotation*>(&pin);
+}
+
+std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::pinOf(const std::string& dataId) const {
+    auto it = pinById_.find(dataId);
+    return it == pinById_.end() ? nullptr : it->second;
+}
+
+void ZVFavoriteMap::refreshShown() {
+    refreshPending_ = false;
+    ZVFavoritePinIndex::Rect rect;
+    double cell = 0;
+    if (!viewRect(rect, cell)) return;
+    // Every place in view has its pin while they are few; past that, places whose pins would
+    // cover one another show the newest one's.
+    auto spots = index_.shown(rect, 0, kPinBudget);
+    if (spots.empty()) spots = index_.shown(rect, cell);
+    std::vector<std::string> wanted;
+    wanted.reserve(spots.size() + 2);
+    for (const auto* spot : spots) wanted.push_back(spot->dataId);
+    for (const auto& slot : myPlaces_) {
+        if (!slot) continue;
+        const CoordPtr c = favourite::coordinate(*slot);
+        if (c && rect.contains(c->x(), c->y())) wanted.push_back(slot->dataId);
+    }
+    const std::unordered_set<std::string> wantedSet(wanted.begin(), wanted.end());
+    std::erase_if(held_, [&wantedSet](const std::string& id) { return wantedSet.count(id) != 0; });
+    for (const auto& pin : std::vector(pins_)) {
+        const ZVFavourite* f = favouriteOf(*pin);
+        const std::string id = f ? f->dataId : std::string();
+        if (wantedSet.count(id) || held_.count(id) || keepsOpen(*pin)) continue;
+        unpin(pin);
+    }
+    // The records of the new pins: those given while running are at hand, the rest are read.
+    std::vector<ZVFavourite> records;
+    std::vector<std::string> toRead;
+    for (const auto& id : wanted) {
+        if (pinById_.count(id)) continue;
+        if (auto it = given_.find(id); it != given_.end()) {
+            records.push_back(it->second);
+            continue;
+        }
+        bool mine = false;
+        for (const auto& slot : myPlaces_)
+            if (slot && slot->dataId == id) {
+                records.push_back(*slot);
+                mine = true;
+            }
+        if (!mine) toRead.push_back(id);
+    }
+    if (!toRead.empty())
+        for (const auto& f : ZVFavouritesManager::sharedInstance().favouritesWithDataIds(toRead))
+            records.push_back(*f);
+    for (const auto& f : records)
+        if (!pinById_.count(f.dataId))
+            if (auto pin = makePin(f)) place(pin);
 }
 
 std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::makePin(const ZVFavourite& favourite) {
@@ -186,6 +362,7 @@ std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::makePin(const ZVFavourite& favo
     pin->setCenterOffset({0, 0});
     // Home and work are cleared on the home page, not from their pins.
     if (favourite.type == ZVFavourite::kHomeOrCompany) pin->setLeftCalloutAccessoryView(nullptr);
+    if (navButtons_) pin->setRightCalloutAccessoryView(*navButtons_ ? navigateButton() : nullptr);
     return pin;
 }
 
@@ -193,33 +370,70 @@ void ZVFavoriteMap::unpin(const std::shared_ptr<ZVAnnotationView>& pin) {
     pin->setDelegate(nullptr);
     if (auto m = map()) m->removeAnnotationView(pin);
     std::erase(pins_, pin);
+    if (const ZVFavourite* f = favouriteOf(*pin)) {
+        auto it = pinById_.find(f->dataId);
+        if (it != pinById_.end() && it->second == pin) pinById_.erase(it);
+    }
 }
 
 void ZVFavoriteMap::place(const std::shared_ptr<ZVAnnotationView>& pin) {
     if (auto m = map()) m->insertAnnotationView(pin);
     pins_.push_back(pin);
+    if (const ZVFavourite* f = favouriteOf(*pin)) pinById_[f->dataId] = pin;
+}
+
+void ZVFavoriteMap::forget(const std::string& dataId) {
+    index_.remove(dataId);
+    for (auto& slot : myPlaces_)
+        if (slot && slot->dataId == dataId) slot.reset();
+    given_.erase(dataId);
+    held_.erase(dataId);
+    if (loading_) forgottenSinceLoad_.insert(dataId);
+}
+
+void ZVFavoriteMap::forgetSame(const ZVFavourite& favourite) {
+    std::vector<std::string> ids = {favourite.dataId};
+    if (favourite.type == ZVFavourite::kHomeOrCompany)
+        if (const auto& slot = myPlaces_[myPlaceSlot(favourite)]) ids.push_back(slot->dataId);
+    for (const auto& id : ids) {
+        forget(id);
+        if (auto pin = pinOf(id)) unpin(pin);
+    }
 }
 
 void ZVFavoriteMap::addFavourite(const ZVFavourite& favourite) {
     if (!showsPin(favourite)) return;
-    const auto shown = pins_;
-    for (const auto& pin : shown) {
-        const ZVFavourite* f = favouriteOf(*pin);
-        if (f && samePin(*f, favourite)) {
-            unpin(pin);
-            break;
-        }
-    }
+    forgetSame(favourite);
+    const CoordPtr at = favourite::coordinate(favourite);
+    if (!at) return;
+    given_[favourite.dataId] = favourite;
+    if (loading_) givenSinceLoad_.push_back(favourite.dataId);
+    if (favourite.type == ZVFavourite::kHomeOrCompany)
+        myPlaces_[myPlaceSlot(favourite)] = favourite;
+    else
+        index_.put({favourite.dataId, at->x(), at->y(), index_.newestOrder() + 1});
+
+    const bool reopens = currentSelectedView_ && currentSelectedDataId_ == favourite.dataId;
+    ZVFavoritePinIndex::Rect rect;
+    double cell = 0;
+    const bool inView = viewRect(rect, cell) && rect.contains(at->x(), at->y());
+    if (!reopens && !inView) return;
     auto pin = makePin(favourite);
     if (!pin) return;
 
     auto open = currentSelectedView_;
-    if (!open || currentSelectedDataId_ != favourite.dataId) return place(pin);
+    if (!open || currentSelectedDataId_ != favourite.dataId) {
+        place(pin);
+        // A crowd this pin joins may now show it alone.
+        return scheduleRefresh();
+    }
     // The place whose pin was taken away while its callout stayed open is saved again: the
     // open callout's star turns yellow, then the pin takes its place with its own callout.
     if (!open->leftCalloutAccessoryView()) pin->setLeftCalloutAccessoryView(nullptr);
     if (!open->rightCalloutAccessoryView()) pin->setRightCalloutAccessoryView(nullptr);
-    auto finish = [self = shared_from_this(), open, pin] {
+    auto finish = [self = shared_from_this(), open, pin, id = favourite.dataId] {
+        // The map may have made the place's pin meanwhile: this one, with the callout, stays.
+        if (auto made = self->pinOf(id); made && made != pin) self->unpin(made);
         if (self->currentSelectedView_ != open) return self->place(pin);
         auto m = self->map();
         if (m) {
@@ -243,16 +457,10 @@ void ZVFavoriteMap::calloutDidClose(const QMAnnotationView& view) {
 }
 
 void ZVFavoriteMap::removeFavorite(const ZVFavourite& favourite) {
-    auto found = std::find_if(pins_.begin(), pins_.end(), [&](const auto& pin) {
-        const ZVFavourite* f = favouriteOf(*pin);
-        return f && f->dataId == favourite.dataId;
-    });
-    if (found == pins_.end()) return;
-    auto pin = *found;
-    auto m = map();
-    const auto shown = m ? m->calloutShownAnnotation() : nullptr;
-    const bool open = shown && shown.get() == static_cast<NVMAnnotation*>(pin.get());
-    if (open) return turnIntoPlainCallout(pin);
+    auto pin = pinOf(favourite.dataId);
+    forget(favourite.dataId);
+    if (!pin) return;
+    if (keepsOpen(*pin)) return turnIntoPlainCallout(pin);
     unpin(pin);
 }
 
@@ -288,23 +496,53 @@ void ZVFavoriteMap::removeAllFavirtes() {
     const auto shown = pins_;
     for (const auto& pin : shown) unpin(pin);
     pins_.clear();
+    pinById_.clear();
+    index_.clear();
+    for (auto& slot : myPlaces_) slot.reset();
+    given_.clear();
+    held_.clear();
+    givenSinceLoad_.clear();
+    forgottenSinceLoad_.clear();
+    // A set still being read is not shown any more.
+    ++loadGeneration_;
+    loading_ = false;
 }
 
 void ZVFavoriteMap::validNavFavoriteViews() {
+    navButtons_ = true;
     for (const auto& pin : pins_) pin->setRightCalloutAccessoryView(navigateButton());
 }
 
 void ZVFavoriteMap::invalidNavFavoriteViews() {
+    navButtons_ = false;
     for (const auto& pin : pins_) pin->setRightCalloutAccessoryView(nullptr);
 }
 
 std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::QMAnnotaitonForFavor(
     const ZVFavourite& favourite) const {
-    for (const auto& pin : pins_) {
-        const ZVFavourite* f = favouriteOf(*pin);
-        if (f && f->dataId == favourite.dataId) return pin;
+    if (auto pin = pinOf(favourite.dataId)) return pin;
+    // A place off the map gets its pin now, to be shown where it is: it stays until the map has
+    // shown it once.
+    auto* self = const_cast<ZVFavoriteMap*>(this);
+    const bool known = index_.find(favourite.dataId) ||
+                       std::any_of(myPlaces_.begin(), myPlaces_.end(), [&](const auto& slot) {
+                           return slot && slot->dataId == favourite.dataId;
+                       });
+    if (!known) return nullptr;
+    std::optional<ZVFavourite> record;
+    if (auto it = given_.find(favourite.dataId); it != given_.end()) record = it->second;
+    for (const auto& slot : myPlaces_)
+        if (!record && slot && slot->dataId == favourite.dataId) record = *slot;
+    if (!record) {
+        auto read = ZVFavouritesManager::sharedInstance().favouriteWithDataId(favourite.dataId);
+        if (!read) return nullptr;
+        record = *read;
     }
-    return nullptr;
+    auto pin = self->makePin(*record);
+    if (!pin) return nullptr;
+    self->held_.insert(favourite.dataId);
+    self->place(pin);
+    return pin;
 }
 
 void ZVFavoriteMap::collectFavourite(const ZVFavourite& f, bool success) {

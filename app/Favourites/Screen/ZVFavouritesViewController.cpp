@@ -172,10 +172,8 @@ void ZVFavouritesViewController::viewDidUnload() {
 
 void ZVFavouritesViewController::loadLists() {
     historyPois_ = ZuvoPreference::sharedInstance().historyKeywords();
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    favorPois_ = manager.addressFavourites();
-    std::erase_if(favorPois_, [](const auto& f) { return f->type == ZVFavourite::kHomeOrCompany; });
-    favorLines_ = manager.lineFavourites();
+    favorPois_.reload();
+    favorLines_.reload();
 }
 
 // ---- 2. Appearing and disappearing ----
@@ -227,13 +225,10 @@ void ZVFavouritesViewController::showFavouritesAndPrompted(bool prompted) {
 }
 
 void ZVFavouritesViewController::reloadChosenList() {
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (favouriteSelector_->select() == 1) {
-        favorLines_ = manager.lineFavourites();
-        return;
-    }
-    favorPois_ = manager.addressFavourites();
-    std::erase_if(favorPois_, [](const auto& f) { return f->type == ZVFavourite::kHomeOrCompany; });
+    if (favouriteSelector_->select() == 1)
+        favorLines_.reload();
+    else
+        favorPois_.reload();
 }
 
 void ZVFavouritesViewController::updateEditButton() {
@@ -314,7 +309,8 @@ std::shared_ptr<ui::TableViewCell> ZVFavouritesViewController::favouriteCell(ui:
     };
     if (favorType_ == 1) {
         if (row < 0 || row >= static_cast<int>(favorLines_.size())) return cell;
-        const auto& f = favorLines_[static_cast<size_t>(row)];
+        const auto f = favorLines_[static_cast<size_t>(row)];
+        if (!f) return cell;
         setTexts(f->caption, "");
         cell->imageView().setImage(nullptr);
         cell->setFavourite(f);
@@ -341,8 +337,13 @@ std::shared_ptr<ui::TableViewCell> ZVFavouritesViewController::favouriteCell(ui:
     cell->imageView().setImage(nullptr);
     const size_t i = static_cast<size_t>(row - 2);
     if (i >= favorPois_.size()) return cell;
-    const auto& f = favorPois_[i];
+    const auto f = favorPois_[i];
     cell->setFavourite(f);
+    if (!f) {
+        setTexts("", "");
+        cell->setNaviEnable(false);
+        return cell;
+    }
     if (f->type == ZVFavourite::kPlace)
         setTexts(f->caption, f->address.empty() ? favourite::address(*f) : f->address);
     else if (f->type == ZVFavourite::kMarker)
@@ -361,7 +362,8 @@ void ZVFavouritesViewController::didSelectRow(ui::TableView& table, const ui::In
     const bool editing = table.isEditing();
     if (favorType_ == 1) {
         if (p.row < 0 || p.row >= static_cast<int>(favorLines_.size())) return;
-        const auto& f = favorLines_[static_cast<size_t>(p.row)];
+        const auto f = favorLines_[static_cast<size_t>(p.row)];
+        if (!f) return;
         if (editing) return openRename(f, "线路命名", 430);
         return showFavouriteOnMap(f);
     }
@@ -376,9 +378,10 @@ void ZVFavouritesViewController::didSelectRow(ui::TableView& table, const ui::In
         return open(kSetCompanyURL);
     }
     const size_t i = static_cast<size_t>(p.row - 2);
-    if (i >= favorPois_.size()) return;
-    if (editing) return openRename(favorPois_[i], "地点命名", 425);
-    showFavouriteOnMap(favorPois_[i]);
+    const auto f = favorPois_[i];
+    if (!f) return;
+    if (editing) return openRename(f, "地点命名", 425);
+    showFavouriteOnMap(f);
 }
 
 void ZVFavouritesViewController::openRename(const std::shared_ptr<ZVFavourite>& f,
@@ -392,6 +395,8 @@ void ZVFavouritesViewController::openRename(const std::shared_ptr<ZVFavourite>& 
 void ZVFavouritesViewController::completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) {
     if (!f) return;
     ZVFavouritesManager::sharedInstance().updateFavourite(*f);
+    // The rows read before hold the old name.
+    reloadChosenList();
     favouriteTableView_->reloadData();
     sync().localChangeMade();
     if (f->type == ZVFavourite::kPlace || f->type == ZVFavourite::kMarker) sendEvent(424);
@@ -449,8 +454,8 @@ void ZVFavouritesViewController::deleteFavouriteRow(int row) {
     if (favorType_ == 1) {
         if (row >= 0 && row < static_cast<int>(favorLines_.size())) {
             deleted = favorLines_[static_cast<size_t>(row)];
-            favorLines_.erase(favorLines_.begin() + row);
-            manager.cancelFavourite(*deleted);
+            favorLines_.erase(static_cast<size_t>(row));
+            if (deleted) manager.cancelFavourite(*deleted);
         }
         sendEvent(431);
     } else {
@@ -466,8 +471,8 @@ void ZVFavouritesViewController::deleteFavouriteRow(int row) {
             manager.setCompany(nullptr);
         } else if (row >= 2 && row - 2 < static_cast<int>(favorPois_.size())) {
             deleted = favorPois_[static_cast<size_t>(row - 2)];
-            favorPois_.erase(favorPois_.begin() + (row - 2));
-            manager.cancelFavourite(*deleted);
+            favorPois_.erase(static_cast<size_t>(row - 2));
+            if (deleted) manager.cancelFavourite(*deleted);
         }
         sendEvent(426);
     }
@@ -526,14 +531,10 @@ void ZVFavouritesViewController::syncRefreshFavourites() {
     pins.removeAllFavirtes();
     pins.showFavourites();
     if (!favouriteTableView_) return;
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (favorType_ == 1) {
-        favorLines_ = manager.lineFavourites();
-    } else {
-        favorPois_ = manager.addressFavourites();
-        std::erase_if(favorPois_,
-                      [](const auto& f) { return f->type == ZVFavourite::kHomeOrCompany; });
-    }
+    if (favorType_ == 1)
+        favorLines_.reload();
+    else
+        favorPois_.reload();
     favouriteTableView_->reloadData();
     updateEmptyState();
     updateEditButton();

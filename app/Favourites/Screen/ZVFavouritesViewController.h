@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Favourites/Screen/ZVFavouriteRows.h"
 #include "app/Favourites/ZVFavouriteCategorySelector.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Favourites/ZVFavouriteTableViewCell.h"
@@ -91,8 +92,9 @@ class ZVFavouritesViewController : public ZVBaseViewController,
 
     // ---- lists ----
     int favorType() const { return favorType_; }
-    const std::vector<std::shared_ptr<ZVFavourite>>& favorPois() const { return favorPois_; }
-    const std::vector<std::shared_ptr<ZVFavourite>>& favorLines() const { return favorLines_; }
+    // Read as they are shown: the ids of all rows, the records of the rows on show.
+    const ZVFavouriteRows& favorPois() const { return favorPois_; }
+    const ZVFavouriteRows& favorLines() const { return favorLines_; }
     const std::vector<std::shared_ptr<ZVHistoryPlace>>& historyPois() const { return historyPois_; }
     // A deleted home or company, held by the synchronisation until the next upload.
     const std::shared_ptr<ZVFavourite>& favorHome() { return sync().favorHome(); }
@@ -210,7 +212,8 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     std::shared_ptr<ui::ImageView> updateImageView_;
 
     int favorType_ = 0;
-    std::vector<std::shared_ptr<ZVFavourite>> favorPois_, favorLines_;
+    ZVFavouriteRows favorPois_{ZVFavouritesManager::List::kPlaces};
+    ZVFavouriteRows favorLines_{ZVFavouritesManager::List::kLines};
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois_;
     int selectedRow_ = -1;
     std::shared_ptr<ZVFavouritesSync> sync_;

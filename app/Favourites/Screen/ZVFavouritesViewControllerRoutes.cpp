@@ -139,7 +139,7 @@ std::string ZVFavouritesViewController::endNameOfSelection() const {
     if (selectedRow_ == 1) return "我的公司";
     const int i = selectedRow_ - 2;
     if (i >= 0 && i < static_cast<int>(favorPois_.size()))
-        return favorPois_[static_cast<size_t>(i)]->caption;
+        if (const auto f = favorPois_[static_cast<size_t>(i)]) return f->caption;
     return {};
 }
 
@@ -151,7 +151,7 @@ std::shared_ptr<ns::Archivable> ZVFavouritesViewController::endPlaceOfSelection(
     if (selectedRow_ == 1) return manager.company();
     const int i = selectedRow_ - 2;
     if (i >= 0 && i < static_cast<int>(favorPois_.size()))
-        return favourite::origin(*favorPois_[static_cast<size_t>(i)]);
+        if (const auto f = favorPois_[static_cast<size_t>(i)]) return favourite::origin(*f);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
 
@@ -170,6 +171,138 @@ TEST_F(FavouriteMap, TheMapScreenForgetsTheClosedCalloutOfARemovedFavourite) {
     EXPECT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(again.get()));
 }
 
+// A store of many places, read as at a launch: pins only where the map looks, sharing their
+// pictures, following the map as it moves, and opening their callouts as one pin alone does.
+TEST_F(FavouriteMap, ManyPlacesHavePinsOnlyWhereTheMapLooksAndFollowIt) {
+    // A grid of 2,000 places eight times as wide and high as what the map shows, about its
+    // centre: a sixteenth of them lies in the visible rectangle and the pins' margin about it.
+    const NVMMapRect visible = map->visiableMapRect();
+    const NVMMapPoint centre = {visible.origin.x + visible.size.width / 2,
+                                visible.origin.y + visible.size.height / 2};
+    constexpr int kColumns = 50, kRows = 40;
+    const double dx = 8 * visible.size.width / kColumns, dy = 8 * visible.size.height / kRows;
+    auto at = [&](int c, int r) {
+        return Coord{centre.x + (c - kColumns / 2 + 0.5) * dx,
+                     centre.y + (r - kRows / 2 + 0.5) * dy};
+    };
+    ZVFavouritesManager::Favourites list;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            ZVFavouritePoi p;
+            p.dataId = "grid-" + std::to_string(c) + "-" + std::to_string(r);
+            p.caption = p.dataId;
+            p.longitude = at(c, r).x();
+            p.latitude = at(c, r).y();
+            list.push_back(p.favourite());
+        }
+    }
+    ASSERT_EQ(manager().addFavourites(list), kColumns * kRows);
+    // A new launch reads the store.
+    pins().reset();
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
+    pump(0.1);
+    EXPECT_EQ(pins().favouriteCount(), size_t(kColumns * kRows));
+
+    const size_t shown = pins().favoritePois().size();
+    EXPECT_GT(shown, 0u);
+    EXPECT_LE(shown, size_t(kColumns * kRows) / 8) << "pins only where the map looks";
+    EXPECT_EQ(
+        map->annotationViews().value_or(std::vector<std::shared_ptr<QMAnnotationView>>{}).size(),
+        shown);
+    const double aheadX = visible.size.width * ZVFavoriteMap::kAheadShare + dx;
+    const double aheadY = visible.size.height * ZVFavoriteMap::kAheadShare + dy;
+    for (const auto& pin : pins().favoritePois()) {
+        const NVMMapPoint p = *pin->mapPoint();
+        EXPECT_GT(p.x, visible.origin.x - aheadX);
+        EXPECT_LT(p.x, visible.origin.x + visible.size.width + aheadX);
+        EXPECT_GT(p.y, visible.origin.y - aheadY);
+        EXPECT_LT(p.y, visible.origin.y + visible.size.height + aheadY);
+    }
+    // One picture of each kind for all the pins.
+    const auto& first = *pins().favoritePois().front();
+    auto star = [](const ZVAnnotationView& pin) {
+        auto s = std::dynamic_pointer_cast<ZVCollectView>(pin.leftCalloutAccessoryView());
+        return s ? s->frontImage() : nullptr;
+    };
+    auto navigate = [](const ZVAnnotationView& pin) {
+        auto b = std::dynamic_pointer_cast<ui::Button>(pin.rightCalloutAccessoryView());
+        return b ? b->image(ui::control::kNormal) : nullptr;
+    };
+    ASSERT_TRUE(first.image());
+    ASSERT_TRUE(navigate(first));
+    for (const auto& pin : pins().favoritePois()) {
+        EXPECT_EQ(pin->image(), first.image());
+        EXPECT_EQ(pin->topImage(), first.topImage());
+        EXPECT_EQ(star(*pin), star(first));
+        EXPECT_EQ(navigate(*pin), navigate(first));
+    }
+
+    auto pinned = [](const std::string& id) {
+        const auto ids = pinnedIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    const std::string middle =
+        "grid-" + std::to_string(kColumns / 2) + "-" + std::to_string(kRows / 2);
+    const std::string corner = "grid-2-2";
+    EXPECT_TRUE(pinned(middle));
+    EXPECT_FALSE(pinned(corner));
+    // The map goes to the grid's corner: its pins come, those of the middle go.
+    map->setCenterCoordinate(at(2, 2).mapPoint());
+    pump(0.1);
+    EXPECT_TRUE(pinned(corner));
+    EXPECT_FALSE(pinned(middle));
+    EXPECT_LE(pins().favoritePois().size(), size_t(kColumns * kRows) / 8);
+
+    // A tap the engine reports on a pin opens its callout, in the favourite's style.
+    std::shared_ptr<ZVAnnotationView> pin;
+    for (const auto& p : pins().favoritePois())
+        if (pinned(corner) && std::any_cast<ZVFavourite>(p->data).dataId == corner) pin = p;
+    ASSERT_TRUE(pin);
+    map->overPoint({pin}, {pin->mapPoint()->x, pin->mapPoint()->y});
+    pump(0.5);
+    ASSERT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(pin.get()));
+    EXPECT_EQ(pin->title(), std::optional<std::string>(corner));
+    // The open callout's pin stays while the map moves away from it.
+    map->setCenterCoordinate(centre);
+    pump(0.1);
+    EXPECT_TRUE(pinned(corner));
+    EXPECT_TRUE(pinned(middle));
+}
+
+// Where places stand closer together than a pin is wide, their pins would cover one another:
+// past a few hundred in view, only the newest of each crowd gets one.
+TEST_F(FavouriteMap, ACrowdOfPlacesShowsItsNewestPins) {
+    const NVMMapRect visible = map->visiableMapRect();
+    const NVMMapPoint centre = {visible.origin.x + visible.size.width / 2,
+                                visible.origin.y + visible.size.height / 2};
+    ZVFavouritesManager::Favourites list;
+    for (int i = 0; i < 3000; ++i) {
+        ZVFavouritePoi p;
+        p.dataId = "crowd-" + std::to_string(i);
+        p.caption = p.dataId;
+        // Within a tenth of the view about its centre.
+        p.longitude = centre.x + (i % 60 - 30) * visible.size.width / 600;
+        p.latitude = centre.y + (i / 60 - 25) * visible.size.height / 500;
+        auto f = p.favourite();
+        f->createTime = std::to_string(1000000 + i);
+        list.push_back(f);
+    }
+    ASSERT_EQ(manager().addFavourites(list, false), 3000);
+    pins().reset();
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
+    pump(0.1);
+    const size_t shown = pins().favoritePois().size();
+    EXPECT_GT(shown, 0u);
+    EXPECT_LT(shown, 300u);
+    // The newest place is never hidden by an older one.
+    EXPECT_TRUE(pins().favoritePois().end() !=
+                std::find_if(pins().favoritePois().begin(), pins().favoritePois().end(),
+                             [](const auto& pin) {
+                                 return std::any_cast<ZVFavourite>(pin->data).dataId ==
+                                        "crowd-2999";
+                             }));
+}
+
 TEST_F(FavouriteMap, AccountChangesReloadThePins) {
     // The manager's lists of the moment, less what gets no pin.
     auto expected = [](ZVFavouritesManager::Favourites list) {
@@ -183,6 +316,7 @@ TEST_F(FavouriteMap, AccountChangesReloadThePins) {
     pump(0.1);
     logIn();
     place("公园", kTo);
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
     pump(0.1);
     EXPECT_FALSE(pinnedIds().empty());
     auto sorted = [](std::vector<std::string> v) {
@@ -192,6 +326,7 @@ TEST_F(FavouriteMap, AccountChangesReloadThePins) {
     EXPECT_EQ(sorted(pinnedIds()), sorted(expected(manager().addressFavourites())));
     ZVAccountCenter::sharedInstance().logout();
     ns::NotificationCenter::defaultCenter().post(kNotifyLogout);
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
     pump(0.1);
     EXPECT_EQ(sorted(pinnedIds()), sorted(expected(manager().synchronizeFavourites())));
 }

@@ -28,7 +28,11 @@ using FavouritePtr = std::shared_ptr<ZVFavourite>;
 
 class FavouritesTest : public route_screen_test::RouteScreenTest {
   protected:
-    FavouritesTest() { mapScreens(); }
+    FavouritesTest() {
+        // The map looks at the city, where the places are saved: pins are made where it looks.
+        map->setCenterCoordinateLevel(kFrom.mapPoint(), 12, false);
+        mapScreens();
+    }
 
     // The screens this suite opens, and the pins on the shared map.
     void mapScreens() {
@@ -47,6 +51,8 @@ class FavouritesTest : public route_screen_test::RouteScreenTest {
         ZVSetFavoriteMapLooks(e);
         ZVFavoriteMapEnvironment::install(std::move(e));
         ZVFavoriteMap::sharedInstance().reset();
+        // The pins of the store are read away from the main thread, as at a launch.
+        EXPECT_TRUE(settle([] { return !ZVFavoriteMap::sharedInstance().loading(); }));
     }
     // A new run of the application over the same files: the process state goes, the window
     // and the shared map come back.

@@ -390,5 +390,49 @@ TEST_F(FavouritesScreen, RowsAndSelectorKeepTheirLooks) {
     EXPECT_EQ(selector->layouts(), layouts);
 }
 
+// A long list is read as it is shown: the screen opens on its first rows, and a scroll to the
+// end shows the oldest place last, a scroll back the newest first again.
+TEST_F(FavouritesScreen, ALongListShowsTheRightRowsAtTheTopAndTheBottom) {
+    constexpr int kPlaces = 1500;
+    ZVFavouritesManager::Favourites list;
+    for (int i = 0; i < kPlaces; ++i) {
+        ZVFavouritePoi p;
+        p.dataId = "p-" + std::to_string(i);
+        p.caption = "地点" + std::to_string(i);
+        p.address = "路" + std::to_string(i) + "号";
+        p.longitude = kTo.x();
+        p.latitude = kTo.y();
+        auto f = p.favourite();
+        f->createTime = std::to_string(1000000 + i);
+        list.push_back(f);
+    }
+    ASSERT_EQ(manager().addFavourites(list, false), kPlaces);
+    openFavourites();
+    ASSERT_TRUE(favourites);
+    const auto& rows = favourites->favorPois();
+    EXPECT_EQ(rows.size(), size_t(kPlaces));
+    EXPECT_LE(rows.pagesRead(), 2u) << "the screen opened on the rows it shows";
+    auto& table = favourites->favouriteTableView();
+    ASSERT_TRUE(row(2));
+    EXPECT_EQ(row(2)->textLabel().text(), "地点1499");
+    EXPECT_EQ(row(2)->detailTextLabel()->text(), "路1499号");
+
+    table.setContentOffset({0, table.contentSize().height - table.bounds().height});
+    pump(0.1);
+    table.layoutIfNeeded();
+    const auto shown = table.indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().row, kPlaces + 1);
+    ASSERT_TRUE(row(kPlaces + 1));
+    EXPECT_EQ(row(kPlaces + 1)->textLabel().text(), "地点0");
+    EXPECT_LE(rows.pagesRead(), 4u) << "only the pages on show were read";
+
+    table.setContentOffset({0, 0});
+    pump(0.1);
+    ASSERT_TRUE(row(2));
+    EXPECT_EQ(row(2)->textLabel().text(), "地点1499");
+    EXPECT_EQ(row(0)->textLabel().text(), "我的家");
+}
+
 }  // namespace
 }  // namespace favourites_test
