@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,26 @@ TEST_F(Voice, CharactersBeforeAPlaceSuffixReadAsInPlaceNames) {
         EXPECT_EQ(ttstest::syllablesOf(jtDumpAnalysis(e.handle, k.text)),
                   ttstest::syllablesOf(k.reading))
             << k.text << " reads " << jtDumpAnalysis(e.handle, k.text);
+}
+
+// A verb said twice around 一 is one prosodic word whether the dictionary knows the whole
+// (想一想, 看一看) or the segmenter cuts it (走一走); the 一 of a number stays a number.
+TEST_F(Voice, AVerbSaidTwiceAroundYiIsOneProsodicWord) {
+    const struct {
+        const char *text, *words;
+    } cases[] = {
+        {"想一想再说", "想一想 再说"}, {"看一看再说", "看一看 再说"}, {"试一试再说", "试一试 再说"},
+        {"走一走再说", "走一走 再说"}, {"尝一尝味道", "尝一尝 味道"}, {"三一三国道", "三一三 国道"},
+    };
+    for (const auto& k : cases) {
+        // the dump's first line: syllables with their readings, a space between prosodic words
+        std::string dump = jtDumpAnalysis(e.handle, k.text);
+        dump = dump.substr(0, dump.find('\n'));
+        std::string words;
+        for (char c : dump)
+            if (!std::isalnum(static_cast<unsigned char>(c))) words += c;
+        EXPECT_EQ(words, k.words) << k.text << " reads " << dump;
+    }
 }
 
 TEST_F(Voice, GivenNamesReadWithTheirNameReadings) {

@@ -494,7 +494,17 @@ int main(int argc, char** argv) {
         // which the segmenter tags as a person)
         // (a longer word the segmenter tags as a place is as often a saying: 良贾深藏)
         const bool place = (tag == tagCode("ns") && n <= 3) || isPlaceSuffix(cps.back());
-        if (tag == tagCode("nr") && !place) return codes;
+        if (tag == tagCode("nr") && !place) {
+            // a given name of ours after the surname reads as ours (张少华 as 少华 shao4)
+            if (n >= 3) {
+                auto given = book.words.find(utf8Encode(cps.substr(1)));
+                if (given != book.words.end() && book.ours.count(given->first) &&
+                    given->second.front().size() == n - 1)
+                    std::copy(given->second.front().begin(), given->second.front().end(),
+                              codes.begin() + 1);
+            }
+            return codes;
+        }
         const std::vector<int> own = codes;
         std::vector<bool> covered(n, false);
         for (size_t at = 0; at < n;) {
@@ -589,6 +599,12 @@ int main(int argc, char** argv) {
         }
         return word;
     };
+    // Our own everyday words (和面, 少华) must outweigh the common characters they are made of,
+    // which neither a rare noun's count nor a name's count in the segmenter's list does.
+    constexpr int kOurWordCount = 500;
+    auto ourEveryday = [&](const std::string& w) {
+        return book.ours.count(w) > 0 && book.places.count(w) == 0;
+    };
     {
         std::ifstream in(jiebaDict);
         std::string line;
@@ -597,6 +613,7 @@ int main(int argc, char** argv) {
             std::string w, tag;
             uint64_t freq = 0;
             ls >> w >> freq >> tag;
+            if (ourEveryday(w)) freq = std::max<uint64_t>(freq, kOurWordCount);
             std::u32string cps = utf8Decode(w);
             std::vector<uint16_t> chars;
             if (!encode(cps, &chars)) continue;
@@ -618,8 +635,9 @@ int main(int argc, char** argv) {
         if (cps.size() < 2 || cps.size() > 4 || !encode(cps, &chars)) continue;
         // our place names join as places, so the rules that look for one find them
         uint16_t tag = book.places.count(text) ? tagCode("ns") : uint16_t('n');
-        words.push_back(makeWord(text, cps, std::move(chars), tag, 3));
-        jiebaTotal += 3;
+        const int count = ourEveryday(text) ? kOurWordCount : 3;
+        words.push_back(makeWord(text, cps, std::move(chars), tag, count));
+        jiebaTotal += count;
         ++fromLists;
     }
     // The engine's word costs assume a corpus of kCorpusWords words: scale the counts to it, so

@@ -62,11 +62,26 @@ struct Run {
     bool has(int i) const { return i >= 0 && i < total; }
 };
 
+// A lone 一 between the same two characters that are no numerals (看一看, 试一试).
+bool reduplicationInfix(Run& R, int i) {
+    return is(R[i], "一") && i > 0 && i + 1 < R.n && R[i - 1].CH == R[i + 1].CH &&
+           isHz(R[i - 1].CH) && !numeral(R[i - 1]);
+}
+
 void CheckNum(Run& R) {
     const int n = R.n;
     for (int i = 0; i < n;) {
         if (!numeral(R[i]) || is(R[i], "点") || (R[i].wFlag & 0x0080)) {
             ++i;
+            continue;
+        }
+        if (reduplicationInfix(R, i)) {
+            // 想一想 is a verb said twice, not a number: the dictionary may hold it as one word,
+            // so its three syllables are made the word starts the reduplication rule joins
+            setW(R[i - 1]);
+            setW(R[i]);
+            setW(R[i + 1]);
+            i += 2;
             continue;
         }
         int j = i + 1;
