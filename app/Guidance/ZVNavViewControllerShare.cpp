@@ -93,7 +93,8 @@ void ZVNavViewController::didSelectAnnotationCallout(QMAnnotationView& view) {
 }
 
 bool ZVNavViewController::takeDownPanel() {
-    const bool up = sharedView_ || (shareViewController_ && shareViewController_->shareRouteView());
+    const bool up = (sharedView_ && sharedView_->isOnScreen()) ||
+                    (shareViewController_ && shareViewController_->shareRouteView());
     if (up) dropSharePanels();
     return up;
 }

@@ -101,7 +101,9 @@ bool ZVSearchViewController::takeDownPanel() {
         onBackButtonTouched();
         return true;
     }
-    if (!sharePanel_) return false;
+    // A panel slid down out of sight (for WeChat's friends, and left so once the share went
+    // through) is no longer there to take down.
+    if (!sharePanel_ || !sharePanel_->isOnScreen()) return false;
     dropSharePanel({});
     return true;
 }

@@ -240,6 +240,11 @@ void ZVSharedView::scrollUpToView(ui::View& view, std::function<void()> finished
         });
 }
 
+bool ZVSharedView::isOnScreen() const {
+    const ui::View* parent = superview();
+    return parent && !isHidden() && frame().y < parent->bounds().height;
+}
+
 void ZVSharedView::scrollDownFromView(ui::View& view, std::function<void()> finished, bool remove) {
     auto self = std::static_pointer_cast<ZVSharedView>(shared_from_this());
     auto v = view.weak_from_this();

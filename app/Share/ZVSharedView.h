@@ -90,6 +90,8 @@ class ZVSharedView : public ui::View,
 
     // Sliding (the picker first, when on show).
     void scrollUpToView(ui::View& view, std::function<void()> finished = {});
+    // Up where a person sees it: not slid down below its screen nor taken away.
+    bool isOnScreen() const;
     void scrollDownFromView(ui::View& view, std::function<void()> finished = {},
                             bool remove = true);
     void showWeiXinSelectView(std::function<void()> finished = {});

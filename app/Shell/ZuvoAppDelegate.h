@@ -270,6 +270,8 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
     std::shared_ptr<ns::Timer> checkIdleTimer_;
     std::shared_ptr<ZuvoAppChecks> checks_;
     std::weak_ptr<QMMapViewDelegate> processMapViewDelegate_;
+    // The map's count of fingers down when the screen showing it last changed.
+    uint64_t touchesDownAtHandOver_ = 0;
     std::weak_ptr<QMMapViewDelegate> commonMapViewDelegate_;
     std::shared_ptr<QMGeoLocator> locator_;
     std::shared_ptr<ns::Timer> dismissUserLocationCalloutTimer_;

@@ -123,6 +123,8 @@ void ZuvoAppDelegate::makeMapView() {
 }
 
 void ZuvoAppDelegate::setProcessMapViewDelegate(const std::shared_ptr<QMMapViewDelegate>& d) {
+    if (d != processMapViewDelegate_.lock() && mapView_ && mapView_->rizozuVovView())
+        touchesDownAtHandOver_ = mapView_->rizozuVovView()->touchesDown();
     processMapViewDelegate_ = d;
     installFavoriteMapEnvironment();
     ZVFavoriteMap::sharedInstance().setDelegate(
@@ -205,6 +207,12 @@ std::shared_ptr<NVMOverlayView> ZuvoAppDelegate::mapViewViewForOverlay(
     return answer;
 }
 void ZuvoAppDelegate::mapViewDidTapOnPoi(NVMMapViewInternal& m, NVMMapPoiAnnotation& poi) {
+    // The engine names a tapped label only once its wait for a second tap is over. A label tapped
+    // on the screen before this one (the guidance screen's map tapped just before "结束导航")
+    // belongs to that screen: shown here, it would cover what this screen selects on arrival.
+    if (const NQEMapView* engine = m.rizozuVovView();
+        engine && engine->touchesDown() == touchesDownAtHandOver_)
+        return;
     relay([&](QMMapViewDelegate& d) { d.mapViewDidTapOnPoi(m, poi); });
 }
 void ZuvoAppDelegate::mapViewDidTapOnCompass(NVMMapViewInternal& m) {

@@ -208,6 +208,7 @@ void NQEMapView::onTouch(int type, int touchCount, int x, int y) {
     mapengine::MapGesture* g = rizozuVovView()->getGesture();
     switch (type) {
         case 0:
+            ++touchesDown_;
             g->touchDown(px, py, touchCount);
             break;
         case 1:

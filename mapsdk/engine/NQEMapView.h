@@ -79,6 +79,9 @@ class NQEMapView : public ui::View {
     // type 0 down, 1 move, 2 up; position in points.
     void onTouch(int type, int touchCount, int x, int y);
     bool isTouching();
+    // How many fingers have come down on the map so far: a report the engine makes of a tap
+    // after its wait can tell whether a finger came down since some moment.
+    uint64_t touchesDown() const { return touchesDown_; }
 
     void setLayer(int layerId, bool visible);
     bool isLayerVisable(int layerId);
@@ -130,6 +133,7 @@ class NQEMapView : public ui::View {
     std::shared_ptr<NQEGestureRecognizer> gestureRecognizer_;
     std::shared_ptr<ui::View> gestureHost_;
     double scale_ = 1;
+    uint64_t touchesDown_ = 0;
     bool inited_ = false;
     bool dirty_ = false;
     std::unique_ptr<NQEMapController> mapController_;

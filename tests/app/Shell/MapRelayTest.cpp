@@ -8,9 +8,11 @@
 #include "app/Shell/QMMapState.h"
 #include "app/Shell/ZVCrashReport.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMOverlayView.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "platform/loc/Location.h"
 #include "platform/loc/LocationManager.h"
 #include "platform/net/Reachability.h"
@@ -28,7 +30,9 @@ struct Screen : QMMapViewDelegate, ZVFavoriteMapDelegate {
     int zooms = 0;
     int drags = 0;
     int taps = 0;
+    int labels = 0;
     std::shared_ptr<NVMOverlayView> overlayView;
+    void mapViewDidTapOnPoi(NVMMapViewInternal&, NVMMapPoiAnnotation&) override { ++labels; }
     void mapViewDidEndZooming(NVMMapViewInternal&) override { ++zooms; }
     void mapViewDidEndDragging(NVMMapViewInternal&) override { ++drags; }
     void mapViewDidDetectTapWithType(NVMMapViewInternal&, unsigned, NVMMapPoint) override {
@@ -93,6 +97,30 @@ TEST_F(MapRelay, EveryMessageReachesTheScreenOnce) {
     screen.reset();
     delegate->mapViewDidDetectTapWithType(map, kQMMapTapTypeSingle, {1, 2});
     EXPECT_EQ(delegate->mapViewViewForOverlay(map, nullptr), nullptr);
+}
+
+TEST_F(MapRelay, ALabelTappedBeforeTheScreenChangedIsNotShownOnTheNextScreen) {
+    launch();
+    auto& map = *delegate->mapView();
+    NQEMapView& engine = *map.rizozuVovView();
+    auto guidance = std::make_shared<Screen>(), routes = std::make_shared<Screen>();
+    delegate->setProcessMapViewDelegate(guidance);
+    // A finger on the guidance screen's map; the engine names the label under it only after
+    // the screen has changed.
+    engine.onTouch(0, 1, 100, 200);
+    engine.onTouch(2, 1, 100, 200);
+    delegate->setProcessMapViewDelegate(routes);
+    NVMMapPoiAnnotation label(NVMCoordinate{39.9, 116.4}, "银河大街");
+    delegate->mapViewDidTapOnPoi(map, label);
+    EXPECT_EQ(guidance->labels + routes->labels, 0);
+    // The same screen registering again changes nothing; a tap on this screen's map is its own.
+    delegate->setProcessMapViewDelegate(routes);
+    engine.onTouch(0, 1, 100, 200);
+    engine.onTouch(2, 1, 100, 200);
+    delegate->setProcessMapViewDelegate(routes);
+    delegate->mapViewDidTapOnPoi(map, label);
+    EXPECT_EQ(routes->labels, 1);
+    EXPECT_EQ(guidance->labels, 0);
 }
 
 TEST_F(MapRelay, TheFirstZoomAndTheFirstDragAreLoggedOnce) {

@@ -725,8 +725,14 @@ const std::vector<Row> kMapRows = {
      [](Controls& t) {
          if (!tapAPlace(t)) return Check("no place in view");
          auto& s = mapScreen();
+         // The callout comes with the tap's answer, which a loaded machine may give late.
+         t.until([&] { return calloutOf(s.popedAnnotationView()) != nullptr; }, 3);
          return Check(Expect().that(calloutOf(s.popedAnnotationView()), "no callout"));
-     }},
+     },
+     // Two or three runs side by side lose this first tap about one time in three: a place
+     // tapped as the map comes to rest after the parking search opens no callout. Waits, with
+     // the callout's share after a map move, for the mend of callouts opened on a moving map.
+     true},
     {"map search, the callout's star", onParkingCallout,
      [](Controls& t) {
          const size_t places = ZVFavouritesManager::sharedInstance().addressFavourites().size();

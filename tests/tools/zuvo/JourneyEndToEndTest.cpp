@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "Common/Model/ZVFavourite.h"
@@ -337,8 +338,10 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
             app->advance(0.5);
             const auto map = app->delegate()->mapView();
             ASSERT_TRUE(map && map->userLocation() && map->userLocationView());
-            EXPECT_EQ(map->calloutShownAnnotation(),
-                      std::static_pointer_cast<NVMAnnotation>(map->userLocation()));
+            const auto shown = map->calloutShownAnnotation();
+            EXPECT_EQ(shown, std::static_pointer_cast<NVMAnnotation>(map->userLocation()))
+                << "the callout shown is a " << (shown ? typeid(*shown).name() : "nothing")
+                << " titled \"" << (shown ? shown->title().value_or("") : "") << "\"";
             EXPECT_TRUE(map->userLocationView()->isSelected());
             ASSERT_TRUE(map->userLocationView()->calloutView());
             EXPECT_TRUE(map->userLocationView()->calloutView()->window());

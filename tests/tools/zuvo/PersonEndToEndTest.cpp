@@ -30,6 +30,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMCalloutView.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "platform/net/Reachability.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -266,7 +267,13 @@ TEST_F(Person, TheRouteScreensMapLabelsAndPositionOpenCalloutsWhoseStarsAskForAN
     auto map = route->mapView();
     ASSERT_TRUE(map);
 
-    // A label the engine reports tapped, as it reports it to the application.
+    // A label the engine reports tapped, as it reports it to the application: after a finger
+    // on this screen's map (a report with none since the screen took the map is another's).
+    if (NQEMapView* engine = map->rizozuVovView()) {
+        engine->onTouch(0, 1, 160, 200);
+        engine->onTouch(2, 1, 160, 200);
+    }
+    app->advance(1);
     const NVMMapPoint centre = map->centerCoordinate();
     NVMMapPoiAnnotation tapped(NVMCoordinateForMapPoint(centre), "江边小馆");
     tapped.UUID = "poi-1";
