@@ -382,14 +382,12 @@ const std::vector<Row> kRouteRows = {
      [](Controls& t) {
          return tapTactic(t, &ZVDriveInfoViewController::distanceShortButton,
                           ZVDriveInfoViewController::kTacticDistanceShort);
-     },
-     true},
+     }},
     {"route screen, 不走高速", onRouteScreenPulledUp,
      [](Controls& t) {
          return tapTactic(t, &ZVDriveInfoViewController::avoidHighWayButton,
                           ZVDriveInfoViewController::kTacticAvoidHighway);
-     },
-     true},
+     }},
     {"route screen, 时间短 after 距离短", onRouteScreenPulledUp,
      [](Controls& t) {
          const Check first = tapTactic(t, &ZVDriveInfoViewController::distanceShortButton,
@@ -397,8 +395,7 @@ const std::vector<Row> kRouteRows = {
          if (!first.empty()) return first;
          return tapTactic(t, &ZVDriveInfoViewController::timeShortButton,
                           ZVDriveInfoViewController::kTacticTimeShort);
-     },
-     true},
+     }},
     {"route screen, the star: named and saved", onRouteScreenPulledUp,
      [](Controls& t) {
          auto& p = panel(t);
