@@ -24,11 +24,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
-#include "tests/tools/zuvo/Journey.h"
+#include "tests/tools/zuvo/Hands.h"
 
 namespace {
 
-using tools::test::Journey;
+using tools::test::Hands;
 
 class EscapeFixture;
 
@@ -40,9 +40,8 @@ struct PanelCase {
     std::function<bool(EscapeFixture&)> up;
 };
 
-class EscapeFixture : public Journey {
+class EscapeFixture : public Hands {
   public:
-    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
     static ui::NavigationController& nav() { return *ui::Navigator::shared().rootViewController(); }
     static ui::ViewController* top() { return ui::Navigator::shared().topViewController(); }
     template <typename T>
@@ -50,22 +49,6 @@ class EscapeFixture : public Journey {
         return dynamic_cast<T*>(top());
     }
     void open(const std::string& url) { app->open(url); }
-    void wait(double seconds) {
-        app->advance(seconds);
-        app->giveRealTime(seconds);
-    }
-    void tap(double x, double y, double then = 1) {
-        app->tap(x, y);
-        wait(then);
-    }
-    void drag(double x1, double y1, double x2, double y2, double then = 1) {
-        app->drag(x1, y1, x2, y2);
-        wait(then);
-    }
-    void type(const std::string& text, double then = 1) {
-        app->type(text);
-        wait(then);
-    }
     bool tapView(const ui::View* v, double then = 1) {
         if (!v || !v->window()) return false;
         const ui::Point at = v->convertPointTo(v->bounds().center(), &window());

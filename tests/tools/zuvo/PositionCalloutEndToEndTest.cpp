@@ -14,21 +14,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
-#include "tests/tools/zuvo/Journey.h"
+#include "tests/tools/zuvo/Hands.h"
 
 namespace {
 
-class PositionCallout : public tools::test::Journey {
+class PositionCallout : public tools::test::Hands {
   protected:
-    static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
-    void wait(double seconds) {
-        app->advance(seconds);
-        app->giveRealTime(seconds);
-    }
-    void tap(double x, double y, double then = 1) {
-        app->tap(x, y);
-        wait(then);
-    }
     NVMMapViewInternal& map() { return *app->delegate()->mapView(); }
     // Where the car is drawn.
     ui::Point car() {
