@@ -797,8 +797,10 @@ TEST_F(ZuvoProgram, WithoutGlForWantOfFileDescriptorsItSaysSoAndGoesOn) {
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::vector<std::string> gl;
+        // The driver's loader may warn on its own ("libEGL warning: …"): only zuvo's lines count.
         for (const auto& line : linesOf(log))
-            if (line.find(" GL ") != std::string::npos || line.find("EGL") != std::string::npos)
+            if ((line.find(" GL ") != std::string::npos || line.find("EGL") != std::string::npos) &&
+                line.rfind("libEGL", 0) != 0)
                 gl.push_back(line);
         if (gl.empty()) continue;
         EXPECT_EQ(status, 0) << log;
