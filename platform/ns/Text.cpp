@@ -8,6 +8,8 @@
 #include <regex>
 #include <vector>
 
+#include "keychain/KeychainFile.h"
+
 namespace ns::text {
 namespace {
 
@@ -245,39 +247,9 @@ bool containsEmoji(std::string_view utf8) {
     return false;
 }
 
+// One rule for well-formed text, shared with the keychain file's reader below the platform.
 bool isUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        // The length, and the range the second byte must fall in (which rules out overlong
-        // forms, surrogates and code points past U+10FFFF).
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        if (second < low || second > high) return false;
-        for (size_t k = 2; k < length; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
+    return keychain::isUtf8(bytes);
 }
 
 }  // namespace ns::text

@@ -690,7 +690,7 @@ TEST_F(ZuvoProgram, AnUnusableHomeIsReported) {
 // own, seen through a mount in a user namespace of the program's own.
 TEST_F(ZuvoProgram, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
     if (std::system("unshare -Urm true > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no user namespaces here to give zuvo a password database of its own";
+        FAIL() << "no user namespaces here to give zuvo a password database of its own";
     const std::string user = sandbox.root() + "/pw-home";
     ASSERT_TRUE(ns::files::makeDirectories(user));
     ASSERT_EQ(::chmod(user.c_str(), 0755), 0);
@@ -813,7 +813,7 @@ TEST_F(ZuvoProgram, WithoutGlForWantOfFileDescriptorsItSaysSoAndGoesOn) {
         EXPECT_LT(took, 60) << log;
         return;
     }
-    GTEST_SKIP() << "the GL driver set up at every limit tried";
+    FAIL() << "the GL driver set up at every limit tried: no failure of its set-up to look at";
 }
 
 // A headless clock file past what the clock counts to (the year 2255) was written by hand or
