@@ -143,4 +143,18 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // A row written as a new favourite and then replaced as an uploaded one, taken back again:
     // the store's own writes on this table, tried.
     bool writesAsTheStore(const std::string& table, std::string& why);
+
+  public:
+    // The favourites screen's two lists: the places (without home and company) and the lines,
+    // each newest first, as the manager's lists of the same rows.
+    enum class ScreenList { kPlaces, kLines };
+    // The data ids of a list of `table` in the list's order, at most `limit` of them (0: all),
+    // without reading the records. Rows of one creation time come in an order of their own, the
+    // same for every limit, so a first piece read alone is the start of the whole list.
+    std::vector<std::string> screenListIds(const std::string& table, ScreenList list,
+                                           size_t limit = 0);
+    // Gives `table` the index the lists above are read in order from, without the table's rows
+    // being sorted or its payloads read; the file stays what every build reads. Left as it is
+    // when the file cannot be written now: the lists read the same, only slower.
+    bool ensureScreenListIndex(const std::string& table);
 };

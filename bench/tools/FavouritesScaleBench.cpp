@@ -180,6 +180,7 @@ std::optional<Launch> launch(const std::string& zuvo, const std::string& home) {
 struct Screen {
     size_t pins = 0;
     double openSeconds = -1;
+    double wholeSeconds = -1;  // until the list's every id was at hand
     std::vector<double> frames;
     int rows = 0;
     std::string top, bottom;
@@ -218,6 +219,9 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
     if (!shown) return std::nullopt;
     app.advance(kFrame);
     screen.openSeconds = seconds(Steady::now() - start);
+    // A long list opens on its first rows; the fling waits for the whole list.
+    for (int i = 0; i < 600 && !shown->favorPois().complete(); ++i) app.advance(kFrame);
+    screen.wholeSeconds = seconds(Steady::now() - start);
     app.advance(1);  // the slide in ends
     ui::TableView& table = shown->favouriteTableView();
     screen.rows = table.numberOfRows(0);
@@ -307,10 +311,10 @@ int main(int argc, char** argv) {
                     screen ? percentile(screen->frames, 1.0) : -1.0);
         if (screen)
             std::printf(
-                "         %zu pins on the home page; favourites screen: %d rows, %zu frames, top "
-                "\"%s\", bottom \"%s\"\n",
-                screen->pins, screen->rows, screen->frames.size(), screen->top.c_str(),
-                screen->bottom.c_str());
+                "         %zu pins on the home page; favourites screen: %d rows (whole after "
+                "%.3f s), %zu frames, top \"%s\", bottom \"%s\"\n",
+                screen->pins, screen->rows, screen->wholeSeconds, screen->frames.size(),
+                screen->top.c_str(), screen->bottom.c_str());
         std::fflush(stdout);
         std::filesystem::remove_all(home);
     }

@@ -146,8 +146,7 @@ void ZVFavouritesViewController::viewDidLoad() {
     buildViews();
     observeAccount();
     loadLists();
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (!favorPois_.empty() || manager.isHomeSet() || manager.isCompanySet()) {
+    if (!favorPois_.empty() || myPlaces().homeSet || myPlaces().companySet) {
         favouriteSelector_->setSelect(0);
         favorType_ = 0;
         showFavouritesAndPrompted(false);
@@ -172,8 +171,32 @@ void ZVFavouritesViewController::viewDidUnload() {
 
 void ZVFavouritesViewController::loadLists() {
     historyPois_ = ZuvoPreference::sharedInstance().historyKeywords();
+    // A long list opens on its first rows; the rest arrives a moment later.
+    auto arrived = [this] {
+        if (!favouriteTableView_) return;
+        favouriteTableView_->reloadData();
+        updateEmptyState();
+        updateEditButton();
+    };
+    favorPois_.setChanged(arrived);
+    favorLines_.setChanged(arrived);
     favorPois_.reload();
     favorLines_.reload();
+}
+
+const ZVFavouritesViewController::MyPlaces& ZVFavouritesViewController::myPlaces() {
+    auto& manager = ZVFavouritesManager::sharedInstance();
+    const uint64_t generation = manager.generation();
+    const std::string table = ZVFavouritesDataBase::currentOperateTableName();
+    if (generation == myPlaces_.generation && table == myPlaces_.table) return myPlaces_;
+    MyPlaces& p = myPlaces_;
+    p.homeSet = manager.isHomeSet();
+    p.home = p.homeSet ? manager.homeFavourite() : nullptr;
+    p.companySet = manager.isCompanySet();
+    p.company = p.companySet ? manager.companyFavourite() : nullptr;
+    p.generation = generation;
+    p.table = table;
+    return p;
 }
 
 // ---- 2. Appearing and disappearing ----
@@ -232,10 +255,9 @@ void ZVFavouritesViewController::reloadChosenList() {
 }
 
 void ZVFavouritesViewController::updateEditButton() {
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    const bool editable =
-        favorType_ == 1 ? !favorLines_.empty()
-                        : !favorPois_.empty() || manager.isHomeSet() || manager.isCompanySet();
+    const bool editable = favorType_ == 1
+                              ? !favorLines_.empty()
+                              : !favorPois_.empty() || myPlaces().homeSet || myPlaces().companySet;
     favouriteTabBar_->rightButton().setEnabled(editable);
 }
 
@@ -318,11 +340,13 @@ std::shared_ptr<ui::TableViewCell> ZVFavouritesViewController::favouriteCell(ui:
         cell->setTextColor(sheet().blackTextColor());
         return cell;
     }
-    auto& manager = ZVFavouritesManager::sharedInstance();
     if (row < 2) {
         const bool home = row == 0;
-        auto f = home ? manager.homeFavourite() : manager.companyFavourite();
-        const bool set = home ? manager.isHomeSet() : manager.isCompanySet();
+        const MyPlaces& places = myPlaces();
+        // A row's own copy, as a row read from the store would be.
+        const auto& kept = home ? places.home : places.company;
+        auto f = kept ? std::make_shared<ZVFavourite>(*kept) : nullptr;
+        const bool set = home ? places.homeSet : places.companySet;
         const char* on = home ? "home.png" : "company.png";
         const char* off = home ? "home_gray.png" : "company_gray.png";
         cell->imageView().setImage(image(set ? on : off));
@@ -429,9 +453,8 @@ void ZVFavouritesViewController::setEdit(bool editing) {
 bool ZVFavouritesViewController::canEditRow(ui::TableView& table, const ui::IndexPath& p) {
     if (&table != favouriteTableView_.get()) return false;
     if (favorType_ == 1) return true;
-    auto& manager = ZVFavouritesManager::sharedInstance();
-    if (p.row == 0) return manager.isHomeSet();
-    if (p.row == 1) return manager.isCompanySet();
+    if (p.row == 0) return myPlaces().homeSet;
+    if (p.row == 1) return myPlaces().companySet;
     return true;
 }
 

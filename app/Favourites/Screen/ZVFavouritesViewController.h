@@ -202,6 +202,15 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     std::string endNameOfSelection() const;
     std::shared_ptr<ns::Archivable> endPlaceOfSelection() const;
     void observeAccount();
+    // Home and company as the rows show them, read again only once the store changed: a query
+    // for them looks through every row of the table.
+    struct MyPlaces {
+        bool homeSet = false, companySet = false;
+        std::shared_ptr<ZVFavourite> home, company;
+        uint64_t generation = 0;
+        std::string table;
+    };
+    const MyPlaces& myPlaces();
 
     std::shared_ptr<ZVSwitchButton> switchButton_;
     std::shared_ptr<ZVFavouriteCategorySelector> favouriteSelector_;
@@ -212,10 +221,11 @@ class ZVFavouritesViewController : public ZVBaseViewController,
     std::shared_ptr<ui::ImageView> updateImageView_;
 
     int favorType_ = 0;
-    ZVFavouriteRows favorPois_{ZVFavouritesManager::List::kPlaces};
-    ZVFavouriteRows favorLines_{ZVFavouritesManager::List::kLines};
+    ZVFavouriteRows favorPois_{ZVFavouriteRows::List::kPlaces};
+    ZVFavouriteRows favorLines_{ZVFavouriteRows::List::kLines};
     std::vector<std::shared_ptr<ZVHistoryPlace>> historyPois_;
     int selectedRow_ = -1;
+    MyPlaces myPlaces_;
     std::shared_ptr<ZVFavouritesSync> sync_;
 
     std::shared_ptr<ZVRouteSearcher> searcher_;

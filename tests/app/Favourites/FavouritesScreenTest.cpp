@@ -1,9 +1,13 @@
+#include <cstdio>
+#include <mutex>
+
 #include "app/Favourites/ZVFavouriteCategorySelector.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouriteTableViewCell.h"
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Search/ZVPoi.h"
 #include "naviengine/src/pb/route.pb.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -410,6 +414,7 @@ TEST_F(FavouritesScreen, ALongListShowsTheRightRowsAtTheTopAndTheBottom) {
     openFavourites();
     ASSERT_TRUE(favourites);
     const auto& rows = favourites->favorPois();
+    ASSERT_TRUE(settle([&] { return rows.complete(); }));
     EXPECT_EQ(rows.size(), size_t(kPlaces));
     EXPECT_LE(rows.pagesRead(), 2u) << "the screen opened on the rows it shows";
     auto& table = favourites->favouriteTableView();
@@ -432,6 +437,79 @@ TEST_F(FavouritesScreen, ALongListShowsTheRightRowsAtTheTopAndTheBottom) {
     ASSERT_TRUE(row(2));
     EXPECT_EQ(row(2)->textLabel().text(), "地点1499");
     EXPECT_EQ(row(0)->textLabel().text(), "我的家");
+}
+
+// A long list opens on its first rows while the rest of its ids is read on another thread
+// (held back here by holding the store), in the order of the whole list; what was read before
+// the store changed is read again rather than shown.
+TEST_F(FavouritesScreen, ALongListOpensOnItsFirstRowsAndTheRestArrivesAsTheStoreIsNow) {
+    constexpr int kPlaces = 300;
+    constexpr int kFirst = int(ZVFavouriteRows::kFirstRows);
+    auto placeAt = [](const std::string& id, const std::string& caption, int64_t time) {
+        ZVFavouritePoi p;
+        p.dataId = id;
+        p.caption = caption;
+        p.longitude = kTo.x();
+        p.latitude = kTo.y();
+        auto f = p.favourite();
+        f->createTime = std::to_string(time);
+        return f;
+    };
+    ZVFavouritesManager::Favourites list;
+    for (int i = 0; i < kPlaces; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "p-%04d", i);
+        // Three in one millisecond, as a synchronisation writes them: the newest id first.
+        list.push_back(placeAt(id, "地点" + std::to_string(i), 1000000 + i / 3));
+    }
+    ASSERT_EQ(manager().addFavourites(list, false), kPlaces);
+    setMyPlace(0, "家", kTo);
+    auto title = [&](int n) {
+        auto* cell = row(n);
+        return cell ? cell->textLabel().text() : std::string("(none)");
+    };
+    auto scrollToEnd = [&](ui::TableView& table) {
+        table.setContentOffset({0, table.contentSize().height - table.bounds().height});
+        pump(0.1);
+    };
+    {
+        std::unique_lock holdStore(manager().database().database()->mutex());
+        ASSERT_TRUE(openFavourites());
+        EXPECT_FALSE(favourites->favorPois().complete());
+        EXPECT_EQ(favourites->favorPois().size(), size_t(kFirst));
+        auto& table = favourites->favouriteTableView();
+        EXPECT_EQ(table.numberOfRows(0), kFirst + 2);
+        EXPECT_EQ(title(0), "我的家");
+        EXPECT_EQ(row(0)->detailTextLabel()->text(), "家的地址");
+        EXPECT_EQ(title(2), "地点299");
+        EXPECT_EQ(title(3), "地点298");
+        EXPECT_TRUE(favourites->favouriteTabBar().rightButton().isEnabled());
+        scrollToEnd(table);
+        EXPECT_EQ(title(kFirst + 1), "地点" + std::to_string(kPlaces - kFirst));
+    }
+    // The rest has been read; before it is shown a place goes and a newer one comes.
+    ASSERT_TRUE(dispatch::test::waitIdle(30));
+    ASSERT_TRUE(manager().deleteFavouriteWithDataId(std::string("p-0100")));
+    auto newest = placeAt("p-new", "新地点", 2000000);
+    ASSERT_TRUE(manager().addFavourite(*newest, false));
+    const auto& rows = favourites->favorPois();
+    ASSERT_TRUE(settle([&] { return rows.complete(); }));
+
+    std::vector<std::string> expected = {"新地点"};
+    for (int i = kPlaces - 1; i >= 0; --i)
+        if (i != 100) expected.push_back("地点" + std::to_string(i));
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < rows.size(); ++i)
+        listed.push_back(rows[i] ? rows[i]->caption : std::string("(gone)"));
+    EXPECT_EQ(listed, expected);
+    auto& table = favourites->favouriteTableView();
+    EXPECT_EQ(table.numberOfRows(0), kPlaces + 2);
+    scrollToEnd(table);
+    EXPECT_EQ(title(kPlaces + 1), "地点0");
+    table.setContentOffset({0, 0});
+    pump(0.1);
+    EXPECT_EQ(title(2), "新地点");
+    EXPECT_EQ(title(0), "我的家");
 }
 
 }  // namespace
