@@ -219,8 +219,10 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
     if (!shown) return std::nullopt;
     app.advance(kFrame);
     screen.openSeconds = seconds(Steady::now() - start);
-    // A long list opens on its first rows; the fling waits for the whole list.
-    for (int i = 0; i < 600 && !shown->favorPois().complete(); ++i) app.advance(kFrame);
+    // A long list opens on its first rows; the fling waits for the whole list (a minute at
+    // most, a guard against a hang).
+    while (!shown->favorPois().complete() && Steady::now() - start < std::chrono::minutes(1))
+        app.advance(kFrame);
     screen.wholeSeconds = seconds(Steady::now() - start);
     app.advance(1);  // the slide in ends
     ui::TableView& table = shown->favouriteTableView();

@@ -146,7 +146,10 @@ void ZVFavouritesViewController::viewDidLoad() {
     buildViews();
     observeAccount();
     loadLists();
-    if (!favorPois_.empty() || myPlaces().homeSet || myPlaces().companySet) {
+    const bool places = !favorPois_.empty() || myPlaces().homeSet || myPlaces().companySet;
+    // The lines are read when they are the list shown.
+    if (!places) favorLines_.reload();
+    if (places) {
         favouriteSelector_->setSelect(0);
         favorType_ = 0;
         showFavouritesAndPrompted(false);
@@ -180,8 +183,10 @@ void ZVFavouritesViewController::loadLists() {
     };
     favorPois_.setChanged(arrived);
     favorLines_.setChanged(arrived);
+    // Home and company first: a long list's first reading may give the table its index, and
+    // holds the store while it does.
+    myPlaces();
     favorPois_.reload();
-    favorLines_.reload();
 }
 
 const ZVFavouritesViewController::MyPlaces& ZVFavouritesViewController::myPlaces() {
