@@ -18,7 +18,7 @@
 namespace {
 
 using ScreenList = ZVFavouritesDataBase::ScreenList;
-using Ids = std::vector<std::string>;
+using ListedIds = std::vector<std::string>;
 
 class FavouritesScreenLists : public ::testing::Test {
   protected:
@@ -28,10 +28,10 @@ class FavouritesScreenLists : public ::testing::Test {
         return std::make_unique<ZVFavouritesManager>(path());
     }
     // The indexes of the logged-out table besides its key, read straight from the file.
-    Ids indexes() const {
+    ListedIds indexes() const {
         sqlite::Database db(path());
         EXPECT_TRUE(db.open());
-        Ids out;
+        ListedIds out;
         auto set = db.executeQuery(
             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'FAVOURITE' AND "
             "name NOT LIKE 'sqlite_autoindex%';");
@@ -42,8 +42,8 @@ class FavouritesScreenLists : public ::testing::Test {
     platform::test::Sandbox sandbox_;
 };
 
-std::shared_ptr<ZVFavourite> row(const std::string& id, int type, const std::string& time,
-                                 int flag = ZVFavourite::kAdded) {
+std::shared_ptr<ZVFavourite> listedRow(const std::string& id, int type, const std::string& time,
+                                       int flag = ZVFavourite::kAdded) {
     auto f = std::make_shared<ZVFavourite>();
     f->dataId = id;
     f->caption = id;
@@ -65,11 +65,11 @@ TEST_F(FavouritesScreenLists, AFirstPieceIsTheStartOfTheWholeListWithOrWithoutTh
     for (int i = 0; i < 90; ++i) {
         char id[16];
         std::snprintf(id, sizeof id, "f-%02d", (i * 37) % 90);
-        rows.push_back(row(id, types[i % 6], std::to_string(5000 + i / 4),
-                           i % 11 == 3 ? ZVFavourite::kDeleted : ZVFavourite::kAdded));
+        rows.push_back(listedRow(id, types[i % 6], std::to_string(5000 + i / 4),
+                                 i % 11 == 3 ? ZVFavourite::kDeleted : ZVFavourite::kAdded));
     }
-    rows.push_back(row("z-undated-place", ZVFavourite::kPlace, ""));
-    rows.push_back(row("a-undated-route", ZVFavourite::kDriveRoute, ""));
+    rows.push_back(listedRow("z-undated-place", ZVFavourite::kPlace, ""));
+    rows.push_back(listedRow("a-undated-route", ZVFavourite::kDriveRoute, ""));
     ASSERT_EQ(manager->addFavourites(rows, false), int(rows.size()));
 
     auto expected = [&](ScreenList list) {
@@ -91,7 +91,7 @@ TEST_F(FavouritesScreenLists, AFirstPieceIsTheStartOfTheWholeListWithOrWithoutTh
             }
             return a->dataId > b->dataId;
         });
-        Ids ids;
+        ListedIds ids;
         for (const auto& f : listed) ids.push_back(f->dataId);
         return ids;
     };
@@ -105,12 +105,12 @@ TEST_F(FavouritesScreenLists, AFirstPieceIsTheStartOfTheWholeListWithOrWithoutTh
             ASSERT_TRUE(store.ensureScreenListIndex(table));
         }
         for (const ScreenList list : {ScreenList::kPlaces, ScreenList::kLines}) {
-            const Ids whole = expected(list);
+            const ListedIds whole = expected(list);
             ASSERT_GT(whole.size(), 12u);
             EXPECT_EQ(store.screenListIds(table, list), whole);
             for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(5), size_t(11),
                                    whole.size(), whole.size() + 1}) {
-                const Ids first(whole.begin(), whole.begin() + std::min(n, whole.size()));
+                const ListedIds first(whole.begin(), whole.begin() + std::min(n, whole.size()));
                 EXPECT_EQ(store.screenListIds(table, list, n), first) << n;
             }
         }
