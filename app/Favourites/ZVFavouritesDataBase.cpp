@@ -1,8 +1,11 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -246,15 +249,24 @@ std::string ZVFavouritesDataBase::commonFavouriteTableName() {
     return kCommonTable;
 }
 
-std::string ZVFavouritesDataBase::currentAccountFavouriteTableName() {
-    std::string id = ZVAccountCenter::sharedInstance().account()->ID;
+namespace {
+
+std::string accountTableName(std::string id) {
     for (char drop : {'@', '.'}) std::erase(id, drop);
     return kCommonTable + id;
 }
 
+}  // namespace
+
+std::string ZVFavouritesDataBase::currentAccountFavouriteTableName() {
+    return accountTableName(ZVAccountCenter::sharedInstance().account()->ID);
+}
+
 std::string ZVFavouritesDataBase::currentOperateTableName() {
-    return ZVAccountCenter::sharedInstance().isLogin() ? currentAccountFavouriteTableName()
-                                                       : commonFavouriteTableName();
+    // One read of the account: whether it is logged in and its ID belong to the same account,
+    // however the main thread changes it meanwhile.
+    const auto account = ZVAccountCenter::sharedInstance().account();
+    return account->token.empty() ? commonFavouriteTableName() : accountTableName(account->ID);
 }
 
 std::string ZVFavouritesDataBase::getCreateDBTableSQL(const std::string& table) {
@@ -374,11 +386,132 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
     return query(currentOperateTableName(), sql, args);
 }
 
+namespace {
+
+// Each row of a piece: its payload's class and, for the payloads that have a position, the JSON
+// text of its longitude and latitude (read only for rows of the types that get a pin), then the
+// row itself. A payload the engine's JSON reader does not take gives none of them.
+constexpr const char* kPlacedPiece =
+    "SELECT class, CASE class WHEN 'ZVFavouritePoi' THEN payload -> '$.\"FavorPoi.longitude\"' "
+    "WHEN 'ZVFavouriteMarker' THEN payload -> '$.\"FavorMarker.longitude\"' "
+    "WHEN 'ZVFavouriteMyPlace' THEN payload -> '$.\"FavorMyPlace.longitude\"' END, "
+    "CASE class WHEN 'ZVFavouritePoi' THEN payload -> '$.\"FavorPoi.latitude\"' "
+    "WHEN 'ZVFavouriteMarker' THEN payload -> '$.\"FavorMarker.latitude\"' "
+    "WHEN 'ZVFavouriteMyPlace' THEN payload -> '$.\"FavorMyPlace.latitude\"' END, * "
+    "FROM (SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.\"$class\"') END "
+    "AS class, * "
+    "FROM (SELECT CASE WHEN TYPE IN (0, 1, 2) THEN CAST(DATA AS TEXT) END AS payload, * FROM %@ "
+    "WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID LIMIT ?));";
+// The same rows without the engine's reading, for an engine without its JSON functions.
+constexpr const char* kPlainPiece =
+    "SELECT NULL, NULL, NULL, * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? "
+    "ORDER BY DATAID LIMIT ?;";
+constexpr int64_t kPlacedPieceRows = 1000;
+
+std::string replaced(std::string text, const std::string& mark, const std::string& with) {
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
+        text.replace(at, mark.size(), with);
+    return text;
+}
+
+// A JSON number as the archive's reader takes it: finite and of a double's range.
+std::optional<double> jsonNumber(const std::string& text) {
+    if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return {};
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos) return {};
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(d)) return {};
+    return d;
+}
+
+}  // namespace
+
+std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
+    struct Row {
+        Placed placed;
+        std::string createTime;
+    };
+    std::vector<Row> rows;
+    if (!usable()) return {};
+    const std::string where = pendingOnly
+                                  ? "FLAG != " + std::to_string(ZVFavourite::kSynchronised)
+                                  : "TYPE != " + std::to_string(ZVFavourite::kDriveRoute) +
+                                        " AND TYPE != " + std::to_string(ZVFavourite::kTravelBook) +
+                                        " AND FLAG != " + std::to_string(ZVFavourite::kDeleted);
+    std::string table;
+    {
+        // As the synchronisation's writes do: the table of the moment, under the file's lock.
+        std::lock_guard lock(_database->mutex());
+        table = currentOperateTableName();
+    }
+    std::string after;
+    // The rows of one piece, after `after`; -1 when the statement failed before any row.
+    const auto readPiece = [&](const char* text, bool first) -> int64_t {
+        // The table last: an account's id may hold anything.
+        const std::string sql =
+            withTable(replaced(replaced(text, "%W", where), "%C", first ? ">=" : ">"), table);
+        std::lock_guard lock(_database->mutex());
+        auto piece = _database->executeQuery(sql, {after, kPlacedPieceRows});
+        int64_t count = 0;
+        while (piece.next()) {
+            ++count;
+            Row row;
+            row.placed.dataId = piece.text("DATAID");
+            row.createTime = piece.text("CREATETIME");
+            after = row.placed.dataId;
+            row.placed.type = int32_t(piece.int64("TYPE"));
+            const int type = row.placed.type;
+            if (type != ZVFavourite::kPlace && type != ZVFavourite::kMarker &&
+                type != ZVFavourite::kHomeOrCompany)
+                continue;
+            const auto x = piece.isNull(1) ? std::nullopt : jsonNumber(piece.text(1));
+            const auto y = piece.isNull(2) ? std::nullopt : jsonNumber(piece.text(2));
+            if (x && y && type != ZVFavourite::kHomeOrCompany) {
+                row.placed.x = *x;
+                row.placed.y = *y;
+            } else {
+                // Home and company are few, and anything the engine could not read is decoded.
+                auto record = rowOf(piece);
+                const CoordPtr at = favourite::coordinate(*record);
+                if (!at) continue;
+                row.placed.x = at->x();
+                row.placed.y = at->y();
+                if (type == ZVFavourite::kHomeOrCompany) row.placed.record = std::move(record);
+            }
+            rows.push_back(std::move(row));
+        }
+        if (_database->lastErrorCode() == 0) return count;
+        if (count == 0) return -1;
+        report("Error querying table " + table + ":" + lastError());
+        return count;
+    };
+    const char* text = kPlacedPiece;
+    for (bool first = true;; first = false) {
+        int64_t count = readPiece(text, first);
+        if (count < 0 && text == kPlacedPiece) {
+            // An engine built without its JSON functions reads the rows whole.
+            ns::Log::warning("Favourites positions read whole: " + lastError());
+            text = kPlainPiece;
+            count = readPiece(text, first);
+        }
+        if (count < 0) report("Error querying table " + table + ":" + lastError());
+        if (count < kPlacedPieceRows) break;
+    }
+    // Newest first, as the lists are.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.createTime > b.createTime; });
+    std::vector<Placed> placed;
+    placed.reserve(rows.size());
+    for (auto& row : rows) placed.push_back(std::move(row.placed));
+    return placed;
+}
+
 void ZVFavouritesDataBase::accountLogin() {
     if (!usable()) return;
     const std::string account = currentAccountFavouriteTableName();
     if (account == commonFavouriteTableName()) return;
     createTable(getCreateDBTableSQL(account));
+    indexTypes(account);
     const auto common = query(commonFavouriteTableName(), kSelectAll, {});
     std::lock_guard lock(_database->mutex());
     for (const auto& f : common)
@@ -418,7 +551,21 @@ void ZVFavouritesDataBase::repairTables() {
         while (names.next()) tables.push_back(names.text(0));
     }
     // Each failure is told where it happens, with the engine's reason.
-    for (const auto& table : tables) repairTable(table);
+    for (const auto& table : tables) {
+        repairTable(table);
+        indexTypes(table);
+    }
+}
+
+void ZVFavouritesDataBase::indexTypes(const std::string& table) {
+    // Home and company are looked up by their type on the main thread: without the index each
+    // look-up reads every row. It is the file's only index beyond the id's key, made once; a file
+    // that cannot take it now is read without it.
+    std::lock_guard lock(_database->mutex());
+    if (!_database->executeUpdate("CREATE INDEX IF NOT EXISTS " + quoted(table + ".TYPE") + " ON " +
+                                  quoted(table) + " (TYPE);"))
+        ns::Log::warning("Favourites table " + table +
+                         " is read without its index of types: " + lastError());
 }
 
 bool ZVFavouritesDataBase::repairTable(const std::string& table) {

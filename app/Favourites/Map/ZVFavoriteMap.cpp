@@ -186,8 +186,9 @@ struct ZVFavoriteMap::Loaded {
     std::array<std::optional<ZVFavourite>, 2> myPlaces;
 };
 
-// The current set is read away from the main thread, a piece at a time so that only the
-// positions stay in memory; the records of the pins on show are read again when they are made.
+// The current set is read away from the main thread, only the places' positions (the store
+// reads them out of the records without decoding them); the records of the pins on show are
+// read again when they are made.
 void ZVFavoriteMap::reload(bool loggedIn) {
     const uint64_t generation = ++loadGeneration_;
     loading_ = true;
@@ -197,24 +198,16 @@ void ZVFavoriteMap::reload(bool loggedIn) {
     dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, generation, loggedIn] {
         auto loaded = std::make_shared<Loaded>();
         ZVFavouritesManager::whileShared([&loaded, loggedIn](ZVFavouritesManager& manager) {
-            using List = ZVFavouritesManager::List;
-            const auto ids = manager.favouriteIds(loggedIn ? List::kAddress : List::kPending);
-            constexpr size_t kPiece = 1000;
             // Newest first: the first place is the newest.
-            uint64_t order = ids.size() + 1;
-            for (size_t at = 0; at < ids.size(); at += kPiece) {
-                const std::vector<std::string> piece(
-                    ids.begin() + at, ids.begin() + std::min(ids.size(), at + kPiece));
-                for (const auto& f : manager.favouritesWithDataIds(piece)) {
-                    --order;
-                    if (!showsPin(*f)) continue;
-                    const CoordPtr c = favourite::coordinate(*f);
-                    if (!c) continue;
-                    // As when added one by one in order: a later home replaces an earlier.
-                    if (f->type == ZVFavourite::kHomeOrCompany)
-                        loaded->myPlaces[myPlaceSlot(*f)] = *f;
-                    else
-                        loaded->index.put({f->dataId, c->x(), c->y(), order});
+            auto placed = manager.database().placedFavourites(!loggedIn);
+            uint64_t order = placed.size() + 1;
+            for (auto& p : placed) {
+                --order;
+                // As when added one by one in order: a later home replaces an earlier.
+                if (p.type == ZVFavourite::kHomeOrCompany) {
+                    if (p.record) loaded->myPlaces[myPlaceSlot(*p.record)] = *p.record;
+                } else {
+                    loaded->index.put({std::move(p.dataId), p.x, p.y, order});
                 }
             }
         });
