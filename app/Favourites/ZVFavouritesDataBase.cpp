@@ -1,6 +1,8 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -388,24 +390,10 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
 
 namespace {
 
-// Each row of a piece: its payload's class and, for the payloads that have a position, the JSON
-// text of its longitude and latitude (read only for rows of the types that get a pin), then the
-// row itself. A payload the engine's JSON reader does not take gives none of them.
+// A piece of the rows after a data id, in the order of the id's key.
 constexpr const char* kPlacedPiece =
-    "SELECT class, CASE class WHEN 'ZVFavouritePoi' THEN payload -> '$.\"FavorPoi.longitude\"' "
-    "WHEN 'ZVFavouriteMarker' THEN payload -> '$.\"FavorMarker.longitude\"' "
-    "WHEN 'ZVFavouriteMyPlace' THEN payload -> '$.\"FavorMyPlace.longitude\"' END, "
-    "CASE class WHEN 'ZVFavouritePoi' THEN payload -> '$.\"FavorPoi.latitude\"' "
-    "WHEN 'ZVFavouriteMarker' THEN payload -> '$.\"FavorMarker.latitude\"' "
-    "WHEN 'ZVFavouriteMyPlace' THEN payload -> '$.\"FavorMyPlace.latitude\"' END, * "
-    "FROM (SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.\"$class\"') END "
-    "AS class, * "
-    "FROM (SELECT CASE WHEN TYPE IN (0, 1, 2) THEN CAST(DATA AS TEXT) END AS payload, * FROM %@ "
-    "WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID LIMIT ?));";
-// The same rows without the engine's reading, for an engine without its JSON functions.
-constexpr const char* kPlainPiece =
-    "SELECT NULL, NULL, NULL, * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? "
-    "ORDER BY DATAID LIMIT ?;";
+    "SELECT * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID "
+    "LIMIT ?;";
 constexpr int64_t kPlacedPieceRows = 1000;
 
 std::string replaced(std::string text, const std::string& mark, const std::string& with) {
@@ -414,15 +402,157 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-// A JSON number as the archive's reader takes it: finite and of a double's range.
-std::optional<double> jsonNumber(const std::string& text) {
-    if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return {};
-    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos) return {};
+// A JSON number as RFC 8259 writes it, of a double's range and not too small for one.
+std::optional<double> strictNumber(std::string_view text) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return {};
+    if (i < text.size() && text[i] == '.' && (++i, !digits())) return {};
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return {};
+    }
+    if (i != text.size()) return {};
+    const std::string copy(text);
     char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(d)) return {};
+    errno = 0;
+    const double d = std::strtod(copy.c_str(), &end);
+    if (errno != 0 || end != copy.c_str() + copy.size() || !std::isfinite(d)) return {};
     return d;
 }
+
+// Where a place's, marked point's or home's payload lies, read straight from its archive's
+// text without decoding it. Only an archive of the archiver's own form is read so: one object,
+// every name without escapes and given once, its class and position members plain; anything
+// else (another class, a member missing or of another kind, text the archive's reader would
+// refuse) answers none, and the caller decodes the record whole, as every other reader does.
+class PositionSkim {
+  public:
+    explicit PositionSkim(std::string_view text) : text_(text) {}
+
+    std::optional<std::pair<double, double>> read() {
+        std::string_view className;
+        std::array<std::string_view, 6> values;  // longitude, latitude of each class below
+        std::vector<std::string_view> names;
+        space();
+        if (!take('{')) return {};
+        space();
+        if (take('}')) return {};
+        for (;;) {
+            std::string_view name;
+            if (!plainString(name)) return {};
+            if (std::find(names.begin(), names.end(), name) != names.end()) return {};
+            names.push_back(name);
+            space();
+            if (!take(':')) return {};
+            space();
+            const size_t from = at_;
+            if (name == "$class") {
+                if (!plainString(className)) return {};
+            } else if (!skipValue(0)) {
+                return {};
+            }
+            for (size_t k = 0; k < kPositionNames.size(); ++k)
+                if (name == kPositionNames[k]) values[k] = text_.substr(from, at_ - from);
+            space();
+            if (take(',')) {
+                space();
+                continue;
+            }
+            if (take('}')) break;
+            return {};
+        }
+        space();
+        if (at_ != text_.size()) return {};
+        for (size_t c = 0; c < kClasses.size(); ++c) {
+            if (className != kClasses[c]) continue;
+            const auto x = strictNumber(values[2 * c]), y = strictNumber(values[2 * c + 1]);
+            if (x && y) return std::make_pair(*x, *y);
+            return {};
+        }
+        return {};
+    }
+
+  private:
+    static constexpr std::array<std::string_view, 3> kClasses = {
+        "ZVFavouritePoi", "ZVFavouriteMarker", "ZVFavouriteMyPlace"};
+    static constexpr std::array<std::string_view, 6> kPositionNames = {
+        "FavorPoi.longitude",   "FavorPoi.latitude",      "FavorMarker.longitude",
+        "FavorMarker.latitude", "FavorMyPlace.longitude", "FavorMyPlace.latitude"};
+    // As deep as the archive's reader goes into nested objects.
+    static constexpr int kDepth = 64;
+
+    void space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    // A string; `escapes` false when it may hold none.
+    bool string(std::string_view& raw, bool escapes) {
+        if (!take('"')) return false;
+        const size_t from = at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                raw = text_.substr(from, at_ - from);
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || (c == '\\' && !escapes)) return false;
+            at_ += c == '\\' ? 2 : 1;
+        }
+        return false;
+    }
+    bool plainString(std::string_view& raw) { return string(raw, false); }
+    bool skipValue(int depth) {
+        if (at_ >= text_.size() || depth > kDepth) return false;
+        const char c = text_[at_];
+        std::string_view ignored;
+        if (c == '"') return string(ignored, true);
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++at_;
+            space();
+            if (take(close)) return true;
+            for (;;) {
+                if (c == '{') {
+                    if (!string(ignored, true)) return false;
+                    space();
+                    if (!take(':')) return false;
+                    space();
+                }
+                if (!skipValue(depth + 1)) return false;
+                space();
+                if (take(close)) return true;
+                if (!take(',')) return false;
+                space();
+            }
+        }
+        const size_t from = at_;
+        while (at_ < text_.size() &&
+               std::string_view(",}] \t\n\r").find(text_[at_]) == std::string_view::npos)
+            ++at_;
+        const std::string_view word = text_.substr(from, at_ - from);
+        return word == "true" || word == "false" || word == "null" || strictNumber(word);
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -445,58 +575,56 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         table = currentOperateTableName();
     }
     std::string after;
-    // The rows of one piece, after `after`; -1 when the statement failed before any row.
-    const auto readPiece = [&](const char* text, bool first) -> int64_t {
+    // The rows of one piece, after `after`.
+    const auto readPiece = [&](bool first) -> int64_t {
         // The table last: an account's id may hold anything.
-        const std::string sql =
-            withTable(replaced(replaced(text, "%W", where), "%C", first ? ">=" : ">"), table);
+        const std::string sql = withTable(
+            replaced(replaced(kPlacedPiece, "%W", where), "%C", first ? ">=" : ">"), table);
         std::lock_guard lock(_database->mutex());
         auto piece = _database->executeQuery(sql, {after, kPlacedPieceRows});
         int64_t count = 0;
+        int id = -1, type = -1, created = -1, data = -1;
         while (piece.next()) {
-            ++count;
-            Row row;
-            row.placed.dataId = piece.text("DATAID");
-            row.createTime = piece.text("CREATETIME");
-            after = row.placed.dataId;
-            row.placed.type = int32_t(piece.int64("TYPE"));
-            const int type = row.placed.type;
-            if (type != ZVFavourite::kPlace && type != ZVFavourite::kMarker &&
-                type != ZVFavourite::kHomeOrCompany)
-                continue;
-            const auto x = piece.isNull(1) ? std::nullopt : jsonNumber(piece.text(1));
-            const auto y = piece.isNull(2) ? std::nullopt : jsonNumber(piece.text(2));
-            if (x && y && type != ZVFavourite::kHomeOrCompany) {
-                row.placed.x = *x;
-                row.placed.y = *y;
-            } else {
-                // Home and company are few, and anything the engine could not read is decoded.
-                auto record = rowOf(piece);
-                const CoordPtr at = favourite::coordinate(*record);
-                if (!at) continue;
-                row.placed.x = at->x();
-                row.placed.y = at->y();
-                if (type == ZVFavourite::kHomeOrCompany) row.placed.record = std::move(record);
+            if (count++ == 0) {
+                id = piece.columnIndex("DATAID");
+                type = piece.columnIndex("TYPE");
+                created = piece.columnIndex("CREATETIME");
+                data = piece.columnIndex("DATA");
             }
+            Row row;
+            row.placed.dataId = piece.text(id);
+            after = row.placed.dataId;
+            row.placed.type = int32_t(piece.int64(type));
+            if (row.placed.type != ZVFavourite::kPlace && row.placed.type != ZVFavourite::kMarker &&
+                row.placed.type != ZVFavourite::kHomeOrCompany)
+                continue;
+            row.createTime = piece.text(created);
+            std::optional<std::pair<double, double>> at;
+            if (row.placed.type != ZVFavourite::kHomeOrCompany) {
+                const sqlite::Bytes payload = piece.blob(data);
+                at = PositionSkim(std::string_view(reinterpret_cast<const char*>(payload.data()),
+                                                   payload.size()))
+                         .read();
+            }
+            if (!at) {
+                // Home and company are few, and a payload of another form is decoded whole.
+                auto record = rowOf(piece);
+                const CoordPtr c = favourite::coordinate(*record);
+                if (!c) continue;
+                at = std::make_pair(c->x(), c->y());
+                if (row.placed.type == ZVFavourite::kHomeOrCompany)
+                    row.placed.record = std::move(record);
+            }
+            row.placed.x = at->first;
+            row.placed.y = at->second;
             rows.push_back(std::move(row));
         }
         if (_database->lastErrorCode() == 0) return count;
-        if (count == 0) return -1;
         report("Error querying table " + table + ":" + lastError());
         return count;
     };
-    const char* text = kPlacedPiece;
-    for (bool first = true;; first = false) {
-        int64_t count = readPiece(text, first);
-        if (count < 0 && text == kPlacedPiece) {
-            // An engine built without its JSON functions reads the rows whole.
-            ns::Log::warning("Favourites positions read whole: " + lastError());
-            text = kPlainPiece;
-            count = readPiece(text, first);
-        }
-        if (count < 0) report("Error querying table " + table + ":" + lastError());
-        if (count < kPlacedPieceRows) break;
-    }
+    for (bool first = true;; first = false)
+        if (readPiece(first) < kPlacedPieceRows) break;
     // Newest first, as the lists are.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return a.createTime > b.createTime; });

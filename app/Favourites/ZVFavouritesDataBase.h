@@ -110,9 +110,9 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     };
     // Those of the operating table that have a position, newest first (of one creation time, in
     // no particular order): the rows not deleted and no route, or, with `pendingOnly`, the rows
-    // not synchronised. The engine reads each position out of its payload's archive, which
-    // costs a fraction of decoding the record; a payload it cannot read so is decoded here. Read
-    // a piece at a time, the file free for others between pieces; for work off the main thread.
+    // not synchronised. Each position is read straight from its payload's archive, at a
+    // fraction of the cost of decoding the record; a payload of another form is decoded. Read a
+    // piece at a time, the file free for others between pieces; for work off the main thread.
     std::vector<Placed> placedFavourites(bool pendingOnly);
 
     // A table name as an SQL identifier, whatever the account id holds.

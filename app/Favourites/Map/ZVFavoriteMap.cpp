@@ -1,6 +1,7 @@
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/UIKitExtensions.h"
@@ -11,6 +12,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -197,6 +199,7 @@ void ZVFavoriteMap::reload(bool loggedIn) {
     std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
     dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, generation, loggedIn] {
         auto loaded = std::make_shared<Loaded>();
+        const auto started = std::chrono::steady_clock::now();
         ZVFavouritesManager::whileShared([&loaded, loggedIn](ZVFavouritesManager& manager) {
             // Newest first: the first place is the newest.
             auto placed = manager.database().placedFavourites(!loggedIn);
@@ -211,6 +214,12 @@ void ZVFavoriteMap::reload(bool loggedIn) {
                 }
             }
         });
+        ns::Log::debug("Favourite pins: " + std::to_string(loaded->index.size()) +
+                       " places read in " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count()) +
+                       " ms");
         dispatch::mainQueue().async([weak, generation, loaded] {
             if (auto self = weak.lock()) self->install(generation, std::move(*loaded));
         });
