@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -557,11 +558,9 @@ class PositionSkim {
 }  // namespace
 
 std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
-    struct Row {
-        Placed placed;
-        std::string createTime;
-    };
-    std::vector<Row> rows;
+    // Kept where they are made (a deque moves none of them as it grows) and put in order once.
+    std::deque<Placed> found;
+    std::deque<std::string> created;
     if (!usable()) return {};
     const std::string where = pendingOnly
                                   ? "FLAG != " + std::to_string(ZVFavourite::kSynchronised)
@@ -583,24 +582,23 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         std::lock_guard lock(_database->mutex());
         auto piece = _database->executeQuery(sql, {after, kPlacedPieceRows});
         int64_t count = 0;
-        int id = -1, type = -1, created = -1, data = -1;
+        int id = -1, type = -1, createdAt = -1, data = -1;
         while (piece.next()) {
             if (count++ == 0) {
                 id = piece.columnIndex("DATAID");
                 type = piece.columnIndex("TYPE");
-                created = piece.columnIndex("CREATETIME");
+                createdAt = piece.columnIndex("CREATETIME");
                 data = piece.columnIndex("DATA");
             }
-            Row row;
-            row.placed.dataId = piece.text(id);
-            after = row.placed.dataId;
-            row.placed.type = int32_t(piece.int64(type));
-            if (row.placed.type != ZVFavourite::kPlace && row.placed.type != ZVFavourite::kMarker &&
-                row.placed.type != ZVFavourite::kHomeOrCompany)
+            Placed row;
+            row.dataId = piece.text(id);
+            after = row.dataId;
+            row.type = int32_t(piece.int64(type));
+            if (row.type != ZVFavourite::kPlace && row.type != ZVFavourite::kMarker &&
+                row.type != ZVFavourite::kHomeOrCompany)
                 continue;
-            row.createTime = piece.text(created);
             std::optional<std::pair<double, double>> at;
-            if (row.placed.type != ZVFavourite::kHomeOrCompany) {
+            if (row.type != ZVFavourite::kHomeOrCompany) {
                 const sqlite::Bytes payload = piece.blob(data);
                 at = PositionSkim(std::string_view(reinterpret_cast<const char*>(payload.data()),
                                                    payload.size()))
@@ -612,12 +610,12 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 const CoordPtr c = favourite::coordinate(*record);
                 if (!c) continue;
                 at = std::make_pair(c->x(), c->y());
-                if (row.placed.type == ZVFavourite::kHomeOrCompany)
-                    row.placed.record = std::move(record);
+                if (row.type == ZVFavourite::kHomeOrCompany) row.record = std::move(record);
             }
-            row.placed.x = at->first;
-            row.placed.y = at->second;
-            rows.push_back(std::move(row));
+            row.x = at->first;
+            row.y = at->second;
+            created.push_back(piece.text(createdAt));
+            found.push_back(std::move(row));
         }
         if (_database->lastErrorCode() == 0) return count;
         report("Error querying table " + table + ":" + lastError());
@@ -626,11 +624,13 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     for (bool first = true;; first = false)
         if (readPiece(first) < kPlacedPieceRows) break;
     // Newest first, as the lists are.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return a.createTime > b.createTime; });
+    std::vector<uint32_t> order(found.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&created](uint32_t a, uint32_t b) { return created[a] > created[b]; });
     std::vector<Placed> placed;
-    placed.reserve(rows.size());
-    for (auto& row : rows) placed.push_back(std::move(row.placed));
+    placed.reserve(found.size());
+    for (const uint32_t i : order) placed.push_back(std::move(found[i]));
     return placed;
 }
 

@@ -204,6 +204,7 @@ void ZVFavoriteMap::reload(bool loggedIn) {
             // Newest first: the first place is the newest.
             auto placed = manager.database().placedFavourites(!loggedIn);
             uint64_t order = placed.size() + 1;
+            loaded->index.reserve(placed.size());
             for (auto& p : placed) {
                 --order;
                 // As when added one by one in order: a later home replaces an earlier.
