@@ -623,11 +623,13 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     };
     for (bool first = true;; first = false)
         if (readPiece(first) < kPlacedPieceRows) break;
-    // Newest first, as the lists are.
+    // Newest first, as the lists are; of one creation time, the larger data id first, as the
+    // favourites screen lists them (the rows were read in the order of their ids).
     std::vector<uint32_t> order(found.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&created](uint32_t a, uint32_t b) { return created[a] > created[b]; });
+    std::sort(order.begin(), order.end(), [&created](uint32_t a, uint32_t b) {
+        return created[a] != created[b] ? created[a] > created[b] : a > b;
+    });
     std::vector<Placed> placed;
     placed.reserve(found.size());
     for (const uint32_t i : order) placed.push_back(std::move(found[i]));

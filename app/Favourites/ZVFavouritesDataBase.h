@@ -108,8 +108,8 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
         // Home and company: the whole row, which their pins show.
         std::shared_ptr<ZVFavourite> record;
     };
-    // Those of the operating table that have a position, newest first (of one creation time, in
-    // no particular order): the rows not deleted and no route, or, with `pendingOnly`, the rows
+    // Those of the operating table that have a position, newest first (of one creation time, the
+    // larger data id first): the rows not deleted and no route, or, with `pendingOnly`, the rows
     // not synchronised. Each position is read straight from its payload's archive, at a
     // fraction of the cost of decoding the record; a payload of another form is decoded. Read a
     // piece at a time, the file free for others between pieces; for work off the main thread.
