@@ -40,6 +40,7 @@ ZVAccountCenter& ZVAccountCenter::sharedInstance() {
 }
 
 std::optional<ZVAccount> ZVAccountCenter::account() const {
+    std::lock_guard lock(mutex_);
     auto& defaults = ns::UserDefaults::standard();
     ZVAccount account;
     for (const auto& [key, field] : kTextKeys) account.*field = defaults.string(key);
@@ -48,6 +49,7 @@ std::optional<ZVAccount> ZVAccountCenter::account() const {
 }
 
 void ZVAccountCenter::setAccount(const ZVAccount& account) {
+    std::lock_guard lock(mutex_);
     auto& defaults = ns::UserDefaults::standard();
     for (const auto& [key, field] : kTextKeys) {
         if ((account.*field).empty())
@@ -60,10 +62,12 @@ void ZVAccountCenter::setAccount(const ZVAccount& account) {
 }
 
 bool ZVAccountCenter::isLogin() const {
+    std::lock_guard lock(mutex_);
     return !ns::UserDefaults::standard().string(kTokenKey).empty();
 }
 
 void ZVAccountCenter::logout() {
+    std::lock_guard lock(mutex_);
     auto& defaults = ns::UserDefaults::standard();
     defaults.remove(kTokenKey);
     defaults.synchronize();
@@ -75,6 +79,7 @@ void ZVAccountCenter::login(const ZVAccount& account) {
 }
 
 void ZVAccountCenter::reset() {
+    std::lock_guard lock(mutex_);
     auto& defaults = ns::UserDefaults::standard();
     for (const auto& [key, field] : kTextKeys) defaults.remove(key);
     defaults.remove(kSexKey);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,9 @@ struct ZVAccount {
 };
 
 // The process-wide account. The user defaults hold the truth under "account." keys, so the
-// account survives restarts and every read sees what was last stored.
+// account survives restarts and every read sees what was last stored. The screens change it on
+// the main thread while the favourites' queues read it: each read and each change of the record
+// is whole, so no reader sees one account's token with another's ID.
 class ZVAccountCenter {
   public:
     using Account = ZVAccount;
@@ -51,4 +54,7 @@ class ZVAccountCenter {
     void login(const ZVAccount& account);
     // Forgets every stored field.
     void reset();
+
+  private:
+    mutable std::mutex mutex_;
 };

@@ -1,8 +1,14 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -246,15 +252,24 @@ std::string ZVFavouritesDataBase::commonFavouriteTableName() {
     return kCommonTable;
 }
 
-std::string ZVFavouritesDataBase::currentAccountFavouriteTableName() {
-    std::string id = ZVAccountCenter::sharedInstance().account()->ID;
+namespace {
+
+std::string accountTableName(std::string id) {
     for (char drop : {'@', '.'}) std::erase(id, drop);
     return kCommonTable + id;
 }
 
+}  // namespace
+
+std::string ZVFavouritesDataBase::currentAccountFavouriteTableName() {
+    return accountTableName(ZVAccountCenter::sharedInstance().account()->ID);
+}
+
 std::string ZVFavouritesDataBase::currentOperateTableName() {
-    return ZVAccountCenter::sharedInstance().isLogin() ? currentAccountFavouriteTableName()
-                                                       : commonFavouriteTableName();
+    // One read of the account: whether it is logged in and its ID belong to the same account,
+    // however the main thread changes it meanwhile.
+    const auto account = ZVAccountCenter::sharedInstance().account();
+    return account->token.empty() ? commonFavouriteTableName() : accountTableName(account->ID);
 }
 
 std::string ZVFavouritesDataBase::getCreateDBTableSQL(const std::string& table) {
@@ -374,11 +389,259 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
     return query(currentOperateTableName(), sql, args);
 }
 
+namespace {
+
+// A piece of the rows after a data id, in the order of the id's key.
+constexpr const char* kPlacedPiece =
+    "SELECT * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID "
+    "LIMIT ?;";
+constexpr int64_t kPlacedPieceRows = 1000;
+
+std::string replaced(std::string text, const std::string& mark, const std::string& with) {
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
+        text.replace(at, mark.size(), with);
+    return text;
+}
+
+// A JSON number as RFC 8259 writes it, of a double's range and not too small for one.
+std::optional<double> strictNumber(std::string_view text) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return {};
+    if (i < text.size() && text[i] == '.' && (++i, !digits())) return {};
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return {};
+    }
+    if (i != text.size()) return {};
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(copy.c_str(), &end);
+    if (errno != 0 || end != copy.c_str() + copy.size() || !std::isfinite(d)) return {};
+    return d;
+}
+
+// Where a place's, marked point's or home's payload lies, read straight from its archive's
+// text without decoding it. Only an archive of the archiver's own form is read so: one object,
+// every name without escapes and given once, its class and position members plain; anything
+// else (another class, a member missing or of another kind, text the archive's reader would
+// refuse) answers none, and the caller decodes the record whole, as every other reader does.
+class PositionSkim {
+  public:
+    explicit PositionSkim(std::string_view text) : text_(text) {}
+
+    std::optional<std::pair<double, double>> read() {
+        std::string_view className;
+        std::array<std::string_view, 6> values;  // longitude, latitude of each class below
+        std::vector<std::string_view> names;
+        space();
+        if (!take('{')) return {};
+        space();
+        if (take('}')) return {};
+        for (;;) {
+            std::string_view name;
+            if (!plainString(name)) return {};
+            if (std::find(names.begin(), names.end(), name) != names.end()) return {};
+            names.push_back(name);
+            space();
+            if (!take(':')) return {};
+            space();
+            const size_t from = at_;
+            if (name == "$class") {
+                if (!plainString(className)) return {};
+            } else if (!skipValue(0)) {
+                return {};
+            }
+            for (size_t k = 0; k < kPositionNames.size(); ++k)
+                if (name == kPositionNames[k]) values[k] = text_.substr(from, at_ - from);
+            space();
+            if (take(',')) {
+                space();
+                continue;
+            }
+            if (take('}')) break;
+            return {};
+        }
+        space();
+        if (at_ != text_.size()) return {};
+        for (size_t c = 0; c < kClasses.size(); ++c) {
+            if (className != kClasses[c]) continue;
+            const auto x = strictNumber(values[2 * c]), y = strictNumber(values[2 * c + 1]);
+            if (x && y) return std::make_pair(*x, *y);
+            return {};
+        }
+        return {};
+    }
+
+  private:
+    static constexpr std::array<std::string_view, 3> kClasses = {
+        "ZVFavouritePoi", "ZVFavouriteMarker", "ZVFavouriteMyPlace"};
+    static constexpr std::array<std::string_view, 6> kPositionNames = {
+        "FavorPoi.longitude",   "FavorPoi.latitude",      "FavorMarker.longitude",
+        "FavorMarker.latitude", "FavorMyPlace.longitude", "FavorMyPlace.latitude"};
+    // As deep as the archive's reader goes into nested objects.
+    static constexpr int kDepth = 64;
+
+    void space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    // A string; `escapes` false when it may hold none.
+    bool string(std::string_view& raw, bool escapes) {
+        if (!take('"')) return false;
+        const size_t from = at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                raw = text_.substr(from, at_ - from);
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || (c == '\\' && !escapes)) return false;
+            at_ += c == '\\' ? 2 : 1;
+        }
+        return false;
+    }
+    bool plainString(std::string_view& raw) { return string(raw, false); }
+    bool skipValue(int depth) {
+        if (at_ >= text_.size() || depth > kDepth) return false;
+        const char c = text_[at_];
+        std::string_view ignored;
+        if (c == '"') return string(ignored, true);
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++at_;
+            space();
+            if (take(close)) return true;
+            for (;;) {
+                if (c == '{') {
+                    if (!string(ignored, true)) return false;
+                    space();
+                    if (!take(':')) return false;
+                    space();
+                }
+                if (!skipValue(depth + 1)) return false;
+                space();
+                if (take(close)) return true;
+                if (!take(',')) return false;
+                space();
+            }
+        }
+        const size_t from = at_;
+        while (at_ < text_.size() &&
+               std::string_view(",}] \t\n\r").find(text_[at_]) == std::string_view::npos)
+            ++at_;
+        const std::string_view word = text_.substr(from, at_ - from);
+        return word == "true" || word == "false" || word == "null" || strictNumber(word);
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
+    // Kept where they are made (a deque moves none of them as it grows) and put in order once.
+    std::deque<Placed> found;
+    std::deque<std::string> created;
+    if (!usable()) return {};
+    const std::string where = pendingOnly
+                                  ? "FLAG != " + std::to_string(ZVFavourite::kSynchronised)
+                                  : "TYPE != " + std::to_string(ZVFavourite::kDriveRoute) +
+                                        " AND TYPE != " + std::to_string(ZVFavourite::kTravelBook) +
+                                        " AND FLAG != " + std::to_string(ZVFavourite::kDeleted);
+    std::string table;
+    {
+        // As the synchronisation's writes do: the table of the moment, under the file's lock.
+        std::lock_guard lock(_database->mutex());
+        table = currentOperateTableName();
+    }
+    std::string after;
+    // The rows of one piece, after `after`.
+    const auto readPiece = [&](bool first) -> int64_t {
+        // The table last: an account's id may hold anything.
+        const std::string sql = withTable(
+            replaced(replaced(kPlacedPiece, "%W", where), "%C", first ? ">=" : ">"), table);
+        std::lock_guard lock(_database->mutex());
+        auto piece = _database->executeQuery(sql, {after, kPlacedPieceRows});
+        int64_t count = 0;
+        int id = -1, type = -1, createdAt = -1, data = -1;
+        while (piece.next()) {
+            if (count++ == 0) {
+                id = piece.columnIndex("DATAID");
+                type = piece.columnIndex("TYPE");
+                createdAt = piece.columnIndex("CREATETIME");
+                data = piece.columnIndex("DATA");
+            }
+            Placed row;
+            row.dataId = piece.text(id);
+            after = row.dataId;
+            row.type = int32_t(piece.int64(type));
+            if (row.type != ZVFavourite::kPlace && row.type != ZVFavourite::kMarker &&
+                row.type != ZVFavourite::kHomeOrCompany)
+                continue;
+            std::optional<std::pair<double, double>> at;
+            if (row.type != ZVFavourite::kHomeOrCompany) {
+                const sqlite::Bytes payload = piece.blob(data);
+                at = PositionSkim(std::string_view(reinterpret_cast<const char*>(payload.data()),
+                                                   payload.size()))
+                         .read();
+            }
+            if (!at) {
+                // Home and company are few, and a payload of another form is decoded whole.
+                auto record = rowOf(piece);
+                const CoordPtr c = favourite::coordinate(*record);
+                if (!c) continue;
+                at = std::make_pair(c->x(), c->y());
+                if (row.type == ZVFavourite::kHomeOrCompany) row.record = std::move(record);
+            }
+            row.x = at->first;
+            row.y = at->second;
+            created.push_back(piece.text(createdAt));
+            found.push_back(std::move(row));
+        }
+        if (_database->lastErrorCode() == 0) return count;
+        report("Error querying table " + table + ":" + lastError());
+        return count;
+    };
+    for (bool first = true;; first = false)
+        if (readPiece(first) < kPlacedPieceRows) break;
+    // Newest first, as the lists are; of one creation time, the larger data id first, as the
+    // favourites screen lists them (the rows were read in the order of their ids).
+    std::vector<uint32_t> order(found.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&created](uint32_t a, uint32_t b) {
+        return created[a] != created[b] ? created[a] > created[b] : a > b;
+    });
+    std::vector<Placed> placed;
+    placed.reserve(found.size());
+    for (const uint32_t i : order) placed.push_back(std::move(found[i]));
+    return placed;
+}
+
 void ZVFavouritesDataBase::accountLogin() {
     if (!usable()) return;
     const std::string account = currentAccountFavouriteTableName();
     if (account == commonFavouriteTableName()) return;
     createTable(getCreateDBTableSQL(account));
+    indexTypes(account);
     const auto common = query(commonFavouriteTableName(), kSelectAll, {});
     std::lock_guard lock(_database->mutex());
     for (const auto& f : common)
@@ -418,7 +681,21 @@ void ZVFavouritesDataBase::repairTables() {
         while (names.next()) tables.push_back(names.text(0));
     }
     // Each failure is told where it happens, with the engine's reason.
-    for (const auto& table : tables) repairTable(table);
+    for (const auto& table : tables) {
+        repairTable(table);
+        indexTypes(table);
+    }
+}
+
+void ZVFavouritesDataBase::indexTypes(const std::string& table) {
+    // Home and company are looked up by their type on the main thread: without the index each
+    // look-up reads every row. It is the file's only index beyond the id's key, made once; a file
+    // that cannot take it now is read without it.
+    std::lock_guard lock(_database->mutex());
+    if (!_database->executeUpdate("CREATE INDEX IF NOT EXISTS " + quoted(table + ".TYPE") + " ON " +
+                                  quoted(table) + " (TYPE);"))
+        ns::Log::warning("Favourites table " + table +
+                         " is read without its index of types: " + lastError());
 }
 
 bool ZVFavouritesDataBase::repairTable(const std::string& table) {

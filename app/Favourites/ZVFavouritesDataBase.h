@@ -100,6 +100,21 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     Favourites favouritesWithQuerySQL(const std::string& sql,
                                       const std::vector<sqlite::Value>& args = {});
 
+    // A saved place, marked point, home or company with where it lies, for the map's pins.
+    struct Placed {
+        std::string dataId;
+        int type = 0;
+        double x = 0, y = 0;
+        // Home and company: the whole row, which their pins show.
+        std::shared_ptr<ZVFavourite> record;
+    };
+    // Those of the operating table that have a position, newest first (of one creation time, the
+    // larger data id first): the rows not deleted and no route, or, with `pendingOnly`, the rows
+    // not synchronised. Each position is read straight from its payload's archive, at a
+    // fraction of the cost of decoding the record; a payload of another form is decoded. Read a
+    // piece at a time, the file free for others between pieces; for work off the main thread.
+    std::vector<Placed> placedFavourites(bool pendingOnly);
+
     // A table name as an SQL identifier, whatever the account id holds.
     static std::string quotedTableName(const std::string& table);
     static std::string commonFavouriteTableName();
@@ -132,6 +147,7 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     Favourites query(const std::string& table, const std::string& sql,
                      const std::vector<sqlite::Value>& args);
     bool repairTable(const std::string& table);
+    void indexTypes(const std::string& table);
     // Inside the caller's transaction; false with `why` when the table cannot be brought up.
     bool bringUpTable(const std::string& table, std::string& why);
     bool dataIdIsKey(const std::string& table);

@@ -1,5 +1,7 @@
 #include "mapsdk/engine/NQEOverPoint.h"
 
+#include <unordered_map>
+
 #include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/engine/NQEBitmapUtil.h"
@@ -90,7 +92,7 @@ NQEOverPointWrapper::NQEOverPointWrapper(std::shared_ptr<NQEOverPoint> marker,
     : marker_(std::move(marker)), layer_(layer->weak_from_this()) {
     const double s = screenScale();
     setOrder(marker_->order());
-    setBitmap(NQEBitmapUtil::toSkBitmap(marker_->image().get()));
+    setBitmap(layer->pointBitmap(marker_->image()));
     const NQEMapPoint p = marker_->mapPoint();
     setCoordinate(p3(p.x, p.y));
     const ui::Point a = marker_->anchor();
@@ -146,6 +148,41 @@ bool NQEOverPointWrapper::checkAndTrigerClick(const vodiziva::engine::core::Over
         listener->overPoint(hit, tap);
     });
     return true;
+}
+
+// By the picture: a point keeps its picture alive, and an entry whose picture went is dropped
+// before another is made. A removed point's texture is given back on the GL thread as before;
+// the next point drawn with the picture uploads it again, once for all of them.
+struct NQEOverlayLayer::Bitmaps {
+    struct Entry {
+        std::weak_ptr<gfx::Image> image;
+        zedor::core::AutoPtr<vodiziva::engine::graphics::GLBitmap> bitmap;
+    };
+    std::mutex lock;
+    std::unordered_map<const gfx::Image*, Entry> entries;
+};
+
+NQEOverlayLayer::NQEOverlayLayer(NQEMapView* host)
+    : mapView(host), bitmaps_(std::make_unique<Bitmaps>()) {}
+
+NQEOverlayLayer::~NQEOverlayLayer() = default;
+
+vodiziva::engine::graphics::GLBitmap* NQEOverlayLayer::pointBitmap(
+    const std::shared_ptr<gfx::Image>& image) {
+    if (!image) return nullptr;
+    std::lock_guard lock(bitmaps_->lock);
+    auto& entries = bitmaps_->entries;
+    auto it = entries.find(image.get());
+    if (it != entries.end() && it->second.image.lock() == image)
+        return it->second.bitmap.getPointer();
+    std::erase_if(entries, [](const auto& e) { return e.second.image.expired(); });
+    using vodiziva::engine::graphics::GLBitmap;
+    zedor::core::AutoPtr<GLBitmap> made(NQEBitmapUtil::toSkBitmap(image.get()));
+    if (made.isNull() || made->bitmap.empty()) return nullptr;
+    // The engine draws points from power-of-two textures: the copy is made here once.
+    if (!made->isGLAllowed()) made = zedor::core::AutoPtr<GLBitmap>(made->copyGLAllowed());
+    entries[image.get()] = {image, made};
+    return made.getPointer();
 }
 
 void NQEOverlayLayer::addOverPoint(const std::shared_ptr<NQEOverPoint>& marker) {

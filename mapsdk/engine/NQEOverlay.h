@@ -9,6 +9,7 @@
 
 namespace gfx {
 class Context;
+class Image;
 }
 namespace mapengine {
 class MapView;
@@ -124,7 +125,8 @@ class NQEOverlayWraper : public vodiziva::engine::core::Overlay {
 // work queued for later (a tap's hit list) can tell whether the layer is still there.
 class NQEOverlayLayer : public std::enable_shared_from_this<NQEOverlayLayer> {
   public:
-    explicit NQEOverlayLayer(NQEMapView* host) : mapView(host) {}
+    explicit NQEOverlayLayer(NQEMapView* host);
+    ~NQEOverlayLayer();
 
     void addOverlay(const std::shared_ptr<NQEOverlay>& overlay);
     void removeOverlay(const std::shared_ptr<NQEOverlay>& overlay);
@@ -140,9 +142,15 @@ class NQEOverlayLayer : public std::enable_shared_from_this<NQEOverlayLayer> {
     std::shared_ptr<NQEOverPointClickListener> overPointClickListener() const;
     void setOverPointClickListener(std::weak_ptr<NQEOverPointClickListener> listener);
 
+    // The engine bitmap of a point's picture, made once for every point of this layer that
+    // shows the same picture (a layer of many pins shows a few pictures): null for none.
+    vodiziva::engine::graphics::GLBitmap* pointBitmap(const std::shared_ptr<gfx::Image>& image);
+
     NQEMapView* const mapView;
 
   private:
+    struct Bitmaps;
+    std::unique_ptr<Bitmaps> bitmaps_;
     mutable std::mutex listenerLock_;
     std::weak_ptr<NQEOverPointClickListener> overPointClickListener_;
 };

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <thread>
 
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/engine/NQECamera.h"
 #include "mapsdk/engine/NQEOverPoint.h"
@@ -76,6 +77,32 @@ TEST_F(Markers, AttachedMarkersReadTheEngineAndTakeTheirImageSize) {
     host->overlayLayer()->removeOverPoint(m);
     EXPECT_EQ(m->attached(), nullptr);
     EXPECT_EQ(m->size().width, 20);
+}
+
+// A layer of many pins shows a few pictures: markers that show one picture share one engine
+// bitmap, and a marker with another picture gets its own.
+TEST_F(Markers, MarkersOfOnePictureShareOneEngineBitmap) {
+    const auto picture = image();
+    std::vector<std::shared_ptr<NQEOverPoint>> markers;
+    for (int i = 0; i < 3; ++i) {
+        auto m = marker({centre.x + i, centre.y});
+        m->setImage(picture);
+        host->overlayLayer()->addOverPoint(m);
+        markers.push_back(m);
+    }
+    auto other = marker(centre);
+    host->overlayLayer()->addOverPoint(other);
+    auto* shared = host->overlayLayer()->pointBitmap(picture);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->bitmap.empty());
+    // The layer's own hold and one for each of the three markers.
+    EXPECT_EQ(shared->getReferenceCount(), 4);
+    EXPECT_NE(host->overlayLayer()->pointBitmap(other->image()), shared);
+    EXPECT_EQ(markers[2]->size().width, 8) << "the shared bitmap keeps the picture's own size";
+    // Removing one leaves the bitmap to the others.
+    host->overlayLayer()->removeOverPoint(markers[0]);
+    EXPECT_EQ(host->overlayLayer()->pointBitmap(picture), shared);
+    EXPECT_FALSE(shared->bitmap.empty());
 }
 
 TEST_F(Markers, ATapOnStackedMarkersListsThemAllOnTheMainThread) {

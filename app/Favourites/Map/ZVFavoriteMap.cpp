@@ -1,6 +1,7 @@
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Common/Model/ZVFavourite.h"
 #include "Common/UI/UIKitExtensions.h"
@@ -11,6 +12,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -186,8 +188,9 @@ struct ZVFavoriteMap::Loaded {
     std::array<std::optional<ZVFavourite>, 2> myPlaces;
 };
 
-// The current set is read away from the main thread, a piece at a time so that only the
-// positions stay in memory; the records of the pins on show are read again when they are made.
+// The current set is read away from the main thread, only the places' positions (the store
+// reads them out of the records without decoding them); the records of the pins on show are
+// read again when they are made.
 void ZVFavoriteMap::reload(bool loggedIn) {
     const uint64_t generation = ++loadGeneration_;
     loading_ = true;
@@ -196,28 +199,28 @@ void ZVFavoriteMap::reload(bool loggedIn) {
     std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
     dispatch::globalQueue(dispatch::Priority::kBackground).async([weak, generation, loggedIn] {
         auto loaded = std::make_shared<Loaded>();
+        const auto started = std::chrono::steady_clock::now();
         ZVFavouritesManager::whileShared([&loaded, loggedIn](ZVFavouritesManager& manager) {
-            using List = ZVFavouritesManager::List;
-            const auto ids = manager.favouriteIds(loggedIn ? List::kAddress : List::kPending);
-            constexpr size_t kPiece = 1000;
             // Newest first: the first place is the newest.
-            uint64_t order = ids.size() + 1;
-            for (size_t at = 0; at < ids.size(); at += kPiece) {
-                const std::vector<std::string> piece(
-                    ids.begin() + at, ids.begin() + std::min(ids.size(), at + kPiece));
-                for (const auto& f : manager.favouritesWithDataIds(piece)) {
-                    --order;
-                    if (!showsPin(*f)) continue;
-                    const CoordPtr c = favourite::coordinate(*f);
-                    if (!c) continue;
-                    // As when added one by one in order: a later home replaces an earlier.
-                    if (f->type == ZVFavourite::kHomeOrCompany)
-                        loaded->myPlaces[myPlaceSlot(*f)] = *f;
-                    else
-                        loaded->index.put({f->dataId, c->x(), c->y(), order});
+            auto placed = manager.database().placedFavourites(!loggedIn);
+            uint64_t order = placed.size() + 1;
+            loaded->index.reserve(placed.size());
+            for (auto& p : placed) {
+                --order;
+                // As when added one by one in order: a later home replaces an earlier.
+                if (p.type == ZVFavourite::kHomeOrCompany) {
+                    if (p.record) loaded->myPlaces[myPlaceSlot(*p.record)] = *p.record;
+                } else {
+                    loaded->index.put({std::move(p.dataId), p.x, p.y, order});
                 }
             }
         });
+        ns::Log::debug("Favourite pins: " + std::to_string(loaded->index.size()) +
+                       " places read in " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count()) +
+                       " ms");
         dispatch::mainQueue().async([weak, generation, loaded] {
             if (auto self = weak.lock()) self->install(generation, std::move(*loaded));
         });

@@ -37,6 +37,8 @@ class ZVFavoritePinIndex {
     const Spot* find(const std::string& dataId) const;
     size_t size() const { return spots_.size(); }
     void clear();
+    // Room for this many spots, for a set read at once.
+    void reserve(size_t count) { spots_.reserve(count); }
     // The newest order given so far, for a newer spot to follow.
     uint64_t newestOrder() const { return newestOrder_; }
 

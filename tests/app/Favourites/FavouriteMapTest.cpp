@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "app/Favourites/ZVCollectView.h"
+#include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
@@ -301,6 +302,38 @@ TEST_F(FavouriteMap, ACrowdOfPlacesShowsItsNewestPins) {
                                  return std::any_cast<ZVFavourite>(pin->data).dataId ==
                                         "crowd-2999";
                              }));
+}
+
+// The positions a launch reads for the pins are the records' own: a place edited elsewhere has
+// its pin where it was moved to at the next launch, and a home keeps its own pin.
+TEST_F(FavouriteMap, ALaunchPinsEachPlaceWhereItsRecordSaysItIs) {
+    auto moved = place("书店", kA);
+    setMyPlace(0, "家", kTo);
+    pins().reset();
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
+    pump(0.1);
+    auto pinAt = [](const std::string& id) -> std::optional<NVMMapPoint> {
+        for (const auto& pin : pins().favoritePois())
+            if (std::any_cast<ZVFavourite>(pin->data).dataId == id) return pin->mapPoint();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(pinAt(moved->dataId));
+    EXPECT_EQ(pinAt(moved->dataId)->x, kA.mapPoint().x);
+    ASSERT_TRUE(pinAt("home-家"));
+    EXPECT_EQ(pinAt("home-家")->x, kTo.mapPoint().x);
+
+    const Coord kB{kFrom.x() - 200, kFrom.y() + 100};
+    favourite::setCoordinate(*moved, &kB);
+    moved->data = ns::KeyedArchiver::archivedData(*favourite::origin(*moved));
+    ASSERT_TRUE(manager().updateFavourite(*moved));
+    pins().reset();
+    ASSERT_TRUE(settle([] { return !pins().loading(); }));
+    pump(0.1);
+    ASSERT_TRUE(pinAt(moved->dataId));
+    EXPECT_EQ(pinAt(moved->dataId)->x, kB.mapPoint().x);
+    EXPECT_EQ(pinAt(moved->dataId)->y, kB.mapPoint().y);
+    ASSERT_TRUE(pinAt("home-家"));
+    EXPECT_EQ(pins().favouriteCount(), 2u);
 }
 
 TEST_F(FavouriteMap, AccountChangesReloadThePins) {

@@ -432,6 +432,126 @@ TEST_F(FavouritesDatabase, AFileOfAnotherBuildIsBroughtUpOrSetAside) {
     }
 }
 
+// The map's pins take each place's position as the store reads it straight from the record's
+// archive: for every form a payload may have, it is what decoding the record gives, and none
+// where decoding gives none.
+TEST_F(FavouritesDatabase, PositionsReadForThePinsAreThoseOfTheDecodedRecords) {
+    auto manager = open();
+    const std::string poi = R"({"$class":"ZVFavouritePoi","FavorPoi.caption":"c",)";
+    auto archived = [](auto payload) { return payload.favourite()->data; };
+    ZVFavouritePoi saved;
+    saved.caption = "鼓楼";
+    saved.address = "钟鼓楼\"广场\\,\"FavorPoi.longitude\":9";
+    saved.longitude = 12946000.25;
+    saved.latitude = 4838000.125;
+    ZVFavouriteMarker marker;
+    marker.caption = "旧址";
+    marker.longitude = -3.5;
+    marker.latitude = 1e-7;
+    ZVFavouriteMyPlace home;
+    home.setAddress("家的地址");
+    home.setLongitude(7);
+    home.setLatitude(8);
+    home.setPlaceType(0);
+    struct Case {
+        const char* id;
+        int type;
+        int flag;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"saved", ZVFavourite::kPlace, ZVFavourite::kAdded, archived(saved)},
+        {"marker", ZVFavourite::kMarker, ZVFavourite::kAdded, archived(marker)},
+        {"home", ZVFavourite::kHomeOrCompany, ZVFavourite::kAdded, archived(home)},
+        {"whole numbers", 0, 1, poi + R"("FavorPoi.longitude":116,"FavorPoi.latitude":-40})"},
+        {"spaced", 0, 1,
+         " {\n \"$class\" : \"ZVFavouritePoi\" ,\t\"FavorPoi.latitude\" : 4e1 , "
+         "\"FavorPoi.longitude\":1.5E2 }\r\n"},
+        {"escaped name", 0, 1,
+         R"({"$class":"ZVFavouritePoi","FavorPoi.longitud\u0065":7,"FavorPoi.latitude":8})"},
+        {"nested later member", 0, 1,
+         R"({"$class":"ZVFavouritePoi","later":{"FavorPoi.longitude":99,"x":[1,{"a":null}]},)"
+         R"("FavorPoi.longitude":3,"FavorPoi.latitude":4})"},
+        {"not a number", 0, 1, poi + R"("FavorPoi.longitude":NaN,"FavorPoi.latitude":2})"},
+        {"beyond a double", 0, 1, poi + R"("FavorPoi.longitude":1e999,"FavorPoi.latitude":2})"},
+        {"text for a number", 0, 1, poi + R"("FavorPoi.longitude":"5","FavorPoi.latitude":2})"},
+        {"no latitude", 0, 1, poi + R"("FavorPoi.longitude":5})"},
+        {"a member twice", 0, 1,
+         poi + R"("FavorPoi.longitude":5,"FavorPoi.latitude":2,"FavorPoi.longitude":6})"},
+        {"more after it", 0, 1, poi + R"("FavorPoi.longitude":5,"FavorPoi.latitude":2}x)"},
+        {"cut", 0, 1, poi + R"("FavorPoi.longitude":5,"FavorPoi.latitude":2)"},
+        {"another class", 0, 1, R"({"$class":"ZVFavouriteNavi","FavorPoi.longitude":5})"},
+        {"no payload", 0, 1, ""},
+        {"a route", ZVFavourite::kDriveRoute, 1, archived(saved)},
+        {"deleted", 0, ZVFavourite::kDeleted, archived(saved)},
+        {"synchronised", 0, ZVFavourite::kSynchronised, archived(saved)},
+    };
+    // Newest last.
+    int64_t time = 1000;
+    for (const Case& c : cases) {
+        ZVFavourite f;
+        f.dataId = c.id;
+        f.caption = c.id;
+        f.type = c.type;
+        f.flag = c.flag;
+        f.data = c.data;
+        f.createTime = std::to_string(time++);
+        ASSERT_TRUE(manager->database().insertFavourite(f, "FAVOURITE")) << c.id;
+    }
+    struct Spot {
+        std::string id;
+        double x, y;
+        bool operator==(const Spot&) const = default;
+    };
+    for (const bool pendingOnly : {false, true}) {
+        SCOPED_TRACE(pendingOnly ? "pending" : "listed");
+        std::vector<Spot> expected;
+        const auto list =
+            pendingOnly ? manager->synchronizeFavourites() : manager->addressFavourites();
+        for (const auto& f : list) {
+            if (f->type > ZVFavourite::kHomeOrCompany) continue;
+            if (const CoordPtr at = favourite::coordinate(*f))
+                expected.push_back({f->dataId, at->x(), at->y()});
+        }
+        ASSERT_GE(expected.size(), 8u);
+        std::vector<Spot> read;
+        for (const auto& p : manager->database().placedFavourites(pendingOnly)) {
+            read.push_back({p.dataId, p.x, p.y});
+            EXPECT_EQ(p.record != nullptr, p.type == ZVFavourite::kHomeOrCompany) << p.dataId;
+            if (p.record) {
+                EXPECT_TRUE(favourite::isHome(*p.record));
+            }
+        }
+        ASSERT_EQ(read.size(), expected.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].id, expected[i].id);
+            EXPECT_EQ(read[i].x, expected[i].x) << read[i].id;
+            EXPECT_EQ(read[i].y, expected[i].y) << read[i].id;
+        }
+    }
+}
+
+// Home and company are looked up on the main thread at every launch: by the index of types,
+// not by reading every row, in the file of an earlier build as in an account's table.
+TEST_F(FavouritesDatabase, HomeAndCompanyAreFoundWithoutReadingEveryRow) {
+    favourites_files::writeOtherBuild(path(), favourites_files::OtherBuild::kEarlier, "东湖");
+    auto manager = open();
+    login("a@b.c");
+    manager.reset();
+    sqlite::Database file(path());
+    ASSERT_TRUE(file.open());
+    for (const std::string table : {"FAVOURITE", "FAVOURITEabc"}) {
+        auto plan = file.executeQuery("EXPLAIN QUERY PLAN SELECT * FROM \"" + table +
+                                      "\" WHERE TYPE = 2 ORDER BY CREATETIME DESC;");
+        std::string detail;
+        while (plan.next()) detail += plan.text("detail") + "; ";
+        EXPECT_NE(detail.find("USING INDEX"), std::string::npos) << table << ": " << detail;
+    }
+    // The index is the file's only change: the earlier build's row reads as before.
+    manager = open();
+    ASSERT_TRUE(manager->favouriteWithDataId("old-place"));
+}
+
 // A statement that fails says why, in the engine's words.
 TEST_F(FavouritesDatabase, AFailedWriteLogsTheEnginesReason) {
     auto manager = open();
