@@ -693,16 +693,19 @@ const std::vector<Row> kMapRows = {
                           .that(!s.drawnPoints().empty() || !s.smallPointDictionary().empty(),
                                 "no places drawn"));
      }},
-    {"map search, the layers button tapped as its column starts to fade", onMapSearch,
+    {"map search, the layers button tapped as its column starts to slide away", onMapSearch,
      [](Controls& t) {
          auto& s = mapScreen();
-         // The columns slide away 5 s after the last touch: the tap comes as they start.
-         t.wait(4.97);
-         const ui::Point at = Controls::centreOf(*s.comprehensiveControl()->controls()[2]);
+         const auto column = s.comprehensiveControl();
+         if (column->isHidden() || column->slideOut()) return Check("the column is not in");
+         const ui::Point at = Controls::centreOf(*column->controls()[2]);
+         // The columns slide away 5 s after the last touch: the finger comes down as they
+         // start, on the button where it still is drawn.
+         for (int i = 0; i < 600 && !column->slideOut(); ++i) t.zuvo().advance(1.0 / 60);
+         if (!column->slideOut()) return Check("the column does not slide away");
          t.tap(at.x, at.y, 1);
          return Check(Expect().that(s.showCategorySearchView(), "the tap is lost"));
-     },
-     true},
+     }},
     {"map search, zoom in", onMapSearch,
      [](Controls& t) {
          auto& s = mapScreen();
