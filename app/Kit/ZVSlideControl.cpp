@@ -4,6 +4,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 
+namespace {
+// A column on the move still takes a tap on a button where it is drawn: the slide out starts
+// on a timer, and a finger already on its way to a button must not land on the map behind it.
+constexpr unsigned kSlideOptions =
+    ui::animation::kCurveEaseInOut | ui::animation::kAllowUserInteraction;
+}  // namespace
+
 ZVSlideControl::ZVSlideControl() : ZVSlideControl(ui::Rect{}) {}
 
 ZVSlideControl::ZVSlideControl(const ui::Rect& frame) : ui::View(frame) {
@@ -109,7 +116,7 @@ void ZVSlideControl::slideInFrom(int direction, std::function<void()> completion
     auto self = std::static_pointer_cast<ZVSlideControl>(shared_from_this());
     std::weak_ptr<ZVSlideControl> weak = self;
     ui::View::animate(
-        duration_, 0, ui::animation::kCurveEaseInOut, [self, target] { self->setFrame(target); },
+        duration_, 0, kSlideOptions, [self, target] { self->setFrame(target); },
         [weak, completion](bool) {
             auto control = weak.lock();
             // Cleared closures mean the owner is going away.
@@ -129,7 +136,7 @@ void ZVSlideControl::slideOutTo(int direction, std::function<void()> completion)
     auto self = std::static_pointer_cast<ZVSlideControl>(shared_from_this());
     std::weak_ptr<ZVSlideControl> weak = self;
     ui::View::animate(
-        duration_, 0, ui::animation::kCurveEaseInOut, [self, away] { self->setFrame(away); },
+        duration_, 0, kSlideOptions, [self, away] { self->setFrame(away); },
         [weak, generation, away, completion](bool) {
             auto control = weak.lock();
             if (!control) return;

@@ -202,6 +202,16 @@ bool Layer::fadingWithTouchesAllowed() const {
     return false;
 }
 
+bool Layer::touchedWhereDrawn() const {
+    const double now = ns::Clock::monotonic();
+    for (const Entry& e : entries_) {
+        // From its adding: a delayed animation holds the view where it was until it starts.
+        if (e.touchesWhereDrawn && !e.stopped && now < e.begin + e.animation->activeDuration())
+            return true;
+    }
+    return false;
+}
+
 int Layer::runningAnimations() {
     return gRunning.load();
 }

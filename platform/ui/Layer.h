@@ -112,6 +112,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // Whether an animation of its opacity that lets touches through runs now: a view fading
     // away so takes touches for as long as it is still drawn.
     bool fadingWithTouchesAllowed() const;
+    // Whether a view animation that lets touches through runs here now: the view then takes
+    // touches where it is drawn, not where its model already stands.
+    bool touchedWhereDrawn() const;
 
     // Own drawing of a plain layer, in its bounds' coordinates.
     virtual void drawInContext(gfx::Context&) {}
@@ -132,6 +135,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
         bool started = false;
         bool stopped = false;
         bool blocksInteraction = false;
+        // Added by a view animation that lets touches through.
+        bool touchesWhereDrawn = false;
         std::shared_ptr<gfx::Image> before;  // transitions: the look it leaves
         uint64_t startId = 0, endId = 0;
     };

@@ -424,8 +424,12 @@ View* View::hitTest(Point p) {
     if (!pointInside(p)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const auto& sub = *it;
-        const Point q = sub->layer_->model().toSuperlayer().inverted().apply(p);
-        if (View* hit = sub->hitTest(q)) return hit;
+        // Moving with touches let through, a view is touched where the finger sees it: its
+        // model stands where the animation ends from the start.
+        const Layer& l = *sub->layer_;
+        const AffineTransform toHere =
+            l.touchedWhereDrawn() ? l.presentation().toSuperlayer() : l.model().toSuperlayer();
+        if (View* hit = sub->hitTest(toHere.inverted().apply(p))) return hit;
     }
     return this;
 }
@@ -559,7 +563,9 @@ void View::animate(double duration, double delay, unsigned options,
     }
     for (auto& [layer, a] : made) {
         layer->add(a, a->keyPath);
-        if (!(options & animation::kAllowUserInteraction))
+        if (options & animation::kAllowUserInteraction)
+            layer->entries_.back().touchesWhereDrawn = true;
+        else
             layer->entries_.back().blocksInteraction = true;
         if (View* v = layer->view()) v->markDirty();
     }

@@ -255,6 +255,33 @@ TEST_F(Animations, AnimatingViewsHoldOffTouchesUnlessAllowed) {
     EXPECT_EQ(window.hitTest({10, 10}), v.get());
 }
 
+// Its model stands at the end from the start: a finger that reaches a sliding view where it is
+// drawn lands on it, one at the model's place does not.
+TEST_F(Animations, AViewMovingWithTouchesAllowedIsTouchedWhereItIsDrawn) {
+    Window window(Rect{0, 0, 200, 100});
+    auto column = std::make_shared<View>(Rect{0, 0, 40, 40});
+    auto button = std::make_shared<View>(Rect{0, 20, 40, 20});
+    column->addSubview(button);
+    window.addSubview(column);
+    const unsigned allowed = animation::kCurveLinear | animation::kAllowUserInteraction;
+    View::animate(1, 0, allowed, [&] { column->setFrame({100, 0, 40, 40}); });
+    struct When {
+        double after;
+        Point drawn, elsewhere;
+    };
+    for (const When& w : {When{0, {10, 30}, {110, 30}}, When{0.5, {60, 30}, {10, 30}},
+                          When{0.5, {110, 30}, {60, 30}}}) {
+        runFor(w.after);
+        EXPECT_EQ(window.hitTest(w.drawn), button.get()) << w.drawn.x;
+        EXPECT_EQ(window.hitTest(w.elsewhere), &window) << w.elsewhere.x;
+    }
+    // A delayed slide holds it where it was until it starts.
+    View::animate(1, 0.5, allowed, [&] { column->setFrame({0, 0, 40, 40}); });
+    runFor(0.25);
+    EXPECT_EQ(window.hitTest({110, 30}), button.get());
+    EXPECT_EQ(window.hitTest({10, 30}), &window);
+}
+
 TEST_F(Animations, FlipTransitionShowsTheOldLookThenTheNew) {
     Window window(Rect{0, 0, 40, 20});
     auto card = std::make_shared<View>(Rect{0, 0, 40, 20});

@@ -431,14 +431,64 @@ const std::vector<Row> kRouteRows = {
                  .that(moved.x != centre.x || moved.y != centre.y,
                        "the map does not go to the step"));
      }},
-    {"route screen, a swipe lights the row at the top of the list", onRouteScreenPulledUp,
+    {"route screen, a swipe lights the row at the top of the list",
+     // A route of more steps than the pulled-up panel shows, so that a swipe moves the list.
+     [](Controls& t) {
+         if (!t.routeScreen("湖滨酒店")) return false;
+         t.drag(160, 440, 160, 60);
+         return true;
+     },
      [](Controls& t) {
          auto& p = panel(t);
-         t.drag(160, 400, 160, 250, 3);
-         const int lit = p.selectedRow();
-         return Check(Expect().that(lit > 0, "the row the swipe started on stays lit"));
-     },
-     true},
+         ui::TableView* table = p.infoTableViewController()->tableView();
+         const auto lit = [&] {
+             std::vector<int> rows;
+             for (int r = 0; r < p.rowCount(); ++r)
+                 if (ui::TableViewCell* c = table->cellForRow({0, r}); c && c->backgroundView())
+                     rows.push_back(r);
+             return rows;
+         };
+         // The first row whose top is less than 30 points below the list's top edge and of
+         // which more than 17 points still show below it.
+         const auto rowAtTheTop = [&] {
+             const double o = table->contentOffset().y;
+             for (int r = 0; r < p.rowCount(); ++r)
+                 if (const ui::Rect f = table->rectForRow({0, r});
+                     f.height > 0 && o > f.y - 30 && o <= f.maxY() - 17)
+                     return r;
+             return -1;
+         };
+         const auto text = [](const std::vector<int>& rows) {
+             std::string out;
+             for (int r : rows) out += (out.empty() ? "" : " ") + std::to_string(r);
+             return "{" + out + "}";
+         };
+         Expect e;
+         // The finger comes down on the third row: a flick, and a drag held still before the
+         // finger lifts; each leaves another row at the top.
+         for (const bool flick : {true, false}) {
+             table->setContentOffset({0, 0});
+             t.wait(1);
+             const ui::Point from =
+                 table->convertPointTo(table->rectForRow({0, 2}).center(), &Controls::window());
+             if (flick) {
+                 t.drag(from.x, from.y, from.x, from.y - 100, 3);
+             } else {
+                 t.zuvo().hold(from.x, from.y, from.x, from.y - 60);
+                 t.wait(0.5);
+                 t.zuvo().lift();
+                 t.wait(3);
+             }
+             const std::string swipe = flick ? "after a flick: " : "after a drag: ";
+             const int top = rowAtTheTop();
+             if (top == 2) return Check(swipe + "the row the finger came down on is at the top");
+             e.that(lit() == std::vector<int>{top}, swipe + "rows " + text(lit()) + " lit, row " +
+                                                        std::to_string(top) + " at the top");
+             e.that(p.selectedRow() == top,
+                    swipe + "row " + std::to_string(p.selectedRow()) + " chosen");
+         }
+         return Check(e);
+     }},
     {"route screen, the toll card",
      // A place along the expressway's row far from the position: a way there pays its toll.
      [](Controls& t) {
@@ -693,16 +743,19 @@ const std::vector<Row> kMapRows = {
                           .that(!s.drawnPoints().empty() || !s.smallPointDictionary().empty(),
                                 "no places drawn"));
      }},
-    {"map search, the layers button tapped as its column starts to fade", onMapSearch,
+    {"map search, the layers button tapped as its column starts to slide away", onMapSearch,
      [](Controls& t) {
          auto& s = mapScreen();
-         // The columns slide away 5 s after the last touch: the tap comes as they start.
-         t.wait(4.97);
-         const ui::Point at = Controls::centreOf(*s.comprehensiveControl()->controls()[2]);
+         const auto column = s.comprehensiveControl();
+         if (column->isHidden() || column->slideOut()) return Check("the column is not in");
+         const ui::Point at = Controls::centreOf(*column->controls()[2]);
+         // The columns slide away 5 s after the last touch: the finger comes down as they
+         // start, on the button where it still is drawn.
+         for (int i = 0; i < 600 && !column->slideOut(); ++i) t.zuvo().advance(1.0 / 60);
+         if (!column->slideOut()) return Check("the column does not slide away");
          t.tap(at.x, at.y, 1);
          return Check(Expect().that(s.showCategorySearchView(), "the tap is lost"));
-     },
-     true},
+     }},
     {"map search, zoom in", onMapSearch,
      [](Controls& t) {
          auto& s = mapScreen();
