@@ -36,6 +36,7 @@
 #include "app/Kit/ZVTabBar.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/ZVChargeViews.h"
 #include "app/Route/ZVRouteSummaryTabs.h"
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Share/ZVSharedView.h"
@@ -440,10 +441,11 @@ const std::vector<Row> kRouteRows = {
      },
      true},
     {"route screen, the toll card",
-     // A place along the expressway's row far from the position: a way there pays its toll.
+     // A place north-east of the position across the expressway: the quickest way there runs
+     // its paid stretch.
      [](Controls& t) {
-         for (const auto& [x, y] : {std::pair{6000.0, 4700.0}, std::pair{400.0, 4600.0},
-                                    std::pair{5500.0, 4650.0}, std::pair{1000.0, 4650.0}}) {
+         for (const auto& [x, y] :
+              {std::pair{4270.0, 5314.0}, std::pair{5092.0, 5188.0}, std::pair{4164.0, 5552.0}}) {
              t.backHome();
              if (!t.routeScreen(placeNameNear(x, y))) continue;
              for (const auto& r : panel(t).summaryTabs().routeSummaryArray())
@@ -462,18 +464,30 @@ const std::vector<Row> kRouteRows = {
          ui::Label* charge = nullptr;
          for (int i = 0; i < 3 && !charge; ++i) charge = t.labelled(yuan);
          if (!t.tapView(charge)) return Check("no toll on the tab (" + yuan + ")");
-         // The card lists the route's stations and totals what the tab says.
-         ui::Label* total = t.labelled("总计");
-         bool totalled = false;
-         if (total && total->superview())
-             for (const auto& v : total->superview()->subviews())
-                 if (auto* l = dynamic_cast<ui::Label*>(v.get()); l && l->text() == yuan)
-                     totalled = true;
+         // The card lists the route's stations and totals what the tab says: a route of one
+         // station has its row as the total.
+         const auto popUp = [] {
+             for (const auto& v : Controls::window().subviews())
+                 if (auto* c = dynamic_cast<ZVNewChargeView*>(v.get())) return c;
+             return static_cast<ZVNewChargeView*>(nullptr);
+         };
+         ZVNewChargeView* card = popUp();
+         if (!card) return Check("no toll card");
+         ZVChargeDetailView& detail = card->card();
+         ui::View* totals = detail.bottomView();
+         const bool totalled = totals ? t.labelled(yuan, totals) != nullptr
+                                      : t.labelled(yuan, &detail.contentView()) != nullptr;
+         bool stations = false;
+         for (const char* at : {"迎宾东", "迎宾中", "迎宾西"})
+             stations = stations ||
+                        t.labelled(std::string(at) + "\n收费站", &detail.contentView()) != nullptr;
+         // A tap on the dimmed screen beside the card closes it.
+         t.tap(160, 440, 1.5);
          return Check(Expect()
-                          .that(total != nullptr, "no toll card")
-                          .that(totalled, "the card's total is not " + yuan));
-     },
-     true},
+                          .that(totalled, "the card's total is not " + yuan)
+                          .that(stations, "no station in the card")
+                          .that(!popUp(), "the card stays"));
+     }},
     {"route screen, the back arrow", onRouteScreen,
      [](Controls& t) {
          t.tap(33, 42);
