@@ -633,21 +633,27 @@ const std::vector<Row> kGuidanceRows = {
          if (!t.tapView(icon, 0.5)) return Check("no turn icon");
          return Check(Expect().that(t.logged(1416), "not logged"));
      }},
-    {"guidance, the destination's callout and its share", onGuidance,
+    // Guidance takes the route screen's pins without their delegate: the destination's callout
+    // names the place, and its share sign leads nowhere while guidance runs.
+    {"guidance, the destination's callout and its share sign", onGuidance,
      [](Controls& t) {
          // The destination brought into view by zooming out.
          auto* g = t.guidance();
          for (int i = 0; i < 2; ++i) t.tapColumn(g->scaleControl(), 1, 0.5);
-         auto* r = t.route();
-         if (!r || !r->destPointView()) return Check("no destination pin");
-         const ui::Point pin = t.pinAt(*r->destPointView());
+         const auto pinView = g->destPointView;
+         if (!pinView || !g->routeInfo) return Check("no destination pin");
+         const ui::Point pin = t.pinAt(*pinView);
          t.tap(pin.x, pin.y, 1);
-         // The share picture at the right of the callout over the pin.
-         const ui::Point over = t.pinAt(*r->destPointView());
-         t.tap(over.x + 18, over.y - 54, 1.5);
-         return Check(Expect().that(sharePanelUp(), "no share panel"));
-     },
-     true},
+         const auto& map = t.zuvo().delegate()->mapView();
+         const bool open = map && map->calloutShownAnnotation() == pinView;
+         const bool named = pinView->title().value_or("") == g->routeInfo->end;
+         if (!open) return Check("no callout on the destination");
+         tapCalloutShare(t);
+         return Check(Expect()
+                          .that(named, "the callout does not name the destination")
+                          .that(!sharePanelUp(), "a share panel came up in guidance")
+                          .that(t.guidance() == g, "guidance ended"));
+     }},
 };
 
 // ---- the map and map search screens ----
@@ -1193,8 +1199,7 @@ const std::vector<Row> kCityPackRows = {
          t.tap(288, 152, 0.5);
          t.until([] { return !packs().downloadedCityPacks().empty(); }, 60);
          return Check(Expect().that(!packs().downloadedCityPacks().empty(), "not downloaded"));
-     },
-     true},
+     }},
 };
 
 struct Part {
