@@ -345,9 +345,8 @@ void CPDirectDownloadOperation::completeDownload() {
         pack_->setOldPackFullName({});
         pack_->searialize();
     } else {
-        // A package that is not the one asked for is the server's fault, not the disk's.
-        pack_->didFailedForReason(misnamed_ ? kNVMCityPackFailedDownload
-                                            : kNVMCityPackFailedStorage);
+        pack_->didFailedForReason(badPackage_ ? kNVMCityPackFailedDownload
+                                              : kNVMCityPackFailedStorage);
     }
     didFinishDownloading();
 }
@@ -377,6 +376,8 @@ bool CPDirectDownloadOperation::installPackage(const std::string& temp, const st
     const int code = rescanned ? NQEDataManager::getMapPackageInfo(path, *info) : -1;
     if (code != 0) {
         ns::Log::error("failed to import city pack (" + std::to_string(code) + ")");
+        badPackage_ =
+            NVMCityPackService::importFailureReason(rescanned, code) == kNVMCityPackFailedDownload;
         restore();
         return false;
     }
@@ -385,7 +386,7 @@ bool CPDirectDownloadOperation::installPackage(const std::string& temp, const st
     if (info->name != pack_->name() || info->subversion != pack_->version()) {
         ns::Log::error("failed to import city pack: the package is " + info->name + "-" +
                        info->subversion + ", not " + pack_->fullName());
-        misnamed_ = true;
+        badPackage_ = true;
         restore();
         return false;
     }

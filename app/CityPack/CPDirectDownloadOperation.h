@@ -77,5 +77,7 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     double lastStored_ = -1e9;
     int64_t received_ = 0;  // bytes in the temporary file
     int timeouts_ = 0;
-    bool misnamed_ = false;  // the downloaded package names another city or version
+    // The downloaded bytes are no package the data store takes, or one of another city or
+    // version: the server's fault, not the disk's.
+    bool badPackage_ = false;
 };

@@ -37,9 +37,11 @@ enum NVMCityPackPausedReason : int32_t {
 };
 
 enum NVMCityPackFailedReason : int32_t {
-    kNVMCityPackFailedDownload = 0,  // HTTP status outside 2xx other than 404
-    kNVMCityPackFailedNetwork = 1,   // retried every 180 s
-    kNVMCityPackFailedStorage = 2,   // write (a full disk too), move or import
+    // HTTP status outside 2xx other than 404, or bytes the data store does not take as the pack
+    kNVMCityPackFailedDownload = 0,
+    kNVMCityPackFailedNetwork = 1,  // retried every 180 s
+    kNVMCityPackFailedStorage =
+        2,  // write (a full disk too), move, or a folder that cannot be read
     kNVMCityPackFailedNotFound = 3,  // HTTP 404
 };
 

@@ -518,6 +518,12 @@ void NVMCityPackService::refreshCityPacksWithResult(
     if (result) result(added, unsupported_);
 }
 
+NVMCityPackFailedReason NVMCityPackService::importFailureReason(bool rescanned, int code) {
+    // The data store's code for a file that is not there.
+    constexpr int kNoFile = 1;
+    return rescanned && code != kNoFile ? kNVMCityPackFailedDownload : kNVMCityPackFailedStorage;
+}
+
 bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
     const std::string path = pack ? pack->absolutePath() : std::string();
     const auto size = path.empty() ? std::nullopt : ns::files::size(path);
@@ -529,15 +535,16 @@ bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
     pack->setProgress(0);
     auto info = std::make_shared<NQEMapPackageInfo>();
     int code = -1;
+    bool rescanned = false;
     {
         std::lock_guard monitor(scanMonitor_);
-        if (!stopImporting_ && NQEDataManager::refreshWithDataPath(baseDir_))
-            code = NQEDataManager::getMapPackageInfo(path, *info);
+        rescanned = !stopImporting_ && NQEDataManager::refreshWithDataPath(baseDir_);
+        if (rescanned) code = NQEDataManager::getMapPackageInfo(path, *info);
     }
     if (stopImporting_.exchange(false)) return false;
     if (code != 0) {
         ns::Log::error("failed to import city pack (" + std::to_string(code) + ")");
-        pack->didFailedForReason(kNVMCityPackFailedStorage);
+        pack->didFailedForReason(importFailureReason(rescanned, code));
         return false;
     }
     pack->setPackageInfo(std::move(info));

@@ -98,6 +98,11 @@ class NVMCityPackService {
     static bool isDir(const std::string& path);
     static void createDirectoryIfNotExists(const std::string& path);
     static bool disableMobileBackupForFileAtPath(const std::string& path);
+    // Why importing a package file failed: the folder's rescan (`rescanned`) or the data store's
+    // reading of the file (`code`). A file the data store read and would not take is bad bytes
+    // from the server, which a row must not call a full disk; a folder that cannot be scanned,
+    // or a file gone once moved into place, is the disk's.
+    static NVMCityPackFailedReason importFailureReason(bool rescanned, int code);
 
     // The Wi-Fi rules.
     void networkReachabilityChanged();

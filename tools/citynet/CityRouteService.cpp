@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "tools/fakes/FakeRouteService.h"
 #include "tools/routewriter/RouteFixtures.h"
 #include "tools/routewriter/TripTracks.h"
+#include "tools/samplecity/SampleCity.h"
 
 namespace tools {
 
@@ -36,6 +38,22 @@ constexpr int kForkPromptMetres = 300;
 constexpr const char* kFasterRouteText = "前方道路拥堵，已为您选择更快的路线";
 constexpr double kStraightDegrees = 30, kBearDegrees = 60, kUTurnDegrees = 150;
 constexpr double kTollYuanPerKm = 0.5, kTollMinimumYuan = 5;
+
+// The toll stations at the ramps of the expressway's paid stretch (city metres east), and the
+// one nearest a point of it.
+struct TollStation {
+    double x;
+    const char* name;
+};
+constexpr TollStation kTollStations[] = {
+    {2300, "迎宾西收费站"}, {3900, "迎宾中收费站"}, {5300, "迎宾东收费站"}};
+const char* tollStationNear(double mapX) {
+    const double x = mapX - SampleCity::kOriginX;
+    const TollStation* best = &kTollStations[0];
+    for (const TollStation& s : kTollStations)
+        if (std::fabs(s.x - x) < std::fabs(best->x - x)) best = &s;
+    return best->name;
+}
 
 // The city's own turn kinds (they also name the junction pictures), with their spoken constant.
 enum Turn { kStraight = 1, kLeft = 2, kRight = 3, kBearLeft = 4, kBearRight = 5, kUTurn = 6 };
@@ -877,28 +895,38 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         std::sort(path->mutable_cameras()->begin(), path->mutable_cameras()->end(),
                   [](const pb::Camera& a, const pb::Camera& b) { return a.idx() < b.idx(); });
 
-        // Tolls: the paid stretch of the expressway, charged where the car leaves it.
-        double tollMetres = 0;
-        int tollFrom = -1, tollTo = -1;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (!net_.edges()[size_t(route.pieces[kept[i]].edge)].toll) continue;
-            if (tollFrom < 0) tollFrom = pieceStart[i];
-            tollTo = pieceEnd[i];
-            tollMetres += along[size_t(pieceEnd[i])] - along[size_t(pieceStart[i])];
-        }
-        if (tollFrom >= 0) {
-            const double yuan =
-                std::max(kTollMinimumYuan, std::ceil(tollMetres / 1000 * kTollYuanPerKm));
-            path->set_price(int(yuan));
-            const rf::Coord in = shape[size_t(tollFrom)], out = shape[size_t(tollTo)];
+        // Tolls: each run along the expressway's paid stretch is charged at the station of the
+        // ramp where the car leaves it, from the station where it came on, as a road's toll tag
+        // ("[paid at,1,x,y,yuan,km,charged from,x,y]") in a step of its own.
+        int yuanInAll = 0;
+        for (size_t i = 0; i < kept.size();) {
+            if (!net_.edges()[size_t(route.pieces[kept[i]].edge)].toll) {
+                ++i;
+                continue;
+            }
+            const size_t first = i;
+            double tollMetres = 0;
+            for (; i < kept.size() && net_.edges()[size_t(route.pieces[kept[i]].edge)].toll; ++i)
+                tollMetres += along[size_t(pieceEnd[i])] - along[size_t(pieceStart[i])];
+            const NetEdge& on = net_.edges()[size_t(route.pieces[kept[first]].edge)];
+            const NetEdge& off = net_.edges()[size_t(route.pieces[kept[i - 1]].edge)];
+            const char* from = tollStationNear(on.shape.front().first);
+            const char* to = tollStationNear(off.shape.back().first);
+            const int yuan =
+                int(std::max(kTollMinimumYuan, std::ceil(tollMetres / 1000 * kTollYuanPerKm)));
+            yuanInAll += yuan;
+            const rf::Coord in = shape[size_t(pieceStart[first])],
+                            out = shape[size_t(pieceEnd[i - 1])];
+            char km[32];
+            std::snprintf(km, sizeof km, "%.1f", tollMetres / 1000);
             pb::Step* toll = path->add_steps();
             toll->set_id(int(path->steps_size()));
-            toll->set_desc("经[迎宾收费站," + std::to_string(1) + "," + std::to_string(out.first) +
-                           "," + std::to_string(out.second) + "," + std::to_string(int(yuan)) +
-                           "," + std::to_string(int(tollMetres)) + ",迎宾收费站入口," +
-                           std::to_string(in.first) + "," + std::to_string(in.second) +
-                           "]驶离迎宾高架路");
+            toll->set_desc("经[" + std::string(to) + ",1," + std::to_string(out.first) + "," +
+                           std::to_string(out.second) + "," + std::to_string(yuan) + "," + km +
+                           "," + from + "," + std::to_string(in.first) + "," +
+                           std::to_string(in.second) + "]驶离迎宾高架路");
         }
+        if (yuanInAll > 0) path->set_price(yuanInAll);
 
         // Traffic: one segment per link, in route order, as the client lines them up with the
         // route's links one to one. It goes under the id the alternative is asked for by (the
@@ -933,6 +961,8 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
             // route's seconds times 1000.
             c->set_time(path->time_ms());
             c->set_tactic(route.tactic);
+            // The candidate's toll in yuan, which its route tab shows before it is fetched.
+            c->set_ext5(yuanInAll);
         }
     }
     return r;

@@ -211,6 +211,37 @@ TEST_F(CityPackScreen, ADownloadedPackWithANewerVersionIsUpdatedByATap) {
     server_.releaseStalls();
 }
 
+// An update whose bytes are no package fails as a bad download: its row must not send the
+// user to clear a disk that has room.
+TEST_F(CityPackScreen, AnUpdateThatIsNoPackageReadsAsAFailedDownload) {
+    auto pack = service().cityPackWithName(city_);
+    ASSERT_TRUE(pack);
+    service().downloadCityPack(pack);
+    ASSERT_TRUE(runUntil([] { return service().downloadedCityPacks().size() == 1; }));
+    auto old = service().downloadedCityPacks()[0];
+    auto newer = sample_;
+    newer.version = "2";
+    newer.file = "v2/samplecity.vec";
+    newer.bytes = std::string(bytes_.size(), 'x');
+    server_.setNewer({newer});
+
+    auto screen = open(true);
+    ASSERT_TRUE(runUntil([&] { return old->isUpdateAvailable(); }));
+    auto& table = screen->downloadTableView();
+    tap(*screen, table, 0);
+    auto update = service().getUpgradeCityPackFor(*old);
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusFailed));
+    runFor(1);
+    table.layoutIfNeeded();
+    auto* row = dynamic_cast<ZVCityDownloadTableViewCell*>(table.cellForRow({0, 0}));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->cityPack(), update);
+    EXPECT_EQ(row->statusText(), "下载失败");
+    EXPECT_EQ(row->statusLabel().text(), "下载失败");
+    EXPECT_FALSE(row->statusLabel().isHidden());
+}
+
 TEST_F(CityPackScreen, EmptyManagerShowsItsHintAndNoEditButton) {
     auto screen = open(true);
     EXPECT_FALSE(screen->emptyView().isHidden());

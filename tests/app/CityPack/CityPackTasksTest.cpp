@@ -129,6 +129,11 @@ TEST_F(CityPackTasks, RevertReportsSuccessOrFailureAndFinishes) {
         EXPECT_FALSE(task->revertAlertView());
         EXPECT_EQ(showing("恢复失败"), corrupt);
         EXPECT_EQ(showing("已成功恢复北城离线地图。"), !corrupt);
+        // Bytes that are no package are not a full disk.
+        if (corrupt) {
+            EXPECT_EQ(pack->status(), kNVMCityPackStatusFailed);
+            EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedDownload);
+        }
         ui::AlertView::removeAll();
     }
 }

@@ -372,7 +372,8 @@ TEST_F(CityPacksEndToEnd, CorruptPackIsRefusedAndTheMapKeepsItsPacks) {
     pack->startDownload();
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
 
-    // A newer version whose bytes are not a package: the import fails, the old pack stays.
+    // A newer version whose bytes are not a package: the import fails as a bad download (the
+    // disk is not at fault), the old pack stays.
     auto newer = sample_;
     newer.version = "2";
     newer.file = "v2/samplecity.vec";
@@ -387,7 +388,7 @@ TEST_F(CityPacksEndToEnd, CorruptPackIsRefusedAndTheMapKeepsItsPacks) {
     EXPECT_EQ(service.getOldCityPackFor(*update), pack);
     pack->startUpgrade();
     ASSERT_TRUE(waitForStatus(update, kNVMCityPackStatusFailed));
-    EXPECT_EQ(update->failedReason(), kNVMCityPackFailedStorage);
+    EXPECT_EQ(update->failedReason(), kNVMCityPackFailedDownload);
     EXPECT_EQ(pack->status(), kNVMCityPackStatusDownloaded);
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
     std::vector<std::string> supported;

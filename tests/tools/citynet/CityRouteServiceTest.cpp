@@ -69,9 +69,24 @@ TEST(CityRouteServiceTest, RouteReplyHoldsWhatGuidanceNeeds) {
         EXPECT_EQ(r.candidate_paths(i).time(), r.paths(i + 1).time_ms()) << i;
     const pb::Path& p = r.paths(0);
     EXPECT_GT(p.price(), 0);
-    bool tollStep = false;
-    for (const auto& step : p.steps()) tollStep |= step.desc().find("收费站") != std::string::npos;
-    EXPECT_TRUE(tollStep);
+    // The toll as the client reads it: paid at the station of the ramp off, charged from the
+    // one on, in kilometres as the toll card shows them, adding up to the route's toll.
+    std::vector<ne::_Tag_t> tolls;
+    for (const auto& step : p.steps()) {
+        ne::_Step_t parsed;
+        parsed.desc = step.desc();
+        ne::ProcessTags(parsed);
+        for (const auto& tag : parsed.tags)
+            if (tag.price > 0) tolls.push_back(tag);
+    }
+    ASSERT_EQ(tolls.size(), 1u);
+    EXPECT_EQ(tolls[0].caption, "迎宾东收费站");
+    EXPECT_EQ(tolls[0].tollStartName, "迎宾西收费站");
+    EXPECT_EQ(tolls[0].chargeCount, 1);
+    EXPECT_EQ(int(tolls[0].price), p.price());
+    EXPECT_NEAR(tolls[0].distance, 3.0, 0.3);
+    // A candidate's toll goes with it, for its route tab.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(r.candidate_paths(i).ext5(), r.paths(i + 1).price()) << i;
     for (const pb::Path& path : r.paths()) {
         ASSERT_EQ(path.routes_size(), 1);
         const pb::Route& route = path.routes(0);

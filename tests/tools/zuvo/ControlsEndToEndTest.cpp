@@ -36,6 +36,7 @@
 #include "app/Kit/ZVTabBar.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/ZVChargeViews.h"
 #include "app/Route/ZVRouteSummaryTabs.h"
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Share/ZVSharedView.h"
@@ -490,10 +491,11 @@ const std::vector<Row> kRouteRows = {
          return Check(e);
      }},
     {"route screen, the toll card",
-     // A place along the expressway's row far from the position: a way there pays its toll.
+     // A place north-east of the position across the expressway: the quickest way there runs
+     // its paid stretch.
      [](Controls& t) {
-         for (const auto& [x, y] : {std::pair{6000.0, 4700.0}, std::pair{400.0, 4600.0},
-                                    std::pair{5500.0, 4650.0}, std::pair{1000.0, 4650.0}}) {
+         for (const auto& [x, y] :
+              {std::pair{4270.0, 5314.0}, std::pair{5092.0, 5188.0}, std::pair{4164.0, 5552.0}}) {
              t.backHome();
              if (!t.routeScreen(placeNameNear(x, y))) continue;
              for (const auto& r : panel(t).summaryTabs().routeSummaryArray())
@@ -512,18 +514,30 @@ const std::vector<Row> kRouteRows = {
          ui::Label* charge = nullptr;
          for (int i = 0; i < 3 && !charge; ++i) charge = t.labelled(yuan);
          if (!t.tapView(charge)) return Check("no toll on the tab (" + yuan + ")");
-         // The card lists the route's stations and totals what the tab says.
-         ui::Label* total = t.labelled("总计");
-         bool totalled = false;
-         if (total && total->superview())
-             for (const auto& v : total->superview()->subviews())
-                 if (auto* l = dynamic_cast<ui::Label*>(v.get()); l && l->text() == yuan)
-                     totalled = true;
+         // The card lists the route's stations and totals what the tab says: a route of one
+         // station has its row as the total.
+         const auto popUp = [] {
+             for (const auto& v : Controls::window().subviews())
+                 if (auto* c = dynamic_cast<ZVNewChargeView*>(v.get())) return c;
+             return static_cast<ZVNewChargeView*>(nullptr);
+         };
+         ZVNewChargeView* card = popUp();
+         if (!card) return Check("no toll card");
+         ZVChargeDetailView& detail = card->card();
+         ui::View* totals = detail.bottomView();
+         const bool totalled = totals ? t.labelled(yuan, totals) != nullptr
+                                      : t.labelled(yuan, &detail.contentView()) != nullptr;
+         bool stations = false;
+         for (const char* at : {"迎宾东", "迎宾中", "迎宾西"})
+             stations = stations ||
+                        t.labelled(std::string(at) + "\n收费站", &detail.contentView()) != nullptr;
+         // A tap on the dimmed screen beside the card closes it.
+         t.tap(160, 440, 1.5);
          return Check(Expect()
-                          .that(total != nullptr, "no toll card")
-                          .that(totalled, "the card's total is not " + yuan));
-     },
-     true},
+                          .that(totalled, "the card's total is not " + yuan)
+                          .that(stations, "no station in the card")
+                          .that(!popUp(), "the card stays"));
+     }},
     {"route screen, the back arrow", onRouteScreen,
      [](Controls& t) {
          t.tap(33, 42);
@@ -669,21 +683,27 @@ const std::vector<Row> kGuidanceRows = {
          if (!t.tapView(icon, 0.5)) return Check("no turn icon");
          return Check(Expect().that(t.logged(1416), "not logged"));
      }},
-    {"guidance, the destination's callout and its share", onGuidance,
+    // Guidance takes the route screen's pins without their delegate: the destination's callout
+    // names the place, and its share sign leads nowhere while guidance runs.
+    {"guidance, the destination's callout and its share sign", onGuidance,
      [](Controls& t) {
          // The destination brought into view by zooming out.
          auto* g = t.guidance();
          for (int i = 0; i < 2; ++i) t.tapColumn(g->scaleControl(), 1, 0.5);
-         auto* r = t.route();
-         if (!r || !r->destPointView()) return Check("no destination pin");
-         const ui::Point pin = t.pinAt(*r->destPointView());
+         const auto pinView = g->destPointView;
+         if (!pinView || !g->routeInfo) return Check("no destination pin");
+         const ui::Point pin = t.pinAt(*pinView);
          t.tap(pin.x, pin.y, 1);
-         // The share picture at the right of the callout over the pin.
-         const ui::Point over = t.pinAt(*r->destPointView());
-         t.tap(over.x + 18, over.y - 54, 1.5);
-         return Check(Expect().that(sharePanelUp(), "no share panel"));
-     },
-     true},
+         const auto& map = t.zuvo().delegate()->mapView();
+         const bool open = map && map->calloutShownAnnotation() == pinView;
+         const bool named = pinView->title().value_or("") == g->routeInfo->end;
+         if (!open) return Check("no callout on the destination");
+         tapCalloutShare(t);
+         return Check(Expect()
+                          .that(named, "the callout does not name the destination")
+                          .that(!sharePanelUp(), "a share panel came up in guidance")
+                          .that(t.guidance() == g, "guidance ended"));
+     }},
 };
 
 // ---- the map and map search screens ----
@@ -1232,8 +1252,7 @@ const std::vector<Row> kCityPackRows = {
          t.tap(288, 152, 0.5);
          t.until([] { return !packs().downloadedCityPacks().empty(); }, 60);
          return Check(Expect().that(!packs().downloadedCityPacks().empty(), "not downloaded"));
-     },
-     true},
+     }},
 };
 
 struct Part {
