@@ -39,9 +39,18 @@ TEST_F(GuidanceEnd, AMapDraggedAndLocatedDuringGuidanceComesBackNorthUp) {
     // Where a car heading south had turned it (the loopback position stands without a course).
     map->setMapViewAngle(180, false);
     wait(0.5);
+    // The locate button: alone in its column after the drag, or at the top of the column a
+    // tap brings (the map's single tap is told in real time, so it may come after the drag).
     auto* g = guidance();
-    ASSERT_TRUE(g && g->locateControl() && !g->locateControl()->isHidden());
-    ASSERT_TRUE(tapView(g->locateControl()->controls()[0].get(), 2));
+    ASSERT_TRUE(g);
+    const auto shown = [&]() -> ui::View* {
+        for (const auto& column : {g->locateControl(), g->comprehensiveControl()})
+            if (column && !column->isHidden() && !column->slideOut() && !column->controls().empty())
+                return column->controls()[0].get();
+        return nullptr;
+    };
+    if (!shown()) tap(250, 170, 1.5);
+    ASSERT_TRUE(tapView(shown(), 2)) << "no locate button on the screen";
     ASSERT_EQ(map->userTrackingMode(), 1);
 
     endGuidance();
