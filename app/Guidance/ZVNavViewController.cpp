@@ -3,6 +3,7 @@
 #include "app/Guidance/ZVNavViewController.h"
 
 #include <pthread.h>
+#include <cmath>
 
 #include <limits>
 
@@ -125,7 +126,8 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
                              mapView_->userTrackingMode(),
                              mapView_->calloutEdgePadding(),
                              mapView_->gpsNormalImage(),
-                             mapView_->gpsHighlightImage()};
+                             mapView_->gpsHighlightImage(),
+                             mapView_->mapViewAngle()};
     if (env.setProcessMapViewDelegate)
         env.setProcessMapViewDelegate(
             std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
@@ -479,6 +481,10 @@ void ZVNavViewController::giveMapBack() {
     // had it, the map is north up again.
     if (mapView_->userTrackingMode() != look.trackingMode)
         mapView_->setUserTrackingMode(look.trackingMode, false);
+    // A drag ends the heading mode where the car's course had turned the map, and the locate
+    // button then follows without turning it back: only leaving the heading mode itself does.
+    if (std::fabs(mapView_->mapViewAngle() - look.angle) > 0.01)
+        mapView_->setMapViewAngle(look.angle, false);
     mapView_->setCalloutEdgePadding(look.calloutPadding);
     mapView_->setGpsNormalImage(look.gpsNormal);
     mapView_->setGpsHighlightImage(look.gpsHighlight);

@@ -438,6 +438,7 @@ class ZVNavViewController : public ZVBaseViewController,
         int trackingMode = 0;
         ui::EdgeInsets calloutPadding;
         std::shared_ptr<gfx::Image> gpsNormal, gpsHighlight;
+        double angle = 0;
     };
     void giveMapBack();
 

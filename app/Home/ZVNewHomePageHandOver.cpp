@@ -110,6 +110,8 @@ void ZVNewHomePageViewController::showRoute() {
         }
     }
     auto route = routeInfo_;
+    // The card's route is guided on the engine that planned it.
+    auto engine = searcher_ ? searcher_->naviEngine() : nullptr;
     auto end = poi_;
     auto summaries = routeSummaries_;
     // A route without a traffic record goes with an empty one: the route screen needs the key.
@@ -124,7 +126,7 @@ void ZVNewHomePageViewController::showRoute() {
                 background->setHidden(false);
             if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
         },
-        [this, weak, query, endName, endEvent, route, end, summaries, traffic](bool) {
+        [this, weak, query, endName, endEvent, route, engine, end, summaries, traffic](bool) {
             if (!weak.lock()) return;
             ui::URLAction action;
             action.path = "Zuvo://NavMap";
@@ -149,6 +151,7 @@ void ZVNewHomePageViewController::showRoute() {
             params[kNavMapRouteParamStartPoi] = start;
             params[kNavMapRouteParamEndPoi] = end;
             params[kNavTrafficInfo] = traffic;
+            screen->setFirstRouteEngine(engine);
             screen->setFirstRoute(route, summaries, params);
         });
 }

@@ -338,6 +338,9 @@ class ZVRouteViewController : public ZVBaseViewController,
     // ---- route search and results (ZVRouteViewControllerSearch.cpp) ----
     void setFirstRoute(const DriveNavigationInfoPtr& route, const ZVRouteSummaries& summaries,
                        const ui::URLQuery& routeParams) override;
+    // The engine that planned the route an opener hands over; without it the screen starts
+    // guidance on the application's engine, which holds the last route guided.
+    void setFirstRouteEngine(const Engine& engine);
     void showRoutes(bool zoom) override;
     void ShowRouteFromCurrentPostoDest(const std::vector<std::shared_ptr<Poi>>& places,
                                        const std::string& destName,

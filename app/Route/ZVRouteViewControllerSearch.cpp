@@ -248,6 +248,12 @@ void ZVRouteViewController::setFirstRoute(const DriveNavigationInfoPtr& route,
     optionRouteSearcherArray_.clear();
 }
 
+void ZVRouteViewController::setFirstRouteEngine(const Engine& engine) {
+    if (!engine) return;
+    navEngine_ = engine;
+    naviCtrl_ = engine->naviCtrl();
+}
+
 void ZVRouteViewController::noteTrafficTimes(bool hasTraffic) {
     if (!hasTraffic) return;
     updateRouteTrafficTime_ = double(ZVParseDriveInfo::getTrafficTimestamp() / 1000);
