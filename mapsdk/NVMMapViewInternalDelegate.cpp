@@ -144,6 +144,7 @@ void NVMMapViewInternal::viewportChangeBegin() {
 
 void NVMMapViewInternal::viewportChangeEnd() {
     if (level() != levelWhenViewportBeginChange_) applyDistanceFilter();
+    annotationContainerView_->mapDidComeToRest();
     if (auto d = delegate()) d->mapViewDidEndChangeVisibleMapRect(*this);
 }
 

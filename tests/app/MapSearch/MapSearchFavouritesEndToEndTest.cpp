@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "Common/Log/WebLogger.h"
@@ -832,3 +833,29 @@ TEST_F(MapSearchCallouts, ACalloutsStarAndNavigateButtonTakeTouchesAroundThem) {
     EXPECT_EQ(view->hitTest(leftOf), view->leftCalloutAccessoryView().get());
     EXPECT_EQ(view->hitTest(rightOf), view->rightCalloutAccessoryView().get());
 }
+
+namespace {
+
+// A callout whose text changes settles to its new size over a moment; a finger that lands on it
+// meanwhile is the callout's, not the map's beneath (which would close it).
+TEST_F(MapSearchCallouts, ACalloutSettlingToNewTextStillTakesTouches) {
+    ASSERT_TRUE(openOnMap());
+    auto view = tapLabel("站前", {kX0 + 2000, kY0 + 2100}, "label-1");
+    ASSERT_TRUE(view);
+    runFor(1);
+    QMCalloutView* callout = view->calloutView();
+    ASSERT_NE(callout, nullptr);
+    const double narrow = callout->bounds().width;
+    auto label = std::dynamic_pointer_cast<NVMSimpleAnnotation>(view->annotation());
+    ASSERT_TRUE(label);
+    label->setTitle("站前广场东侧地下停车场入口");
+    runFor(0.3);
+    ASSERT_GT(callout->bounds().width, narrow) << "the callout did not grow";
+    const ui::Point body = callout->convertPointTo(callout->bounds().center(), window_.get());
+    // The body's middle, where only the bubble itself lies.
+    ui::View* hit = window_->hitTest(body);
+    EXPECT_EQ(hit, callout) << "a touch on the settling callout goes to "
+                            << (hit ? typeid(*hit).name() : "nothing");
+}
+
+}  // namespace
