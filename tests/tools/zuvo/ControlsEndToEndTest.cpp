@@ -156,6 +156,12 @@ bool tapCalloutShare(Controls& t) {
             if (v == callout) sign = bubble->topAccessoryView().get();
     return t.tapView(sign, 1.5);
 }
+// The position's callout open on the shared map.
+bool positionCalloutOpen(Controls& t) {
+    const auto& map = t.zuvo().delegate()->mapView();
+    const auto view = map ? map->userLocationView() : nullptr;
+    return view && view->calloutView() && view->calloutView()->window();
+}
 // The star at the left of the callout open on the map, and the naming pop-up's OK when it
 // asks for a name; false when there is no star.
 bool starCallout(Controls& t) {
@@ -734,7 +740,13 @@ const std::vector<Row> kMapRows = {
          t.wait(0.5);
          const ui::Point me = s.mapView()->convertCoordinateToPoint(
              s.mapView()->userLocation()->coordinate(), &Controls::window());
-         t.tap(me.x, me.y, 1);
+         t.tap(me.x, me.y, 0.2);
+         // The engine tells the tap once no second one came, in real time; the address is
+         // looked up on loopback. The sign is tapped once the callout is seen at rest.
+         if (!t.until([&] { return positionCalloutOpen(t); }, 5))
+             return Check("no callout on the position");
+         t.wait(1);
+         t.until([&] { return !s.mapView()->isAnimating(); }, 5);
          if (!tapCalloutShare(t)) return Check("no callout on the position");
          return Check(Expect().that(sharePanelUp(), "no share panel"));
      }},

@@ -102,8 +102,11 @@ TEST_F(PositionCallout, TheCarsCalloutOpenedAsTheMapMovesIsOnTheScreenOnceTheMap
     wait(0.5);
     const ui::Point at = car();
     ASSERT_GT(at.x, 260);
-    tap(at.x, at.y, 1);
-    ASSERT_TRUE(calloutShown());
+    tap(at.x, at.y, 0.2);
+    // The engine tells the tap once no second one came, in real time.
+    ASSERT_TRUE(app->waitInRealTime([&] { return calloutShown(); }, 5));
+    wait(1);
+    app->waitInRealTime([&] { return !map().isAnimating(); }, 5);
     const ui::Rect c = map().userLocationView()->calloutView()->convertRectTo(
         map().userLocationView()->calloutView()->bounds(), &window());
     EXPECT_LE(c.maxX(), window().bounds().width) << "the callout hangs past the right edge";
