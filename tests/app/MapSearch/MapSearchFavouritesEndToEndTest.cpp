@@ -858,4 +858,41 @@ TEST_F(MapSearchCallouts, ACalloutSettlingToNewTextStillTakesTouches) {
                             << (hit ? typeid(*hit).name() : "nothing");
 }
 
+// A parking place drawn right at the car: the engine tells a tap on its marker as a tap on the
+// marker and as one on the car (whose square is wide), in either order; the place's callout
+// opens either way.
+TEST_F(MapSearchCallouts, ATapOnAPlacesMarkerAtTheCarOpensThePlacesCalloutInEitherOrder) {
+    loc::test::reset();
+    ASSERT_TRUE(openOnMap());
+    api_.script(kSearchPath, {200, placeReply(3)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    ASSERT_FALSE(screen_->drawnPoints().empty());
+    const std::shared_ptr<QMAnnotationView> place = screen_->drawnPoints()[0];
+    const NVMMapPoint at = *place->mapPoint();
+    map_->setShowsUserLocation(true);
+    loc::test::pushLocation(fixAt(at, ns::Clock::now()));
+    runFor(0.5);
+    ASSERT_NE(map_->userLocation(), nullptr);
+    // The finger on the middle of the marker's picture.
+    const ui::Point point = map_->convertMapPointToPoint(at, map_.get());
+    const ui::Point finger{point.x + place->size().width / 2 - place->anchor().x,
+                           point.y + place->size().height / 2 - place->anchor().y};
+    const auto ground = map_->convertPointToMapPoint(finger, map_.get());
+    const NQEMapPoint tapped{ground.x, ground.y};
+    for (const bool markerFirst : {true, false}) {
+        SCOPED_TRACE(markerFirst ? "the marker told first" : "the car told first");
+        map_->dismissCallout();
+        runFor(0.5);
+        if (markerFirst) map_->overPoint({place}, tapped);
+        map_->mapPointDidClickAt(tapped);
+        if (!markerFirst) map_->overPoint({place}, tapped);
+        runFor(0.5);
+        EXPECT_EQ(map_->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(place.get()));
+    }
+    map_->dismissCallout();
+    map_->setShowsUserLocation(false);
+    loc::test::reset();
+}
+
 }  // namespace
