@@ -258,7 +258,14 @@ void NVMAnnotationContainerView::adjustCalloutOfAnnotation(NVMAnnotationView& vi
     const ui::EdgeInsets padding = map ? map->calloutEdgePadding() : ui::EdgeInsets{};
     const ui::Rect fit = padding.apply(bounds()).inset(5, 5);
     ui::Point anchor = fit.center();
-    if (map && !map->isAnimating() && view.annotation()) {
+    const bool moving = map && map->isAnimating();
+    if (view.annotation() && view.annotation() == selected_) {
+        // Laid out at rest, a callout needs nothing more; laid out on the way, it waits for the
+        // map to stop, keeping any wish to move the map that a lay-out on the way gave up.
+        fitWhenAtRest_ = moving && ((laidOutWhileMoving_ && fitWhenAtRest_) || fitMapView);
+        laidOutWhileMoving_ = moving;
+    }
+    if (map && !moving && view.annotation()) {
         const NVMAnnotation& a = *view.annotation();
         anchor = a.mapPoint() ? map->convertMapPointToPoint(*a.mapPoint(), this)
                               : map->convertCoordinateToPoint(a.coordinate(), this);
@@ -350,6 +357,16 @@ void NVMAnnotationContainerView::layoutSubviews() {
     }
     if (userView) bringSubviewToFront(userView.get());
     if (selectedView) bringSubviewToFront(selectedView.get());
+}
+
+void NVMAnnotationContainerView::mapDidComeToRest() {
+    if (!laidOutWhileMoving_ || isAnimating()) return;
+    auto view = displayedAnnotationViewForAnnotation(selected_.get());
+    if (!view || !view->canShowCallout || !view->calloutView() || view->isDismissingCallout()) {
+        laidOutWhileMoving_ = false;
+        return;
+    }
+    adjustCalloutOfAnnotation(*view, false, fitWhenAtRest_);
 }
 
 // What the views ask of the map beneath.

@@ -68,6 +68,10 @@ class NVMAnnotationContainerView : public ui::View,
     std::shared_ptr<NVMAnnotationView> addAnnotationViewForAnnotation(
         const std::shared_ptr<NVMAnnotation>& a, bool force, bool fromAdd, bool* added = nullptr);
     void layoutSubviews() override;
+    // The map's camera animation has ended: a callout laid out while the map was moving had its
+    // arrow chosen for where the map was heading, not for its annotation, and is fitted again
+    // now that the annotation stands still.
+    void mapDidComeToRest();
 
     // What the views ask of the map beneath.
     std::shared_ptr<ui::Animation> calloutDisplayAnimation() const override;
@@ -96,4 +100,8 @@ class NVMAnnotationContainerView : public ui::View,
     std::unordered_map<const NVMAnnotation*, std::shared_ptr<NVMAnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<NVMAnnotationView>>> reuse_;
     std::shared_ptr<NVMAnnotation> selected_;
+    // The selected callout was last laid out while the map moved, and whether that lay-out was
+    // to move the map to fit it.
+    bool laidOutWhileMoving_ = false;
+    bool fitWhenAtRest_ = false;
 };

@@ -277,10 +277,15 @@ void NVMAnnotationView::adjustCalloutWithAnimation() {
         callout_->setLeftAccessoryView(left_);
         callout_->setRightAccessoryView(right_);
     }
-    ui::View::animate(kCalloutAdjustSeconds, [this] {
-        if (callout_ && !dismissing_ && mapView_)
-            mapView_->adjustCalloutOfAnnotation(*this, false, true);
-    });
+    // The bubble keeps taking touches while it settles: a finger already on its way to the
+    // share sign or the star must not fall through to the map, which would close it.
+    ui::View::animate(kCalloutAdjustSeconds, 0,
+                      ui::animation::kLayoutSubviews | ui::animation::kAllowUserInteraction |
+                          ui::animation::kBeginFromCurrentState,
+                      [this] {
+                          if (callout_ && !dismissing_ && mapView_)
+                              mapView_->adjustCalloutOfAnnotation(*this, false, true);
+                      });
 }
 
 namespace {

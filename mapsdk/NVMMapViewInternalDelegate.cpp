@@ -144,6 +144,7 @@ void NVMMapViewInternal::viewportChangeBegin() {
 
 void NVMMapViewInternal::viewportChangeEnd() {
     if (level() != levelWhenViewportBeginChange_) applyDistanceFilter();
+    annotationContainerView_->mapDidComeToRest();
     if (auto d = delegate()) d->mapViewDidEndChangeVisibleMapRect(*this);
 }
 
@@ -191,9 +192,15 @@ void NVMMapViewInternal::visibleMapRectDidChange() {
 
 // Engine map events.
 
-void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint) {
+void NVMMapViewInternal::mapPointDidClickAt(NQEMapPoint ground) {
     // The location marker was tapped: the user location shows its callout.
     if (!userLocation_) return;
+    // The marker answers a finger anywhere in a wide square around the car; a place's marker
+    // drawn under the finger there is what was aimed at. The engine reports that marker's tap
+    // on another thread, before or after this one, and its callout alone opens.
+    if (canTapOnAnnotations &&
+        tapsEngineDrawnAnnotation(convertMapPointToPoint({ground.x, ground.y}, internal_.get())))
+        return;
     userLocationTappedAt_ = ns::Clock::now();
     selectUserLocationAnnotationView();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "Common/Log/WebLogger.h"
@@ -832,3 +833,66 @@ TEST_F(MapSearchCallouts, ACalloutsStarAndNavigateButtonTakeTouchesAroundThem) {
     EXPECT_EQ(view->hitTest(leftOf), view->leftCalloutAccessoryView().get());
     EXPECT_EQ(view->hitTest(rightOf), view->rightCalloutAccessoryView().get());
 }
+
+namespace {
+
+// A callout whose text changes settles to its new size over a moment; a finger that lands on it
+// meanwhile is the callout's, not the map's beneath (which would close it).
+TEST_F(MapSearchCallouts, ACalloutSettlingToNewTextStillTakesTouches) {
+    ASSERT_TRUE(openOnMap());
+    auto view = tapLabel("站前", {kX0 + 2000, kY0 + 2100}, "label-1");
+    ASSERT_TRUE(view);
+    runFor(1);
+    QMCalloutView* callout = view->calloutView();
+    ASSERT_NE(callout, nullptr);
+    const double narrow = callout->bounds().width;
+    auto label = std::dynamic_pointer_cast<NVMSimpleAnnotation>(view->annotation());
+    ASSERT_TRUE(label);
+    label->setTitle("站前广场东侧地下停车场入口");
+    runFor(0.3);
+    ASSERT_GT(callout->bounds().width, narrow) << "the callout did not grow";
+    const ui::Point body = callout->convertPointTo(callout->bounds().center(), window_.get());
+    // The body's middle, where only the bubble itself lies.
+    ui::View* hit = window_->hitTest(body);
+    EXPECT_EQ(hit, callout) << "a touch on the settling callout goes to "
+                            << (hit ? typeid(*hit).name() : "nothing");
+}
+
+// A parking place drawn right at the car: the engine tells a tap on its marker as a tap on the
+// marker and as one on the car (whose square is wide), in either order; the place's callout
+// opens either way.
+TEST_F(MapSearchCallouts, ATapOnAPlacesMarkerAtTheCarOpensThePlacesCalloutInEitherOrder) {
+    loc::test::reset();
+    ASSERT_TRUE(openOnMap());
+    api_.script(kSearchPath, {200, placeReply(3)});
+    chooseCategory("停车场");
+    ASSERT_TRUE(searched());
+    ASSERT_FALSE(screen_->drawnPoints().empty());
+    const std::shared_ptr<QMAnnotationView> place = screen_->drawnPoints()[0];
+    const NVMMapPoint at = *place->mapPoint();
+    map_->setShowsUserLocation(true);
+    loc::test::pushLocation(fixAt(at, ns::Clock::now()));
+    runFor(0.5);
+    ASSERT_NE(map_->userLocation(), nullptr);
+    // The finger on the middle of the marker's picture.
+    const ui::Point point = map_->convertMapPointToPoint(at, map_.get());
+    const ui::Point finger{point.x + place->size().width / 2 - place->anchor().x,
+                           point.y + place->size().height / 2 - place->anchor().y};
+    const auto ground = map_->convertPointToMapPoint(finger, map_.get());
+    const NQEMapPoint tapped{ground.x, ground.y};
+    for (const bool markerFirst : {true, false}) {
+        SCOPED_TRACE(markerFirst ? "the marker told first" : "the car told first");
+        map_->dismissCallout();
+        runFor(0.5);
+        if (markerFirst) map_->overPoint({place}, tapped);
+        map_->mapPointDidClickAt(tapped);
+        if (!markerFirst) map_->overPoint({place}, tapped);
+        runFor(0.5);
+        EXPECT_EQ(map_->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(place.get()));
+    }
+    map_->dismissCallout();
+    map_->setShowsUserLocation(false);
+    loc::test::reset();
+}
+
+}  // namespace

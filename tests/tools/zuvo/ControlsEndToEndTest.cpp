@@ -36,6 +36,7 @@
 #include "app/Kit/ZVTabBar.h"
 #include "app/Kit/ZVToastView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVChargeViews.h"
 #include "app/Route/ZVRouteSummaryTabs.h"
 #include "app/Search/ZVSearchViewController.h"
@@ -141,20 +142,26 @@ QMCalloutView* calloutOf(const std::shared_ptr<QMAnnotationView>& pin) {
     return view ? view->calloutView() : nullptr;
 }
 
-// The share sign of the callout open on the shared map, tapped where it is drawn (the callout
-// itself where it has none); false when no callout is open.
+// The share sign of the callout open on the shared map, tapped where it is drawn: the marked
+// sign of a plain callout, or the picture at the top right of the text of a place's bubble;
+// false when no callout is open.
 bool tapCalloutShare(Controls& t) {
     const auto& map = t.zuvo().delegate()->mapView();
     const auto shown = map ? map->viewForAnnotation(map->calloutShownAnnotation()) : nullptr;
     QMCalloutView* callout = shown ? shown->calloutView() : nullptr;
     if (!callout) return false;
-    if (ui::View* sign = callout->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag))
-        return t.tapView(sign, 1.5);
-    // A bubble the engine draws has its share picture at the right of its text, above the
-    // bubble's point.
-    const ui::Rect c = callout->convertRectTo(callout->bounds(), &Controls::window());
-    t.tap(c.maxX() - 21, c.y + (c.height - 10) / 2, 1.5);
-    return true;
+    ui::View* sign = callout->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag);
+    if (auto* bubble = dynamic_cast<ZVAnnotationView*>(map->calloutShownAnnotation().get());
+        !sign && bubble)
+        for (ui::View* v = bubble->topAccessoryView().get(); v; v = v->superview())
+            if (v == callout) sign = bubble->topAccessoryView().get();
+    return t.tapView(sign, 1.5);
+}
+// The position's callout open on the shared map.
+bool positionCalloutOpen(Controls& t) {
+    const auto& map = t.zuvo().delegate()->mapView();
+    const auto view = map ? map->userLocationView() : nullptr;
+    return view && view->calloutView() && view->calloutView()->window();
 }
 // The star at the left of the callout open on the map, and the naming pop-up's OK when it
 // asks for a name; false when there is no star.
@@ -791,6 +798,31 @@ const std::vector<Row> kMapRows = {
          return Check(
              Expect().that(s.mapView()->level() == level - 1, "the level did not go down"));
      }},
+    {"map search, the position's callout share after the map moved", onMapSearch,
+     [](Controls& t) {
+         auto& s = mapScreen();
+         ui::Button* locate = s.locateControl() && !s.locateControl()->isHidden()
+                                  ? s.locateControl()->controls()[0].get()
+                                  : s.comprehensiveControl()->controls()[0].get();
+         t.tapView(locate, 2);
+         // The map pulled right without a fling: the car stands near the right edge, where its
+         // callout does not fit and the map moves to make room as the address comes in.
+         t.zuvo().hold(100, 300, 230, 300);
+         t.wait(0.3);
+         t.zuvo().lift();
+         t.wait(0.5);
+         const ui::Point me = s.mapView()->convertCoordinateToPoint(
+             s.mapView()->userLocation()->coordinate(), &Controls::window());
+         t.tap(me.x, me.y, 0.2);
+         // The engine tells the tap once no second one came, in real time; the address is
+         // looked up on loopback. The sign is tapped once the callout is seen at rest.
+         if (!t.until([&] { return positionCalloutOpen(t); }, 5))
+             return Check("no callout on the position");
+         t.wait(1);
+         t.until([&] { return !s.mapView()->isAnimating(); }, 5);
+         if (!tapCalloutShare(t)) return Check("no callout on the position");
+         return Check(Expect().that(sharePanelUp(), "no share panel"));
+     }},
     {"map search, a place's callout", onParking,
      [](Controls& t) {
          if (!tapAPlace(t)) return Check("no place in view");
@@ -798,11 +830,7 @@ const std::vector<Row> kMapRows = {
          // The callout comes with the tap's answer, which a loaded machine may give late.
          t.until([&] { return calloutOf(s.popedAnnotationView()) != nullptr; }, 3);
          return Check(Expect().that(calloutOf(s.popedAnnotationView()), "no callout"));
-     },
-     // Two or three runs side by side lose this first tap about one time in three: a place
-     // tapped as the map comes to rest after the parking search opens no callout. Waits, with
-     // the callout's share after a map move, for the mend of callouts opened on a moving map.
-     true},
+     }},
     {"map search, the callout's star", onParkingCallout,
      [](Controls& t) {
          const size_t places = ZVFavouritesManager::sharedInstance().addressFavourites().size();
@@ -815,21 +843,7 @@ const std::vector<Row> kMapRows = {
      [](Controls& t) {
          if (!tapCalloutShare(t)) return Check("no callout");
          return Check(Expect().that(sharePanelUp(), "no share panel"));
-     },
-     // Lost now and then under load: a callout opened as the map comes to rest closes at the
-     // share sign's tap, the fault mended beside this table.
-     true},
-    {"map search, the position's callout share after the map moved", onMapSearch,
-     [](Controls& t) {
-         auto& s = mapScreen();
-         t.drag(100, 300, 230, 300, 0.5);
-         const ui::Point me = s.mapView()->convertCoordinateToPoint(
-             s.mapView()->userLocation()->coordinate(), &Controls::window());
-         t.tap(me.x, me.y, 1);
-         if (!tapCalloutShare(t)) return Check("no callout on the position");
-         return Check(Expect().that(sharePanelUp(), "no share panel"));
-     },
-     true},
+     }},
     {"map search, Escape over the share panel", onParkingCallout,
      [](Controls& t) {
          if (!tapCalloutShare(t) || !sharePanelUp()) return Check("no share panel");
@@ -838,8 +852,7 @@ const std::vector<Row> kMapRows = {
          return Check(Expect()
                           .that(s != nullptr, "Escape left the map screen")
                           .that(!sharePanelUp(), "the share panel stays"));
-     },
-     true},
+     }},
     {"map search, the callout's route button", onParkingCallout,
      [](Controls& t) {
          auto* callout = calloutOf(mapScreen().popedAnnotationView());

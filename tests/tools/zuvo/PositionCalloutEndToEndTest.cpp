@@ -1,11 +1,14 @@
 // The position's callout in the whole application, headless on the manual clock: opened by a
 // tap on the car during guidance it closes five seconds later and stays closed while the car
-// drives on.
+// drives on; opened near the edge of the map search screen it ends up whole on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/Guidance/ZVNavViewController.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Search/ZVSearchViewController.h"
+#include "app/Share/ZVSharedView.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
@@ -30,6 +33,32 @@ class PositionCallout : public tools::test::Hands {
         window().layoutIfNeeded();
         auto view = map().userLocationView();
         return view && view->calloutView() && view->calloutView()->window();
+    }
+    // The callout's share sign where it is drawn; null without a callout.
+    ui::View* shareSign() {
+        auto view = map().userLocationView();
+        QMCalloutView* callout = view ? view->calloutView() : nullptr;
+        return callout ? callout->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag) : nullptr;
+    }
+    static bool sharePanelUp(const ui::View& v = window()) {
+        if (v.isHidden()) return false;
+        if (dynamic_cast<const ZVSharedView*>(&v)) return true;
+        for (const auto& s : v.subviews())
+            if (sharePanelUp(*s)) return true;
+        return false;
+    }
+    // The map search screen, the map back on the car.
+    ZVSearchViewController* mapSearchOnTheCar() {
+        start();
+        drag(300, 440, 40, 60, 2);
+        auto* s =
+            dynamic_cast<ZVSearchViewController*>(ui::Navigator::shared().topViewController());
+        if (!s) return nullptr;
+        ui::Button* locate = s->locateControl() && !s->locateControl()->isHidden()
+                                 ? s->locateControl()->controls()[0].get()
+                                 : s->comprehensiveControl()->controls()[0].get();
+        tapView(locate, 2);
+        return s;
     }
 };
 
@@ -59,6 +88,31 @@ TEST_F(PositionCallout, ATapOnTheCarDuringGuidanceShowsItsCalloutForFiveSeconds)
         wait(1);
         ASSERT_FALSE(calloutShown()) << "the callout came back";
     }
+}
+
+// The car near the right edge of the map search screen: its callout opens as the map moves to
+// make room and its address comes in on the way; once the map stands still the whole callout,
+// share sign and all, is on the screen, and the sign shares.
+TEST_F(PositionCallout, TheCarsCalloutOpenedAsTheMapMovesIsOnTheScreenOnceTheMapStops) {
+    ASSERT_NE(mapSearchOnTheCar(), nullptr);
+    // Pulled without a fling: the finger stops before it lifts.
+    app->hold(100, 300, 230, 300);
+    wait(0.3);
+    app->lift();
+    wait(0.5);
+    const ui::Point at = car();
+    ASSERT_GT(at.x, 260);
+    tap(at.x, at.y, 0.2);
+    // The engine tells the tap once no second one came, in real time.
+    ASSERT_TRUE(app->waitInRealTime([&] { return calloutShown(); }, 5));
+    wait(1);
+    app->waitInRealTime([&] { return !map().isAnimating(); }, 5);
+    const ui::Rect c = map().userLocationView()->calloutView()->convertRectTo(
+        map().userLocationView()->calloutView()->bounds(), &window());
+    EXPECT_LE(c.maxX(), window().bounds().width) << "the callout hangs past the right edge";
+    ASSERT_TRUE(shareSign());
+    EXPECT_TRUE(tapView(shareSign(), 1.5));
+    EXPECT_TRUE(sharePanelUp()) << "the share sign's tap was lost";
 }
 
 }  // namespace
