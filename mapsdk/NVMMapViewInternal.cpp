@@ -7,6 +7,7 @@
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMAnnotationContainerView.h"
 #include "mapsdk/NVMUserLocation.h"
+#include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMMapSDKResources.h"
 #include "mapsdk/QMScaleView.h"
 #include "mapsdk/engine/NQECamera.h"
@@ -185,6 +186,12 @@ void NVMMapViewInternal::setUp() {
 }
 
 NVMMapViewInternal::~NVMMapViewInternal() {
+    // Markers are often kept by their owners across map views (the favourites' pins): one that
+    // still pointed here would reach a dead map the next time its callout is asked about.
+    if (internal_)
+        if (auto views = annotationViews())
+            for (const auto& a : *views)
+                if (a->mapView() == this) a->setMapView(nullptr);
     delegate_.reset();
     if (locationManager_) {
         locationManager_->stopUpdatingLocation();

@@ -190,6 +190,18 @@ TEST_F(MapViewAnnotationsTest, ATapOnAMarkerKeepsTheCalloutItsHitOpened) {
     EXPECT_EQ(map->calloutShownAnnotation(), nullptr);
 }
 
+// A marker its owner keeps outlives the map view it was on; a later change to its callout's
+// buttons must not reach for the dead map.
+TEST_F(MapViewAnnotationsTest, AMarkerOutlivingItsMapForgetsIt) {
+    auto a = marker({100, 100});
+    map->addAnnotationView(a);
+    ASSERT_EQ(a->mapView(), map.get());
+    map->removeFromSuperview();
+    map.reset();
+    EXPECT_EQ(a->mapView(), nullptr);
+    a->setRightCalloutAccessoryView(std::make_shared<ui::View>());
+}
+
 TEST_F(MapViewAnnotationsTest, CallerErrorsAreReportedAndRefused) {
     ns::test::LogCapture log;
     map->addAnnotation(marker({10, 10}));
