@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +33,11 @@ struct ListeningSocketOf : httplib::Server {
 };
 
 std::atomic<uint64_t> gTurnedAway{0};
+
+// Cuts the watcher's accept short: the library may take the connection first, and an accept
+// on its blocking socket would then wait for the next one.
+const int kAcceptBound = SIGRTMIN + 7;
+void cutShort(int) {}
 
 // Whether one more descriptor could be had now: the library's accept fails when it cannot.
 bool tableFull(int anyFd) {
@@ -125,6 +132,15 @@ class FullTableGuard {
     }
 
     void run() {
+        struct sigaction action {};
+        action.sa_handler = &cutShort;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(kAcceptBound, &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = kAcceptBound;
+        event._sigev_un._tid = ::gettid();
+        timed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
         bool waitForLibrary = false;
         for (;;) {
             std::vector<int> watched;
@@ -176,9 +192,15 @@ class FullTableGuard {
         // The listening socket is the library's and blocks; the connection is taken only if
         // it still waits, as the library cannot have taken it without the spare's place.
         pollfd waiting{listening, POLLIN, 0};
-        const int fd = ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN)
-                           ? ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)
-                           : -1;
+        int fd = -1;
+        if (timed_ && ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN)) {
+            itimerspec bound{};
+            bound.it_value.tv_nsec = 50'000'000;
+            ::timer_settime(timer_, 0, &bound, nullptr);
+            fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const itimerspec off{};
+            ::timer_settime(timer_, 0, &off, nullptr);
+        }
         if (fd >= 0) {
             answerUnavailable(fd);
             ::close(fd);
@@ -198,6 +220,8 @@ class FullTableGuard {
     uint64_t generation_ = 0;
     uint64_t acknowledged_ = 0;
     int spare_ = -1;
+    timer_t timer_{};
+    bool timed_ = false;
     std::thread thread_;
 };
 
@@ -219,13 +243,13 @@ bool LoopbackServing::start(httplib::Server& server) {
 void LoopbackServing::stop() {
     if (server_ == nullptr) return;
     // The watcher lets go of the socket before the library closes it: its number may be
-    // another's at once. Should it be waiting in an accept the library's stop wakes it.
+    // another's at once. Its accept is bounded, and the library's stop wakes it as well.
     auto& guard = FullTableGuard::shared();
     const uint64_t without = listening_ >= 0 ? guard.remove(listening_) : 0;
     const bool letGo = listening_ < 0 || guard.letGo(without, std::chrono::milliseconds(500));
     listening_ = -1;
     server_->stop();
-    if (!letGo) guard.letGo(without, std::chrono::hours(1));
+    if (!letGo) guard.letGo(without, std::chrono::milliseconds(500));
     if (thread_.joinable()) thread_.join();
     server_ = nullptr;
 }

@@ -820,8 +820,8 @@ TEST_F(ZuvoProgram, WithoutGlForWantOfFileDescriptorsItSaysSoAndGoesOn) {
 // accept a connection whenever the client's sockets hold the last descriptors: each tile then
 // waited its 10-second time-out and each request its 30, with the steps waiting on them. Now
 // such a connection is answered at once, and the terminal says so. The fewest descriptors the
-// map is drawn with depend on the machine (and vary from run to run): the script is run where
-// the map is first drawn and just below, until three runs have drawn it.
+// map is drawn with depend on the machine (and vary from run to run): the script is run from
+// just below the limit where the map is first drawn upwards until three runs have drawn it.
 TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhatFailed) {
     const std::string script = write("s.txt",
                                      "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\n"
@@ -831,7 +831,7 @@ TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhat
         const auto start = std::chrono::steady_clock::now();
         const int status =
             run("--headless --verbose --script " + script + " --out " + sandbox.root() + "/out",
-                "ulimit -n " + std::to_string(limit) + "; timeout -k 10 300 ");
+                "ulimit -n " + std::to_string(limit) + "; timeout -k 10 120 ");
         *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return status;
     };
@@ -839,7 +839,7 @@ TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhat
     int limit = 24;
     double took = 0;
     for (; limit <= 40; ++limit) {
-        runAt(limit, &took);
+        EXPECT_EQ(runAt(limit, &took), 0) << limit << log;
         if (drawn()) break;
     }
     ASSERT_LE(limit, 40) << "the map is drawn at no limit tried" << log;
@@ -847,8 +847,8 @@ TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhat
     // there a wait came in nearly every run that drew it.
     int drawnRuns = 0;
     bool said = false;
-    for (int at = limit - 1, tries = 0; drawnRuns < 3 && at <= limit + 1; ++tries) {
-        if (tries == 6) {
+    for (int at = limit - 1, tries = 0; drawnRuns < 3 && at <= 40; ++tries) {
+        if (tries == 4) {
             ++at;
             tries = -1;
             continue;
