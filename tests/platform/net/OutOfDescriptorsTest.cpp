@@ -59,13 +59,13 @@ class FullTable {
     std::vector<int> fillers_;
 };
 
-struct Outcome {
+struct TileOutcome {
     bool failed = false;
     std::string body;
     std::string error;
 };
 
-Outcome fetch(const std::string& url) {
+TileOutcome fetchTile(const std::string& url) {
     auto request = net::Request::create(url);
     // Long enough for a loaded machine, short enough that a wait on it ends the test.
     request->setTimeout(8);
@@ -74,7 +74,7 @@ Outcome fetch(const std::string& url) {
     request->setFailed([&](net::Request&) { done = true; });
     request->start();
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return done.load(); }, 60)) << url;
-    Outcome o;
+    TileOutcome o;
     o.body = request->responseString().value_or("");
     if (request->error()) {
         o.failed = true;
@@ -126,19 +126,19 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
     }
     // With room the fake answers as ever (and the client's own thread is up before the table
     // fills).
-    EXPECT_EQ(fetch(url).body, "tile");
+    EXPECT_EQ(fetchTile(url).body, "tile");
 
     {
         // None: the client cannot open its socket, and says why.
         FullTable table(0);
-        const Outcome o = fetch(url);
+        const TileOutcome o = fetchTile(url);
         EXPECT_TRUE(o.failed) << o.body;
         EXPECT_NE(o.error.find("cannot open a socket: Too many open files"), std::string::npos)
             << o.error;
     }
     EXPECT_GE(fixtures::LoopbackServing::turnedAway(), 1u);
     // Once descriptors come free the fake serves again: it took its spare back.
-    EXPECT_EQ(fetch(url).body, "tile");
+    EXPECT_EQ(fetchTile(url).body, "tile");
     serving.stop();
 }
 
