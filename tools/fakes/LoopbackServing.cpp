@@ -202,12 +202,13 @@ class FullTableGuard {
             ::timer_settime(timer_, 0, &off, nullptr);
         }
         if (fd >= 0) {
-            answerUnavailable(fd);
-            ::close(fd);
+            // Counted before the answer, which the client may look at the count on.
             if (gTurnedAway++ == 0)
                 ns::Log::warning(std::string("a loopback service turned a connection away: the "
                                              "process is out of file descriptors (") +
                                  std::strerror(EMFILE) + ")");
+            answerUnavailable(fd);
+            ::close(fd);
         }
         std::lock_guard lock(mutex_);
         spare_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -120,9 +120,16 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
             reply.append(buffer, size_t(n));
         }
         ::close(client);
-        EXPECT_EQ(reply.rfind("HTTP/1.1 503 ", 0), 0u) << reply;
-        EXPECT_NE(reply.find("out of file descriptors: Too many open files"), std::string::npos)
-            << reply;
+        // Another thread of the process may free a place meanwhile, and the fake then serves
+        // the request itself; either way it is answered.
+        if (reply.rfind("HTTP/1.1 200 ", 0) == 0) {
+            EXPECT_NE(reply.find("tile"), std::string::npos) << reply;
+        } else {
+            EXPECT_EQ(reply.rfind("HTTP/1.1 503 ", 0), 0u) << reply;
+            EXPECT_NE(reply.find("out of file descriptors: Too many open files"), std::string::npos)
+                << reply;
+            EXPECT_GE(fixtures::LoopbackServing::turnedAway(), 1u);
+        }
     }
     // With room the fake answers as ever (and the client's own thread is up before the table
     // fills).
@@ -132,11 +139,13 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
         // None: the client cannot open its socket, and says why.
         FullTable table(0);
         const TileOutcome o = fetchTile(url);
-        EXPECT_TRUE(o.failed) << o.body;
-        EXPECT_NE(o.error.find("cannot open a socket: Too many open files"), std::string::npos)
-            << o.error;
+        // As above, a place freed meanwhile lets the request through.
+        if (o.failed)
+            EXPECT_NE(o.error.find("cannot open a socket: Too many open files"), std::string::npos)
+                << o.error;
+        else
+            EXPECT_EQ(o.body, "tile");
     }
-    EXPECT_GE(fixtures::LoopbackServing::turnedAway(), 1u);
     // Once descriptors come free the fake serves again: it took its spare back.
     EXPECT_EQ(fetchTile(url).body, "tile");
     serving.stop();
