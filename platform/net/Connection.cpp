@@ -123,7 +123,7 @@ void Connection::start() {
                 ? detail::makeError(
                       kDataLengthExceedsMaximum,
                       "reply larger than " + std::to_string(self->request_.maxBodyBytes) + " bytes")
-                : detail::transferError(code);
+                : detail::transferError(code, *self->transfer_);
         self->post([error](Connection& conn, ConnectionDelegate& d) { d.didFail(conn, error); });
         return false;
     };

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +35,13 @@ void release(Transfer& t) {
     t.onData = nullptr;
     t.onDone = nullptr;
     t.onAbandoned = nullptr;
+}
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+    t->socketError = socket == CURL_SOCKET_BAD ? errno : 0;
+    return socket;
 }
 
 int traceExcess(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -80,7 +89,11 @@ ns::Error makeError(int code, std::string description) {
     return ns::Error(kErrorDomain, code, std::move(info));
 }
 
-ns::Error transferError(int curlCode) {
+ns::Error transferError(int curlCode, const Transfer& transfer) {
+    // Out of descriptors, the request fails at once, and says so.
+    if (curlCode == CURLE_COULDNT_CONNECT && transfer.socketError != 0)
+        return makeError(kConnectionFailed, std::string("cannot open a socket: ") +
+                                                std::strerror(transfer.socketError));
     int code = kConnectionFailed;
     switch (curlCode) {
         case CURLE_OPERATION_TIMEDOUT:
@@ -115,6 +128,8 @@ Transfer::Transfer() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
     allowOnlyWebProtocols(easy);
 }
 

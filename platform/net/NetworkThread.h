@@ -17,8 +17,10 @@
 
 namespace net::detail {
 
-// The error of a transfer that ended with `curlCode`, in the network error domain.
-ns::Error transferError(int curlCode);
+struct Transfer;
+
+// The error of `transfer`, ended with `curlCode`, in the network error domain.
+ns::Error transferError(int curlCode, const Transfer& transfer);
 ns::Error makeError(int code, std::string description);
 
 struct Transfer {
@@ -44,6 +46,9 @@ struct Transfer {
     void watchExcess();
     bool watchingExcess = false;
     bool excess = false;
+    // Why the last socket the transfer asked for could not be had (errno), 0 when it was:
+    // the library only says it could not connect.
+    int socketError = 0;
 };
 
 class NetworkThread {

@@ -367,7 +367,7 @@ bool Request::onDone(int curlCode) {
         status_ = int(status);
         Bytes().swap(responseData_);
     } else if (curlCode != CURLE_OK) {
-        error_ = detail::transferError(curlCode);
+        error_ = detail::transferError(curlCode, *run_->transfer);
         status_ = int(status);
     } else if (rejectsLongerBody_ && status == 200 && longerThanDeclared(c, *run_->transfer)) {
         error_ = makeError(kBadServerResponse, "reply longer than its declared length");

@@ -80,12 +80,7 @@ FakeApi::~FakeApi() {
 bool FakeApi::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // Stopping a server that has not entered its accept loop is lost; wait until it has.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    return server_->is_running();
+    return serving_.start(*server_);
 }
 
 void FakeApi::stop() {
@@ -94,8 +89,7 @@ void FakeApi::stop() {
         stopping_ = true;
         released_.notify_all();
     }
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    serving_.stop();
 }
 
 std::string FakeApi::base() const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tools/fakes/LoopbackServing.h"
 
 namespace httplib {
 class Server;
@@ -112,7 +113,7 @@ class FakeApi {
                 uint64_t& generation);
 
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    fixtures::LoopbackServing serving_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable released_;

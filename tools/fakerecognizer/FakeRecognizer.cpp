@@ -11,7 +11,6 @@
 #include "platform/audio/MicrophoneQueue.h"
 #include "platform/audio/Wav.h"
 #include "platform/ns/Files.h"
-#include "tools/fakes/ListenOnLoopback.h"
 
 namespace tools {
 namespace {
@@ -109,7 +108,7 @@ FakeRecognizer::FakeRecognizer() : server_(std::make_unique<httplib::Server>()) 
         res.set_content(body, "application/json");
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = fixtures::listenOnLoopback(*server_);
+    serving_.start(*server_);
 }
 
 FakeRecognizer::~FakeRecognizer() {
@@ -118,8 +117,7 @@ FakeRecognizer::~FakeRecognizer() {
         mode_ = Mode::kAlwaysWorking;
         arrived_.notify_all();
     }
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    serving_.stop();
 }
 
 std::string FakeRecognizer::postURL() const {

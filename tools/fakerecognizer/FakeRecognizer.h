@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tools/fakes/LoopbackServing.h"
 
 namespace httplib {
 class Server;
@@ -84,7 +85,7 @@ class FakeRecognizer {
                        const std::string& contentType, int& status);
 
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    fixtures::LoopbackServing serving_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;

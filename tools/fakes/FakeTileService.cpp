@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tools/fakes/HostileReplies.h"
-#include "tools/fakes/ListenOnLoopback.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace tools {
@@ -220,8 +219,7 @@ bool FakeTileService::start() {
     }
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
-    thread_ = fixtures::listenOnLoopback(*server_);
-    return true;
+    return serving_.start(*server_);
 }
 
 void FakeTileService::stop() {
@@ -230,10 +228,7 @@ void FakeTileService::stop() {
         stopping_ = true;
     }
     released_.notify_all();
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
+    serving_.stop();
 }
 
 std::string FakeTileService::base() const {

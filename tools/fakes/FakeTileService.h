@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tools/fakes/LoopbackServing.h"
 
 namespace httplib {
 class Server;
@@ -89,7 +90,7 @@ class FakeTileService {
     std::filesystem::path tiles_;
     std::function<std::string(const std::string&)> styleEntry_;
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    fixtures::LoopbackServing serving_;
     int port_ = 0;
     mutable std::mutex lock_;
     std::condition_variable released_;

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <utility>
 
-#include "tools/fakes/ListenOnLoopback.h"
 #include "tools/mapwriter/OfflinePackageWriter.h"
 
 namespace tools {
@@ -275,8 +274,7 @@ bool FakePackServer::start(const std::string& host, int port) {
     }
     host_ = host;
     if (!routed_) route();
-    thread_ = fixtures::listenOnLoopback(s);
-    return true;
+    return serving_.start(s);
 }
 
 void FakePackServer::route() {
@@ -398,10 +396,7 @@ void FakePackServer::route() {
 
 void FakePackServer::stop() {
     releaseStalls();
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
+    serving_.stop();
 }
 
 void FakePackServer::addPack(Pack pack) {

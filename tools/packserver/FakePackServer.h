@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tools/fakes/LoopbackServing.h"
 
 namespace httplib {
 class Server;
@@ -99,7 +100,7 @@ class FakePackServer {
     static Json::Value cityJSON(const Pack& p, const std::string& url);
     void route();
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    fixtures::LoopbackServing serving_;
     std::string host_ = "127.0.0.1";
     int port_ = 0;
     bool routed_ = false;

@@ -816,6 +816,62 @@ TEST_F(ZuvoProgram, WithoutGlForWantOfFileDescriptorsItSaysSoAndGoesOn) {
     FAIL() << "the GL driver set up at every limit tried: no failure of its set-up to look at";
 }
 
+// Short of file descriptors with the map still drawn, the loopback services inside zuvo cannot
+// accept a connection whenever the client's sockets hold the last descriptors: each tile then
+// waited its 10-second time-out and each request its 30, with the steps waiting on them. Now
+// such a connection is answered at once, and the terminal says so. The fewest descriptors the
+// map is drawn with depend on the machine (and vary from run to run): the script is run from
+// just below the limit where the map is first drawn upwards until three runs have drawn it.
+TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhatFailed) {
+    const std::string script = write("s.txt",
+                                     "wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\n"
+                                     "wait 1\ndrag 300 240 20 240\nwait 2\ntap 98 294\nwait 1\n");
+    const auto runAt = [&](int limit, double* took) {
+        ns::files::removeAll(home());
+        const auto start = std::chrono::steady_clock::now();
+        const int status =
+            run("--headless --verbose --script " + script + " --out " + sandbox.root() + "/out",
+                "ulimit -n " + std::to_string(limit) + "; timeout -k 10 120 ");
+        *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return status;
+    };
+    const auto drawn = [&] { return log.find("no GL context") == std::string::npos; };
+    int limit = 24;
+    double took = 0;
+    for (; limit <= 40; ++limit) {
+        EXPECT_EQ(runAt(limit, &took), 0) << limit << log;
+        if (drawn()) break;
+    }
+    ASSERT_LE(limit, 40) << "the map is drawn at no limit tried" << log;
+    // Where the map is drawn now and then, it is drawn with the fewest descriptors to spare:
+    // there a wait came in nearly every run that drew it.
+    int drawnRuns = 0;
+    bool said = false;
+    for (int at = limit - 1, tries = 0; drawnRuns < 3 && at <= 40; ++tries) {
+        if (tries == 4) {
+            ++at;
+            tries = -1;
+            continue;
+        }
+        SCOPED_TRACE("limit " + std::to_string(at) + ", try " + std::to_string(tries));
+        EXPECT_EQ(runAt(at, &took), 0) << log;
+        // Nine steps that each waited for a request's time-out would take minutes.
+        EXPECT_LT(took, 25) << log;
+        // The map engine names each tile download that took over a second: none waited for
+        // its time-out.
+        for (const auto& line : linesOf(log)) {
+            const size_t pos = line.find("DownloadTask spent:");
+            if (pos != std::string::npos) EXPECT_LT(std::stol(line.substr(pos + 19)), 5000) << line;
+        }
+        said = said || log.find(
+                           "a loopback service turned a connection away: the process is "
+                           "out of file descriptors (Too many open files)") != std::string::npos;
+        if (drawn()) ++drawnRuns;
+    }
+    EXPECT_EQ(drawnRuns, 3) << "the map was drawn too seldom near limit " << limit;
+    EXPECT_TRUE(said) << "no connection had to be turned away near limit " << limit << log;
+}
+
 // A headless clock file past what the clock counts to (the year 2255) was written by hand or
 // damaged: the run stops in one line naming it, before anything is stamped with a time the
 // clock would run over into the past with; the file is left as it is.
