@@ -61,7 +61,44 @@ NVMAnnotationView* QMAnnotationView::openCalloutView() const {
     return mapView_->annotationContainerView()->displayedAnnotationViewForAnnotation(this).get();
 }
 
+namespace {
+
+// Runs a pending maker once; the maker is gone before it runs, so it may ask for the view.
+void makeAccessory(std::shared_ptr<ui::View>& view, QMAnnotationView::AccessoryMaker& make) {
+    if (!make) return;
+    auto run = std::move(make);
+    make = nullptr;
+    view = run();
+}
+
+}  // namespace
+
+const std::shared_ptr<ui::View>& QMAnnotationView::leftCalloutAccessoryView() const {
+    makeAccessory(left_, leftMaker_);
+    return left_;
+}
+
+const std::shared_ptr<ui::View>& QMAnnotationView::rightCalloutAccessoryView() const {
+    makeAccessory(right_, rightMaker_);
+    return right_;
+}
+
+void QMAnnotationView::setLeftCalloutAccessoryMaker(AccessoryMaker make) {
+    if (!make) return setLeftCalloutAccessoryView(nullptr);
+    if (openCalloutView()) return setLeftCalloutAccessoryView(make());
+    leftMaker_ = std::move(make);
+    left_.reset();
+}
+
+void QMAnnotationView::setRightCalloutAccessoryMaker(AccessoryMaker make) {
+    if (!make) return setRightCalloutAccessoryView(nullptr);
+    if (openCalloutView()) return setRightCalloutAccessoryView(make());
+    rightMaker_ = std::move(make);
+    right_.reset();
+}
+
 void QMAnnotationView::setLeftCalloutAccessoryView(std::shared_ptr<ui::View> view) {
+    leftMaker_ = nullptr;
     if (view == left_) return;
     left_ = std::move(view);
     if (NVMAnnotationView* open = openCalloutView()) open->setLeftCalloutAccessoryView(left_);
@@ -69,6 +106,7 @@ void QMAnnotationView::setLeftCalloutAccessoryView(std::shared_ptr<ui::View> vie
 }
 
 void QMAnnotationView::setRightCalloutAccessoryView(std::shared_ptr<ui::View> view) {
+    rightMaker_ = nullptr;
     if (view == right_) return;
     right_ = std::move(view);
     if (NVMAnnotationView* open = openCalloutView()) open->setRightCalloutAccessoryView(right_);

@@ -66,10 +66,17 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     double imageAlpha() const { return imageAlpha_; }
     void setImageAlpha(double alpha) { imageAlpha_ = alpha; }
 
-    const std::shared_ptr<ui::View>& leftCalloutAccessoryView() const { return left_; }
+    // An accessory given by a maker is made the first time it is asked for (most annotations
+    // never open their callout); setting the view itself drops the maker.
+    using AccessoryMaker = std::function<std::shared_ptr<ui::View>()>;
+    const std::shared_ptr<ui::View>& leftCalloutAccessoryView() const;
     void setLeftCalloutAccessoryView(std::shared_ptr<ui::View> view);
-    const std::shared_ptr<ui::View>& rightCalloutAccessoryView() const { return right_; }
+    void setLeftCalloutAccessoryMaker(AccessoryMaker make);
+    const std::shared_ptr<ui::View>& rightCalloutAccessoryView() const;
     void setRightCalloutAccessoryView(std::shared_ptr<ui::View> view);
+    void setRightCalloutAccessoryMaker(AccessoryMaker make);
+    // Whether an accessory waits for its first use.
+    bool hasPendingCalloutAccessories() const { return leftMaker_ || rightMaker_; }
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     std::optional<NVMMapPoint> mapPoint() const override;
@@ -136,7 +143,8 @@ class QMAnnotationView : public NQEOverPoint, public NVMAnnotation {
     NVMMapViewInternal* mapView_ = nullptr;
     ui::Point centerOffset_;
     double imageAlpha_ = 1.0;
-    std::shared_ptr<ui::View> left_, right_;
+    mutable std::shared_ptr<ui::View> left_, right_;
+    mutable AccessoryMaker leftMaker_, rightMaker_;
     std::string reuseIdentifier_;
     std::optional<std::string> title_, subtitle_;
     std::shared_ptr<ui::Label> titleLabel_, subtitleLabel_;

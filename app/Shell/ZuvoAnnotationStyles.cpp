@@ -69,9 +69,13 @@ void ZuvoFavoriteStyle(QMAnnotationView& view, const ZVFavourite& favourite) {
     ZuvoSetupLabelStyle(view);
     view.canMergeCallout = false;
     view.data = favourite;
-    addCollectionAndNavButtons(view);
-    if (auto s = std::dynamic_pointer_cast<ZVCollectView>(view.leftCalloutAccessoryView()))
-        s->changeToYellowAnimate(false, {});
+    // A map shows many favourite pins and opens few callouts: the buttons wait for theirs.
+    view.setLeftCalloutAccessoryMaker([] {
+        auto star = favouriteStar();
+        star->changeToYellowAnimate(false, {});
+        return std::static_pointer_cast<ui::View>(star);
+    });
+    view.setRightCalloutAccessoryMaker([] { return std::shared_ptr<ui::View>(navigateButton()); });
     setStyleWithImageName(view, ZuvoFavoritePinImageName(favourite));
     view.setTitle(favourite.caption);
     view.setSubtitle(favourite.address);

@@ -365,7 +365,12 @@ std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::makePin(const ZVFavourite& favo
     pin->setCenterOffset({0, 0});
     // Home and work are cleared on the home page, not from their pins.
     if (favourite.type == ZVFavourite::kHomeOrCompany) pin->setLeftCalloutAccessoryView(nullptr);
-    if (navButtons_) pin->setRightCalloutAccessoryView(*navButtons_ ? navigateButton() : nullptr);
+    if (navButtons_) {
+        if (*navButtons_)
+            pin->setRightCalloutAccessoryMaker(navigateButton);
+        else
+            pin->setRightCalloutAccessoryView(nullptr);
+    }
     return pin;
 }
 
@@ -513,7 +518,7 @@ void ZVFavoriteMap::removeAllFavirtes() {
 
 void ZVFavoriteMap::validNavFavoriteViews() {
     navButtons_ = true;
-    for (const auto& pin : pins_) pin->setRightCalloutAccessoryView(navigateButton());
+    for (const auto& pin : pins_) pin->setRightCalloutAccessoryMaker(navigateButton);
 }
 
 void ZVFavoriteMap::invalidNavFavoriteViews() {

@@ -3,6 +3,8 @@
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
+#include "mapsdk/NVMAnnotationContainerView.h"
+#include "mapsdk/NVMAnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
@@ -259,10 +261,25 @@ TEST_F(FavouriteMap, ManyPlacesHavePinsOnlyWhereTheMapLooksAndFollowIt) {
     for (const auto& p : pins().favoritePois())
         if (pinned(corner) && std::any_cast<ZVFavourite>(p->data).dataId == corner) pin = p;
     ASSERT_TRUE(pin);
+    // A pin whose callout never opened has not made its buttons.
+    for (const auto& p : pins().favoritePois())
+        EXPECT_TRUE(p->hasPendingCalloutAccessories())
+            << std::any_cast<ZVFavourite>(p->data).dataId;
     map->overPoint({pin}, {pin->mapPoint()->x, pin->mapPoint()->y});
     pump(0.5);
     ASSERT_EQ(map->calloutShownAnnotation().get(), static_cast<NVMAnnotation*>(pin.get()));
     EXPECT_EQ(pin->title(), std::optional<std::string>(corner));
+    // The open callout shows the yellow star and the navigate button.
+    auto callout = map->annotationContainerView()->displayedAnnotationViewForAnnotation(pin.get());
+    ASSERT_TRUE(callout);
+    auto shownStar = std::dynamic_pointer_cast<ZVCollectView>(callout->leftCalloutAccessoryView());
+    ASSERT_TRUE(shownStar);
+    EXPECT_TRUE(shownStar->isFavored());
+    EXPECT_EQ(shownStar, pin->leftCalloutAccessoryView());
+    auto shownNavigate =
+        std::dynamic_pointer_cast<ui::Button>(callout->rightCalloutAccessoryView());
+    ASSERT_TRUE(shownNavigate);
+    EXPECT_EQ(shownNavigate->image(ui::control::kNormal), navigate(first));
     // The open callout's pin stays while the map moves away from it.
     map->setCenterCoordinate(centre);
     pump(0.1);
