@@ -27,14 +27,15 @@ class FavouritesScreenLists : public ::testing::Test {
         ns::paths::ensureSandbox();
         return std::make_unique<ZVFavouritesManager>(path());
     }
-    // The indexes of the logged-out table besides its key, read straight from the file.
+    // The logged-out table's screen-list indexes, read straight from the file (the store keeps an
+    // index of types of its own beside them).
     ListedIds indexes() const {
         sqlite::Database db(path());
         EXPECT_TRUE(db.open());
         ListedIds out;
         auto set = db.executeQuery(
             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'FAVOURITE' AND "
-            "name NOT LIKE 'sqlite_autoindex%';");
+            "name LIKE '%@order';");
         while (set.next()) out.push_back(set.text(0));
         return out;
     }
