@@ -42,6 +42,22 @@ class CityPackScreen : public CityPackTest {
         runFor(1);
         return screen;
     }
+    // The city's pack downloaded, the server then listing a version 2 of it; the old pack.
+    NVMCityPackPtr downloadedWithANewerVersion(const std::string& bytes, double stallAt) {
+        auto pack = service().cityPackWithName(city_);
+        EXPECT_TRUE(pack);
+        if (!pack) return nullptr;
+        service().downloadCityPack(pack);
+        EXPECT_TRUE(runUntil([] { return service().downloadedCityPacks().size() == 1; }));
+        if (service().downloadedCityPacks().size() != 1) return nullptr;
+        auto newer = sample_;
+        newer.version = "2";
+        newer.file = "v2/samplecity.vec";
+        if (!bytes.empty()) newer.bytes = bytes;
+        if (stallAt > 0) server_.stallAt(newer.file, stallAt);
+        server_.setNewer({newer});
+        return service().downloadedCityPacks()[0];
+    }
     // A record in the service's table, as a download left it.
     NVMCityPackPtr record(const std::string& name, NVMCityPackStatus status, double started,
                           int reason = 0) {
@@ -179,16 +195,8 @@ TEST_F(CityPackScreen, ATapInEditModeLeavesTheRowAlone) {
 }
 
 TEST_F(CityPackScreen, ADownloadedPackWithANewerVersionIsUpdatedByATap) {
-    auto pack = service().cityPackWithName(city_);
-    ASSERT_TRUE(pack);
-    service().downloadCityPack(pack);
-    ASSERT_TRUE(runUntil([] { return service().downloadedCityPacks().size() == 1; }));
-    auto old = service().downloadedCityPacks()[0];
-    auto newer = sample_;
-    newer.version = "2";
-    newer.file = "v2/samplecity.vec";
-    server_.stallAt(newer.file, 0.5);
-    server_.setNewer({newer});
+    auto old = downloadedWithANewerVersion("", 0.5);
+    ASSERT_TRUE(old);
 
     // The first appearance checks the downloaded packs for newer versions.
     auto screen = open(true);
@@ -214,16 +222,8 @@ TEST_F(CityPackScreen, ADownloadedPackWithANewerVersionIsUpdatedByATap) {
 // An update whose bytes are no package fails as a bad download: its row must not send the
 // user to clear a disk that has room.
 TEST_F(CityPackScreen, AnUpdateThatIsNoPackageReadsAsAFailedDownload) {
-    auto pack = service().cityPackWithName(city_);
-    ASSERT_TRUE(pack);
-    service().downloadCityPack(pack);
-    ASSERT_TRUE(runUntil([] { return service().downloadedCityPacks().size() == 1; }));
-    auto old = service().downloadedCityPacks()[0];
-    auto newer = sample_;
-    newer.version = "2";
-    newer.file = "v2/samplecity.vec";
-    newer.bytes = std::string(bytes_.size(), 'x');
-    server_.setNewer({newer});
+    auto old = downloadedWithANewerVersion(std::string(bytes_.size(), 'x'), 0);
+    ASSERT_TRUE(old);
 
     auto screen = open(true);
     ASSERT_TRUE(runUntil([&] { return old->isUpdateAvailable(); }));
