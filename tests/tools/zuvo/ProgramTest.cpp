@@ -861,7 +861,9 @@ TEST_F(ZuvoProgram, ShortOfFileDescriptorsEachRequestIsAnsweredAtOnceAndSaysWhat
         // its time-out.
         for (const auto& line : linesOf(log)) {
             const size_t pos = line.find("DownloadTask spent:");
-            if (pos != std::string::npos) EXPECT_LT(std::stol(line.substr(pos + 19)), 5000) << line;
+            if (pos != std::string::npos) {
+                EXPECT_LT(std::stol(line.substr(pos + 19)), 5000) << line;
+            }
         }
         said = said || log.find(
                            "a loopback service turned a connection away: the process is "
