@@ -10,7 +10,7 @@
 namespace gfx {
 class Context;
 class Image;
-}
+}  // namespace gfx
 namespace mapengine {
 class MapView;
 }
