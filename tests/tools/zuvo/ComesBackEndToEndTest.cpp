@@ -337,11 +337,7 @@ const std::vector<BackCase> kCases = {
          t.tap(295, 55);
          if (!ZVAccountCenter::sharedInstance().isLogin()) {
              t.tap(160, 97);
-             t.tap(190, 101);
-             t.type(tools::ZuvoApp::kAccountPhone);
-             t.tap(160, 152);
-             t.type(tools::ZuvoApp::kAccountPassword, 0.5);
-             t.tap(225, 214, 2);
+             t.logInOnTheLoginScreen();
              if (t.nav().viewControllers().size() > 2) t.tap(33, 42);
          }
          return ZVAccountCenter::sharedInstance().isLogin() && t.titled("注销");

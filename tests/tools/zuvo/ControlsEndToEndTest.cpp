@@ -957,11 +957,7 @@ const std::vector<Row> kSettingsRows = {
     {"settings, the login screen logs in", onSettings,
      [](Controls& t) {
          t.tap(160, 97);
-         t.tap(190, 101);
-         t.type(tools::ZuvoApp::kAccountPhone);
-         t.tap(160, 152);
-         t.type(tools::ZuvoApp::kAccountPassword, 0.5);
-         t.tap(225, 214, 2);
+         t.logInOnTheLoginScreen();
          t.until([] { return ZVAccountCenter::sharedInstance().isLogin(); });
          t.wait(1);
          return Check(Expect()
@@ -1111,11 +1107,7 @@ const std::vector<Row> kFavouritesRows = {
     {"favourites, sync after the login", withAFavourite,
      [](Controls& t) {
          t.tapView(&favouritesScreen().favouriteTabBar().leftButton(), 2);
-         t.tap(190, 101);
-         t.type(tools::ZuvoApp::kAccountPhone);
-         t.tap(160, 152);
-         t.type(tools::ZuvoApp::kAccountPassword, 0.5);
-         t.tap(225, 214, 2);
+         t.logInOnTheLoginScreen();
          auto* f = Controls::screen<ZVFavouritesViewController>();
          t.until([&] { return f && !f->syncInProgress(); });
          t.wait(2);

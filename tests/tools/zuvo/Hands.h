@@ -73,6 +73,14 @@ class Hands : public Journey {
         app->type(text);
         wait(then);
     }
+    // On the login screen: the account's phone and password typed into their fields, then 登录.
+    void logInOnTheLoginScreen() {
+        tap(190, 101);
+        type(tools::ZuvoApp::kAccountPhone);
+        tap(160, 152);
+        type(tools::ZuvoApp::kAccountPassword, 0.5);
+        tap(225, 214, 2);
+    }
     void escape(double then = 1) {
         ui::pressBackKey();
         wait(then);
