@@ -406,14 +406,7 @@ void ZVRouteSearcher::deliverRoute(ZVRouteRequest& request) {
     }
     ZVRouteSummaries summaries;
     summaries.reserve(summary.candidatePaths.size() + 1);
-    auto first = std::make_shared<ZVRouteSummaryInfo>();
-    first->routeId = route->routeId;
-    first->distance = static_cast<unsigned long>(std::max(0.0, route->distance));
-    first->time =
-        route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000 : 0;
-    first->tacitc = route->tactic;
-    first->charge = route->charge;
-    summaries.push_back(std::move(first));
+    summaries.push_back(ZVRouteSummaryInfo::ofRoute(*route));
     for (const ne::_candidatePath& c : summary.candidatePaths) {
         bool repeated = false;
         for (const auto& s : summaries) repeated = repeated || s->routeId == c.id;
@@ -444,4 +437,15 @@ ZVHomePageRouteSearcher::~ZVHomePageRouteSearcher() = default;
 
 void ZVHomePageRouteSearcher::adoptEngine(Engine engine) {
     engine_ = std::move(engine);
+}
+
+ZVRouteSummaryInfoPtr ZVRouteSummaryInfo::ofRoute(const DriveNavigationInfo& route) {
+    auto summary = std::make_shared<ZVRouteSummaryInfo>();
+    summary->routeId = route.routeId;
+    summary->distance = static_cast<unsigned long>(std::max(0.0, route.distance));
+    summary->time =
+        route.route ? static_cast<unsigned long>(std::max(0, route.route->time)) * 1000 : 0;
+    summary->tacitc = route.tactic;
+    summary->charge = route.charge;
+    return summary;
 }

@@ -40,6 +40,9 @@ class ZVRouteSummaryInfo {
     unsigned long time = 0;      // milliseconds
     int charge = 0;
     int tacitc = 0;
+
+    // The summary of a planned route, as its tab shows it.
+    static std::shared_ptr<ZVRouteSummaryInfo> ofRoute(const DriveNavigationInfo& route);
 };
 using ZVRouteSummaryInfoPtr = std::shared_ptr<ZVRouteSummaryInfo>;
 using ZVRouteSummaries = std::vector<ZVRouteSummaryInfoPtr>;

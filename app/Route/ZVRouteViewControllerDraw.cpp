@@ -380,14 +380,7 @@ void ZVRouteViewController::takeReplannedRoute(const DriveNavigationInfoPtr& rou
     // asked, shows the route in place itself.
     ZVRouteSummaries summaries = driveInfoViewController().replannedSummaries();
     if (summaries.empty() || !summaries.front() || summaries.front()->routeId != route->routeId) {
-        auto summary = std::make_shared<ZVRouteSummaryInfo>();
-        summary->routeId = route->routeId;
-        summary->distance = static_cast<unsigned long>(std::max(0.0, route->distance));
-        summary->time =
-            route->route ? static_cast<unsigned long>(std::max(0, route->route->time)) * 1000 : 0;
-        summary->tacitc = route->tactic;
-        summary->charge = route->charge;
-        summaries = {summary};
+        summaries = {ZVRouteSummaryInfo::ofRoute(*route)};
     }
     cancelRouteSearchRequest();
     removeSearcher();
