@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -397,6 +398,11 @@ constexpr const char* kPlacedPiece =
     "LIMIT ?;";
 constexpr int64_t kPlacedPieceRows = 1000;
 
+std::function<void()>& placedPieceHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::string replaced(std::string text, const std::string& mark, const std::string& with) {
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
         text.replace(at, mark.size(), with);
@@ -423,11 +429,9 @@ std::optional<double> strictNumber(std::string_view text) {
         if (!digits()) return {};
     }
     if (i != text.size()) return {};
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(copy.c_str(), &end);
-    if (errno != 0 || end != copy.c_str() + copy.size() || !std::isfinite(d)) return {};
+    double d = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return {};
     return d;
 }
 
@@ -443,7 +447,11 @@ class PositionSkim {
     std::optional<std::pair<double, double>> read() {
         std::string_view className;
         std::array<std::string_view, 6> values;  // longitude, latitude of each class below
-        std::vector<std::string_view> names;
+        // The names met so far, to refuse one given twice: an archive's handful inline, a
+        // longer one's also on the heap.
+        std::array<std::string_view, 16> few;
+        size_t met = 0;
+        std::vector<std::string_view> more;
         space();
         if (!take('{')) return {};
         space();
@@ -451,8 +459,15 @@ class PositionSkim {
         for (;;) {
             std::string_view name;
             if (!plainString(name)) return {};
-            if (std::find(names.begin(), names.end(), name) != names.end()) return {};
-            names.push_back(name);
+            const auto firstFew = few.begin() + std::min(met, few.size());
+            if (std::find(few.begin(), firstFew, name) != firstFew ||
+                std::find(more.begin(), more.end(), name) != more.end())
+                return {};
+            if (met < few.size())
+                few[met] = name;
+            else
+                more.push_back(name);
+            ++met;
             space();
             if (!take(':')) return {};
             space();
@@ -506,6 +521,20 @@ class PositionSkim {
     bool string(std::string_view& raw, bool escapes) {
         if (!take('"')) return false;
         const size_t from = at_;
+        // Most strings hold no escape and no control character: up to the next quote in one
+        // sweep, which the compiler can do many bytes at a time.
+        if (const size_t quote = text_.find('"', at_); quote != std::string_view::npos) {
+            bool plain = true;
+            for (size_t i = at_; i < quote; ++i) {
+                const auto c = static_cast<unsigned char>(text_[i]);
+                plain &= c >= 0x20 && c != '\\';
+            }
+            if (plain) {
+                raw = text_.substr(from, quote - from);
+                at_ = quote + 1;
+                return true;
+            }
+        }
         while (at_ < text_.size()) {
             const auto c = static_cast<unsigned char>(text_[at_]);
             if (c == '"') {
@@ -557,10 +586,19 @@ class PositionSkim {
 
 }  // namespace
 
+void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> hook) {
+    placedPieceHook() = std::move(hook);
+}
+
 std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
     // Kept where they are made (a deque moves none of them as it grows) and put in order once.
     std::deque<Placed> found;
-    std::deque<std::string> created;
+    // Each row's creation time beside where it stands in `found`, to be put in order.
+    struct Created {
+        std::string time;
+        uint32_t at = 0;
+    };
+    std::vector<Created> created;
     if (!usable()) return {};
     const std::string where = pendingOnly
                                   ? "FLAG != " + std::to_string(ZVFavourite::kSynchronised)
@@ -573,14 +611,22 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         std::lock_guard lock(_database->mutex());
         table = currentOperateTableName();
     }
+    // The pieces come through a connection of their own: the main thread's calls on the
+    // store's connection (the home page asks for home and company as it opens) would otherwise
+    // wait for a piece each. The file's own locks keep a piece whole against a writer, which
+    // waits out at most one piece. Where no second connection opens (no descriptor left), the
+    // store's own is used, as the synchronisation's writes do, under its lock.
+    sqlite::Database reader(_database->path());
+    sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
     std::string after;
     // The rows of one piece, after `after`.
     const auto readPiece = [&](bool first) -> int64_t {
         // The table last: an account's id may hold anything.
         const std::string sql = withTable(
             replaced(replaced(kPlacedPiece, "%W", where), "%C", first ? ">=" : ">"), table);
-        std::lock_guard lock(_database->mutex());
-        auto piece = _database->executeQuery(sql, {after, kPlacedPieceRows});
+        std::lock_guard lock(from.mutex());
+        auto piece = from.executeQuery(sql, {after, kPlacedPieceRows});
+        if (placedPieceHook()) placedPieceHook()();
         int64_t count = 0;
         int id = -1, type = -1, createdAt = -1, data = -1;
         while (piece.next()) {
@@ -598,12 +644,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 row.type != ZVFavourite::kHomeOrCompany)
                 continue;
             std::optional<std::pair<double, double>> at;
-            if (row.type != ZVFavourite::kHomeOrCompany) {
-                const sqlite::Bytes payload = piece.blob(data);
-                at = PositionSkim(std::string_view(reinterpret_cast<const char*>(payload.data()),
-                                                   payload.size()))
-                         .read();
-            }
+            if (row.type != ZVFavourite::kHomeOrCompany) at = PositionSkim(piece.bytes(data)).read();
             if (!at) {
                 // Home and company are few, and a payload of another form is decoded whole.
                 auto record = rowOf(piece);
@@ -614,25 +655,24 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             }
             row.x = at->first;
             row.y = at->second;
-            created.push_back(piece.text(createdAt));
+            created.push_back({piece.text(createdAt), uint32_t(found.size())});
             found.push_back(std::move(row));
         }
-        if (_database->lastErrorCode() == 0) return count;
-        report("Error querying table " + table + ":" + lastError());
+        if (from.lastErrorCode() == 0) return count;
+        report("Error querying table " + table + ":" + orUnknown(from.lastErrorMessage()));
         return count;
     };
     for (bool first = true;; first = false)
         if (readPiece(first) < kPlacedPieceRows) break;
     // Newest first, as the lists are; of one creation time, the larger data id first, as the
     // favourites screen lists them (the rows were read in the order of their ids).
-    std::vector<uint32_t> order(found.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&created](uint32_t a, uint32_t b) {
-        return created[a] != created[b] ? created[a] > created[b] : a > b;
+    std::sort(created.begin(), created.end(), [](const Created& a, const Created& b) {
+        const int c = a.time.compare(b.time);
+        return c != 0 ? c > 0 : a.at > b.at;
     });
     std::vector<Placed> placed;
     placed.reserve(found.size());
-    for (const uint32_t i : order) placed.push_back(std::move(found[i]));
+    for (const Created& c : created) placed.push_back(std::move(found[c.at]));
     return placed;
 }
 

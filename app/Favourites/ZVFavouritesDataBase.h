@@ -4,6 +4,7 @@
 // in, every table with the same nine columns. Every value reaches SQLite as a bound parameter
 // and every table name as a quoted identifier, so no caption, id or account can change what a
 // statement means.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // fraction of the cost of decoding the record; a payload of another form is decoded. Read a
     // piece at a time, the file free for others between pieces; for work off the main thread.
     std::vector<Placed> placedFavourites(bool pendingOnly);
+    // Tests: runs inside every piece `placedFavourites` reads, with the piece's connection held.
+    static void setPlacedPieceHookForTesting(std::function<void()> hook);
 
     // A table name as an SQL identifier, whatever the account id holds.
     static std::string quotedTableName(const std::string& table);

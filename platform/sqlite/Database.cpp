@@ -136,6 +136,15 @@ Bytes ResultSet::blob(int index) const {
     return p == nullptr ? Bytes() : Bytes(p, p + n);
 }
 
+std::string_view ResultSet::bytes(int index) const {
+    if (!connection_) return {};
+    Lock lock(connection_->mutex);
+    if (!validColumn(index)) return {};
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(statement_->stmt, index));
+    const int n = sqlite3_column_bytes(statement_->stmt, index);
+    return p == nullptr ? std::string_view() : std::string_view(p, size_t(n));
+}
+
 bool ResultSet::isNull(int index) const {
     if (!connection_) return true;
     Lock lock(connection_->mutex);
@@ -180,12 +189,18 @@ int Database::busyTimeoutMs() {
 }
 
 bool Database::open() {
+    return openWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool Database::openReadOnly() {
+    return openWith(SQLITE_OPEN_READONLY);
+}
+
+bool Database::openWith(int flags) {
     Lock lock(connection_->mutex);
     if (connection_->db != nullptr) return true;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         setError(rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);

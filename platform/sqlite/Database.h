@@ -44,6 +44,8 @@ class ResultSet {
     std::string text(int index) const;
     std::string text(std::string_view name) const;
     Bytes blob(int index) const;
+    // A value's bytes where the row holds them, without a copy: good until the next step.
+    std::string_view bytes(int index) const;
     Bytes blob(std::string_view name) const;
     bool isNull(int index) const;
     bool isNull(std::string_view name) const;
@@ -76,6 +78,9 @@ class Database {
 
     // Opens (and creates) the file; true when open.
     bool open();
+    // Opens the file only to read it, never creating it: a second connection for a long read,
+    // which leaves the first free for its other callers.
+    bool openReadOnly();
     bool close();
     bool isOpen() const;
 
@@ -110,6 +115,7 @@ class Database {
     std::recursive_mutex& mutex() const;
 
   private:
+    bool openWith(int flags);
     std::unique_ptr<detail::Statement> prepare(std::string_view sql,
                                                const std::vector<Value>& args);
     void setError(int code, std::string message);

@@ -35,22 +35,21 @@ void ZVFavoritePinIndex::clear() {
 
 const ZVFavoritePinIndex::Spot* ZVFavoritePinIndex::find(const std::string& dataId) const {
     auto it = spots_.find(dataId);
-    return it == spots_.end() ? nullptr : it->second.get();
+    return it == spots_.end() ? nullptr : &it->second;
 }
 
 void ZVFavoritePinIndex::put(Spot spot) {
-    remove(spot.dataId);
     newestOrder_ = std::max(newestOrder_, spot.order);
-    auto held = std::make_unique<Spot>(std::move(spot));
-    const Spot* at = held.get();
-    spots_.emplace(at->dataId, std::move(held));
-    insert(*root_, 0, 0, kHalfWorld, 0, at);
+    auto [it, fresh] = spots_.try_emplace(spot.dataId);
+    if (!fresh) erase(*root_, 0, 0, kHalfWorld, &it->second);
+    it->second = std::move(spot);
+    insert(*root_, 0, 0, kHalfWorld, 0, &it->second);
 }
 
 bool ZVFavoritePinIndex::remove(const std::string& dataId) {
     auto it = spots_.find(dataId);
     if (it == spots_.end()) return false;
-    erase(*root_, 0, 0, kHalfWorld, it->second.get());
+    erase(*root_, 0, 0, kHalfWorld, &it->second);
     spots_.erase(it);
     return true;
 }

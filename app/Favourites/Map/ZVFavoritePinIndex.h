@@ -60,7 +60,8 @@ class ZVFavoritePinIndex {
     void collect(const Node& node, double cx, double cy, double half, const Rect& rect, double cell,
                  size_t limit, std::vector<const Spot*>& out) const;
 
-    std::unordered_map<std::string, std::unique_ptr<Spot>> spots_;
+    // A map's values stay where they are as it grows: the tree points at them.
+    std::unordered_map<std::string, Spot> spots_;
     std::unique_ptr<Node> root_;
     uint64_t newestOrder_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -529,6 +530,36 @@ TEST_F(FavouritesDatabase, PositionsReadForThePinsAreThoseOfTheDecodedRecords) {
             EXPECT_EQ(read[i].y, expected[i].y) << read[i].id;
         }
     }
+}
+
+// The pins' read of a long list runs beside the launch, whose home page asks the store for home
+// and company on the main thread: those answers never wait for a piece of the read.
+TEST_F(FavouritesDatabase, ThePinsReadLeavesTheStoreFreeForOtherCallers) {
+    auto manager = open();
+    ASSERT_TRUE(manager->addFavourite(*place("p1", 1, 2)));
+    manager->setHome(myPlace("home", 5));
+    std::promise<void> inPiece, letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    bool first = true;
+    ZVFavouritesDataBase::setPlacedPieceHookForTesting([&] {
+        if (!std::exchange(first, false)) return;
+        inPiece.set_value();
+        released.wait();
+    });
+    std::vector<ZVFavouritesDataBase::Placed> placed;
+    std::thread reader([&] { placed = manager->database().placedFavourites(false); });
+    inPiece.get_future().wait();
+    auto asked = std::async(std::launch::async, [&] {
+        return manager->database().favouritesWithType(ZVFavourite::kHomeOrCompany).size();
+    });
+    // A bound for a failure only: the answer comes at once, or after the piece is let go.
+    const bool answered = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    letGo.set_value();
+    reader.join();
+    ZVFavouritesDataBase::setPlacedPieceHookForTesting({});
+    EXPECT_TRUE(answered) << "the store's own connection was held by the pins' read";
+    EXPECT_EQ(asked.get(), 1u);
+    EXPECT_EQ(placed.size(), 2u);
 }
 
 // Home and company are looked up on the main thread at every launch: by the index of types,
