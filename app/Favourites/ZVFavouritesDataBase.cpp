@@ -644,7 +644,8 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 row.type != ZVFavourite::kHomeOrCompany)
                 continue;
             std::optional<std::pair<double, double>> at;
-            if (row.type != ZVFavourite::kHomeOrCompany) at = PositionSkim(piece.bytes(data)).read();
+            if (row.type != ZVFavourite::kHomeOrCompany)
+                at = PositionSkim(piece.bytes(data)).read();
             if (!at) {
                 // Home and company are few, and a payload of another form is decoded whole.
                 auto record = rowOf(piece);
