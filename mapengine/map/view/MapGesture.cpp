@@ -192,8 +192,12 @@ bool MapGesture::onClick(int x, int y) {
     if (MapView::isDebug())
         zedor::utils::logger::info(kTag,
                                    "onClick=> x:" + std::to_string(x) + " y:" + std::to_string(y));
-    if (mapView->trigerClick(x, y) != 0) return false;
-    return Gesture::onClick(x, y);
+    // The tap is told before the label under it is looked for: the label's report comes from
+    // the refresh thread, and told first, the tap that follows it would close the callout the
+    // label just opened.
+    const bool taken = Gesture::onClick(x, y);
+    mapView->trigerClick(x, y);
+    return taken;
 }
 
 }  // namespace mapengine

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapengine/annot/AnnotResolverZ.h"
@@ -257,6 +259,31 @@ TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
     ASSERT_EQ(camera->getLevel(), 16);
     listener->release();
     EXPECT_TRUE(listener->waitClicked(2, 5000));
+
+    // The tap is told before its label: the application closes an open callout on a tap, and a
+    // tap told after its label's report would close the callout that label just opened. A
+    // listener slow to take the tap still hears it before the label is reported.
+    class SlowTap : public mapengine::GestureListener {
+      public:
+        explicit SlowTap(ClickListener& labels) : labels_(labels) {}
+        bool onClick(int, int) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::lock_guard<std::mutex> g(labels_.lock);
+            labelsBefore = labels_.clicks.size();
+            return false;
+        }
+        size_t labelsBefore = 0;
+
+      private:
+        ClickListener& labels_;
+    };
+    zedor::core::AutoPtr<SlowTap> tap(new SlowTap(*listener));
+    view.getGesture()->setListener(
+        zedor::core::AutoPtr<mapengine::GestureListener>(tap.getPointer()));
+    view.getGesture()->onClick(nearX, nearY);
+    EXPECT_TRUE(listener->waitClicked(3, 5000));
+    EXPECT_EQ(tap->labelsBefore, 3u) << "the label was reported before its tap";
+    view.getGesture()->setListener(nullptr);
     view.setMapViewListener(nullptr);
 }
 
