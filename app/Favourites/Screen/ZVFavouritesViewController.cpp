@@ -106,6 +106,9 @@ void ZVFavouritesViewController::buildViews() {
     favouriteSelector_ = std::make_shared<ZVFavouriteCategorySelector>(
         ui::Rect{0, -kNavBarHeight, w, kNavBarHeight + kSelectorHeight});
     favouriteSelector_->setDelegate(me<ZVFavouriteCategorySelectorDelegate>());
+    // The list's rows are not clipped to it: on the screen's own white, the rows scrolled up
+    // pass under the selector instead of showing through between its titles.
+    favouriteSelector_->setBackgroundColor(ui::Color::white(1));
     view()->addSubview(favouriteSelector_);
 
     favouriteTabBar_ = std::make_shared<ZVTabBar>(ui::Rect{0, h - kTabBarHeight, w, kTabBarHeight});

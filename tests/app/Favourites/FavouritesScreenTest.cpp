@@ -8,6 +8,7 @@
 #include "app/Search/ZVPoi.h"
 #include "naviengine/src/pb/route.pb.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -392,6 +393,28 @@ TEST_F(FavouritesScreen, RowsAndSelectorKeepTheirLooks) {
     selector->setSelect(1);
     selector->layoutIfNeeded();
     EXPECT_EQ(selector->layouts(), layouts);
+}
+
+// The list's rows are not clipped to it: scrolled up, they pass under the 地点/线路 selector,
+// which shows the screen's white between its titles, not the home row's name.
+TEST_F(FavouritesScreen, RowsScrolledUpPassUnderTheSelector) {
+    openFavourites();
+    ASSERT_TRUE(favourites);
+    auto& table = favourites->favouriteTableView();
+    ASSERT_TRUE(row(0));
+    ASSERT_EQ(row(0)->textLabel().text(), "我的家");
+    table.setContentOffset({0, 40});
+    pump(0.1);
+    table.layoutIfNeeded();
+    auto picture = favourites->view()->snapshot(1);
+    ASSERT_TRUE(picture);
+    // The selector's band from the 地点 title to the 线路 title; the home row's name stands
+    // there once the list is scrolled 40 points up.
+    int dark = 0;
+    for (int y = 2; y < int(ZVFavouritesViewController::kSelectorHeight) - 6; ++y)
+        for (int x = 70; x < 240; ++x)
+            if ((picture->pixel(x, y) & 0xFF) < 0xC0) ++dark;
+    EXPECT_EQ(dark, 0) << "a row shows through the selector";
 }
 
 // A long list is read as it is shown: the screen opens on its first rows, and a scroll to the
