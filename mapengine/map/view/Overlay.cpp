@@ -154,20 +154,31 @@ bool OverPoint::checkAndTrigerClick(const OverlayPoint& point) {
     return c.x >= left && c.x <= left + at.width && c.y >= top && c.y <= top + at.height;
 }
 
-void OverPoint::draw3D(mapengine::Camera& camera) {
+GLBitmap* OverPoint::picture() {
     releaseOlderBitmaps(bitmaps);
     GLBitmap* image = current();
     if (image == nullptr || (!image->hasTexture && image->bitmap.empty()) || mapView == nullptr)
-        return;
+        return nullptr;
+    return image;
+}
+
+void OverPoint::draw3D(mapengine::Camera& camera) {
+    GLBitmap* image = picture();
+    if (image == nullptr) return;
     if (camera.getMode() != 1) camera.switchMode(1);
     beginImageDraw(*image);
+    drawQuad(camera, *image);
+    endImageDraw();
+}
+
+void OverPoint::drawQuad(mapengine::Camera& camera, GLBitmap& image) {
     const Place at = place();
-    const double w = at.width > 0 ? at.width : image->getOriWidth();
-    const double h = at.height > 0 ? at.height : image->getOriHeight();
+    const double w = at.width > 0 ? at.width : image.getOriWidth();
+    const double h = at.height > 0 ? at.height : image.getOriHeight();
     const double k = camera.engineToGlScale() * camera.getPixelGeoLength();
     const float x0 = float(-at.anchor.x * k), x1 = float(x0 + w * k);
     const float y0 = float(at.anchor.y * k), y1 = float(y0 - h * k);
-    const ImageQuad quad(*image, x0, y0, x1, y1);
+    const ImageQuad quad(image, x0, y0, x1, y1);
     OverlayPoint p = at.coordinate;
     mapView->mercatorToEngine(p);
     camera.engineToGl(p);
@@ -177,7 +188,6 @@ void OverPoint::draw3D(mapengine::Camera& camera) {
     glRotatef(float(camera.getRotateX()), 1, 0, 0);
     drawImageQuad(quad);
     glPopMatrix();
-    endImageDraw();
 }
 
 // ---- OverlayLayer
@@ -340,8 +350,33 @@ void OverlayLayer::draw(mapengine::Camera& camera) {
     }
     if (list == nullptr) return;
     const int level = camera.getLevel();
-    for (const OverlayPtr& o : *list)
-        if (o->isNeedDisplay(level)) o->draw(camera);
+    // A run of points is drawn under one image-drawing state, a quad each, binding a picture
+    // only where it changes: a few hundred pins sharing one picture cost a few hundred quads,
+    // not a few thousand state changes.
+    GLBitmap* bound = nullptr;
+    const auto endRun = [&bound] {
+        if (bound != nullptr) endImageDraw();
+        bound = nullptr;
+    };
+    for (const OverlayPtr& o : *list) {
+        if (!o->isNeedDisplay(level)) continue;
+        auto* point = dynamic_cast<OverPoint*>(o.getPointer());
+        if (point == nullptr) {
+            endRun();
+            o->draw(camera);
+            continue;
+        }
+        GLBitmap* image = point->picture();
+        if (image == nullptr) continue;
+        if (camera.getMode() != 1) camera.switchMode(1);
+        if (bound == nullptr)
+            beginImageDraw(*image);
+        else if (image != bound)
+            image->bindToGL();
+        bound = image;
+        point->drawQuad(camera, *image);
+    }
+    endRun();
 }
 
 void OverlayLayer::render(gfx::Canvas* canvas, const vodiziva::engine::model::Tile& tile,

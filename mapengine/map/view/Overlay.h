@@ -91,7 +91,8 @@ class OverPoint : public Overlay {
     ~OverPoint() override;
     void getBound(VodizIva::Bound& out) override;
     bool checkAndTrigerClick(const OverlayPoint& point) override;
-    void draw(mapengine::Camera& camera) override { draw3D(camera); }
+    // Final: the overlay layer draws runs of points itself, a quad each under one GL state.
+    void draw(mapengine::Camera& camera) final { draw3D(camera); }
 
     // The place is set on the main thread and read by the refresh and GL threads: every read
     // and write goes through `placeLock`, and readers work on a copy.
@@ -115,6 +116,11 @@ class OverPoint : public Overlay {
     virtual OverlayPoint getCoordinate() { return place().coordinate; }
 
     void draw3D(mapengine::Camera& camera);
+    // GL thread: the picture drawn now, null when there is none to draw; the pictures it
+    // replaced give up their textures first.
+    vodiziva::engine::graphics::GLBitmap* picture();
+    // The quad of `image`, bound with the image-drawing state already set.
+    void drawQuad(mapengine::Camera& camera, vodiziva::engine::graphics::GLBitmap& image);
 
   private:
     mutable std::mutex placeLock;

@@ -14,6 +14,7 @@
 using namespace map_test;
 using mapengine::Point;
 using vodiziva::engine::core::OverlayLayer;
+using vodiziva::engine::core::OverPoint;
 
 namespace {
 
@@ -225,6 +226,34 @@ TEST_F(InteractionEndToEnd, ARedPointAtTheParkIsDrawnAndTakesTheClick) {
     view.getGesture()->touchUp(260, 250);
     clock.advance(200);
     EXPECT_TRUE(marker->waitClicked(3000));
+
+    // Points are drawn in a run under one drawing state: each still shows its own picture,
+    // drawn red, blue, then red again from the picture the first red one shares.
+    zedor::core::AutoPtr<vodiziva::engine::graphics::GLBitmap> red(
+        new vodiziva::engine::graphics::GLBitmap(solid(32, 32, 0xFFFF0000)));
+    const struct {
+        int x;
+        vodiziva::engine::graphics::GLBitmap* picture;
+        uint32_t rgb;
+    } points[] = {{196, red.getPointer(), 0xFF0000}, {316, nullptr, 0x0000FF}};
+    marker->setBitmap(red.getPointer());
+    marker->setOrder(3);
+    for (const auto& p : points) {
+        zedor::core::AutoPtr<OverPoint> point(new OverPoint());
+        point->setBitmap(p.picture != nullptr
+                             ? p.picture
+                             : new vodiziva::engine::graphics::GLBitmap(solid(32, 32, 0xFF0000FF)));
+        point->setAnchor(Point(16, 16, 0));
+        point->setCoordinate(view.getCamera()->rayGround(p.x, 256));
+        point->setOrder(p.x < 256 ? 1 : 2);
+        view.getOverlayLayer()->addOverlay(0, OverlayLayer::OverlayPtr(point.getPointer()));
+    }
+    redraw();
+    keep("over-points.png");
+    EXPECT_LE(channelDistance(pixel(256, 256), 0xFF0000), 8) << std::hex << pixel(256, 256);
+    for (const auto& p : points)
+        EXPECT_LE(channelDistance(pixel(p.x, 256), p.rgb), 8)
+            << p.x << " " << std::hex << pixel(p.x, 256);
 }
 
 TEST_F(InteractionEndToEnd, ALineGroupIsDrawnIntoTheTilesItCrosses) {
