@@ -145,20 +145,6 @@ EAGLView* mapFrames() {
     return host ? host->innerView() : nullptr;
 }
 
-// A tap or long press whose wait is over on the application's clock is told by the engine's
-// own thread, which a loaded machine may not have run yet: a frame waits for it (a bounded
-// while, in real time), so that the frames after a tap see it told, as a device's do.
-void letTheMapTellDueTaps() {
-    auto app = ZuvoAppDelegate::shared();
-    if (!app || !app->mapView()) return;
-    NQEMapView* host = app->mapView()->rizozuVovView();
-    mapengine::MapView* engine = host ? host->rizozuVovView() : nullptr;
-    if (!engine) return;
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (engine->getGesture()->hasDueWork() && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 MapActivity mapActivity(const FakeTileService& tiles) {
     MapActivity a;
     a.served = tiles.geometryServed + tiles.styleServed + tiles.versionServed;
@@ -1029,10 +1015,7 @@ void ZuvoApp::shutDown() {
 void ZuvoApp::advance(double seconds) {
     const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
     for (int i = 0; i < frames; ++i) {
-        if (manualClock_) {
-            ns::ManualClock::advance(kFrameSeconds);
-            letTheMapTellDueTaps();
-        }
+        if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
     }

@@ -159,6 +159,9 @@ TEST_F(NewcomerEndToEnd, TheRouteScreenGetsItsBarBackWhenTheSharePanelGoes) {
     app->advance(1);
     app->tap(230, 100);
     app->advance(1.5);
+    // The engine tells the tap from a thread of its own (see above), and the bar comes back
+    // once the panel has slid away.
+    for (int i = 0; i < 30 && !barUp(*route); ++i) wait(0.1);
     EXPECT_FALSE(route->routeShareShown());
     EXPECT_TRUE(route->driveInfoViewController().isShown());
     EXPECT_TRUE(barUp(*route));

@@ -26,6 +26,7 @@
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapPoiAnnotation.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
@@ -268,10 +269,16 @@ TEST_F(Person, TheRouteScreensMapLabelsAndPositionOpenCalloutsWhoseStarsAskForAN
     ASSERT_TRUE(map);
 
     // A label the engine reports tapped, as it reports it to the application: after a finger
-    // on this screen's map (a report with none since the screen took the map is another's).
+    // on this screen's map (a report with none since the screen took the map is another's),
+    // and after the engine has told that finger's tap, which its own thread does once the wait
+    // for a second tap is over.
     if (NQEMapView* engine = map->rizozuVovView()) {
         engine->onTouch(0, 1, 160, 200);
         engine->onTouch(2, 1, 160, 200);
+        app->advance(1);
+        mapengine::MapView* inner = engine->rizozuVovView();
+        ASSERT_TRUE(inner);
+        ASSERT_TRUE(app->waitInRealTime([inner] { return !inner->getGesture()->hasDueWork(); }));
     }
     app->advance(1);
     const NVMMapPoint centre = map->centerCoordinate();
