@@ -521,8 +521,8 @@ class PositionSkim {
     bool string(std::string_view& raw, bool escapes) {
         if (!take('"')) return false;
         const size_t from = at_;
-        // Most strings hold no escape and no control character: up to the next quote in one
-        // sweep, which the compiler can do many bytes at a time.
+        // Most strings hold no escape and no control character: the next quote is found with
+        // the library's search, and the bytes before it are checked without a branch each.
         if (const size_t quote = text_.find('"', at_); quote != std::string_view::npos) {
             bool plain = true;
             for (size_t i = at_; i < quote; ++i) {
