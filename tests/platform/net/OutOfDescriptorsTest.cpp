@@ -97,13 +97,14 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
     ASSERT_TRUE(serving.start(server));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/tile";
     {
-        // One place: the client's socket takes it, and the fake has none to accept with. (No
+        // The client's socket, then a full table: the fake has no place to accept with. (No
         // request has been made yet: the client's library would close a kept connection here
-        // and so free a place.)
-        FullTable table(1);
-        ASSERT_GT(table.filled(), 0u);
+        // and so free a place.) The socket is made first: a place freed for it could be taken
+        // by another thread of the process before it.
         const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(client, 0) << std::strerror(errno);
+        FullTable table(0);
+        ASSERT_GT(table.filled(), 0u);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(uint16_t(port));
