@@ -204,16 +204,18 @@ void ZVFavoriteMap::reload(bool loggedIn) {
             // Newest first: the first place is the newest.
             auto placed = manager.database().placedFavourites(!loggedIn);
             uint64_t order = placed.size() + 1;
-            loaded->index.reserve(placed.size());
+            std::vector<ZVFavoritePinIndex::Spot> spots;
+            spots.reserve(placed.size());
             for (auto& p : placed) {
                 --order;
                 // As when added one by one in order: a later home replaces an earlier.
                 if (p.type == ZVFavourite::kHomeOrCompany) {
                     if (p.record) loaded->myPlaces[myPlaceSlot(*p.record)] = *p.record;
                 } else {
-                    loaded->index.put({std::move(p.dataId), p.x, p.y, order});
+                    spots.push_back({std::move(p.dataId), p.x, p.y, order});
                 }
             }
+            loaded->index.assign(std::move(spots));
         });
         ns::Log::debug("Favourite pins: " + std::to_string(loaded->index.size()) +
                        " places read in " +

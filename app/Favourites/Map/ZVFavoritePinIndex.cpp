@@ -46,6 +46,58 @@ void ZVFavoritePinIndex::put(Spot spot) {
     insert(*root_, 0, 0, kHalfWorld, 0, &it->second);
 }
 
+void ZVFavoritePinIndex::assign(std::vector<Spot> spots) {
+    clear();
+    newestOrder_ = 0;
+    spots_.reserve(spots.size());
+    // In the order given, so that a leaf lists its spots as puts in turn would have.
+    std::vector<Placed> order;
+    order.reserve(spots.size());
+    for (Spot& spot : spots) {
+        newestOrder_ = std::max(newestOrder_, spot.order);
+        auto [it, fresh] = spots_.try_emplace(spot.dataId);
+        it->second = std::move(spot);
+        if (fresh) order.push_back({it->second.x, it->second.y, &it->second});
+    }
+    std::vector<Placed> scratch(order.size());
+    build(*root_, 0, 0, kHalfWorld, 0, order, scratch, 0, order.size());
+}
+
+void ZVFavoritePinIndex::build(Node& node, double cx, double cy, double half, int depth,
+                               std::vector<Placed>& spots, std::vector<Placed>& scratch,
+                               size_t from, size_t to) {
+    node.count = to - from;
+    // As a leaf splits once it holds one spot too many.
+    if (node.count <= kLeafSpots || depth >= kMaxDepth) {
+        node.items.reserve(node.count);
+        for (size_t i = from; i < to; ++i) {
+            const Spot* s = spots[i].spot;
+            node.items.push_back(s);
+            if (!node.newest || s->order > node.newest->order) node.newest = s;
+        }
+        return;
+    }
+    node.split = true;
+    // Parted by quadrant, each keeping its spots' order.
+    std::array<size_t, 5> start{};
+    for (size_t i = from; i < to; ++i) ++start[quadrant(spots[i].x, spots[i].y, cx, cy) + 1];
+    start[0] = from;
+    for (int q = 1; q < 5; ++q) start[q] += start[q - 1];
+    std::array<size_t, 4> at{start[0], start[1], start[2], start[3]};
+    for (size_t i = from; i < to; ++i)
+        scratch[at[quadrant(spots[i].x, spots[i].y, cx, cy)]++] = spots[i];
+    std::copy(scratch.begin() + from, scratch.begin() + to, spots.begin() + from);
+    for (int q = 0; q < 4; ++q) {
+        if (start[q] == start[q + 1]) continue;
+        double ox = 0, oy = 0;
+        childCentre(q, cx, cy, half, ox, oy);
+        node.kids[q] = std::make_unique<Node>();
+        Node& kid = *node.kids[q];
+        build(kid, ox, oy, half / 2, depth + 1, spots, scratch, start[q], start[q + 1]);
+        if (!node.newest || kid.newest->order > node.newest->order) node.newest = kid.newest;
+    }
+}
+
 bool ZVFavoritePinIndex::remove(const std::string& dataId) {
     auto it = spots_.find(dataId);
     if (it == spots_.end()) return false;

@@ -33,12 +33,14 @@ class ZVFavoritePinIndex {
 
     // A spot of the same id is replaced.
     void put(Spot spot);
+    // Holds `spots` and nothing else, as if each were put in turn, but built at once: a whole
+    // set read at launch is parted square by square instead of each spot walking down from the
+    // top.
+    void assign(std::vector<Spot> spots);
     bool remove(const std::string& dataId);
     const Spot* find(const std::string& dataId) const;
     size_t size() const { return spots_.size(); }
     void clear();
-    // Room for this many spots, for a set read at once.
-    void reserve(size_t count) { spots_.reserve(count); }
     // The newest order given so far, for a newer spot to follow.
     uint64_t newestOrder() const { return newestOrder_; }
 
@@ -56,6 +58,15 @@ class ZVFavoritePinIndex {
         bool split = false;
     };
     void insert(Node& node, double cx, double cy, double half, int depth, const Spot* spot);
+    // Where a spot lies, beside it: a whole set is parted without visiting the spots.
+    struct Placed {
+        double x, y;
+        const Spot* spot;
+    };
+    // `spots[from, to)` under `node`; `scratch` is as long as `spots`.
+    static void build(Node& node, double cx, double cy, double half, int depth,
+                      std::vector<Placed>& spots, std::vector<Placed>& scratch, size_t from,
+                      size_t to);
     void erase(Node& node, double cx, double cy, double half, const Spot* spot);
     void collect(const Node& node, double cx, double cy, double half, const Rect& rect, double cell,
                  size_t limit, std::vector<const Spot*>& out) const;

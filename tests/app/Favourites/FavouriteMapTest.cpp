@@ -1,5 +1,7 @@
+#include <random>
 #include <thread>
 
+#include "app/Favourites/Map/ZVFavoritePinIndex.h"
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Route/ZVCalloutAnnotationView.h"
@@ -379,6 +381,60 @@ TEST_F(FavouriteMap, AccountChangesReloadThePins) {
     ASSERT_TRUE(settle([] { return !pins().loading(); }));
     pump(0.1);
     EXPECT_EQ(sorted(pinnedIds()), sorted(expected(manager().synchronizeFavourites())));
+}
+
+// A set read at launch is built at once; it must answer every question as the same set put
+// one spot at a time does, and take puts and removals afterwards alike: scattered places,
+// crowds within one map unit (a square that splits no further) and a row of places on the
+// lines between squares.
+TEST(FavoritePinIndex, BuiltAtOnceAnswersAsBuiltOneSpotAtATime) {
+    std::mt19937 random(84);
+    std::uniform_real_distribution<double> across(0, 60000);
+    std::vector<ZVFavoritePinIndex::Spot> spots;
+    const auto add = [&spots](double x, double y) {
+        const size_t n = spots.size();
+        // Orders not in the order given, as a list read newest first is not.
+        spots.push_back({"p" + std::to_string(n), x, y, uint64_t((n * 7919) % 100003 + 1)});
+    };
+    for (int i = 0; i < 4000; ++i) add(2.2e8 + across(random), 1.0e8 + across(random));
+    for (int i = 0; i < 40; ++i) add(2.2e8 + 30000.25, 1.0e8 + 30000.5);
+    for (int i = 0; i < 40; ++i) add(2.2e8 + 1024.0 * (i % 4), 1.0e8 + 30000 + i * 0.1);
+    ZVFavoritePinIndex oneByOne, atOnce;
+    for (const auto& s : spots) oneByOne.put(s);
+    atOnce.assign(spots);
+    const auto ids = [](const std::vector<const ZVFavoritePinIndex::Spot*>& shown) {
+        std::vector<std::string> out;
+        for (const auto* s : shown) out.push_back(s->dataId);
+        return out;
+    };
+    const auto same = [&](const char* when) {
+        ASSERT_EQ(atOnce.size(), oneByOne.size()) << when;
+        EXPECT_EQ(atOnce.newestOrder(), oneByOne.newestOrder()) << when;
+        const ZVFavoritePinIndex::Rect rects[] = {
+            {2.2e8, 1.0e8, 2.2e8 + 60000, 1.0e8 + 60000},
+            {2.2e8 + 29000, 1.0e8 + 29000, 2.2e8 + 31000, 1.0e8 + 31000},
+            {2.2e8 - 10, 1.0e8 + 29990, 2.2e8 + 4000, 1.0e8 + 30010},
+            {0, 0, 1, 1}};
+        for (const auto& rect : rects)
+            for (const double cell : {0.0, 0.5, 40.0, 900.0, 30000.0}) {
+                EXPECT_EQ(ids(atOnce.shown(rect, cell)), ids(oneByOne.shown(rect, cell)))
+                    << when << ": cell " << cell << " from " << rect.x0 << ", " << rect.y0;
+                EXPECT_EQ(ids(atOnce.shown(rect, cell, 50)), ids(oneByOne.shown(rect, cell, 50)))
+                    << when << ": cell " << cell << " at most 50";
+            }
+    };
+    same("built");
+    for (int i = 0; i < 4080; i += 3) {
+        EXPECT_TRUE(atOnce.remove("p" + std::to_string(i)));
+        EXPECT_TRUE(oneByOne.remove("p" + std::to_string(i)));
+    }
+    for (int i = 1; i < 4080; i += 5) {
+        ZVFavoritePinIndex::Spot moved{"p" + std::to_string(i), 2.2e8 + across(random),
+                                       1.0e8 + across(random), 200000 + uint64_t(i)};
+        atOnce.put(moved);
+        oneByOne.put(moved);
+    }
+    same("after removals and moves");
 }
 
 }  // namespace
