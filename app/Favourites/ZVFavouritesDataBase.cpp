@@ -1,7 +1,12 @@
 #include "app/Favourites/ZVFavouritesDataBase.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +116,52 @@ std::shared_ptr<ZVFavourite> rowOf(const sqlite::ResultSet& rows) {
 
 ZVBaseDataBase::~ZVBaseDataBase() = default;
 
+namespace {
+
+std::atomic<int> wholeChecks{0};
+
+// Beside the file: what the file was, as the system keeps it, when it last checked whole.
+std::string checkedNotePath(const std::string& path) {
+    return path + "-checked";
+}
+
+// The file as the system keeps it: a write to it, or another file put in its place, changes it;
+// the change time cannot be set back by hand.
+std::optional<std::string> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return "checked whole 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+           std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + "\n";
+}
+
+// Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch a
+// check. Written in place, never through a link or into anything but a regular file.
+void writeNote(const std::string& note, const std::string& identity) {
+    const int fd = ::open(note.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool whole =
+        regular && ::write(fd, identity.data(), identity.size()) == ssize_t(identity.size());
+    ::close(fd);
+    if (regular && !whole) ::unlink(note.c_str());
+}
+
+bool checkedAsItIs(const std::string& path, const std::optional<std::string>& identity) {
+    if (!identity) return false;
+    const auto note = ns::files::read(checkedNotePath(path), 256);
+    return note && note.bytes == *identity;
+}
+
+}  // namespace
+
+int ZVBaseDataBase::wholeChecksForTesting() {
+    return wholeChecks.load();
+}
+
 ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
     _database = std::make_unique<sqlite::Database>(path);
     // Only what the file holds is damage: a folder in its place, or content that does not read
@@ -119,8 +170,20 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
     if (ns::files::isDirectory(path)) return Readable::kDamaged;
     const bool opened = _database->open();
     if (opened) {
+        // The whole check reads every page, and a long list makes it longer than a frame: a
+        // file that is as it was when it last checked whole is not checked again. Damage a
+        // statement meets later takes the note away, so the next launch checks the file.
+        const std::string note = checkedNotePath(path);
+        _database->setDamageHandler([note] { ns::files::removeAll(note); });
+        const auto identity = fileIdentity(path);
+        if (checkedAsItIs(path, identity)) return Readable::kYes;
+        ++wholeChecks;
         auto check = _database->executeQuery("PRAGMA quick_check;");
-        if (check.next()) return check.text(0) == "ok" ? Readable::kYes : Readable::kDamaged;
+        if (check.next()) {
+            if (check.text(0) != "ok") return Readable::kDamaged;
+            if (identity) writeNote(note, *identity);
+            return Readable::kYes;
+        }
     }
     if (_database->lastErrorIsBusy()) return Readable::kBusy;
     return _database->lastErrorIsDamage() ? Readable::kDamaged : Readable::kPassing;
@@ -617,6 +680,8 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // waits out at most one piece. Where no second connection opens (no descriptor left), the
     // store's own is used, as the synchronisation's writes do, under its lock.
     sqlite::Database reader(_database->path());
+    reader.setDamageHandler(
+        [note = checkedNotePath(_database->path())] { ns::files::removeAll(note); });
     sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
     std::string after;
     // The rows of one piece, after `after`.

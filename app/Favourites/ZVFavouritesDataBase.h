@@ -25,6 +25,9 @@ class ZVBaseDataBase {
     // busy time-out, and then the file is used as it is. No room, no permission or too many open
     // files are no damage either: a file that cannot be written now is read as it is, one that
     // cannot be opened is left for the next launch (false); either is said once in the log.
+    // The whole check is made once for each state of the file: a note beside it ("NAME-checked")
+    // keeps what the file was, as the system keeps it, when it last checked whole, and a file
+    // still as it was opens without it; a statement that finds damage takes the note away.
     static constexpr int kBusyOpenAttempts = 3;
     bool initWithDBFilePath(const std::string& path);
 
@@ -36,6 +39,8 @@ class ZVBaseDataBase {
     bool endTransaction();
 
     sqlite::Database* database() const { return _database.get(); }
+    // Tests: how many times a file was checked whole as it opened, in this process.
+    static int wholeChecksForTesting();
 
   protected:
     // kPassing: the file failed for a passing condition (no room, no permission, too many open

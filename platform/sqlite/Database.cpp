@@ -1,6 +1,7 @@
 #include "platform/sqlite/Database.h"
 
 #include <atomic>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -9,11 +10,23 @@
 namespace sqlite {
 namespace detail {
 
+static bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
 struct Connection {
     std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     int errorCode = SQLITE_OK;
     std::string errorMessage;
+    std::function<void()> onDamage;
+
+    void setError(int code, std::string message) {
+        errorCode = code;
+        errorMessage = std::move(message);
+        if (onDamage && isDamage(code)) onDamage();
+    }
 };
 
 struct Statement {
@@ -77,10 +90,8 @@ bool ResultSet::next() {
     Lock lock(connection_->mutex);
     const int rc = sqlite3_step(statement_->stmt);
     onRow_ = rc == SQLITE_ROW;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        connection_->errorCode = rc;
-        connection_->errorMessage = sqlite3_errmsg(sqlite3_db_handle(statement_->stmt));
-    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        connection_->setError(rc, sqlite3_errmsg(sqlite3_db_handle(statement_->stmt)));
     if (!onRow_) statement_.reset();
     return onRow_;
 }
@@ -227,8 +238,12 @@ bool Database::isOpen() const {
 }
 
 void Database::setError(int code, std::string message) {
-    connection_->errorCode = code;
-    connection_->errorMessage = std::move(message);
+    connection_->setError(code, std::move(message));
+}
+
+void Database::setDamageHandler(std::function<void()> handler) {
+    Lock lock(connection_->mutex);
+    connection_->onDamage = std::move(handler);
 }
 
 std::unique_ptr<detail::Statement> Database::prepare(std::string_view sql,
@@ -333,8 +348,7 @@ bool Database::lastErrorIsBusy() const {
 }
 
 bool Database::lastErrorIsDamage() const {
-    const int primary = lastErrorCode() & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+    return detail::isDamage(lastErrorCode());
 }
 
 bool Database::isReadOnly() const {

@@ -4,6 +4,7 @@
 // one Database may be shared by the main thread and background queues; a ResultSet keeps the
 // connection alive and takes the same mutex while it steps.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -108,6 +109,9 @@ class Database {
     // room, no permission (a read-only file or folder), too many open files, no memory, an I/O
     // error.
     bool lastErrorIsPassing() const;
+    // Called, on the failing caller's thread with the handle's lock held, whenever a statement
+    // finds the file's content damaged (as lastErrorIsDamage says), however the caller goes on.
+    void setDamageHandler(std::function<void()> handler);
     // The connection can only read the file (as SQLite opens one without write permission).
     bool isReadOnly() const;
 

@@ -347,6 +347,57 @@ TEST_F(FavouritesDatabase, ACutFileOrAFolderInItsPlaceIsSetAside) {
     }
 }
 
+// The whole check reads every page of the file at each opening: it is made once for each state
+// of the file. A file still as it was when it checked whole opens without it; one changed since
+// is checked again, and damaged content is set aside whatever the note beside it says; damage a
+// read meets while the store runs takes the note away, so that the next opening checks.
+TEST_F(FavouritesDatabase, TheWholeCheckIsMadeOnceForEachStateOfTheFile) {
+    const auto checksAtOpening = [this] {
+        const int before = ZVBaseDataBase::wholeChecksForTesting();
+        auto manager = open();
+        return ZVBaseDataBase::wholeChecksForTesting() - before;
+    };
+    const auto fill = [this] {
+        auto manager = open();
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(manager->addFavourite(
+                *place("p" + std::to_string(i), i, i, std::string(200, 'x'))));
+    };
+    // A page in the middle of the file overwritten, as a disk's fault or another program
+    // leaves it.
+    const auto damage = [this] {
+        std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(std::filesystem::file_size(path()) / 2 / 4096 * 4096));
+        file << std::string(4096, '\x5a');
+    };
+    const std::string note = path() + "-checked";
+    fill();
+    EXPECT_EQ(checksAtOpening(), 1) << "written since its check";
+    EXPECT_TRUE(ns::files::exists(note));
+    EXPECT_EQ(checksAtOpening(), 0);
+    EXPECT_EQ(checksAtOpening(), 0);
+
+    damage();
+    {
+        ns::test::LogCapture log;
+        EXPECT_EQ(checksAtOpening(), 2) << "the damaged file, then the new one";
+        EXPECT_TRUE(log.contains("set aside"));
+        EXPECT_TRUE(ns::files::exists(path() + ".corrupt"));
+    }
+
+    ns::files::removeAll(path());
+    fill();
+    EXPECT_EQ(checksAtOpening(), 1);
+    {
+        auto manager = open();
+        ASSERT_TRUE(ns::files::exists(note));
+        damage();
+        ns::test::LogCapture log;
+        manager->database().placedFavourites(false);
+        EXPECT_FALSE(ns::files::exists(note)) << "damage met while running";
+    }
+}
+
 // A file another build left: its rows are read by name and the table brought up to the
 // store's shape, each old row holding what a new one holds; the store writes as before, and the
 // next opening finds nothing more to do. What cannot be brought up is set aside whole, for

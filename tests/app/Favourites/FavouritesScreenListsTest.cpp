@@ -129,7 +129,8 @@ TEST_F(FavouritesScreenLists, AFirstPieceIsTheStartOfTheWholeListWithOrWithoutTh
     for (const auto& entry : std::filesystem::directory_iterator(ns::paths::documents())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "favourites.sqlite3" || name == "favourites.sqlite3-journal" ||
-                    name == "favourites.sqlite3-wal" || name == "favourites.sqlite3-shm")
+                    name == "favourites.sqlite3-wal" || name == "favourites.sqlite3-shm" ||
+                    name == "favourites.sqlite3-checked")
             << name;
     }
     EXPECT_EQ(manager->database().screenListIds(table, ScreenList::kPlaces),
