@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -125,27 +126,45 @@ std::string checkedNotePath(const std::string& path) {
     return path + "-checked";
 }
 
-// The file as the system keeps it: a write to it, or another file put in its place, changes it;
-// the change time cannot be set back by hand.
+// The file as the system keeps it, and the change counter SQLite keeps in its header: a write
+// to it, another file put in its place or a copy changes it; the change time cannot be set back
+// by hand. None for a file in write-ahead mode, whose changes stay beside it for a while.
 std::optional<std::string> fileIdentity(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::array<unsigned char, 100> header{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t got = regular ? ::pread(fd, header.data(), header.size(), 0) : -1;
+    ::close(fd);
+    if (!regular || got < 0) return {};
+    uint32_t counter = 0;
+    if (got == ssize_t(header.size())) {
+        if (header[18] == 2 || header[19] == 2) return {};
+        counter = uint32_t(header[24]) << 24 | uint32_t(header[25]) << 16 |
+                  uint32_t(header[26]) << 8 | header[27];
+    }
     return "checked whole 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
            std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
            std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
-           std::to_string(st.st_ctim.tv_nsec) + "\n";
+           std::to_string(st.st_ctim.tv_nsec) + " " + std::to_string(counter) + "\n";
 }
 
-// Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch a
-// check. Written in place, never through a link or into anything but a regular file.
-void writeNote(const std::string& note, const std::string& identity) {
+// Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch the
+// work it saves. Written in place, never through a link or into anything but a regular file.
+void writeNote(const std::string& note, std::string_view bytes) {
     const int fd = ::open(note.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool whole =
-        regular && ::write(fd, identity.data(), identity.size()) == ssize_t(identity.size());
+    bool whole = regular;
+    while (whole && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        whole = n > 0;
+        if (whole) bytes.remove_prefix(size_t(n));
+    }
     ::close(fd);
     if (regular && !whole) ::unlink(note.c_str());
 }
@@ -649,6 +668,98 @@ class PositionSkim {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> wholePinReads{0};
+
+// Beside the file: the pins' positions as the last whole read found them, for one state of the
+// file, one table and one choice of rows.
+std::string pinsNotePath(const std::string& path) {
+    return path + "-pins";
+}
+
+std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
+    return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
+           ":" + table + "\n";
+}
+
+// One line a place: "TYPE X Y N:ID", the positions as the shortest text that reads back the
+// same number; then "end COUNT".
+std::string pinsNote(const std::string& key,
+                     const std::vector<ZVFavouritesDataBase::Placed>& list) {
+    std::string out = key;
+    out.reserve(key.size() + list.size() * 48);
+    char number[32];
+    const auto put = [&out, &number](double v) {
+        const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+        out.append(number, end);
+    };
+    for (const auto& p : list) {
+        out += std::to_string(p.type);
+        out += ' ';
+        put(p.x);
+        out += ' ';
+        put(p.y);
+        out += ' ';
+        out += std::to_string(p.dataId.size());
+        out += ':';
+        out += p.dataId;
+        out += '\n';
+    }
+    // A note cut short at the end of a line still says it is not whole.
+    out += "end " + std::to_string(list.size()) + "\n";
+    return out;
+}
+
+// The note's places when it is the note for `key` and reads whole; none otherwise, and the
+// positions are then read from the records.
+std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std::string& path,
+                                                                      const std::string& key) {
+    const auto note = ns::files::read(pinsNotePath(path), ns::files::kDefaultReadLimitBytes);
+    if (!note || note.bytes.compare(0, key.size(), key) != 0) return {};
+    std::string_view rest = std::string_view(note.bytes).substr(key.size());
+    std::vector<ZVFavouritesDataBase::Placed> list;
+    // Room for the count the end gives, checked as the places are read, within what the note
+    // could hold.
+    if (const size_t end = rest.rfind("end "); end != std::string_view::npos) {
+        size_t count = 0;
+        std::from_chars(rest.data() + end + 4, rest.data() + rest.size(), count);
+        list.reserve(std::min(count, rest.size() / 8));
+    }
+    const auto number = [&rest](auto& value, char after) {
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        if (error != std::errc() || end == rest.data() + rest.size() || *end != after) return false;
+        rest.remove_prefix(size_t(end - rest.data()) + 1);
+        return true;
+    };
+    for (;;) {
+        // A place's line starts with its type's digits.
+        if (!rest.empty() && rest.front() == 'e') {
+            if (rest == "end " + std::to_string(list.size()) + "\n") break;
+            return {};
+        }
+        ZVFavouritesDataBase::Placed p;
+        size_t length = 0;
+        if (!number(p.type, ' ') || !number(p.x, ' ') || !number(p.y, ' ') ||
+            !number(length, ':') || length >= rest.size() || rest[length] != '\n')
+            return {};
+        if ((p.type != ZVFavourite::kPlace && p.type != ZVFavourite::kMarker &&
+             p.type != ZVFavourite::kHomeOrCompany) ||
+            !std::isfinite(p.x) || !std::isfinite(p.y))
+            return {};
+        p.dataId.assign(rest.data(), length);
+        rest.remove_prefix(length + 1);
+        list.push_back(std::move(p));
+    }
+    return list;
+}
+
+}  // namespace
+
+int ZVFavouritesDataBase::wholePinReadsForTesting() {
+    return wholePinReads.load();
+}
+
 void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> hook) {
     placedPieceHook() = std::move(hook);
 }
@@ -679,10 +790,35 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // wait for a piece each. The file's own locks keep a piece whole against a writer, which
     // waits out at most one piece. Where no second connection opens (no descriptor left), the
     // store's own is used, as the synchronisation's writes do, under its lock.
-    sqlite::Database reader(_database->path());
-    reader.setDamageHandler(
-        [note = checkedNotePath(_database->path())] { ns::files::removeAll(note); });
+    const std::string path = _database->path();
+    sqlite::Database reader(path);
+    reader.setDamageHandler([path] {
+        ns::files::removeAll(checkedNotePath(path));
+        ns::files::removeAll(pinsNotePath(path));
+    });
     sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
+    // A file as it was when its positions were last read whole gives them from the note beside
+    // it; home and company, which their pins show whole, are read as rows.
+    const auto identity = fileIdentity(path);
+    const std::string key = identity ? pinsKey(*identity, table, pendingOnly) : std::string();
+    if (identity)
+        if (auto noted = readPinsNote(path, key)) {
+            bool whole = true;
+            for (auto& p : *noted) {
+                if (p.type != ZVFavourite::kHomeOrCompany) continue;
+                std::lock_guard lock(from.mutex());
+                auto row = from.executeQuery(withTable("SELECT * FROM %@ WHERE DATAID = ?;", table),
+                                             {p.dataId});
+                if (!row.next()) {
+                    whole = false;
+                    break;
+                }
+                p.record = rowOf(row);
+            }
+            if (whole) return std::move(*noted);
+        }
+    ++wholePinReads;
+    bool failed = false;
     std::string after;
     // The rows of one piece, after `after`.
     const auto readPiece = [&](bool first) -> int64_t {
@@ -725,6 +861,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             found.push_back(std::move(row));
         }
         if (from.lastErrorCode() == 0) return count;
+        failed = true;
         report("Error querying table " + table + ":" + orUnknown(from.lastErrorMessage()));
         return count;
     };
@@ -739,6 +876,9 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     std::vector<Placed> placed;
     placed.reserve(found.size());
     for (const Created& c : created) placed.push_back(std::move(found[c.at]));
+    // Only a read that went through a file that stayed as it was is noted.
+    if (identity && !failed && fileIdentity(path) == identity)
+        writeNote(pinsNotePath(path), pinsNote(key, placed));
     return placed;
 }
 

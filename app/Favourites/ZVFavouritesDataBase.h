@@ -119,7 +119,11 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // not synchronised. Each position is read straight from its payload's archive, at a
     // fraction of the cost of decoding the record; a payload of another form is decoded. Read a
     // piece at a time, the file free for others between pieces; for work off the main thread.
+    // A whole read is noted beside the file ("NAME-pins") for the file as it is, and the next
+    // read of a file still so takes the positions from the note.
     std::vector<Placed> placedFavourites(bool pendingOnly);
+    // Tests: how many times the positions were read from every record, in this process.
+    static int wholePinReadsForTesting();
     // Tests: runs inside every piece `placedFavourites` reads, with the piece's connection held.
     static void setPlacedPieceHookForTesting(std::function<void()> hook);
 

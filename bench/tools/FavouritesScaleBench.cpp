@@ -4,6 +4,8 @@
 //   - the launch to the complete home page of `zuvo --report-launch`, each a fresh process in a
 //     window (run under xvfb-run), and the peak resident memory of that zuvo process (its
 //     rusage as it is reaped): the median of a few launches;
+//   - the same launch after a place was saved and removed (the store written since the last
+//     launch, which then reads every record again): the median of as many launches;
 //   - in the application run headless in this process on the same home: the favourites screen
 //     opened from the home page (from the open to the first frame that shows its rows), then
 //     its list flung from the top to the bottom a screen a frame and back, each frame timed.
@@ -164,6 +166,19 @@ bool fill(const std::string& home, int places) {
     return manager.addFavourites(list) == int(list.size());
 }
 
+// A place saved and removed, as in a run before the launch: the store is not as the last
+// launch left it.
+bool change(const std::string& home) {
+    ZVFavouritesManager manager(home + "/Documents/favourites.sqlite3");
+    ZVFavouritePoi poi;
+    poi.dataId = "saved-and-removed";
+    poi.caption = "一时收藏";
+    poi.longitude = kCityX;
+    poi.latitude = kCityY;
+    auto f = poi.favourite();
+    return manager.addFavourite(*f) && manager.deleteFavouriteWithDataId(poi.dataId);
+}
+
 struct Launch {
     double seconds = -1;
     long peakKB = 0;
@@ -279,8 +294,8 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern)) return 1;
     const std::string work = pattern;
     std::optional<Launch> base;
-    std::printf("%8s %10s %10s %9s %12s %12s %10s %10s\n", "places", "launch_s", "peak_MB",
-                "x_base", "+MB_base", "screen_s", "frame_p50", "frame_max");
+    std::printf("%8s %10s %10s %9s %12s %12s %10s %10s %10s %9s\n", "places", "launch_s", "peak_MB",
+                "x_base", "+MB_base", "screen_s", "frame_p50", "frame_max", "changed_s", "x_base");
     int status = 0;
     for (const int count : counts) {
         const std::string home = work + "/home-" + std::to_string(count);
@@ -305,12 +320,18 @@ int main(int argc, char** argv) {
         }
         const Launch now{median(times), long(median(peaks) * 1024)};
         if (!base) base = now;
+        std::vector<double> changedTimes;
+        for (int r = 0; r < runs; ++r)
+            if (change(home))
+                if (auto l = launch(zuvo, home)) changedTimes.push_back(l->seconds);
+        const double changed = changedTimes.empty() ? -1 : median(changedTimes);
         const auto screen = favouritesScreen(home);
-        std::printf("%8d %10.3f %10.1f %9.2f %12.1f %12.3f %10.4f %10.4f\n", count, now.seconds,
-                    double(now.peakKB) / 1024, now.seconds / base->seconds,
+        std::printf("%8d %10.3f %10.1f %9.2f %12.1f %12.3f %10.4f %10.4f %10.3f %9.2f\n", count,
+                    now.seconds, double(now.peakKB) / 1024, now.seconds / base->seconds,
                     double(now.peakKB - base->peakKB) / 1024, screen ? screen->openSeconds : -1.0,
                     screen ? percentile(screen->frames, 0.5) : -1.0,
-                    screen ? percentile(screen->frames, 1.0) : -1.0);
+                    screen ? percentile(screen->frames, 1.0) : -1.0, changed,
+                    changed / base->seconds);
         if (screen)
             std::printf(
                 "         %zu pins on the home page; favourites screen: %d rows (whole after "

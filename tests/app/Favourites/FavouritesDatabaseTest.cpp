@@ -566,21 +566,131 @@ TEST_F(FavouritesDatabase, PositionsReadForThePinsAreThoseOfTheDecodedRecords) {
                 expected.push_back({f->dataId, at->x(), at->y()});
         }
         ASSERT_GE(expected.size(), 8u);
-        std::vector<Spot> read;
-        for (const auto& p : manager->database().placedFavourites(pendingOnly)) {
-            read.push_back({p.dataId, p.x, p.y});
-            EXPECT_EQ(p.record != nullptr, p.type == ZVFavourite::kHomeOrCompany) << p.dataId;
-            if (p.record) {
-                EXPECT_TRUE(favourite::isHome(*p.record));
+        // Read from the records, then from the note that read left.
+        for (const int wholeReads : {1, 0}) {
+            SCOPED_TRACE(wholeReads ? "from the records" : "from the note");
+            const int before = ZVFavouritesDataBase::wholePinReadsForTesting();
+            std::vector<Spot> read;
+            for (const auto& p : manager->database().placedFavourites(pendingOnly)) {
+                read.push_back({p.dataId, p.x, p.y});
+                EXPECT_EQ(p.record != nullptr, p.type == ZVFavourite::kHomeOrCompany) << p.dataId;
+                if (p.record) {
+                    EXPECT_TRUE(favourite::isHome(*p.record));
+                }
+            }
+            EXPECT_EQ(ZVFavouritesDataBase::wholePinReadsForTesting() - before, wholeReads);
+            ASSERT_EQ(read.size(), expected.size());
+            for (size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(read[i].id, expected[i].id);
+                EXPECT_EQ(read[i].x, expected[i].x) << read[i].id;
+                EXPECT_EQ(read[i].y, expected[i].y) << read[i].id;
             }
         }
-        ASSERT_EQ(read.size(), expected.size());
-        for (size_t i = 0; i < read.size(); ++i) {
-            EXPECT_EQ(read[i].id, expected[i].id);
-            EXPECT_EQ(read[i].x, expected[i].x) << read[i].id;
-            EXPECT_EQ(read[i].y, expected[i].y) << read[i].id;
-        }
     }
+}
+
+// A place as the pins' read gives it, with the data id of the record it carries.
+struct PinSpot {
+    std::string id;
+    int type;
+    double x, y;
+    std::string record;
+    bool operator==(const PinSpot&) const = default;
+};
+void PrintTo(const PinSpot& s, std::ostream* os) {
+    *os << s.id << " " << s.type << " " << s.x << " " << s.y << " " << s.record;
+}
+
+// The pins' positions are read from every record once for each state of the file: the next
+// read of a file still as it was takes them from the note the whole read left. A change to the
+// file, or a note for another table or that does not read whole (cut, even at the end of a
+// line; a number out of range; a route's type; a length past its end; a folder in its place)
+// sends the read back to the records, with the same answer.
+TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile) {
+    auto manager = open();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(manager->addFavourite(*place("p\n " + std::to_string(i), 100.1 + i, 0.3 - i)));
+    manager->setHome(myPlace("h1", 5));
+    auto& store = manager->database();
+    const std::string note = path() + "-pins";
+    // The read, and whether it went through every record.
+    const auto read = [&store](bool pendingOnly = false) {
+        const int before = ZVFavouritesDataBase::wholePinReadsForTesting();
+        std::vector<PinSpot> out;
+        for (const auto& p : store.placedFavourites(pendingOnly))
+            out.push_back({p.dataId, p.type, p.x, p.y, p.record ? p.record->dataId : ""});
+        return std::make_pair(out, ZVFavouritesDataBase::wholePinReadsForTesting() != before);
+    };
+    const auto [whole, first] = read();
+    EXPECT_TRUE(first);
+    ASSERT_EQ(whole.size(), 31u);
+    EXPECT_EQ(whole.front().record, "h1");
+    EXPECT_EQ(read(), std::make_pair(whole, false));
+    EXPECT_EQ(read(true), std::make_pair(whole, true)) << "the rows not synchronised";
+    EXPECT_EQ(read(true), std::make_pair(whole, false));
+    EXPECT_EQ(read(), std::make_pair(whole, true)) << "one note, of the last whole read";
+    EXPECT_EQ(read(), std::make_pair(whole, false));
+
+    const std::string good = *ns::files::readAll(note);
+    // After the three lines that say which file, table and rows the note is for.
+    size_t firstLine = 0;
+    for (int line = 0; line < 3; ++line) firstLine = good.find('\n', firstLine) + 1;
+    const size_t firstX = good.find(' ', firstLine) + 1;
+    const size_t lastLength = good.rfind(' ', good.rfind(':')) + 1;
+    const std::pair<const char*, std::string> hostile[] = {
+        {"cut", good.substr(0, good.size() / 2)},
+        {"cut at a line's end", good.substr(0, good.rfind("end "))},
+        {"a place left out",
+         good.substr(0, firstLine) + good.substr(good.find('\n', firstLine) + 1)},
+        {"a number out of range",
+         good.substr(0, firstX) + "1e999" + good.substr(good.find(' ', firstX))},
+        {"a route's type", good.substr(0, firstLine) + "4" + good.substr(firstLine + 1)},
+        {"a length past the end",
+         good.substr(0, lastLength) + "99999" + good.substr(good.find(':', lastLength))},
+        {"empty", ""},
+        {"another table", std::string(good).replace(good.find(":FAVOURITE"), 10, ":FAVOURITF")},
+    };
+    for (const auto& [what, bytes] : hostile) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(bytes, good);
+        ASSERT_TRUE(ns::files::writeAtomically(note, bytes));
+        EXPECT_EQ(read(), std::make_pair(whole, true));
+        EXPECT_EQ(*ns::files::readAll(note), good) << "noted again";
+    }
+    ns::files::removeAll(note);
+    std::filesystem::create_directory(note);
+    EXPECT_EQ(read(), std::make_pair(whole, true)) << "a folder";
+    EXPECT_EQ(read(), std::make_pair(whole, true));
+    ns::files::removeAll(note);
+
+    // A read cut short (another connection holds the file past a statement's wait) is not noted.
+    {
+        sqlite::Database other(path());
+        ASSERT_TRUE(other.open());
+        sqlite::Database::setBusyTimeoutMs(50);
+        ZVFavouritesDataBase::setPlacedPieceHookForTesting([&other] { other.begin(); });
+        const auto [cut, wholeRead] = read();
+        ZVFavouritesDataBase::setPlacedPieceHookForTesting({});
+        sqlite::Database::setBusyTimeoutMs(sqlite::Database::kDefaultBusyTimeoutMs);
+        other.rollback();
+        EXPECT_TRUE(wholeRead);
+        EXPECT_LT(cut.size(), whole.size());
+    }
+    EXPECT_EQ(read(), std::make_pair(whole, true)) << "the cut read was noted";
+
+    // A change by this store or another program: read from the records again.
+    ASSERT_TRUE(manager->addFavourite(*place("new", 7, 8)));
+    auto [changed, wholeAgain] = read();
+    EXPECT_TRUE(wholeAgain);
+    ASSERT_EQ(changed.size(), 32u);
+    EXPECT_EQ(changed.front().id, "new");
+    {
+        sqlite::Database other(path());
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(other.executeUpdate("DELETE FROM FAVOURITE WHERE DATAID = 'new';"));
+    }
+    EXPECT_EQ(read(), std::make_pair(whole, true));
+    EXPECT_EQ(read(), std::make_pair(whole, false));
 }
 
 // The pins' read of a long list runs beside the launch, whose home page asks the store for home
