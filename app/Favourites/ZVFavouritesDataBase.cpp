@@ -882,6 +882,21 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     return placed;
 }
 
+void ZVFavouritesDataBase::bringNotesUpToDate(bool pendingOnly) {
+    if (!usable()) return;
+    const std::string path = _database->path();
+    const auto identity = fileIdentity(path);
+    if (identity && !checkedAsItIs(path, identity)) {
+        sqlite::Database checker(path);
+        if (checker.openReadOnly()) {
+            ++wholeChecks;
+            auto check = checker.executeQuery("PRAGMA quick_check;");
+            if (check.next() && check.text(0) == "ok") writeNote(checkedNotePath(path), *identity);
+        }
+    }
+    placedFavourites(pendingOnly);
+}
+
 void ZVFavouritesDataBase::accountLogin() {
     if (!usable()) return;
     const std::string account = currentAccountFavouriteTableName();

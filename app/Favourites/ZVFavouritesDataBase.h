@@ -122,6 +122,11 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // A whole read is noted beside the file ("NAME-pins") for the file as it is, and the next
     // read of a file still so takes the positions from the note.
     std::vector<Placed> placedFavourites(bool pendingOnly);
+    // Brings the notes beside the file up to date with it, for work off the main thread: the
+    // whole check made on a connection of its own, and the positions of the rows
+    // `placedFavourites(pendingOnly)` reads. A file that does not check whole is left for the
+    // next opening to set aside.
+    void bringNotesUpToDate(bool pendingOnly);
     // Tests: how many times the positions were read from every record, in this process.
     static int wholePinReadsForTesting();
     // Tests: runs inside every piece `placedFavourites` reads, with the piece's connection held.

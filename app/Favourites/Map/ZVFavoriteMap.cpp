@@ -41,6 +41,8 @@ size_t myPlaceSlot(const ZVFavourite& f) {
 
 // Past this many places in view, pins that would cover one another show the newest only.
 constexpr size_t kPinBudget = 300;
+// How long after the last save or removal the store's notes are brought up to date.
+constexpr double kNotesAfterSeconds = 3;
 
 std::shared_ptr<gfx::Image> image(const char* name) {
     return UIImageCommonExtension::imageWithName(name);
@@ -557,11 +559,35 @@ std::shared_ptr<ZVAnnotationView> ZVFavoriteMap::QMAnnotaitonForFavor(
 
 void ZVFavoriteMap::collectFavourite(const ZVFavourite& f, bool success) {
     if (!success) return;
-    onMain([self = shared_from_this(), f] { self->addFavourite(f); });
+    onMain([self = shared_from_this(), f] {
+        self->addFavourite(f);
+        self->noteChangesSoon();
+    });
 }
 
 void ZVFavoriteMap::cancelCollectFavourite(const ZVFavourite& f, bool) {
-    onMain([self = shared_from_this(), f] { self->removeFavorite(f); });
+    onMain([self = shared_from_this(), f] {
+        self->removeFavorite(f);
+        self->noteChangesSoon();
+    });
+}
+
+// Once the person's saves and removals stop for a while, the store's notes are brought up to
+// date away from the main thread: the next launch then neither checks the file whole nor reads
+// every record for the pins, which a long list makes the longest part of a launch.
+void ZVFavoriteMap::noteChangesSoon() {
+    const uint64_t change = ++changes_;
+    std::weak_ptr<ZVFavoriteMap> weak = weak_from_this();
+    dispatch::mainQueue().after(kNotesAfterSeconds, [weak, change] {
+        auto self = weak.lock();
+        if (!self || change != self->changes_) return;
+        const bool loggedIn = ZVAccountCenter::sharedInstance().isLogin();
+        dispatch::globalQueue(dispatch::Priority::kBackground).async([loggedIn] {
+            ZVFavouritesManager::whileShared([loggedIn](ZVFavouritesManager& manager) {
+                manager.database().bringNotesUpToDate(!loggedIn);
+            });
+        });
+    });
 }
 
 void ZVFavoriteMap::userLogin() {

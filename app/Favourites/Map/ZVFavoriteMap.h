@@ -119,6 +119,7 @@ class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
     // Makes the pins the map shows now and drops those it no longer does.
     void refreshShown();
     void scheduleRefresh();
+    void noteChangesSoon();
     void observeMap();
     std::shared_ptr<ZVAnnotationView> pinOf(const std::string& dataId) const;
     bool keepsOpen(const ZVAnnotationView& pin) const;
@@ -138,6 +139,8 @@ class ZVFavoriteMap : public ZVFavouritesManagerDelegate,
     std::vector<std::string> givenSinceLoad_;
     std::unordered_set<std::string> forgottenSinceLoad_;
     uint64_t loadGeneration_ = 0;
+    // The person's saves and removals so far: the store's notes wait for the last of a run.
+    uint64_t changes_ = 0;
     bool loading_ = false;
     bool refreshPending_ = false;
     // Whether the callouts have navigate buttons, once a screen said so.

@@ -7,6 +7,7 @@
 #include "app/Route/ZVCalloutAnnotationView.h"
 #include "mapsdk/NVMAnnotationContainerView.h"
 #include "mapsdk/NVMAnnotationView.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
 #include "tests/app/Favourites/FavouritesFixture.h"
@@ -381,6 +382,28 @@ TEST_F(FavouriteMap, AccountChangesReloadThePins) {
     ASSERT_TRUE(settle([] { return !pins().loading(); }));
     pump(0.1);
     EXPECT_EQ(sorted(pinnedIds()), sorted(expected(manager().synchronizeFavourites())));
+}
+
+// After the person's saves and removals stop for a while, the store's notes are brought up to
+// date in the background: the next run opens the file without its whole check and takes the
+// pins' positions from the note, the last save among them. A save within the wait puts it off.
+TEST_F(FavouriteMap, TheRunAfterASaveNeitherChecksTheFileWholeNorReadsEveryRecord) {
+    place("书店", kA);
+    pump(2);
+    auto last = place("茶馆", Coord{kA.x() + 50, kA.y()});
+    const int checks = ZVBaseDataBase::wholeChecksForTesting();
+    pump(2);
+    ASSERT_TRUE(dispatch::test::waitIdle());
+    EXPECT_EQ(ZVBaseDataBase::wholeChecksForTesting(), checks) << "put off by the last save";
+    pump(2);
+    ASSERT_TRUE(dispatch::test::waitIdle());
+
+    const int checked = ZVBaseDataBase::wholeChecksForTesting();
+    const int read = ZVFavouritesDataBase::wholePinReadsForTesting();
+    restart();
+    EXPECT_EQ(ZVBaseDataBase::wholeChecksForTesting(), checked);
+    EXPECT_EQ(ZVFavouritesDataBase::wholePinReadsForTesting(), read);
+    EXPECT_TRUE(ZVFavoriteMap::sharedInstance().QMAnnotaitonForFavor(*last));
 }
 
 // A set read at launch is built at once; it must answer every question as the same set put
