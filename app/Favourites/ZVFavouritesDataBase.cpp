@@ -151,7 +151,9 @@ std::optional<std::string> fileIdentity(const std::string& path) {
 }
 
 // Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch the
-// work it saves. Written in place, never through a link or into anything but a regular file.
+// work it saves, so neither the two flushes of a settings file's atomic save nor the folder it
+// makes when missing (a store gone with its home) are wanted. Written in place, never through a
+// link or into anything but a regular file.
 void writeNote(const std::string& note, std::string_view bytes) {
     const int fd = ::open(note.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
