@@ -391,6 +391,7 @@ TEST_F(FavouriteMap, TheRunAfterASaveNeitherChecksTheFileWholeNorReadsEveryRecor
     place("书店", kA);
     pump(2);
     auto last = place("茶馆", Coord{kA.x() + 50, kA.y()});
+    ASSERT_TRUE(dispatch::test::waitIdle());
     const int checks = ZVBaseDataBase::wholeChecksForTesting();
     pump(2);
     ASSERT_TRUE(dispatch::test::waitIdle());
