@@ -126,6 +126,21 @@ std::string checkedNotePath(const std::string& path) {
     return path + "-checked";
 }
 
+// Beside the file: the pins' positions as the last whole read found them, for one state of the
+// file, one table and one choice of rows.
+std::string pinsNotePath(const std::string& path) {
+    return path + "-pins";
+}
+
+// Damage met by any statement: neither note is believed again, and the next opening checks the
+// file whole.
+std::function<void()> forgetNotesOnDamage(const std::string& path) {
+    return [path] {
+        ns::files::removeAll(checkedNotePath(path));
+        ns::files::removeAll(pinsNotePath(path));
+    };
+}
+
 // The file as the system keeps it, and the change counter SQLite keeps in its header: a write
 // to it, another file put in its place or a copy changes it; the change time cannot be set back
 // by hand. None for a file in write-ahead mode, whose changes stay beside it for a while.
@@ -195,7 +210,7 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
         // file that is as it was when it last checked whole is not checked again. Damage a
         // statement meets later takes the note away, so the next launch checks the file.
         const std::string note = checkedNotePath(path);
-        _database->setDamageHandler([note] { ns::files::removeAll(note); });
+        _database->setDamageHandler(forgetNotesOnDamage(path));
         const auto identity = fileIdentity(path);
         if (checkedAsItIs(path, identity)) return Readable::kYes;
         ++wholeChecks;
@@ -674,12 +689,6 @@ namespace {
 
 std::atomic<int> wholePinReads{0};
 
-// Beside the file: the pins' positions as the last whole read found them, for one state of the
-// file, one table and one choice of rows.
-std::string pinsNotePath(const std::string& path) {
-    return path + "-pins";
-}
-
 std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
     return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
            ":" + table + "\n";
@@ -794,10 +803,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // store's own is used, as the synchronisation's writes do, under its lock.
     const std::string path = _database->path();
     sqlite::Database reader(path);
-    reader.setDamageHandler([path] {
-        ns::files::removeAll(checkedNotePath(path));
-        ns::files::removeAll(pinsNotePath(path));
-    });
+    reader.setDamageHandler(forgetNotesOnDamage(path));
     sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
     // A file as it was when its positions were last read whole gives them from the note beside
     // it; home and company, which their pins show whole, are read as rows.
