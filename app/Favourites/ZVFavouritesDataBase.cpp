@@ -1207,8 +1207,10 @@ ZVFavouritesDataBase::Shape ZVFavouritesDataBase::shapeOf(const std::string& tab
         if (!id && (at->second.required || at->second.key)) return Shape::kOther;
     }
     for (const auto& [name, column] : columns) {
+        // Named again for the lambda: clang before 16 refuses to capture a structured binding.
+        const std::string& columnName = name;
         const bool ours = std::any_of(std::begin(kStoreColumns), std::end(kStoreColumns),
-                                      [&](const StoreColumn& c) { return name == c.name; });
+                                      [&](const StoreColumn& c) { return columnName == c.name; });
         // A later build's column the store's rows leave empty.
         if (!ours && (column.required || column.key || column.hidden)) return Shape::kOther;
     }
