@@ -424,6 +424,14 @@ static_assert(sizeof(JTTSGLOBALDATA) == 464, "the caller's block is 464 bytes");
 bool jtReadAt(FILE* file, uint32_t offset, void* buf, uint32_t n);
 int LoadGenericLib(TTSENGINE* e);
 int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib);
+// A voice header (the Chinese one, or an English package's slot 3): 0, or 4 when it cannot be
+// read. `rate` gets the voice's sample rate.
+int LoadHeaderVocLib(VOICEHEADER* v, FILE* file, uint32_t offset, uint32_t size, uint32_t* rate);
+// The domain package's dictionary when its header announces one (always 0), and its recorded
+// prompts (11 when not announced, else the result of LoadDomainVocLib).
+int LoadDomainDataLib(TTSENGINE* e);
+int LoadDomainSpeechLib(TTSENGINE* e, DOMAINVOCLIB* lib);
+bool IsValidDictionary(const DICTIONARY* d);
 int jtLoadDictionary(DICTIONARY* d, FILE* file, int perChar, uint32_t offset, uint32_t size);
 int LoadGBKLib(CODETABLE* t, FILE* file, uint32_t offset, uint32_t size);
 int LoadUnicodeLib(UNICODETABLE* t, FILE* file, uint32_t offset, uint32_t size);

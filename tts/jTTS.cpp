@@ -176,6 +176,43 @@ void PlayText(TTSENGINE* e, TTSENGINESESSION* s) {
     seg->run = cfg;
 }
 
+// The voices and the domain's libraries. A voice that does not load fails the start only
+// without an English package. With one the engine starts voiceless: no rate and no codec tables,
+// so its sessions end without audio.
+int InitVoiceLib(TTSENGINE* e, SPEECHLIB* lib, int16_t* domainPrompt) {
+    if (LoadSpeechLib(e, lib) != 0) {
+        if (!e->enFile) return 4;
+        *lib = SPEECHLIB{};
+    }
+    int format = formatForRate(static_cast<int>(lib->cnVoice.rate));
+    if (e->enFile) {
+        // the English embedded synthesiser belongs to the voice: without it English stays unspoken
+        ENGEMB* synth = nullptr;
+        if (EngEmb_Initial(e->enFile, &synth, e->enHeader, nullptr) != 0) {
+            EngFE_Free(static_cast<ENGFE*>(e->english));
+            e->english = nullptr;
+            std::fclose(e->enFile);
+            e->enFile = nullptr;
+            e->handle.cfg.engMode = 2;
+        } else {
+            // the English voice's header (slot 3): its rate sets the wave format as the
+            // Chinese one does
+            uint32_t rate = 0;
+            if (LoadHeaderVocLib(&lib->enVoice, e->enFile, pkg::rd32(e->enHeader + 28),
+                                 pkg::rd32(e->enHeader + 32), &rate) == 0 &&
+                formatForRate(static_cast<int>(rate)) != 0)
+                format = formatForRate(static_cast<int>(rate));
+        }
+        lib->enSynth = synth;
+    }
+    e->handle.voiceRate = static_cast<uint16_t>(lib->cnVoice.rate);
+    e->handle.cfg.waveFormat = static_cast<int16_t>(format);
+    LoadDomainDataLib(e);
+    // the domain prompts are used only when their library loads
+    *domainPrompt = LoadDomainSpeechLib(e, &lib->domain) == 0 ? 1 : 0;
+    return 0;
+}
+
 }  // namespace
 
 int jTTSGetExtBufSize() {
@@ -228,34 +265,10 @@ int jTTSInit(const char* cnPackage, const char* enPackage, const char* domainPac
         if (!e->english) return fail(4);
     }
     g->initialised = 1;
-    // A voice that does not load fails the start only without an English package. With one the
-    // engine starts voiceless: no rate and no codec tables, so its sessions end without audio.
-    if (LoadSpeechLib(e, e->speech) != 0) {
-        if (!e->enFile) {
-            g->initialised = 0;
-            return fail(4);
-        }
-        *e->speech = SPEECHLIB{};
+    if (InitVoiceLib(e, e->speech, &e->handle.cfg.domainPrompt) != 0) {
+        g->initialised = 0;
+        return fail(4);
     }
-    if (e->enFile) {
-        // the English embedded synthesiser belongs to the voice: without it English stays unspoken
-        ENGEMB* synth = nullptr;
-        if (EngEmb_Initial(e->enFile, &synth, e->enHeader, nullptr) != 0) {
-            EngFE_Free(static_cast<ENGFE*>(e->english));
-            e->english = nullptr;
-            std::fclose(e->enFile);
-            e->enFile = nullptr;
-            e->handle.cfg.engMode = 2;
-        }
-        e->speech->enSynth = synth;
-    }
-    e->handle.voiceRate = static_cast<uint16_t>(e->speech->cnVoice.rate);
-    e->handle.cfg.waveFormat = static_cast<int16_t>(formatForRate(e->handle.voiceRate));
-    // the domain prompts are used only when their library loads
-    e->handle.cfg.domainPrompt = 0;
-    if (e->dmFile && (e->dmHeader[0] & 0x02) &&
-        LoadDomainVocLib(&e->speech->domain, e->dmFile, pkg::rd32(e->dmHeader + 12)) == 0)
-        e->handle.cfg.domainPrompt = 1;
     e->handle.initOk = 1;
     if (outHandle) *outHandle = g;
     return 0;

@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "platform/ns/Log.h"
 #include "tests/tts/TtsTestSupport.h"
+#include "tts/text/Syllables.h"
 
 using namespace tts;
 
@@ -234,3 +237,161 @@ TEST(PackageHeader, InitRefusesAPackageWithAMismatchedTable) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string resource(const char* name) {
+    return (std::filesystem::path(ZUVO_TTS_RESOURCES) / name).string();
+}
+
+// The error lines logged while alive.
+struct ErrorLines {
+    std::vector<std::string> lines;
+    ns::Log::Sink previous = ns::Log::setSink([this](ns::Log::Level level, std::string_view line) {
+        if (level == ns::Log::Level::kError) lines.emplace_back(line);
+    });
+    ~ErrorLines() { ns::Log::setSink(std::move(previous)); }
+};
+
+// An engine over the built Chinese package and the given English and domain packages.
+struct Started {
+    std::vector<uint8_t> block = std::vector<uint8_t>(464);
+    JTTS_HANDLE h = nullptr;
+    int init;
+    Started(const char* english, const char* domain)
+        : init(jTTSInit(ttstest::packagePath(), english, domain, &h, block.data())) {
+        if (h) jTTSSetParam(h, PARAM_CODEPAGE, 65001);
+    }
+    ~Started() {
+        if (h) jTTSEnd(h);
+    }
+    TTSENGINE* engine() const {
+        return reinterpret_cast<const JTTSGLOBALDATA*>(block.data())->engine;
+    }
+    // the toned syllables the front end gives a text, with the domain dictionary or without
+    std::vector<std::string> reading(const char* utf8, int useDomain) {
+        TTSENGINE* e = engine();
+        std::vector<uint16_t> s = {kSentenceBegin};
+        const auto* p = reinterpret_cast<const uint8_t*>(utf8);
+        int32_t pos = 0, end = static_cast<int32_t>(std::strlen(utf8));
+        while (pos < end) s.push_back(GetNextChar(e, 65001, p, &pos, end));
+        s.push_back(kSentenceEnd);
+        s.push_back(0);
+        TAGINFO tags[1] = {};
+        TTSSTRUCTARRAY records;
+        AnalysisText(e, useDomain, s.data(), tags, &records, e->handle.cfg, e->handle.cfg);
+        std::vector<std::string> out;
+        for (const TTSSTRUCT& r : records)
+            if (r.CH != 0 && r.iCode < 5 * sizePinYin)
+                out.push_back(std::string(arrayPinYin[r.iCode / 5]) +
+                              std::to_string(r.iCode % 5 + 1));
+        return out;
+    }
+};
+
+}  // namespace
+
+// Road and place words the general dictionary misreads take the domain dictionary's reading,
+// but only when the session asks for the domain (its recorded prompts loaded).
+TEST(PackageDomain, ADomainWordReadsAsTheDomainDictionarySaysOnlyWhenTheDomainIsUsed) {
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
+    Started withDomain(nullptr, resource("DMPackage.dat").c_str());
+    ASSERT_EQ(withDomain.init, 0);
+    ASSERT_TRUE(IsValidDictionary(withDomain.engine()->domainDict));
+    ASSERT_EQ(withDomain.engine()->handle.cfg.domainPrompt, 1);
+    Started without(nullptr, nullptr);
+    ASSERT_EQ(without.init, 0);
+    struct Case {
+        const char* text;
+        const char* domainReading;
+    };
+    // streets of the sample city and a lane that the general dictionary reads otherwise
+    const Case cases[] = {{"进入广济南路", "jin4 ru4 guang3 ji4 nan2 lu4"},
+                          {"沿燕山街行驶", "yan2 yan1 shan1 jie1 xing2 shi3"},
+                          {"潮汐车道", "chao2 xi1 che1 dao4"}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> want = ttstest::syllablesOf(c.domainReading);
+        EXPECT_EQ(withDomain.reading(c.text, 1), want) << c.text;
+        EXPECT_NE(withDomain.reading(c.text, 0), want) << c.text
+                                                       << ": the general dictionary "
+                                                          "already reads it so";
+        EXPECT_EQ(ttstest::syllablesOf(jtDumpAnalysis(withDomain.h, c.text)), want) << c.text;
+        EXPECT_NE(ttstest::syllablesOf(jtDumpAnalysis(without.h, c.text)), want) << c.text;
+    }
+}
+
+// A domain package whose dictionary or prompts are cut short or point outside it starts the
+// engine without them, says so at error level, and the voice speaks as without the package.
+TEST(PackageDomain, DamagedDomainDataIsAnErrorAndTheVoiceSpeaksWithoutIt) {
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
+    const Bytes dm = fileBytes(resource("DMPackage.dat"));
+    ASSERT_GT(dm.size(), 20u);
+    ASSERT_EQ(dm[0] & 0x03, 0x03) << "the domain package carries a dictionary and prompts";
+    const uint32_t dictAt = pkg::rd32(&dm[4]), dictSize = pkg::rd32(&dm[8]),
+                   libAt = pkg::rd32(&dm[12]);
+    auto with32 = [&](size_t at, uint32_t v) {
+        Bytes b = dm;
+        for (int k = 0; k < 4; ++k)
+            b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+        return b;
+    };
+    struct Damage {
+        const char* what;
+        Bytes bytes;
+        bool dictionaryLoads, promptsLoad;
+    };
+    const Damage damages[] = {
+        {"cut inside the dictionary",
+         Bytes(dm.begin(), dm.begin() + static_cast<long>(dictAt + dictSize / 2)), false, false},
+        {"cut inside the prompts", Bytes(dm.begin(), dm.begin() + static_cast<long>(libAt + 100)),
+         true, false},
+        {"a dictionary larger than the file", with32(8, 0x7FFFFFF0), false, true},
+        {"a word count beyond the dictionary", with32(dictAt + 27072, 0x40000000), false, true},
+        {"a dictionary shorter than its tables", with32(8, 27000), false, true},
+        {"a prompt count beyond the file", with32(libAt + 296, 60000), true, false},
+    };
+    for (const Damage& d : damages) {
+        TempFile f(d.bytes);
+        ErrorLines errors;
+        Started s(nullptr, f.path.c_str());
+        ASSERT_EQ(s.init, 0) << d.what;
+        EXPECT_EQ(IsValidDictionary(s.engine()->domainDict), d.dictionaryLoads) << d.what;
+        EXPECT_EQ(s.engine()->handle.cfg.domainPrompt, d.promptsLoad ? 1 : 0) << d.what;
+        EXPECT_EQ(errors.lines.size(), size_t{!d.dictionaryLoads} + size_t{!d.promptsLoad})
+            << d.what;
+        const ttstest::Spoken spoken = ttstest::speak(s.h, "前方路口右转，进入长安街。");
+        EXPECT_EQ(spoken.last, 0) << d.what;
+        EXPECT_GT(spoken.bytes.size(), 8000u) << d.what;
+    }
+}
+
+// The English voice's header (slot 3 of its package) says the voice's rate, and a rate it gives
+// sets the default wave format as the Chinese voice's does.
+TEST(PackageVoice, TheEnglishVoicesRateSetsTheWaveFormat) {
+    ASSERT_TRUE(ttstest::havePackage()) << "speech package not built: " << ttstest::packagePath();
+    const Bytes en = fileBytes(ZUVO_TTS_ENGLISH_FIXTURE);
+    ASSERT_GT(en.size(), 44u);
+    const uint32_t header = pkg::rd32(&en[28]);
+    struct Case {
+        uint32_t rate;
+        int format;
+    };
+    // the Chinese voice speaks at 8000 Hz (format 6); an English header without a known rate
+    // leaves that
+    for (const Case& c : {Case{16000, 8}, Case{22050, 12}, Case{0, 6}, Case{11025, 6}}) {
+        Bytes b = en;
+        for (int k = 0; k < 4; ++k)
+            b[header + 36 + static_cast<size_t>(k)] = static_cast<uint8_t>(c.rate >> (8 * k));
+        TempFile f(b);
+        Started s(f.path.c_str(), nullptr);
+        ASSERT_EQ(s.init, 0) << c.rate;
+        EXPECT_EQ(s.engine()->handle.cfg.engMode, 0) << c.rate;
+        EXPECT_EQ(s.engine()->handle.cfg.waveFormat, c.format) << c.rate;
+        EXPECT_EQ(s.engine()->speech->enVoice.rate, c.rate) << c.rate;
+    }
+}

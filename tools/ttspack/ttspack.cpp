@@ -217,11 +217,48 @@ std::vector<uint16_t> internalCodes(CodePages& cp, const std::string& text) {
     return out;
 }
 
-// The domain package: a 20-byte header announcing only the voice library, then the library
-// (a 296-byte header, the prompt table, the prompt texts and the coded audio). Input lines are
+// The domain dictionary: lines "word<TAB>toned reading[<TAB>tag]" (tag "ns" when none); "#"
+// starts a comment. Empty when the list has no words; false on a line that does not read.
+bool readDomainWords(CodePages& cp, const std::string& path, std::vector<Word>* words) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "ttspack: cannot read " << path << "\n";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ls(line);
+        std::string text, reading, tag;
+        std::getline(ls, text, '\t');
+        std::getline(ls, reading, '\t');
+        std::getline(ls, tag, '\t');
+        Word w;
+        SubItem sub;
+        sub.tag = tagCode(tag.empty() ? "ns" : tag);
+        std::istringstream syllables(reading);
+        for (std::string syl; syllables >> syl;) sub.codes.push_back(pinyinCode(syl));
+        w.chars = internalCodes(cp, text);
+        const bool hanzi = std::all_of(w.chars.begin(), w.chars.end(), isGB2312Hanzi);
+        if (w.chars.empty() || w.chars.size() > 20 || !hanzi ||
+            sub.codes.size() != w.chars.size() ||
+            std::count(sub.codes.begin(), sub.codes.end(), -1) > 0) {
+            std::cerr << "ttspack: " << path << ": not a word and its reading: " << line << "\n";
+            return false;
+        }
+        w.subs.push_back(std::move(sub));
+        words->push_back(std::move(w));
+    }
+    return true;
+}
+
+// The domain package: a 20-byte header announcing the domain dictionary (when there are words)
+// and the voice library, then the dictionary (the general dictionary's format) and the library
+// (a 296-byte header, the prompt table, the prompt texts and the coded audio). Prompt lines are
 // "mask<TAB>text" (or a text alone, mask 8: a whole phrase); "#" starts a comment.
 int buildDomainPackage(const std::string& outPath, const std::string& promptsPath,
-                       const std::string& espeak, const std::string& voice) {
+                       const std::string& espeak, const std::string& voice,
+                       const std::string& wordsPath) {
     std::ifstream in(promptsPath);
     if (!in) {
         std::cerr << "ttspack: cannot read " << promptsPath << "\n";
@@ -236,6 +273,10 @@ int buildDomainPackage(const std::string& outPath, const std::string& promptsPat
     };
     std::vector<Prompt> prompts;
     CodePages cp;
+    std::vector<Word> words;
+    if (!wordsPath.empty() && !readDomainWords(cp, wordsPath, &words)) return 1;
+    const size_t wordCount = words.size();
+    const Bytes dictionary = words.empty() ? Bytes{} : buildDictionary(std::move(words));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -279,7 +320,13 @@ int buildDomainPackage(const std::string& outPath, const std::string& promptsPat
     for (const Prompt& p : prompts) lib.insert(lib.end(), p.coded.begin(), p.coded.end());
     Bytes pkg(20, 0);
     pkg[0] = 0x02;
-    set32(pkg, 12, 20);
+    if (!dictionary.empty()) {
+        pkg[0] |= 0x01;
+        set32(pkg, 4, 20);
+        set32(pkg, 8, static_cast<uint32_t>(dictionary.size()));
+        pkg.insert(pkg.end(), dictionary.begin(), dictionary.end());
+    }
+    set32(pkg, 12, static_cast<uint32_t>(pkg.size()));
     set32(pkg, 16, static_cast<uint32_t>(lib.size()));
     pkg.insert(pkg.end(), lib.begin(), lib.end());
     std::string tmp = outPath + ".tmp";
@@ -293,7 +340,8 @@ int buildDomainPackage(const std::string& outPath, const std::string& promptsPat
         }
     }
     std::rename(tmp.c_str(), outPath.c_str());
-    std::cout << "ttspack: " << prompts.size() << " domain prompts, " << pkg.size() << " bytes\n";
+    std::cout << "ttspack: " << prompts.size() << " domain prompts, " << wordCount
+              << " domain words, " << pkg.size() << " bytes\n";
     return 0;
 }
 
@@ -335,10 +383,11 @@ void forEachUnihanRow(const std::string& bz2Path, Row row) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == "--domain" && std::string(argv[4]) == "--voice")
-        return buildDomainPackage(argv[2], argv[3], "", argv[5]);
-    if (argc >= 4 && std::string(argv[1]) == "--domain")
-        return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng", "");
+    if ((argc == 6 || (argc == 8 && std::string(argv[6]) == "--words")) &&
+        std::string(argv[1]) == "--domain" && std::string(argv[4]) == "--voice")
+        return buildDomainPackage(argv[2], argv[3], "", argv[5], argc == 8 ? argv[7] : "");
+    if (argc >= 4 && argc <= 5 && std::string(argv[1]) == "--domain")
+        return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng", "", "");
     if (argc != 10) {
         std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
                      "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
@@ -346,7 +395,7 @@ int main(int argc, char** argv) {
                      "<place readings.txt>\n"
                      "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n"
                      "       ttspack --domain <DMPackage.dat> <prompts.txt> --voice "
-                     "<CNPackage.dat>\n";
+                     "<CNPackage.dat> [--words <domain words.txt>]\n";
         return 2;
     }
     const std::string outPath = argv[1], jiebaDict = argv[2], jiebaTrans = argv[3],

@@ -298,19 +298,22 @@ void MatchCallBackProc(const WORDITEM& item, const SUBITEM* subs, int subCount, 
     ctx->net->set(ctx->start, ctx->start + L - 1, ctx->kind, cost, tag, py, true);
 }
 
-CIARRAY Segment(TTSENGINE* e, const Text& t) {
+// The domain's words first (they cost nothing, so they win their spans), then the general ones.
+CIARRAY Segment(TTSENGINE* e, const Text& t, const DICTIONARY* domain) {
     CIARRAY atoms = AtomSegment(t);
     WordNet net;
     AddAllAtomToWordNet(atoms, net);
-    const DICTIONARY* dict = &e->generic->dict;
-    if (dict->file) {
+    auto GenerateWordNet = [&](const DICTIONARY* dict, int kind) {
+        if (!IsValidDictionary(dict)) return;
         for (const CI& a : atoms) {
             if (a.nType != 3) continue;
-            MatchContext ctx{&net, a.nStart, 0};
+            MatchContext ctx{&net, a.nStart, kind};
             GetAllMatch(e, dict, t.data() + a.nStart, static_cast<int>(t.size()) - a.nStart,
                         MatchCallBackProc, &ctx, nullptr);
         }
-    }
+    };
+    GenerateWordNet(domain, 2);
+    GenerateWordNet(&e->generic->dict, 0);
     // cheapest chain of nodes over the sentence
     const int n = static_cast<int>(t.size());
     std::vector<float> best(n, 10000.f);
@@ -375,10 +378,14 @@ int PreDefinedNamePY(uint16_t c) {
 
 }  // namespace
 
-void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector<uint16_t>& py) {
-    const DICTIONARY* dict = &e->generic->dict;
+void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector<uint16_t>& py,
+                  const DICTIONARY* domain) {
+    const DICTIONARY* main = &e->generic->dict;
     for (const CI& w : words) {
         if (w.nType != 3 || w.nLen <= 0) continue;
+        // a domain word is looked up where it was found, by its first reading
+        const bool fromDomain = w.nDict == 2 && IsValidDictionary(domain);
+        const DICTIONARY* dict = fromDomain ? domain : main;
         int L = std::min<int>(w.nLen, 20);
         if (w.py[0] != -1) {
             for (int i = 0; i < L; ++i)
@@ -389,7 +396,7 @@ void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector
         WORDITEM head;
         uint32_t at = GetMatchItemOffset(dict, t.data() + w.nStart, L, &head);
         SUBITEM sub;
-        int key = w.nDict == 3 ? -1 : w.nCiXin;
+        int key = fromDomain ? 0 : w.nDict == 3 ? -1 : w.nCiXin;
         if (at && (MatchPOSFromItemOffset(dict, at, key, head, &sub) ||
                    MatchPOSFromItemOffset(dict, at, -1, head, &sub))) {
             for (int i = 0; i < L; ++i)
@@ -422,13 +429,13 @@ void GetSpellCode(TTSENGINE* e, const Text& t, const CIARRAY& words, std::vector
                 uint16_t c = t[w.nStart + i];
                 int named = PreDefinedNamePY(c);
                 py[w.nStart + i] =
-                    named >= 0 ? static_cast<uint16_t>(named) : GetPinyin(dict, c, -1);
+                    named >= 0 ? static_cast<uint16_t>(named) : GetPinyin(main, c, -1);
             }
             continue;
         }
         for (int i = 0; i < L; ++i) {
             if (py[w.nStart + i] != 0xFFFF) continue;
-            py[w.nStart + i] = GetPinyin(dict, t[w.nStart + i], w.nDict == 3 ? -1 : w.nCiXin);
+            py[w.nStart + i] = GetPinyin(main, t[w.nStart + i], w.nDict == 3 ? -1 : w.nCiXin);
         }
     }
 }
@@ -467,7 +474,10 @@ void BuildCiKuaiArray(CIKUAIARRAY& blocks, const Text& t, const CIARRAY& words,
     }
 }
 
-CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
+CIKUAIARRAY SepWord(TTSENGINE* e, int useDomain, const Text& sentence, const TAGINFO* tags) {
+    // the domain's dictionary only when asked for and present
+    const DICTIONARY* domain =
+        useDomain && IsValidDictionary(e->domainDict) ? e->domainDict : nullptr;
     // reading markers give the character before them its reading
     Text work;
     std::vector<uint16_t> py;
@@ -483,10 +493,10 @@ CIKUAIARRAY SepWord(TTSENGINE* e, const Text& sentence, const TAGINFO* tags) {
         work.push_back(c);
         py.push_back(0xFFFF);
     }
-    CIARRAY words = Segment(e, work);
+    CIARRAY words = Segment(e, work, domain);
     if (e->cnFile) DoTag(e, work.data(), words);
     if (e->cnFile) FixDuoYinZi(e, work, words, py);
-    GetSpellCode(e, work, words, py);
+    GetSpellCode(e, work, words, py, domain);
     CIKUAIARRAY blocks;
     BuildCiKuaiArray(blocks, work, words, py);
     return blocks;
@@ -548,8 +558,10 @@ void SplitIt(TTSSTRUCT* records, const std::vector<int>& pieces) {
 
 void SplitLongWord(TTSENGINE* e, const CIKUAI& b, TTSSTRUCT* records) {
     WORDITEM head;
-    // our dictionary carries no split patterns: words of its own are left whole
-    if (GetMatchItemOffset(&e->generic->dict, b.wc, b.nLen, &head)) return;
+    // our dictionaries carry no split patterns: words of their own are left whole
+    const DICTIONARY* dict =
+        b.nDict == 2 && IsValidDictionary(e->domainDict) ? e->domainDict : &e->generic->dict;
+    if (GetMatchItemOffset(dict, b.wc, b.nLen, &head)) return;
     bool name = b.nCiXin == tag2('n', 'r') || b.nCiXin == tag2('n', 's');
     SplitIt(records, name ? SplitCiForTrans(b.wc, b.nLen) : SplitCiForUnknow(b.nLen));
 }
@@ -766,7 +778,7 @@ void ToSpell(TTSSTRUCTARRAY& r) {
 
 }  // namespace
 
-int AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, const TAGINFO* tags,
+int AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TAGINFO* tags,
                  TTSSTRUCTARRAY* out, const TTSCFG& defaults, const TTSCFG& running) {
     Text text;
     for (const uint16_t* p = sentence; *p; ++p) text.push_back(*p);
@@ -777,7 +789,7 @@ int AnalysisText(TTSENGINE* e, int /*useDomain*/, const uint16_t* sentence, cons
     DBC2SBC(cleaned);
     CheckSymbol(cleaned);
     FixSpace(cleaned);
-    CIKUAIARRAY blocks = SepWord(e, cleaned, tags);
+    CIKUAIARRAY blocks = SepWord(e, useDomain, cleaned, tags);
     int rc = SpecialCharProc(e, blocks, tags, defaults, running, e->enFile != nullptr);
     SetCiKuaiCharInfo(blocks);
     bool chinese = e->cnFile != nullptr;

@@ -19,9 +19,10 @@ void FixDuoYinZi(TTSENGINE* e, const std::vector<uint16_t>& text, CIARRAY& words
 // one (曾 zeng1, 单 shan4), else -1.
 int SurnamePY(uint16_t ch);
 // Readings of the segmented words that the markers and polyphone rules left open: from the
-// words' dictionary entries, person names by their name readings, else each character's own.
+// words' dictionary entries (a domain word's from the domain dictionary, when one is given),
+// person names by their name readings, else each character's own.
 void GetSpellCode(TTSENGINE* e, const std::vector<uint16_t>& text, const CIARRAY& words,
-                  std::vector<uint16_t>& py);
+                  std::vector<uint16_t>& py, const DICTIONARY* domain = nullptr);
 // Word block regrouping: detaches characters that belong to a neighbour, then attaches
 // one-character blocks to a neighbour. Both return the block count.
 int SplitKuai(CIKUAIARRAY& blocks);

@@ -7,9 +7,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/ns/Log.h"
 #include "tts/Engine.h"
 
 namespace tts {
@@ -253,16 +255,23 @@ int LoadPlanModel(SPEECHLIB* lib, FILE* file, uint32_t offset, uint32_t size) {
     return 0;
 }
 
+int LoadHeaderVocLib(VOICEHEADER* v, FILE* file, uint32_t offset, uint32_t size, uint32_t* rate) {
+    uint8_t vh[64];
+    if (!file || !inside(file, offset, size) || !jtReadAt(file, offset, vh, sizeof vh)) return 4;
+    *v = VOICEHEADER{file, offset, rd16(vh + 20), rd16(vh + 32), rd32(vh + 36) & 0xFFFF};
+    *rate = v->rate;
+    return 0;
+}
+
 int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
     const uint8_t* h = e->cnHeader;
     FILE* f = e->cnFile;
     if (!f) return 4;
     // voice header (slot 15, always read)
-    uint8_t vh[64];
-    uint32_t vOff = slotOffset(h, pkg::kSlotVoice);
-    if (!inside(f, vOff, slotSize(h, pkg::kSlotVoice)) || !jtReadAt(f, vOff, vh, sizeof vh))
+    uint32_t rate = 0;
+    if (LoadHeaderVocLib(&lib->cnVoice, f, slotOffset(h, pkg::kSlotVoice),
+                         slotSize(h, pkg::kSlotVoice), &rate) != 0)
         return 4;
-    lib->cnVoice = VOICEHEADER{f, vOff, rd16(vh + 20), rd16(vh + 32), rd32(vh + 36) & 0xFFFF};
     if (!announced(h, pkg::kSlotUnits)) return 2;
     uint32_t uOff = slotOffset(h, pkg::kSlotUnits), uSize = slotSize(h, pkg::kSlotUnits);
     if (!inside(f, uOff, uSize)) return 6;
@@ -294,6 +303,34 @@ int LoadSpeechLib(TTSENGINE* e, SPEECHLIB* lib) {
         return LoadPlanModel(lib, f, slotOffset(h, pkg::kSlotPlanModel),
                              slotSize(h, pkg::kSlotPlanModel));
     return 0;
+}
+
+bool IsValidDictionary(const DICTIONARY* d) {
+    return d && d->file;
+}
+
+// The domain package is optional: a part of it that does not load leaves that part out, and is
+// said at error level, since a package that was meant to be there is damaged.
+int LoadDomainDataLib(TTSENGINE* e) {
+    if (!e->dmFile || !e->domainDict || !(e->dmHeader[0] & 0x01)) return 0;
+    const int r =
+        jtLoadDictionary(e->domainDict, e->dmFile, 1, rd32(e->dmHeader + 4), rd32(e->dmHeader + 8));
+    if (r != 0) {
+        *e->domainDict = DICTIONARY{};
+        ns::Log::error("speech: the domain package's dictionary does not load (" +
+                       std::to_string(r) +
+                       "): its words are read as the general dictionary has them");
+    }
+    return 0;
+}
+
+int LoadDomainSpeechLib(TTSENGINE* e, DOMAINVOCLIB* lib) {
+    if (!e->dmFile || !(e->dmHeader[0] & 0x02)) return 11;
+    const int r = LoadDomainVocLib(lib, e->dmFile, rd32(e->dmHeader + 12));
+    if (r != 0)
+        ns::Log::error("speech: the domain package's recorded prompts do not load (" +
+                       std::to_string(r) + "): every prompt is synthesised");
+    return r;
 }
 
 uint16_t ConvertCodeCodeLib(const CODETABLE* t, uint16_t ch) {
