@@ -5,6 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tts/codec/G729Decoder.h"
@@ -12,6 +16,27 @@
 #include "tts/package/PackageFormat.h"
 
 namespace tts {
+
+// Leaves the elements of a vector that grows uninitialised, for tables that are read over at
+// once (the default allocator clears them first).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // ---- configuration and sessions ----------------------------------------------------------
 
@@ -348,10 +373,11 @@ struct SPEECHLIB {
     G729_TABLES codec;
     bool codecLoaded;
     DOMAINVOCLIB domain;
-    // the voice's planning model read from the package, and the view the planner reads
-    std::vector<TIMEINFO> planSheng, planYun;
+    // the voice's planning model read from the package, and the view the planner reads; its
+    // tables are read over storage that is never cleared first
+    std::vector<TIMEINFO, UninitialisedAllocator<TIMEINFO>> planSheng, planYun;
     std::vector<int16_t> planShengIdx, planYunIdx;
-    std::vector<std::array<int32_t, 6>> planPitch;
+    std::vector<std::array<int32_t, 6>, UninitialisedAllocator<std::array<int32_t, 6>>> planPitch;
     PLANMODEL plan;
 };
 

@@ -196,8 +196,8 @@ static_assert(sizeof(TIMEINFO) == 30 && sizeof(std::array<int32_t, 6>) == 24);
 
 namespace {
 
-template <class T>
-bool readRecords(FILE* file, uint32_t at, std::vector<T>* out, size_t count) {
+template <class T, class A>
+bool readRecords(FILE* file, uint32_t at, std::vector<T, A>* out, size_t count) {
     out->resize(count);
     const uint32_t bytes = static_cast<uint32_t>(count * sizeof(T));
     if (bytes == 0) return true;
