@@ -11,8 +11,8 @@ Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo
 all 512 x 512. Set beside Mapnik's densest tile with flat footprints are our densest tile drawn
 as if none of its house outlines had been seen on the tile before
 (BM_DrawDensestTileFootprintsFirstSeen: our raster thread keeps the coverage of outline shapes
-from tile to tile) and its buildings raised in 3-D (BM_RaiseDensestTileBuildings), which Mapnik
-has no match for.
+from tile to tile), its buildings raised in 3-D (BM_RaiseDensestTileBuildings), which Mapnik
+has no match for, and the whole tile with its buildings raised (BM_RasteriseDensestTile).
 
 The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
 round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
@@ -54,7 +54,7 @@ def run_ours(bench, runs, export=None):
                           "map-bench-%d.json" % os.getpid())
     subprocess.run(
         [bench, "--benchmark_filter=^BM_(Draw(Densest|Sparse)Tile(Footprints|NoBuildings)|"
-                "DrawDensestTileFootprintsFirstSeen|RaiseDensestTileBuildings)$",
+                "DrawDensestTileFootprintsFirstSeen|RaiseDensestTileBuildings|RasteriseDensestTile)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -183,7 +183,8 @@ def main():
                     target.write_to_png(picture)
 
     beside = {"BM_DrawDensestTileFootprintsFirstSeen": {"": [], " cpu": []},
-              "BM_RaiseDensestTileBuildings": {"": [], " cpu": []}}
+              "BM_RaiseDensestTileBuildings": {"": [], " cpu": []},
+              "BM_RasteriseDensestTile": {"": [], " cpu": []}}
     for _ in range(args.rounds):
         ours, ours_cpu, _ = run_ours(args.bench, args.runs)
         for name, rounds in beside.items():
@@ -219,7 +220,10 @@ def main():
                          "the densest tile with flat footprints, no outline shape kept from the "
                          "tile before"),
                         ("BM_RaiseDensestTileBuildings",
-                         "the densest tile's buildings raised in 3-D")):
+                         "the densest tile's buildings raised in 3-D"),
+                        ("BM_RasteriseDensestTile",
+                         "the densest tile whole as the raster thread makes it, its buildings "
+                         "raised in 3-D")):
         print("%s (%s) against Mapnik's densest tile with flat footprints" % (words, name))
         for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
             ours = beside[name][suffix]

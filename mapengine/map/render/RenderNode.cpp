@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "mapengine/framework/math/Projection.h"
+#include "mapengine/map/render/TileRender.h"
 
 namespace mapengine {
 
@@ -254,63 +255,121 @@ void BuildingNode::endBlock() {
     if (blockEnds_.empty() || blockEnds_.back() != count) blockEnds_.push_back(count);
 }
 
+void BuildingNode::startChunk(bool newBase) {
+    const auto vertexCount = uint32_t(mesh.size());
+    if (newBase) base_ = vertexCount;
+    Chunk c;
+    c.firstIndex = uint32_t(indices.size());
+    c.baseVertex = base_;
+    for (int a = 0; a < 3; ++a) {
+        c.lo[a] = std::numeric_limits<float>::max();
+        c.hi[a] = std::numeric_limits<float>::lowest();
+    }
+    chunks.push_back(c);
+    chunkVertices_ = 0;
+}
+
+uint16_t BuildingNode::addVertex(float x, float y, float z, const Point3D& n) {
+    Chunk& c = chunks.back();
+    const float at[3] = {x, y, z};
+    for (int a = 0; a < 3; ++a) {
+        c.lo[a] = std::min(c.lo[a], at[a]);
+        c.hi[a] = std::max(c.hi[a], at[a]);
+    }
+    ++chunkVertices_;
+    mesh.push_back(
+        {x, y, z, toNormalByte(float(n.x)), toNormalByte(float(n.y)), toNormalByte(float(n.z))});
+    return uint16_t(mesh.size() - 1 - base_);
+}
+
+void BuildingNode::addBlock(const std::vector<TPPLPoint>& ring, double h,
+                            const std::vector<uint32_t>& roof) {
+    blocksPacked_ = true;
+    if (chunks.empty() || chunkVertices_ >= kChunkVertices) startChunk(chunks.empty());
+    // Indices are 16 bits: a new base once a face's corners might not fit.
+    const auto room = [this](uint32_t corners) {
+        if (uint32_t(mesh.size()) - base_ + corners <= 65536) return true;
+        startChunk(true);
+        return false;
+    };
+    const auto fh = float(h);
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        const Point3D ti(ring[i].x, ring[i].y, h), tj(ring[i + 1].x, ring[i + 1].y, h);
+        const Point3D bi(ring[i].x, ring[i].y, 0);
+        // Both triangles of a wall have this very normal, bit for bit, or none.
+        Point3D n;
+        if (!norm(tj, ti, bi, n)) continue;
+        room(4);
+        const auto xi = float(ring[i].x), yi = float(ring[i].y);
+        const auto xj = float(ring[i + 1].x), yj = float(ring[i + 1].y);
+        const uint16_t top1 = addVertex(xj, yj, fh, n), top0 = addVertex(xi, yi, fh, n);
+        const uint16_t foot0 = addVertex(xi, yi, 0, n), foot1 = addVertex(xj, yj, 0, n);
+        indices.insert(indices.end(), {top1, top0, foot0, top1, foot0, foot1});
+        chunks.back().indexCount += 6;
+    }
+    // The roof's corners by ring index, for each way a triangle may face: one up and one down
+    // share no vertex, as their normals differ.
+    static thread_local std::vector<int32_t> up, down;
+    up.assign(ring.size(), -1);
+    down.assign(ring.size(), -1);
+    for (size_t t = 0; t + 3 <= roof.size(); t += 3) {
+        const uint32_t k[3] = {roof[t], roof[t + 1], roof[t + 2]};
+        Point3D n;
+        if (!norm(Point3D(ring[k[0]].x, ring[k[0]].y, h), Point3D(ring[k[1]].x, ring[k[1]].y, h),
+                  Point3D(ring[k[2]].x, ring[k[2]].y, h), n))
+            continue;
+        if (!room(3)) {
+            std::fill(up.begin(), up.end(), -1);
+            std::fill(down.begin(), down.end(), -1);
+        }
+        std::vector<int32_t>& seen = n.z > 0 ? up : down;
+        for (const uint32_t corner : k) {
+            int32_t& index = seen[corner];
+            if (index < 0) index = addVertex(float(ring[corner].x), float(ring[corner].y), fh, n);
+            indices.push_back(uint16_t(index));
+        }
+        chunks.back().indexCount += 3;
+    }
+}
+
 void BuildingNode::pack() {
     if (packed_) return;
     packed_ = true;
-    endBlock();
-    mesh.clear();
-    indices.clear();
-    chunks.clear();
-    mesh.reserve(vertices.size() / 3);
-    indices.reserve(vertices.size() / 3);
+    if (!blocksPacked_) {
+        endBlock();
+        mesh.clear();
+        indices.clear();
+        chunks.clear();
+        mesh.reserve(vertices.size() / 3);
+        indices.reserve(vertices.size() / 3);
+    }
     // Within a block: a roof's triangles share its ring, a wall's two share their edge where
     // their normals agree to the bit. Only equal vertices are shared, so every triangle keeps
     // exactly the vertices it was added with.
     VertexTable& seen = vertexTable();
-    uint32_t base = 0, chunkVertices = 0;
-    const auto startChunk = [&](bool newBase) {
-        const auto vertexCount = uint32_t(mesh.size());
-        if (newBase) base = vertexCount;
-        Chunk c;
-        c.firstIndex = uint32_t(indices.size());
-        c.baseVertex = base;
-        for (int a = 0; a < 3; ++a) {
-            c.lo[a] = std::numeric_limits<float>::max();
-            c.hi[a] = std::numeric_limits<float>::lowest();
-        }
-        chunks.push_back(c);
-        chunkVertices = 0;
-    };
     uint32_t v = 0;
     for (const uint32_t end : blockEnds_) {
-        if (chunks.empty() || chunkVertices >= kChunkVertices) startChunk(chunks.empty());
+        if (chunks.empty() || chunkVertices_ >= kChunkVertices) startChunk(chunks.empty());
         seen.clear(end - v);
         for (; v + 3 <= end; v += 3) {
             // Indices are 16 bits: a new base once a triangle's vertices might not fit.
-            if (uint32_t(mesh.size()) - base + 3 > 65536) {
+            if (uint32_t(mesh.size()) - base_ + 3 > 65536) {
                 startChunk(true);
                 seen.clear(end - v);
             }
-            Chunk& c = chunks.back();
             for (uint32_t k = v; k < v + 3; ++k) {
                 VertexTable::Key key;
                 std::memcpy(key.data(), &vertices[3 * size_t(k)], 3 * sizeof(float));
                 std::memcpy(key.data() + 3, &normals[3 * size_t(k)], 3 * sizeof(float));
-                auto [index, fresh] = seen.find(key, uint16_t(mesh.size() - base));
+                auto [index, fresh] = seen.find(key, uint16_t(mesh.size() - base_));
                 if (fresh) {
-                    ++chunkVertices;
                     const float* at = &vertices[3 * size_t(k)];
                     const float* n = &normals[3 * size_t(k)];
-                    mesh.push_back({at[0], at[1], at[2], toNormalByte(n[0]), toNormalByte(n[1]),
-                                    toNormalByte(n[2])});
-                    for (int a = 0; a < 3; ++a) {
-                        c.lo[a] = std::min(c.lo[a], at[a]);
-                        c.hi[a] = std::max(c.hi[a], at[a]);
-                    }
+                    addVertex(at[0], at[1], at[2], Point3D(n[0], n[1], n[2]));
                 }
                 indices.push_back(index);
             }
-            c.indexCount += 3;
+            chunks.back().indexCount += 3;
         }
     }
     if (!chunks.empty() && chunks.back().indexCount == 0) chunks.pop_back();

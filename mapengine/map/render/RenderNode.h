@@ -14,6 +14,7 @@ class Projection;
 namespace mapengine {
 
 using Point3D = framework::Point3D<double>;
+struct TPPLPoint;
 
 // Something the GL thread draws: a tile texture (1), a building block (2) or a label atlas (3).
 class RenderNode {
@@ -108,6 +109,14 @@ class BuildingNode : public RenderNode {
     bool addTriangle(const Point3D& a, const Point3D& b, const Point3D& c);
     // Closes the block whose triangles were added since the last call.
     void endBlock();
+    // One block straight into the packed form: a wall along each edge of `ring` (node units;
+    // a last point that repeats the first closes it) from the ground up to `h`, each as the
+    // two triangles (top of its end, top of its start, foot of its start) and (top of its end,
+    // foot of its start, foot of its end), then a roof at `h` of the triangles `roof` (ring
+    // indices, three a triangle). The triangles and the picture are those of the same faces
+    // added by addTriangle and packed; only the sharing differs: a wall's two triangles share
+    // its four corners, a roof's share its ring. A node takes its blocks either way, not both.
+    void addBlock(const std::vector<TPPLPoint>& ring, double h, const std::vector<uint32_t>& roof);
     // Turns the added triangles into shared vertices, indices and chunks, freeing them. The
     // same triangles in the same order, vertex for vertex.
     void pack();
@@ -147,8 +156,15 @@ class BuildingNode : public RenderNode {
 
   private:
     void drawChunks(const float* mvp, const float* eye);
+    // A chunk from the next index on, on a base of its own when `newBase`.
+    void startChunk(bool newBase);
+    // A vertex of the current chunk; its index from the chunk's base.
+    uint16_t addVertex(float x, float y, float z, const Point3D& normal);
 
     std::vector<uint32_t> blockEnds_;  // vertex counts at each endBlock
+    // While blocks are added packed: the current chunk's base and the vertices it has.
+    uint32_t base_ = 0, chunkVertices_ = 0;
+    bool blocksPacked_ = false;
     bool packed_ = false;
     int chunksDrawn_ = 0;
 };

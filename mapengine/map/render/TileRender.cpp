@@ -623,7 +623,7 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
     node->counter1 = 0;
     node->counter2 = node->counter3 = tile.getLevel();
     node->counter4 = 0;
-    // Room for every wall and roof triangle up front: a dense tile raises thousands of blocks.
+    // Room for every wall and roof up front: a dense tile raises thousands of blocks.
     size_t triangles = 0;
     for (const StyledFeature& f : features)
         if (f.symbolizer == nullptr && f.feature != nullptr && isBuildingFeature(f.feature) &&
@@ -631,8 +631,10 @@ void TileRender::renderBuildings(const Layers& layers, const Tile& tile,
             if (const PointSequence* ring =
                     static_cast<GeoPolygon*>(f.geometry)->getPointSequence())
                 triangles += 3 * size_t(ring->size());
-    node->vertices.reserve(9 * triangles);
-    node->normals.reserve(9 * triangles);
+    // Four corners a wall and the ring again for the roof; two triangles a wall, one a corner
+    // of the roof.
+    node->mesh.reserve(5 * triangles / 3);
+    node->indices.reserve(3 * triangles);
     double highest = 0;
     for (const StyledFeature& f : features)
         highest = std::max(highest, renderBuilding(f, tile, *node));
@@ -654,23 +656,14 @@ double TileRender::renderBuilding(const StyledFeature& f, const Tile& tile, Buil
     const double h = double(f.feature->attribute->floats[0]) * 1.6;
     const unsigned n = ring->size();
     // Kept from building to building: a dense tile raises thousands.
-    static thread_local std::vector<TPPLPoint> pts, triangles;
+    static thread_local std::vector<TPPLPoint> pts;
+    static thread_local std::vector<uint32_t> roof;
     pts.resize(n);
     for (unsigned i = 0; i < n; ++i)
         pts[i] = {ring->getPointX(i) - left, ring->getPointY(i) - bottom};
-    for (unsigned i = 0; i + 1 < n; ++i) {
-        const Point3D ti(pts[i].x, pts[i].y, h), tj(pts[i + 1].x, pts[i + 1].y, h);
-        const Point3D bi(pts[i].x, pts[i].y, 0), bj(pts[i + 1].x, pts[i + 1].y, 0);
-        node.addTriangle(tj, ti, bi);
-        node.addTriangle(tj, bi, bj);
-    }
-    triangles.clear();
-    triangulateEarClipping(pts, triangles);
-    for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
-        node.addTriangle(Point3D(triangles[t].x, triangles[t].y, h),
-                         Point3D(triangles[t + 1].x, triangles[t + 1].y, h),
-                         Point3D(triangles[t + 2].x, triangles[t + 2].y, h));
-    node.endBlock();
+    roof.clear();
+    triangulateEarClipping(pts, roof);
+    node.addBlock(pts, h, roof);
     return h;
 }
 
@@ -739,10 +732,18 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly,
 }
 
 bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::vector<TPPLPoint>& out) {
+    static thread_local std::vector<uint32_t> corners;
+    corners.clear();
+    const bool finished = triangulateEarClipping(poly, corners);
+    for (const uint32_t i : corners) out.push_back(poly[i]);
+    return finished;
+}
+
+bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::vector<uint32_t>& out) {
     const int n = int(poly.size());
     if (n < 3) return false;
     if (n == 3) {
-        out.insert(out.end(), poly.begin(), poly.end());
+        out.insert(out.end(), {0, 1, 2});
         return true;
     }
     static thread_local std::vector<EarVertex> v;
@@ -762,7 +763,7 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::vector<TPPL
         }
         if (best < 0) return false;
         EarVertex& e = v[size_t(best)];
-        out.insert(out.end(), {v[size_t(e.prev)].p, e.p, v[size_t(e.next)].p});
+        out.insert(out.end(), {uint32_t(e.prev), uint32_t(best), uint32_t(e.next)});
         e.active = false;
         v[size_t(e.prev)].next = e.next;
         v[size_t(e.next)].prev = e.prev;
@@ -772,8 +773,8 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& poly, std::vector<TPPL
     }
     for (int i = 0; i < n; ++i) {
         if (!v[size_t(i)].active) continue;
-        out.insert(out.end(), {v[size_t(v[size_t(i)].prev)].p, v[size_t(i)].p,
-                               v[size_t(v[size_t(i)].next)].p});
+        out.insert(out.end(),
+                   {uint32_t(v[size_t(i)].prev), uint32_t(i), uint32_t(v[size_t(i)].next)});
         break;
     }
     return true;

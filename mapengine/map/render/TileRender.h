@@ -124,5 +124,7 @@ bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon,
                             std::list<std::vector<TPPLPoint>>& out);
 // The same triangles, three points each, appended to `out`.
 bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon, std::vector<TPPLPoint>& out);
+// The same triangles as indices into `polygon`, three each, appended to `out`.
+bool triangulateEarClipping(const std::vector<TPPLPoint>& polygon, std::vector<uint32_t>& out);
 
 }  // namespace mapengine

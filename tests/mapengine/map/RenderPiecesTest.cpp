@@ -3,6 +3,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,70 @@ TEST(BuildingNode, PacksTheSameTrianglesInOrderIntoSharedVerticesAndBoundedChunk
     EXPECT_EQ(k, vertices.size() / 3);
     EXPECT_GE(bases.size(), 2u);
     EXPECT_GT(node.chunks.size(), 100u);
+}
+
+// The packed triangles of a node as GL draws them, in order: each corner's place and normal.
+std::vector<std::array<float, 6>> drawnCorners(const BuildingNode& node) {
+    std::vector<std::array<float, 6>> out;
+    for (const BuildingNode::Chunk& c : node.chunks)
+        for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i) {
+            const BuildingNode::MeshVertex& v = node.mesh[size_t(c.baseVertex) + node.indices[i]];
+            out.push_back({v.x, v.y, v.z, float(v.nx), float(v.ny), float(v.nz)});
+        }
+    return out;
+}
+
+TEST(BuildingNode, BlocksAddedPackedDrawTheTrianglesTheirFacesAddedOneByOneDraw) {
+    // Rings as tiles bring them: closed (the last point the first again), with a repeated
+    // point, collinear points, a concave corner, one running clockwise (its roof faces down),
+    // and enough of them for a second base.
+    const std::vector<std::vector<TPPLPoint>> shapes = {
+        {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}},
+        {{0, 0}, {3, 0}, {6, 0}, {6, 0}, {6, 4}, {3, 4}, {3, 8}, {0, 8}, {0, 0}},
+        {{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}},
+        {{0.1, 0.2}, {7.3, 0.05}, {7.9, 3.3}, {4.4, 2.2}, {1.5, 6.6}, {0.1, 0.2}},
+    };
+    BuildingNode packed(17), added(17);
+    for (int b = 0; b < 3000; ++b) {
+        std::vector<TPPLPoint> ring = shapes[size_t(b) % shapes.size()];
+        for (TPPLPoint& p : ring) p.x += b % 50 * 10, p.y += b / 50 * 10;
+        const double h = 4 + b % 9 * 1.6;
+        std::vector<uint32_t> roof;
+        triangulateEarClipping(ring, roof);
+        packed.addBlock(ring, h, roof);
+        for (size_t i = 0; i + 1 < ring.size(); ++i) {
+            const Point3D ti(ring[i].x, ring[i].y, h), tj(ring[i + 1].x, ring[i + 1].y, h);
+            const Point3D bi(ring[i].x, ring[i].y, 0), bj(ring[i + 1].x, ring[i + 1].y, 0);
+            added.addTriangle(tj, ti, bi);
+            added.addTriangle(tj, bi, bj);
+        }
+        for (size_t t = 0; t + 3 <= roof.size(); t += 3)
+            added.addTriangle(Point3D(ring[roof[t]].x, ring[roof[t]].y, h),
+                              Point3D(ring[roof[t + 1]].x, ring[roof[t + 1]].y, h),
+                              Point3D(ring[roof[t + 2]].x, ring[roof[t + 2]].y, h));
+        added.endBlock();
+    }
+    packed.pack();
+    added.pack();
+    const auto a = drawnCorners(packed), b = drawnCorners(added);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << i;
+    // Every corner within its chunk's box, and the chunks on more than one base.
+    std::set<uint32_t> bases;
+    for (const BuildingNode::Chunk& c : packed.chunks) {
+        bases.insert(c.baseVertex);
+        for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i) {
+            const BuildingNode::MeshVertex& v =
+                packed.mesh[size_t(c.baseVertex) + packed.indices[i]];
+            const float at[] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(at[k], c.lo[k]);
+                ASSERT_LE(at[k], c.hi[k]);
+            }
+        }
+    }
+    EXPECT_GE(bases.size(), 2u);
+    EXPECT_LE(packed.mesh.size(), a.size() * 3 / 4);
 }
 
 TEST(BuildingNode, AFaceThatBarelyRisesIsNotPackedAsAWall) {
