@@ -2,21 +2,19 @@
 // places, 1,000 saved routes), each home written with the favourites store's own writer over a
 // home that has seen the first launch:
 //   - the launch to the complete home page of `zuvo --report-launch`, each a fresh process in a
-//     window (run under xvfb-run), and the peak resident memory of that zuvo process (its
-//     rusage as it is reaped): the median of a few launches;
-//   - the same launch after a place was saved and removed (the store written since the last
-//     launch, which then reads every record again): the median of as many launches;
+//     window (run under xvfb-run), its CPU time and its own peak resident memory;
+//   - the same launch after a place was saved and removed by another program (the store
+//     written since the last launch, which then checks the file and reads every record again);
 //   - in the application run headless in this process on the same home: the favourites screen
 //     opened from the home page (from the open to the first frame that shows its rows), then
 //     its list flung from the top to the bottom a screen a frame and back, each frame timed.
+// The launches go in alternating rounds, every home once a round, so that a busy machine slows
+// them alike: each ratio to the empty home is taken within a round, and the median over the
+// rounds is printed with its spread.
 // Not a Google Benchmark program: each count is a home of its own and a few whole launches.
-//   xvfb-run -a build/bench/favourites_scale_bench [--zuvo build/tools/zuvo/zuvo] [--runs 3]
+//   xvfb-run -a build/bench/favourites_scale_bench [--zuvo FILE] [--runs 3]
 //                                                  [--counts 0,1000,10000,50000]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +25,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,14 +34,13 @@
 #include "app/Favourites/ZVFavouritePayloads.h"
 #include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Queries/DriveNavigationInfo.h"
+#include "bench/tools/ZuvoLaunch.h"
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/Navigator.h"
 #include "tools/zuvo/ZuvoApp.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,75 +55,10 @@ double seconds(Steady::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-double median(std::vector<double> xs) {
-    if (xs.empty()) return -1;
-    std::sort(xs.begin(), xs.end());
-    return xs[xs.size() / 2];
-}
-
 double percentile(std::vector<double> xs, double p) {
     if (xs.empty()) return -1;
     std::sort(xs.begin(), xs.end());
     return xs[std::min(xs.size() - 1, size_t(p * double(xs.size())))];
-}
-
-struct Child {
-    int status = -1;
-    long peakKB = 0;
-    std::string out;
-};
-
-// Runs `argv` with ZUVO_HOME set to `home`, its standard output kept, and reaps it.
-Child run(const std::vector<std::string>& argv, const std::string& home) {
-    Child child;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("ZUVO_HOME=", 0) != 0) env.emplace_back(*e);
-    env.push_back("ZUVO_HOME=" + home);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return child;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        child.out.append(buffer, size_t(n));
-    ::close(pipeFds[0]);
-    rusage usage{};
-    int status = 0;
-    ::wait4(pid, &status, 0, &usage);
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    child.peakKB = usage.ru_maxrss;
-    return child;
-}
-
-// A home that has seen the first launch's slides and cached the city's tiles.
-bool prime(const std::string& zuvo, const std::string& home) {
-    const std::string script = home + "-prime.txt";
-    std::ofstream(script) << "wait 1\n"
-                          << "drag 300 240 20 240\nwait 1\n"
-                          << "drag 300 240 20 240\nwait 1\n"
-                          << "drag 300 240 20 240\nwait 1\n"
-                          << "wait 2\n";
-    const Child c = run({zuvo, "--headless", "--script", script, "--out", home + "-prime"}, home);
-    std::filesystem::remove(script);
-    std::filesystem::remove_all(home + "-prime");
-    return c.status == 0;
 }
 
 // `places` saved places spread over the city and, with any, the saved routes, written as the
@@ -177,19 +108,6 @@ bool change(const std::string& home) {
     poi.latitude = kCityY;
     auto f = poi.favourite();
     return manager.addFavourite(*f) && manager.deleteFavouriteWithDataId(poi.dataId);
-}
-
-struct Launch {
-    double seconds = -1;
-    long peakKB = 0;
-};
-
-std::optional<Launch> launch(const std::string& zuvo, const std::string& home) {
-    const Child c = run({zuvo, "--report-launch"}, home);
-    static const std::regex after("([0-9.]+) s after the process started");
-    std::smatch m;
-    if (c.status != 0 || !std::regex_search(c.out, m, after)) return std::nullopt;
-    return Launch{std::stod(m[1]), c.peakKB};
 }
 
 struct Screen {
@@ -266,6 +184,44 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
     return screen;
 }
 
+constexpr const char* kUsage =
+    "usage: xvfb-run -a favourites_scale_bench [--zuvo FILE] [--runs N] [--counts N,N,...]\n"
+    "  --zuvo FILE      the program launched (default: ../tools/zuvo/zuvo from this one)\n"
+    "  --runs N         rounds of launches, each home once a round (default 3)\n"
+    "  --counts N,...   the homes' saved places (default 0,1000,10000,50000; the first is the\n"
+    "                   home the others are set against)\n";
+
+// The median of per-round ratios and their spread, "1.02 (0.98-1.07)".
+std::string ratios(const std::vector<double>& of, const std::vector<double>& to) {
+    std::vector<double> r;
+    for (size_t i = 0; i < of.size() && i < to.size(); ++i)
+        if (of[i] > 0 && to[i] > 0) r.push_back(of[i] / to[i]);
+    if (r.empty()) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", bench::median(r),
+                  *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
+    return text;
+}
+
+// What the rounds measured of one home, a value a round (-1 where a launch failed).
+struct Rounds {
+    std::vector<double> seconds, cpu, peakMB, changed, changedCpu;
+};
+
+void record(const std::optional<bench::Launch>& l, std::vector<double>& seconds,
+            std::vector<double>* cpu, std::vector<double>* peakMB) {
+    seconds.push_back(l ? l->seconds : -1);
+    if (cpu) cpu->push_back(l ? l->cpuSeconds : -1);
+    if (peakMB) peakMB->push_back(l ? double(l->peakKB) / 1024 : -1);
+}
+
+double medianOf(const std::vector<double>& xs) {
+    std::vector<double> kept;
+    for (double x : xs)
+        if (x >= 0) kept.push_back(x);
+    return bench::median(kept);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,17 +229,31 @@ int main(int argc, char** argv) {
         (std::filesystem::path(argv[0]).parent_path() / "../tools/zuvo/zuvo").string();
     int runs = 3;
     std::vector<int> counts = {0, 1000, 10000, 50000};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if ((arg != "--zuvo" && arg != "--runs" && arg != "--counts") || i + 1 >= argc) {
+            std::fprintf(stderr, "favourites_scale_bench: %s %s\n%s", arg.c_str(),
+                         i + 1 >= argc ? "needs a value" : "is not an option", kUsage);
+            return 2;
+        }
+        const std::string value = argv[++i];
         if (arg == "--zuvo") {
-            zuvo = argv[i + 1];
+            zuvo = value;
         } else if (arg == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        } else if (arg == "--counts") {
+            runs = std::max(1, std::atoi(value.c_str()));
+        } else {
             counts.clear();
-            std::stringstream list(argv[i + 1]);
+            std::stringstream list(value);
             for (std::string n; std::getline(list, n, ',');) counts.push_back(std::stoi(n));
         }
+    }
+    if (counts.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "favourites_scale_bench: no DISPLAY; run under xvfb-run -a\n");
@@ -293,53 +263,72 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/zuvo-favscale-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const std::string work = pattern;
-    std::optional<Launch> base;
-    std::printf("%8s %10s %10s %9s %12s %12s %10s %10s %10s %9s\n", "places", "launch_s", "peak_MB",
-                "x_base", "+MB_base", "screen_s", "frame_p50", "frame_max", "changed_s", "x_base");
-    int status = 0;
+    std::vector<std::string> homes;
     for (const int count : counts) {
-        const std::string home = work + "/home-" + std::to_string(count);
-        std::filesystem::create_directories(home);
-        if (!prime(zuvo, home) || !fill(home, count)) {
+        homes.push_back(work + "/home-" + std::to_string(count));
+        std::filesystem::create_directories(homes.back());
+        // One launch unmeasured: the store as its writer left it is a change too.
+        if (!bench::prime(zuvo, homes.back()) || !fill(homes.back(), count) ||
+            !bench::launch(zuvo, homes.back())) {
             std::fprintf(stderr, "favourites_scale_bench: the home of %d could not be made\n",
                          count);
+            std::filesystem::remove_all(work);
             return 1;
         }
-        std::vector<double> times, peaks;
-        for (int r = 0; r < runs; ++r) {
-            if (auto l = launch(zuvo, home)) {
-                times.push_back(l->seconds);
-                peaks.push_back(double(l->peakKB) / 1024);
-            }
+    }
+    std::vector<Rounds> measured(counts.size());
+    for (int r = 0; r < runs; ++r) {
+        for (size_t h = 0; h < homes.size(); ++h) {
+            Rounds& m = measured[h];
+            record(bench::launch(zuvo, homes[h]), m.seconds, &m.cpu, &m.peakMB);
         }
-        if (times.empty()) {
+        for (size_t h = 0; h < homes.size(); ++h) {
+            Rounds& m = measured[h];
+            std::optional<bench::Launch> l;
+            if (change(homes[h])) l = bench::launch(zuvo, homes[h]);
+            record(l, m.changed, &m.changedCpu, nullptr);
+        }
+    }
+    std::printf(
+        "%d rounds; medians, and ratios to the home of %d places as the median of the "
+        "rounds' (lowest-highest)\n",
+        runs, counts[0]);
+    std::printf("%8s %9s %19s %7s %19s %8s %8s %10s %19s %7s %19s\n", "places", "launch_s",
+                "x_base", "cpu_s", "x_base_cpu", "peak_MB", "+MB", "changed_s", "x_base", "cpu_s",
+                "x_base_cpu");
+    const Rounds& base = measured[0];
+    int status = 0;
+    for (size_t h = 0; h < homes.size(); ++h) {
+        const Rounds& m = measured[h];
+        if (medianOf(m.seconds) < 0) {
             std::fprintf(stderr, "favourites_scale_bench: no launch of %d reached its page\n",
-                         count);
+                         counts[h]);
+            status = 1;
+        }
+        std::printf("%8d %9.3f %19s %7.3f %19s %8.1f %+8.1f %10.3f %19s %7.3f %19s\n", counts[h],
+                    medianOf(m.seconds), ratios(m.seconds, base.seconds).c_str(), medianOf(m.cpu),
+                    ratios(m.cpu, base.cpu).c_str(), medianOf(m.peakMB),
+                    medianOf(m.peakMB) - medianOf(base.peakMB), medianOf(m.changed),
+                    ratios(m.changed, base.seconds).c_str(), medianOf(m.changedCpu),
+                    ratios(m.changedCpu, base.cpu).c_str());
+        std::fflush(stdout);
+    }
+    // Headless in this process, after every launch: it grows this process, not theirs.
+    for (size_t h = 0; h < homes.size(); ++h) {
+        const auto screen = favouritesScreen(homes[h]);
+        if (!screen) {
+            std::printf("%8d the favourites screen did not open\n", counts[h]);
             status = 1;
             continue;
         }
-        const Launch now{median(times), long(median(peaks) * 1024)};
-        if (!base) base = now;
-        std::vector<double> changedTimes;
-        for (int r = 0; r < runs; ++r)
-            if (change(home))
-                if (auto l = launch(zuvo, home)) changedTimes.push_back(l->seconds);
-        const double changed = changedTimes.empty() ? -1 : median(changedTimes);
-        const auto screen = favouritesScreen(home);
-        std::printf("%8d %10.3f %10.1f %9.2f %12.1f %12.3f %10.4f %10.4f %10.3f %9.2f\n", count,
-                    now.seconds, double(now.peakKB) / 1024, now.seconds / base->seconds,
-                    double(now.peakKB - base->peakKB) / 1024, screen ? screen->openSeconds : -1.0,
-                    screen ? percentile(screen->frames, 0.5) : -1.0,
-                    screen ? percentile(screen->frames, 1.0) : -1.0, changed,
-                    changed / base->seconds);
-        if (screen)
-            std::printf(
-                "         %zu pins on the home page; favourites screen: %d rows (whole after "
-                "%.3f s), %zu frames, top \"%s\", bottom \"%s\"\n",
-                screen->pins, screen->rows, screen->wholeSeconds, screen->frames.size(),
-                screen->top.c_str(), screen->bottom.c_str());
+        std::printf(
+            "%8d %zu pins on the home page; favourites screen: opens in %.3f s, whole "
+            "after %.3f s, %d rows; %zu frames, p50 %.4f s, max %.4f s; top \"%s\", "
+            "bottom \"%s\"\n",
+            counts[h], screen->pins, screen->openSeconds, screen->wholeSeconds, screen->rows,
+            screen->frames.size(), percentile(screen->frames, 0.5), percentile(screen->frames, 1.0),
+            screen->top.c_str(), screen->bottom.c_str());
         std::fflush(stdout);
-        std::filesystem::remove_all(home);
     }
     std::filesystem::remove_all(work);
     return status;
