@@ -365,6 +365,7 @@ TEST(PackageDomain, DamagedDomainDataIsAnErrorAndTheVoiceSpeaksWithoutIt) {
         EXPECT_EQ(errors.lines.size(), size_t{!d.dictionaryLoads} + size_t{!d.promptsLoad})
             << d.what;
         const ttstest::Spoken spoken = ttstest::speak(s.h, "前方路口右转，进入长安街。");
+        jTTSSessionStop(s.h);
         EXPECT_EQ(spoken.last, 0) << d.what;
         EXPECT_GT(spoken.bytes.size(), 8000u) << d.what;
     }
