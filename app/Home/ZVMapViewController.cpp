@@ -317,7 +317,7 @@ void ZVMapViewController::showLayer() {
     selector_->setTag(kCategorySelectorTag);
     // The running category shows marked, so that touching it again can end it.
     selector_->updateCategoryButtonsWithSelectedCategory(originCategory_.value_or(""));
-    selector_->popUpInView(root);
+    selector_->popUpInView(root, operateView_ ? &operateView_->layerButton() : nullptr);
 }
 
 bool ZVMapViewController::takeDownPanel() {

@@ -71,7 +71,7 @@ void ZVSearchViewController::onSearchButtonTouched(ui::Button& sender) {
         selector->setDelegate(as<CategoryAndSatelliteSelectViewDelegate>());
         selector->setTag(kSelectorTag);
         selector->updateCategoryButtonsWithSelectedCategory(currentSearchCategory_.value_or(""));
-        selector->popUpInView(*view());
+        selector->popUpInView(*view(), sender.superview() ? &sender : nullptr);
         showCategorySearchView_ = true;
         return;
     }

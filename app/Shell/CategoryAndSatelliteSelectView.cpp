@@ -23,10 +23,10 @@ constexpr uint32_t kTitleColour = 0x363533;
 constexpr unsigned kSelectedStates[] = {ui::control::kHighlighted, ui::control::kSelected,
                                         ui::control::kSelected | ui::control::kHighlighted};
 
-// The bubble: corner radius, and its pointer, which stands on the outline 317 points from the
-// top right corner measured leftwards along the top, so on the left side, towards the layer
-// button left of the panel. It is 15 wide on the outline, reaches 16 out, and leans 35 degrees
-// down, towards the button below the panel's middle.
+// The bubble: corner radius, and its pointer, which stands on the left side, towards the layer
+// button left of the panel: by default 317 points along the outline from the top right corner
+// measured leftwards along the top, else wherever its tip meets the button the panel opened
+// from. It is 15 wide on the outline, reaches 16 out, and leans 35 degrees down.
 constexpr double kCornerRadius = 20;
 constexpr double kPointerPosition = 317;
 constexpr double kPointerWidth = 15;
@@ -107,15 +107,21 @@ CategoryAndSatelliteSelectView::Pointer CategoryAndSatelliteSelectView::pointer(
     const double left = kPointerHeight, r = kCornerRadius;
     const double top = b.width - left - 2 * r;  // the straight part of the top edge
     const double corner = std::numbers::pi * r / 2;
+    const double lean = kPointerHeight * std::tan(kPointerAngleDegrees * std::numbers::pi / 180);
     // Along the left side's straight part, kept whole on it.
-    const double along = std::clamp(kPointerPosition - top - corner, kPointerWidth / 2,
-                                    b.height - 2 * r - kPointerWidth / 2);
+    const double wanted = buttonY_ ? *buttonY_ - lean - r : kPointerPosition - top - corner;
+    const double along =
+        std::clamp(wanted, kPointerWidth / 2, b.height - 2 * r - kPointerWidth / 2);
     Pointer p;
     p.baseTop = r + along - kPointerWidth / 2;
     p.baseBottom = r + along + kPointerWidth / 2;
-    p.tip = {0,
-             r + along + kPointerHeight * std::tan(kPointerAngleDegrees * std::numbers::pi / 180)};
+    p.tip = {0, r + along + lean};
     return p;
+}
+
+ui::Point CategoryAndSatelliteSelectView::popOrigin() const {
+    const ui::Rect f = frame();
+    return {f.x, buttonY_ ? f.y + pointer().tip.y : kPopOriginY};
 }
 
 void CategoryAndSatelliteSelectView::draw(gfx::Context& ctx) {
@@ -174,11 +180,14 @@ int CategoryAndSatelliteSelectView::getEventFromButtonTitle(const std::string& t
     return 0;
 }
 
-void CategoryAndSatelliteSelectView::popUpInView(ui::View& view) {
+void CategoryAndSatelliteSelectView::popUpInView(ui::View& view, const ui::View* from) {
     removeFromSuperview();
     view.addSubview(shared_from_this());
+    buttonY_.reset();
+    if (from) buttonY_ = from->convertPointTo(from->bounds().center(), this).y;
+    setNeedsDisplay();
     layer().remove("popDownAnimation");
-    auto animation = CAAnimationZuvo::popUpAnimationWithView(this, {frame().x, kPopOriginY});
+    auto animation = CAAnimationZuvo::popUpAnimationWithView(this, popOrigin());
     animation->values["AnimationType"] = "AnimationTypePopUp";
     animation->delegate = weakSelf();
     layer().add(animation, "popUpAnimation");
@@ -186,7 +195,7 @@ void CategoryAndSatelliteSelectView::popUpInView(ui::View& view) {
 
 void CategoryAndSatelliteSelectView::popDown() {
     layer().remove("popUpAnimation");
-    auto animation = CAAnimationZuvo::popDownAnimationWithView(this, {frame().x, kPopOriginY});
+    auto animation = CAAnimationZuvo::popDownAnimationWithView(this, popOrigin());
     animation->values["AnimationType"] = "AnimationTypePopDown";
     animation->delegate = weakSelf();
     layer().add(animation, "popDownAnimation");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ class CategoryAndSatelliteSelectView : public ui::View, public ui::AnimationDele
         int searchEndsEvent;
     };
     static const Category kCategories[5];
-    // Where the pop motions grow from, below the panel's left edge.
+    // Where the pop motions grow from, below the panel's left edge, when no button is given.
     static constexpr double kPopOriginY = 236;
 
     // Selects the satellite button when the map shows satellite with roads (type 2).
@@ -54,7 +55,9 @@ class CategoryAndSatelliteSelectView : public ui::View, public ui::AnimationDele
     bool showSatellite() const { return showSatellite_; }
     void setShowSatellite(bool on) { showSatellite_ = on; }
 
-    void popUpInView(ui::View& view);
+    // `from`, the button the panel opens from, is what the pointer's tip meets and the pop grows
+    // from; without it the pointer keeps its place on the outline.
+    void popUpInView(ui::View& view, const ui::View* from = nullptr);
     void popDown();
     void updateCategoryButtonsWithSelectedCategory(const std::string& title);
     void updateCategoryButtonsWithSelectedButton(ui::Button* button);
@@ -73,6 +76,7 @@ class CategoryAndSatelliteSelectView : public ui::View, public ui::AnimationDele
 
   private:
     void build();
+    ui::Point popOrigin() const;
     std::weak_ptr<ui::AnimationDelegate> weakSelf();
     void topButtonTouched(ui::Button& button);
     void categoryButtonTouched(ui::Button& button);
@@ -82,4 +86,6 @@ class CategoryAndSatelliteSelectView : public ui::View, public ui::AnimationDele
     std::vector<std::shared_ptr<ui::Button>> categoryButtons_;
     std::weak_ptr<CategoryAndSatelliteSelectViewDelegate> delegate_;
     bool showSatellite_ = false;
+    // The height, in the panel, of the centre of the button it opened from.
+    std::optional<double> buttonY_;
 };

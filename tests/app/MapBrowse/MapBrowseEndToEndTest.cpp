@@ -240,6 +240,22 @@ TEST_F(MapBrowse, TheLayerPanelSwitchesSatelliteAndTheControlsFadeAfterFiveSecon
     EXPECT_TRUE(screen->operateView()->isHidden());
 }
 
+// The panel's pointer meets the layer button it came from, a finger's width inside its height.
+TEST_F(MapBrowse, TheLayerPanelsPointerMeetsTheLayerButton) {
+    auto screen = openMap();
+    ASSERT_NE(screen, nullptr);
+    ui::Button& layer = screen->operateView()->layerButton();
+    ASSERT_TRUE(ui::test::tap(layer));
+    app->advance(1);
+    auto* panel = screen->categorySelector();
+    ASSERT_NE(panel, nullptr);
+    const ui::Point tip = panel->convertPointTo(panel->pointer().tip, nullptr);
+    const ui::Rect button = layer.convertRectTo(layer.bounds(), nullptr);
+    EXPECT_NEAR(tip.y, button.midY(), 4)
+        << "the button spans " << button.minY() << "-" << button.maxY();
+    EXPECT_GE(tip.x, button.maxX());
+}
+
 // Five seconds after the panel closed the controls start to fade; a person reaching for the
 // layer button still drawn there opens the panel, and the controls come back whole.
 TEST_F(MapBrowse, ALayerButtonStillDrawnAsItsColumnStartsToFadeTakesTheTap) {
