@@ -7,6 +7,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMAnnotationView.h"
+#include "mapsdk/QMCalloutView.h"
 #include "mapsdk/engine/NQEGpsView.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/dispatch/Queue.h"
@@ -121,7 +122,11 @@ void NVMMapViewInternal::dragOver(int fingerCount) {
     if (fingerCount == 1) d->mapViewDidEndDragging(*this);
 }
 
-std::optional<bool> NVMMapViewInternal::shouldReceiveTouch(const ui::Touch&) {
+std::optional<bool> NVMMapViewInternal::shouldReceiveTouch(const ui::Touch& touch) {
+    // A finger on a callout is the callout's: its star or share sign acts, and the map beneath
+    // neither moves, nor closes the callout, nor opens a pin drawn under the finger.
+    for (const ui::View* v = touch.view; v; v = v->superview())
+        if (dynamic_cast<const QMCalloutView*>(v)) return false;
     // Touches on an open callout being pressed must not move the map.
     const auto shown = viewForAnnotation(calloutShownAnnotation());
     return !(shown && shown->calloutView() && shown->calloutView()->isHighlighted());
