@@ -42,6 +42,25 @@ bool plainId(std::string_view id) {
     });
 }
 
+bool hexDigits(std::string_view text, bool upper) {
+    return std::all_of(text.begin(), text.end(), [upper](char c) {
+        return (c >= '0' && c <= '9') || (upper ? c >= 'A' && c <= 'F' : c >= 'a' && c <= 'f');
+    });
+}
+
+// The application's ids (an MD5 digest's 32 digits and 8 of a random number), or the UUID text
+// earlier engine builds wrote plainly (8-4-4-4-12 upper-case digits), which still names the
+// device it named.
+bool deviceIdForm(std::string_view id) {
+    if (id.size() == 40) return hexDigits(id, false);
+    if (id.size() != 36) return false;
+    for (size_t dash : {8u, 13u, 18u, 23u})
+        if (id[dash] != '-') return false;
+    return hexDigits(id.substr(0, 8), true) && hexDigits(id.substr(9, 4), true) &&
+           hexDigits(id.substr(14, 4), true) && hexDigits(id.substr(19, 4), true) &&
+           hexDigits(id.substr(24), true);
+}
+
 }  // namespace
 
 bool isUtf8(std::string_view bytes) {
@@ -111,9 +130,21 @@ std::optional<std::string> deviceId(const Json::Value& items) {
     const Json::Value* v = items.find(kDeviceIdItem, kDeviceIdItem + std::strlen(kDeviceIdItem));
     if (v == nullptr || !v->isString()) return std::nullopt;
     const std::string stored = v->asString();
-    if (auto bytes = base64Decode(stored); bytes && plainId(*bytes)) return bytes;
-    if (plainId(stored)) return stored;
+    if (auto bytes = base64Decode(stored); bytes && deviceIdForm(*bytes)) return bytes;
+    if (deviceIdForm(stored)) return stored;
     return std::nullopt;
+}
+
+std::optional<std::string> misfitDeviceId(const Json::Value& items) {
+    if (!items.isObject() || deviceId(items)) return std::nullopt;
+    const Json::Value* v = items.find(kDeviceIdItem, kDeviceIdItem + std::strlen(kDeviceIdItem));
+    if (v == nullptr) return std::nullopt;
+    if (!v->isString()) return std::string("is not text");
+    const std::string stored = v->asString();
+    if (stored.empty()) return std::nullopt;
+    const auto bytes = base64Decode(stored);
+    return "is not a device id (" + std::to_string(bytes ? bytes->size() : stored.size()) +
+           " bytes)";
 }
 
 std::string encodeItem(std::string_view bytes) {

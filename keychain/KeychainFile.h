@@ -29,10 +29,15 @@ std::optional<Json::Value> parseFile(std::string_view text);
 // engine builds wrote as plain text (letters, digits and hyphens) reads as itself. Anything else,
 // or no such item, gives none.
 std::optional<std::string> item(const Json::Value& items, const std::string& name);
-// The device id the file keeps: its item's bytes when they are an id (letters, digits and
-// hyphens), else the item's own text when that is one (an id an earlier engine build wrote
-// plainly, which may also read as Base64); none otherwise.
+// The device id the file keeps: its item's bytes when they are an id (40 lower-case hexadecimal
+// digits, or the UUID text earlier engine builds wrote), else the item's own text when that is
+// one (an id an earlier engine build wrote plainly, which may also read as Base64); none
+// otherwise. An item of another form (any other length, any other character) is that item's
+// damage: its reader makes a new id in its place.
 std::optional<std::string> deviceId(const Json::Value& items);
+// Why the device id item is damage, for the one line its reader writes as it makes a new id;
+// none when there is an id, or no item (or an empty one, which asks for an id as none does).
+std::optional<std::string> misfitDeviceId(const Json::Value& items);
 // The text an item keeps for `bytes`.
 std::string encodeItem(std::string_view bytes);
 

@@ -10,6 +10,7 @@
 #include "platform/ns/Digest.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/Text.h"
 #include "platform/ns/UserDefaults.h"
@@ -58,9 +59,14 @@ std::string UIDeviceExtension::keychainUDID() {
     ProcessIds& p = ids();
     std::lock_guard<std::mutex> g(p.mutex);
     if (p.deviceId) return *p.deviceId;
-    std::string id = ns::Keychain::deviceId().value_or("");
+    std::string damage;
+    std::string id = ns::Keychain::deviceId(&damage).value_or("");
     if (id.empty()) {
         id = makeDeviceId();
+        // Requests carry the id whole: one of any length would break them.
+        if (!damage.empty())
+            ns::Log::warning("keychain file " + ns::Keychain::filePath() + ": its device id " +
+                             damage + "; a new one is made");
         // When the keychain cannot keep it, this process still uses the new id.
         ns::Keychain::set(kKeychainItem, id);
     }

@@ -1,9 +1,26 @@
 #include "Common/Query/ServerHosts.h"
 
+#include <mutex>
+
 #include "platform/ns/Bundle.h"
 #include "platform/ns/Files.h"
 
 namespace {
+
+std::mutex& heldMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& heldText() {
+    static std::string text;
+    return text;
+}
+
+std::string heldOverride() {
+    std::lock_guard<std::mutex> g(heldMutex());
+    return heldText();
+}
 
 std::string host(const char* key, const char* builtIn) {
     const Json::Value dict = ServerHosts::overrideDictionary();
@@ -23,10 +40,24 @@ std::string ServerHosts::overrideFilePath() {
 }
 
 Json::Value ServerHosts::overrideDictionary() {
-    const std::string path = overrideFilePath();
-    if (!ns::files::exists(path)) return Json::Value();
-    Json::Value dict = ns::plist::readFile(path);
+    Json::Value dict;
+    if (auto held = heldOverride(); !held.empty()) {
+        dict = ns::plist::parse(held);
+    } else {
+        const std::string path = overrideFilePath();
+        if (!ns::files::exists(path)) return Json::Value();
+        dict = ns::plist::readFile(path);
+    }
     return dict.isObject() ? dict : Json::Value();
+}
+
+bool ServerHosts::hasOverride() {
+    return !heldOverride().empty() || ns::files::exists(overrideFilePath());
+}
+
+void ServerHosts::holdOverride(const std::string& plistText) {
+    std::lock_guard<std::mutex> g(heldMutex());
+    heldText() = plistText;
 }
 
 std::string ServerHosts::apiEngineHost() {

@@ -24,4 +24,10 @@ struct ServerHosts {
     // The override file's path and its dictionary (null when absent or not a dictionary).
     static std::string overrideFilePath();
     static Json::Value overrideDictionary();
+    // Whether there is an override: the file, or the one held.
+    static bool hasOverride();
+    // The host's own override text (a property list), for a home that cannot keep the file (no
+    // room): it stands for the file until the process ends or it is replaced; empty text lets
+    // the file count again.
+    static void holdOverride(const std::string& plistText);
 };

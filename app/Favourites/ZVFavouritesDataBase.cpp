@@ -22,6 +22,7 @@
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
+#include "geo/Projection.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
@@ -44,7 +45,7 @@ void report(const std::string& message) {
 }
 
 std::string orUnknown(const std::string& text) {
-    return text.empty() ? "unkown" : text;
+    return text.empty() ? "unknown" : text;
 }
 
 // A table name as an SQL identifier, whatever the account id holds.
@@ -496,6 +497,9 @@ constexpr const char* kPlacedPiece =
     "SELECT * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID "
     "LIMIT ?;";
 constexpr int64_t kPlacedPieceRows = 1000;
+// The rows of those pieces that can be pins, all told.
+constexpr const char* kPlacedCount =
+    "SELECT COUNT(*) FROM %@ WHERE %W AND TYPE IN (0, 1, 2) AND typeof(DATAID) = 'text';";
 
 std::function<void()>& placedPieceHook() {
     static std::function<void()> hook;
@@ -694,10 +698,19 @@ std::string pinsKey(const std::string& identity, const std::string& table, bool 
            ":" + table + "\n";
 }
 
+// Whether a position (map units, as the records keep them) lies within the map's bounds: one
+// past them is no place's.
+bool onTheMap(double x, double y) {
+    double longitude = 0, latitude = 0;
+    geo::project(x, y, geo::kMapToLonLat, longitude, latitude);
+    return std::abs(longitude) <= 180 && std::abs(latitude) <= 90;
+}
+
 // One line a place: "TYPE X Y N:ID", the positions as the shortest text that reads back the
-// same number; then "end COUNT".
-std::string pinsNote(const std::string& key,
-                     const std::vector<ZVFavouritesDataBase::Placed>& list) {
+// same number; then "end COUNT ROWS", ROWS the rows read (a row whose position does not read has
+// no place).
+std::string pinsNote(const std::string& key, const std::vector<ZVFavouritesDataBase::Placed>& list,
+                     int64_t rows) {
     std::string out = key;
     out.reserve(key.size() + list.size() * 48);
     char number[32];
@@ -718,14 +731,16 @@ std::string pinsNote(const std::string& key,
         out += '\n';
     }
     // A note cut short at the end of a line still says it is not whole.
-    out += "end " + std::to_string(list.size()) + "\n";
+    out += "end " + std::to_string(list.size()) + " " + std::to_string(rows) + "\n";
     return out;
 }
 
-// The note's places when it is the note for `key` and reads whole; none otherwise, and the
-// positions are then read from the records.
+// The note's places when it is the note for `key`, reads whole, was read from as many rows as
+// the table's `rows` and names no more places than that, each on the map; none otherwise, and
+// the positions are then read from the records.
 std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std::string& path,
-                                                                      const std::string& key) {
+                                                                      const std::string& key,
+                                                                      int64_t rows) {
     const auto note = ns::files::read(pinsNotePath(path), ns::files::kDefaultReadLimitBytes);
     if (!note || note.bytes.compare(0, key.size(), key) != 0) return {};
     std::string_view rest = std::string_view(note.bytes).substr(key.size());
@@ -735,7 +750,7 @@ std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std:
     if (const size_t end = rest.rfind("end "); end != std::string_view::npos) {
         size_t count = 0;
         std::from_chars(rest.data() + end + 4, rest.data() + rest.size(), count);
-        list.reserve(std::min(count, rest.size() / 8));
+        list.reserve(std::min({count, rest.size() / 8, size_t(rows)}));
     }
     const auto number = [&rest](auto& value, char after) {
         const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
@@ -746,7 +761,8 @@ std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std:
     for (;;) {
         // A place's line starts with its type's digits.
         if (!rest.empty() && rest.front() == 'e') {
-            if (rest == "end " + std::to_string(list.size()) + "\n") break;
+            if (rest == "end " + std::to_string(list.size()) + " " + std::to_string(rows) + "\n")
+                break;
             return {};
         }
         ZVFavouritesDataBase::Placed p;
@@ -754,9 +770,11 @@ std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std:
         if (!number(p.type, ' ') || !number(p.x, ' ') || !number(p.y, ' ') ||
             !number(length, ':') || length >= rest.size() || rest[length] != '\n')
             return {};
+        // The note is only a cache: more places than rows, or one off the map, is not the
+        // table's.
         if ((p.type != ZVFavourite::kPlace && p.type != ZVFavourite::kMarker &&
              p.type != ZVFavourite::kHomeOrCompany) ||
-            !std::isfinite(p.x) || !std::isfinite(p.y))
+            !onTheMap(p.x, p.y) || list.size() >= size_t(rows))
             return {};
         p.dataId.assign(rest.data(), length);
         rest.remove_prefix(length + 1);
@@ -808,9 +826,17 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // A file as it was when its positions were last read whole gives them from the note beside
     // it; home and company, which their pins show whole, are read as rows.
     const auto identity = fileIdentity(path);
-    const std::string key = identity ? pinsKey(*identity, table, pendingOnly) : std::string();
-    if (identity)
-        if (auto noted = readPinsNote(path, key)) {
+    // The table's own count of the rows a note stands for: the note is only a cache, and one
+    // read from another count of rows is not this table's.
+    std::optional<int64_t> rows;
+    if (identity) {
+        std::lock_guard lock(from.mutex());
+        auto counted = from.executeQuery(withTable(replaced(kPlacedCount, "%W", where), table), {});
+        if (counted.next() && from.lastErrorCode() == 0) rows = counted.int64(0);
+    }
+    const std::string key = rows ? pinsKey(*identity, table, pendingOnly) : std::string();
+    if (rows)
+        if (auto noted = readPinsNote(path, key, *rows)) {
             bool whole = true;
             for (auto& p : *noted) {
                 if (p.type != ZVFavourite::kHomeOrCompany) continue;
@@ -827,6 +853,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         }
     ++wholePinReads;
     bool failed = false;
+    int64_t pinRows = 0;
     std::string after;
     // The rows of one piece, after `after`.
     const auto readPiece = [&](bool first) -> int64_t {
@@ -852,6 +879,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             if (row.type != ZVFavourite::kPlace && row.type != ZVFavourite::kMarker &&
                 row.type != ZVFavourite::kHomeOrCompany)
                 continue;
+            ++pinRows;
             std::optional<std::pair<double, double>> at;
             if (row.type != ZVFavourite::kHomeOrCompany)
                 at = PositionSkim(piece.bytes(data)).read();
@@ -885,8 +913,8 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     placed.reserve(found.size());
     for (const Created& c : created) placed.push_back(std::move(found[c.at]));
     // Only a read that went through a file that stayed as it was is noted.
-    if (identity && !failed && fileIdentity(path) == identity)
-        writeNote(pinsNotePath(path), pinsNote(key, placed));
+    if (rows && pinRows == *rows && !failed && fileIdentity(path) == identity)
+        writeNote(pinsNotePath(path), pinsNote(key, placed, *rows));
     return placed;
 }
 

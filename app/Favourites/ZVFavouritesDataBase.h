@@ -58,7 +58,7 @@ class ZVBaseDataBase {
     // What the last failed statement says of the file.
     Readable failure() const;
     bool createTable(const std::string& sql);
-    // The engine's text of the last failure, "unkown" when it gave none.
+    // The engine's text of the last failure, "unknown" when it gave none.
     std::string lastError() const;
     // " (PATH)": a failed write names the file it left as it was.
     std::string inFile() const;

@@ -34,7 +34,7 @@ std::optional<std::string> ZVConfigURL::builtInValue(int type) {
 }
 
 std::optional<std::string> ZVConfigURL::readUrlType(int type) const {
-    if (!ns::files::exists(ServerHosts::overrideFilePath())) return builtInValue(type);
+    if (!ServerHosts::hasOverride()) return builtInValue(type);
     if (type < 0 || type > kNaviLog) return std::nullopt;
     const Json::Value dict = ServerHosts::overrideDictionary();
     if (!dict.isObject()) return std::nullopt;

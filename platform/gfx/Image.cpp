@@ -75,10 +75,15 @@ std::shared_ptr<Image> Image::fromBytes(const void* data, size_t size, double sc
     return fromBitmap(bitmap, scale);
 }
 
+namespace {
+
+// Compressed pictures of the screen's size are some hundred kilobytes; the decoder bounds the
+// pixels separately (ImageLimit).
+constexpr uint64_t kImageFileLimitBytes = 32u << 20;
+
+}  // namespace
+
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, ImageLimit limit) {
-    // Compressed pictures of the screen's size are some hundred kilobytes; the decoder bounds
-    // the pixels separately (ImageLimit).
-    constexpr uint64_t kImageFileLimitBytes = 32u << 20;
     auto bytes = ns::files::readAll(path, kImageFileLimitBytes);
     if (!bytes) return nullptr;
     if (scale <= 0) {
@@ -115,7 +120,11 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     std::shared_ptr<Image> image;
     for (const auto& [file, scale] : candidates) {
         if (auto path = bundle.path(file, type)) {
-            image = fromFile(*path, scale);
+            // One that cannot be read now (no descriptor left) is named by the reader, and is
+            // no undecodable picture.
+            const auto bytes = ns::files::readAll(*path, kImageFileLimitBytes);
+            if (!bytes) continue;
+            image = fromBytes(bytes->data(), bytes->size(), scale);
             if (image) break;
             ns::Log::warning("image " + *path + " cannot be decoded");
         }

@@ -351,6 +351,53 @@ bool syncFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// A process out of descriptors fails every open until one is closed, a launch some hundreds of
+// them: the first failure of such a spell is said with what it means, the others only at debug
+// level, until an open goes through again.
+std::atomic<bool> outOfDescriptors{false};
+
+void openedOne() {
+    if (outOfDescriptors.load(std::memory_order_relaxed))
+        outOfDescriptors.store(false, std::memory_order_relaxed);
+}
+
+void sayFailure(bool descriptors, const std::string& line) {
+    if (!descriptors) return Log::error(line);
+    if (outOfDescriptors.exchange(true)) return Log::debug(line);
+    Log::error(line +
+               " (the process is out of file descriptors: the files that cannot be opened for "
+               "want of them are named again once one opens)");
+}
+
+bool wantOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+}  // namespace
+
+size_t sweepStaleTemporariesOf(const std::string& path) {
+    std::string why;
+    const auto target = writeTarget(path, &why);
+    if (!target) return 0;
+    const fs::path at(*target);
+    const std::string prefix = at.filename().string() + ".tmp";
+    size_t removed = 0;
+    std::error_code ec;
+    const fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // "NAME.tmpPID.N" of this NAME only, and never a link or a folder.
+        if (name.rfind(prefix, 0) != 0 || name.rfind(".tmp") + 4 != prefix.size() ||
+            entry.is_symlink(ec) || !entry.is_regular_file(ec))
+            continue;
+        const auto owner = temporaryOwner(name);
+        if (owner && !running(*owner) && ::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     static std::atomic<unsigned> counter{0};
     std::string why;
@@ -367,12 +414,14 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
     // A full disk or a folder that cannot be written: the file stays as it was, and the log
     // says which file was not saved and why (the callers know only that it failed).
     const auto fail = [&path](int error) {
-        Log::error("not saved (" + std::string(std::strerror(error)) + "): " + path);
+        sayFailure(wantOfDescriptors(error),
+                   "not saved (" + std::string(std::strerror(error)) + "): " + path);
         errno = error;
         return false;
     };
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return fail(errno);
+    openedOne();
     // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
     ::fchmod(fd, mode);
     const char* p = bytes.data();
@@ -455,8 +504,10 @@ ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
         if (errno == ENOENT || errno == ENOTDIR) return fail(ReadStatus::kMissing, "missing");
         // A socket cannot be opened at all.
         if (errno == ENXIO) return fail(ReadStatus::kNotRegular, "not a regular file");
+        r.wantOfDescriptors = wantOfDescriptors(errno);
         return fail(ReadStatus::kFailed, std::strerror(errno));
     }
+    openedOne();
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -509,7 +560,8 @@ ReadResult readLeading(const std::string& path, uint64_t maxBytes) {
 std::optional<std::string> readAll(const std::string& path, uint64_t maxBytes) {
     ReadResult r = read(path, maxBytes);
     if (r) return std::move(r.bytes);
-    if (r.status != ReadStatus::kMissing) Log::error("cannot read " + path + ": " + r.reason);
+    if (r.status != ReadStatus::kMissing)
+        sayFailure(r.wantOfDescriptors, "cannot read " + path + ": " + r.reason);
     return std::nullopt;
 }
 

@@ -74,6 +74,9 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
 // "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
 // returns how many went.
 size_t sweepStaleTemporaries(const std::string& folder, bool recursive);
+// The same for the temporaries of the one file `path` (beside the file its links name, where
+// its saves write them), in a folder that is not the application's own.
+size_t sweepStaleTemporariesOf(const std::string& path);
 // Adds `bytes` at the end of a regular file (made when missing), whole or not at all. Opening
 // never blocks: a FIFO, a device or a folder at `path` is refused, with `why` saying so.
 bool append(const std::string& path, std::string_view bytes, std::string* why = nullptr);
@@ -88,9 +91,10 @@ enum class ReadStatus {
 };
 struct ReadResult {
     ReadStatus status = ReadStatus::kMissing;
-    std::string bytes;   // the file's bytes when read
-    std::string reason;  // why not, as a phrase for a log line ("not a regular file")
-    bool cut = false;    // readLeading only: the file goes on past the bytes read
+    std::string bytes;               // the file's bytes when read
+    std::string reason;              // why not, as a phrase for a log line ("not a regular file")
+    bool cut = false;                // readLeading only: the file goes on past the bytes read
+    bool wantOfDescriptors = false;  // not opened: the process is out of file descriptors
     explicit operator bool() const { return status == ReadStatus::kRead; }
 };
 // Reads a regular file (or one a symbolic link names) whole, when it holds at most `maxBytes`.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/ns/Clock.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
@@ -27,6 +28,11 @@ constexpr const char* kBytesTag = "$bytes";
 // The settings are some kilobytes (about 35 keys, a few archived places); a file a thousand
 // times that is not one this application wrote.
 constexpr uint64_t kDefaultsFileLimitBytes = 4u << 20;
+
+// A change is saved once the changes have paused this long, and no later than the second bound
+// after the first: a screen's few changes at once (a launch makes a dozen) are one write.
+constexpr double kSaveQuietSeconds = 1.0;
+constexpr double kSaveLatestSeconds = 5.0;
 
 // A settings file holds one JSON object in UTF-8 text: a NUL or a broken sequence is damage,
 // even inside a string the JSON reader would pass.
@@ -255,22 +261,17 @@ void UserDefaults::remove(const std::string& key) {
     setObject(key, Json::Value());
 }
 
-std::optional<UserDefaults::Snapshot> UserDefaults::takeSnapshot(bool current) {
+std::optional<UserDefaults::Snapshot> UserDefaults::takeSnapshot() {
     std::lock_guard<std::mutex> g(mutex_);
-    if (!current) {
-        auto taken = std::move(pending_);
-        pending_.reset();
-        return taken;
-    }
     // Nothing set since the load (or the reset): nothing to write.
-    if (!loaded_ || (!dirty_ && !pending_)) return std::nullopt;
-    pending_.reset();
+    if (!loaded_ || !dirty_) return std::nullopt;
     dirty_ = false;
     return Snapshot{json::pretty(values_), file_};
 }
 
 bool UserDefaults::write(std::optional<Snapshot> snapshot) {
     if (!snapshot) return true;
+    ++writes_;
     // The account's token and signing key live here: the owner's alone.
     if (snapshot->file->save(snapshot->text, 0600)) return true;
     Log::error("cannot write defaults: " + snapshot->file->path());
@@ -283,19 +284,19 @@ bool UserDefaults::write(std::optional<Snapshot> snapshot) {
 bool UserDefaults::synchronize() {
     // One writer at a time, so that an older snapshot never lands after a newer one.
     std::lock_guard<std::mutex> writing(writeMutex_);
-    return write(takeSnapshot(true));
+    return write(takeSnapshot());
 }
 
 void UserDefaults::saveSoon() {
     {
-        // The values as they are now: what is set after waits for the next save.
         std::lock_guard<std::mutex> g(mutex_);
         if (!loaded_ || !dirty_) return;
-        pending_ = Snapshot{json::pretty(values_), file_};
-        dirty_ = false;
     }
     std::lock_guard<std::mutex> g(saverMutex_);
+    const double now = Clock::monotonic();
+    if (!saveWanted_) firstAsked_ = now;
     saveWanted_ = true;
+    saveDue_ = std::min(now + kSaveQuietSeconds, firstAsked_ + kSaveLatestSeconds);
     if (!saverStarted_) {
         saverStarted_ = true;
         // Lives as long as the process, as the settings do.
@@ -308,16 +309,20 @@ void UserDefaults::saveLoop() {
     std::unique_lock<std::mutex> g(saverMutex_);
     for (;;) {
         saverWake_.wait(g, [this] { return saveWanted_; });
+        // Changes close together wait for one another, on the application's clock.
+        while (saveWanted_ && !Clock::reached(saveDue_)) Clock::waitUntil(saverWake_, g, saveDue_);
+        // Written meanwhile (the end of the process, a restart).
+        if (!saveWanted_) continue;
         saveWanted_ = false;
         saving_ = true;
         g.unlock();
         {
-            // Saves asked for while one is written make one more write, of the latest values.
+            // The latest values, whatever was set since it was asked for.
             std::lock_guard<std::mutex> writing(writeMutex_);
-            write(takeSnapshot(false));
+            write(takeSnapshot());
         }
         g.lock();
-        saving_ = saveWanted_;
+        saving_ = false;
     }
 }
 
@@ -325,18 +330,21 @@ void UserDefaults::flushPending() {
     {
         std::lock_guard<std::mutex> g(saverMutex_);
         if (!saveWanted_ && !saving_) return;
+        saveWanted_ = false;
     }
     // After the write under way, the save still asked for.
     std::lock_guard<std::mutex> writing(writeMutex_);
-    write(takeSnapshot(false));
+    write(takeSnapshot());
+}
+
+int UserDefaults::writesForTesting() const {
+    return writes_.load();
 }
 
 void UserDefaults::reset() {
-    {
-        // As at the end of a process: a save under way finishes, and one asked for is made.
-        std::lock_guard<std::mutex> writing(writeMutex_);
-        write(takeSnapshot(false));
-    }
+    // As at the end of a process: a save under way finishes, and one asked for is made.
+    flushPending();
+    std::lock_guard<std::mutex> writing(writeMutex_);
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = false;
     dirty_ = false;
@@ -356,10 +364,12 @@ std::optional<std::string> Keychain::get(const std::string& id) {
     return keychain::item(readKeychain(file), id);
 }
 
-std::optional<std::string> Keychain::deviceId() {
+std::optional<std::string> Keychain::deviceId(std::string* damage) {
     std::lock_guard<std::mutex> g(keychainMutex());
     KeptFile file = keychainFile();
-    return keychain::deviceId(readKeychain(file));
+    const Json::Value items = readKeychain(file);
+    if (damage) *damage = keychain::misfitDeviceId(items).value_or("");
+    return keychain::deviceId(items);
 }
 
 bool Keychain::set(const std::string& id, const std::string& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -55,10 +56,13 @@ class UserDefaults {
     // Writes the settings now, after any save under way, on the calling thread.
     bool synchronize();
     // Writes the settings soon, on a thread of its own: each save syncs the file and its folder,
-    // longer than a frame, and saves that come close together are one write of the latest
-    // values. Entering the background, terminating and the end of the process write what is
-    // still to be written (synchronize), so that a quit never loses the last change.
+    // longer than a frame, so saves asked for close together (on ns::Clock) are one write of the
+    // latest values, made once they pause a second (at most five after the first). Entering the
+    // background, terminating and the end of the process write what is still to be written, so
+    // that a quit never loses the last change.
     void saveSoon();
+    // Tests: how many times the file was written, in this process.
+    int writesForTesting() const;
     // Forgets what was loaded and registered (a restart); the file stays.
     void reset();
     static std::string filePath();
@@ -75,9 +79,8 @@ class UserDefaults {
         std::string text;
         std::shared_ptr<KeptFile> file;
     };
-    // With `current`, the values now (none when nothing changed), replacing any save asked for;
-    // else the save asked for, if any. Takes mutex_.
-    std::optional<Snapshot> takeSnapshot(bool current);
+    // The values now; none when nothing changed. Takes mutex_.
+    std::optional<Snapshot> takeSnapshot();
     // With writeMutex_ held.
     bool write(std::optional<Snapshot> snapshot);
     void saveLoop();
@@ -89,6 +92,8 @@ class UserDefaults {
     std::mutex saverMutex_;
     std::condition_variable saverWake_;
     bool saveWanted_ = false;
+    double firstAsked_ = 0;  // monotonic, of the save wanted
+    double saveDue_ = 0;
     bool saving_ = false;  // the saver thread took a save and has not finished it
     bool saverStarted_ = false;
     bool loaded_ = false;
@@ -96,8 +101,8 @@ class UserDefaults {
     Json::Value values_{Json::objectValue};
     Json::Value registered_{Json::objectValue};
     std::set<std::string> misfitsReported_;
-    std::shared_ptr<KeptFile> file_;   // made at load
-    std::optional<Snapshot> pending_;  // asked for by saveSoon, not yet written
+    std::shared_ptr<KeptFile> file_;  // made at load
+    std::atomic<int> writes_{0};
 };
 
 // Identities that outlive a reinstall: $ZUVO_HOME/keychain.json, mode 0600, outside
@@ -107,8 +112,9 @@ class Keychain {
   public:
     // An item's bytes (keychain/KeychainFile.h says how they are kept).
     static std::optional<std::string> get(const std::string& id);
-    // The device id, read by the same rule as the guidance engine reads it.
-    static std::optional<std::string> deviceId();
+    // The device id, read by the same rule as the guidance engine reads it. With `damage`, why
+    // an item that is there is not an id (empty when it is one, or there is none).
+    static std::optional<std::string> deviceId(std::string* damage = nullptr);
     static bool set(const std::string& id, const std::string& bytes);
     static bool remove(const std::string& id);
     static std::string filePath();

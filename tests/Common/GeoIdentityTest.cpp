@@ -99,28 +99,37 @@ TEST(DeviceIdentityTest, KeychainIdOutlivesRestartAndReinstall) {
 // read and put back), and an id one of them makes is the one the other reads.
 TEST(DeviceIdentityTest, TheApplicationAndTheEngineReadTheKeychainAlike) {
     using namespace std::string_literals;
-    const std::string previous = R"({"KeyChainUDID":"cHJldmlvdXM="})";  // "previous"
+    // Two ids of the application's form, and their Base64 as the keychain keeps them.
+    const std::string id = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c",
+                      kept = "MGYxZTJkM2M0YjVhNjk3ODg3OTZhNWI0YzNkMmUxZjAwZjFlMmQzYw==";
+    const std::string previousId = "9a8b7c6d5e4f30211203f4e5d6c7b8a99a8b7c6d";
+    const std::string previous =
+        R"({"KeyChainUDID":"OWE4YjdjNmQ1ZTRmMzAyMTEyMDNmNGU1ZDZjN2I4YTk5YThiN2M2ZA=="})";
     struct Case {
         std::string text;
         std::string id;  // empty: none kept, a new one is made
         bool damaged;
     };
     const Case cases[] = {
-        {R"({"KeyChainUDID":"MGYxZTJkM2M="})", "0f1e2d3c", false},
+        {R"({"KeyChainUDID":")" + kept + "\"}", id, false},
         {R"({"KeyChainUDID":"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"})",
          "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", false},
         // Forty digits an earlier engine build wrote plainly; they also read as Base64.
         {R"({"KeyChainUDID":"0123456789abcdef0123456789abcdef01234567"})",
          "0123456789abcdef0123456789abcdef01234567", false},
         {R"({"KeyChainUDID":"a&b=c"})", "", false},
+        // Not of the ids' form, however it is kept: that item's damage, and a new id is made.
+        {R"({"KeyChainUDID":"MGYxZTJkM2M="})", "", false},
+        {R"({"KeyChainUDID":"0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C"})", "", false},
+        {R"({"KeyChainUDID":")" + std::string(60000, '7') + "\"}", "", false},
         {R"({"KeyChainUDID":""})", "", false},
         {R"({"other":"eA=="})", "", false},
-        {"{\"KeyChainUDID\":\"MGYx\0ZTJkM2M=\"}"s, "previous", true},
-        {"{\"KeyChainUDID\":\"MGYxZTJkM2M=\",\"x\":\"\xff\"}", "previous", true},
-        {"{\"KeyChainUDID\":\"MGYxZTJkM2M=\",\"x\":\"\xed\xa0\x80\"}", "previous", true},
-        {R"({"KeyChainUDID":"MGYx)", "previous", true},
-        {R"(["MGYxZTJkM2M="])", "previous", true},
-        {"", "previous", true},
+        {"{\"KeyChainUDID\":\"MGYx\0ZTJkM2M0YjVh\"}"s, previousId, true},
+        {"{\"KeyChainUDID\":\"" + kept + "\",\"x\":\"\xff\"}", previousId, true},
+        {"{\"KeyChainUDID\":\"" + kept + "\",\"x\":\"\xed\xa0\x80\"}", previousId, true},
+        {R"({"KeyChainUDID":"MGYx)", previousId, true},
+        {"[\"" + kept + "\"]", previousId, true},
+        {"", previousId, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));

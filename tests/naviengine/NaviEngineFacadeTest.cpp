@@ -241,8 +241,9 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
         std::ofstream(file) << R"({"KeyChainUDID":")" << stored << "\"}";
     };
     const std::pair<const char*, const char*> cases[] = {
-        // Written by the application: "0f1e2d3c" in Base64.
-        {"MGYxZTJkM2M=", "0f1e2d3c"},
+        // Written by the application: its id in Base64.
+        {"MGYxZTJkM2M0YjVhNjk3ODg3OTZhNWI0YzNkMmUxZjAwZjFlMmQzYw==",
+         "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c"},
         {"A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB", "A1B2C3D4-E5F6-4A1B-8C2D-0123456789AB"},
     };
     for (const auto& [stored, id] : cases) {
@@ -262,19 +263,20 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
 
     // A damaged file (or a FIFO, never waited on) is set aside, not written over: the id comes
     // from the copy the application's last save kept, which is put back in its place.
-    const std::string kept = R"({"KeyChainUDID":"MGYxZTJkM2M="})";
+    const std::string kept =
+        R"({"KeyChainUDID":"MGYxZTJkM2M0YjVhNjk3ODg3OTZhNWI0YzNkMmUxZjAwZjFlMmQzYw=="})";
     const auto read = [](const std::filesystem::path& p) {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     std::ofstream(file.string() + ".previous") << kept;
     std::ofstream(file, std::ios::trunc) << "{\"KeyChainUDID\":\"MGYx";
-    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c");
     EXPECT_EQ(read(file.string() + ".corrupt"), "{\"KeyChainUDID\":\"MGYx");
     EXPECT_EQ(read(file), kept);
     std::filesystem::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c");
     EXPECT_TRUE(std::filesystem::is_fifo(file.string() + ".corrupt.1"));
     EXPECT_EQ(read(file), kept);
 }

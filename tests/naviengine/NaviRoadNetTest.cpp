@@ -201,3 +201,22 @@ TEST_F(RoadNetTest, DestructorRemovesTheIndexFiles) {
         EXPECT_FALSE(fs::exists(folder + "RD" + suffix)) << suffix;
     }
 }
+
+// A road network is made at every reroute: an index that cannot be made (here its folder is
+// missing, as on a full disk or short of descriptors) is said once while that lasts, and again
+// once an index was made in between.
+TEST_F(RoadNetTest, AnIndexThatCannotBeMadeIsSaidOnceWhileItLasts) {
+    const auto lines = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("Open RST error"); at != std::string::npos;
+             at = text.find("Open RST error", at + 1))
+            ++n;
+        return n;
+    };
+    { NaviRoadNet made(folder); }
+    testing::internal::CaptureStderr();
+    for (int reroute = 0; reroute < 5; ++reroute) NaviRoadNet net(folder + "missing/");
+    { NaviRoadNet made(folder); }
+    for (int reroute = 0; reroute < 5; ++reroute) NaviRoadNet net(folder + "missing/");
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 2u);
+}

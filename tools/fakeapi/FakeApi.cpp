@@ -280,6 +280,12 @@ std::string FakeApi::recommendPageText() {
 }
 
 bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
+    // Replaced, never written through: a FIFO or a folder found in its place is refused at once.
+    return ns::files::writeAtomically(documentsFolder + "/ServerUrlConfig.plist",
+                                      overrideFileText());
+}
+
+std::string FakeApi::overrideFileText() const {
     const std::string b = base();
     const std::pair<const char*, std::string> entries[] = {
         {"APIEngineHost", b},
@@ -299,8 +305,7 @@ bool FakeApi::writeOverrideFile(const std::string& documentsFolder) const {
     for (const auto& [key, value] : entries)
         text += "  <key>" + std::string(key) + "</key>\n  <string>" + value + "</string>\n";
     text += "</dict>\n</plist>\n";
-    // Replaced, never written through: a FIFO or a folder found in its place is refused at once.
-    return ns::files::writeAtomically(documentsFolder + "/ServerUrlConfig.plist", text);
+    return text;
 }
 
 }  // namespace tools

@@ -105,6 +105,8 @@ class FakeApi {
     // Writes "ServerUrlConfig.plist" into `documentsFolder` with every host and the route,
     // upgrade and rate addresses on this fake.
     bool writeOverrideFile(const std::string& documentsFolder) const;
+    // What that file holds.
+    std::string overrideFileText() const;
 
   private:
     void serve(const httplib::Request& req, httplib::Response& res);

@@ -172,6 +172,11 @@ bool FakeUserCentre::save(const std::string& path) const {
 
 void FakeUserCentre::keepIn(const std::string& path) {
     std::lock_guard lock(mutex_);
+    // A save killed half way left its temporary beside the file, the file's size, and nothing
+    // else removes it.
+    if (const size_t swept = ns::files::sweepStaleTemporariesOf(path))
+        ns::Log::info("the user centre file " + path + ": " + std::to_string(swept) +
+                      " temporary file(s) of a save cut short removed");
     keptPath_ = path;
     keptText_ = stateText();
 }

@@ -54,12 +54,18 @@ std::string packServerHost(const std::optional<PackServerAddress>& kept) {
 bool startPackServerAtHome(FakePackServer& packs, const std::optional<PackServerAddress>& kept,
                            const std::string& host) {
     if (!(kept && packs.start(kept->host, kept->port))) {
-        if (kept) {
-            // Without its hot-city list the catalogue cache counts as never fetched.
-            ns::Log::warning("the city packs' server cannot listen at " + kept->host + ":" +
-                             std::to_string(kept->port) +
-                             " again; the cached city list is fetched anew");
-            ns::files::removeAll(ns::paths::library() + "/VectorMap/Cities/hotcities");
+        // The cached city list names the server that listened when it was fetched, which is
+        // only this one at the address kept: with none kept (a home an earlier build used, the
+        // file gone or unreadable) it may name any. Without its hot-city list the catalogue
+        // cache counts as never fetched.
+        const std::string list = ns::paths::library() + "/VectorMap/Cities/hotcities";
+        if (ns::files::exists(list)) {
+            ns::Log::warning((kept ? "the city packs' server cannot listen at " + kept->host + ":" +
+                                         std::to_string(kept->port) + " again"
+                                   : "the home keeps no address of the city packs' server (" +
+                                         keptAddressPath() + ")") +
+                             "; the cached city list is fetched anew");
+            ns::files::removeAll(list);
         }
         // A machine whose loopback is 127.0.0.1 alone still gets a server, on it.
         if (!packs.start(host, 0) && !packs.start()) return false;

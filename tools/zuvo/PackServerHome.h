@@ -23,8 +23,9 @@ std::optional<PackServerAddress> keptPackServerAddress();
 // A loopback host of the home's own: the kept one, or a new one picked at random.
 std::string packServerHost(const std::optional<PackServerAddress>& kept);
 // Starts `packs` at the kept address, or on `host` at a free port, then keeps where it
-// listens. When a kept port cannot be had again, the catalogue the application cached names a
-// server that is gone: it is fetched anew at launch. False when the server cannot listen.
+// listens. Unless it listens at the kept address (none kept, or that port cannot be had again),
+// the catalogue the application cached may name a server that is gone: it is fetched anew at
+// launch. False when the server cannot listen.
 bool startPackServerAtHome(FakePackServer& packs, const std::optional<PackServerAddress>& kept,
                            const std::string& host);
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "Common/Log/QMNavigationLogger.h"
 #include "Common/Log/QMTrafficLogger.h"
 #include "Common/Log/WebLogger.h"
+#include "Common/Query/ServerHosts.h"
 #include "app/CityPack/NVMCityPackService.h"
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Guidance/ZVNavViewController.h"
@@ -175,26 +178,34 @@ bool underWay(const FakeTileService& tiles) {
 }
 
 // The override file names the API fake for every host; the route and tile services are fakes
-// of their own.
-bool pointAtOtherFakes(const std::string& documents, const std::string& apiBase,
-                       const std::string& routeBase, const std::string& tileBase,
-                       const std::string& packBase) {
-    const std::string path = documents + "/ServerUrlConfig.plist";
-    // The table the API fake has just written: some dozens of hosts.
-    auto text = ns::files::readAll(path, 1u << 20);
-    if (!text) return false;
+// of their own: `text`, the table the API fake writes, with those put in.
+std::optional<std::string> pointAtOtherFakes(std::string text, const std::string& apiBase,
+                                             const std::string& routeBase,
+                                             const std::string& tileBase,
+                                             const std::string& packBase) {
     const std::string from = apiBase + "/navi/";
-    const size_t at = text->find(from);
-    const size_t end = text->rfind("</dict>");
-    if (at == std::string::npos || end == std::string::npos) return false;
-    text->replace(at, from.size(), routeBase);
+    const size_t at = text.find(from);
+    if (at == std::string::npos || text.rfind("</dict>") == std::string::npos) return {};
+    text.replace(at, from.size(), routeBase);
     const std::string tiles = "  <key>MapTile</key>\n  <string>" + tileBase +
                               "</string>\n  <key>MapStyle</key>\n  <string>" + tileBase +
                               "</string>\n  <key>CityPack</key>\n  <string>" + packBase +
                               "/citypackserver</string>\n  <key>CityList</key>\n  <string>" +
                               packBase + "</string>\n";
-    text->insert(text->rfind("</dict>"), tiles);
-    return ns::files::writeAtomically(path, *text);
+    text.insert(text.rfind("</dict>"), tiles);
+    return text;
+}
+
+// Why nothing can be written into `folder` now, for the one line that says so.
+std::string whyNotWritable(const std::string& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_bavail == 0 || fs.f_favail == 0))
+        return "no room left";
+    struct rlimit size {};
+    if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY &&
+        size.rlim_cur < 4096)
+        return "no room within the file size limit";
+    return "it cannot be written";
 }
 
 // The city pack service's catalogue lists the sample city with its own package, as the city
@@ -480,11 +491,20 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         if (error) *error = packageError;
         return false;
     }
-    if (!api_->writeOverrideFile(documents) ||
-        !pointAtOtherFakes(documents, api_->base(), route_->baseUrl(), tiles_->base(),
-                           packs_->base())) {
-        if (error) *error = "cannot write the endpoint override file into " + documents;
+    const auto endpoints = pointAtOtherFakes(api_->overrideFileText(), api_->base(),
+                                             route_->baseUrl(), tiles_->base(), packs_->base());
+    if (!endpoints) {
+        if (error) *error = "cannot make the endpoint override file";
         return false;
+    }
+    // A home that cannot take the file (no room at all) still starts, on what it holds: the
+    // table is held in memory for this run, and the terminal says nothing will be saved.
+    ServerHosts::holdOverride("");
+    if (!ns::files::writeAtomically(ServerHosts::overrideFilePath(), *endpoints)) {
+        ServerHosts::holdOverride(*endpoints);
+        ns::Log::error("zuvo: the home " + ns::paths::home() + " cannot be written (" +
+                       whyNotWritable(documents) +
+                       "): it is read as it is, and nothing can be saved this run");
     }
     // The map's tile and style hosts come from the endpoint table, which now names the fake; the
     // live traffic layer's host is the engine's own, so it is pointed at the fake here, where

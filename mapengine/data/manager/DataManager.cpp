@@ -1,6 +1,8 @@
 #include "mapengine/data/manager/DataManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,6 +136,22 @@ std::string notAFile(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return "a folder, not a file";
     if (S_ISFIFO(st.st_mode)) return "a FIFO, not a file";
     return "not a regular file";
+}
+
+// Why a package that did not read cannot be opened at all (no permission, too many open files,
+// an I/O error): a passing condition, not the package's damage. Empty when it opens.
+std::string cannotOpen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
+// What a scan says of a package that did not read.
+std::string notRead(const std::string& path) {
+    if (const std::string why = cannotOpen(path); !why.empty())
+        return "the package " + path + " cannot be opened (" + why + ")";
+    return "the package " + path + " does not read (cut or damaged)";
 }
 }  // namespace
 
@@ -326,7 +344,7 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
         if (city != byName.end()) {
             // A listed package that does not read stays catalogued, as every listed file does;
             // its tiles are simply not drawn from it, and it is named here so that is not silent.
-            if (!opens) refuse("the package " + path + " does not read (cut or damaged)");
+            if (!opens) refuse(notRead(path));
             const CityBound& c = cities[city->second];
             found.push_back({c.minLevel, c.maxLevel, c.bound, entry});
             supported.push_back(entry);
@@ -337,7 +355,7 @@ int DataManager::scanFolder(const std::string& folder, const std::string&) {
         CityGeos geos;
         PkgMetaInfo info;
         if (!bnd || !meta || !geos.read(*bnd) || !info.read(meta.get())) {
-            refuse("the package " + path + " does not read (cut or damaged); set aside");
+            refuse(notRead(path) + "; set aside");
             continue;
         }
         if (byName.count(info.uniqueName) != 0) continue;

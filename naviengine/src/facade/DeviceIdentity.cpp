@@ -92,6 +92,10 @@ std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     }
     if (!items) items = Json::Value(Json::objectValue);
     if (auto id = keychain::deviceId(*items)) return *id;
+    // Requests carry the id whole: one of any length would break them.
+    if (const auto damage = keychain::misfitDeviceId(*items))
+        NaviConsoleLine(NaviConsoleLevel::kWarning, "keychain file " + path + ": its device id " +
+                                                        *damage + "; a new one is made");
     const std::string id = newDeviceId();
     if (blocked) return id;
     (*items)[keychain::kDeviceIdItem] = keychain::encodeItem(id);

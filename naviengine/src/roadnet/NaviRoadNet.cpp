@@ -1,6 +1,7 @@
 #include "naviengine/src/roadnet/NaviRoadNet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +59,17 @@ NaviRoadNet::~NaviRoadNet() {
 }
 
 int NaviRoadNet::Alloc() {
+    // A road network is made at every reroute: an index that cannot be made (no room, no
+    // descriptor left) is said once while it lasts, and again after one is made.
+    static std::atomic<bool> failing{false};
     m_index = nullptr;
     RemoveRST(m_path);
-    if (CreateRST(m_path, kPageLength, 0) && OpenRST(&m_index, m_path)) return 1;
+    if (CreateRST(m_path, kPageLength, 0) && OpenRST(&m_index, m_path)) {
+        failing = false;
+        return 1;
+    }
     m_index = nullptr;
-    reportError("Open RST error", kNaviTrackNotOpened, __LINE__);
+    if (!failing.exchange(true)) reportError("Open RST error", kNaviTrackNotOpened, __LINE__);
     return 0;
 }
 

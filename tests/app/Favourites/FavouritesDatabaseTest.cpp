@@ -649,6 +649,13 @@ TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile
          good.substr(0, lastLength) + "99999" + good.substr(good.find(':', lastLength))},
         {"empty", ""},
         {"another table", std::string(good).replace(good.find(":FAVOURITE"), 10, ":FAVOURITF")},
+        // The note is only a cache: a place off the map, or a count of rows or places that is
+        // not the table's, is not its.
+        {"a place moved off the map",
+         good.substr(0, firstX) + "9e15" + good.substr(good.find(' ', firstX))},
+        {"another count of rows", good.substr(0, good.rfind(' ') + 1) + "32\n"},
+        {"places made up past the rows",
+         good.substr(0, good.rfind("end ")) + "0 1 2 4:made\n0 1 2 5:made2\nend 33 33\n"},
     };
     for (const auto& [what, bytes] : hostile) {
         SCOPED_TRACE(what);

@@ -246,7 +246,11 @@ enum class EarlierRun {
     kTheJourneyThenDeleted,  // the same journey, then the pack deleted in the download manager
     // The city list opened, then, before the next launch, the address its server had taken by
     // another program: the cached catalogue names a server that is gone
-    kOpenedTheCityListThenItsAddressWasTaken
+    kOpenedTheCityListThenItsAddressWasTaken,
+    // The city list opened, then the home's note of the server's address lost, or left
+    // unreadable: the next server listens elsewhere, whatever the cached catalogue names
+    kOpenedTheCityListThenItsAddressFileWasLost,
+    kOpenedTheCityListThenItsAddressFileWasUnreadable
 };
 
 class CityPackOnAUsedHomeEndToEnd : public CityPackEndToEnd,
@@ -269,6 +273,8 @@ TEST_P(CityPackOnAUsedHomeEndToEnd, TheJourneyDownloadsAndDrawsTheCityAsOnANewHo
             deleteEveryPackInTheManager();
             break;
         case EarlierRun::kOpenedTheCityListThenItsAddressWasTaken:
+        case EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost:
+        case EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable:
             launchOnTheHome(true);
             openTheCityList();
             ASSERT_TRUE(cityScreen());
@@ -285,32 +291,45 @@ TEST_P(CityPackOnAUsedHomeEndToEnd, TheJourneyDownloadsAndDrawsTheCityAsOnANewHo
     if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressWasTaken) {
         ASSERT_TRUE(taker.listen(host, port));
     }
+    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost)
+        ASSERT_TRUE(ns::files::removeAll(keptPath));
+    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable)
+        ASSERT_TRUE(ns::files::writeAtomically(keptPath, std::string(4096, '\xff')));
     offlineJourneyInAProcessOfItsOwn();
-    // The server stays where it was, unless another program took its place.
+    // The server stays where it was, unless another program took its place or the home lost
+    // where it was.
     const std::string now = ns::files::readAll(keptPath).value_or("");
-    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressWasTaken)
-        EXPECT_NE(now, kept);
-    else
+    if (GetParam() == EarlierRun::kOpenedTheCityList || GetParam() == EarlierRun::kTheJourney ||
+        GetParam() == EarlierRun::kTheJourneyThenDeleted)
         EXPECT_EQ(now, kept);
+    else
+        EXPECT_NE(now, kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, CityPackOnAUsedHomeEndToEnd,
-                         ::testing::Values(EarlierRun::kOpenedTheCityList, EarlierRun::kTheJourney,
-                                           EarlierRun::kTheJourneyThenDeleted,
-                                           EarlierRun::kOpenedTheCityListThenItsAddressWasTaken),
-                         [](const auto& info) -> std::string {
-                             switch (info.param) {
-                                 case EarlierRun::kOpenedTheCityList:
-                                     return "AfterTheCityListWasOpened";
-                                 case EarlierRun::kTheJourney:
-                                     return "AfterTheSameJourney";
-                                 case EarlierRun::kTheJourneyThenDeleted:
-                                     return "AfterThePackWasDeleted";
-                                 case EarlierRun::kOpenedTheCityListThenItsAddressWasTaken:
-                                     return "AfterItsServersAddressWasTaken";
-                             }
-                             return "";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Homes, CityPackOnAUsedHomeEndToEnd,
+    ::testing::Values(EarlierRun::kOpenedTheCityList, EarlierRun::kTheJourney,
+                      EarlierRun::kTheJourneyThenDeleted,
+                      EarlierRun::kOpenedTheCityListThenItsAddressWasTaken,
+                      EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost,
+                      EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable),
+    [](const auto& info) -> std::string {
+        switch (info.param) {
+            case EarlierRun::kOpenedTheCityList:
+                return "AfterTheCityListWasOpened";
+            case EarlierRun::kTheJourney:
+                return "AfterTheSameJourney";
+            case EarlierRun::kTheJourneyThenDeleted:
+                return "AfterThePackWasDeleted";
+            case EarlierRun::kOpenedTheCityListThenItsAddressWasTaken:
+                return "AfterItsServersAddressWasTaken";
+            case EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost:
+                return "AfterTheHomeLostItsServersAddress";
+            case EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable:
+                return "AfterItsServersAddressNoLongerRead";
+        }
+        return "";
+    });
 
 // The pack server gone, a download the city list starts cannot connect: its rows say it has
 // stopped ("已暂停" on the city's row and on the row of the user's city, "网络异常" in red in

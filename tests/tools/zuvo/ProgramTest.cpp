@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "Common/Model/ZVFavourite.h"
+#include "keychain/KeychainFile.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
 #include "tools/speechwavs/SpeechWavs.h"
+#include "tools/zuvo/ZuvoApp.h"
 #include "tools/zuvo/ZuvoGuidedTrip.h"
 
 namespace {
@@ -990,4 +992,131 @@ TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
     EXPECT_TRUE(starLit()) << log;
     nothingSetAside();
     EXPECT_EQ(captions(), std::vector<std::string>{"人民公园"});
+}
+
+// A device id of any other form than the ids' (here 60,000 characters, inside the keychain
+// file's bound) is that item's damage: the start makes a new id and says so once, and the
+// requests that carry it (search suggestions, route planning) work: the park is found,
+// routed to and starred.
+TEST_F(ZuvoProgram, ADeviceIdNotOfTheIdsFormIsReplacedOnceAndRequestsCarryTheNewOne) {
+    ASSERT_TRUE(ns::files::makeDirectories(home()));
+    const std::string keychainFile = home() + "/keychain.json";
+    ASSERT_TRUE(ns::files::writeAtomically(
+        keychainFile, R"({"KeyChainUDID":")" + std::string(60000, 'a') + "\"}", 0600));
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + sandbox.root() +
+                  "/out"),
+              0)
+        << log;
+    size_t said = 0;
+    for (const auto& line : linesOf(log))
+        said += line.find("is not a device id") != std::string::npos;
+    EXPECT_EQ(said, 1u) << log;
+    const auto items = keychain::parseFile(ns::files::readAll(keychainFile).value_or(""));
+    ASSERT_TRUE(items);
+    const auto id = keychain::deviceId(*items);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->size(), 40u);
+    sqlite::Database file(home() + "/Documents/favourites.sqlite3");
+    ASSERT_TRUE(file.open());
+    auto rows = file.executeQuery("SELECT CAPTION FROM FAVOURITE");
+    ASSERT_TRUE(rows.next()) << log;
+    EXPECT_EQ(rows.text(0), "人民公园");
+}
+
+// A kill during the `--user-centre` file's save leaves its temporary beside it; the next start
+// on that file removes it. A temporary of a process that still runs, and another file's, stay.
+TEST_F(ZuvoProgram, ASaveOfTheUserCentreFileCutShortLeavesNothingAfterTheNextStart) {
+    const std::string centre = sandbox.root() + "/centre/user-centre.json";
+    const std::string wait = write("wait.txt", "wait 1\n");
+    const std::string args =
+        "--headless --script " + wait + " --out " + sandbox.root() + "/out --user-centre " + centre;
+    ASSERT_EQ(run(args), 0) << log;
+    const auto text = ns::files::readAll(centre);
+    ASSERT_TRUE(text);
+    // A process that has ended: its id names no process now.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string cut = centre + ".tmp" + std::to_string(ended) + ".3";
+    const std::string live = centre + ".tmp" + std::to_string(::getpid()) + ".1";
+    const std::string other =
+        sandbox.root() + "/centre/other.json.tmp" + std::to_string(ended) + ".2";
+    for (const std::string& path : {cut, live, other})
+        ASSERT_TRUE(ns::files::writeAtomically(path, *text, 0600));
+    ASSERT_EQ(run(args), 0) << log;
+    EXPECT_FALSE(ns::files::exists(cut)) << log;
+    EXPECT_TRUE(ns::files::exists(live));
+    EXPECT_TRUE(ns::files::exists(other));
+}
+
+// On a home with no room at all (no file may grow by a byte, as `ulimit -f 0` makes it) zuvo
+// still starts on what the home holds, says once that nothing can be saved, and ends as usual,
+// leaving every store as it was.
+TEST_F(ZuvoProgram, AHomeWithNoRoomAtAllStartsOnWhatItHoldsAndSaysNothingCanBeSaved) {
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + sandbox.root() +
+                  "/out"),
+              0)
+        << log;
+    const std::string settings = home() + "/Library/Preferences/defaults.json";
+    const std::string favourites = home() + "/Documents/favourites.sqlite3";
+    const auto settingsBefore = ns::files::readAll(settings),
+               favouritesBefore = ns::files::readAll(favourites);
+    ASSERT_TRUE(settingsBefore && favouritesBefore);
+    const std::string wait = write("wait.txt", "wait 2\ntap 157 160\nwait 2\n");
+    // The output goes through a pipe: a file would take none of it either.
+    const std::string command =
+        "bash -c 'set -o pipefail; (ulimit -f 0; exec env ZUVO_HOME=" + home() + " " + ZUVO_BIN +
+        " --headless --script " + wait + " --out " + sandbox.root() + "/out) 2>&1 | cat > " +
+        logPath() + "'";
+    const int status = std::system(command.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    size_t said = 0;
+    for (const auto& line : linesOf(log))
+        said += line.find("nothing can be saved this run") != std::string::npos;
+    EXPECT_EQ(said, 1u) << log;
+    EXPECT_EQ(ns::files::readAll(settings), settingsBefore);
+    EXPECT_EQ(ns::files::readAll(favourites), favouritesBefore);
+}
+
+// A city pack its owner cannot read now (mode 0000, root's override of file modes dropped) is
+// named by the map engine for what it is, a file that cannot be opened, not a cut or damaged one.
+TEST_F(ZuvoProgram, APackThatCannotBeOpenedIsNotCalledDamaged) {
+    const std::string wait = write("wait.txt", "wait 1\n");
+    const std::string out = " --out " + sandbox.root() + "/out";
+    ASSERT_EQ(run("--headless --script " + wait + out), 0) << log;
+    const std::string pack = home() + "/Documents/samplecity.vec";
+    ASSERT_TRUE(
+        ns::files::copy((tools::cityFolder() / "storage" / "samplecity.vec").string(), pack));
+    std::filesystem::permissions(pack, std::filesystem::perms::none);
+    const std::string modesHold =
+        ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+    EXPECT_EQ(run("--headless --script " + wait + out, modesHold), 0) << log;
+    EXPECT_NE(log.find("the package " + pack + " cannot be opened (Permission denied)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cut or damaged"), std::string::npos) << log;
+}
+
+// Short of file descriptors, every file a launch opens (pictures, settings, stores) fails alike:
+// the reader says so once for the spell instead of a line a file, and a picture that could not
+// be read is not called undecodable. (Before, 24 descriptors gave some 150 lines.)
+TEST_F(ZuvoProgram, ALaunchShortOfFileDescriptorsSaysSoOnce) {
+    const std::string script = write("s.txt", "wait 2\n");
+    const int status = run("--headless --script " + script + " --out " + sandbox.root() + "/out",
+                           "ulimit -n 24; timeout -k 10 120 ");
+    EXPECT_EQ(status, 0) << log;
+    size_t reader = 0, undecodable = 0;
+    for (const auto& line : linesOf(log)) {
+        reader += line.find("cannot read ") != std::string::npos ||
+                  line.find("not saved (Too many open files)") != std::string::npos;
+        undecodable += line.find("cannot be decoded") != std::string::npos;
+    }
+    EXPECT_LE(reader, 2u) << log;
+    EXPECT_EQ(undecodable, 0u) << log;
+    EXPECT_LT(linesOf(log).size(), 40u) << log;
 }
