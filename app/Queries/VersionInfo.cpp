@@ -34,18 +34,6 @@ std::shared_ptr<VersionInfo> VersionInfo::fromJSON(const Json::Value& reply) {
     return info;
 }
 
-std::shared_ptr<VersionInfo> VersionInfo::fakeInfo() {
-    auto info = std::make_shared<VersionInfo>();
-    info->versionName = "1.1";
-    info->versionCode = 110;
-    info->updateTime = "2013-06-01";
-    info->packageSize = "12.5M";
-    info->changeLogs = std::vector<std::string>{"路况更准确", "修正已知问题"};
-    info->updateUrl = "http://www.zuvomap.com/download";
-    info->more = "";
-    return info;
-}
-
 std::string VersionInfo::archivedData() const {
     ns::OrderedArchiver coder;
     coder.encode(versionName);
@@ -81,11 +69,6 @@ std::shared_ptr<VersionInfo> VersionInfo::unarchive(std::string_view data) {
     info->updateUrl = decoder->nextString();
     info->more = decoder->nextString();
     return info;
-}
-
-void VersionInfoQuery::mockVersionInfo() {
-    if (auto d = versionInfoQueryDelegate.lock())
-        d->versionInfoQuery(*this, VersionInfo::fakeInfo());
 }
 
 void VersionInfoQuery::engineJsonQueryResponseWithJson(CMEngineJsonQuery&,

@@ -21,8 +21,6 @@ struct VersionInfo {
     std::string more;
 
     static std::shared_ptr<VersionInfo> fromJSON(const Json::Value& reply);
-    // A sample record (version name "1.1").
-    static std::shared_ptr<VersionInfo> fakeInfo();
 
     std::string archivedData() const;
     // Nothing when the data is not such an archive.
@@ -44,8 +42,6 @@ class VersionInfoQueryDelegate {
 class VersionInfoQuery : public CMEngineJsonQuery {
   public:
     std::weak_ptr<VersionInfoQueryDelegate> versionInfoQueryDelegate;
-
-    void mockVersionInfo();
 
   protected:
     void engineJsonQueryResponseWithJson(CMEngineJsonQuery& query,

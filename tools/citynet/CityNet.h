@@ -23,7 +23,8 @@ using NetPoint = std::pair<double, double>;
 enum class RoadKind { kExpressway, kRing, kMain, kMinor, kOneWay, kLane, kRamp, kLink };
 
 // The route request's tactics as the service reads them, by the numbers the application sends
-// (0 the shortest way, 2 no expressway, 4 the quickest); any other value plans the quickest.
+// (0 the shortest way, 2 no expressway, 3 no tolls, 4 the quickest); any other value plans the
+// quickest.
 enum Tactic { kTacticShortest = 0, kTacticNoExpressway = 2, kTacticNoToll = 3, kTacticFastest = 4 };
 
 struct NetEdge {

@@ -53,8 +53,8 @@
 
 namespace {
 
-// Every option, one line each: what `--help` prints, and what a bad command line is answered
-// with after the option that was not understood.
+// Every option with a line or two of its own: what `--help` prints, and what a bad command line is
+// answered with after the option that was not understood.
 std::string helpText() {
     std::string phrases;
     for (const auto& words : tools::ZuvoMicrophone::knownPhrases())
@@ -78,7 +78,8 @@ std::string helpText() {
            phrases +
            "\n"
            "  --user-centre FILE   the account server's accounts and favourites, read from FILE\n"
-           "                       and written back on quitting (a second home meets them)\n"
+           "                       and written to it before each change is answered (a\n"
+           "                       second home meets them)\n"
            "  --offline            no map tile service: download the city's pack (settings,\n"
            "                       城市) to see the map drawn from it\n"
            "  --verbose            debug lines on the terminal too (or ZUVO_LOG=debug)\n"

@@ -1,6 +1,5 @@
 #include "mapengine/data/io/TextMarkLoader.h"
 
-#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -23,10 +22,8 @@ int TextMarkLoader::loadBytes(Stream* stream) {
     if (stream_ == nullptr) return 0;
     std::string line;
     stream_->setPosition(0);
-    if (!stream_->readLine(line) || line != "TMB") {
-        std::fputs("error: not a TMB file\n", stderr);
-        return 0;
-    }
+    // Refused without a line: the caller names the file.
+    if (!stream_->readLine(line) || line != "TMB") return 0;
     auto& keys = getOrCreateMap(DEFAULT_LABEL);
     while (stream_->position() < stream_->size()) {
         if (!stream_->readLine(line)) break;
@@ -41,8 +38,9 @@ int TextMarkLoader::loadBytes(Stream* stream) {
             const unsigned at = stream_->position();
             int key = 0;
             unsigned char lo = 0, hi = 0;
+            // A mark spans at most the 19 levels a mark holds (TextMark).
             if (!stream_->readInt(key) || !stream_->readByte(lo) || !stream_->readByte(hi) ||
-                hi < lo)
+                hi < lo || hi - lo > 18)
                 return 0;
             const unsigned words = 2u * (hi - lo + 1u);
             if (stream_->remaining() < words) return 0;

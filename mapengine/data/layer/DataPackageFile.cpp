@@ -106,7 +106,9 @@ int DataPackageFile::open(const std::string& path) {
         }
     }
     if (container_.isFileExists("city.tmb")) {
-        textMarks_.loadBytes(container_.openSubFile("city.tmb", true));
+        if (textMarks_.loadBytes(container_.openSubFile("city.tmb", true)) != 1)
+            zedor::utils::logger::error(
+                "tag", "DataPackage,message:the label marks city.tmb of " + path + " do not read");
     } else {
         const std::string anno = DataManager::getInstance().getPaths()->dataPath + "/anno.tmb";
         if (FileOpt::isFileExist(anno)) {

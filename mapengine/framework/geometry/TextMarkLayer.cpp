@@ -1,6 +1,5 @@
 #include "mapengine/framework/geometry/TextMarkLayer.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "mapengine/framework/base/Check.h"
@@ -35,16 +34,11 @@ void TextMarkLayer::write(Stream& s) const {
 }
 
 int TextMark::loadBytes(const unsigned char* data, int length) {
-    if (data == nullptr || length < 2) {
-        std::fputs("error: invalid input\n", stderr);
-        return 0;
-    }
+    // Refused without a line: the caller knows which file the record came from.
+    if (data == nullptr || length < 2) return 0;
     const int lo = data[0], hi = data[1];
     // The word buffer holds 19 levels: a wider span is as malformed as an inverted one.
-    if (hi < lo || hi - lo > 18 || length < 2 * (hi - lo) + 4) {
-        std::fputs("error: invalid input\n", stderr);
-        return 0;
-    }
+    if (hi < lo || hi - lo > 18 || length < 2 * (hi - lo) + 4) return 0;
     minLevel = lo;
     maxLevel = hi;
     std::memcpy(words, data + 2, 2 * (hi - lo + 1));

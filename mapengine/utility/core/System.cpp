@@ -6,11 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "mapengine/utility/utils/Logger.h"
 
 namespace zedor::core {
 
 namespace {
 constexpr int kMaxFrames = 100;
+constexpr const char* kCallStackTag = "RizozuVovController";
 }  // namespace
 
 long long System::currentTimeMillis() {
@@ -45,17 +49,20 @@ void System::printCallStack() {
 namespace detail {
 
 void printFrames(void* const* frames, int count, char** symbols) {
-    std::printf("backtrace() returned %d addresses\n", count);
-    std::printf("RizozuVovController  printCallStack\n");
-    if (symbols == nullptr) {
-        // A diagnostic must never end the process: fall back to the raw addresses.
-        std::perror("backtrace_symbols");
-        for (int i = 0; i < count; ++i) std::printf("RizozuVovController      at: %p\n", frames[i]);
-    } else {
-        for (int i = 0; i < count; ++i)
-            std::printf("RizozuVovController      at: %s\n", symbols[i]);
+    // Asked for by the map view's debug switch: debug lines of the engine's log, which keeps them
+    // off the terminal unless the log is asked for them.
+    const auto line = [](const std::string& text) {
+        utils::logger::log(utils::logger::LEVEL_DEBUG, kCallStackTag, text);
+    };
+    line("backtrace() returned " + std::to_string(count) + " addresses");
+    line("printCallStack");
+    // A diagnostic must never end the process: without symbols, the raw addresses.
+    if (symbols == nullptr) line("backtrace_symbols found no symbols");
+    for (int i = 0; i < count; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", frames[i]);
+        line(std::string("    at: ") + (symbols != nullptr ? symbols[i] : address));
     }
-    std::fflush(stdout);
 }
 
 }  // namespace detail

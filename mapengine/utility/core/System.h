@@ -11,13 +11,13 @@ class System {
     // The calling thread's stack, innermost first, one "  at:<symbol>\n" line per frame;
     // empty when the frames cannot be symbolised.
     static String currentCallStack();
-    // Prints the stack to standard output; when the frames cannot be symbolised it says so
-    // and prints the bare addresses instead.
+    // Logs the stack as debug lines of the engine's log; when the frames cannot be symbolised
+    // it says so and logs the bare addresses instead.
     static void printCallStack();
 };
 
 namespace detail {
-// printCallStack's output for the given frames; symbols may be null (symbolisation failed).
+// printCallStack's lines for the given frames; symbols may be null (symbolisation failed).
 void printFrames(void* const* frames, int count, char** symbols);
 }  // namespace detail
 

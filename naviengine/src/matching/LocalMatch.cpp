@@ -1,11 +1,9 @@
 #include "naviengine/src/matching/LocalMatch.h"
 
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <set>
 
-#include "naviengine/src/NaviConsole.h"
 #include "naviengine/src/guidance/NaviUtil.h"
 #include "naviengine/src/matching/RoadTopology.h"
 #include "naviengine/src/model/Model.h"
@@ -390,12 +388,6 @@ int BestMatch(NaviRoadNet& net, const _Point_t& P, const _Point_t& B, double h, 
                     const _Point_t& f = model->routePoints[nl.firstPoint];
                     const _Point_t& l = model->routePoints[nl.lastPoint];
                     net.m_nextRouteLink = {{int(f.x), int(f.y)}, {int(l.x), int(l.y)}};
-                }
-                if (model->routeLinkIndex.count(net.m_nextRouteLink) == 0) {
-                    NaviConsoleLine(
-                        NaviConsoleLevel::kDebug,
-                        "XXXXXXXXXXXXXXXXXXXX*********************XXXXXXXXXXXXXXXXXX______"
-                        "__BUSTED!!!!!!!!!!!!!");
                 }
             }
         }

@@ -13,6 +13,7 @@
 #include "platform/ns/Json.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
+#include "tests/fixtures/SampleVersionInfo.h"
 #include "tools/fakeapi/FakeApi.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(Beijing, UpgradeRecordFromReplyArchiveAndFailures) {
     const auto cut = VersionInfo::fromJSON(longNote);
     ASSERT_TRUE(cut->changeLogs);
     EXPECT_EQ(cut->changeLogs->size(), 50u) << "a note longer than a screen is cut";
-    auto full = VersionInfo::fakeInfo();
+    auto full = fixtures::sampleVersionInfo();
     EXPECT_EQ(full->versionName, "1.1");
     auto back = VersionInfo::unarchive(full->archivedData());
     ASSERT_TRUE(back);

@@ -19,6 +19,7 @@
 #include "platform/ns/UserDefaults.h"
 #include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/PassingConditions.h"
+#include "tests/fixtures/SampleVersionInfo.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(Preferences, ArchivedRecordsRoundTripAndABrokenArchiveReadsAsMissing) {
     EXPECT_EQ(*back->center, *state.center);
     EXPECT_FALSE(back->showsTraffic);
 
-    auto info = VersionInfo::fakeInfo();
+    auto info = fixtures::sampleVersionInfo();
     prefs().setUpgradeVersionInfo(info.get());
     ASSERT_TRUE(prefs().upgradeVersionInfo());
     EXPECT_EQ(*prefs().upgradeVersionInfo(), *info);

@@ -111,9 +111,13 @@ TEST(TextMarkLoader, IndexesSectionsAndLooksUpAnchors) {
     EXPECT_EQ(refused.loadBytes(bad), 0);
 }
 
+// Refused in silence: the package that carries the file names it in the log (DataPackageTest);
+// the loader, which does not know the file, writes nothing to the terminal.
 TEST(TextMarkLoader, MalformedFilesAreRefusedSafely) {
     const Bytes good =
         textMarkFile({{"roads", {{1, 10, 12, {{1, 2}, {3, 4}, {5, 6}}}, {2, 4, 4, {{7, 8}}}}}});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (size_t n = 0; n < good.size(); ++n) {
         auto* s = new VectorStream();
         s->setData(good.substr(0, n));
@@ -138,4 +142,15 @@ TEST(TextMarkLoader, MalformedFilesAreRefusedSafely) {
     huge->setData("TMB\nroads 99999999\n");
     TextMarkLoader loader;
     EXPECT_EQ(loader.loadBytes(huge), 0);
+    // A mark over more levels than a mark holds is refused with its file, not at each label.
+    auto* wide = new VectorStream();
+    wide->setData(textMarkFile(
+        {{"roads", {{1, 0, 19, std::vector<std::pair<unsigned char, unsigned char>>(20)}}}}));
+    TextMarkLoader wideLoader;
+    EXPECT_EQ(wideLoader.loadBytes(wide), 0);
+    auto* notMarks = new VectorStream();
+    notMarks->setData("TMX\n");
+    TextMarkLoader refused;
+    EXPECT_EQ(refused.loadBytes(notMarks), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "");
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/index/DPSTRtree.h"
@@ -261,6 +262,9 @@ TEST_F(DataPackageTest, StyleSubFileByDensityClass) {
     EXPECT_EQ(DataPackageFile::symbolizerFile(file, 7), "city.sym");
 }
 
+// A cut package is refused or serves only features the whole one has. A flipped bit inside the
+// decompressed streams is a crash and sanitizer check: refused or served as far as it reads, many
+// of them reaching the index and record decoders.
 TEST_F(DataPackageTest, TruncatedAndFlippedPackagesAreRefusedOrServedWithoutCrashing) {
     auto previous = framework::setCheckHandler([](const char*, const char*, const char*) {});
     const auto parts = fixtures::offlinePackageParts(citySpec());
@@ -268,33 +272,47 @@ TEST_F(DataPackageTest, TruncatedAndFlippedPackagesAreRefusedOrServedWithoutCras
     const Bytes style = fixtures::sampleStyleFile();
     const Bytes idx = fixtures::pagedStore(parts.index, 256, 3);
     const Bytes dat = fixtures::pagedStore(parts.data, 256, 3);
+    // The names of the features served at three levels; nothing when the package is refused.
     auto attempt = [&](const Bytes& i, const Bytes& d) {
         DataPackageFile pkg;
         const std::string path =
             write("c.vec",
                   fixtures::container(
                       {{"city.bnd", bnd}, {"city.sym", style}, {"city.idx", i}, {"city.dat", d}}));
-        if (pkg.open(path) != 1) return;
+        std::set<std::string> names;
+        if (pkg.open(path) != 1) return names;
         std::vector<GeometryLayer*> out;
         for (int level : {14, 16, 18}) {
             pkg.queryGeometry(out, tile(level, 402025, 302625), level, -1, nullptr, symbols,
                               nullptr);
+            for (GeometryLayer* l : out)
+                for (Feature* f : l->features)
+                    if (f->attribute != nullptr) names.insert(f->attribute->name);
             freeLayers(out);
         }
+        return names;
     };
-    for (size_t cut = 0; cut < idx.size(); cut += 9) attempt(idx.substr(0, cut), dat);
-    for (size_t cut = 0; cut < dat.size(); cut += 23) attempt(idx, dat.substr(0, cut));
-    // Flips inside the decompressed streams reach the index and record decoders.
-    for (size_t i = 0; i < parts.index.size() * 8; i += 13) {
+    const std::set<std::string> whole = attempt(idx, dat);
+    ASSERT_TRUE(whole.count("park")) << "the whole package serves the park";
+    const auto onlyWhole = [&](const std::set<std::string>& names) {
+        return std::includes(whole.begin(), whole.end(), names.begin(), names.end());
+    };
+    for (size_t cut = 0; cut < idx.size(); cut += 9)
+        EXPECT_TRUE(onlyWhole(attempt(idx.substr(0, cut), dat))) << cut;
+    for (size_t cut = 0; cut < dat.size(); cut += 23)
+        EXPECT_TRUE(onlyWhole(attempt(idx, dat.substr(0, cut)))) << cut;
+    int served = 0, tried = 0;
+    for (size_t i = 0; i < parts.index.size() * 8; i += 13, ++tried) {
         Bytes bad = parts.index;
         bad[i / 8] = char(bad[i / 8] ^ (1 << (i % 8)));
-        attempt(fixtures::pagedStore(bad, 256, 3), dat);
+        served += !attempt(fixtures::pagedStore(bad, 256, 3), dat).empty();
     }
-    for (size_t i = 0; i < parts.data.size() * 8; i += 29) {
+    for (size_t i = 0; i < parts.data.size() * 8; i += 29, ++tried) {
         Bytes bad = parts.data;
         bad[i / 8] = char(bad[i / 8] ^ (1 << (i % 8)));
-        attempt(idx, fixtures::pagedStore(bad, 256, 3));
+        served += !attempt(idx, fixtures::pagedStore(bad, 256, 3)).empty();
     }
+    EXPECT_GT(served, tried / 4) << "of " << tried;
     framework::setCheckHandler(previous);
 }
 
@@ -490,6 +508,35 @@ TEST_F(DataPackageTest, AHostileFileNamedLikeAPackageIsNamedOnceAndTheGoodCitySt
         dm.clear();
     }
     zedor::utils::logger::setWriter(nullptr);
+}
+
+// A package whose own label marks do not read serves without them, and the log names the
+// package and its marks; nothing goes to the terminal.
+TEST_F(DataPackageTest, APackagesOwnMarksThatDoNotReadAreNamed) {
+    const auto spec = citySpec();
+    const auto parts = fixtures::offlinePackageParts(spec);
+    const std::string path = write(
+        "marks.vec", fixtures::container(
+                         {{"city.bnd", fixtures::boundaryRecord(spec.boundaryLevels, spec.minx,
+                                                                spec.miny, spec.maxx, spec.maxy)},
+                          {spec.styleName, spec.style},
+                          {"city.tmb", "TMX\n"},
+                          {"city.idx", fixtures::pagedStore(parts.index, spec.pageSize, 3)},
+                          {"city.dat", fixtures::pagedStore(parts.data, spec.pageSize, 3)}}));
+    zedor::utils::logger::setWriter(keepLine);
+    clearLog();
+    testing::internal::CaptureStderr();
+    DataPackageFile pkg;
+    EXPECT_EQ(pkg.open(path), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    zedor::utils::logger::setWriter(nullptr);
+    std::lock_guard<std::mutex> g(logLock);
+    EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                            [&](const std::string& l) {
+                                return l.find("city.tmb of " + path) != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(logLines);
 }
 
 // A style file beside a package overrides the package's own; one that does not read refuses the

@@ -152,7 +152,11 @@ TEST(TextMarkLayer, CodesAndMarks) {
     EXPECT_EQ(TextMarkLayer(mark, 11).getAnchor(0), 2);
     EXPECT_EQ(TextMarkLayer(mark, 12).getAnchor(3), 3);
     EXPECT_EQ(TextMarkLayer(mark, 13).getAnchor(0), -1);
+    // Refused without a word on the terminal: the file's reader names the file.
+    testing::internal::CaptureStderr();
     const unsigned char inverted[] = {12, 10, 0, 0, 0, 0};
     EXPECT_EQ(mark.loadBytes(inverted, sizeof inverted), 0);
+    EXPECT_EQ(mark.loadBytes(nullptr, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(mark.minLevel, 10);
 }

@@ -393,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(HangUpAndKill, ZuvoSyncThenEnd, ::testing::Values(SIGHU
                              return std::string(info.param == SIGHUP ? "HangUp" : "Kill");
                          });
 
-// `--help` lists every option, one line each, and succeeds; an option it does not know, or one
-// without its value, is named first and answered with the same list.
+// `--help` lists every option, each with a line or two, and succeeds; an option it does not know,
+// or one without its value, is named first and answered with the same list.
 TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
     ASSERT_EQ(run("--help"), 0) << log;
     const std::string help = log;
@@ -408,6 +408,8 @@ TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
     EXPECT_NE(help.find("16 kHz 16-bit PCM WAV"), std::string::npos) << help;
     EXPECT_NE(help.find("\"导航到人民公园\""), std::string::npos) << help;
     EXPECT_NE(help.find("\"去滨江站\""), std::string::npos) << help;
+    // The user centre's file is written as a server commits, before each change is answered.
+    EXPECT_NE(help.find("written to it before each change is answered"), std::string::npos) << help;
     const struct {
         const char* args;
         const char* named;
@@ -930,11 +932,13 @@ TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
     EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
 }
 
-// A passing condition at a launch is no damage. With the favourites file read-only (and root's
-// override of file modes dropped) the launch reads it as it is: the park's star is lit. With a
-// few KB left on the disk (the file size limit, as `ulimit -f` sets it) a write past it fails as
-// on a full disk, and zuvo ends as usual instead of being killed. Neither sets anything aside,
-// and the next ordinary launch has the favourite as it was.
+// A passing condition at a launch is no damage. The favourites file is an earlier build's (its
+// table without the flag column), which the launch brings up with writes. With the file
+// read-only (and root's override of file modes dropped) those writes fail and the launch reads
+// it as it is: the park's star is lit. With a few KB left on the disk (the file size limit, as
+// `ulimit -f` sets it) they fail as on a full disk, and zuvo ends as usual instead of being
+// killed. Neither sets anything aside, and the next ordinary launch has the favourite as it
+// was, its table brought up.
 TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
     const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
     const std::string out = sandbox.root() + "/out";
@@ -949,6 +953,20 @@ TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
         return list;
     };
     ASSERT_EQ(captions(), std::vector<std::string>{"人民公园"});
+    const auto hasFlag = [&] {
+        sqlite::Database db(file);
+        EXPECT_TRUE(db.open());
+        auto rows =
+            db.executeQuery("SELECT 1 FROM pragma_table_info('FAVOURITE') WHERE name = 'FLAG'");
+        return rows.next();
+    };
+    {
+        sqlite::Database db(file);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeUpdate("ALTER TABLE FAVOURITE DROP COLUMN FLAG;"))
+            << db.lastErrorMessage();
+    }
+    ASSERT_FALSE(hasFlag());
     const auto starLit = [&] {
         const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
         if (!shot) return false;
@@ -976,7 +994,7 @@ TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
     ns::files::removeAll(out);
     EXPECT_EQ(run(restart, modesHold), 0) << log;
     EXPECT_TRUE(starLit()) << log;
-    EXPECT_NE(log.find(file + " is read-only"), std::string::npos) << log;
+    EXPECT_NE(log.find(file + " cannot be written now"), std::string::npos) << log;
     nothingSetAside();
     std::filesystem::permissions(
         file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -984,14 +1002,17 @@ TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
     // 16 blocks of 512 bytes: the home's files are larger than that, and the map's pictures too.
     const std::string wait = write("wait.txt", "wait 2\ntap 157 160\nwait 2\n");
     EXPECT_EQ(run("--headless --script " + wait + " --out " + out, "ulimit -f 16; "), 0) << log;
+    EXPECT_NE(log.find(file + " cannot be written now"), std::string::npos) << log;
     nothingSetAside();
     EXPECT_EQ(captions(), std::vector<std::string>{"人民公园"});
+    EXPECT_FALSE(hasFlag());
 
     ns::files::removeAll(out);
     EXPECT_EQ(run(restart), 0) << log;
     EXPECT_TRUE(starLit()) << log;
     nothingSetAside();
     EXPECT_EQ(captions(), std::vector<std::string>{"人民公园"});
+    EXPECT_TRUE(hasFlag());
 }
 
 // A device id of any other form than the ids' (here 60,000 characters, inside the keychain

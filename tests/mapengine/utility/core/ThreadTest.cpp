@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "mapengine/utility/core/Condition.h"
 #include "mapengine/utility/core/Lock.h"
 #include "mapengine/utility/core/System.h"
 #include "mapengine/utility/core/TimeCheck.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "tests/mapengine/utility/core/TestSync.h"
 
 namespace zedor::core {
@@ -167,25 +171,42 @@ TEST(SystemTest, CallStackHasOneLinePerFrame) {
     for (int i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(lines.get(i).startsWith("  at:"));
 }
 
-TEST(SystemTest, PrintCallStackPrintsAndReturns) {
+// The stack goes to the engine's log as debug lines, and nothing of it to the terminal.
+std::vector<std::string> loggedLinesOf(const std::function<void()>& call, std::string* terminal) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    utils::logger::setWriter([](int level, const std::string& line) {
+        lines.push_back((level == utils::logger::LEVEL_DEBUG ? "D " : "? ") + line);
+    });
     testing::internal::CaptureStdout();
-    System::printCallStack();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("backtrace() returned ", 0), 0u);
-    EXPECT_NE(out.find("RizozuVovController  printCallStack\n"), std::string::npos);
-    EXPECT_NE(out.find("RizozuVovController      at: "), std::string::npos);
+    testing::internal::CaptureStderr();
+    call();
+    *terminal = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    utils::logger::setWriter(nullptr);
+    return lines;
 }
 
-TEST(SystemTest, UnsymbolisedStackPrintsAddressesAndReturns) {
+TEST(SystemTest, PrintCallStackLogsAndReturns) {
+    std::string terminal;
+    const auto lines = loggedLinesOf([] { System::printCallStack(); }, &terminal);
+    EXPECT_EQ(terminal, "");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("D RizozuVovController:backtrace() returned ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "D RizozuVovController:printCallStack");
+    EXPECT_EQ(lines[2].rfind("D RizozuVovController:    at: ", 0), 0u) << lines[2];
+}
+
+TEST(SystemTest, UnsymbolisedStackLogsAddressesAndReturns) {
     void* frames[2] = {reinterpret_cast<void*>(0x1234), reinterpret_cast<void*>(0x5678)};
-    testing::internal::CaptureStdout();
-    detail::printFrames(frames, 2, nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "backtrace() returned 2 addresses\n"
-              "RizozuVovController  printCallStack\n"
-              "RizozuVovController      at: 0x1234\n"
-              "RizozuVovController      at: 0x5678\n");
+    std::string terminal;
+    const auto lines = loggedLinesOf([&] { detail::printFrames(frames, 2, nullptr); }, &terminal);
+    EXPECT_EQ(terminal, "");
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"D RizozuVovController:backtrace() returned 2 addresses",
+                                        "D RizozuVovController:printCallStack",
+                                        "D RizozuVovController:backtrace_symbols found no symbols",
+                                        "D RizozuVovController:    at: 0x1234",
+                                        "D RizozuVovController:    at: 0x5678"}));
 }
 
 // Read between two readings of the system's wall clock: one clock, no bound on how long the
