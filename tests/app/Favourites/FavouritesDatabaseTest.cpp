@@ -396,6 +396,23 @@ TEST_F(FavouritesDatabase, TheWholeCheckIsMadeOnceForEachStateOfTheFile) {
         manager->database().placedFavourites(false);
         EXPECT_FALSE(ns::files::exists(note)) << "damage met while running";
     }
+
+    // The same met by a statement of the store's own connection takes both notes away.
+    ns::files::removeAll(path());
+    fill();
+    EXPECT_EQ(checksAtOpening(), 1);
+    {
+        auto manager = open();
+        manager->database().placedFavourites(false);
+        const std::string pins = path() + "-pins";
+        ASSERT_TRUE(ns::files::exists(note));
+        ASSERT_TRUE(ns::files::exists(pins));
+        damage();
+        ns::test::LogCapture log;
+        manager->database().favouritesWithQuerySQL("SELECT * FROM %@;");
+        EXPECT_FALSE(ns::files::exists(note)) << "damage met by the store's own statement";
+        EXPECT_FALSE(ns::files::exists(pins)) << "damage met by the store's own statement";
+    }
 }
 
 // A file another build left: its rows are read by name and the table brought up to the

@@ -131,16 +131,26 @@ TEST_F(Bridge, BackgroundPromptsPostTheGuidanceTextBeforeThePrompt) {
 
 TEST_F(Bridge, TheBusyFlagIsSharedSafelyWithTheEnginesThread) {
     // The prompt thread hands over and polls while the main thread clears: run under the
-    // thread sanitizer, a plain flag is reported here.
+    // thread sanitizer, a plain flag is reported here. However the two interleave, every prompt
+    // reaches the main thread once and in order, and the flag ends as the main thread left it.
     std::thread engine([] {
         for (int i = 0; i < 2000; ++i) {
             driveTTSCallback(nullptr, kTTSBusy, "");
-            if (i % 100 == 0) driveTTSCallback(nullptr, kTTSSpeak, "前方");
+            if (i % 100 == 0)
+                driveTTSCallback(nullptr, kTTSSpeak, ("前方" + std::to_string(i)).c_str());
         }
     });
     for (int i = 0; i < 2000; ++i) setIsTTSPlaying(false);
     engine.join();
-    ns::RunLoop::main().runFor(0.01);
+    setIsTTSPlaying(false);
+    EXPECT_EQ(driveTTSCallback(nullptr, kTTSBusy, ""), 0);
+    const auto seen = delivered();
+    ASSERT_EQ(seen.size(), 20u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].name, kNotifyPlayTTS);
+        EXPECT_EQ(seen[i].userInfo[kNavCallBackTTSText].asString(),
+                  "前方" + std::to_string(i * 100));
+    }
 }
 
 TEST(NaviInfo, CopiesEveryFieldAndDropsTextThatIsNotUtf8) {

@@ -370,16 +370,36 @@ TEST(RouteOverlay, BadGeometryDrawsWhatItCanAndNeverBreaksTheTile) {
     }
 }
 
+// The engine's thread draws at every level while the main thread changes the routes (the thread
+// sanitizer build sees a race here); once it stops, a tile shows the last state, as an overlay
+// that was given it at once draws it: nothing the drawing cached on the way is left over.
 TEST(RouteOverlay, DrawingWhileTheMainThreadChangesRoutes) {
+    const auto change = [](ZVRouteOverlayView& view, int i) {
+        view.setVisibleMapRect(NVMMapRect{{double(i), kTop - 600}, {600, 600}});
+        view.setTraffic({jam(i % 4, 0, 3)}, "B");
+        view.highlightRoute(i % 2 ? "B" : "A");
+        view.setDirectionCornerIndexes(std::vector<uint32_t>{uint32_t(i % 4)});
+    };
     auto view = overlayOf(threeRoutes(1));
-    sdk_test::EngineDrawing engine(view->nativeOverlay(), NQEMapRect{{0, kTop - 512}, 512, 512},
-                                   [](int pass) { return 12 + pass % 6; });
-    for (int i = 0; i < 40; ++i) {
-        view->setVisibleMapRect(NVMMapRect{{double(i), kTop - 600}, {600, 600}});
-        view->setTraffic({jam(i % 4, 0, 3)}, "B");
-        view->highlightRoute(i % 2 ? "B" : "A");
-        view->setDirectionCornerIndexes(std::vector<uint32_t>{uint32_t(i % 4)});
-        view->mapPointInside(at(100, 150));
-        engine.waitFor(1);
+    {
+        sdk_test::EngineDrawing engine(view->nativeOverlay(), NQEMapRect{{0, kTop - 512}, 512, 512},
+                                       [](int pass) { return 12 + pass % 6; });
+        for (int i = 0; i < 40; ++i) {
+            change(*view, i);
+            EXPECT_TRUE(view->mapPointInside(at(100, 150))) << i;
+            engine.waitFor(1);
+        }
+    }
+    auto fresh = overlayOf(threeRoutes(1));
+    change(*fresh, 39);
+    for (int level : {14, 16}) {
+        SCOPED_TRACE(level);
+        const auto drawn = drawTile(*view, level), expected = drawTile(*fresh, level);
+        int differing = 0;
+        for (int y = 0; y < kTilePixels; ++y)
+            for (int x = 0; x < kTilePixels; ++x)
+                differing += drawn->pixel(x, y) != expected->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(expected->pixel(73, 77), gfx::Color::hex(kBackground).toArgb()) << "B drawn";
     }
 }

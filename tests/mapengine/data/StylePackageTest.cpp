@@ -98,24 +98,34 @@ TEST(StylePackage, LazyLookupByCodeLevelAndKind) {
     EXPECT_EQ(refused.containLayerCode("road"), 0);
 }
 
-TEST(StylePackage, CorruptFilesNeverCrash) {
+// A file cut anywhere loses the trailer that places its tables and is refused. A flipped bit
+// is a crash and sanitizer check: the file is refused or read as far as it reads, and the
+// readers behind the tables are reached by many of them.
+TEST(StylePackage, ACutFileIsRefusedAndAFlippedBitNeverCrashes) {
     SampleStyle sample;
     const Bytes good = sample.bytes();
+    // How many symbolizers the file gave; -1 when it was refused.
     auto probe = [](const Bytes& b) {
         StylePackage p;
-        if (!openBytes(p, b)) return;
+        if (!openBytes(p, b)) return -1;
         SymbolizerCache cache;
+        int read = 0;
         for (const char* code : {"park", "road"})
-            for (int kind = 0; kind < 3; ++kind) p.getSymbolizer(cache, code, 15, kind);
+            for (int kind = 0; kind < 3; ++kind)
+                read += p.getSymbolizer(cache, code, 15, kind) != nullptr;
         clearCache(cache);
+        return read;
     };
-    for (size_t n = 0; n < good.size(); ++n) probe(good.substr(0, n));
+    EXPECT_EQ(probe(good), 3);
+    for (size_t n = 0; n < good.size(); ++n) EXPECT_EQ(probe(good.substr(0, n)), -1) << n;
+    int reading = 0;
     for (size_t i = 0; i < good.size(); ++i)
         for (int bit = 0; bit < 8; ++bit) {
             Bytes flipped = good;
             flipped[i] = static_cast<char>(flipped[i] ^ (1 << bit));
-            probe(flipped);
+            reading += probe(flipped) > 0;
         }
+    EXPECT_GT(reading, int(good.size()));
 }
 
 TEST(PkgMetaInfo, ReadsTheMetaLine) {

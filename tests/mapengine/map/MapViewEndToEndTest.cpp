@@ -106,7 +106,10 @@ TEST_F(MapViewEndToEnd, AViewDestroyedMidLoadStopsItsThreads) {
     service->setStalled(false);
 }
 
-TEST_F(MapViewEndToEnd, TwentyViewsInARow) {
+// Twenty views made, drawn once while their tiles still load and destroyed, one after another:
+// what they share (the tile loaders, the caches, the storage) outlives each of them, and the view
+// made after them draws the city whole.
+TEST_F(MapViewEndToEnd, TwentyViewsInARowThenOneDrawsTheCity) {
     for (int i = 0; i < 20; ++i) {
         mapengine::MapView view;
         view.setSize(256, 256);
@@ -115,6 +118,15 @@ TEST_F(MapViewEndToEnd, TwentyViewsInARow) {
         view.getController()->moveTo(center, framework::Point3D<double>(128, 128, 0), false, 0);
         view.draw();
     }
+    gfx::Bitmap frame;
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    ASSERT_TRUE(drawPark(frame, view, listener));
+    EXPECT_LE(channelDistance(rgbAt(frame, view, inPark(folders.city)), kParkColour), 8)
+        << std::hex << rgbAt(frame, view, inPark(folders.city));
+    EXPECT_LE(channelDistance(rgbAt(frame, view, minorRoad), 0xFFFFFF), 8)
+        << std::hex << rgbAt(frame, view, minorRoad);
+    view.setMapViewListener(nullptr);
 }
 
 // A node that answers what it is told and counts its frames.

@@ -495,7 +495,12 @@ TEST_F(RequestTest, ASynchronousCallerThatStopsWaitingOwnsTheReplyAgain) {
             continue;
         }
         const auto bytes = digits->responseData().size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Until the network thread has let the transfer go: every byte it would still write
+        // into the reply has been written by then.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (net::transfersInFlight() != 0 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+        ASSERT_EQ(net::transfersInFlight(), 0u) << i;
         EXPECT_EQ(digits->responseData().size(), bytes) << i;
         EXPECT_EQ(digits->error()->code, net::kCancelled) << i;
     }
