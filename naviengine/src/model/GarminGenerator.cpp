@@ -179,6 +179,13 @@ int GarminGenerator::listFile(const std::string& dir, const std::string& extensi
     return 0;
 }
 
+bool GarminGenerator::WaitForDownloads(double seconds) {
+    Downloads& d = downloads();
+    std::unique_lock lock(d.mutex);
+    return d.ended.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [&d] { return d.running == 0; });
+}
+
 int GarminGenerator::Check(const std::string& url, std::string& path) {
     pthread_mutex_lock(&GarminMtx);
     const std::string key = strDir + AfterLastSlash(url);

@@ -26,6 +26,9 @@ class GarminGenerator {
 
     // Forgets the cache so that the next construction scans the folder again (a new process).
     static void ResetCache();
+    // Waits until no picture is being downloaded, at most `seconds`; true when none is. A run on
+    // the manual clock drives on faster than a download on real time comes in.
+    static bool WaitForDownloads(double seconds);
 
     static std::string& strDir;
     static std::string& picVersion;

@@ -14,6 +14,7 @@
 #include "geo/MapGeometry.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "naviengine/src/guidance/Player.h"
+#include "naviengine/src/model/GarminGenerator.h"
 #include "naviengine/src/session/NaviSession.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
@@ -397,6 +398,10 @@ TEST_F(GuidanceScreenEndToEnd, EveryManoeuvreOfTheTypedJourneyShowsTheIconOfItsT
         const unsigned long passes = session->passes();
         drive(last, t += 1);
         session->waitForPasses(passes + 1, 30.0);
+        // A junction picture the pass asked for comes in on real time, as the drive would
+        // give it time to: in before the next fix, or a loaded machine drives past its turn
+        // before the picture is there to be shown.
+        EXPECT_TRUE(norvi::map::naviengine::GarminGenerator::WaitForDownloads(30));
         dispatch::test::waitIdle(30);
         runFor(1.0);
         handOver();
