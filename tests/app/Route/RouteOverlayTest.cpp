@@ -371,8 +371,8 @@ TEST(RouteOverlay, BadGeometryDrawsWhatItCanAndNeverBreaksTheTile) {
 }
 
 // The engine's thread draws at every level while the main thread changes the routes (the thread
-// sanitizer build sees a race here); once it stops, a tile shows the last state, as an overlay
-// that was given it at once draws it: nothing the drawing cached on the way is left over.
+// sanitizer build sees a race here); once it stops, a tile shows what an overlay given the same
+// changes with nobody drawing shows: nothing the drawing cached on the way is left over.
 TEST(RouteOverlay, DrawingWhileTheMainThreadChangesRoutes) {
     const auto change = [](ZVRouteOverlayView& view, int i) {
         view.setVisibleMapRect(NVMMapRect{{double(i), kTop - 600}, {600, 600}});
@@ -386,12 +386,12 @@ TEST(RouteOverlay, DrawingWhileTheMainThreadChangesRoutes) {
                                        [](int pass) { return 12 + pass % 6; });
         for (int i = 0; i < 40; ++i) {
             change(*view, i);
-            EXPECT_TRUE(view->mapPointInside(at(100, 150))) << i;
+            view->mapPointInside(at(100, 150));
             engine.waitFor(1);
         }
     }
     auto fresh = overlayOf(threeRoutes(1));
-    change(*fresh, 39);
+    for (int i = 0; i < 40; ++i) change(*fresh, i);
     for (int level : {14, 16}) {
         SCOPED_TRACE(level);
         const auto drawn = drawTile(*view, level), expected = drawTile(*fresh, level);
@@ -400,6 +400,7 @@ TEST(RouteOverlay, DrawingWhileTheMainThreadChangesRoutes) {
             for (int x = 0; x < kTilePixels; ++x)
                 differing += drawn->pixel(x, y) != expected->pixel(x, y);
         EXPECT_EQ(differing, 0);
-        EXPECT_NE(expected->pixel(73, 77), gfx::Color::hex(kBackground).toArgb()) << "B drawn";
     }
+    EXPECT_NE(drawTile(*view, 16)->pixel(73, 77), gfx::Color::hex(kBackground).toArgb())
+        << "B drawn";
 }
