@@ -125,7 +125,6 @@ class FontHandlerFreeType : public FontHandler {
     annotation::FontConfiguration fontConfiguration_;
     std::map<std::string, fe_engine_tag*> engines_;
     fe_engine_tag* engine_ = nullptr;
-    bool reportedNoFace_ = false;
     int styleSwitches_ = 0;
 };
 
