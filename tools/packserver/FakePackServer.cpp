@@ -17,9 +17,12 @@ struct StallGate {
     std::mutex mutex;
     std::condition_variable released;
     bool open = false;
+    int held = 0;  // transfers waiting at the gate
     void wait() {
         std::unique_lock lock(mutex);
+        ++held;
         released.wait(lock, [&] { return open; });
+        --held;
     }
     // True once released; otherwise returns after `ms`.
     bool waitFor(int ms) {
@@ -417,6 +420,10 @@ void FakePackServer::stallAt(const std::string& file, double fraction) {
 }
 void FakePackServer::releaseStalls() {
     gate_->release();
+}
+int FakePackServer::heldTransfers() const {
+    std::lock_guard lock(gate_->mutex);
+    return gate_->held;
 }
 void FakePackServer::setNotFound(const std::string& file) {
     std::lock_guard lock(mutex_);

@@ -61,6 +61,8 @@ class FakePackServer {
     // Transfers of `file` stall after this fraction until releaseStalls() (or stop()).
     void stallAt(const std::string& file, double fraction);
     void releaseStalls();
+    // How many transfers are held at a stall now: their clients wait on them on purpose.
+    int heldTransfers() const;
     void setNotFound(const std::string& file);
     // Range requests for `file` get the whole file with status 200.
     void setIgnoreRange(const std::string& file, bool ignore);

@@ -171,9 +171,11 @@ MapActivity mapActivity(const FakeTileService& tiles) {
 }
 
 // Work under way that a screen waits for: a request out, a reply being read on a queue, or the
-// map's engine at its tiles.
-bool underWay(const FakeTileService& tiles) {
-    return net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0) ||
+// map's engine at its tiles. A pack transfer the pack server holds at a stall comes only once
+// the test releases it: nothing waits for it.
+bool underWay(const FakeTileService& tiles, const FakePackServer* packs) {
+    const size_t held = packs ? size_t(packs->heldTransfers()) : 0;
+    return net::transfersInFlight() > held || !dispatch::test::waitIdle(0) ||
            mapActivity(tiles).working;
 }
 
@@ -1063,7 +1065,7 @@ void ZuvoApp::giveRealTime(double scriptSeconds) {
         const auto now = Steady::now();
         // A request still out, a reply still being read, tiles still coming, or an answer
         // still waiting for the main loop: each is a screen not yet as it will be.
-        const bool out = underWay(*tiles_);
+        const bool out = underWay(*tiles_, packs_.get());
         const int ran = ns::RunLoop::main().runOnce();
         const bool busy = out || ran > 0;
         if (busy) idleSince = Steady::now();
@@ -1110,8 +1112,7 @@ bool ZuvoApp::settle(double realSeconds) {
         drawingFrames = now.drawing ? drawingFrames + 1 : 0;
         const bool changed = now.moving || drawingFrames > kBlinkFrames || !now.sameContent(last);
         // Tiles or replies still coming are a change still to be seen, though not one yet.
-        const bool coming =
-            now.working || net::transfersInFlight() > 0 || !dispatch::test::waitIdle(0);
+        const bool coming = underWay(*tiles_, packs_.get());
         if (changed) {
             changedAt = Steady::now();
             last = now;
