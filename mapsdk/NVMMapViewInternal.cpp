@@ -228,6 +228,22 @@ void NVMMapViewInternal::layoutSubviews() {
     for (auto& [token, fn] : std::map(visibleMapRectObservers_)) fn();
 }
 
+void NVMMapViewInternal::setCoveredByScreen(bool covered) {
+    mapengine::MapView* engine = internal_->rizozuVovView();
+    if (engine->buildingsDrawn() != covered) return;
+    engine->setBuildingsDrawn(!covered);
+    // The frame on screen was drawn without them.
+    if (!covered) internal_->notifyDraw();
+}
+
+bool NVMMapViewInternal::coveredByScreen() const {
+    return !internal_->rizozuVovView()->buildingsDrawn();
+}
+
+void NVMMapViewInternal::didMoveToSuperview() {
+    setCoveredByScreen(false);
+}
+
 void NVMMapViewInternal::applicationDidBecomeActive() {
     // Fixes that came while in the background moved neither the marker nor the map, and a user
     // standing still sends no new one.

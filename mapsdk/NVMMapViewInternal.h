@@ -91,6 +91,12 @@ class NVMMapViewInternal : public ui::View,
     static std::string version();
 
     void layoutSubviews() override;
+    // Whether an opaque screen lies over all of the map where it now stands, so that nothing of
+    // it shows: its frames then leave the raised buildings out. Moved to another view, the map
+    // is no longer under that screen and draws them again.
+    void setCoveredByScreen(bool covered);
+    bool coveredByScreen() const;
+    void didMoveToSuperview() override;
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
 

@@ -6,6 +6,7 @@
 #include "app/Home/ZVNewHomePageInternal.h"
 #include "app/Home/ZVPageCurlHandle.h"
 #include "app/Shell/ZuvoPreference.h"
+#include "mapsdk/NVMMapViewInternal.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 
@@ -26,8 +27,16 @@ void ZVNewHomePageViewController::displayMapView() {
     view()->insertSubview(map, 0);
 }
 
+void ZVNewHomePageViewController::setMapCovered(bool covered) {
+    const auto* layer = view()->viewWithTag(kMapLayerTag);
+    const auto& map = controller_ ? controller_->mapView() : nullptr;
+    // The shared map may have moved on to another screen meanwhile.
+    if (layer && map && map->superview() == layer) map->setCoveredByScreen(covered);
+}
+
 void ZVNewHomePageViewController::displayCurlViewWithAnimation(bool) {
     displayMapView();
+    setMapCovered(true);
     if (dragCurlView_) removeCurlView();
     const double height = pageHeight();
     dragCurlView_ = std::make_shared<ZVPageCurlHandle>(ui::Rect{
@@ -74,6 +83,7 @@ void ZVNewHomePageViewController::removeCurlView() {
 void ZVNewHomePageViewController::curlDragBegan() {
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);
     if (auto* background = view()->viewWithTag(kBackgroundTag)) background->setHidden(true);
+    setMapCovered(false);
     setContentHidden(true);
     if (trafficView()) trafficView()->stopLoading();
 }
@@ -84,6 +94,7 @@ void ZVNewHomePageViewController::curlEnded(ui::Point end, bool snapped) {
         end.y == dragCurlView_->bottomPoint().y) {
         if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(false);
         view()->bringSubviewToFront(dragCurlView_.get());
+        setMapCovered(true);
         if (snapped && trafficView()) trafficView()->resumeLoading();
         if (state_ == ZVHomePageState::kReplyHeld) {
             setState(ZVHomePageState::kIdle);

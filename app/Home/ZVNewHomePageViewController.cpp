@@ -349,6 +349,7 @@ void ZVNewHomePageViewController::viewWillDisappear(bool animated) {
     stopTimer(routeQueryTimer_);
     stopTimer(locatingTimer_);
     removeSearcher();
+    setMapCovered(false);
     if (auto* map = view()->viewWithTag(kMapLayerTag)) map->removeFromSuperview();
     removeCurlView();
     if (auto* curl = view()->viewWithTag(kCurlBackgroundTag)) curl->setHidden(true);

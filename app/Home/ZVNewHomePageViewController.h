@@ -175,6 +175,8 @@ class ZVNewHomePageViewController : public ZVBaseViewController,
     // The cover over the map.
     void displayMapView();
     void displayCurlViewWithAnimation(bool animated);
+    // Tells the map beneath whether the page's picture lies over all of it.
+    void setMapCovered(bool covered);
     // Shows the delete prompt when it is needed and was never shown; whether it was shown.
     static bool promptCommonAddressDeleteOnce(bool needed);
     void removeCurlView();

@@ -505,6 +505,16 @@ int MapView::draw() {
             }
             hidden = hiddenTilePictures(*list, l, b, r, t);
         }
+        buildingNodesDrawn_ = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i]->getNodeType() != 2 || !(*list)[i]->visible) continue;
+            if (buildingsDrawn_) {
+                ++buildingNodesDrawn_;
+                continue;
+            }
+            hidden.resize(list->size(), false);
+            hidden[i] = true;
+        }
         more = drawRenderNodes(*list, frame, hidden.empty() ? nullptr : &hidden);
     }
     overlayLayer.draw(frame);

@@ -73,6 +73,14 @@ class MapView : public DataReceivedNotify,
     void init();
     int draw();
     void refresh();
+    // While nothing of the map can be seen (an opaque screen lies over all of it), its frames
+    // still draw, but leave the raised buildings out: their lit walls cost the software driver
+    // a shader and every frame of their rise. Once drawn again they rise from the ground, as
+    // they do where they first come into view. Main thread, like draw().
+    void setBuildingsDrawn(bool drawn) { buildingsDrawn_ = drawn; }
+    bool buildingsDrawn() const { return buildingsDrawn_; }
+    // How many tiles' buildings the last frame drew.
+    int buildingNodesDrawn() const { return buildingNodesDrawn_; }
 
     // Notifications (any thread): each sets a flag and wakes the refresh thread.
     int notifyDataRecived() override;
@@ -162,6 +170,8 @@ class MapView : public DataReceivedNotify,
     Timer& getTimer() { return timer; }
 
   private:
+    bool buildingsDrawn_ = true;
+    int buildingNodesDrawn_ = 0;
     zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> currentListener();
     zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify> currentDrawNotify();
     void wakeUp() { refreshThread.notifyRun(); }

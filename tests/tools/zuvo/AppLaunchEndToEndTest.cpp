@@ -20,6 +20,7 @@
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Home/ZVFeedbackViewController.h"
 #include "app/Home/ZVNewHomePageViewController.h"
+#include "app/Home/ZVPageCurlHandle.h"
 #include "app/Home/ZVRecommendViewController.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVToastView.h"
@@ -34,7 +35,9 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/engine/NQEMapView.h"
 #include "naviengine/src/facade/NaviEngine.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/gfx/Image.h"
@@ -192,6 +195,45 @@ TEST_F(AppLaunchEndToEnd, EndingTheAppSavesTheMapForTheNextStart) {
     EXPECT_EQ(map->level(), 17);
     EXPECT_NEAR(map->centerCoordinate().x, moved.x, 2);
     EXPECT_NEAR(map->centerCoordinate().y, moved.y, 2);
+}
+
+// A journey leaves the map at level 18 among raised blocks. The home page's picture covers all
+// of the map, so the launch draws it without them (its frame still completes the launch); they
+// are drawn, rising, as soon as the cover is lifted off the map.
+TEST_F(AppLaunchEndToEnd, RaisedBlocksUnderTheHomePageAreDrawnOnlyOnceTheCoverLifts) {
+    start();
+    swipeThroughTheSlides();
+    ASSERT_TRUE(app->settle());
+    const auto block = tools::SampleCity().buildingBlock();
+    delegate().mapView()->setCenterCoordinateLevel({block.first, block.second}, 18, false);
+
+    relaunch();
+    ASSERT_TRUE(app->settle());
+    const auto& map = delegate().mapView();
+    ASSERT_EQ(map->level(), 18);
+    const mapengine::MapView& engine = *map->rizozuVovView()->rizozuVovView();
+    const auto& screens = ui::Navigator::shared().rootViewController()->viewControllers();
+    auto* home = screens.empty()
+                     ? nullptr
+                     : dynamic_cast<ZVNewHomePageViewController*>(screens.front().get());
+    ASSERT_TRUE(home && home->dragCurlView());
+    EXPECT_TRUE(map->window()) << "the map lies under the page";
+    EXPECT_TRUE(map->coveredByScreen());
+    EXPECT_EQ(engine.buildingNodesDrawn(), 0);
+
+    // Lifting the corner shows the map beneath.
+    home->dragCurlView()->dragBy({300, 440}, {280, 420});
+    ASSERT_TRUE(app->settle());
+    EXPECT_FALSE(map->coveredByScreen());
+    EXPECT_GT(engine.buildingNodesDrawn(), 0);
+    // Fallen back, the cover hides them again; the map search screen shows them.
+    home->dragCurlView()->release();
+    ASSERT_TRUE(app->settle());
+    EXPECT_TRUE(map->coveredByScreen());
+    app->open("Zuvo://search");
+    ASSERT_TRUE(app->settle());
+    EXPECT_FALSE(map->coveredByScreen());
+    EXPECT_GT(engine.buildingNodesDrawn(), 0);
 }
 
 // A launch on a used home asks for the traffic tips, and the fake answers as the service
