@@ -13,6 +13,7 @@
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Guidance/ZVNavBridge.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/Overlay/ZVRouteOverlayView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
@@ -163,6 +164,15 @@ void ZVNavViewController::viewDidLoad() {
 void ZVNavViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    // Nothing here hears a plain callout's share sign (the car's, a tapped label's): none is
+    // drawn while guidance shows, and the screen after it gets the switch as it was.
+    shareableBefore_ = NVMAnnotationViewExtentions::isShareable();
+    NVMAnnotationViewExtentions::setShareable(false);
+}
+
+void ZVNavViewController::viewWillDisappear(bool animated) {
+    ZVBaseViewController::viewWillDisappear(animated);
+    NVMAnnotationViewExtentions::setShareable(shareableBefore_);
 }
 
 void ZVNavViewController::viewDidAppear(bool animated) {

@@ -172,6 +172,7 @@ class ZVNavViewController : public ZVBaseViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(int o) override;
@@ -478,6 +479,8 @@ class ZVNavViewController : public ZVBaseViewController,
     std::shared_ptr<NVMMapViewInternal> mapView_;
     std::optional<MapLook> mapLookBefore_;
     double circleRediosPixelMin_ = 0;
+    // The process-wide share switch of plain callouts as the screen found it.
+    bool shareableBefore_ = false;
     int timeToEnd_ = 0;
     int distanceToEnd_ = 0;
     int distanceToStrat_ = 0;

@@ -74,9 +74,20 @@ void ZVAnnotationView::calloutViewLayoutContentView(QMCalloutView&, ui::View& co
             l->setFrame(f);
         }
     }
-    if (!canShare_) return;
+    if (!showsShare()) {
+        // A callout laid out again after its pin lost its listener drops the sign it had.
+        if (topAccessoryView_ && topAccessoryView_->superview() == &content)
+            topAccessoryView_->removeFromSuperview();
+        return;
+    }
     NVMAnnotationViewExtentions::placeTopRightAccessory(content, topAccessoryView(), title,
                                                         subtitle, maxWidth);
+}
+
+bool ZVAnnotationView::showsShare() const {
+    if (!canShare_ || !delegate()) return false;
+    const auto* d = dynamic_cast<const ZVAnnotationViewDelegate*>(delegate());
+    return !d || d->annotationViewHearsShare(*this);
 }
 
 void ZVAnnotationView::share(ui::View& sender) {

@@ -18,6 +18,9 @@ class ZVAnnotationView;
 class ZVAnnotationViewDelegate : public QMAnnotationViewDelegate {
   public:
     virtual void annotationViewShare(ZVAnnotationView&, ui::View& /*sender*/) {}
+    // Whether a share of the bubble reaches someone who acts on it now; a relay without a
+    // screen behind it says no, and the bubble then draws no share sign.
+    virtual bool annotationViewHearsShare(const ZVAnnotationView&) const { return true; }
 };
 
 // The application's bubble drawn by the engine. Its callout keeps room at the top right for a
@@ -39,6 +42,9 @@ class ZVAnnotationView : public QMBubbleAnnotationView {
 
     bool canShare() const { return canShare_; }
     void setCanShare(bool on) { canShare_ = on; }
+    // The share sign is drawn only where a tap on it acts: the bubble can share and has a
+    // delegate that hears it (guidance takes the handed-over pins' delegate away).
+    bool showsShare() const;
     bool textAligmentCenter() const { return textAligmentCenter_; }
     void setTextAligmentCenter(bool on) { textAligmentCenter_ = on; }
 

@@ -106,6 +106,10 @@ class ZVFavoriteMap::Relay : public ZVAnnotationViewDelegate {
     void annotationViewShare(ZVAnnotationView& v, ui::View& s) override {
         if (auto d = owner_.delegate()) d->annotationViewShare(v, s);
     }
+    bool annotationViewHearsShare(const ZVAnnotationView& v) const override {
+        const auto d = owner_.delegate();
+        return d && d->annotationViewHearsShare(v);
+    }
 
   private:
     ZVFavoriteMap& owner_;
