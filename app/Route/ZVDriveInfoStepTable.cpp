@@ -481,17 +481,12 @@ void ZVDriveInfoViewController::scrollToCellIndex(int row, bool heightAnimate,
     ZVExpandableView& panel = *infoTableViewController_->expandableView();
     const double m = panel.minHeight();
     if (row == schemeButtonsRowIndex()) {
-        // After a re-planned route the panel stays as high as it was, rising only as far as the
-        // whole buttons row needs, and the row comes up to the bottom of the list, the steps
-        // above it. A programmatic rise is no drag upwards: it does not slide the bar away.
-        const double rowsTop = table->frame().y;
-        double height = panel.height();
-        if (height < rowsTop + d) {
-            height = rowsTop + d;
-            dragStartHeight_ = 0;
-            infoTableViewController_->changeToHeight(height, heightAnimate);
-        }
-        c = std::max(0.0, c + d - (height - rowsTop));
+        // After a re-planned route only the buttons row shows, whole, at the top of the list:
+        // the panel takes the height that holds it, from wherever it was. (A fixed least height
+        // plus 50 with the list scrolled 42 further showed a blank band under a cut row.) A
+        // programmatic change is no drag: it never slides the bar away.
+        dragStartHeight_ = 0;
+        infoTableViewController_->changeToHeight(table->frame().y + d, heightAnimate);
     } else {
         infoTableViewController_->changeToHeight(std::min(m + d, m + 64), heightAnimate);
     }

@@ -206,8 +206,8 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
     EXPECT_EQ(screen.tactics, std::vector<int>{0});
     EXPECT_FALSE(panel_->distanceShortButton()->isEnabled());
     EXPECT_TRUE(panel_->timeShortButton()->isEnabled());
-    // The panel stays where it was, with the whole buttons row at the bottom of the list.
-    EXPECT_EQ(expandable().height(), 548);
+    // From high up, and from its least height, the panel comes to show the whole buttons row
+    // alone, at the top of the list.
     table().layoutIfNeeded();
     const auto visibleRows = [&] {
         const double top = table().contentOffset().y;
@@ -215,25 +215,30 @@ TEST_F(DriveInfoPanel, TacticButtonsSitInTheButtonsRowAndFollowTheRoute) {
         std::vector<int> rows;
         for (int r = 0; r < panel_->rowCount(); ++r) {
             const ui::Rect f = table().rectForRow({0, r});
-            if (f.height > 0 && f.y >= top - 0.5 && f.maxY() <= bottom + 0.5) rows.push_back(r);
+            if (f.height > 0 && f.maxY() > top + 0.5 && f.y < bottom - 0.5) rows.push_back(r);
         }
         return rows;
     };
-    auto rows = visibleRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back(), panel_->schemeButtonsRowIndex());
-    EXPECT_GE(rows.size(), 3u) << "the steps above the buttons row";
-    // Pulled down to its least, the panel rises just enough for the row.
+    const auto onlyTheButtonsRow = [&] {
+        EXPECT_EQ(expandable().height(),
+                  table().frame().y +
+                      *panel_->heightForRow(table(), {0, panel_->schemeButtonsRowIndex()}));
+        EXPECT_EQ(visibleRows(), std::vector<int>{panel_->schemeButtonsRowIndex()});
+    };
+    {
+        SCOPED_TRACE("from high up");
+        onlyTheButtonsRow();
+    }
     expandable().changeToHeight(expandable().minHeight(), false);
     auto replanned = cityRoute("avoiding");
     replanned->tactic = 2;
     panel_->successWithRouteSearcher(searcher, replanned, {}, {});
     runFor(1);
-    EXPECT_EQ(
-        expandable().height(),
-        table().frame().y + *panel_->heightForRow(table(), {0, panel_->schemeButtonsRowIndex()}));
-    rows = visibleRows();
-    EXPECT_EQ(rows, std::vector<int>{panel_->schemeButtonsRowIndex()});
+    table().layoutIfNeeded();
+    {
+        SCOPED_TRACE("from its least height");
+        onlyTheButtonsRow();
+    }
     EXPECT_FALSE(panel_->avoidHighWayButton()->isEnabled());
     EXPECT_TRUE(panel_->distanceShortButton()->isEnabled());
     panel_->failWithRouteSearcher(searcher);

@@ -72,7 +72,7 @@ class RouteScreenTactics : public RouteScreenTest {
 
     // What a person sees after the panel took a route up: the bar where the panel leaves it,
     // no loading box, and the panel drawn whole with its buttons row in view.
-    // `tookRoute`: the panel took a new route up, bringing its buttons row to the list's bottom.
+    // `tookRoute`: the panel took a new route up, coming to show its whole buttons row alone.
     void expectWhole(const char* what, bool tookRoute = true) {
         SCOPED_TRACE(what);
         pump(1);
@@ -92,12 +92,11 @@ class RouteScreenTactics : public RouteScreenTest {
         EXPECT_NE(std::find(rows.begin(), rows.end(), panel().schemeButtonsRowIndex()), rows.end())
             << "the buttons row in view";
         if (tookRoute) {
-            EXPECT_EQ(rows.back(), panel().schemeButtonsRowIndex());
-        }
-        if (tookRoute && expandable().height() > expandable().minHeight() + 150) {
-            // A panel pulled up shows the last steps above the buttons.
-            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                                    [&](int r) { return r >= 1 && r < panel().endRowIndex(); }));
+            EXPECT_EQ(rows, std::vector<int>{panel().schemeButtonsRowIndex()});
+            EXPECT_EQ(expandable().height(),
+                      table().frame().y +
+                          *panel().heightForRow(table(), {0, panel().schemeButtonsRowIndex()}))
+                << "the panel holds the buttons row and no more";
         }
         for (int r : rows) {
             ui::TableViewCell* cell = table().cellForRow({0, r});
@@ -160,14 +159,12 @@ TEST_F(RouteScreenTactics, AnotherTacticPlansTheRouteAgainAndShowsItInPlace) {
     pump(0.5);
     ASSERT_TRUE(panel().timeShortButton());
     EXPECT_FALSE(panel().timeShortButton()->isEnabled());
-    const double pulledUp = expandable().height();
     const DriveNavigationInfoPtr shortest = replan(&ZVDriveInfoViewController::distanceShortButton);
     ASSERT_TRUE(shortest);
     ASSERT_NE(shortest, fastest) << toastText();
     EXPECT_NE(lastPlanTarget().find("&tactic=0&"), std::string::npos) << lastPlanTarget();
     EXPECT_EQ(shortest->tactic, 0);
     EXPECT_LT(shortest->distance, fastest->distance) << "the shortest way is shorter";
-    EXPECT_EQ(expandable().height(), pulledUp) << "shown again in place";
     EXPECT_FALSE(panel().distanceShortButton()->isEnabled());
     EXPECT_TRUE(panel().timeShortButton()->isEnabled());
     EXPECT_TRUE(panel().avoidHighWayButton()->isEnabled());
@@ -198,12 +195,11 @@ TEST_F(RouteScreenTactics, AnotherTacticPlansTheRouteAgainAndShowsItInPlace) {
     }
     EXPECT_EQ(screen->driveRouteOverlayView()->routeIds().size(),
               screen->routesSummaryArray().size());
-    // The alternatives' arrival leaves the bar away over the pulled-up panel.
+    // The panel came down to its buttons row: the bar is back, and the alternatives' arrival
+    // leaves it there.
     pump(1);
-    EXPECT_TRUE(screen->slided());
-    EXPECT_LE(screen->navigationController()->navigationBar().frame().maxY(),
-              ZVBaseViewController::kBarTopAfterSlideIn + 0.5);
-    EXPECT_EQ(screen->navigationController()->navigationBar().alpha(), 0);
+    EXPECT_FALSE(screen->slided());
+    EXPECT_GE(screen->navigationController()->navigationBar().frame().y, 0);
 
     // Part way up: no expressway.
     expandable().changeToHeight(260, false);
@@ -214,7 +210,6 @@ TEST_F(RouteScreenTactics, AnotherTacticPlansTheRouteAgainAndShowsItInPlace) {
     EXPECT_NE(lastPlanTarget().find("&tactic=2&"), std::string::npos) << lastPlanTarget();
     EXPECT_EQ(free->tactic, 2);
     for (const auto& s : free->route->segments) EXPECT_NE(s->wayLevel, 0) << s->wayName;
-    EXPECT_EQ(expandable().height(), 260);
     EXPECT_FALSE(panel().avoidHighWayButton()->isEnabled());
     EXPECT_TRUE(panel().distanceShortButton()->isEnabled());
     expectWhole("no expressway");
