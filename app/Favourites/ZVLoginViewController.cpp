@@ -226,7 +226,8 @@ void ZVLoginViewController::viewDidLoad() {
         button->addTarget(ui::control::kTouchUpInside,
                           [this, word, event](ui::Control&) { thirdPartyLogin(word, event); });
         root.addSubview(button);
-    }
+    }  // The account is what a person types first: the keys go there before any click.
+    account_->becomeFirstResponder();
 }
 
 void ZVLoginViewController::viewDidUnload() {

@@ -1,6 +1,7 @@
 #include "app/Shell/ZuvoPreference.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Model/ZVHistoryPlace.h"
@@ -233,6 +234,17 @@ std::mutex& instanceMutex() {
 std::atomic<ZuvoPreference*>& instanceSlot() {
     static std::atomic<ZuvoPreference*> slot{nullptr};
     return slot;
+}
+
+// Two searches that found the same place by different ways (typed, spoken, picked) give it
+// different ids or none: the same name at the same spot is the same place all the same.
+bool samePlace(const ZVHistoryPlace& a, const ZVHistoryPlace& b) {
+    constexpr double kSameSpot = 1;  // in map units, about a metre
+    const auto* p = dynamic_cast<const ZVPoi*>(&a);
+    const auto* q = dynamic_cast<const ZVPoi*>(&b);
+    if (!p || !q || p->name().empty() || p->name() != q->name()) return false;
+    const CoordPtr &c = p->coordinate(), &d = q->coordinate();
+    return c && d && std::abs(c->x() - d->x()) < kSameSpot && std::abs(c->y() - d->y()) < kSameSpot;
 }
 
 bool contains(const std::string& text, const char* part) {
@@ -620,9 +632,16 @@ void ZuvoPreference::addKeywordToHistory(std::shared_ptr<ZVHistoryPlace> place) 
     const auto match = std::find_if(list.begin(), list.end(), [&](const auto& item) {
         const std::string other = item->dataID();
         return other == id || (contains(other, kHomeIdentifier) && contains(id, kHomeIdentifier)) ||
-               (contains(other, kCompanyIdentifier) && contains(id, kCompanyIdentifier));
+               (contains(other, kCompanyIdentifier) && contains(id, kCompanyIdentifier)) ||
+               samePlace(*item, *place);
     });
-    if (match != list.end()) list.erase(match);
+    if (match != list.end()) {
+        // The place named again without its address (a spoken search's reply may carry none)
+        // keeps the address it was listed with.
+        auto* again = dynamic_cast<ZVPoi*>(place.get());
+        if (again && again->address().empty()) again->setAddress((*match)->address());
+        list.erase(match);
+    }
     list.insert(list.begin(), std::move(place));
     if (list.size() > kMaxHistoryItems) list.resize(kMaxHistoryItems);
     saveHistoryKewords();

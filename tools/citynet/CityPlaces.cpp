@@ -109,6 +109,11 @@ std::vector<const CityPlace*> CityPlaces::byPrefix(const std::string& prefix, si
     return out;
 }
 
+std::string CityPlaces::addressOf(const CityPlace& place, const CityNet& net) const {
+    const auto on = net.snap(place.at);
+    return districtOf(place.at) + (on ? net.wayOf(on->edge).name : std::string());
+}
+
 std::vector<std::pair<const CityPlace*, double>> CityPlaces::near(NetPoint p,
                                                                   const std::string& kind,
                                                                   double radius,

@@ -41,6 +41,9 @@ class CityPlaces {
                                                           const std::string& brand = "") const;
     // The district a point lies in (the nearest district's label point).
     std::string districtOf(NetPoint p) const;
+    // A place's address as the city's services write it: its district, then the road it
+    // stands on.
+    std::string addressOf(const CityPlace& place, const CityNet& net) const;
     // The nearest point of interest (not a street, district or area name) within `radius`.
     const CityPlace* nearestPoi(NetPoint p, double radius) const;
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "naviengine/src/guidance/CoordSysConvertor.h"
 #include "platform/ns/Clock.h"
@@ -39,20 +40,47 @@ constexpr const char* kFasterRouteText = "前方道路拥堵，已为您选择�
 constexpr double kStraightDegrees = 30, kBearDegrees = 60, kUTurnDegrees = 150;
 constexpr double kTollYuanPerKm = 0.5, kTollMinimumYuan = 5;
 
-// The toll stations at the ramps of the expressway's paid stretch (city metres east), and the
-// one nearest a point of it.
+// The toll stations at the ramps of the expressway's paid stretch (city metres east), west to
+// east.
 struct TollStation {
     double x;
     const char* name;
 };
 constexpr TollStation kTollStations[] = {
     {2300, "迎宾西收费站"}, {3900, "迎宾中收费站"}, {5300, "迎宾东收费站"}};
-const char* tollStationNear(double mapX) {
-    const double x = mapX - SampleCity::kOriginX;
-    const TollStation* best = &kTollStations[0];
-    for (const TollStation& s : kTollStations)
-        if (std::fabs(s.x - x) < std::fabs(best->x - x)) best = &s;
-    return best->name;
+// A ramp meets the expressway at its station's x; a run that starts or ends this close to it
+// came on or went off there.
+constexpr double kAtStationMetres = 60;
+
+// What a run along the paid stretch is charged, as a closed toll road charges: from the last
+// station the car passed where it came on (the ramp it took, or the one behind it when it came
+// on between ramps) to the first one at or past where it left, the distance between the two.
+// Both stations always differ: a run never pays for nothing.
+struct TollCharge {
+    const TollStation* from;
+    const TollStation* to;
+    double metres;
+};
+TollCharge tollCharge(double onMapX, double offMapX) {
+    // Positions along the way the car goes: east, or west read backwards.
+    const double sense = offMapX >= onMapX ? 1 : -1;
+    const double on = sense * (onMapX - SampleCity::kOriginX);
+    const double off = sense * (offMapX - SampleCity::kOriginX);
+    std::vector<const TollStation*> met;
+    for (const TollStation& s : kTollStations) met.push_back(&s);
+    if (sense < 0) std::reverse(met.begin(), met.end());
+    size_t from = 0, to = met.size() - 1;
+    for (size_t i = 0; i < met.size(); ++i)
+        if (sense * met[i]->x <= on + kAtStationMetres) from = i;
+    for (size_t i = met.size(); i-- > 0;)
+        if (sense * met[i]->x >= off - kAtStationMetres) to = i;
+    if (to <= from) {
+        if (from + 1 < met.size())
+            to = from + 1;
+        else
+            from = to - 1;
+    }
+    return {met[from], met[to], std::fabs(met[to]->x - met[from]->x)};
 }
 
 // The city's own turn kinds (they also name the junction pictures), with their spoken constant.
@@ -895,9 +923,9 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
         std::sort(path->mutable_cameras()->begin(), path->mutable_cameras()->end(),
                   [](const pb::Camera& a, const pb::Camera& b) { return a.idx() < b.idx(); });
 
-        // Tolls: each run along the expressway's paid stretch is charged at the station of the
-        // ramp where the car leaves it, from the station where it came on, as a road's toll tag
-        // ("[paid at,1,x,y,yuan,km,charged from,x,y]") in a step of its own.
+        // Tolls: each run along the expressway's paid stretch is paid at the station where the
+        // car leaves it, charged from the station where it came on (see tollCharge), as a
+        // road's toll tag ("[paid at,1,x,y,yuan,km,charged from,x,y]") in a step of its own.
         int yuanInAll = 0;
         for (size_t i = 0; i < kept.size();) {
             if (!net_.edges()[size_t(route.pieces[kept[i]].edge)].toll) {
@@ -905,20 +933,17 @@ pb::PathResult CityRouteService::reply(const std::vector<NetRoute>& routes,
                 continue;
             }
             const size_t first = i;
-            double tollMetres = 0;
-            for (; i < kept.size() && net_.edges()[size_t(route.pieces[kept[i]].edge)].toll; ++i)
-                tollMetres += along[size_t(pieceEnd[i])] - along[size_t(pieceStart[i])];
-            const NetEdge& on = net_.edges()[size_t(route.pieces[kept[first]].edge)];
-            const NetEdge& off = net_.edges()[size_t(route.pieces[kept[i - 1]].edge)];
-            const char* from = tollStationNear(on.shape.front().first);
-            const char* to = tollStationNear(off.shape.back().first);
-            const int yuan =
-                int(std::max(kTollMinimumYuan, std::ceil(tollMetres / 1000 * kTollYuanPerKm)));
-            yuanInAll += yuan;
+            while (i < kept.size() && net_.edges()[size_t(route.pieces[kept[i]].edge)].toll) ++i;
             const rf::Coord in = shape[size_t(pieceStart[first])],
                             out = shape[size_t(pieceEnd[i - 1])];
+            const TollCharge charge = tollCharge(in.first, out.first);
+            const char* from = charge.from->name;
+            const char* to = charge.to->name;
+            const int yuan =
+                int(std::max(kTollMinimumYuan, std::ceil(charge.metres / 1000 * kTollYuanPerKm)));
+            yuanInAll += yuan;
             char km[32];
-            std::snprintf(km, sizeof km, "%.1f", tollMetres / 1000);
+            std::snprintf(km, sizeof km, "%.1f", charge.metres / 1000);
             pb::Step* toll = path->add_steps();
             toll->set_id(int(path->steps_size()));
             toll->set_desc("经[" + std::string(to) + ",1," + std::to_string(out.first) + "," +

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "Common/Util/QMDataExtensions.h"
 #include "Common/Util/QMStringExtensions.h"
@@ -57,7 +59,7 @@ std::string fixed(double v) {
     return buf;
 }
 
-const char* categoryOf(const std::string& kind) {
+const std::map<std::string, const char*>& categoryNames() {
     static const std::map<std::string, const char*> names = {{"fuel", "加油站"},
                                                              {"parking", "停车场"},
                                                              {"toilet", "公共厕所"},
@@ -76,8 +78,19 @@ const char* categoryOf(const std::string& kind) {
                                                              {"district", "行政区"},
                                                              {"park_name", "公园"},
                                                              {"water_name", "水系"}};
-    const auto it = names.find(kind);
-    return it == names.end() ? "地点" : it->second;
+    return names;
+}
+
+const char* categoryOf(const std::string& kind) {
+    const auto it = categoryNames().find(kind);
+    return it == categoryNames().end() ? "地点" : it->second;
+}
+
+// The kind a category's name stands for; empty for a word that names none.
+std::string kindNamed(const std::string& word) {
+    for (const auto& [kind, name] : categoryNames())
+        if (word == name) return kind;
+    return {};
 }
 
 }  // namespace
@@ -242,9 +255,7 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         f["bounds"]["maxy"] = fixed(p.at.second);
         f["detail"]["category"] = categoryOf(p.kind);
         f["detail"]["subcategory"] = p.brand.empty() ? categoryOf(p.kind) : p.brand;
-        const auto on = net_.snap(p.at);
-        f["detail"]["address"] =
-            places_.districtOf(p.at) + (on ? net_.wayOf(on->edge).name : std::string());
+        f["detail"]["address"] = places_.addressOf(p, net_);
         if (centre) f["distance"] = std::to_string(int(std::lround(found[size_t(i)].second)));
         data["feature"].append(f);
     }
@@ -271,9 +282,7 @@ FakeApi::Reply CityApi::nameSearch(const FakeApi::Seen& r) const {
         item["caption"] = p->name;
         item["dataid"] = p->uid;
         item["uid"] = p->uid;
-        const auto on = net_.snap(p->at);
-        item["address"] =
-            places_.districtOf(p->at) + (on ? net_.wayOf(on->edge).name : std::string());
+        item["address"] = places_.addressOf(*p, net_);
         item["category"] = categoryOf(p->kind);
         item["province"] = kProvinceName;
         item["x"] = p->at.first;
@@ -283,11 +292,32 @@ FakeApi::Reply CityApi::nameSearch(const FakeApi::Seen& r) const {
     return json(v);
 }
 
+// As the suggestion service answers: first the categories whose name begins with the text
+// (a "c" line, which the client searches by its caption), then the places whose name begins
+// with it, those whose name holds it, and for a category's whole name its places, at most ten
+// lines in all.
 FakeApi::Reply CityApi::suggestions(const FakeApi::Seen& r) const {
+    const std::string key = r.param("key");
     Json::Value v;
     v["code"] = 0;
     Json::Value& results = v["response"]["results"] = Json::Value(Json::arrayValue);
-    for (const CityPlace* p : places_.byPrefix(r.param("key"), kMaxSuggestions)) {
+    if (key.empty()) return json(v);
+    std::set<std::string> categories;
+    for (const auto& [kind, name] : categoryNames())
+        if (kind != "street" && kind != "district" && std::string(name).rfind(key, 0) == 0)
+            categories.insert(name);
+    for (const std::string& name : categories)
+        if (results.size() < unsigned(kMaxSuggestions)) results.append("c," + name);
+    std::vector<const CityPlace*> places = places_.byPrefix(key, kMaxSuggestions);
+    for (const CityPlace* p : places_.byName(key))
+        if (p->kind != "street" && p->kind != "district") places.push_back(p);
+    if (const std::string kind = kindNamed(key); !kind.empty())
+        for (const CityPlace& p : places_.all())
+            if (p.kind == kind && p.kind != "camera") places.push_back(&p);
+    std::set<const CityPlace*> listed;
+    for (const CityPlace* p : places) {
+        if (results.size() >= unsigned(kMaxSuggestions)) break;
+        if (!listed.insert(p).second) continue;
         // The extension fields stand at their places: data id, city, county, x, y, uid, kind.
         results.append("x," + p->name + "," + p->uid + "," + kCityName + "," +
                        places_.districtOf(p->at) + "," + fixed(p->at.first) + "," +

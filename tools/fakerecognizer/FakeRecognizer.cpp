@@ -238,7 +238,8 @@ double FakeRecognizer::compareEnvelopes(const std::vector<int16_t>& decoded,
 }
 
 std::string FakeRecognizer::transcriptReply(const std::string& words, const std::string& endName,
-                                            double x, double y) {
+                                            double x, double y, const std::string& dataId,
+                                            const std::string& address) {
     Json::Value reply(Json::objectValue);
     reply["code"] = 0;
     Json::Value& response = reply["response"];
@@ -253,6 +254,8 @@ std::string FakeRecognizer::transcriptReply(const std::string& words, const std:
         place["caption"] = endName;
         place["x"] = x;
         place["y"] = y;
+        if (!dataId.empty()) place["dataid"] = place["uid"] = dataId;
+        if (!address.empty()) place["address"] = address;
         items.append(place);
     }
     Json::StreamWriterBuilder w;

@@ -64,9 +64,10 @@ class FakeRecognizer {
     double lastMatch() const;
 
     // A reply as the voice dialog reads it: the spoken words, the destination name and one
-    // place at (x, y) when a name is given.
+    // place at (x, y) when a name is given, with its data id and address when they are known.
     static std::string transcriptReply(const std::string& words, const std::string& endName,
-                                       double x, double y);
+                                       double x, double y, const std::string& dataId = "",
+                                       const std::string& address = "");
 
     // Envelopes correlating at least this well count as the same speech.
     static constexpr double kMatchThreshold = 0.9;

@@ -476,7 +476,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         api_->unscript(path);
     if (!micFile_.empty()) {
         microphone_ = std::make_unique<ZuvoMicrophone>();
-        if (!microphone_->start(micFile_, *places_, error)) return false;
+        if (!microphone_->start(micFile_, *places_, *net_, error)) return false;
     }
     if (!position_.at.empty() && !city_->anchor(position_.at)) {
         if (error) *error = "the sample city has no spot named " + position_.at;

@@ -57,7 +57,7 @@ ZuvoMicrophone::Phrase ZuvoMicrophone::phraseOf(const std::string& wavPath) {
     return found;
 }
 
-bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
+bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places, const CityNet& net,
                            std::string* error) {
     if (!ns::files::readAll(wavPath, audio::MicrophoneQueue::kSoundFileLimitBytes)) {
         if (error) *error = "cannot read the microphone's sound " + wavPath;
@@ -69,9 +69,12 @@ bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
     const auto named =
         said.place.empty() ? std::vector<const CityPlace*>{} : places.byName(said.place);
     if (!named.empty()) {
+        // The service names the place as its search does: its id and its address come along.
+        const CityPlace& place = *named.front();
         phrase_ = said.words;
-        reply = FakeRecognizer::transcriptReply(said.words, said.place, named.front()->at.first,
-                                                named.front()->at.second);
+        reply =
+            FakeRecognizer::transcriptReply(said.words, said.place, place.at.first, place.at.second,
+                                            place.uid, places.addressOf(place, net));
     }
     if (phrase_.empty())
         ns::Log::warning("zuvo: " + wavPath + " says none of the phrases the recogniser knows");

@@ -10,6 +10,7 @@
 
 namespace tools {
 
+class CityNet;
 class CityPlaces;
 class FakeRecognizer;
 
@@ -24,7 +25,8 @@ class ZuvoMicrophone {
     // Starts the fake and points the speech client and the microphone at it and the file; false
     // with the reason when the file cannot be read. A file that says none of the phrases is
     // heard all the same; the fake then answers that it did not understand.
-    bool start(const std::string& wavPath, const CityPlaces& places, std::string* error);
+    bool start(const std::string& wavPath, const CityPlaces& places, const CityNet& net,
+               std::string* error);
 
     // The phrase the file was heard to say ("" for none).
     const std::string& phrase() const { return phrase_; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -120,6 +122,51 @@ TEST(CityRouteServiceTest, RouteReplyHoldsWhatGuidanceNeeds) {
     int cameras = 0;
     for (const pb::Path& path : r.paths()) cameras += path.cameras_size();
     EXPECT_GT(cameras, 0);
+}
+
+// Every run along the paid stretch, however it comes on and goes off (at a ramp, or where the
+// route starts or ends on the expressway), is charged between two stations as the toll card
+// reads it: paid at one, charged from another, for the kilometres between them, and the route's
+// toll is the sum of its runs'.
+TEST(CityRouteServiceTest, EveryTollIsChargedBetweenTwoStations) {
+    CityRouteService s(sample().net, sample().places);
+    const std::map<std::string, double> stationKm = {
+        {"迎宾西收费站", 2.3}, {"迎宾中收费站", 3.9}, {"迎宾东收费站", 5.3}};
+    // Ends along the expressway's row and either side of it, and the journeys' own.
+    std::vector<std::string> ends;
+    for (double x : {1500.0, 2800.0, 3500.0, 4300.0, 4900.0, 6000.0})
+        for (double y : {4450.0, 4760.0}) ends.push_back(at(x, y));
+    const auto main = sample().city.mainRoadPoint();
+    ends.push_back(std::to_string(main.first) + "," + std::to_string(main.second));
+    int runs = 0;
+    for (const std::string& from : ends)
+        for (const std::string& to : ends) {
+            if (from == to) continue;
+            const pb::PathResult r = route(s, routeTarget("xyr:" + from + ",0", "latlon:" + to));
+            for (const pb::Path& p : r.paths()) {
+                int yuan = 0;
+                for (const auto& step : p.steps()) {
+                    ne::_Step_t parsed;
+                    parsed.desc = step.desc();
+                    ne::ProcessTags(parsed);
+                    for (const auto& tag : parsed.tags) {
+                        if (tag.price <= 0) continue;
+                        SCOPED_TRACE(from + " to " + to + ": " + step.desc());
+                        ++runs;
+                        yuan += int(tag.price);
+                        ASSERT_TRUE(stationKm.count(tag.caption));
+                        ASSERT_TRUE(stationKm.count(tag.tollStartName));
+                        EXPECT_NE(tag.caption, tag.tollStartName);
+                        const double km =
+                            std::fabs(stationKm.at(tag.caption) - stationKm.at(tag.tollStartName));
+                        EXPECT_NEAR(tag.distance, km, 0.05);
+                        EXPECT_EQ(int(tag.price), std::max(5, int(std::ceil(km * 0.5))));
+                    }
+                }
+                EXPECT_EQ(yuan, std::max(0, p.price()));
+            }
+        }
+    EXPECT_GT(runs, 20) << "the ends reach the paid stretch";
 }
 
 TEST(CityRouteServiceTest, RoutesAndTrafficByIdAndPlacesById) {

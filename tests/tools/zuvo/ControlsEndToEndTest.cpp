@@ -26,6 +26,7 @@
 #include "app/Favourites/ZVCollectView.h"
 #include "app/Favourites/ZVFavouriteRenameView.h"
 #include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Favourites/ZVLoginViewController.h"
 #include "app/Guidance/QMNavigationProgressView.h"
 #include "app/Home/QMSmallPointAnnotationView.h"
 #include "app/Home/ZVCompositeTrafficView.h"
@@ -38,7 +39,10 @@
 #include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVChargeViews.h"
+#include "app/Route/ZVExpandableView.h"
+#include "app/Route/ZVInfoTableViewController.h"
 #include "app/Route/ZVRouteSummaryTabs.h"
+#include "app/Search/ZVSearchInputViewController.h"
 #include "app/Search/ZVSearchViewController.h"
 #include "app/Share/ZVSharedView.h"
 #include "app/Shell/ZuvoPreference.h"
@@ -145,17 +149,22 @@ QMCalloutView* calloutOf(const std::shared_ptr<QMAnnotationView>& pin) {
 // The share sign of the callout open on the shared map, tapped where it is drawn: the marked
 // sign of a plain callout, or the picture at the top right of the text of a place's bubble;
 // false when no callout is open.
-bool tapCalloutShare(Controls& t) {
+// The share sign drawn in the callout open on the shared map; null when none is (or no callout
+// is open).
+ui::View* calloutShareSign(Controls& t) {
     const auto& map = t.zuvo().delegate()->mapView();
     const auto shown = map ? map->viewForAnnotation(map->calloutShownAnnotation()) : nullptr;
     QMCalloutView* callout = shown ? shown->calloutView() : nullptr;
-    if (!callout) return false;
+    if (!callout) return nullptr;
     ui::View* sign = callout->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag);
     if (auto* bubble = dynamic_cast<ZVAnnotationView*>(map->calloutShownAnnotation().get());
         !sign && bubble)
         for (ui::View* v = bubble->topAccessoryView().get(); v; v = v->superview())
             if (v == callout) sign = bubble->topAccessoryView().get();
-    return t.tapView(sign, 1.5);
+    return sign;
+}
+bool tapCalloutShare(Controls& t) {
+    return t.tapView(calloutShareSign(t), 1.5);
 }
 // The position's callout open on the shared map.
 bool positionCalloutOpen(Controls& t) {
@@ -352,6 +361,17 @@ Check tapRouteTab(Controls& t, size_t index) {
               "the steps are not the tapped route's");
 }
 
+// After a re-planned route the panel holds its whole buttons row and nothing more.
+bool onlyTheButtonsRow(ZVDriveInfoViewController& p) {
+    auto* container = p.infoTableViewController().get();
+    ui::TableView* table = container ? container->tableView() : nullptr;
+    if (!table) return false;
+    const auto row = p.heightForRow(*table, {0, p.schemeButtonsRowIndex()});
+    return row && std::abs(container->expandableView()->height() - table->frame().y - *row) < 1 &&
+           std::abs(table->contentOffset().y -
+                    table->rectForRow({0, p.schemeButtonsRowIndex()}).y) < 1;
+}
+
 // A tactic button of the pulled-up panel: the route asked again with it and shown in place.
 Check tapTactic(Controls& t, ui::Button* (ZVDriveInfoViewController::*button)() const, int tactic) {
     auto& p = panel(t);
@@ -362,7 +382,6 @@ Check tapTactic(Controls& t, ui::Button* (ZVDriveInfoViewController::*button)() 
         t.drag(160, 400, 160, 120);
     ui::Button* b = (p.*button)();
     if (!b) return "no tactic button";
-    const double height = t.route()->routeMoveView()->frame().height;
     const size_t before = t.plans();
     t.tapView(b, 3);
     t.until([&] { return p.routeInfo() && p.routeInfo()->tactic == tactic; });
@@ -371,8 +390,7 @@ Check tapTactic(Controls& t, ui::Button* (ZVDriveInfoViewController::*button)() 
         .that(p.routeInfo() && p.routeInfo()->tactic == tactic, "the route is not the tactic's")
         .that((p.*button)() && !(p.*button)()->isEnabled(), "the chosen button is not disabled")
         .that(!p.segmentTexts().empty(), "no steps")
-        .that(std::abs(t.route()->routeMoveView()->frame().height - height) < 1,
-              "the panel changed its height")
+        .that(onlyTheButtonsRow(p), "the panel does not come to its buttons row alone")
         .that(!t.route()->loadingShown(), "the loading box stays");
 }
 
@@ -691,8 +709,9 @@ const std::vector<Row> kGuidanceRows = {
          return Check(Expect().that(t.logged(1416), "not logged"));
      }},
     // Guidance takes the route screen's pins without their delegate: the destination's callout
-    // names the place, and its share sign leads nowhere while guidance runs.
-    {"guidance, the destination's callout and its share sign", onGuidance,
+    // names the place and draws no share sign, which nothing would hear. Back on the route
+    // screen the same pin's sign is drawn and brings up the place's share panel.
+    {"guidance, the destination's callout draws no share sign", onGuidance,
      [](Controls& t) {
          // The destination brought into view by zooming out.
          auto* g = t.guidance();
@@ -705,11 +724,21 @@ const std::vector<Row> kGuidanceRows = {
          const bool open = map && map->calloutShownAnnotation() == pinView;
          const bool named = pinView->title().value_or("") == g->routeInfo->end;
          if (!open) return Check("no callout on the destination");
-         tapCalloutShare(t);
-         return Check(Expect()
-                          .that(named, "the callout does not name the destination")
-                          .that(!sharePanelUp(), "a share panel came up in guidance")
-                          .that(t.guidance() == g, "guidance ended"));
+         Expect e;
+         e.that(named, "the callout does not name the destination")
+             .that(calloutShareSign(t) == nullptr, "a share sign is drawn in guidance");
+         t.endGuidance();
+         auto* route = t.route();
+         if (!route || t.guidance() || route->destPointView() != pinView)
+             return Check(e.that(false, "not back on the route screen with the pin"));
+         map->dismissCallout();
+         t.wait(0.5);
+         const ui::Point back = t.pinAt(*pinView);
+         t.tap(back.x, back.y, 1);
+         e.that(map->calloutShownAnnotation() == pinView, "no callout on the route screen")
+             .that(tapCalloutShare(t), "no share sign on the route screen")
+             .that(sharePanelUp(), "the route screen's share sign brought up no panel");
+         return Check(e);
      }},
 };
 
@@ -925,6 +954,31 @@ const std::vector<Row> kHomeRows = {
          t.tap(300, 455, 2);
          return Check(Expect().that(Controls::top() == "ZVSearchViewController", Controls::top()));
      }},
+    // A category's word lists the category first, then places of it; picking the category
+    // searches it by name, as Return does.
+    {"home, the input's suggestions for a category word", onHome,
+     [](Controls& t) {
+         t.tapView(Controls::homeView(ZVNewHomePageViewController::kGotoTag), 2);
+         t.type("加油站");
+         auto* input = Controls::screen<ZVSearchInputViewController>();
+         ZVTipsTabelView* tips = input ? input->tipsTableView() : nullptr;
+         if (!tips) return Check("no suggestion list");
+         t.until([&] { return !tips->shownTips().empty(); }, 10);
+         const auto& shown = tips->shownTips();
+         if (shown.empty()) return Check("no suggestions for 加油站");
+         Expect e;
+         e.that(shown.front().caption == "加油站" && shown.front().type == 2,
+                "the first suggestion is \"" + shown.front().caption + "\", no category")
+             .that(shown.size() >= 2 && shown[1].caption.find("加油站") != std::string::npos,
+                   "no petrol station among the suggestions");
+         const size_t byName = t.seen("/engine/api/navpoisearch/json");
+         const ui::Rect row = tips->rectForRow({0, tips->numberOfRows(0) - int(shown.size())});
+         const ui::Point at = tips->convertPointTo(row.center(), &Controls::window());
+         t.tap(at.x, at.y, 2);
+         t.until([&] { return t.seen("/engine/api/navpoisearch/json") > byName; }, 10);
+         return Check(e.that(t.seen("/engine/api/navpoisearch/json") > byName,
+                             "picking the category searched nothing by name"));
+     }},
     {"home, voice: the input's microphone, then the go-to button", onHome,
      [](Controls& t) {
          t.tap(157, 160, 2);
@@ -949,10 +1003,20 @@ const std::vector<Row> kHomeRows = {
 // ---- settings ----
 
 const std::vector<Row> kSettingsRows = {
-    {"settings, 登录", onSettings,
+    {"settings, 登录, typing at once", onSettings,
      [](Controls& t) {
          t.tap(160, 97);
-         return Check(Expect().that(Controls::top() == "ZVLoginViewController", Controls::top()));
+         // The keys go to the account field before any click on it.
+         t.type(tools::ZuvoApp::kAccountPhone);
+         auto* login = Controls::screen<ZVLoginViewController>();
+         auto* field = login ? dynamic_cast<ui::TextField*>(
+                                   login->view()->viewWithTag(ZVLoginViewController::kAccountField))
+                             : nullptr;
+         return Check(
+             Expect()
+                 .that(Controls::top() == "ZVLoginViewController", Controls::top())
+                 .that(field && field->text() == tools::ZuvoApp::kAccountPhone,
+                       "the account field holds \"" + (field ? field->text() : "") + "\""));
      }},
     {"settings, the login screen logs in", onSettings,
      [](Controls& t) {
