@@ -26,21 +26,12 @@ std::atomic<uint8_t> isGetData{1};
 FILE* _g_audio_file = nullptr;
 std::string _g_audio_file_path;
 std::string g_resourceFolder, g_cacheFolder;
+bool g_toldNoCacheFolder = false;
 
 std::string resourceFolder() {
     if (!g_resourceFolder.empty()) return g_resourceFolder;
     const char* env = std::getenv("ZUVO_RESOURCES");
     return env ? env : "resources";
-}
-
-std::string cacheFolder() {
-    if (!g_cacheFolder.empty()) return g_cacheFolder;
-    const char* home = std::getenv("ZUVO_HOME");
-    std::filesystem::path root =
-        home ? home
-             : std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : ".") /
-                   ".local/share/zuvo";
-    return (root / "Library/Caches").string();
 }
 
 std::string newUUID() {
@@ -172,13 +163,21 @@ void tts::SetPromptWavWriter(FileWriter write) {
 
 int TTSPrepareAudioFile() {
     if (_g_audio_file) TTSCloseAudioFile();
+    // The folder is the host's, from the application's home: the library never guesses one (the
+    // working folder or a home of its own would take prompts where the application keeps none).
+    const std::string cacheFolder = g_cacheFolder;
+    if (cacheFolder.empty()) {
+        if (!g_toldNoCacheFolder) ns::Log::error("speech: no caches folder is set for the prompts");
+        g_toldNoCacheFolder = true;
+        return 0;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(cacheFolder(), ec);
+    std::filesystem::create_directories(cacheFolder, ec);
     // The prompt goes to a file made new under a fresh name: whatever already stands at a name
     // (a FIFO would hold the open forever) is left alone, and the next name is tried.
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 4; ++tries) {
-        _g_audio_file_path = (std::filesystem::path(cacheFolder()) / newUUID()).string();
+        _g_audio_file_path = (std::filesystem::path(cacheFolder) / newUUID()).string();
         fd = ::open(_g_audio_file_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0644);
         if (fd < 0 && errno != EEXIST) break;

@@ -53,8 +53,8 @@ int jTTSEnd(JTTS_HANDLE handle);
 // calls apart (one serial queue); only TTSAudioStopGetData may be called from another thread.
 
 // Where the packages ("CNPackage.dat", "DMPackage.dat") and the caches folder are. By default
-// the resources folder is $ZUVO_RESOURCES (else "resources") and the caches folder is
-// $ZUVO_HOME/Library/Caches (else ~/.local/share/zuvo/Library/Caches).
+// the resources folder is $ZUVO_RESOURCES (else "resources"); the caches folder has none: the
+// host names it (the application's caches, in its home), and until then no prompt is written.
 void TTSAudioSetLocations(const std::string& resourceFolder, const std::string& cacheFolder);
 
 int TTSAudioInit();

@@ -23,6 +23,12 @@ StoredRead refuse(std::string* why, const std::string& reason) {
     return StoredRead::kRefused;
 }
 
+// The system's own failure, as the platform's reader takes it: a passing condition, not damage.
+StoredRead unreadable(std::string* why, int error) {
+    if (why != nullptr) *why = std::strerror(error);
+    return StoredRead::kUnreadable;
+}
+
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -54,10 +60,12 @@ StoredRead ReadStoredFile(const std::string& path, std::size_t maxBytes, std::st
     Fd in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (in.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return StoredRead::kMissing;
-        return refuse(why, errno == ENXIO ? "not a regular file" : std::strerror(errno));
+        // A socket cannot be opened at all.
+        if (errno == ENXIO) return refuse(why, "not a regular file");
+        return unreadable(why, errno);
     }
     struct stat st;
-    if (::fstat(in.fd, &st) != 0) return refuse(why, std::strerror(errno));
+    if (::fstat(in.fd, &st) != 0) return unreadable(why, errno);
     if (!S_ISREG(st.st_mode))
         return refuse(why, S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
     const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
@@ -68,7 +76,7 @@ StoredRead ReadStoredFile(const std::string& path, std::size_t maxBytes, std::st
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             bytes.clear();
-            return refuse(why, std::strerror(errno));
+            return unreadable(why, errno);
         }
         if (bytes.size() + std::size_t(n) > maxBytes) {
             bytes.clear();

@@ -10,11 +10,14 @@ namespace norvi::map::naviengine {
 
 // The engine's files at rest (its caches, logs, the keychain, a track a person names) are read
 // as hostile: a crash or a full disk cuts them, and a folder or a FIFO may stand in their place.
-enum class StoredRead { kRead, kMissing, kRefused };
+// A file the system will not open or read for now (no permission, too many open files, an I/O
+// error) is not known to be damaged: that is kUnreadable, never kRefused.
+enum class StoredRead { kRead, kMissing, kRefused, kUnreadable };
 
 // Reads `path` whole when it is a regular file of at most `maxBytes`. Opening never waits (a FIFO
 // in its place is refused, not waited on); a folder, a device or a longer file is refused too,
-// and `why` says so for the log line that names the file.
+// and `why` says so for the log line that names the file. An open or a read the system fails is
+// kUnreadable, with `why`.
 StoredRead ReadStoredFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                           std::string* why = nullptr);
 

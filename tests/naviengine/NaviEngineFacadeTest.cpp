@@ -2,6 +2,7 @@
 // the replay list per replay, identifiers in the user parameters, and its small helpers.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +280,25 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
     EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c");
     EXPECT_TRUE(std::filesystem::is_fifo(file.string() + ".corrupt.1"));
     EXPECT_EQ(read(file), kept);
+
+    // One it cannot read for now (the descriptor table full) is no damage: it is left as it is,
+    // nothing is set aside, and the id made lasts this run only.
+    std::filesystem::remove(file.string() + ".previous");
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit full = saved;
+    full.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+    const std::string passing = ne::DeviceIdentity::keychainIdIn(file);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(passing.size(), 40u);
+    EXPECT_EQ(read(file), kept);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".corrupt.2"));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".previous"));
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/ns/Log.h"
 #include "tests/fixtures/FifoRelease.h"
@@ -200,6 +201,37 @@ TEST_F(EndToEnd, StoppedPromptHasOnlyAHeaderAndEndedEngineStartsAgain) {
     Wav again = readWav(TTSAudioFileForText("前方右转。"));
     EXPECT_GT(again.dataSize, 20000u);
     EXPECT_EQ(again.riffSize, again.dataSize + 36);
+}
+
+// The library keeps no home of its own: without a caches folder from its host it writes no
+// prompt, neither in the working folder nor under HOME or an empty ZUVO_HOME.
+TEST_F(EndToEnd, WithoutACachesFolderFromItsHostNoPromptIsWritten) {
+    TTSCloseAudioFile();
+    const fs::path here = artefacts / "no-caches";
+    fs::remove_all(here);
+    fs::create_directories(here / "home");
+    const fs::path started = fs::current_path();
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto home = saved("HOME"), zuvoHome = saved("ZUVO_HOME");
+    ::setenv("HOME", (here / "home").c_str(), 1);
+    ::setenv("ZUVO_HOME", "", 1);
+    fs::current_path(here);
+    TTSAudioSetLocations(fs::path(ttstest::packagePath()).parent_path().string(), "");
+    EXPECT_EQ(TTSPrepareAudioFile(), 0);
+    EXPECT_EQ(TTSAudioFileForText("前方右转。"), "");
+    fs::current_path(started);
+    for (const auto& [name, value] : {std::pair{"HOME", home}, std::pair{"ZUVO_HOME", zuvoHome}}) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(here / "home"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(here), fs::directory_iterator()), 1);
 }
 
 TEST_F(EndToEnd, PromptWithoutAudioLeavesAnEmptyDataChunk) {

@@ -21,12 +21,6 @@
 namespace norvi::map::naviengine {
 namespace {
 
-std::filesystem::path home() {
-    if (const char* h = std::getenv("ZUVO_HOME"); h != nullptr && *h != '\0') return h;
-    const char* user = std::getenv("HOME");
-    return std::filesystem::path(user != nullptr ? user : ".") / ".local/share/zuvo";
-}
-
 // The form of the application's own device ids: 40 lower-case hexadecimal digits.
 std::string newDeviceId() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -65,15 +59,23 @@ std::optional<std::string> setAside(const std::string& path) {
 
 // The keychain file is a JSON object; the device id survives reinstalls there. The engine reads
 // it as the platform's keychain does (keychain/KeychainFile.h), so the application and the engine
-// name the device alike and agree on what is damage. A file that does not read is set aside,
-// never written over; the copy the last save kept beside it ("keychain.json.previous") is read
-// and put back in its place. When the damaged file cannot be moved, the id made here lasts this
-// run only.
+// name the device alike and agree on what is damage. A file the system will not read for now (no
+// permission, too many open files, an I/O error) is not damaged: it is left as it is and the id
+// made here lasts this run only. A file that does not read is set aside, never written over; the
+// copy the last save kept beside it ("keychain.json.previous") is read and put back in its place.
+// When the damaged file cannot be moved, the id made here lasts this run only too.
 std::string DeviceIdentity::keychainIdIn(const std::filesystem::path& file) {
     const std::string path = file.string(), previous = path + ".previous";
     StoredRead how = StoredRead::kMissing;
     std::string text;
     std::optional<Json::Value> items = readItems(path, how, text);
+    if (how == StoredRead::kUnreadable) {
+        NaviConsoleLine(NaviConsoleLevel::kWarning,
+                        "keychain file " + path +
+                            " cannot be read now; left as it is, and this run's device id is "
+                            "not kept");
+        return newDeviceId();
+    }
     bool blocked = false;
     if (!items && how != StoredRead::kMissing) {
         const std::optional<std::string> aside = setAside(path);
@@ -122,10 +124,6 @@ std::string DeviceIdentity::GenerateUUID() {
 DeviceIdentity& DeviceIdentity::shared() {
     static DeviceIdentity identity = [] {
         DeviceIdentity d;
-        const std::filesystem::path root = home();
-        d.documentsFolder = root / "Documents";
-        d.cachesFolder = root / "Library" / "Caches";
-        d.keychainUDID = keychainIdIn(root / "keychain.json");
         d.visitId = GenerateUUID();
         return d;
     }();

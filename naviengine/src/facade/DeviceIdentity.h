@@ -4,8 +4,9 @@
 // from, the install-stable device id kept in the keychain file, the application's visit id and
 // the documents and caches folders of the sandbox. The engine sits below the platform layer, so
 // its host installs these: the application writes its own identity here at launch, before it
-// makes an engine. A host that installs nothing (a tool, a test) gets the defaults below, the
-// platform's default device and the keychain file's id; tests overwrite any field.
+// makes an engine, from the platform (its home, its keychain). The engine never looks for a home
+// of its own: a host that installs nothing (a tool, a test) gets the platform's default device,
+// a visit id, no device id and no folders; tests overwrite any field.
 
 #include <filesystem>
 #include <string>
@@ -19,12 +20,12 @@ struct DeviceIdentity {
     std::filesystem::path documentsFolder;
     std::filesystem::path cachesFolder;
 
-    // Process-wide: ZUVO_HOME (default ~/.local/share/zuvo) gives the folders; the device id is
-    // read from, or created once in, the keychain file; the visit id is new for each process.
+    // Process-wide, as its host installs it; the visit id is new for each process.
     static DeviceIdentity& shared();
     // A canonical upper-case UUID, 8-4-4-4-12.
     static std::string GenerateUUID();
-    // The device id kept in the keychain file `file`, made and stored there when it has none.
+    // The device id kept in the keychain file `file`, made and stored there when it has none,
+    // for a host without the platform's keychain.
     static std::string keychainIdIn(const std::filesystem::path& file);
 };
 

@@ -349,6 +349,7 @@ int Logger::StopLog() {
                 missing = true;
                 break;
             case StoredRead::kRefused:
+            case StoredRead::kUnreadable:
                 NaviConsoleLine(NaviConsoleLevel::kWarning,
                                 "session log not packed: " + *name + " (" + why + ")");
                 refused = true;

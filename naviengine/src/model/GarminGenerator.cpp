@@ -143,7 +143,8 @@ int GarminGenerator::listFile(const std::string& dir, const std::string& extensi
     // A FIFO or a folder in the version file's place is refused, not waited on: the cache it
     // speaks for is taken as out of date, and pictures are fetched anew.
     std::string text, why;
-    if (ReadStoredFile(config, kConfigLimitBytes, text, &why) == StoredRead::kRefused)
+    if (const StoredRead how = ReadStoredFile(config, kConfigLimitBytes, text, &why);
+        how == StoredRead::kRefused || how == StoredRead::kUnreadable)
         Warn("picture cache version not read: " + config + " (" + why + ")");
     std::istringstream words(text);
     std::string word;

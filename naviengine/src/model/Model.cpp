@@ -180,7 +180,7 @@ bool Model::LoadLocalTemplates() {
     std::string bytes, why;
     const StoredRead found = ReadStoredFile(path, kTemplateCacheLimitBytes, bytes, &why);
     if (found != StoredRead::kRead) {
-        if (found == StoredRead::kRefused)
+        if (found == StoredRead::kRefused || found == StoredRead::kUnreadable)
             NaviConsoleLine(NaviConsoleLevel::kWarning,
                             "guidance templates not read: " + path + " (" + why + ")");
         // The first launch has no cache yet: nothing went wrong.
