@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -33,7 +34,8 @@ namespace {
 // the one the password database gives, as other desktop programs find it. Never a shared
 // folder such as /tmp, which any user could have made first. Empty when neither names one.
 std::string userHome() {
-    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
+    // A relative one names a folder only by where the program was started.
+    if (const char* h = std::getenv("HOME"); h != nullptr && *h == '/') return h;
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? size_t(hint) : 4096);
     struct passwd entry;
@@ -70,29 +72,23 @@ bool makePrivateFolders(const std::string& path) {
     return files::isDirectory(path);
 }
 
-// Why a folder the home lies in must not be used, or nothing. As the secure shell judges a
-// user's folders: each from `real` (an existing folder, its links resolved) up to the user's own
-// folder must be this user's or the system's, and writable by nobody else: another user who
-// could replace a folder on the way could point the stores at any file. Above the user's folder,
-// or for a home elsewhere (a test's under /tmp), nothing is judged: those folders are the
-// system's, /tmp's sticky bit included.
+// Why a folder the home lies in must not be used, or nothing. As the secure shell judges the
+// folders of a user's files: each from `real` (an existing folder, its links resolved) up to the
+// root must be this user's or the system's and writable by nobody else, for another user who could
+// rename a folder on the way could put one of their own in its place and point the stores at any
+// file. A folder others may write into passes only when it is sticky (as /tmp): there an entry
+// is moved only by its owner, the folder's or root, and the one below it on the way is this
+// user's or the system's, as each of them must be.
 std::optional<std::string> unsafeOnTheWay(const fs::path& real) {
-    const std::string user = userHome();
-    std::error_code ec;
-    const fs::path top = user.empty() ? fs::path() : fs::canonical(user, ec);
-    if (top.empty() || ec) return std::nullopt;
-    const auto [end, unused] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
-    (void)unused;
-    if (end != top.end()) return std::nullopt;
     const uid_t me = ::geteuid();
     for (fs::path at = real;; at = at.parent_path()) {
         struct stat st;
         if (::stat(at.c_str(), &st) != 0) return at.string() + ": " + std::strerror(errno);
         if (st.st_uid != me && st.st_uid != 0)
             return at.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-        if ((st.st_mode & 022) != 0)
+        if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
             return at.string() + " can be written by others (mode " + octal(st.st_mode) + ")";
-        if (at == top || at == at.parent_path()) break;
+        if (at == at.parent_path()) break;
     }
     return std::nullopt;
 }
@@ -107,6 +103,18 @@ std::optional<std::string> unsafeHome(const std::string& real, int fd) {
     if ((st.st_mode & 022) != 0)
         return real + " can be written by others (mode " + octal(st.st_mode) + ")";
     return unsafeOnTheWay(fs::path(real).parent_path());
+}
+
+// The home this process locked: its name, and the folder it was (the lock's descriptor).
+struct LockedHome {
+    std::mutex mutex;
+    std::string folder;
+    int fd = -1;
+};
+
+LockedHome& lockedHome() {
+    static LockedHome* held = new LockedHome;
+    return *held;
 }
 
 }  // namespace
@@ -182,11 +190,35 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
                         " is in use by another process (only one may run on a home)");
         return fail("the home " + folder + " cannot be locked: " + std::strerror(err));
     }
+    LockedHome& held = lockedHome();
+    std::lock_guard<std::mutex> g(held.mutex);
+    held.folder = folder;
+    held.fd = fd;
     return std::unique_ptr<HomeLock>(new HomeLock(fd));
 }
 
 HomeLock::~HomeLock() {
+    LockedHome& held = lockedHome();
+    std::lock_guard<std::mutex> g(held.mutex);
+    if (held.fd == fd_) held.fd = -1;
     ::close(fd_);
+}
+
+std::optional<std::string> HomeLock::unsafeNow() {
+    LockedHome& held = lockedHome();
+    std::lock_guard<std::mutex> g(held.mutex);
+    if (held.fd < 0) return std::nullopt;
+    const std::string& folder = held.folder;
+    std::error_code ec;
+    const std::string real = fs::canonical(folder, ec).string();
+    if (ec) return "the home " + folder + " is gone (" + ec.message() + ")";
+    struct stat locked, now;
+    if (::fstat(held.fd, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
+        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino)
+        return "the home " + folder + " is no longer the folder this run locked";
+    if (const auto why = unsafeHome(real, held.fd))
+        return "the home " + folder + " is no longer safe to use: " + *why;
+    return std::nullopt;
 }
 
 }  // namespace paths

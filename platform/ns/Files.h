@@ -14,7 +14,9 @@ namespace ns {
 // The sandboxed home: $ZUVO_HOME (default ~/.local/share/zuvo, the user's folder being $HOME or,
 // when that is unset or empty, the password database's) with Documents/, Library/ (Caches/,
 // Preferences/) and tmp/. Paths are read from the environment on every call, so a test sandbox
-// takes effect at once. home() is empty when no folder of the user's is known.
+// takes effect at once. home() is empty when no folder of the user's is known (a HOME that is
+// not an absolute path names none). The engines and the speech library are handed these folders
+// by the application; nothing else reads the environment for them.
 namespace paths {
 std::string home();
 std::string documents();
@@ -34,9 +36,14 @@ class HomeLock {
   public:
     // Makes the home when it is missing (its new folders this user's alone) and locks it; none
     // when another process holds it, it cannot be made, or it is not safe (the home, or a
-    // folder above it within the user's folder, belongs to another user or can be written by
-    // others), with `error` naming the home and why.
+    // folder above it up to the root, belongs to another user or can be written by others, a
+    // sticky folder such as /tmp above a folder of this user's excepted), with `error` naming
+    // the home and why.
     static std::unique_ptr<HomeLock> take(std::string* error);
+    // Why the locked home must not be written into now, or none (also when no home is locked):
+    // its name no longer leads to the folder locked (moved aside during the run), or it or a
+    // folder above it is no longer safe. Asked just before a file holding secrets is written.
+    static std::optional<std::string> unsafeNow();
     ~HomeLock();
     HomeLock(const HomeLock&) = delete;
     HomeLock& operator=(const HomeLock&) = delete;

@@ -11,8 +11,8 @@
 
 namespace ns {
 
-KeptFile::KeptFile(std::string path, uint64_t maxBytes, std::string what)
-    : path_(std::move(path)), maxBytes_(maxBytes), what_(std::move(what)) {}
+KeptFile::KeptFile(std::string path, uint64_t maxBytes, std::string what, unsigned mode)
+    : path_(std::move(path)), maxBytes_(maxBytes), what_(std::move(what)), mode_(mode & 07777) {}
 
 std::optional<std::string> KeptFile::load(const std::function<bool(std::string_view)>& takes) {
     files::ReadResult file = files::read(path_, maxBytes_);
@@ -55,9 +55,7 @@ std::optional<std::string> KeptFile::load(const std::function<bool(std::string_v
     Log::error(what_ + " " + path_ + " does not read (" + why + "); set aside as " + *aside +
                "; read its last good copy " + previous + " instead");
     // The file is put back at once: a crash before the next save must not find it missing.
-    struct stat st;
-    const unsigned mode = ::stat(previous.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-    if (!files::writeAtomically(path_, copy.bytes, mode))
+    if (!files::writeAtomically(path_, copy.bytes, mode_))
         Log::error("cannot put the last good copy back as " + path_);
     return std::move(copy.bytes);
 }
@@ -72,24 +70,33 @@ bool KeptFile::keepPrevious() {
     // nothing a later start does not sweep.
     const std::string temp =
         previous + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    // A second name for the file's bytes costs no copy; the save after it flushes the folder.
-    if (S_ISREG(st.st_mode) && ::link(path_.c_str(), temp.c_str()) == 0) {
+    // A second name for the file's bytes costs no copy; the save after it flushes the folder. It
+    // shares the file's mode, so only a file no wider than the store's own is linked.
+    if (S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~mode_) == 0 &&
+        ::link(path_.c_str(), temp.c_str()) == 0) {
         if (::rename(temp.c_str(), previous.c_str()) == 0) return true;
         ::unlink(temp.c_str());
         return false;
     }
-    // A file system without hard links, or a link the user put in the file's place.
+    // A file system without hard links, a file made wider than the store's mode, or a link the
+    // user put in the file's place (whose own mode, 0777, says nothing of the file's).
     auto bytes = files::read(path_, maxBytes_);
-    return bytes && files::writeAtomically(previous, bytes.bytes, st.st_mode & 07777);
+    return bytes && files::writeAtomically(previous, bytes.bytes, mode_);
 }
 
-bool KeptFile::save(std::string_view bytes, unsigned mode) {
+bool KeptFile::save(std::string_view bytes) {
     if (blocked_) {
         Log::error(what_ + " not saved: " + path_ + " is not written over, as " + blockedWhy_);
         return false;
     }
+    // Checked at the start, and again here: a home moved aside during the run, and a folder of
+    // someone else's put in its place, would take the store's secrets wherever its links point.
+    if (const auto why = paths::HomeLock::unsafeNow()) {
+        Log::error(what_ + " not saved: " + *why);
+        return false;
+    }
     if (!keepPrevious()) Log::warning("cannot keep the last good copy of " + path_);
-    return files::writeAtomically(path_, bytes, mode);
+    return files::writeAtomically(path_, bytes, mode_);
 }
 
 }  // namespace ns

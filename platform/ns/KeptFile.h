@@ -16,15 +16,17 @@ namespace ns {
 // damaged: it is left as it is and not written over, and the next launch reads it again.
 class KeptFile {
   public:
-    // `what` names the store in log lines ("defaults file"); `maxBytes` bounds each read.
-    KeptFile(std::string path, uint64_t maxBytes, std::string what);
+    // `what` names the store in log lines ("defaults file"); `maxBytes` bounds each read; `mode`
+    // is the file's and its copies' (0600 for a store of secrets), whatever stands at its name.
+    KeptFile(std::string path, uint64_t maxBytes, std::string what, unsigned mode);
 
     // The file's bytes when `takes` accepts them; else its last good copy's, when that is taken;
     // none when there is no file (quietly) or neither reads (an error says so).
     std::optional<std::string> load(const std::function<bool(std::string_view)>& takes);
     // Replaces the file with `bytes`, keeping the one it replaces as the last good copy. Refused
-    // while a damaged file could not be set aside, so that it is never overwritten.
-    bool save(std::string_view bytes, unsigned mode);
+    // while a damaged file could not be set aside, so that it is never overwritten, and while the
+    // home it lies in is not the one this run locked or is no longer safe.
+    bool save(std::string_view bytes);
 
     const std::string& path() const { return path_; }
     std::string previousPath() const { return path_ + ".previous"; }
@@ -35,6 +37,7 @@ class KeptFile {
     std::string path_;
     uint64_t maxBytes_;
     std::string what_;
+    unsigned mode_;
     bool blocked_ = false;
     std::string blockedWhy_;
 };

@@ -50,7 +50,7 @@ std::mutex& keychainMutex() {
 }
 
 KeptFile keychainFile() {
-    return KeptFile(Keychain::filePath(), keychain::kFileLimitBytes, "keychain file");
+    return KeptFile(Keychain::filePath(), keychain::kFileLimitBytes, "keychain file", 0600);
 }
 
 // The ids kept, and the file they were read through (a damaged one set aside by then). What reads
@@ -93,7 +93,8 @@ void UserDefaults::loadIfNeeded() {
     if (loaded_) return;
     loaded_ = true;
     values_ = Json::Value(Json::objectValue);
-    file_ = std::make_shared<KeptFile>(filePath(), kDefaultsFileLimitBytes, "defaults file");
+    // The account's token and signing key live here: the owner's alone.
+    file_ = std::make_shared<KeptFile>(filePath(), kDefaultsFileLimitBytes, "defaults file", 0600);
     file_->load([this](std::string_view text) {
         auto parsed = storedObject(text);
         if (parsed) values_ = std::move(*parsed);
@@ -272,8 +273,7 @@ std::optional<UserDefaults::Snapshot> UserDefaults::takeSnapshot() {
 bool UserDefaults::write(std::optional<Snapshot> snapshot) {
     if (!snapshot) return true;
     ++writes_;
-    // The account's token and signing key live here: the owner's alone.
-    if (snapshot->file->save(snapshot->text, 0600)) return true;
+    if (snapshot->file->save(snapshot->text)) return true;
     Log::error("cannot write defaults: " + snapshot->file->path());
     // Kept in memory, and written with the next save.
     std::lock_guard<std::mutex> g(mutex_);
@@ -377,7 +377,7 @@ bool Keychain::set(const std::string& id, const std::string& bytes) {
     KeptFile file = keychainFile();
     Json::Value all = readKeychain(file);
     all[id] = keychain::encodeItem(bytes);
-    return file.save(json::pretty(all), 0600);
+    return file.save(json::pretty(all));
 }
 
 bool Keychain::remove(const std::string& id) {
@@ -385,7 +385,7 @@ bool Keychain::remove(const std::string& id) {
     KeptFile file = keychainFile();
     Json::Value all = readKeychain(file);
     all.removeMember(id);
-    return file.save(json::pretty(all), 0600);
+    return file.save(json::pretty(all));
 }
 
 }  // namespace ns

@@ -203,6 +203,33 @@ TEST(UserDefaultsTest, SettersAndReadersOnManyThreadsAtOnce) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(d.integer("counter " + std::to_string(t)), 199);
 }
 
+// The stores of secrets keep every copy at their own mode, 0600: neither a settings file widened
+// by hand nor a last good copy that is a link to a file others may read lends its mode to one.
+TEST(KeychainTest, EveryCopyOfAStoreOfSecretsIsItsUsersAlone) {
+    platform::test::Sandbox sandbox;
+    const auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    const std::string settings = UserDefaults::filePath();
+    ASSERT_TRUE(files::writeAtomically(settings, R"({"account.token":"T0K3N"})", 0644));
+    auto& d = UserDefaults::standard();
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(files::readAll(settings + ".previous"), R"({"account.token":"T0K3N"})");
+    EXPECT_EQ(modeOf(settings + ".previous"), 0600u);
+    EXPECT_EQ(modeOf(settings), 0600u);
+
+    const std::string keychain = ns::Keychain::filePath();
+    const std::string elsewhere = sandbox.root() + "/kept.json";
+    ASSERT_TRUE(files::writeAtomically(elsewhere, R"({"KeyChainUDID":"ZGV2aWNlLTE="})", 0644));
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (keychain + ".previous").c_str()), 0);
+    ASSERT_TRUE(files::writeAtomically(keychain, "{", 0600));
+    EXPECT_EQ(ns::Keychain::get("KeyChainUDID"), "device-1");
+    EXPECT_EQ(files::readAll(keychain), R"({"KeyChainUDID":"ZGV2aWNlLTE="})");
+    EXPECT_EQ(modeOf(keychain), 0600u);
+}
+
 TEST(KeychainTest, KeepsIdsInAPrivateFileThatOutlivesAReinstall) {
     platform::test::Sandbox sandbox;
     EXPECT_FALSE(ns::Keychain::get("KeyChainUDID"));

@@ -700,13 +700,16 @@ TEST_F(ZuvoProgram, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
     ASSERT_EQ(::chmod(user.c_str(), 0755), 0);
     const std::string passwd = write("passwd", "root:x:0:0:root:" + user + ":/bin/sh\n");
     const std::string script = write("s.txt", "wait 1\n");
-    for (const char* home : {"-u HOME", "HOME="}) {
+    // Started in a folder of its own: nothing of the home lands in the working folder.
+    const std::string working = sandbox.root() + "/working";
+    ASSERT_TRUE(ns::files::makeDirectories(working));
+    for (const char* home : {"-u HOME", "HOME=", "HOME=."}) {
         SCOPED_TRACE(home);
         ns::files::removeAll(user + "/.local");
-        const std::string command = "unshare -Urm sh -c 'mount --bind " + passwd +
-                                    " /etc/passwd && umask 000 && exec env -u ZUVO_HOME " + home +
-                                    " " + ZUVO_BIN + " --headless --script " + script + " --out " +
-                                    sandbox.root() + "/out' > " + logPath() + " 2>&1";
+        const std::string command = "cd " + working + " && unshare -Urm sh -c 'mount --bind " +
+                                    passwd + " /etc/passwd && umask 000 && exec env -u ZUVO_HOME " +
+                                    home + " " + ZUVO_BIN + " --headless --script " + script +
+                                    " --out " + sandbox.root() + "/out' > " + logPath() + " 2>&1";
         const int status = std::system(command.c_str());
         log = ns::files::readAll(logPath()).value_or("");
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
@@ -718,6 +721,9 @@ TEST_F(ZuvoProgram, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
             ASSERT_EQ(::stat((user + folder).c_str(), &st), 0) << folder;
             EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
         }
+        // The engine's device id is the keychain's in that home, and no second one is kept.
+        EXPECT_TRUE(ns::files::exists(user + "/.local/share/zuvo/keychain.json")) << log;
+        EXPECT_EQ(ns::files::list(working), std::vector<std::string>{}) << log;
     }
 }
 
@@ -744,6 +750,10 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
          sandbox.root() + "/user-open", 0777, false},
         {"a folder on the way that is another user's", sandbox.root() + "/user", "",
          sandbox.root() + "/user/.local", 0755, true},
+        {"a folder others can write into above a home outside the user's", "",
+         sandbox.root() + "/p777/zhome", sandbox.root() + "/p777", 0777, false},
+        {"a folder its group can write into above a home outside the user's", "",
+         sandbox.root() + "/p775/zhome", sandbox.root() + "/p775", 0775, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -782,6 +792,137 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     log = ns::files::readAll(logPath()).value_or("");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_TRUE(ns::files::exists(mine + "/.local/share/zuvo/Library/Preferences/defaults.json"));
+    // A folder everyone may write into but where only an entry's owner moves it (sticky, as
+    // /tmp) holds a home of the user's own.
+    const std::string sticky = sandbox.root() + "/sticky";
+    ASSERT_TRUE(ns::files::makeDirectories(sticky));
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const int stickyStatus =
+        std::system(("env ZUVO_HOME=" + sticky + "/zhome " + ZUVO_BIN + " --headless --script " +
+                     script + " --out " + sandbox.root() + "/out > " + logPath() + " 2>&1")
+                        .c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(stickyStatus) && WEXITSTATUS(stickyStatus) == 0) << log;
+    EXPECT_TRUE(ns::files::exists(sticky + "/zhome/Library/Preferences/defaults.json"));
+}
+
+// The home is judged again just before a file of secrets is written: one moved aside during
+// the run (by its user, or by root: once judged safe, nobody else can) and a folder of another
+// user's put in its place, whose settings file links to a file of root's, gets neither the
+// account's secrets nor a copy of them, and the end of the run says why.
+TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    std::string steps;
+    for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
+    const pid_t pid = spawnZuvo(
+        {"--headless", "--script", write("long.txt", steps), "--out", sandbox.root() + "/out"},
+        home(), logPath());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const auto exited = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+    bool gone = false;
+    const bool launched = within(120, [&] {
+        gone = gone || exited();
+        return gone || signalDisposition(pid, "SigCgt", SIGTERM);
+    });
+    if (!launched || gone) {
+        if (!gone) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+        FAIL() << ns::files::readAll(logPath()).value_or("");
+    }
+    ASSERT_EQ(::rename(home().c_str(), (home() + ".aside").c_str()), 0);
+    const std::string victim = write("victim", "root's own\n");
+    const std::string preferences = home() + "/Library/Preferences";
+    ASSERT_TRUE(ns::files::makeDirectories(preferences));
+    ASSERT_EQ(::symlink(victim.c_str(), (preferences + "/defaults.json").c_str()), 0);
+    ASSERT_EQ(std::system(("chown -hR 65534:65534 " + home()).c_str()), 0);
+    ::kill(pid, SIGTERM);
+    const bool ended = within(120, exited);
+    if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(ended);
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_EQ(ns::files::readAll(victim), "root's own\n") << log;
+    EXPECT_FALSE(ns::files::exists(preferences + "/defaults.json.previous")) << log;
+    EXPECT_NE(log.find("defaults file not saved: the home " + home() +
+                       " is no longer the folder this run locked"),
+              std::string::npos)
+        << log;
+}
+
+// A keychain its user cannot read for now (mode 0000, as a hand or a restore left it) is no
+// damage: neither the application nor the engine sets it aside or writes a new device id over
+// it, so the next launch that can read it finds the id as it was. Run as another user than
+// root, whom no mode stops.
+TEST_F(ZuvoProgram, AKeychainItsUserCannotReadNowIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run zuvo as another user";
+    ASSERT_EQ(::chmod(sandbox.root().c_str(), 0711), 0);
+    const std::string user = sandbox.root() + "/nobody";
+    const std::string zhome = user + "/zuvo";
+    ASSERT_TRUE(ns::files::makeDirectories(zhome));
+    const std::string keychain = zhome + "/keychain.json";
+    // "0123456789abcdef0123456789abcdef01234567", kept as the application keeps it.
+    const std::string kept =
+        R"({"KeyChainUDID":"MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWYwMTIzNDU2Nw=="})";
+    ASSERT_TRUE(ns::files::writeAtomically(keychain, kept, 0));
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + user).c_str()), 0);
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + user +
+        " ZUVO_HOME=" + zhome + " " + ZUVO_BIN + " --headless --script " +
+        write("s.txt", "wait 1\n") + " --out " + user + "/out > " + logPath() + " 2>&1";
+    const int status = std::system(command.c_str());
+    log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(ns::files::readAll(keychain), kept) << log;
+    struct stat st;
+    ASSERT_EQ(::stat(keychain.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
+    // Nothing set aside, no copy made of it.
+    for (const auto& name : ns::files::list(zhome))
+        EXPECT_EQ(name.find("keychain.json."), std::string::npos) << name << "\n" << log;
+}
+
+// A settings file or a keychain that is a link to a file elsewhere (as dotfile managers make)
+// has its last good copy at the store's own mode, never the link's (0777): both hold secrets
+// (the account's token and key, the device id), as does the file the link names once saved.
+// A settings file widened by hand has its copy at the store's mode too.
+TEST_F(ZuvoProgram, TheCopiesOfALinkedOrWidenedStoreAreItsUsersAlone) {
+    const std::string dotfiles = sandbox.root() + "/dotfiles";
+    const std::string preferences = home() + "/Library/Preferences";
+    ASSERT_TRUE(ns::files::makeDirectories(preferences));
+    const std::string secrets = R"({"account.token":"T0K3N","account.key":"K3Y"})";
+    ASSERT_TRUE(ns::files::writeAtomically(dotfiles + "/defaults.json", secrets, 0600));
+    ASSERT_TRUE(
+        ns::files::writeAtomically(dotfiles + "/keychain.json", R"({"Other":"eA=="})", 0600));
+    ASSERT_EQ(
+        ::symlink((dotfiles + "/defaults.json").c_str(), (preferences + "/defaults.json").c_str()),
+        0);
+    ASSERT_EQ(::symlink((dotfiles + "/keychain.json").c_str(), (home() + "/keychain.json").c_str()),
+              0);
+    const std::string script = write("s.txt", "wait 1\n");
+    ASSERT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out"), 0) << log;
+    const auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    for (const std::string& file :
+         {preferences + "/defaults.json.previous", home() + "/keychain.json.previous",
+          dotfiles + "/defaults.json", dotfiles + "/keychain.json"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(S_ISREG(modeOf(file)));
+        EXPECT_EQ(modeOf(file) & 07777, 0600u);
+    }
+    EXPECT_NE(
+        ns::files::readAll(preferences + "/defaults.json.previous").value_or("").find("T0K3N"),
+        std::string::npos);
+    EXPECT_TRUE(S_ISLNK(modeOf(preferences + "/defaults.json")));
+
+    ASSERT_EQ(::unlink((preferences + "/defaults.json").c_str()), 0);
+    ASSERT_TRUE(ns::files::writeAtomically(preferences + "/defaults.json", secrets, 0644));
+    ASSERT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out"), 0) << log;
+    for (const std::string& file :
+         {preferences + "/defaults.json.previous", preferences + "/defaults.json"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(modeOf(file) & 07777, 0600u);
+    }
 }
 
 // Short of file descriptors the GL set-up fails: the terminal says so in one line of the
