@@ -36,9 +36,7 @@ class CachesAndSaves : public Journey {
         }
         return !pins.loading();
     }
-    static std::string note() {
-        return ns::paths::documents() + "/favourites.sqlite3-pins";
-    }
+    static std::string note() { return ns::paths::documents() + "/favourites.sqlite3-pins"; }
 };
 
 }  // namespace
@@ -74,7 +72,8 @@ TEST_F(CachesAndSaves, APinsNoteThatIsNotTheTablesSendsTheReadBackToTheRecords) 
     for (int line = 0; line < 3; ++line) placesAt = good.find('\n', placesAt) + 1;
     const std::string head = good.substr(0, placesAt);
     std::string offTheMap = head;
-    for (size_t at = placesAt, end; (end = good.find('\n', at)) != std::string::npos; at = end + 1) {
+    for (size_t at = placesAt, end; (end = good.find('\n', at)) != std::string::npos;
+         at = end + 1) {
         const std::string line = good.substr(at, end + 1 - at);
         if (line.rfind("end ", 0) == 0) {
             offTheMap += line;
@@ -131,7 +130,8 @@ TEST_F(CachesAndSaves, SettingsChangedCloseTogetherAreOneWriteAndTheLastOutlives
 
     preference.setShowCamera(!shown);
     endOnTheSameHome();
-    const auto kept = ns::json::parse(ns::files::readAll(ns::UserDefaults::filePath()).value_or(""));
+    const auto kept =
+        ns::json::parse(ns::files::readAll(ns::UserDefaults::filePath()).value_or(""));
     ASSERT_TRUE(kept && kept->isObject());
     EXPECT_EQ((*kept)["state.camera.show"], Json::Value(!shown));
 }
