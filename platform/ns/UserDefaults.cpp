@@ -267,6 +267,8 @@ std::optional<UserDefaults::Snapshot> UserDefaults::takeSnapshot() {
     // Nothing set since the load (or the reset): nothing to write.
     if (!loaded_ || !dirty_) return std::nullopt;
     dirty_ = false;
+    // Newer than any save asked for: that one must not land after it.
+    pending_.reset();
     return Snapshot{json::pretty(values_), file_};
 }
 
@@ -287,10 +289,21 @@ bool UserDefaults::synchronize() {
     return write(takeSnapshot());
 }
 
+std::optional<UserDefaults::Snapshot> UserDefaults::takePending() {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::optional<Snapshot> taken = std::move(pending_);
+    pending_.reset();
+    return taken;
+}
+
 void UserDefaults::saveSoon() {
     {
+        // The values as they are now: what is set after waits for the next save, and a later
+        // save asked for before this one is written takes its place.
         std::lock_guard<std::mutex> g(mutex_);
         if (!loaded_ || !dirty_) return;
+        pending_ = Snapshot{json::pretty(values_), file_};
+        dirty_ = false;
     }
     std::lock_guard<std::mutex> g(saverMutex_);
     const double now = Clock::monotonic();
@@ -317,9 +330,9 @@ void UserDefaults::saveLoop() {
         saving_ = true;
         g.unlock();
         {
-            // The latest values, whatever was set since it was asked for.
+            // The values the latest save asked for.
             std::lock_guard<std::mutex> writing(writeMutex_);
-            write(takeSnapshot());
+            write(takePending());
         }
         g.lock();
         saving_ = false;
@@ -334,7 +347,7 @@ void UserDefaults::flushPending() {
     }
     // After the write under way, the save still asked for.
     std::lock_guard<std::mutex> writing(writeMutex_);
-    write(takeSnapshot());
+    write(takePending());
 }
 
 int UserDefaults::writesForTesting() const {
@@ -348,6 +361,7 @@ void UserDefaults::reset() {
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = false;
     dirty_ = false;
+    pending_.reset();
     file_.reset();
     values_ = Json::Value(Json::objectValue);
     registered_ = Json::Value(Json::objectValue);

@@ -81,6 +81,8 @@ class UserDefaults {
     };
     // The values now; none when nothing changed. Takes mutex_.
     std::optional<Snapshot> takeSnapshot();
+    // The values as the last save asked for left them, taken once. Takes mutex_.
+    std::optional<Snapshot> takePending();
     // With writeMutex_ held.
     bool write(std::optional<Snapshot> snapshot);
     void saveLoop();
@@ -98,6 +100,7 @@ class UserDefaults {
     bool saverStarted_ = false;
     bool loaded_ = false;
     bool dirty_ = false;
+    std::optional<Snapshot> pending_;  // with mutex_ held
     Json::Value values_{Json::objectValue};
     Json::Value registered_{Json::objectValue};
     std::set<std::string> misfitsReported_;

@@ -298,7 +298,7 @@ TEST_F(NaviEngineFacadeTest, TheKeychainIdIsTheApplicationsOwn) {
     EXPECT_EQ(read(file), kept);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".corrupt.2"));
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".previous"));
-    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c");
+    EXPECT_EQ(ne::DeviceIdentity::keychainIdIn(file), "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c");
 }
 
 }  // namespace

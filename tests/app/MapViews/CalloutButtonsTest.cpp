@@ -155,8 +155,11 @@ TEST_F(CalloutButtons, PinPicturesByNumber) {
 }
 
 TEST_F(CalloutButtons, TheApplicationsBubbleKeepsItsTopRightPictureWithinTheWidth) {
-    // Texts 200 points wide, at most 220: the room is cut, not the picture.
+    // Texts 200 points wide, at most 220: the room is cut, not the picture. The picture is the
+    // share button, drawn only while someone hears its tap.
     ZVAnnotationView bubble(NVMMapPoint{0, 0}, "");
+    Shares shares;
+    bubble.setDelegate(&shares);
     QMCalloutView callout;
     ui::View content(ui::Rect{0, 0, 200, 34});
     bubble.calloutTitleLabel()->setFrame({0, 0, 200, 20});
@@ -167,13 +170,14 @@ TEST_F(CalloutButtons, TheApplicationsBubbleKeepsItsTopRightPictureWithinTheWidt
     EXPECT_EQ(bubble.topAccessoryView()->superview(), &content);
     EXPECT_EQ(bubble.calloutTitleLabel()->frame().width, 198);
     EXPECT_EQ(bubble.calloutSubtitleLabel()->frame().width, 220);
-    // Its picture is the share button.
-    Shares shares;
-    bubble.share(*bubble.topAccessoryView());
-    bubble.setDelegate(&shares);
     bubble.share(*bubble.topAccessoryView());
     EXPECT_EQ(shares.shared, 1);
+    // Without a listener the sign goes at the next layout.
     bubble.setDelegate(nullptr);
+    bubble.share(*bubble.topAccessoryView());
+    EXPECT_EQ(shares.shared, 1);
+    bubble.calloutViewLayoutContentView(callout, content, 220);
+    EXPECT_EQ(bubble.topAccessoryView()->superview(), nullptr);
 
     // Centred texts without the picture fill the content's width.
     ZVAnnotationView centred(NVMMapPoint{0, 0}, "");
@@ -194,6 +198,8 @@ TEST_F(CalloutButtons, OnTheMapABubbleShowsItsOwnPictureInsteadOfTheShareIcon) {
     auto& map = *delegate->mapView();
     ext::setShareable(true);
     auto bubble = std::make_shared<ZVCalloutAnnotationView>(&map, NVMMapPoint{12958736, 4825923});
+    Shares shares;
+    bubble->setDelegate(&shares);
     EXPECT_TRUE(bubble->displayWithAnimation());
     EXPECT_EQ(bubble->annotationSelectedSelector, nullptr);
     bubble->setTitle(std::string("天安门"));
@@ -207,6 +213,7 @@ TEST_F(CalloutButtons, OnTheMapABubbleShowsItsOwnPictureInsteadOfTheShareIcon) {
     EXPECT_EQ(bubble->topAccessoryView()->superview(), &content);
     EXPECT_FALSE(content.viewWithTag(ext::kShareIconTag));
     EXPECT_EQ(bubble->topAccessoryView()->frame().maxX(), content.bounds().width);
+    bubble->setDelegate(nullptr);
 }
 
 TEST_F(CalloutButtons, APictureOfAFavouritesCalloutWithItsButtons) {

@@ -97,7 +97,8 @@ struct Observed {
     std::string views;
     const ui::ViewController* top = nullptr;
     size_t screens = 0, opened = 0, events = 0, records = 0, logLines = 0;
-    std::string map;
+    // Apart, so that a zoom still shows where every fix moves the centre by itself.
+    std::string map, mapCentre;
 };
 
 struct ButtonRule {
@@ -123,10 +124,8 @@ const std::vector<ScreenCase> kScreens = {
      "Zuvo://favourites",
      {},
      {{"@262,444", "edit: nothing is saved yet, so it is disabled"}}},
-    {"Zuvo://login",
-     "Zuvo://login",
-     {},
-     {{"@0,64", "the backdrop only closes the keyboard, and none is up"}}},
+    // The account field has the cursor as the screen opens: the backdrop closes the keyboard.
+    {"Zuvo://login", "Zuvo://login", {}, {}},
     {"Zuvo://enroll", "Zuvo://enroll", {}, {}},
     {"Zuvo://verifyCodeInput", "Zuvo://verifyCodeInput", {}, {}},
     {"Zuvo://passwordReset", "Zuvo://passwordReset", {}, {}},
@@ -261,9 +260,10 @@ class ScreenButtons : public ::testing::Test {
         if (const auto& map = app->delegate()->mapView()) {
             const auto c = map->centerCoordinate();
             std::ostringstream m;
-            m << map->level() << ' ' << c.x << ' ' << c.y << ' ' << map->mapType() << ' '
-              << map->showsTraffic() << ' ' << map->mapViewAngle();
+            m << map->level() << ' ' << map->mapType() << ' ' << map->showsTraffic() << ' '
+              << map->mapViewAngle();
             o.map = m.str();
+            o.mapCentre = std::to_string(c.x) + ' ' + std::to_string(c.y);
         }
         return o;
     }
@@ -276,6 +276,7 @@ class ScreenButtons : public ::testing::Test {
         if (a.records != b.records) out += " outside-effect";
         if (a.logLines != b.logLines) out += " log";
         if (a.map != b.map) out += " map";
+        if (a.mapCentre != b.mapCentre) out += " centre";
         return out;
     }
 
