@@ -666,15 +666,17 @@ TEST_F(ZuvoProgram, FifosAndDevicesInPlaceOfFilesNeitherHoldUpNorExhaustIt) {
         EXPECT_NE(log.find(c.named), std::string::npos) << c.args << log;
     }
 
-    // The endpoint file written at every start: a FIFO there stops the start, not for good.
+    // The endpoint file written at every start: a FIFO there is neither read nor written
+    // through; the run starts on the endpoints it holds in memory and says nothing is saved.
     const std::string endpoints = home() + "/Documents/ServerUrlConfig.plist";
     ASSERT_TRUE(ns::files::removeAll(endpoints));
     ASSERT_EQ(::mkfifo(endpoints.c_str(), 0600), 0);
     EXPECT_EQ(run("--headless --script " + script + " --out " + sandbox.root() + "/out",
                   "timeout -k 10 120 "),
-              1)
+              0)
         << log;
     EXPECT_NE(log.find(endpoints), std::string::npos) << log;
+    EXPECT_NE(log.find("nothing can be saved"), std::string::npos) << log;
 }
 
 // A home that cannot hold the application's folders is named in one line, with status 1.
