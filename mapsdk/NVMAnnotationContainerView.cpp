@@ -369,13 +369,6 @@ void NVMAnnotationContainerView::mapDidComeToRest() {
     adjustCalloutOfAnnotation(*view, false, fitWhenAtRest_);
 }
 
-void NVMAnnotationContainerView::calloutPaddingDidGrow() {
-    auto view = displayedAnnotationViewForAnnotation(selected_.get());
-    if (!view || !view->canShowCallout || !view->calloutView() || view->isDismissingCallout())
-        return;
-    adjustCalloutOfAnnotation(*view, true, true);
-}
-
 // What the views ask of the map beneath.
 
 std::shared_ptr<ui::Animation> NVMAnnotationContainerView::calloutDisplayAnimation() const {

@@ -72,9 +72,6 @@ class NVMAnnotationContainerView : public ui::View,
     // arrow chosen for where the map was heading, not for its annotation, and is fitted again
     // now that the annotation stands still.
     void mapDidComeToRest();
-    // The room the callouts keep clear of has grown: the open callout is fitted again, the map
-    // moving to bring it clear.
-    void calloutPaddingDidGrow();
 
     // What the views ask of the map beneath.
     std::shared_ptr<ui::Animation> calloutDisplayAnimation() const override;

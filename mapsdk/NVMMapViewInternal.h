@@ -308,9 +308,7 @@ class NVMMapViewInternal : public ui::View,
         std::shared_ptr<NVMAnnotation>, std::string reuseIdentifier)>;
     void setAnnotationViewCalloutClass(CalloutViewFactory factory);
     ui::EdgeInsets calloutEdgePadding() const { return calloutEdgePadding_; }
-    // A wider padding (a column come in over the map) moves the map so that the open callout
-    // lies clear of it, unless the map follows the user.
-    void setCalloutEdgePadding(ui::EdgeInsets p);
+    void setCalloutEdgePadding(ui::EdgeInsets p) { calloutEdgePadding_ = p; }
     std::shared_ptr<ui::Animation> calloutDisplayAnimation() const { return calloutDisplay_; }
     void setCalloutDisplayAnimation(std::shared_ptr<ui::Animation> a);
     std::shared_ptr<ui::Animation> calloutDismissAnimation() const { return calloutDismiss_; }

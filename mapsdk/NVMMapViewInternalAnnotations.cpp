@@ -371,16 +371,6 @@ void NVMMapViewInternal::setAnnotationViewCalloutClass(CalloutViewFactory factor
     calloutViewFactory_ = std::move(factory);
 }
 
-void NVMMapViewInternal::setCalloutEdgePadding(ui::EdgeInsets p) {
-    const ui::EdgeInsets old = calloutEdgePadding_;
-    calloutEdgePadding_ = p;
-    const bool grew =
-        p.top > old.top || p.left > old.left || p.bottom > old.bottom || p.right > old.right;
-    // Following the user, the map's centre is the user's: moving it would fight the next fix.
-    if (grew && userTrackingMode() == 0 && annotationContainerView_)
-        annotationContainerView_->calloutPaddingDidGrow();
-}
-
 void NVMMapViewInternal::setCalloutDisplayAnimation(std::shared_ptr<ui::Animation> a) {
     calloutDisplay_ = std::move(a);
 }

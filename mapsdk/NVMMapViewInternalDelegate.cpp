@@ -7,7 +7,6 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "mapsdk/QMAnnotationView.h"
-#include "mapsdk/QMCalloutView.h"
 #include "mapsdk/engine/NQEGpsView.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/dispatch/Queue.h"
@@ -122,11 +121,7 @@ void NVMMapViewInternal::dragOver(int fingerCount) {
     if (fingerCount == 1) d->mapViewDidEndDragging(*this);
 }
 
-std::optional<bool> NVMMapViewInternal::shouldReceiveTouch(const ui::Touch& touch) {
-    // A finger on a callout is the callout's: its star or share sign acts, and the map beneath
-    // neither moves, nor closes the callout, nor opens a pin drawn under the finger.
-    for (const ui::View* v = touch.view; v; v = v->superview())
-        if (dynamic_cast<const QMCalloutView*>(v)) return false;
+std::optional<bool> NVMMapViewInternal::shouldReceiveTouch(const ui::Touch&) {
     // Touches on an open callout being pressed must not move the map.
     const auto shown = viewForAnnotation(calloutShownAnnotation());
     return !(shown && shown->calloutView() && shown->calloutView()->isHighlighted());

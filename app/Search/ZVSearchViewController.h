@@ -331,7 +331,6 @@ class ZVSearchViewController : public ZVBaseViewController,
     void searchRouteTo(const Coord& destination, const std::shared_ptr<ZVPoi>& history,
                        const ZVRouteScreenEnvironment::Fix& fix);
     void setCalloutPadding(double left);
-    double columnsPadding() const;
     void startQuery(const std::string& keyword, int level, bool smallPoints);
 
     int mapSearchType_ = 0;
@@ -351,8 +350,6 @@ class ZVSearchViewController : public ZVBaseViewController,
     bool recordOldPoints_ = false;
     bool moveSearch_ = false;
     bool needNotifyLocated_ = false;
-    // A change of the map began with the user's hands on it and stopped the hiding timer.
-    bool mapHoldsTimer_ = false;
     int preOperateLevel_ = 0;
     Bound preOperateBound_;
     // The delayed re-searches not yet run, by kind.

@@ -756,29 +756,6 @@ TEST_F(MapSearchCallouts, TheLayersButtonOpensItsPanelAfterTheMapSettledUnderIt)
     }
 }
 
-// The layer panel's pointer meets the button it opened from, in either arrangement of the
-// columns.
-TEST_F(MapSearchCallouts, TheLayerPanelsPointerMeetsTheButtonItOpensFrom) {
-    ASSERT_TRUE(openOnMap());
-    for (const auto& [column, index] : {std::pair{screen_->comprehensiveControl(), size_t(2)},
-                                        std::pair{screen_->trafficCategoryControl(), size_t(1)}}) {
-        column->setHidden(false);
-        ui::Button& layers = *column->controls()[index];
-        const ui::Rect button = layers.convertRectTo(layers.bounds(), nullptr);
-        ASSERT_TRUE(ui::test::tap(layers));
-        runFor(1);
-        auto* panel = dynamic_cast<CategoryAndSatelliteSelectView*>(
-            screen_->view()->viewWithTag(ZVSearchViewController::kSelectorTag));
-        ASSERT_NE(panel, nullptr);
-        const ui::Point tip = panel->convertPointTo(panel->pointer().tip, nullptr);
-        EXPECT_NEAR(tip.y, button.midY(), 4)
-            << "the button spans " << button.minY() << "-" << button.maxY();
-        EXPECT_GE(tip.x, button.maxX());
-        screen_->closeCategorySelector();
-        runFor(1);
-    }
-}
-
 // The map follows the user, a fix a second moving it: the columns still hide five seconds after
 // the last touch. A drag of the user's own holds them up as before.
 TEST_F(MapSearchCallouts, TheColumnsHideWhileTheMapFollowsTheUser) {
@@ -808,29 +785,6 @@ TEST_F(MapSearchCallouts, TheColumnsHideWhileTheMapFollowsTheUser) {
     map_->setCenterCoordinate({kCentre.x + 300, kCentre.y}, false);
     screen_->mapViewDidEndChangeVisibleMapRect(*map_);
     EXPECT_TRUE(screen_->hideControlViewTimer());
-    map_->setShowsUserLocation(false);
-    loc::test::reset();
-}
-
-// The screen opens before the first fix, the locate button's following waiting for it: a move of
-// the map that began before the fix and ends after it, the map then following, still lets the
-// columns hide five seconds later.
-TEST_F(MapSearchCallouts, TheColumnsHideWhenTheMapTakesToFollowingDuringAMove) {
-    loc::test::reset();
-    ASSERT_TRUE(openOnMap());
-    map_->setShowsUserLocation(true);
-    screen_->startLocate();
-    ASSERT_EQ(map_->userTrackingMode(), 0);
-    ASSERT_TRUE(screen_->hideControlViewTimer());
-    // A move begins while the map follows nobody; the first fix comes before it ends.
-    screen_->mapViewWillBeginChangeVisibleMapRect(*map_);
-    ASSERT_FALSE(screen_->hideControlViewTimer());
-    loc::test::pushLocation(fixAt(kUser, ns::Clock::now()));
-    ASSERT_EQ(map_->userTrackingMode(), 1);
-    screen_->mapViewDidEndChangeVisibleMapRect(*map_);
-    runFor(8);
-    EXPECT_TRUE(screen_->scaleControl()->slideOut()) << "the columns stayed";
-    EXPECT_TRUE(screen_->comprehensiveControl()->slideOut());
     map_->setShowsUserLocation(false);
     loc::test::reset();
 }
