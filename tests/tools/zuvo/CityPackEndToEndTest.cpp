@@ -291,10 +291,12 @@ TEST_P(CityPackOnAUsedHomeEndToEnd, TheJourneyDownloadsAndDrawsTheCityAsOnANewHo
     if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressWasTaken) {
         ASSERT_TRUE(taker.listen(host, port));
     }
-    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost)
+    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasLost) {
         ASSERT_TRUE(ns::files::removeAll(keptPath));
-    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable)
+    }
+    if (GetParam() == EarlierRun::kOpenedTheCityListThenItsAddressFileWasUnreadable) {
         ASSERT_TRUE(ns::files::writeAtomically(keptPath, std::string(4096, '\xff')));
+    }
     offlineJourneyInAProcessOfItsOwn();
     // The server stays where it was, unless another program took its place or the home lost
     // where it was.
