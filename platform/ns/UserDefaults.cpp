@@ -286,7 +286,10 @@ bool UserDefaults::write(std::optional<Snapshot> snapshot) {
 bool UserDefaults::synchronize() {
     // One writer at a time, so that an older snapshot never lands after a newer one.
     std::lock_guard<std::mutex> writing(writeMutex_);
-    return write(takeSnapshot());
+    // Nothing set since the last save asked for: that save, now.
+    std::optional<Snapshot> snapshot = takeSnapshot();
+    if (!snapshot) snapshot = takePending();
+    return write(std::move(snapshot));
 }
 
 std::optional<UserDefaults::Snapshot> UserDefaults::takePending() {
