@@ -813,7 +813,8 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
 // user's put in its place, whose settings file links to a file of root's, gets neither the
 // account's secrets nor a copy of them, and the end of the run says why.
 TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    // The suite runs as root, as CI does: a skip here would hide the check.
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
     std::string steps;
     for (int i = 0; i < 50; ++i) steps += "wait 3600\n";
     const pid_t pid = spawnZuvo(
@@ -855,7 +856,7 @@ TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
 // it, so the next launch that can read it finds the id as it was. Run as another user than
 // root, whom no mode stops.
 TEST_F(ZuvoProgram, AKeychainItsUserCannotReadNowIsLeftAsItIs) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can run zuvo as another user";
+    ASSERT_EQ(::geteuid(), 0u) << "only root can run zuvo as another user";
     ASSERT_EQ(::chmod(sandbox.root().c_str(), 0711), 0);
     const std::string user = sandbox.root() + "/nobody";
     const std::string zhome = user + "/zuvo";
