@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1324,13 +1325,23 @@ const std::vector<Row> kCityPackRows = {
      }},
 };
 
+// A part's rows are [from, to) of its table: each row reaches its screen from the home page, so
+// a long table runs as two parts side by side.
 struct Part {
     const char* name;
     const std::vector<Row>* rows;
+    size_t from = 0, to = SIZE_MAX;
 };
 const Part kControlParts[] = {
-    {"route", &kRouteRows},        {"guidance", &kGuidanceRows}, {"map", &kMapRows},
-    {"home", &kHomeRows},          {"settings", &kSettingsRows}, {"favourites", &kFavouritesRows},
+    {"route", &kRouteRows, 0, 7},
+    {"route_panel", &kRouteRows, 7},
+    {"guidance", &kGuidanceRows, 0, 6},
+    {"guidance_columns", &kGuidanceRows, 6},
+    {"map", &kMapRows, 0, 7},
+    {"map_callouts", &kMapRows, 7},
+    {"home", &kHomeRows},
+    {"settings", &kSettingsRows},
+    {"favourites", &kFavouritesRows},
     {"citypacks", &kCityPackRows},
 };
 
@@ -1345,7 +1356,11 @@ TEST_P(ControlsEndToEnd, EveryControlDoesWhatItIsForAndLeavesTheScreenWhole) {
     const char* keep = std::getenv("ZUVO_CONTROLS_PICTURES");
     int n = 0;
     begin();
-    for (const Row& row : *GetParam().rows) {
+    const auto& rows = *GetParam().rows;
+    const size_t to = std::min(GetParam().to, rows.size());
+    ASSERT_LT(GetParam().from, to) << "a part of no rows";
+    for (size_t i = GetParam().from; i < to; ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.name);
         if (row.pending && !pendingToo) continue;
         backHome();
