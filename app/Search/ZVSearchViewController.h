@@ -350,6 +350,9 @@ class ZVSearchViewController : public ZVBaseViewController,
     bool recordOldPoints_ = false;
     bool moveSearch_ = false;
     bool needNotifyLocated_ = false;
+    // A change of the map that began while it followed nobody stopped the hiding timer: its end
+    // starts it again, whatever the map follows by then.
+    bool mapHoldsTimer_ = false;
     int preOperateLevel_ = 0;
     Bound preOperateBound_;
     // The delayed re-searches not yet run, by kind.

@@ -41,7 +41,10 @@ bool isNothingFound(const std::optional<ns::Error>& e) {
 // a pinch stops the following) holds the columns' hide timer up; the buttons restart it
 // themselves.
 void ZVSearchViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInternal& map) {
-    if (map.userTrackingMode() == 0) stopTimer();
+    if (map.userTrackingMode() == 0) {
+        stopTimer();
+        mapHoldsTimer_ = true;
+    }
     const auto& user = map.userLocation();
     const NVMMapPoint c = map.centerCoordinate();
     if (!user || !user->location() || c.x != user->locationMapPoint().x ||
@@ -52,7 +55,12 @@ void ZVSearchViewController::mapViewWillBeginChangeVisibleMapRect(NVMMapViewInte
 }
 
 void ZVSearchViewController::mapViewDidEndChangeVisibleMapRect(NVMMapViewInternal& map) {
-    if (map.userTrackingMode() == 0) startTimer();
+    // A change that began before the map took to following the user (the locate button, or the
+    // first fix after it) stopped the timer: its end starts it again, or the columns would stay.
+    if (map.userTrackingMode() == 0 || mapHoldsTimer_) {
+        mapHoldsTimer_ = false;
+        startTimer();
+    }
     const int level = map.level();
     if (level != preOperateLevel_ && scaleControl_ && scaleControl_->controls().size() > 1) {
         scaleControl_->controls()[0]->setEnabled(level != kMaxLevel);

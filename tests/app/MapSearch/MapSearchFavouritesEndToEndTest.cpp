@@ -789,6 +789,29 @@ TEST_F(MapSearchCallouts, TheColumnsHideWhileTheMapFollowsTheUser) {
     loc::test::reset();
 }
 
+// The screen opens before the first fix, the locate button's following waiting for it: a move of
+// the map's own that began while it followed nobody and ends after the fix, the map then
+// following, still lets the columns hide five seconds later.
+TEST_F(MapSearchCallouts, TheColumnsHideWhenTheMapTakesToFollowingDuringAMove) {
+    loc::test::reset();
+    ASSERT_TRUE(openOnMap());
+    map_->setShowsUserLocation(true);
+    screen_->startLocate();
+    ASSERT_EQ(map_->userTrackingMode(), 0);
+    ASSERT_TRUE(screen_->hideControlViewTimer());
+    map_->setCenterCoordinate({kCentre.x + 600, kCentre.y}, true);
+    ASSERT_TRUE(runUntil([&] { return !screen_->hideControlViewTimer(); }))
+        << "the move never began";
+    ASSERT_TRUE(map_->isAnimating());
+    loc::test::pushLocation(fixAt(kUser, ns::Clock::now()));
+    ASSERT_EQ(map_->userTrackingMode(), 1);
+    runFor(8);
+    EXPECT_TRUE(screen_->scaleControl()->slideOut()) << "the columns stayed";
+    EXPECT_TRUE(screen_->comprehensiveControl()->slideOut());
+    map_->setShowsUserLocation(false);
+    loc::test::reset();
+}
+
 // With no position yet and the position theirs to use, the locate button turns a small grey
 // spinner that takes no touch; with the position not to be used, the plain button.
 TEST_F(MapSearchCallouts, TheLocateButtonSpinsWhileItWaitsForAPosition) {
