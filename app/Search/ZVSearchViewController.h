@@ -331,6 +331,7 @@ class ZVSearchViewController : public ZVBaseViewController,
     void searchRouteTo(const Coord& destination, const std::shared_ptr<ZVPoi>& history,
                        const ZVRouteScreenEnvironment::Fix& fix);
     void setCalloutPadding(double left);
+    double columnsPadding() const;
     void startQuery(const std::string& keyword, int level, bool smallPoints);
 
     int mapSearchType_ = 0;

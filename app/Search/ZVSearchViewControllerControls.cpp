@@ -139,12 +139,21 @@ void ZVSearchViewController::setCalloutPadding(double left) {
     if (mapView_) mapView_->setCalloutEdgePadding({0, left, 0, 0});
 }
 
+// A callout keeps clear of the columns while any of them is on the map: the locate button left
+// alone when the others slid away is one too.
+double ZVSearchViewController::columnsPadding() const {
+    for (const auto* column :
+         {&scaleControl_, &comprehensiveControl_, &trafficCategoryControl_, &locateControl_})
+        if (*column && !(*column)->isHidden() && !(*column)->slideOut()) return 60;
+    return 0;
+}
+
 void ZVSearchViewController::slideInScaleView() {
     if (!scaleControl_ || !scaleControl_->slideOut()) return;
     scaleControl_->setHidden(false);
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     scaleControl_->slideInFrom(kLeft, [weak] {
-        if (auto s = weak.lock()) s->setCalloutPadding(60);
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     });
 }
 
@@ -152,7 +161,7 @@ void ZVSearchViewController::slideOutScaleView() {
     if (!scaleControl_ || scaleControl_->slideOut()) return;
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     scaleControl_->slideOutTo(kLeft, [weak] {
-        if (auto s = weak.lock()) s->setCalloutPadding(0);
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     });
 }
 
@@ -171,7 +180,7 @@ void ZVSearchViewController::slideInComprehensiveView() {
         if (comprehensiveControl_->slideOut()) {
             comprehensiveControl_->setHidden(false);
             comprehensiveControl_->slideInFrom(kLeft, [weak] {
-                if (auto s = weak.lock()) s->setCalloutPadding(60);
+                if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
             });
         }
         return;
@@ -185,7 +194,7 @@ void ZVSearchViewController::slideInComprehensiveView() {
         s->comprehensiveControl_->setSlideIn(true);
         s->comprehensiveControl_->setSlideOut(false);
         s->comprehensiveControl_->setHidden(false);
-        s->setCalloutPadding(60);
+        s->setCalloutPadding(s->columnsPadding());
     });
 }
 
@@ -202,7 +211,7 @@ void ZVSearchViewController::slideOutComprehensiveView() {
         if (!comprehensiveControl_->slideOut()) {
             std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
             comprehensiveControl_->slideOutTo(kLeft, [weak] {
-                if (auto s = weak.lock()) s->setCalloutPadding(0);
+                if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
             });
         }
     } else {
@@ -225,7 +234,7 @@ void ZVSearchViewController::slideInLocateView() {
     locateControl_->setHidden(false);
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     locateControl_->slideInFrom(kLeft, [weak] {
-        if (auto s = weak.lock()) s->setCalloutPadding(60);
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     });
 }
 
@@ -233,7 +242,7 @@ void ZVSearchViewController::slideOutLocateView() {
     if (!locateControl_ || locateControl_->slideOut()) return;
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     locateControl_->slideOutTo(kLeft, [weak] {
-        if (auto s = weak.lock()) s->setCalloutPadding(0);
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     });
 }
 
@@ -241,7 +250,7 @@ void ZVSearchViewController::slideOutTrafficAndCategoryView() {
     if (!trafficCategoryControl_ || trafficCategoryControl_->slideOut()) return;
     std::weak_ptr<ZVSearchViewController> weak = as<ZVSearchViewController>();
     trafficCategoryControl_->slideOutTo(kLeft, [weak] {
-        if (auto s = weak.lock()) s->setCalloutPadding(0);
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     });
 }
 

@@ -21,6 +21,7 @@
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Kit/ZVToastView.h"
+#include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchViewController.h"
@@ -463,4 +464,78 @@ TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
     app->tap(layersAt.x, layersAt.y);
     app->advance(1);
     EXPECT_TRUE(screen->showCategorySearchView());
+}
+
+namespace {
+
+// The engine tells a finger's tap on its own thread once no second tap can follow: the loop
+// turns until it has, as a person's next look at the screen comes after it.
+void tapsTold(tools::ZuvoApp& app, NVMMapViewInternal& map) {
+    NQEMapView* engine = map.rizozuVovView();
+    mapengine::MapView* inner = engine ? engine->rizozuVovView() : nullptr;
+    if (inner) {
+        EXPECT_TRUE(app.waitInRealTime([inner] { return !inner->getGesture()->hasDueWork(); }));
+    }
+    app.advance(0.5);
+}
+
+// The column of the map search screen drawn over `v`; empty when none is.
+std::string columnOver(ZVSearchViewController& screen, const ui::View& v) {
+    const ui::Rect r = v.convertRectTo(v.bounds(), nullptr);
+    const std::pair<const char*, const std::shared_ptr<ZVSlideControl>*> columns[] = {
+        {"zoom", &screen.scaleControl()},
+        {"locate, traffic and layers", &screen.comprehensiveControl()},
+        {"traffic and layers", &screen.trafficCategoryControl()},
+        {"locate", &screen.locateControl()}};
+    for (const auto& [name, column] : columns) {
+        if (!*column || (*column)->isHidden() || !(*column)->window()) continue;
+        const ui::Rect c = (*column)->convertRectTo((*column)->bounds(), nullptr);
+        if (!r.intersection(c).isEmpty()) return name;
+    }
+    return {};
+}
+
+}  // namespace
+
+// The position's callout opened beside the locate button left alone on the map search screen:
+// its star and share sign stand clear of the button.
+TEST_F(Person, APositionCalloutOpenedBesideTheLoneLocateButtonStandsClearOfIt) {
+    start();
+    app->tap(300, 455);
+    app->advance(1.5);
+    auto* screen = mapSearchScreen();
+    ASSERT_NE(screen, nullptr);
+    auto& map = *app->delegate()->mapView();
+    ASSERT_TRUE(map.userLocation() && map.userLocation()->location());
+    // The map moved as a drag would, until the position stands near the left edge level with
+    // the locate button; then the columns slide away and leave that button alone.
+    map.setUserTrackingMode(0, false);
+    const ui::Point was = map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    const ui::Point centre = map.convertMapPointToPoint(map.centerCoordinate(), nullptr);
+    map.setCenterCoordinate(
+        map.convertPointToMapPoint({centre.x + was.x - 30, centre.y + was.y - 190}, nullptr), true);
+    app->advance(8);
+    ASSERT_FALSE(screen->locateControl()->isHidden());
+    ASSERT_TRUE(screen->comprehensiveControl()->isHidden());
+
+    const ui::Point marker =
+        map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    app->tap(marker.x, marker.y);
+    tapsTold(*app, map);
+    app->advance(2);
+    // The callout open on the position; its content is made again as its address comes in,
+    // so its star and share sign are looked up afresh each time.
+    const auto callout = [&]() -> QMCalloutView* {
+        auto view = map.userLocationView();
+        QMCalloutView* c = view ? view->calloutView() : nullptr;
+        return c && c->window() ? c : nullptr;
+    };
+    const auto star = [&] { return callout() ? callout()->leftAccessoryView().get() : nullptr; };
+    const auto share = [&] {
+        return callout() ? callout()->viewWithTag(NVMAnnotationViewExtentions::kShareIconTag)
+                         : nullptr;
+    };
+    ASSERT_TRUE(star() && share());
+    EXPECT_EQ(columnOver(*screen, *star()), "") << "over the star";
+    EXPECT_EQ(columnOver(*screen, *share()), "") << "over the share sign";
 }
