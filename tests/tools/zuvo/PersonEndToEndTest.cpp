@@ -498,8 +498,9 @@ std::string columnOver(ZVSearchViewController& screen, const ui::View& v) {
 }  // namespace
 
 // The position's callout opened beside the locate button left alone on the map search screen:
-// its star and share sign stand clear of the button.
-TEST_F(Person, APositionCalloutOpenedBesideTheLoneLocateButtonStandsClearOfIt) {
+// its star and share sign stand clear of the button, and the share sign answers the finger with
+// the callout left open, the map beneath told of no tap of its own.
+TEST_F(Person, APositionCalloutsButtonsStandClearOfTheLoneLocateButtonAndTakeTheirTaps) {
     start();
     app->tap(300, 455);
     app->advance(1.5);
@@ -538,4 +539,24 @@ TEST_F(Person, APositionCalloutOpenedBesideTheLoneLocateButtonStandsClearOfIt) {
     ASSERT_TRUE(star() && share());
     EXPECT_EQ(columnOver(*screen, *star()), "") << "over the star";
     EXPECT_EQ(columnOver(*screen, *share()), "") << "over the share sign";
+
+    // The map's single taps, as the screen logs them.
+    const auto mapTaps = [] {
+        size_t n = 0;
+        for (const auto& e : WebLogger::sharedInstance().logsWithEvent(301))
+            n += e.fields["action"].asString() == "5";
+        return n;
+    };
+    const size_t taps = mapTaps();
+    ASSERT_TRUE(share());
+    const ui::Point sign = centreOf(*share());
+    app->tap(sign.x, sign.y);
+    tapsTold(*app, map);
+    // The panel comes up once the position's address is in, over loopback.
+    ASSERT_TRUE(app->waitInRealTime(
+        [&] { return screen->sharePanel() && screen->sharePanel()->isOnScreen(); }, 20));
+    tapsTold(*app, map);
+    EXPECT_TRUE(screen->sharePanel() && screen->sharePanel()->isOnScreen());
+    EXPECT_TRUE(callout()) << "the callout closed";
+    EXPECT_EQ(mapTaps(), taps) << "the map took a tap meant for the callout";
 }
