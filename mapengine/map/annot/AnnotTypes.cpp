@@ -1,6 +1,9 @@
 #include "mapengine/map/annot/AnnotTypes.h"
 
+#include <cmath>
+
 #include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/map/camera/Camera.h"
 #include "mapengine/map/render/RenderNode.h"
 
 namespace mapengine {
@@ -27,6 +30,17 @@ AnnotResult::~AnnotResult() {
         delete n;
         n = nullptr;
     }
+}
+
+bool AnnotResult::needUpdate(Camera& camera) const {
+    if (updateFlag) return true;
+    return state == STATE_DONE &&
+           headingApart(heading, camera.getRotateZ()) > kLabelHeadingSlackDegrees;
+}
+
+double headingApart(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
 }
 
 }  // namespace mapengine

@@ -61,15 +61,26 @@ class TextureRenderInfo {
     VodizIva::Feature* feature = nullptr;
 };
 
-// The label result of one data tile: its packed label atlases, and the label zone (0 to 3, the
-// map's heading in quarter turns) they were made for.
+// How far the map may turn from the heading its labels were laid for before they are laid again.
+// A line label's characters are turned and ordered for that heading; a layout made part way
+// through a turn and kept would stand sideways and read backwards once the map comes to rest.
+constexpr double kLabelHeadingSlackDegrees = 15.0;
+
+// The label result of one data tile: its packed label atlases, the label zone (0 to 3, the
+// map's heading in quarter turns) and the heading (degrees) they were made for.
 class AnnotResult : public TileResult {
   public:
     AnnotResult() = default;
     ~AnnotResult() override;
+    // Labels in hand go out of date also when the camera has turned away from their heading.
+    bool needUpdate(Camera& camera) const override;
 
     std::vector<RenderNode*> nodes;
     int zone = 0;
+    double heading = 0;
 };
+
+// The smaller angle between two headings, 0 to 180 degrees.
+double headingApart(double a, double b);
 
 }  // namespace mapengine

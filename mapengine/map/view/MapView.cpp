@@ -769,6 +769,7 @@ void MapView::sendRenderTask(Camera& cam) {
         if (ar != nullptr && ar->needUpdate(cam)) ar = static_cast<AnnotResult*>(ar->next);
         if (ar != nullptr &&
             (ar->state == TileResult::STATE_NONE || ar->state == TileResult::STATE_CANCELLED)) {
+            ar->heading = heading;
             if (!dr->isAnnotEnable()) {
                 ar->state = TileResult::STATE_DONE;
             } else {

@@ -13,6 +13,7 @@
 #include "mapengine/annot/LabelCache.h"
 #include "mapengine/data/style/LabelSymbolizer.h"
 #include "mapengine/framework/geometry/Feature.h"
+#include "mapengine/map/annot/AnnotTypes.h"
 #include "tests/mapengine/map/MapHarness.h"
 
 namespace {
@@ -132,6 +133,77 @@ TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
                                      std::to_string(int(heading)) + ".png");
         EXPECT_GT(seen.second, 0) << "heading " << heading;
         EXPECT_EQ(seen.second, seen.first) << "heading " << heading;
+    }
+    view.setMapViewListener(nullptr);
+}
+
+// A street name's characters are turned and ordered for the heading they were laid for. A map
+// turned from heading up to north up crosses into the north zone at 315 degrees and comes to
+// rest at 0: names laid for the crossing stood sideways and read backwards on roads a little off
+// east-west. Wherever the map comes to rest, no character on screen stands further from upright
+// than 45 degrees and the slack the map may turn before its names are laid again.
+TEST_F(MapViewLabels, StreetNamesStandUprightWhereverTheMapComesToRest) {
+    mapengine::MapView view;
+    zedor::core::AutoPtr<Listener> listener(new Listener());
+    view.setSize(512, 512);
+    // The elevated road, the ring road and the avenues cross the view at this level.
+    view.setZoom(14);
+    view.init();
+    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
+                                 framework::Point3D<double>(256, 256, 0), false, 0);
+    listener->view = &view;
+    view.setMapViewListener(
+        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+
+    const auto worstTilt = [&](double heading) {
+        int worst = 0, shown = 0;
+        const int level = view.getCamera()->getLevel();
+        std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
+        for (auto& [tile, set] : LabelCache::instance().sets()) {
+            if (tile.getLevel() != level) continue;
+            for (auto& label : set->labels) {
+                const auto p = view.getCamera()->rayScreen(
+                    framework::Point3D<double>((label->box.minx + label->box.maxx) / 2,
+                                               (label->box.miny + label->box.maxy) / 2, 0));
+                if (p.x < 0 || p.y < 0 || p.x >= 512 || p.y >= 512) continue;
+                ++shown;
+                const int tilt =
+                    ((int(std::lround(label->rotation - heading)) % 360) + 540) % 360 - 180;
+                worst = std::max(worst, std::abs(tilt));
+            }
+        }
+        return std::make_pair(worst, shown);
+    };
+    // Until the camera is at rest and nothing is asked of the view any more: its labels are
+    // then the last it will make.
+    const auto busy = [&] { return view.getController()->isAnimating() || view.working(); };
+    const auto drawUntilIdle = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            view.draw();
+            listener->waitRendered(listener->renderedCount(), 10);
+            if (!busy()) return true;
+        }
+        return false;
+    };
+
+    struct Rest {
+        double heading;
+        bool smooth;
+    };
+    // Heading up eastwards; where the turn to north up enters the north zone; north up; the
+    // zone's other edge; then the orientation button's own smooth turn from heading up.
+    for (const Rest rest : {Rest{270, false}, Rest{315.5, false}, Rest{0, false}, Rest{44.5, false},
+                            Rest{270, false}, Rest{0, true}}) {
+        view.getController()->rotateZTo(rest.heading, rest.smooth, true, rest.smooth ? 260 : 0);
+        ASSERT_TRUE(drawUntilRendered(view, *listener, 15000)) << rest.heading;
+        ASSERT_TRUE(drawUntilIdle()) << rest.heading;
+        ASSERT_NEAR(std::fmod(view.getCamera()->getRotateZ() + 360, 360), rest.heading, 1e-6)
+            << rest.heading;
+        const auto [worst, shown] = worstTilt(rest.heading);
+        EXPECT_GT(shown, 0) << "heading " << rest.heading;
+        EXPECT_LE(worst, 45 + mapengine::kLabelHeadingSlackDegrees + 1)
+            << "heading " << rest.heading;
     }
     view.setMapViewListener(nullptr);
 }
