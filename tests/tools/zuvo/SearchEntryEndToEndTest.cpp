@@ -6,6 +6,7 @@
 #include "app/Kit/ZVInstructionManager.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVPoi.h"
+#include "app/Search/ZVSearchInputViewController.h"
 #include "app/Shell/ZVScreenMap.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
@@ -14,12 +15,16 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
+#include "tests/tools/zuvo/Hands.h"
 #include "tests/tools/zuvo/Journey.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
+
+using tools::test::Hands;
+using tools::test::routeScreenWithARoute;
 
 TEST(SearchEntryEndToEnd, TheHomePageFindsAParkAndOpensTheRouteToIt) {
     platform::test::Sandbox sandbox;
@@ -59,6 +64,55 @@ TEST(SearchEntryEndToEnd, TheHomePageFindsAParkAndOpensTheRouteToIt) {
     ZVScreenMap::clearScreenFactories();
     ZVInstructionManager::sharedInstance().setSlides(nullptr);
     ns::NotificationCenter::defaultCenter().reset();
+}
+
+// One place found four times, twice asked for at the microphone and twice typed, is one row of
+// the input's history, with its address under its name.
+TEST_F(Hands, APlaceFoundAgainIsOneHistoryRowWithItsAddress) {
+    const std::string wav = speechwavs::writeUtterance(sandbox.root(), "park", "导航到人民公园",
+                                                       {.silenceBefore = 0.5, .silenceAfter = 1.5});
+    ASSERT_FALSE(wav.empty()) << "the synthesiser did not speak";
+    std::string error;
+    ASSERT_TRUE(launchPastTheFirstScreens(&error, wav)) << error;
+    const auto parkRoute = [] {
+        auto* r = routeScreenWithARoute(2, 30);
+        return r && std::any_cast<std::string>(r->routeParams().at(kNavMapRouteParamEndName)) ==
+                        "人民公园";
+    };
+    // Spoken: the input's microphone, which also makes voice the go-to button's way in; then
+    // the go-to button itself.
+    tap(157, 160, 2);
+    tap(281, 85, 4);
+    ASSERT_TRUE(parkRoute()) << "the first spoken search";
+    backHome();
+    tap(157, 160, 4);
+    ASSERT_TRUE(parkRoute()) << "the second spoken search";
+    backHome();
+    // The voice dialog's keyboard button, before it has heard anything, makes typing the way in.
+    tap(157, 160, 0.3);
+    tap(258, 271, 1);
+    backHome();
+    for (int typed = 0; typed < 2; ++typed) {
+        ASSERT_TRUE(routeScreen("人民公园")) << "typed search " << typed;
+        ASSERT_TRUE(parkRoute()) << "typed search " << typed;
+        backHome();
+    }
+
+    tap(157, 160, 2);
+    auto* input = dynamic_cast<ZVSearchInputViewController*>(nav().topViewController());
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(input->historyShown());
+    ui::TableView& table = *input->historyTableView();
+    int rows = 0;
+    std::string address;
+    for (int row = 0; row < table.numberOfRows(0); ++row) {
+        auto cell = input->cellForRow(table, {0, row});
+        if (!cell || cell->textLabel().text() != "人民公园") continue;
+        ++rows;
+        address = cell->detailTextLabel() ? cell->detailTextLabel()->text() : "";
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(address.empty()) << "no address line";
 }
 
 }  // namespace
