@@ -128,7 +128,9 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
                              mapView_->calloutEdgePadding(),
                              mapView_->gpsNormalImage(),
                              mapView_->gpsHighlightImage(),
-                             mapView_->mapViewAngle()};
+                             mapView_->mapViewAngle(),
+                             mapView_->locationDistanceFilter(),
+                             mapView_->disableDistanceFilterAdjustion()};
     if (env.setProcessMapViewDelegate)
         env.setProcessMapViewDelegate(
             std::dynamic_pointer_cast<ZVNavViewController>(shared_from_this()));
@@ -138,6 +140,11 @@ std::shared_ptr<NVMMapViewInternal> ZVNavViewController::mapView() {
     mapView_->setUserLocationCenterPoint({0.5, 0.8});
     mapView_->setUseLocationCourseAsDirection(true);
     mapView_->setScaleViewLeftBottomOffset({10, 10});
+    // Guidance is fed every fix. The map's own filter, meant for a marker that moves by steps a
+    // person sees, grows to tens of metres when the map is north up and zoomed out: the fixes of
+    // a car standing at the destination then never reached the engine, and it never arrived.
+    mapView_->setDisableDistanceFilterAdjustion(true);
+    mapView_->setLocationDistanceFilter(0);
     // No accuracy circle while guiding: the smallest circle drawn becomes larger than any.
     if (NQEGpsView* gps = mapView_->gpsView()) {
         circleRediosPixelMin_ = gps->circleRediosPixelMin();
@@ -496,6 +503,8 @@ void ZVNavViewController::giveMapBack() {
     if (std::fabs(mapView_->mapViewAngle() - look.angle) > 0.01)
         mapView_->setMapViewAngle(look.angle, false);
     mapView_->setCalloutEdgePadding(look.calloutPadding);
+    mapView_->setDisableDistanceFilterAdjustion(look.fixedDistanceFilter);
+    mapView_->setLocationDistanceFilter(look.distanceFilter);
     mapView_->setGpsNormalImage(look.gpsNormal);
     mapView_->setGpsHighlightImage(look.gpsHighlight);
     if (NQEGpsView* gps = mapView_->gpsView()) gps->setCircleRediosPixelMin(circleRediosPixelMin_);

@@ -440,6 +440,8 @@ class ZVNavViewController : public ZVBaseViewController,
         ui::EdgeInsets calloutPadding;
         std::shared_ptr<gfx::Image> gpsNormal, gpsHighlight;
         double angle = 0;
+        double distanceFilter = -1;
+        bool fixedDistanceFilter = false;
     };
     void giveMapBack();
 

@@ -234,6 +234,7 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
         {"routes", "the favourites screen lists the starred route"},
         {"arrival", "the destination is saved as 永安书店"},
         {"places", "\"去公司\" brought its card out"},
+        {"drive", "the car arrived after the buttons"},
     };
     const std::string& journey = GetParam();
     // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network namespace
@@ -251,7 +252,7 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
                          ::testing::Values("typed", "spoken", "offline", "favourites", "share",
-                                           "routes", "arrival", "places"),
+                                           "routes", "arrival", "places", "drive"),
                          [](const auto& info) { return info.param; });
 
 // A broken pipe is ignored; SIGTERM, SIGINT as Ctrl-C in the terminal sends it, and SIGHUP as

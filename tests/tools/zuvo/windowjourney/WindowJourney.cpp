@@ -26,6 +26,8 @@
 //   arrival  standing among the buildings, driving the guidance it starts: "永安书店" typed, its
 //            first route started and driven to arrival; the offer "收藏终点" answered "收 藏"
 //            tells "收藏成功", and the store and the destination's pin keep the name typed.
+//   drive    as arrival, and during the drive a click on the map, +, -, the orientation button
+//            (north up) and - twice: the car still arrives.
 //   places   home and company set from the home page's cards; zuvo ended and launched again on
 //            the same home: both pins are on the map with their own pictures, and "去公司"
 //            brings its card out where it is seen and tapped.
@@ -64,6 +66,7 @@
 #include "app/Kit/ZVActivityLoadingView.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Kit/ZVInstructionManager.h"
+#include "app/Kit/ZVSlideControl.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVDriveInfoViewController.h"
@@ -797,6 +800,67 @@ int arrival(Desk& desk, const std::string& sandboxRoot) {
     return 0;
 }
 
+// The drive journey: standing among the buildings, "永安书店" typed and its first route started;
+// during the drive a click on the map brings the columns, then +, −, the orientation button
+// (north up) and − twice: the car still arrives and the destination is offered.
+int drive(Desk& desk, const std::string& sandboxRoot) {
+    const std::string place = "永安书店";
+    if (!routesTo(desk, place, 3, sandboxRoot)) return 1;
+    desk.settle();
+    ui::View* start = nullptr;
+    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
+        return fail("the routes show no start button");
+    ZVNavViewController* guidance = nullptr;
+    if (!clickOn(desk, *start) ||
+        !desk.until([&] { return (guidance = top<ZVNavViewController>()) != nullptr; }))
+        return fail("the start button did not open the guidance screen");
+    const auto map = desk.app->delegate()->mapView();
+    // A click on the map below any junction picture, until the columns are in.
+    const auto in = [](const std::shared_ptr<ZVSlideControl>& column) {
+        return column && !column->isHidden() && !column->slideOut() &&
+               takesTheTap(*column->controls().front());
+    };
+    for (int i = 0; i < 3 && !in(guidance->scaleControl()); ++i) {
+        if (!desk.click(250, 420)) return 1;
+        desk.until([&] { return in(guidance->scaleControl()); }, 1.5);
+    }
+    if (!in(guidance->scaleControl()) || !in(guidance->comprehensiveControl()))
+        return fail("a click on the map brought no button columns");
+    ui::Button& zoomIn = *guidance->scaleControl()->controls()[0];
+    ui::Button& zoomOut = *guidance->scaleControl()->controls()[1];
+    ui::Button& orientation = *guidance->comprehensiveControl()->controls()[0];
+    const auto press = [&](ui::Button& b) {
+        if (!clickOn(desk, b)) return false;
+        desk.idle(0.7);
+        return true;
+    };
+    if (!press(zoomIn) || !press(zoomOut) || !press(orientation)) return 1;
+    if (!map || map->userTrackingMode() != 1)
+        return fail("the orientation button did not turn the map north up");
+    if (!press(zoomOut) || !press(zoomOut)) return 1;
+    std::cerr << "window journey: pressed +, -, the orientation button and - twice at level "
+              << map->level() << "\n";
+    // Zoomed out north up, the map moves its marker by steps of tens of metres; guidance is
+    // still given every fix, or a car standing short of such a step never arrives.
+    if (map->acturalLocationDistanceFilter() > 0)
+        return fail("guidance is given a fix only every " +
+                    std::to_string(int(map->acturalLocationDistanceFilter())) + " m");
+    ZVAlertView* alert = nullptr;
+    if (!desk.until(
+            [&] {
+                alert = shownAlert();
+                return alert && alert->title() == "收藏终点";
+            },
+            60))
+        return fail("guidance did not arrive after the buttons (ended: " +
+                    std::string(desk.app->trip() && desk.app->trip()->ended() ? "yes" : "no") +
+                    ")");
+    if (!desk.app->trip() || !desk.app->trip()->arrived())
+        return fail("the offer came without an arrival");
+    std::cerr << "window journey: the car arrived after the buttons\n";
+    return 0;
+}
+
 // Home and company from the home page's cards: the hint card of the home, and the company's
 // card that its button brings out; each place typed and its picking pin's callout clicked.
 bool setMyPlace(Desk& desk, int cardTag, int mode, const std::string& place,
@@ -1105,11 +1169,12 @@ int main(int argc, char** argv) {
     const std::string journey = argc > 1 ? argv[1] : "typed";
     journeyName = journey;
     keepLocalTimeAtMidday();
-    const std::set<std::string> kJourneys = {"typed", "spoken", "offline", "favourites",
-                                             "share", "routes", "arrival", "places"};
+    const std::set<std::string> kJourneys = {"typed",  "spoken",  "offline", "favourites", "share",
+                                             "routes", "arrival", "places",  "drive"};
     if (!kJourneys.count(journey))
         return fail("no journey " + journey +
-                    " (typed, spoken, offline, favourites, share, routes, arrival or places)");
+                    " (typed, spoken, offline, favourites, share, routes, arrival, places or "
+                    "drive)");
     platform::test::Sandbox sandbox;
     std::string wav;
     if (journey == "spoken") {
@@ -1121,11 +1186,11 @@ int main(int argc, char** argv) {
         // The spoken journey stands on the main road, a kilometre's drive from the park; the
         // arrival one among the buildings, 110 m up the road from a bookshop, and drives the
         // guidance it starts as zuvo --drive does.
-        const bool drive = journey == "arrival";
+        const bool drive = journey == "arrival" || journey == "drive";
         app->setPosition({drive ? tools::ZuvoPosition::kDrive : tools::ZuvoPosition::kFixed, "",
-                          journey == "spoken"    ? "mainRoad"
-                          : journey == "arrival" ? "buildings"
-                                                 : ""});
+                          journey == "spoken" ? "mainRoad"
+                          : drive             ? "buildings"
+                                              : ""});
         app->setDriveEachGuidance(drive);
         app->setOffline(journey == "offline");
         if (!wav.empty()) app->setMicrophone(wav);
@@ -1171,6 +1236,7 @@ int main(int argc, char** argv) {
                        : journey == "routes"     ? routes(desk, sandbox.root())
                        : journey == "arrival"    ? arrival(desk, sandbox.root())
                        : journey == "places"     ? places(desk, restart, sandbox.root())
+                       : journey == "drive"      ? drive(desk, sandbox.root())
                                                  : share(desk, sandbox.root());
     app->shutDown();
     return status;
