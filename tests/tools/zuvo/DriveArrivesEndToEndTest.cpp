@@ -10,6 +10,7 @@
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
 #include "platform/net/Reachability.h"
+#include "platform/ns/Notification.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
@@ -60,22 +61,39 @@ class DriveArrives : public tools::test::Journey {
 };
 
 // The presses, about 200 m into the spoken route to the park (a turn still 700 m
-// ahead): a tap on the map, +, −, the orientation button (north up), and − twice more. The map
-// zoomed out north up moves its marker by steps of tens of metres; guidance is still given every
-// fix, and the car standing at the park arrives.
+// ahead): a tap on the map, +, −, the orientation button (north up), and − twice more; then,
+// on the last street, − three times more. The map zoomed out north up moves its marker by steps
+// of tens or hundreds of metres; guidance is still given every fix, the level stays where the
+// driver put it, and the car standing at the park arrives.
 TEST_F(DriveArrives, AfterTheZoomAndOrientationButtonsEveryFixReachesGuidance) {
     auto* g = guidance();
     ASSERT_TRUE(g);
     const auto map = app->delegate()->mapView();
     const auto trip = app->trip();
+    // Fixes given to guidance, and the level the map keeps meanwhile, over a few seconds.
+    const auto fixesWhileDriving = [&](int seconds) {
+        const ns::test::NotificationRecorder fixes("VodizIvaNotificationDidReceiveUserLocation");
+        const int chosen = map->level();
+        for (int i = 0; i < seconds; ++i) app->advance(1);
+        EXPECT_EQ(map->level(), chosen) << "the fixes undid the zoom";
+        return fixes.seen().size();
+    };
+    const auto showColumns = [&] {
+        for (int i = 0; i < 3 && (g->scaleControl()->isHidden() || g->scaleControl()->slideOut());
+             ++i) {
+            app->tap(200, 300);
+            app->advance(1.2);
+        }
+        ASSERT_FALSE(g->scaleControl()->isHidden() || g->scaleControl()->slideOut());
+    };
     for (int i = 0; i < 600 && g->allDistance() < 200; ++i) app->advance(1);
     ASSERT_FALSE(trip->ended());
     // Every frame while the buttons animate the map, as a window draws them.
     app->paceFrames(false);
-    app->tap(200, 300);
-    app->advance(1.2);
     ASSERT_TRUE(g->scaleControl() && g->comprehensiveControl());
-    const auto zoomIn = g->scaleControl()->controls()[0], zoomOut = g->scaleControl()->controls()[1];
+    showColumns();
+    const auto zoomIn = g->scaleControl()->controls()[0],
+               zoomOut = g->scaleControl()->controls()[1];
     tapView(*zoomIn);
     tapView(*zoomOut);
     tapView(*g->comprehensiveControl()->controls()[0]);
@@ -84,7 +102,15 @@ TEST_F(DriveArrives, AfterTheZoomAndOrientationButtonsEveryFixReachesGuidance) {
     tapView(*zoomOut);
     tapView(*zoomOut);
     ASSERT_LT(map->level(), level);
-    EXPECT_LE(map->acturalLocationDistanceFilter(), 0) << "fixes are held back from guidance";
+    EXPECT_GE(fixesWhileDriving(5), 4u) << "fixes are held back from guidance";
+
+    app->paceFrames(true);
+    for (int i = 0; i < 600 && !trip->ended() && g->distanceToEnd() > 150; ++i) app->advance(1);
+    ASSERT_FALSE(trip->ended());
+    app->paceFrames(false);
+    showColumns();
+    for (int i = 0; i < 3; ++i) tapView(*zoomOut);
+    EXPECT_GE(fixesWhileDriving(5), 4u) << "fixes are held back from guidance on the last street";
     app->paceFrames(true);
     for (int i = 0; i < 600 && !trip->ended(); ++i) app->advance(1);
     EXPECT_TRUE(trip->arrived()) << "guidance ended " << trip->metresDriven() << " m in";

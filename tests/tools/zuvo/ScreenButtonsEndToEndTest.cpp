@@ -97,8 +97,9 @@ struct Observed {
     std::string views;
     const ui::ViewController* top = nullptr;
     size_t screens = 0, opened = 0, events = 0, records = 0, logLines = 0;
-    // Apart, so that a zoom still shows where every fix moves the centre by itself.
-    std::string map, mapCentre;
+    // Apart, so that a zoom still shows where every fix moves the centre by itself, and where
+    // every fix of a car standing still turns the map to its heading again by a hair.
+    std::string map, mapCentre, mapAngle;
 };
 
 struct ButtonRule {
@@ -260,9 +261,9 @@ class ScreenButtons : public ::testing::Test {
         if (const auto& map = app->delegate()->mapView()) {
             const auto c = map->centerCoordinate();
             std::ostringstream m;
-            m << map->level() << ' ' << map->mapType() << ' ' << map->showsTraffic() << ' '
-              << map->mapViewAngle();
+            m << map->level() << ' ' << map->mapType() << ' ' << map->showsTraffic();
             o.map = m.str();
+            o.mapAngle = std::to_string(map->mapViewAngle());
             o.mapCentre = std::to_string(c.x) + ' ' + std::to_string(c.y);
         }
         return o;
@@ -277,6 +278,7 @@ class ScreenButtons : public ::testing::Test {
         if (a.logLines != b.logLines) out += " log";
         if (a.map != b.map) out += " map";
         if (a.mapCentre != b.mapCentre) out += " centre";
+        if (a.mapAngle != b.mapAngle) out += " angle";
         return out;
     }
 
