@@ -754,6 +754,18 @@ int routes(Desk& desk, const std::string& sandboxRoot) {
     return 0;
 }
 
+// The route screen's offer to save the destination, once the car driven in real time arrived.
+ZVAlertView* arrivalOffer(Desk& desk) {
+    ZVAlertView* alert = nullptr;
+    desk.until(
+        [&] {
+            alert = shownAlert();
+            return alert && alert->title() == "收藏终点";
+        },
+        60);
+    return alert && alert->title() == "收藏终点" ? alert : nullptr;
+}
+
 // The arrival journey, standing among the buildings: a bookshop down the road typed, guidance
 // started and driven to arrival; the offer to save the destination answered "收 藏".
 int arrival(Desk& desk, const std::string& sandboxRoot) {
@@ -769,14 +781,8 @@ int arrival(Desk& desk, const std::string& sandboxRoot) {
     std::cerr << "window journey: guidance started to " << place << "\n";
     // Driven in real time; then the route screen offers the destination.
     const std::string offer = "你要收藏" + place + "吗？";
-    ZVAlertView* alert = nullptr;
-    if (!desk.until(
-            [&] {
-                alert = shownAlert();
-                return alert && alert->title() == "收藏终点";
-            },
-            60))
-        return fail("no offer to save the destination after arrival");
+    ZVAlertView* alert = arrivalOffer(desk);
+    if (!alert) return fail("no offer to save the destination after arrival");
     if (alert->message() != offer) return fail("the offer asks \"" + alert->message() + "\"");
     if (!desk.app->trip() || !desk.app->trip()->arrived())
         return fail("the offer came without an arrival");
@@ -845,13 +851,8 @@ int drive(Desk& desk, const std::string& sandboxRoot) {
     if (map->acturalLocationDistanceFilter() > 0)
         return fail("guidance is given a fix only every " +
                     std::to_string(int(map->acturalLocationDistanceFilter())) + " m");
-    ZVAlertView* alert = nullptr;
-    if (!desk.until(
-            [&] {
-                alert = shownAlert();
-                return alert && alert->title() == "收藏终点";
-            },
-            60))
+    ZVAlertView* alert = arrivalOffer(desk);
+    if (!alert)
         return fail("guidance did not arrive after the buttons (ended: " +
                     std::string(desk.app->trip() && desk.app->trip()->ended() ? "yes" : "no") +
                     ")");
