@@ -642,7 +642,8 @@ class ZVRouteViewController : public ZVBaseViewController,
                      int event);
     const char* pageForMode() const;
     void setCalloutPadding(double left);
-    std::function<void()> paddingAfterSlide(double left);
+    // Once a slide ends: the room kept for the columns still on the map.
+    std::function<void()> paddingAfterSlide();
     double columnsPadding() const;
     // Route results.
     void gotRouteSuccess(ZVRouteSearcher& s, const DriveNavigationInfoPtr& route,

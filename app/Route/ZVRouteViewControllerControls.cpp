@@ -172,10 +172,12 @@ double ZVRouteViewController::columnsPadding() const {
     return 0;
 }
 
-std::function<void()> ZVRouteViewController::paddingAfterSlide(double left) {
+// The locate button left alone when the others slid away is a column too: a callout opened
+// beside it keeps clear of it.
+std::function<void()> ZVRouteViewController::paddingAfterSlide() {
     std::weak_ptr<ZVRouteViewController> weak = self();
-    return [weak, left] {
-        if (auto s = weak.lock()) s->setCalloutPadding(left);
+    return [weak] {
+        if (auto s = weak.lock()) s->setCalloutPadding(s->columnsPadding());
     };
 }
 
@@ -183,12 +185,12 @@ void ZVRouteViewController::slideInLocateView() {
     if (!locateControl_ || !comprehensiveControl_) return;
     if (locateControl_->slideIn() || !comprehensiveControl_->slideOut()) return;
     locateControl_->setHidden(false);
-    locateControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+    locateControl_->slideInFrom(kLeft, paddingAfterSlide());
 }
 
 void ZVRouteViewController::slideOutLocateView() {
     if (!locateControl_ || locateControl_->slideOut()) return;
-    locateControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+    locateControl_->slideOutTo(kLeft, paddingAfterSlide());
 }
 
 // Hiding the controls: the whole column goes while the map follows the user; once the map was
@@ -203,7 +205,7 @@ void ZVRouteViewController::slideOutComprehensiveView() {
     }
     if (following) {
         if (!comprehensiveControl_->slideOut())
-            comprehensiveControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+            comprehensiveControl_->slideOutTo(kLeft, paddingAfterSlide());
         return;
     }
     comprehensiveControl_->setSlideOut(true);
@@ -215,7 +217,7 @@ void ZVRouteViewController::slideOutComprehensiveView() {
     divideControl_->setHidden(false);
     divideControl_->setSlideIn(true);
     divideControl_->setSlideOut(false);
-    divideControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+    divideControl_->slideOutTo(kLeft, paddingAfterSlide());
 }
 
 void ZVRouteViewController::slideInComprehensiveView() {
@@ -228,7 +230,7 @@ void ZVRouteViewController::slideInComprehensiveView() {
         }
         if (comprehensiveControl_->slideOut() || comprehensiveControl_->isHidden()) {
             comprehensiveControl_->setHidden(false);
-            comprehensiveControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+            comprehensiveControl_->slideInFrom(kLeft, paddingAfterSlide());
         }
         return;
     }
@@ -255,12 +257,12 @@ void ZVRouteViewController::slideInComprehensiveView() {
 void ZVRouteViewController::slideInScaleView() {
     if (!scaleControl_ || (!scaleControl_->slideOut() && !scaleControl_->isHidden())) return;
     scaleControl_->setHidden(false);
-    scaleControl_->slideInFrom(kLeft, paddingAfterSlide(60));
+    scaleControl_->slideInFrom(kLeft, paddingAfterSlide());
 }
 
 void ZVRouteViewController::slideOutScaleView() {
     if (!scaleControl_ || scaleControl_->slideOut()) return;
-    scaleControl_->slideOutTo(kLeft, paddingAfterSlide(0));
+    scaleControl_->slideOutTo(kLeft, paddingAfterSlide());
 }
 
 void ZVRouteViewController::clearSlideControls() {

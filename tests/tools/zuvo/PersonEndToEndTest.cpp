@@ -560,3 +560,41 @@ TEST_F(Person, APositionCalloutsButtonsStandClearOfTheLoneLocateButtonAndTakeThe
     EXPECT_TRUE(callout()) << "the callout closed";
     EXPECT_EQ(mapTaps(), taps) << "the map took a tap meant for the callout";
 }
+
+// The same on the route screen: the map moved away from the position leaves the locate button
+// alone, and the position's callout opened beside it keeps its star and share sign clear of it.
+TEST_F(Person, ThePositionsCalloutBesideTheRouteScreensLoneLocateButtonStandsClearOfIt) {
+    start();
+    searchFromHome(*app, "滨江站");
+    auto* route = tools::test::routeScreenWithARoute();
+    ASSERT_NE(route, nullptr);
+    auto& map = *app->delegate()->mapView();
+    ASSERT_TRUE(map.userLocation() && map.userLocation()->location());
+    map.setUserTrackingMode(0, false);
+    app->tap(250, 180);
+    app->advance(1);
+    const ui::Rect locate = inWindow(*route->locateControl());
+    const ui::Point was = map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    const ui::Point centre = map.convertMapPointToPoint(map.centerCoordinate(), nullptr);
+    map.setCenterCoordinate(
+        map.convertPointToMapPoint({centre.x + was.x - 30, centre.y + was.y - locate.maxY() - 33},
+                                   nullptr),
+        true);
+    app->advance(8);
+    ASSERT_FALSE(route->locateControl()->isHidden());
+    ASSERT_TRUE(route->comprehensiveControl()->isHidden());
+
+    const ui::Point marker =
+        map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    app->tap(marker.x, marker.y);
+    tapsTold(*app, map);
+    app->advance(2);
+    auto view = map.userLocationView();
+    QMCalloutView* callout = view ? view->calloutView() : nullptr;
+    ASSERT_TRUE(callout && callout->window());
+    const ui::View* star = callout->leftAccessoryView().get();
+    ASSERT_TRUE(star);
+    const ui::Rect column = inWindow(*route->locateControl());
+    EXPECT_TRUE(inWindow(*star).intersection(column).isEmpty())
+        << "the locate button over the star";
+}
