@@ -339,9 +339,13 @@ TEST_F(DriveAsInAWindow, EndingGuidanceStopsItAndTheCarAtAnyMoment) {
             const auto map = app->delegate()->mapView();
             ASSERT_TRUE(map && map->userLocation() && map->userLocationView());
             const auto shown = map->calloutShownAnnotation();
+            // typeid of a plain pointer's object: clang warns that the shared pointer's operator*
+            // would be evaluated inside typeid.
+            const NVMAnnotation* shownObject = shown.get();
             EXPECT_EQ(shown, std::static_pointer_cast<NVMAnnotation>(map->userLocation()))
-                << "the callout shown is a " << (shown ? typeid(*shown).name() : "nothing")
-                << " titled \"" << (shown ? shown->title().value_or("") : "") << "\"";
+                << "the callout shown is a "
+                << (shownObject ? typeid(*shownObject).name() : "nothing") << " titled \""
+                << (shown ? shown->title().value_or("") : "") << "\"";
             EXPECT_TRUE(map->userLocationView()->isSelected());
             ASSERT_TRUE(map->userLocationView()->calloutView());
             EXPECT_TRUE(map->userLocationView()->calloutView()->window());
