@@ -495,6 +495,23 @@ std::string columnOver(ZVSearchViewController& screen, const ui::View& v) {
     return {};
 }
 
+// The map moved as a drag would, until the position stands at `at` (window points); then, once
+// the columns slid away leaving the locate button alone, a tap on the position opens its callout.
+void tapThePositionMovedTo(tools::ZuvoApp& app, NVMMapViewInternal& map, ui::Point at) {
+    map.setUserTrackingMode(0, false);
+    const ui::Point was = map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    const ui::Point centre = map.convertMapPointToPoint(map.centerCoordinate(), nullptr);
+    map.setCenterCoordinate(
+        map.convertPointToMapPoint({centre.x + was.x - at.x, centre.y + was.y - at.y}, nullptr),
+        true);
+    app.advance(8);
+    const ui::Point marker =
+        map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
+    app.tap(marker.x, marker.y);
+    tapsTold(app, map);
+    app.advance(2);
+}
+
 }  // namespace
 
 // The position's callout opened beside the locate button left alone on the map search screen:
@@ -508,22 +525,10 @@ TEST_F(Person, APositionCalloutsButtonsStandClearOfTheLoneLocateButtonAndTakeThe
     ASSERT_NE(screen, nullptr);
     auto& map = *app->delegate()->mapView();
     ASSERT_TRUE(map.userLocation() && map.userLocation()->location());
-    // The map moved as a drag would, until the position stands near the left edge level with
-    // the locate button; then the columns slide away and leave that button alone.
-    map.setUserTrackingMode(0, false);
-    const ui::Point was = map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
-    const ui::Point centre = map.convertMapPointToPoint(map.centerCoordinate(), nullptr);
-    map.setCenterCoordinate(
-        map.convertPointToMapPoint({centre.x + was.x - 30, centre.y + was.y - 190}, nullptr), true);
-    app->advance(8);
+    // Near the left edge, level with the locate button.
+    tapThePositionMovedTo(*app, map, {30, 190});
     ASSERT_FALSE(screen->locateControl()->isHidden());
     ASSERT_TRUE(screen->comprehensiveControl()->isHidden());
-
-    const ui::Point marker =
-        map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
-    app->tap(marker.x, marker.y);
-    tapsTold(*app, map);
-    app->advance(2);
     // The callout open on the position; its content is made again as its address comes in,
     // so its star and share sign are looked up afresh each time.
     const auto callout = [&]() -> QMCalloutView* {
@@ -573,22 +578,9 @@ TEST_F(Person, ThePositionsCalloutBesideTheRouteScreensLoneLocateButtonStandsCle
     map.setUserTrackingMode(0, false);
     app->tap(250, 180);
     app->advance(1);
-    const ui::Rect locate = inWindow(*route->locateControl());
-    const ui::Point was = map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
-    const ui::Point centre = map.convertMapPointToPoint(map.centerCoordinate(), nullptr);
-    map.setCenterCoordinate(
-        map.convertPointToMapPoint({centre.x + was.x - 30, centre.y + was.y - locate.maxY() - 33},
-                                   nullptr),
-        true);
-    app->advance(8);
+    tapThePositionMovedTo(*app, map, {30, inWindow(*route->locateControl()).maxY() + 33});
     ASSERT_FALSE(route->locateControl()->isHidden());
     ASSERT_TRUE(route->comprehensiveControl()->isHidden());
-
-    const ui::Point marker =
-        map.convertCoordinateToPoint(map.userLocation()->coordinate(), nullptr);
-    app->tap(marker.x, marker.y);
-    tapsTold(*app, map);
-    app->advance(2);
     auto view = map.userLocationView();
     QMCalloutView* callout = view ? view->calloutView() : nullptr;
     ASSERT_TRUE(callout && callout->window());
