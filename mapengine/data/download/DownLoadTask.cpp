@@ -194,9 +194,18 @@ bool DownLoadTask::readCache(const std::string& key, std::string& out) {
 
 void DownLoadTask::clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
                                 const std::string& styleVersion) {
+    pkg->clipFeatures(layers, tileBound());
+    style(pkg, layers, styleVersion);
+}
+
+Bound DownLoadTask::tileBound() const {
     Bound bound;
     BoundUtil::calcBound(bound, info.getImgX(), info.getImgY(), info.getDataLevel());
-    pkg->clipFeatures(layers, bound);
+    return bound;
+}
+
+void DownLoadTask::style(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
+                         const std::string& styleVersion) {
     pkg->lock();
     std::set<Feature*> missing;
     pkg->getSymbolizerLocalEx(info, layers, missing, styleVersion);
@@ -273,19 +282,36 @@ int DownLoadGeoTask::download() {
     if (geo == nullptr) return 0;
     deleteLayers(geo->layers);
     geo->imageBytes.clear();
-    VectorStream in;
-    in.setData(payload);
-    in.setPosition(0);
-    TilePackage decoder;
-    if (decoder.loadData(in, geo->layers, geo->imageBytes) != 1) {
+    if (!decode(payload, key, *geo)) {
         deleteLayers(geo->layers);
         geo->imageBytes.clear();
         // A payload that does not decode is not kept for good: the next request fetches it anew.
         DBCache::getInstance()->remove(key.data(), int(key.size()));
         return 0;
     }
-    clipAndStyle(package, geo->layers, styleVersion);
+    style(package, geo->layers, styleVersion);
     return 1;
+}
+
+bool DownLoadGeoTask::decode(const std::string& payload, const std::string& key,
+                             GeoDownLoadResult& geo) {
+    // The tiles drawn from one service tile decode it once between them.
+    if (BoundUtil::netShift(info.getDataLevel()) > 0) {
+        const auto decoded = package->decodedPayloads().get(key, payload);
+        if (!decoded) return false;
+        package->clipFeaturesFrom(*decoded, tileBound(), geo.layers);
+        geo.imageBytes = decoded->image;
+        // Kept while more tiles wait: once a view has its tiles, the memory goes back.
+        if (package->downloadsWaiting() == 0) package->decodedPayloads().clear();
+        return true;
+    }
+    VectorStream in;
+    in.setData(payload);
+    in.setPosition(0);
+    TilePackage decoder;
+    if (decoder.loadData(in, geo.layers, geo.imageBytes) != 1) return false;
+    package->clipFeatures(geo.layers, tileBound());
+    return true;
 }
 
 int DownLoadImageTask::real_run() {

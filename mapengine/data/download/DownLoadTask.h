@@ -13,6 +13,7 @@
 
 namespace VodizIva {
 
+class Bound;
 class CHttpClient;
 class GeometryLayer;
 class GeometryPackage;
@@ -46,6 +47,11 @@ class DownLoadTask : public zedor::core::Runnable {
     // it has them, else from the style service in one request for all that are missing.
     void clipAndStyle(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
                       const std::string& styleVersion);
+    // The bound of this task's tile, at its data level.
+    Bound tileBound() const;
+    // Gives the features of `layers` their styles as clipAndStyle does.
+    void style(GeometryPackage* pkg, std::vector<GeometryLayer*>& layers,
+               const std::string& styleVersion);
     const NetLayerInfoEx& getInfo() const { return info; }
     // Whether the task has ended (done, failed or cancelled) and told the map view so.
     bool isFinished() const { return finished.load(); }
@@ -79,6 +85,8 @@ class DownLoadGeoTask : public DownLoadTask {
 
   private:
     int download();
+    // `payload` (stored under `key`) decoded and clipped to this task's tile into `geo`.
+    bool decode(const std::string& payload, const std::string& key, GeoDownLoadResult& geo);
     // Set on the download worker before the task is queued on the local-load pool.
     std::atomic<bool> fromPackages_{false};
 };

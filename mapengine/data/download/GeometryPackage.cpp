@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "mapengine/data/download/DecodedPayloads.h"
 #include "mapengine/data/io/CompoundFile.h"
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/DataPackageFile.h"
@@ -278,10 +279,27 @@ void GeometryPackage::releaseDownLoad(const std::string& url) {
     inFlight_.erase(url);
 }
 
-int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bound& bound) {
-    Bound b = bound;
+namespace {
+
+// Downloaded layers are clipped to a tile enlarged on every side by a tenth of its width.
+Bound clipBound(const Bound& tile) {
+    Bound b = tile;
     const float margin = b.getWidth() * 0.1f;
     b.minx -= margin, b.maxx += margin, b.miny -= margin, b.maxy += margin;
+    return b;
+}
+
+// Clips `f` to `b` (a building is kept whole); whether it still reaches into `b`.
+bool clippedInto(Feature& f, const Bound& b) {
+    if (f.geometry == nullptr) return false;
+    if (!f.isBuilding()) PolygonClip::clipGeometry(*f.geometry, b);
+    return !f.geometry->isEmpty() && f.geometry->getBound().intersect(b);
+}
+
+}  // namespace
+
+int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bound& bound) {
+    const Bound b = clipBound(bound);
     for (GeometryLayer* layer : layers) {
         if (layer == nullptr) continue;
         // Kept features move down in place: a service tile is much larger than the tile drawn
@@ -289,10 +307,7 @@ int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bou
         auto& fs = layer->features;
         size_t kept = 0;
         for (Feature* f : fs) {
-            bool keep = f != nullptr && f->geometry != nullptr;
-            if (keep && !f->isBuilding()) PolygonClip::clipGeometry(*f->geometry, b);
-            keep = keep && !f->geometry->isEmpty() && f->geometry->getBound().intersect(b);
-            if (keep)
+            if (f != nullptr && clippedInto(*f, b))
                 fs[kept++] = f;
             else
                 delete f;
@@ -300,6 +315,28 @@ int GeometryPackage::clipFeatures(std::vector<GeometryLayer*>& layers, const Bou
         fs.resize(kept);
     }
     return 1;
+}
+
+void GeometryPackage::clipFeaturesFrom(const DecodedPayload& from, const Bound& bound,
+                                       std::vector<GeometryLayer*>& layers) {
+    deleteLayers(layers);
+    const Bound b = clipBound(bound);
+    for (const GeometryLayer* source : from.layers) {
+        auto* layer = new GeometryLayer();
+        layer->layerCode = source->layerCode;
+        layers.push_back(layer);
+        for (const Feature* f : source->features) {
+            // A clipped geometry lies within its whole one: a feature whose whole bound
+            // misses the tile is left out uncopied.
+            const Geometry* g = f->geometry;
+            if (g == nullptr || !g->boundComputed || !g->bound.intersect(b)) continue;
+            Feature* copy = f->clone();
+            if (clippedInto(*copy, b))
+                layer->features.push_back(copy);
+            else
+                delete copy;
+        }
+    }
 }
 
 int GeometryPackage::getSymbolizerLocalEx(const NetLayerInfoEx& info,

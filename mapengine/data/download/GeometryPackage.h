@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mapengine/data/download/DecodedPayloads.h"
 #include "mapengine/data/download/DownLoadTask.h"
 #include "mapengine/data/style/StylePackage.h"
 #include "mapengine/data/style/StylePackageNet.h"
@@ -34,6 +35,8 @@ class GeometryPackage {
     void shutDown();
     // Loads queued or running in either pool.
     int tasksInHand() const { return downloadPool_.tasksInHand() + localPool_.tasksInHand(); }
+    // Downloads queued that no worker has taken yet.
+    int downloadsWaiting() { return downloadPool_.tasksWaiting(); }
 
     static int open(const std::string& folder, const std::string& boundsFile);
     static int openLocalStyleFile();
@@ -70,6 +73,12 @@ class GeometryPackage {
     int prepareDownLoad(const std::string& url);
     void releaseDownLoad(const std::string& url);
     int clipFeatures(std::vector<GeometryLayer*>& layers, const Bound& bound);
+    // Into `layers`, one for each of `from`: copies of the features of `from` as clipFeatures
+    // would keep them for `bound`.
+    void clipFeaturesFrom(const DecodedPayload& from, const Bound& bound,
+                          std::vector<GeometryLayer*>& layers);
+    // The service's payloads last decoded, shared by the download workers.
+    DecodedPayloads& decodedPayloads() { return decodedPayloads_; }
     int getSymbolizerLocalEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
                              std::set<Feature*>& missing, const std::string& styleVersion);
     int getSymbolizerNetSpeEx(const NetLayerInfoEx& info, std::vector<GeometryLayer*>& layers,
@@ -100,6 +109,8 @@ class GeometryPackage {
     SymbolizerCache downloadSymbolizers_;
     std::mutex inFlightLock_;
     std::unordered_map<std::string, int> inFlight_;
+    // A view's tiles reach into at most four service tiles.
+    DecodedPayloads decodedPayloads_{4};
     zedor::core::ThreadPool downloadPool_;
     zedor::core::ThreadPool localPool_;
 };

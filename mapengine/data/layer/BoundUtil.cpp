@@ -30,12 +30,14 @@ void BoundUtil::calcBound(Bound& b, int x, int y, int level) {
 }
 
 void BoundUtil::calcNetPoint(int x, int y, int level, int& outX, int& outY) {
-    outX = x;
-    outY = y;
-    if (level <= 15) return;
-    const int shift = level <= 17 ? level - 15 : level - 16;
+    const int shift = netShift(level);
     outX = x / (1 << shift);
     outY = y / (1 << shift);
+}
+
+int BoundUtil::netShift(int level) {
+    if (level <= 15) return 0;
+    return level <= 17 ? level - 15 : level - 16;
 }
 
 }  // namespace VodizIva

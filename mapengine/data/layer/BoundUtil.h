@@ -12,6 +12,9 @@ class BoundUtil {
     static void geo2Img(double x, double y, int level, double& outX, double& outY);
     static void calcBound(Bound& bound, int x, int y, int level);
     static void calcNetPoint(int x, int y, int level, int& outX, int& outY);
+    // How many times a service tile of `level` is halved into tiles of that level: each holds
+    // 2^shift by 2^shift of them.
+    static int netShift(int level);
 };
 
 }  // namespace VodizIva

@@ -1,5 +1,7 @@
 #include "mapengine/data/layer/TilePackage.h"
 
+#include <atomic>
+
 #include "mapengine/data/io/BlockDecoder.h"
 #include "mapengine/data/layer/GeometryLayer.h"
 
@@ -10,7 +12,13 @@ namespace {
 // refused before any memory is taken for it. The bound is absolute rather than a ratio to the
 // stored size: very repetitive layers legitimately compress by thousands to one.
 constexpr int kMaxDecodedBytes = 64 << 20;
+
+std::atomic<int> loads{0};
 }  // namespace
+
+int TilePackage::loadsForTesting() {
+    return loads.load();
+}
 
 int TileInfo::read(Stream& s) {
     return s.readInt(magic) && s.readInt(version) && s.readInt(segmentCount) && s.readInt(reserved);
@@ -40,6 +48,7 @@ int SegmentInfo::write(Stream& s) const {
 }
 
 int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, std::string& image) {
+    ++loads;
     stream.clearError();
     stream.setPosition(0);
     if (!info_.read(stream) || !info_.isValid()) return 0;

@@ -55,6 +55,8 @@ class ThreadPool : public Executor, public Runnable {
     // Any thread. (A drop mode's silent drop of a full queue's task is not seen; no caller
     // adds that way.)
     int tasksInHand() const { return inHand_.load(); }
+    // Tasks queued that no worker has taken yet. Any thread.
+    int tasksWaiting() { return tasks_.size(); }
 
   private:
     // Drops what is queued, counting it out of the tasks in hand.

@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/data/layer/BoundUtil.h"
 #include "mapengine/data/layer/GeometryLayer.h"
+#include "mapengine/data/layer/TilePackage.h"
 #include "mapengine/data/manager/DataManager.h"
 #include "mapengine/data/model/Pyramid.h"
 #include "mapengine/framework/cache/DBCache.h"
@@ -152,6 +155,83 @@ TEST_F(DownLoadTaskTest, ATaskThatFindsTheDataAfterWaitingReleasesTheUrl) {
     if (!finished) package.releaseDownLoad(url);
     ASSERT_TRUE(finished);
     EXPECT_EQ(second.get(), mapengine::TileResult::STATE_DONE);
+}
+
+// What a tile's layers hold, feature by feature, as the drawing reads them.
+std::string described(const std::vector<GeometryLayer*>& layers) {
+    std::string out;
+    for (const GeometryLayer* layer : layers) {
+        out += "layer " + layer->layerCode + "\n";
+        for (Feature* f : layer->features) {
+            VectorStream geometry;
+            f->geometry->write(geometry);
+            const Bound& b = f->geometry->getBound();
+            const Attribute& a = *f->attribute;
+            out += f->getUID() + " " + a.name + " " + a.labelText + " " +
+                   std::to_string(a.textFlag) + " " + std::to_string(a.floats[0]) + " " +
+                   std::to_string(b.minx) + " " + std::to_string(b.maxx) + " " +
+                   std::to_string(b.miny) + " " + std::to_string(b.maxy) + " " +
+                   std::to_string(f->textMark != nullptr) + " " + geometry.data() + "\n";
+        }
+    }
+    return out;
+}
+
+// Above data level 15 a service tile holds many drawn tiles (at level 19, 8 by 8): the tiles
+// drawn from one decode it once between them, and each keeps what clipping the whole would.
+TEST_F(DownLoadTaskTest, TheTilesDrawnFromOneServiceTileDecodeItOnce) {
+    constexpr int kDataLevel = 19, kSide = 4;
+    const double drawn = BoundUtil::tileSize(kDataLevel);
+    const double service = BoundUtil::tileSize(tools::SampleCity::serviceLevel(kDataLevel));
+    const auto [bx, by] = city.buildingBlock();
+    const double left = std::floor(bx / service) * service,
+                 bottom = std::floor(by / service) * service;
+    std::vector<vodiziva::engine::model::Tile> tiles;
+    for (int i = 0; i < kSide * kSide; ++i)
+        tiles.push_back(
+            pyramid.getLayer(kDataLevel - 1)
+                ->getTile(vodiziva::engine::model::Point(left + (i % kSide + 0.5) * drawn,
+                                                         bottom + (i / kSide + 0.5) * drawn, 0),
+                          1));
+    const std::string url = UrlConvertor::getInstance().getGeoUrl(NetLayerInfoEx(tiles[0]), 0);
+    const std::string key = UrlConvertor::getInstance().getGeoSaveKey(NetLayerInfoEx(tiles[0]), 0);
+    for (const auto& tile : tiles)
+        ASSERT_EQ(UrlConvertor::getInstance().getGeoUrl(NetLayerInfoEx(tile), 0), url);
+    const std::string payload =
+        city.tilePayload(kDataLevel, int(left / service), int(bottom / service));
+    // Every task is queued before any goes on: the first two wait for the URL held here.
+    GeometryPackage package;
+    package.prepareDownLoad(url);
+    std::vector<std::unique_ptr<GeoDownLoadResult>> results;
+    for (const auto& tile : tiles) {
+        results.push_back(std::make_unique<GeoDownLoadResult>());
+        package.queryGeometryNet(tile, &notify, results.back().get());
+    }
+    const int decodes = TilePackage::loadsForTesting();
+    DBCache::getInstance()->put(key, payload.data(), int(payload.size()));
+    package.releaseDownLoad(url);
+    for (int i = 0; i < 1000 && notify.calls.load() < int(tiles.size()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(notify.calls.load(), int(tiles.size()));
+    // Once, or twice where the last tasks came after the view had all it waited for.
+    EXPECT_LE(TilePackage::loadsForTesting() - decodes, 2);
+    size_t features = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        ASSERT_EQ(results[i]->state, mapengine::TileResult::STATE_DONE);
+        std::vector<GeometryLayer*> whole;
+        std::string image;
+        VectorStream in;
+        in.setData(payload);
+        TilePackage decoder;
+        ASSERT_EQ(decoder.loadData(in, whole, image), 1);
+        Bound bound;
+        BoundUtil::calcBound(bound, tiles[i].getImageX(), tiles[i].getImageY(), kDataLevel);
+        package.clipFeatures(whole, bound);
+        EXPECT_EQ(described(results[i]->layers), described(whole)) << "tile " << i;
+        for (GeometryLayer* layer : whole) features += layer->features.size();
+        deleteLayers(whole);
+    }
+    EXPECT_GT(features, tiles.size());
 }
 
 TEST_F(DownLoadTaskTest, StylesOnlyTheServiceKnowsArePostedUnencoded) {
