@@ -692,6 +692,7 @@ class PositionSkim {
 namespace {
 
 std::atomic<int> wholePinReads{0};
+std::atomic<int> tableCounts{0};
 
 std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
     return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
@@ -733,6 +734,12 @@ std::string pinsNote(const std::string& key, const std::vector<ZVFavouritesDataB
     // A note cut short at the end of a line still says it is not whole.
     out += "end " + std::to_string(list.size()) + " " + std::to_string(rows) + "\n";
     return out;
+}
+
+// Whether the note beside `path` is for `key`: read no further than that.
+bool notedFor(const std::string& path, const std::string& key) {
+    const auto leading = ns::files::readLeading(pinsNotePath(path), key.size());
+    return leading && leading.bytes == key;
 }
 
 // The note's places when it is the note for `key`, reads whole, was read from as many rows as
@@ -789,6 +796,10 @@ int ZVFavouritesDataBase::wholePinReadsForTesting() {
     return wholePinReads.load();
 }
 
+int ZVFavouritesDataBase::tableCountsForTesting() {
+    return tableCounts.load();
+}
+
 void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> hook) {
     placedPieceHook() = std::move(hook);
 }
@@ -826,15 +837,17 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // A file as it was when its positions were last read whole gives them from the note beside
     // it; home and company, which their pins show whole, are read as rows.
     const auto identity = fileIdentity(path);
+    const std::string key = identity ? pinsKey(*identity, table, pendingOnly) : std::string();
     // The table's own count of the rows a note stands for: the note is only a cache, and one
-    // read from another count of rows is not this table's.
+    // read from another count of rows is not this table's. Counting reads the whole table, so
+    // a note for another state of the file (after any change) is not counted for.
     std::optional<int64_t> rows;
-    if (identity) {
+    if (identity && notedFor(path, key)) {
+        ++tableCounts;
         std::lock_guard lock(from.mutex());
         auto counted = from.executeQuery(withTable(replaced(kPlacedCount, "%W", where), table), {});
         if (counted.next() && from.lastErrorCode() == 0) rows = counted.int64(0);
     }
-    const std::string key = rows ? pinsKey(*identity, table, pendingOnly) : std::string();
     if (rows)
         if (auto noted = readPinsNote(path, key, *rows)) {
             bool whole = true;
@@ -912,9 +925,10 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     std::vector<Placed> placed;
     placed.reserve(found.size());
     for (const Created& c : created) placed.push_back(std::move(found[c.at]));
-    // Only a read that went through a file that stayed as it was is noted.
-    if (rows && pinRows == *rows && !failed && fileIdentity(path) == identity)
-        writeNote(pinsNotePath(path), pinsNote(key, placed, *rows));
+    // Only a read that went through a file that stayed as it was is noted, with the rows it
+    // read as the table's count: the file was the same throughout.
+    if (identity && (!rows || pinRows == *rows) && !failed && fileIdentity(path) == identity)
+        writeNote(pinsNotePath(path), pinsNote(key, placed, pinRows));
     return placed;
 }
 

@@ -129,6 +129,8 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     void bringNotesUpToDate(bool pendingOnly);
     // Tests: how many times the positions were read from every record, in this process.
     static int wholePinReadsForTesting();
+    // Tests: how many times the pins' table was counted, in this process.
+    static int tableCountsForTesting();
     // Tests: runs inside every piece `placedFavourites` reads, with the piece's connection held.
     static void setPlacedPieceHookForTesting(std::function<void()> hook);
 

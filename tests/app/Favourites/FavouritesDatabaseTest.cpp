@@ -638,11 +638,15 @@ TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile
             out.push_back({p.dataId, p.type, p.x, p.y, p.record ? p.record->dataId : ""});
         return std::make_pair(out, ZVFavouritesDataBase::wholePinReadsForTesting() != before);
     };
+    // Counting the table reads all of it: only a note for the file as it is asks for it.
+    const int counted = ZVFavouritesDataBase::tableCountsForTesting();
     const auto [whole, first] = read();
     EXPECT_TRUE(first);
+    EXPECT_EQ(ZVFavouritesDataBase::tableCountsForTesting(), counted);
     ASSERT_EQ(whole.size(), 31u);
     EXPECT_EQ(whole.front().record, "h1");
     EXPECT_EQ(read(), std::make_pair(whole, false));
+    EXPECT_EQ(ZVFavouritesDataBase::tableCountsForTesting(), counted + 1);
     EXPECT_EQ(read(true), std::make_pair(whole, true)) << "the rows not synchronised";
     EXPECT_EQ(read(true), std::make_pair(whole, false));
     EXPECT_EQ(read(), std::make_pair(whole, true)) << "one note, of the last whole read";
