@@ -92,6 +92,19 @@ class MapViewLabels : public CityMapTest {
         return true;
     }
 
+    // The view `size` pixels square at `zoom`, its middle on the main road, reporting to
+    // `listener`.
+    void openOnTheMainRoad(mapengine::MapView& view, Listener* listener, int size, int zoom) {
+        view.setSize(size, size);
+        view.setZoom(zoom);
+        view.init();
+        view.getController()->moveTo(point(folders.city.mainRoadPoint()),
+                                     framework::Point3D<double>(size / 2, size / 2, 0), false, 0);
+        listener->view = &view;
+        view.setMapViewListener(
+            zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener));
+    }
+
     // True when the cached label sets of the view's level are all made for `zone`.
     bool labelledForZone(mapengine::MapView& view, int zone) {
         std::lock_guard<std::mutex> lock(LabelCache::instance().mutex());
@@ -108,16 +121,9 @@ class MapViewLabels : public CityMapTest {
 TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener(new Listener());
-    view.setSize(512, 512);
     // At level 17 every street of the sample city runs along a tile border, where no line label
     // may stand; at level 16 half of them cross tiles in the middle.
-    view.setZoom(16);
-    view.init();
-    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
-                                 framework::Point3D<double>(256, 256, 0), false, 0);
-    listener->view = &view;
-    view.setMapViewListener(
-        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    openOnTheMainRoad(view, listener.getPointer(), 512, 16);
 
     for (double heading : {0.0, 90.0}) {
         view.getController()->rotateZTo(heading, false, false, 0);
@@ -145,15 +151,8 @@ TEST_F(MapViewLabels, StreetNamesShowAtHeadingZeroAndNinety) {
 TEST_F(MapViewLabels, StreetNamesStandUprightWhereverTheMapComesToRest) {
     mapengine::MapView view;
     zedor::core::AutoPtr<Listener> listener(new Listener());
-    view.setSize(512, 512);
     // The elevated road, the ring road and the avenues cross the view at this level.
-    view.setZoom(14);
-    view.init();
-    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
-                                 framework::Point3D<double>(256, 256, 0), false, 0);
-    listener->view = &view;
-    view.setMapViewListener(
-        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    openOnTheMainRoad(view, listener.getPointer(), 512, 14);
 
     const auto worstTilt = [&](double heading) {
         int worst = 0, shown = 0;
@@ -243,14 +242,7 @@ TEST_F(MapViewLabels, ATapWithinFortyPixelsOfALabelReportsItsPoi) {
     mapengine::MapView view;
     zedor::core::AutoPtr<ClickListener> listener(new ClickListener());
     // Twice the usual size: the street names along the tile borders then stand inside the view.
-    view.setSize(1024, 1024);
-    view.setZoom(16);
-    view.init();
-    view.getController()->moveTo(point(folders.city.mainRoadPoint()),
-                                 framework::Point3D<double>(512, 512, 0), false, 0);
-    listener->view = &view;
-    view.setMapViewListener(
-        zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener>(listener.getPointer()));
+    openOnTheMainRoad(view, listener.getPointer(), 1024, 16);
     ASSERT_TRUE(drawUntilRendered(view, *listener, 15000));
     ASSERT_TRUE(drawUntilLabelled(view, *listener, 0));
 
