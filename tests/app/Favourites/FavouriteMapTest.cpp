@@ -224,8 +224,10 @@ TEST_F(FavouriteMap, ManyPlacesHavePinsOnlyWhereTheMapLooksAndFollowIt) {
         EXPECT_GT(p.y, visible.origin.y - aheadY);
         EXPECT_LT(p.y, visible.origin.y + visible.size.height + aheadY);
     }
-    // One picture of each kind for all the pins.
-    const auto& first = *pins().favoritePois().front();
+    // One picture of each kind for all the pins. The first pin is held: the map drops it once it
+    // moves away, and its pictures are compared with the open callout's at the end.
+    const std::shared_ptr<ZVAnnotationView> firstPin = pins().favoritePois().front();
+    const auto& first = *firstPin;
     auto star = [](const ZVAnnotationView& pin) {
         auto s = std::dynamic_pointer_cast<ZVCollectView>(pin.leftCalloutAccessoryView());
         return s ? s->frontImage() : nullptr;
