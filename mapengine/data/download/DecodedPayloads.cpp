@@ -4,7 +4,6 @@
 #include "mapengine/data/layer/TilePackage.h"
 #include "mapengine/framework/geometry/Feature.h"
 #include "mapengine/framework/geometry/Geometry.h"
-#include "mapengine/framework/io/Stream.h"
 
 namespace VodizIva {
 
@@ -12,11 +11,7 @@ namespace {
 
 std::shared_ptr<const DecodedPayload> decode(const std::string& payload) {
     auto decoded = std::make_shared<DecodedPayload>();
-    VectorStream in;
-    in.setData(payload);
-    in.setPosition(0);
-    TilePackage decoder;
-    if (decoder.loadData(in, decoded->layers, decoded->image) != 1) return nullptr;
+    if (TilePackage::loadPayload(payload, decoded->layers, decoded->image) != 1) return nullptr;
     // Computed here, while only this thread sees them: the copies start from them.
     for (GeometryLayer* layer : decoded->layers)
         for (Feature* f : layer->features)

@@ -305,11 +305,7 @@ bool DownLoadGeoTask::decode(const std::string& payload, const std::string& key,
         if (package->downloadsWaiting() == 0) package->decodedPayloads().clear();
         return true;
     }
-    VectorStream in;
-    in.setData(payload);
-    in.setPosition(0);
-    TilePackage decoder;
-    if (decoder.loadData(in, geo.layers, geo.imageBytes) != 1) return false;
+    if (TilePackage::loadPayload(payload, geo.layers, geo.imageBytes) != 1) return false;
     package->clipFeatures(geo.layers, tileBound());
     return true;
 }

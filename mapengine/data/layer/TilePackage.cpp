@@ -47,6 +47,13 @@ int SegmentInfo::write(Stream& s) const {
     return 1;
 }
 
+int TilePackage::loadPayload(const std::string& payload, std::vector<GeometryLayer*>& layers,
+                             std::string& image) {
+    VectorStream in;
+    in.setData(payload);
+    return TilePackage().loadData(in, layers, image);
+}
+
 int TilePackage::loadData(Stream& stream, std::vector<GeometryLayer*>& layers, std::string& image) {
     ++loads;
     stream.clearError();

@@ -48,6 +48,9 @@ class TilePackage {
     // 1 for a well-formed block; 0 for a wrong magic (layers and image untouched) and for a
     // block whose segments do not decode whole (the layers then hold what decoded last).
     int loadData(Stream& stream, std::vector<GeometryLayer*>& layers, std::string& image);
+    // A block held whole in memory, decoded by a decoder of its own as loadData decodes it.
+    static int loadPayload(const std::string& payload, std::vector<GeometryLayer*>& layers,
+                           std::string& image);
     // Payloads loaded so far, by every decoder.
     static int loadsForTesting();
     int loadGeometryLayer(Stream& stream, std::vector<GeometryLayer*>& layers,

@@ -38,8 +38,13 @@ class ZuvoProgram : public ::testing::Test {
   protected:
     // Runs zuvo with `args` in a home of its own; the exit status, output in `log`.
     int run(const std::string& args, const std::string& prefix = "") {
-        const std::string command = prefix + "env ZUVO_HOME=" + home() + " " + ZUVO_BIN + " " +
-                                    args + " > " + logPath() + " 2>&1";
+        return runWith(prefix + "env ZUVO_HOME=" + home(), args);
+    }
+    // zuvo run after `environment` (a command such as env that runs it), its output in `log`;
+    // its exit status, or -1 when it did not exit.
+    int runWith(const std::string& environment, const std::string& args) {
+        const std::string command =
+            environment + " " + ZUVO_BIN + " " + args + " > " + logPath() + " 2>&1";
         const int status = std::system(command.c_str());
         log = ns::files::readAll(logPath()).value_or("");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -735,6 +740,8 @@ TEST_F(ZuvoProgram, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
 // there: whoever can write there could point the stores at any file.
 TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     const std::string script = write("s.txt", "wait 1\n");
+    const std::string headless =
+        "--headless --script " + script + " --out " + sandbox.root() + "/out";
     const struct {
         const char* name;
         std::string home;    // the user's folder (HOME) when ZUVO_HOME is not set
@@ -768,12 +775,7 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
         }
         const std::string env =
             c.zuvo.empty() ? "env -u ZUVO_HOME HOME=" + c.home : "env ZUVO_HOME=" + c.zuvo;
-        const int status =
-            std::system((env + " " + ZUVO_BIN + " --headless --script " + script + " --out " +
-                         sandbox.root() + "/out > " + logPath() + " 2>&1")
-                            .c_str());
-        log = ns::files::readAll(logPath()).value_or("");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << log;
+        EXPECT_EQ(runWith(env, headless), 1) << log;
         const auto lines = linesOf(log);
         ASSERT_EQ(lines.size(), 1u) << log;
         EXPECT_EQ(lines[0].rfind("zuvo: the home ", 0), 0u) << log;
@@ -788,24 +790,14 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     // The user's folder made safe is used: the user's own, writable by the user alone.
     const std::string mine = sandbox.root() + "/user-open";
     ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
-    const int status =
-        std::system(("env -u ZUVO_HOME HOME=" + mine + " " + ZUVO_BIN + " --headless --script " +
-                     script + " --out " + sandbox.root() + "/out > " + logPath() + " 2>&1")
-                        .c_str());
-    log = ns::files::readAll(logPath()).value_or("");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(runWith("env -u ZUVO_HOME HOME=" + mine, headless), 0) << log;
     EXPECT_TRUE(ns::files::exists(mine + "/.local/share/zuvo/Library/Preferences/defaults.json"));
     // A folder everyone may write into but where only an entry's owner moves it (sticky, as
     // /tmp) holds a home of the user's own.
     const std::string sticky = sandbox.root() + "/sticky";
     ASSERT_TRUE(ns::files::makeDirectories(sticky));
     ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
-    const int stickyStatus =
-        std::system(("env ZUVO_HOME=" + sticky + "/zhome " + ZUVO_BIN + " --headless --script " +
-                     script + " --out " + sandbox.root() + "/out > " + logPath() + " 2>&1")
-                        .c_str());
-    log = ns::files::readAll(logPath()).value_or("");
-    EXPECT_TRUE(WIFEXITED(stickyStatus) && WEXITSTATUS(stickyStatus) == 0) << log;
+    EXPECT_EQ(runWith("env ZUVO_HOME=" + sticky + "/zhome", headless), 0) << log;
     EXPECT_TRUE(ns::files::exists(sticky + "/zhome/Library/Preferences/defaults.json"));
 }
 
