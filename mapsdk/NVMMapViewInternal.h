@@ -386,6 +386,8 @@ class NVMMapViewInternal : public ui::View,
     void updateUserLocationView();
     void followUserLocation(bool animated, bool zoom);
     void followUserLocationWithHeading();
+    // Whether the map already stands where following the user would put it.
+    bool followsUserLocationAlready(bool withHeading);
     void applyDistanceFilter();
     double userDirection() const;
     void checkLocationMovingStatus();

@@ -27,6 +27,12 @@ constexpr double kCheckStopMovingSeconds = 90;
 constexpr double kHeadingFilterDegrees = 10;
 constexpr double kHeadingDistanceFilterMetres = 4.0;
 constexpr double kCalibrationIntervalSeconds = 300;
+// What no one sees: a fix that would move the map or the marker by less than this, or turn the
+// map by less, leaves them as they are. A standing car's fixes wander by hundredths of a point
+// and thousandths of a degree, and following each of them would start an animation again once a
+// second, so the map would never be still.
+constexpr double kUnseenShiftPoints = 0.25;
+constexpr double kUnseenTurnDegrees = 0.02;
 
 // The location manager holds its delegate weakly; this relays to a map view that may be gone.
 class LocationRelay : public loc::LocationManagerDelegate {
@@ -272,6 +278,7 @@ void NVMMapViewInternal::unobserveUserTrackingMode(uint64_t token) {
 
 void NVMMapViewInternal::followUserLocation(bool animated, bool zoom) {
     if (!userLocation_ || inBackground()) return;
+    if (!zoom && followsUserLocationAlready(false)) return;
     const NVMMapPoint p = userLocationMapPoint();
     const int c = level();
     int target = c;
@@ -292,8 +299,17 @@ void NVMMapViewInternal::followUserLocation(bool animated, bool zoom) {
                                    animated ? kAnimatedSeconds : 0);
 }
 
+bool NVMMapViewInternal::followsUserLocationAlready(bool withHeading) {
+    if (isAnimating()) return false;
+    const ui::Point at = convertMapPointToPoint(userLocationMapPoint(), this);
+    const ui::Point want = userLocationCenterOnMapView();
+    if (std::hypot(at.x - want.x, at.y - want.y) >= kUnseenShiftPoints) return false;
+    return !withHeading ||
+           std::fabs(std::remainder(mapViewAngle() + userDirection(), 360.0)) < kUnseenTurnDegrees;
+}
+
 void NVMMapViewInternal::followUserLocationWithHeading() {
-    if (!userLocation_ || inBackground()) return;
+    if (!userLocation_ || inBackground() || followsUserLocationAlready(true)) return;
     setCenterCoordinateLevelAnchor(userLocationMapPoint(), level(), false,
                                    userLocationCenterOnMapView(), kAnimatedSeconds);
     setMapViewAngle(-userDirection(), true);
@@ -336,10 +352,10 @@ void NVMMapViewInternal::updateUserLocationView() {
     const NQEMapPoint from = gps->mapPoint();
     if (from.x == to.x && from.y == to.y) return;
     const ui::Rect b = bounds();
-    const bool onScreen = from.x != 0 && from.y != 0 &&
-                          b.contains(convertMapPointToPoint({from.x, from.y}, this)) &&
-                          b.contains(convertMapPointToPoint(to, this));
-    if (onScreen)
+    const ui::Point a = convertMapPointToPoint({from.x, from.y}, this);
+    const ui::Point z = convertMapPointToPoint(to, this);
+    const bool onScreen = from.x != 0 && from.y != 0 && b.contains(a) && b.contains(z);
+    if (onScreen && std::hypot(z.x - a.x, z.y - a.y) >= kUnseenShiftPoints)
         gps->moveTo({to.x, to.y}, true, kAnimatedSeconds);
     else
         gps->setMapPoint({to.x, to.y});

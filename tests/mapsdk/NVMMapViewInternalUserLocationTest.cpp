@@ -248,3 +248,40 @@ TEST_F(UserLocationTest, BecomingActiveRefreshesTheMarkerAndFollowsAgain) {
 }
 
 }  // namespace
+
+// Guidance hears every fix. A standing car's wander by a hundredth of a point and a few
+// thousandths of a degree: the map and its marker stay still under them, in both tracking modes,
+// and a real turn or move is still followed.
+TEST_F(UserLocationTest, AStandingCarsFixesLeaveTheMapStillAndARealTurnIsStillFollowed) {
+    map->startUpdateLocation();
+    map->setDisableDistanceFilterAdjustion(true);
+    map->setLocationDistanceFilter(0);
+    map->setUseLocationCourseAsDirection(true);
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        loc::Location fix = fixAt(home, 10, 0);
+        fix.course = 30;
+        loc::test::pushLocation(fix);
+        map->setUserTrackingMode(mode, false);
+        settle();
+        for (int i = 1; i <= 5; ++i) {
+            fix = fixAt({home.x + 0.01 * i, home.y}, 10, 0);
+            fix.course = 30 + 0.002 * i;
+            loc::test::pushLocation(fix);
+            EXPECT_FALSE(map->isAnimating()) << "fix " << i;
+            // Put there at once, not glided to.
+            const NVMMapPoint u = map->userLocation()->locationMapPoint();
+            EXPECT_EQ(map->gpsView()->mapPoint(), (NQEMapPoint{u.x, u.y})) << "fix " << i;
+            pump(1);
+        }
+        fix = fixAt({home.x + 40, home.y}, 10, 0);
+        fix.course = 35;
+        loc::test::pushLocation(fix);
+        EXPECT_TRUE(map->isAnimating());
+        settle();
+        const NVMMapPoint u = map->userLocation()->locationMapPoint();
+        EXPECT_NEAR(map->centerCoordinate().x, u.x, 1);
+        EXPECT_NEAR(std::fmod(map->mapViewAngle() + 360, 360), mode == 2 ? 325 : 0, 1e-6);
+        map->setUserTrackingMode(0, false);
+    }
+}
