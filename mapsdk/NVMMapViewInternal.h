@@ -449,6 +449,7 @@ class NVMMapViewInternal : public ui::View,
     std::map<uint64_t, std::function<void()>> visibleMapRectObservers_;
     uint64_t nextVisibleMapRectObserver_ = 1;
     bool locationMoving_ = false;
+    std::optional<double> lastCourse_;  // of the last fix that measured one
     std::shared_ptr<ns::Timer> checkMovingTimer_;
     mutable std::mutex historyLock_;
     std::vector<std::shared_ptr<NVMUserLocation>> historyLocations_;

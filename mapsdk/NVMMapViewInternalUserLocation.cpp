@@ -31,7 +31,7 @@ constexpr double kCalibrationIntervalSeconds = 300;
 // map by less, leaves them as they are. A standing car's fixes wander by hundredths of a point
 // and thousandths of a degree, and following each of them would start an animation again once a
 // second, so the map would never be still.
-constexpr double kUnseenShiftPoints = 0.25;
+constexpr double kUnseenShiftPoints = 0.5;
 constexpr double kUnseenTurnDegrees = 0.02;
 
 // The location manager holds its delegate weakly; this relays to a map view that may be gone.
@@ -133,6 +133,7 @@ void NVMMapViewInternal::stopUpdateLocation() {
             std::static_pointer_cast<NVMAnnotation>(userLocation_));
         userLocation_.reset();
     }
+    lastCourse_.reset();
     ns::NotificationCenter::defaultCenter().post(kQMMapViewDidStopLocatingNotification);
     if (auto d = delegate()) d->mapViewDidStopLocatingUser(*this);
 }
@@ -207,7 +208,12 @@ double NVMMapViewInternal::userDirection() const {
     const auto& fix = userLocation_->location();
     const bool useCourse =
         locationMoving_ || (userTrackingMode_ == 2 && useLocationCourseAsDirection_);
-    if (useCourse && fix) return fix->course;
+    // A fix without a measured course (a standing car's) keeps the last measured one: -1 is no
+    // direction, and turning to it would swing the map against each matched fix that has one.
+    if (useCourse && fix) {
+        if (fix->course >= 0) return fix->course;
+        if (lastCourse_) return *lastCourse_;
+    }
     const auto& h = userLocation_->heading();
     return h ? NVMHeadingDirection(*h) : 0;
 }
@@ -418,6 +424,8 @@ void NVMMapViewInternal::checkLocationMovingStatus() {
 
 void NVMMapViewInternal::userLocationDidChange(const std::string& key) {
     if (key != "location" && key != "heading") return;
+    if (const auto& fix = userLocation_->location(); fix && fix->course >= 0)
+        lastCourse_ = fix->course;
     updateUserLocationView();
     if (userTrackingMode_ == 2)
         followUserLocationWithHeading();

@@ -249,9 +249,10 @@ TEST_F(UserLocationTest, BecomingActiveRefreshesTheMarkerAndFollowsAgain) {
 
 }  // namespace
 
-// Guidance hears every fix. A standing car's wander by a hundredth of a point and a few
-// thousandths of a degree: the map and its marker stay still under them, in both tracking modes,
-// and a real turn or move is still followed.
+// Guidance hears every fix: the location manager's, and after it the matched one guidance puts
+// in its place. A standing car's measure no course, and wander by a hundredth of a point and a
+// few thousandths of a degree: the map and its marker stay still under them, in both tracking
+// modes, and a real turn or move is still followed.
 TEST_F(UserLocationTest, AStandingCarsFixesLeaveTheMapStillAndARealTurnIsStillFollowed) {
     map->startUpdateLocation();
     map->setDisableDistanceFilterAdjustion(true);
@@ -266,9 +267,11 @@ TEST_F(UserLocationTest, AStandingCarsFixesLeaveTheMapStillAndARealTurnIsStillFo
         settle();
         for (int i = 1; i <= 5; ++i) {
             fix = fixAt({home.x + 0.01 * i, home.y}, 10, 0);
+            loc::test::pushLocation(fix);  // no course measured
+            EXPECT_FALSE(map->isAnimating()) << "measured fix " << i;
             fix.course = 30 + 0.002 * i;
-            loc::test::pushLocation(fix);
-            EXPECT_FALSE(map->isAnimating()) << "fix " << i;
+            map->userLocation()->setLocation(fix);  // matched
+            EXPECT_FALSE(map->isAnimating()) << "matched fix " << i;
             // Put there at once, not glided to.
             const NVMMapPoint u = map->userLocation()->locationMapPoint();
             EXPECT_EQ(map->gpsView()->mapPoint(), (NQEMapPoint{u.x, u.y})) << "fix " << i;
