@@ -53,6 +53,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ns/Record.h"
 #include "platform/phone/Composers.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Navigator.h"
 #include "tests/tools/zuvo/Hands.h"
 #include "tools/citynet/CityNet.h"
@@ -383,8 +384,17 @@ Check tapTactic(Controls& t, ui::Button* (ZVDriveInfoViewController::*button)() 
         t.drag(160, 400, 160, 120);
     ui::Button* b = (p.*button)();
     if (!b) return "no tactic button";
+    // A finger lands on the button where it stands: the list glides on after a drag, and the
+    // panel slides to its new height after the last tactic's route.
+    ui::Point at = Controls::centreOf(*b);
+    t.until([&] {
+        const ui::Point now = Controls::centreOf(*b);
+        const bool still = now.x == at.x && now.y == at.y && ui::Layer::runningAnimations() == 0;
+        at = now;
+        return still;
+    });
     const size_t before = t.plans();
-    t.tapView(b, 3);
+    t.tap(at.x, at.y, 3);
     t.until([&] { return p.routeInfo() && p.routeInfo()->tactic == tactic; });
     return Expect()
         .that(t.plans() > before, "no route asked")
