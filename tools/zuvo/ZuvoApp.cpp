@@ -480,6 +480,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     }
     if (!position_.at.empty() && !city_->anchor(position_.at)) {
         if (error) *error = "the sample city has no spot named " + position_.at;
+        askedForTheImpossible_ = true;
         return false;
     }
     if (position_.kind == ZuvoPosition::kTrack) {

@@ -97,6 +97,9 @@ class ZuvoApp {
     // may read it.
     bool prepare(bool manualClock, std::string* error,
                  const std::function<void()>& threadsStarted = {});
+    // Whether prepare failed on what was asked of it (a spot the city does not have), which the
+    // program answers as a bad argument, rather than on the home or the machine.
+    bool askedForTheImpossible() const { return askedForTheImpossible_; }
     // Before prepare: the fixes the application gets (none unless set).
     void setPosition(ZuvoPosition position) { position_ = std::move(position); }
     // Before prepare: the WAV file the microphone hears, with the recognition service faked
@@ -249,6 +252,7 @@ class ZuvoApp {
     std::chrono::steady_clock::time_point lastChange_;
     std::shared_ptr<ZuvoGuidedTrip> trip_;
     std::string micFile_;
+    bool askedForTheImpossible_ = false;
     std::unique_ptr<ZuvoMicrophone> microphone_;
 };
 

@@ -157,7 +157,7 @@ int headless(const std::string& scriptPath, const std::string& out,
     std::string error;
     if (!app.prepare(true, &error)) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
-        return 1;
+        return app.askedForTheImpossible() ? 2 : 1;
     }
     app.launch();
     const bool ok = app.run(script, out, &error);
@@ -206,7 +206,7 @@ int windowed(const std::string& screenshot, bool reportLaunch, const tools::Zuvo
     });
     if (!prepared) {
         std::fprintf(stderr, "zuvo: %s\n", error.c_str());
-        return 1;
+        return app.askedForTheImpossible() ? 2 : 1;
     }
     for (std::jthread& picture : pictures) picture.join();
     app.launch();

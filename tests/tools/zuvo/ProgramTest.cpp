@@ -430,6 +430,11 @@ TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
         EXPECT_NE(log.find(help), std::string::npos) << bad.args << ": " << log;
     }
     EXPECT_FALSE(ns::files::exists(home()));
+    // A spot is known once the city is read: still a bad argument.
+    const std::string script = write("s.txt", "wait 1\n");
+    EXPECT_EQ(run("--headless --at nowhere --script " + script + " --out " + sandbox.root() + "/o"),
+              2);
+    EXPECT_EQ(log, "zuvo: the sample city has no spot named nowhere\n");
 }
 
 // The engine's and the application's debug lines stay off the terminal unless asked for;
