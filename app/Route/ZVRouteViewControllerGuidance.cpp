@@ -218,7 +218,10 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
             saveDestinationAlert_->show();
         }
     } else if (mapView_) {
-        // Short of the destination, the driver is shown where guidance left them.
+        // Short of the destination, the driver is shown where guidance left them. The columns
+        // are sliding back in, and the room guidance handed back is the one of its start, when
+        // they may all have been away: the callout opens clear of them as they will stand.
+        setCalloutPadding(columnsPadding());
         mapView_->selectUserLocationAnnotationView();
     }
 }

@@ -8,7 +8,9 @@
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVSlideControl.h"
 #include "app/Route/ZVRouteViewController.h"
+#include "mapsdk/NVMAnnotationView.h"
 #include "mapsdk/NVMMapViewInternal.h"
+#include "mapsdk/QMCalloutView.h"
 #include "tests/tools/zuvo/Hands.h"
 
 namespace {
@@ -58,6 +60,49 @@ TEST_F(GuidanceEnd, AMapDraggedAndLocatedDuringGuidanceComesBackNorthUp) {
     ASSERT_TRUE(route() && !guidance());
     EXPECT_LT(turned(*map), 0.5) << "the route screen's map is left turned by "
                                  << map->mapViewAngle() << " degrees";
+}
+
+// The route screen's columns all slid away while its map followed the car when guidance
+// started; guidance ended short of the destination brings them back and opens the position's
+// callout as they come: its star and share sign stand clear of them once they are in.
+TEST_F(GuidanceEnd, ThePositionsCalloutOpenedAtTheEndOfGuidanceStandsClearOfTheColumns) {
+    start();
+    backHome();
+    ASSERT_TRUE(routeScreen("滨江站"));
+    auto* r = route();
+    auto map = app->delegate()->mapView();
+    ASSERT_TRUE(r && map);
+    // The locate button, on the column the route shows, then long enough for the columns to go.
+    for (const auto& column : {r->locateControl(), r->comprehensiveControl()})
+        if (column && !column->isHidden() && !column->slideOut()) {
+            ASSERT_TRUE(tapView(column->controls()[0].get(), 1));
+            break;
+        }
+    wait(7);
+    const std::vector<std::shared_ptr<ZVSlideControl>> columns = {
+        r->comprehensiveControl(), r->locateControl(), r->scaleControl()};
+    for (const auto& column : columns)
+        ASSERT_TRUE(!column || column->isHidden() || column->slideOut()) << "a column stayed";
+
+    ASSERT_TRUE(startGuidance());
+    tap(160, 300, 6);
+    endGuidance();
+    ASSERT_TRUE(route() && !guidance());
+    wait(1);
+    auto view = map->userLocationView();
+    QMCalloutView* callout = view ? view->calloutView() : nullptr;
+    ASSERT_TRUE(callout && callout->window()) << "no callout on the position";
+    const auto inWindow = [](const ui::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+    size_t shown = 0;
+    for (const auto& column : columns) {
+        if (!column || column->isHidden() || column->slideOut()) continue;
+        ++shown;
+        const ui::Rect at = inWindow(*column);
+        EXPECT_TRUE(inWindow(*callout).intersection(at).isEmpty())
+            << "a column over the callout: " << at.x << "," << at.y << " " << at.width << "x"
+            << at.height;
+    }
+    EXPECT_GT(shown, 0u) << "no column came back";
 }
 
 }  // namespace
