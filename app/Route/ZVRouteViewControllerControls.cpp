@@ -164,11 +164,12 @@ void ZVRouteViewController::setCalloutPadding(double left) {
     mapView_->setCalloutEdgePadding(p);
 }
 
-// A callout keeps clear of the button columns only while one of them is on the map.
+// A callout keeps clear of the button columns only while one of them is on the map: slid in,
+// or standing where it was made and never slid at all.
 double ZVRouteViewController::columnsPadding() const {
     for (const auto* column :
          {&divideControl_, &locateControl_, &comprehensiveControl_, &scaleControl_})
-        if (*column && (*column)->slideIn()) return 60;
+        if (*column && !(*column)->isHidden() && !(*column)->slideOut()) return 60;
     return 0;
 }
 

@@ -62,47 +62,58 @@ TEST_F(GuidanceEnd, AMapDraggedAndLocatedDuringGuidanceComesBackNorthUp) {
                                  << map->mapViewAngle() << " degrees";
 }
 
-// The route screen's columns all slid away while its map followed the car when guidance
-// started; guidance ended short of the destination brings them back and opens the position's
-// callout as they come: its star and share sign stand clear of them once they are in.
+// Guidance ended short of the destination opens the position's callout as the route screen's
+// columns come back: its star and share sign stand clear of them once they are in, whether the
+// columns stood as the route screen first showed them when guidance started, or had all slid
+// away while its map followed the car.
 TEST_F(GuidanceEnd, ThePositionsCalloutOpenedAtTheEndOfGuidanceStandsClearOfTheColumns) {
     start();
-    backHome();
-    ASSERT_TRUE(routeScreen("滨江站"));
-    auto* r = route();
-    auto map = app->delegate()->mapView();
-    ASSERT_TRUE(r && map);
-    // The locate button, on the column the route shows, then long enough for the columns to go.
-    for (const auto& column : {r->locateControl(), r->comprehensiveControl()})
-        if (column && !column->isHidden() && !column->slideOut()) {
-            ASSERT_TRUE(tapView(column->controls()[0].get(), 1));
-            break;
+    for (const bool following : {false, true}) {
+        SCOPED_TRACE(following ? "the columns slid away" : "the columns as first shown");
+        backHome();
+        ASSERT_TRUE(routeScreen("滨江站"));
+        auto* r = route();
+        auto map = app->delegate()->mapView();
+        ASSERT_TRUE(r && map);
+        const std::vector<std::shared_ptr<ZVSlideControl>> columns = {
+            r->comprehensiveControl(), r->locateControl(), r->scaleControl()};
+        const auto onTheMap = [](const std::shared_ptr<ZVSlideControl>& c) {
+            return c && !c->isHidden() && !c->slideOut();
+        };
+        if (following) {
+            // The locate button, on the column the route shows, then long enough for the
+            // columns to go.
+            for (const auto& column : {r->locateControl(), r->comprehensiveControl()})
+                if (onTheMap(column)) {
+                    ASSERT_TRUE(tapView(column->controls()[0].get(), 1));
+                    break;
+                }
+            wait(7);
+            for (const auto& column : columns) ASSERT_FALSE(onTheMap(column)) << "a column stayed";
         }
-    wait(7);
-    const std::vector<std::shared_ptr<ZVSlideControl>> columns = {
-        r->comprehensiveControl(), r->locateControl(), r->scaleControl()};
-    for (const auto& column : columns)
-        ASSERT_TRUE(!column || column->isHidden() || column->slideOut()) << "a column stayed";
 
-    ASSERT_TRUE(startGuidance());
-    tap(160, 300, 6);
-    endGuidance();
-    ASSERT_TRUE(route() && !guidance());
-    wait(1);
-    auto view = map->userLocationView();
-    QMCalloutView* callout = view ? view->calloutView() : nullptr;
-    ASSERT_TRUE(callout && callout->window()) << "no callout on the position";
-    const auto inWindow = [](const ui::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
-    size_t shown = 0;
-    for (const auto& column : columns) {
-        if (!column || column->isHidden() || column->slideOut()) continue;
-        ++shown;
-        const ui::Rect at = inWindow(*column);
-        EXPECT_TRUE(inWindow(*callout).intersection(at).isEmpty())
-            << "a column over the callout: " << at.x << "," << at.y << " " << at.width << "x"
-            << at.height;
+        ASSERT_TRUE(startGuidance());
+        tap(160, 300, 6);
+        endGuidance();
+        ASSERT_TRUE(route() && !guidance());
+        wait(1);
+        auto view = map->userLocationView();
+        QMCalloutView* callout = view ? view->calloutView() : nullptr;
+        ASSERT_TRUE(callout && callout->window()) << "no callout on the position";
+        const auto inWindow = [](const ui::View& v) {
+            return v.convertRectTo(v.bounds(), nullptr);
+        };
+        size_t shown = 0;
+        for (const auto& column : columns) {
+            if (!onTheMap(column)) continue;
+            ++shown;
+            const ui::Rect at = inWindow(*column);
+            EXPECT_TRUE(inWindow(*callout).intersection(at).isEmpty())
+                << "a column over the callout: " << at.x << "," << at.y << " " << at.width << "x"
+                << at.height;
+        }
+        EXPECT_GT(shown, 0u) << "no column came back";
     }
-    EXPECT_GT(shown, 0u) << "no column came back";
 }
 
 }  // namespace
