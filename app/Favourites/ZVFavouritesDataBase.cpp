@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Favourites/ZVAccountCenter.h"
@@ -169,22 +170,55 @@ std::optional<std::string> fileIdentity(const std::string& path) {
 // Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch the
 // work it saves, so neither the two flushes of a settings file's atomic save nor the folder it
 // makes when missing (a store gone with its home) are wanted. Written in place, never through a
-// link or into anything but a regular file.
-void writeNote(const std::string& note, std::string_view bytes) {
-    const int fd = ::open(note.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool whole = regular;
-    while (whole && !bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        whole = n > 0;
-        if (whole) bytes.remove_prefix(size_t(n));
+// link or into anything but a regular file, a buffer at a time: a long note is never held
+// whole in memory. One that could not be written whole is taken away.
+class NoteWriter {
+  public:
+    explicit NoteWriter(std::string note) : note_(std::move(note)) {
+        fd_ = ::open(note_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                     0644);
+        if (fd_ < 0) return;
+        struct stat st {};
+        regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+        whole_ = regular_;
+        if (whole_) buffer_.reserve(kBufferBytes + kBufferBytes / 4);
     }
-    ::close(fd);
-    if (regular && !whole) ::unlink(note.c_str());
+    NoteWriter(const NoteWriter&) = delete;
+    NoteWriter& operator=(const NoteWriter&) = delete;
+    ~NoteWriter() {
+        if (fd_ < 0) return;
+        flush();
+        ::close(fd_);
+        if (regular_ && !whole_) ::unlink(note_.c_str());
+    }
+
+    void append(std::string_view bytes) {
+        if (!whole_) return;
+        buffer_.append(bytes);
+        if (buffer_.size() >= kBufferBytes) flush();
+    }
+
+  private:
+    static constexpr size_t kBufferBytes = 64 * 1024;
+    void flush() {
+        std::string_view bytes = buffer_;
+        while (whole_ && !bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            whole_ = n > 0;
+            if (whole_) bytes.remove_prefix(size_t(n));
+        }
+        buffer_.clear();
+    }
+
+    std::string note_;
+    std::string buffer_;
+    int fd_ = -1;
+    bool regular_ = false, whole_ = false;
+};
+
+void writeNote(const std::string& note, std::string_view bytes) {
+    NoteWriter(note).append(bytes);
 }
 
 bool checkedAsItIs(const std::string& path, const std::optional<std::string>& identity) {
@@ -492,8 +526,14 @@ ZVFavouritesDataBase::Favourites ZVFavouritesDataBase::favouritesWithQuerySQL(
 
 namespace {
 
-// A piece of the rows after a data id, in the order of the id's key.
+// A piece of the rows after a row, in the order they lie in the table: each page of the file
+// is read once, where the order of the ids' key visits the table's pages at random, each many
+// times over. %R names the row's own number.
 constexpr const char* kPlacedPiece =
+    "SELECT %R, * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND %R > ? ORDER BY %R LIMIT ?;";
+// A table without row numbers to reach (each of their names a column of its own, or none kept)
+// is read in the order of its ids' key, a piece after a data id.
+constexpr const char* kPlacedPieceById =
     "SELECT * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID "
     "LIMIT ?;";
 constexpr int64_t kPlacedPieceRows = 1000;
@@ -694,6 +734,15 @@ namespace {
 std::atomic<int> wholePinReads{0};
 std::atomic<int> tableCounts{0};
 
+// A text's first eight bytes as one number, zeros after a shorter text: of two texts whose
+// heads differ, the larger head is the later text in the order of their bytes.
+uint64_t headOf(std::string_view text) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return head;
+}
+
 std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
     return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
            ":" + table + "\n";
@@ -710,30 +759,29 @@ bool onTheMap(double x, double y) {
 // One line a place: "TYPE X Y N:ID", the positions as the shortest text that reads back the
 // same number; then "end COUNT ROWS", ROWS the rows read (a row whose position does not read has
 // no place).
-std::string pinsNote(const std::string& key, const std::vector<ZVFavouritesDataBase::Placed>& list,
-                     int64_t rows) {
-    std::string out = key;
-    out.reserve(key.size() + list.size() * 48);
-    char number[32];
-    const auto put = [&out, &number](double v) {
-        const auto end = std::to_chars(number, number + sizeof number, v).ptr;
-        out.append(number, end);
-    };
+void writePinsNote(const std::string& path, const std::string& key,
+                   const std::vector<ZVFavouritesDataBase::Placed>& list, int64_t rows) {
+    NoteWriter out(pinsNotePath(path));
+    out.append(key);
+    // Room for a type, two numbers of a double's shortest text and an id's length.
+    char line[128];
     for (const auto& p : list) {
-        out += std::to_string(p.type);
-        out += ' ';
-        put(p.x);
-        out += ' ';
-        put(p.y);
-        out += ' ';
-        out += std::to_string(p.dataId.size());
-        out += ':';
-        out += p.dataId;
-        out += '\n';
+        char* at = line;
+        char* const end = line + sizeof line;
+        at = std::to_chars(at, end, p.type).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, end, p.x).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, end, p.y).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, end, p.dataId.size()).ptr;
+        *at++ = ':';
+        out.append(std::string_view(line, size_t(at - line)));
+        out.append(p.dataId);
+        out.append("\n");
     }
     // A note cut short at the end of a line still says it is not whole.
-    out += "end " + std::to_string(list.size()) + " " + std::to_string(rows) + "\n";
-    return out;
+    out.append("end " + std::to_string(list.size()) + " " + std::to_string(rows) + "\n");
 }
 
 // Whether the note beside `path` is for `key`: read no further than that.
@@ -807,9 +855,11 @@ void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> ho
 std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
     // Kept where they are made (a deque moves none of them as it grows) and put in order once.
     std::deque<Placed> found;
-    // Each row's creation time beside where it stands in `found`, to be put in order.
+    // Each row's creation time beside where it stands in `found`, to be put in order: its first
+    // bytes, which mostly decide, and where the whole time lies.
     struct Created {
-        std::string time;
+        uint64_t head = 0;
+        uint32_t from = 0, size = 0;
         uint32_t at = 0;
     };
     std::vector<Created> created;
@@ -865,16 +915,38 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             if (whole) return std::move(*noted);
         }
     ++wholePinReads;
+    // The name of the rows' own numbers that no column of the table takes.
+    std::string rowNumber;
+    {
+        std::lock_guard lock(from.mutex());
+        std::set<std::string> columns;
+        auto info = from.executeQuery("SELECT lower(name) FROM pragma_table_info(?);", {table});
+        while (info.next()) columns.insert(info.text(0));
+        if (from.lastErrorCode() == 0)
+            for (const char* name : {"_rowid_", "rowid", "oid"})
+                if (!columns.count(name)) {
+                    rowNumber = name;
+                    break;
+                }
+    }
     bool failed = false;
     int64_t pinRows = 0;
     std::string after;
-    // The rows of one piece, after `after`.
+    int64_t afterRow = 0;
+    // The creation times, one after another, each row's found by `Created`.
+    std::string times;
+    // The rows of one piece, after `after` (or `afterRow`); -1 when the piece does not prepare.
     const auto readPiece = [&](bool first) -> int64_t {
         // The table last: an account's id may hold anything.
-        const std::string sql = withTable(
-            replaced(replaced(kPlacedPiece, "%W", where), "%C", first ? ">=" : ">"), table);
+        const std::string sql =
+            rowNumber.empty()
+                ? withTable(
+                      replaced(replaced(kPlacedPieceById, "%W", where), "%C", first ? ">=" : ">"),
+                      table)
+                : withTable(replaced(replaced(kPlacedPiece, "%W", where), "%R", rowNumber), table);
         std::lock_guard lock(from.mutex());
-        auto piece = from.executeQuery(sql, {after, kPlacedPieceRows});
+        auto piece = rowNumber.empty() ? from.executeQuery(sql, {after, kPlacedPieceRows})
+                                       : from.executeQuery(sql, {afterRow, kPlacedPieceRows});
         if (placedPieceHook()) placedPieceHook()();
         int64_t count = 0;
         int id = -1, type = -1, createdAt = -1, data = -1;
@@ -887,7 +959,10 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             }
             Placed row;
             row.dataId = piece.text(id);
-            after = row.dataId;
+            if (rowNumber.empty())
+                after = row.dataId;
+            else
+                afterRow = piece.int64(0);
             row.type = int32_t(piece.int64(type));
             if (row.type != ZVFavourite::kPlace && row.type != ZVFavourite::kMarker &&
                 row.type != ZVFavourite::kHomeOrCompany)
@@ -906,29 +981,56 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             }
             row.x = at->first;
             row.y = at->second;
-            created.push_back({piece.text(createdAt), uint32_t(found.size())});
+            const std::string_view time = piece.bytes(createdAt);
+            created.push_back({headOf(time), uint32_t(times.size()), uint32_t(time.size()),
+                               uint32_t(found.size())});
+            times.append(time);
             found.push_back(std::move(row));
         }
         if (from.lastErrorCode() == 0) return count;
+        // A table of another build whose row numbers cannot be reached is read by its ids.
+        if (first && count == 0 && !rowNumber.empty()) {
+            rowNumber.clear();
+            return -1;
+        }
         failed = true;
         report("Error querying table " + table + ":" + orUnknown(from.lastErrorMessage()));
         return count;
     };
-    for (bool first = true;; first = false)
-        if (readPiece(first) < kPlacedPieceRows) break;
+    for (bool first = true;;) {
+        const int64_t read = readPiece(first);
+        if (read < 0) continue;
+        first = false;
+        if (read < kPlacedPieceRows) break;
+    }
+    // A row replaced by another program between two pieces may come twice (a replaced row
+    // takes a new number): the later read, of the row as it is now, holds. Only a file that
+    // changed during the read (or one whose changes cannot be seen) can hold such a row.
+    if (!rowNumber.empty() && (!identity || fileIdentity(path) != identity)) {
+        std::unordered_map<std::string_view, uint32_t> latest;
+        for (uint32_t i = 0; i < found.size(); ++i) latest[found[i].dataId] = i;
+        if (latest.size() != found.size())
+            created.erase(std::remove_if(created.begin(), created.end(),
+                                         [&](const Created& c) {
+                                             return latest[found[c.at].dataId] != c.at;
+                                         }),
+                          created.end());
+    }
     // Newest first, as the lists are; of one creation time, the larger data id first, as the
-    // favourites screen lists them (the rows were read in the order of their ids).
-    std::sort(created.begin(), created.end(), [](const Created& a, const Created& b) {
-        const int c = a.time.compare(b.time);
-        return c != 0 ? c > 0 : a.at > b.at;
+    // favourites screen lists them.
+    std::sort(created.begin(), created.end(), [&](const Created& a, const Created& b) {
+        if (a.head != b.head) return a.head > b.head;
+        const int c = std::string_view(times).substr(a.from, a.size).compare(
+            std::string_view(times).substr(b.from, b.size));
+        return c != 0 ? c > 0 : found[a.at].dataId > found[b.at].dataId;
     });
     std::vector<Placed> placed;
-    placed.reserve(found.size());
+    placed.reserve(created.size());
     for (const Created& c : created) placed.push_back(std::move(found[c.at]));
     // Only a read that went through a file that stayed as it was is noted, with the rows it
     // read as the table's count: the file was the same throughout.
     if (identity && (!rows || pinRows == *rows) && !failed && fileIdentity(path) == identity)
-        writeNote(pinsNotePath(path), pinsNote(key, placed, pinRows));
+        writePinsNote(path, key, placed, pinRows);
     return placed;
 }
 
