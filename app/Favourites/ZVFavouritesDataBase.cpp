@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -537,6 +536,9 @@ constexpr const char* kPlacedPieceById =
     "SELECT * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND DATAID %C ? ORDER BY DATAID "
     "LIMIT ?;";
 constexpr int64_t kPlacedPieceRows = 1000;
+// At most the room made ahead for the places read (a million: 70 MB), however high the rows'
+// numbers run.
+constexpr int64_t kReservedPlaces = 1 << 20;
 // The rows of those pieces that can be pins, all told.
 constexpr const char* kPlacedCount =
     "SELECT COUNT(*) FROM %@ WHERE %W AND TYPE IN (0, 1, 2) AND typeof(DATAID) = 'text';";
@@ -853,8 +855,8 @@ void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> ho
 }
 
 std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
-    // Kept where they are made (a deque moves none of them as it grows) and put in order once.
-    std::deque<Placed> found;
+    // Put in order once, where they stand: a second list of them would be as much memory again.
+    std::vector<Placed> found;
     // Each row's creation time beside where it stands in `found`, to be put in order: its first
     // bytes, which mostly decide, and where the whole time lies.
     struct Created {
@@ -928,6 +930,15 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                     rowNumber = name;
                     break;
                 }
+    }
+    if (!rowNumber.empty()) {
+        // The last row's number, as many as the rows mostly are: room for them all at once,
+        // without the list moving as it grows (what is not filled costs nothing).
+        std::lock_guard lock(from.mutex());
+        auto last = from.executeQuery(withTable("SELECT max(" + rowNumber + ") FROM %@;", table));
+        if (last.next() && from.lastErrorCode() == 0)
+            found.reserve(size_t(std::clamp<int64_t>(last.int64(0), 0, kReservedPlaces)));
+        created.reserve(found.capacity());
     }
     bool failed = false;
     int64_t pinRows = 0;
@@ -1025,8 +1036,26 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         return c != 0 ? c > 0 : found[a.at].dataId > found[b.at].dataId;
     });
     std::vector<Placed> placed;
-    placed.reserve(created.size());
-    for (const Created& c : created) placed.push_back(std::move(found[c.at]));
+    if (created.size() == found.size()) {
+        // Each row goes where it belongs in the list it stands in, cycle by cycle.
+        std::vector<bool> moved(found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (moved[i]) continue;
+            Placed first = std::move(found[i]);
+            size_t to = i;
+            for (size_t from = created[to].at; from != i; from = created[to].at) {
+                found[to] = std::move(found[from]);
+                moved[to] = true;
+                to = from;
+            }
+            found[to] = std::move(first);
+            moved[to] = true;
+        }
+        placed = std::move(found);
+    } else {
+        placed.reserve(created.size());
+        for (const Created& c : created) placed.push_back(std::move(found[c.at]));
+    }
     // Only a read that went through a file that stayed as it was is noted, with the rows it
     // read as the table's count: the file was the same throughout.
     if (identity && (!rows || pinRows == *rows) && !failed && fileIdentity(path) == identity)
