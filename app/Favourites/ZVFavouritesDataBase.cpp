@@ -174,8 +174,8 @@ std::optional<std::string> fileIdentity(const std::string& path) {
 class NoteWriter {
   public:
     explicit NoteWriter(std::string note) : note_(std::move(note)) {
-        fd_ = ::open(note_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                     0644);
+        fd_ = ::open(note_.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd_ < 0) return;
         struct stat st {};
         regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
@@ -529,7 +529,10 @@ namespace {
 // is read once, where the order of the ids' key visits the table's pages at random, each many
 // times over. %R names the row's own number.
 constexpr const char* kPlacedPiece =
-    "SELECT %R, * FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND %R > ? ORDER BY %R LIMIT ?;";
+    "SELECT %R, DATAID, TYPE, CREATETIME, DATA FROM %@ WHERE %W AND typeof(DATAID) = 'text' AND "
+    "%R > ? ORDER BY %R LIMIT ?;";
+// The whole row of a piece's, where its record is read.
+constexpr const char* kPlacedRow = "SELECT * FROM %@ WHERE %R = ?;";
 // A table without row numbers to reach (each of their names a column of its own, or none kept)
 // is read in the order of its ids' key, a piece after a data id.
 constexpr const char* kPlacedPieceById =
@@ -736,12 +739,15 @@ namespace {
 std::atomic<int> wholePinReads{0};
 std::atomic<int> tableCounts{0};
 
-// A text's first eight bytes as one number, zeros after a shorter text: of two texts whose
-// heads differ, the larger head is the later text in the order of their bytes.
-uint64_t headOf(std::string_view text) {
-    uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+// A text's first sixteen bytes as two numbers, zeros after a shorter text: of two texts whose
+// heads differ, the larger head is the later text in the order of their bytes. A creation time
+// (thirteen digits) is all in its head.
+constexpr size_t kHeadBytes = 16;
+std::array<uint64_t, 2> headOf(std::string_view text) {
+    std::array<uint64_t, 2> head{};
+    for (size_t i = 0; i < kHeadBytes; ++i)
+        head[i / 8] =
+            head[i / 8] << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
     return head;
 }
 
@@ -860,7 +866,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // Each row's creation time beside where it stands in `found`, to be put in order: its first
     // bytes, which mostly decide, and where the whole time lies.
     struct Created {
-        uint64_t head = 0;
+        std::array<uint64_t, 2> head{};
         uint32_t from = 0, size = 0;
         uint32_t at = 0;
     };
@@ -984,7 +990,15 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 at = PositionSkim(piece.bytes(data)).read();
             if (!at) {
                 // Home and company are few, and a payload of another form is decoded whole.
-                auto record = rowOf(piece);
+                std::shared_ptr<ZVFavourite> record;
+                if (rowNumber.empty()) {
+                    record = rowOf(piece);
+                } else {
+                    auto whole = from.executeQuery(
+                        withTable(replaced(kPlacedRow, "%R", rowNumber), table), {afterRow});
+                    if (!whole.next()) continue;
+                    record = rowOf(whole);
+                }
                 const CoordPtr c = favourite::coordinate(*record);
                 if (!c) continue;
                 at = std::make_pair(c->x(), c->y());
@@ -1021,18 +1035,21 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         std::unordered_map<std::string_view, uint32_t> latest;
         for (uint32_t i = 0; i < found.size(); ++i) latest[found[i].dataId] = i;
         if (latest.size() != found.size())
-            created.erase(std::remove_if(created.begin(), created.end(),
-                                         [&](const Created& c) {
-                                             return latest[found[c.at].dataId] != c.at;
-                                         }),
+            created.erase(std::remove_if(
+                              created.begin(), created.end(),
+                              [&](const Created& c) { return latest[found[c.at].dataId] != c.at; }),
                           created.end());
     }
     // Newest first, as the lists are; of one creation time, the larger data id first, as the
     // favourites screen lists them.
     std::sort(created.begin(), created.end(), [&](const Created& a, const Created& b) {
         if (a.head != b.head) return a.head > b.head;
-        const int c = std::string_view(times).substr(a.from, a.size).compare(
-            std::string_view(times).substr(b.from, b.size));
+        // Of one head, two texts within it differ only in zeros after the shorter.
+        const int c = a.size <= kHeadBytes && b.size <= kHeadBytes
+                          ? (a.size > b.size) - (a.size < b.size)
+                          : std::string_view(times)
+                                .substr(a.from, a.size)
+                                .compare(std::string_view(times).substr(b.from, b.size));
         return c != 0 ? c > 0 : found[a.at].dataId > found[b.at].dataId;
     });
     std::vector<Placed> placed;

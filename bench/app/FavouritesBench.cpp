@@ -91,6 +91,22 @@ void BM_PlacedFiftyThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_PlacedFiftyThousand)->Unit(benchmark::kMillisecond);
 
+// As after another program's change: the note beside the file is for another state of it, and
+// every record is read.
+void BM_PlacedFiftyThousandAfterAChange(benchmark::State& state) {
+    Filled store(kManyPlaces);
+    auto one = places(1).front();
+    one->dataId = "saved-and-removed";
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.manager->addFavourite(*one);
+        store.manager->deleteFavouriteWithDataId(one->dataId);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.manager->database().placedFavourites(false));
+    }
+}
+BENCHMARK(BM_PlacedFiftyThousandAfterAChange)->Unit(benchmark::kMillisecond);
+
 void BM_PinIndexOfFiftyThousand(benchmark::State& state) {
     std::vector<ZVFavoritePinIndex::Spot> spots;
     for (int i = 0; i < kManyPlaces; ++i)

@@ -751,6 +751,30 @@ TEST_F(FavouritesDatabase, ThePinsReadLeavesTheStoreFreeForOtherCallers) {
     EXPECT_EQ(placed.size(), 2u);
 }
 
+// A long list is read a piece at a time, the file free for others between pieces: a place saved
+// again meanwhile, after the piece that held it, is pinned once, where it is now.
+TEST_F(FavouritesDatabase, APlaceSavedAgainDuringThePinsReadIsPinnedOnce) {
+    auto manager = open();
+    ZVFavouritesManager::Favourites list;
+    for (int i = 0; i < 1500; ++i) list.push_back(place("p" + std::to_string(i), 100.0 + i, 50));
+    ASSERT_EQ(manager->addFavourites(list), 1500);
+    auto& store = manager->database();
+    int pieces = 0;
+    ZVFavouritesDataBase::setPlacedPieceHookForTesting([&] {
+        if (++pieces == 2) {
+            EXPECT_EQ(store.insert(*place("p0", 7, 8)), 0);
+        }
+    });
+    const auto placed = store.placedFavourites(false);
+    ZVFavouritesDataBase::setPlacedPieceHookForTesting({});
+    ASSERT_GE(pieces, 2);
+    EXPECT_EQ(placed.size(), 1500u);
+    std::vector<std::pair<double, double>> p0;
+    for (const auto& p : placed)
+        if (p.dataId == "p0") p0.emplace_back(p.x, p.y);
+    EXPECT_EQ(p0, (std::vector<std::pair<double, double>>{{7, 8}}));
+}
+
 // Home and company are looked up on the main thread at every launch: by the index of types,
 // not by reading every row, in the file of an earlier build as in an account's table.
 TEST_F(FavouritesDatabase, HomeAndCompanyAreFoundWithoutReadingEveryRow) {
