@@ -69,6 +69,16 @@ function(zuvo_test target)
   # with them counted as two against 88 s without, for 482 s of CPU instead of 530 s.
   # ZUVO_TEST_REAL_CLOCK names the tests that run the program on the real clock beside an X
   # server: they carry the label "realclock", the only tests `./run test` tries a second time.
+  # ZUVO_TEST_FEW_DESCRIPTORS names the tests that run a process out of file descriptors on
+  # purpose. UBSan's vptr check reads an object's type through a pipe it opens for the purpose:
+  # with no descriptor left it takes each object it has not checked before for one of no type
+  # ("invalid vptr"). In the address sanitizer build those tests run apart, their processes
+  # (and the programs they start) without that check (tests/ubsan-few-descriptors.supp); every
+  # other check holds there, and every other test keeps it.
+  set(few_descriptors_ubsan "")
+  if(ZUVO_SANITIZE STREQUAL "address")
+    set(few_descriptors_ubsan "suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan-few-descriptors.supp")
+  endif()
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -77,6 +87,8 @@ set(ZUVO_TEST_LIST [==[${list_file}]==])
 set(ZUVO_TEST_INCLUDE [==[${include_file}]==])
 set(ZUVO_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZUVO_TEST_ENV [==[ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])
+set(ZUVO_TEST_FEW_DESCRIPTORS [==[^(OutOfDescriptors[.].*|ZuvoProgram[.].*FileDescriptors.*|DBCacheTest[.]APassingConditionAtTheOpeningLeavesTheCacheAsItIs|FavouritesDatabase[.]APassingConditionAtTheOpeningLeavesTheFileAsItIs)$]==])
+set(ZUVO_TEST_FEW_DESCRIPTORS_UBSAN [==[${few_descriptors_ubsan}]==])
 set(ZUVO_TEST_APART [==[EndToEnd|Journey|InAWindow|ZuvoProgram]==])
 set(ZUVO_TEST_WIDE [==[^(Journeys/ZuvoWindowJourney|DriveAsInAWindow|ZuvoProgram)[.]]==])
 set(ZUVO_TEST_REAL_CLOCK [==[^(Journeys/ZuvoWindowJourney|[A-Za-z]*InAWindow|ZuvoProgram)[.]]==])

@@ -2,8 +2,9 @@
 # GoogleTest cases and adds them as ctest tests. Expects ZUVO_TEST_PROGRAM, ZUVO_TEST_LIST (the
 # file the tests are written to, kept until the program changes), ZUVO_TEST_INCLUDE (the file
 # that sets these), ZUVO_TEST_DIR (where they run), ZUVO_TEST_ENV (their environment),
-# ZUVO_TEST_APART, ZUVO_TEST_WIDE and ZUVO_TEST_REAL_CLOCK (regular expressions; cmake/Zuvo.cmake
-# says what for).
+# ZUVO_TEST_APART, ZUVO_TEST_WIDE, ZUVO_TEST_REAL_CLOCK and ZUVO_TEST_FEW_DESCRIPTORS (regular
+# expressions; cmake/Zuvo.cmake says what for) and ZUVO_TEST_FEW_DESCRIPTORS_UBSAN (UBSAN_OPTIONS
+# for the last ones, empty outside the address sanitizer build).
 #
 # A process costs a test more than most tests cost themselves: a program of ours starts in 30-60
 # ms, several times the body of a unit test, and on a loaded machine its page faults are the
@@ -11,12 +12,20 @@
 # for the suite; one a suite, 88 s and 530 s). So the cases of a suite run in one process, as one ctest
 # test named after the suite, unless the suite's name matches ZUVO_TEST_APART: end-to-end suites
 # run a process a case, so that each keeps its own deadline and a retry repeats only the case that
-# failed.
+# failed. In the address sanitizer build, a case that matches ZUVO_TEST_FEW_DESCRIPTORS runs apart
+# as well: its process goes without the vptr check (cmake/Zuvo.cmake says why), and the rest of
+# its suite keeps it.
 
 if(NOT EXISTS "${ZUVO_TEST_PROGRAM}")
   get_filename_component(name "${ZUVO_TEST_PROGRAM}" NAME)
   add_test("${name}_NOT_BUILT" "${name}_NOT_BUILT")
   return()
+endif()
+
+# Only the address sanitizer build has a vptr check to leave out.
+set(few "${ZUVO_TEST_FEW_DESCRIPTORS}")
+if("${ZUVO_TEST_FEW_DESCRIPTORS_UBSAN}" STREQUAL "")
+  set(few "^$")
 endif()
 
 if(NOT EXISTS "${ZUVO_TEST_LIST}"
@@ -41,18 +50,44 @@ if(NOT EXISTS "${ZUVO_TEST_LIST}"
   set(content "")
   set(suite "")
   set(apart FALSE)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
-      set(suite "${CMAKE_MATCH_1}")
+  # A shared suite's entry is written once its cases are known: those run apart are left out.
+  set(shared "")
+  set(without "")
+  set(kept FALSE)
+  # A line "." after the listing ends the last suite.
+  foreach(line IN LISTS lines ITEMS ".")
+    if(line MATCHES "^([^ #][^ ]*)\\.( |$)" OR line STREQUAL ".")
+      set(next "${CMAKE_MATCH_1}")
+      if(kept)
+        string(APPEND content "zuvo_add(\"${shared}\" \"${shared}.*${without}\")\n")
+      endif()
+      set(suite "${next}")
       set(apart FALSE)
-      if(suite MATCHES "${ZUVO_TEST_APART}")
+      set(shared "")
+      set(without "")
+      set(kept FALSE)
+      if(line STREQUAL ".")
+        break()
+      elseif(suite MATCHES "${ZUVO_TEST_APART}")
         set(apart TRUE)
       else()
-        string(APPEND content "zuvo_add(\"${suite}\" \"${suite}.*\")\n")
+        set(shared "${suite}")
       endif()
-    elseif(apart AND line MATCHES "^  ([^ #]+)")
+    elseif(line MATCHES "^  ([^ #]+)")
       set(name "${suite}.${CMAKE_MATCH_1}")
-      string(APPEND content "zuvo_add(\"${name}\" \"${name}\")\n")
+      if(apart OR name MATCHES "${few}")
+        string(APPEND content "zuvo_add(\"${name}\" \"${name}\")\n")
+      else()
+        set(kept TRUE)
+      endif()
+      if(NOT apart AND name MATCHES "${few}")
+        # GoogleTest's filter: "Suite.*-Suite.A:Suite.B".
+        if(without STREQUAL "")
+          string(APPEND without "-${name}")
+        else()
+          string(APPEND without ":${name}")
+        endif()
+      endif()
     endif()
   endforeach()
   if(content STREQUAL "")
@@ -63,8 +98,12 @@ endif()
 
 macro(zuvo_add name filter)
   add_test("${name}" "${ZUVO_TEST_PROGRAM}" "--gtest_filter=${filter}")
+  set(environment "${ZUVO_TEST_ENV}")
+  if("${name}" MATCHES "${few}")
+    list(APPEND environment "UBSAN_OPTIONS=${ZUVO_TEST_FEW_DESCRIPTORS_UBSAN}")
+  endif()
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${ZUVO_TEST_DIR}"
-    ENVIRONMENT "${ZUVO_TEST_ENV}")
+    ENVIRONMENT "${environment}")
   if("${name}" MATCHES "${ZUVO_TEST_WIDE}")
     set_tests_properties("${name}" PROPERTIES PROCESSORS 2)
   endif()
