@@ -1,9 +1,10 @@
 // The preferences over the user defaults and the search history file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "Common/Identity/DeviceIdentity.h"
@@ -47,15 +48,37 @@ class Preferences : public ::testing::Test {
     platform::test::Sandbox sandbox_;
 };
 
-// Bytes written (`field` "wchar") by the calling thread, or by the whole process.
-uint64_t written(bool thisThread) {
-    std::ifstream io(thisThread ? "/proc/thread-self/io" : "/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return 0;
-}
+// Counts the writes of one file from now on, whoever makes them: a file written whole and
+// closed at its name, or a new one renamed into its place.
+class FileWrites {
+  public:
+    explicit FileWrites(const std::string& path)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          name_(std::filesystem::path(path).filename().string()) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, std::filesystem::path(path).parent_path().c_str(),
+                                      IN_CLOSE_WRITE | IN_MOVED_TO),
+                  0);
+    }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+    ~FileWrites() { ::close(fd_); }
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) ++count_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count_;
+    }
+
+  private:
+    int fd_;
+    std::string name_;
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -381,16 +404,18 @@ TEST_F(Preferences, SavesCloseTogetherAreOneWriteOffTheMainThread) {
     prefs().setShowCamera(true);
     prefs().commit();
     ASSERT_TRUE(ns::UserDefaults::standard().synchronize());
-    const auto size = ns::files::size(ns::UserDefaults::filePath());
-    ASSERT_TRUE(size);
-    const uint64_t byThisThread = written(true), byTheProcess = written(false);
+    // The file's own writes, not the bytes a thread writes: UBSan's vptr check writes 16 bytes
+    // of an object's type to a pipe of its own for each type it has not checked before.
+    FileWrites writes(ns::UserDefaults::filePath());
     for (int i = 0; i < 20; ++i) {
         prefs().increaseLaunchTimes();
         prefs().commit();
     }
-    EXPECT_EQ(written(true) - byThisThread, 0u) << "written on the main thread";
+    // The quiet second after the last has not passed on the clock: nothing is written yet, on
+    // the main thread or any other.
+    EXPECT_EQ(writes.count(), 0) << "written while the saves were asked for";
     ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
-    EXPECT_LT(written(false) - byTheProcess, 4 * *size) << "twenty writes";
+    EXPECT_EQ(writes.count(), 1) << "writes of the twenty saves";
     restart();
     EXPECT_EQ(prefs().launchTimes(), 20u);
 }
