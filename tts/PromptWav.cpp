@@ -64,8 +64,9 @@ bool put16(FILE* f, uint16_t v) {
 
 bool writeHeader(FILE* f) {
     return put(f, "RIFF", 4) && put32(f, 36) && put(f, "WAVE", 4) && put(f, "fmt ", 4) &&
-           put32(f, 16) && put16(f, 1) && put16(f, 1) && put32(f, 44100) && put32(f, 88200) &&
-           put16(f, 2) && put16(f, 16) && put(f, "data", 4) && put32(f, 913000);
+           put32(f, 16) && put16(f, 1) && put16(f, 1) && put32(f, kPromptWavRate) &&
+           put32(f, 2 * kPromptWavRate) && put16(f, 2) && put16(f, 16) && put(f, "data", 4) &&
+           put32(f, 913000);
 }
 
 bool editHeader(FILE* f) {
@@ -101,25 +102,36 @@ bool g_toldStartFailure = false;
 
 }  // namespace
 
+int tts::StartPromptEngine(const std::string& resources, JTTS_HANDLE* handle, void* block) {
+    const std::string cn = voicePackagePath(resources);
+    const std::string dm = (std::filesystem::path(resources) / "DMPackage.dat").string();
+    int r = jTTSInit(cn.c_str(), nullptr, dm.c_str(), handle, block);
+    if (r == 0) r = jTTSSetParam(*handle, PARAM_VOLUME, 800);
+    if (r == 0) r = jTTSSetParam(*handle, PARAM_SPEED, 500);
+    if (r == 0) r = jTTSSetParam(*handle, PARAM_WAVEFORMAT, 14);
+    if (r == 0) r = jTTSSetParam(*handle, PARAM_CODEPAGE, 65001);
+    if (r != 0 && *handle) {
+        jTTSEnd(*handle);
+        *handle = nullptr;
+    }
+    return r;
+}
+
 int TTSAudioInit() {
+    // A start while an engine runs starts it anew: the one running is ended, never lost.
+    if (g_dwHandle) jTTSEnd(g_dwHandle);
+    std::free(g_pGlobalData);
+    g_dwHandle = nullptr;
     g_pGlobalData = std::malloc(static_cast<size_t>(jTTSGetExtBufSize()));
     if (!g_pGlobalData) return 0;
-    std::string cn = voicePackagePath(resourceFolder());
-    std::string dm = (std::filesystem::path(resourceFolder()) / "DMPackage.dat").string();
-    int r = jTTSInit(cn.c_str(), nullptr, dm.c_str(), &g_dwHandle, g_pGlobalData);
-    if (r != 0 && !g_toldStartFailure) {
-        ns::Log::error("speech: " + voicePackageFailure(cn, r));
-        g_toldStartFailure = true;
-    }
-    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_VOLUME, 800);
-    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_SPEED, 500);
-    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_WAVEFORMAT, 14);
-    if (r == 0) r = jTTSSetParam(g_dwHandle, PARAM_CODEPAGE, 65001);
+    const int r = tts::StartPromptEngine(resourceFolder(), &g_dwHandle, g_pGlobalData);
     if (r != 0) {
-        if (g_dwHandle) jTTSEnd(g_dwHandle);
+        if (!g_toldStartFailure) {
+            ns::Log::error("speech: " + voicePackageFailure(voicePackagePath(resourceFolder()), r));
+            g_toldStartFailure = true;
+        }
         std::free(g_pGlobalData);
         g_pGlobalData = nullptr;
-        g_dwHandle = nullptr;
         return 0;
     }
     g_toldStartFailure = false;

@@ -69,6 +69,14 @@ void WWHEditHeader(FILE* file);
 
 namespace tts {
 
+// The sample rate the prompt WAV's header states.
+constexpr uint32_t kPromptWavRate = 44100;
+
+// Starts an engine in `block` (jTTSGetExtBufSize() bytes) as the prompt layer starts its own: the
+// packages in `resources`, the prompts' volume, speed, wave format and code page. 0, or the
+// engine's error with nothing left to end.
+int StartPromptEngine(const std::string& resources, JTTS_HANDLE* handle, void* block);
+
 // Whether the voice package ("CNPackage.dat") in `folder` loads as the first prompt loads it;
 // when it does not, `why` names the file. The prompt-to-WAV layer's engine is not touched.
 bool VoicePackageLoads(const std::string& folder, std::string* why);

@@ -159,6 +159,21 @@ int sayStoppedBy() {
     return g_signal;
 }
 
+std::vector<int16_t> saySamples(const std::string& text, std::string* why) {
+    std::vector<unsigned char> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE handle = nullptr;
+    const fs::path resources = resourceFolder();
+    if (const int r = tts::StartPromptEngine(resources.string(), &handle, block.data()); r != 0) {
+        if (why)
+            *why = "cannot load the speech package from " + resources.string() + " (" +
+                   std::to_string(r) + ")";
+        return {};
+    }
+    std::vector<int16_t> samples = tts::jtSpeakSamples(handle, text);
+    jTTSEnd(handle);
+    return samples;
+}
+
 int zuvoSay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     g_signal = 0;
     if (!args.empty() && args[0] == "--dump")

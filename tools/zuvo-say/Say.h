@@ -2,6 +2,7 @@
 
 // The work of zuvo-say, kept apart from main() so that tests can run it in their own process.
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,5 +26,11 @@ int zuvoSay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 // The signal that stopped the last run, or 0.
 int sayStoppedBy();
+
+// The samples zuvo-say writes for `text` (mono, at tts::kPromptWavRate), from an engine of
+// their own: the prompt layer that zuvoSay uses is the process's, which an application in the
+// same process speaks its guidance through meanwhile. Empty, with `why`, when the speech
+// package does not load.
+std::vector<int16_t> saySamples(const std::string& text, std::string* why);
 
 }  // namespace tools

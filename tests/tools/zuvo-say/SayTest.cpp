@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 
 #include "tools/zuvo-say/Say.h"
 #include "tts/Engine.h"
+#include "tts/jTTS.h"
 
 extern char** environ;
 
@@ -204,6 +206,32 @@ TEST_F(SayTest, AFullDiskFailsTheRunAndLeavesTheTargetAlone) {
     EXPECT_THAT(err.str(), HasSubstr("cannot write"));
     EXPECT_THAT(err.str(), HasSubstr("No space left on device"));
     expectTargetUntouched();
+}
+
+// A microphone simulated inside the application's process speaks through an engine of its own:
+// the prompt layer's engine, folder and file, which that process's guidance speaks through from
+// its queue meanwhile, are as they were (zuvo-say's own run set them to its folder, started the
+// engine over the one running, which it lost, and ended it). The samples are those zuvo-say
+// writes.
+TEST_F(SayTest, SamplesLeaveTheProcesssPromptsAsTheyWere) {
+    const fs::path caches = dir / "caches";
+    TTSAudioSetLocations(fs::path(ZUVO_TTS_PACKAGE).parent_path().string(), caches.string());
+    ASSERT_EQ(TTSPrepareAudioFile(), 1);
+    const std::string prompt = TTSAudioFileForText("前方右转。");
+    ASSERT_EQ(fs::path(prompt).parent_path(), caches);
+    std::string why;
+    const std::vector<int16_t> samples = tools::saySamples("前方路口右转", &why);
+    EXPECT_EQ(TTSAudioFileForText("前方右转。"), prompt);
+    TTSAudioEnd();
+    TTSCloseAudioFile();
+
+    std::ostringstream out, err;
+    ASSERT_EQ(tools::zuvoSay({"前方路口右转", target.string()}, out, err), 0) << err.str();
+    const std::string wav = readFile(target);
+    ASSERT_GT(wav.size(), 44u);
+    std::vector<int16_t> written((wav.size() - 44) / 2);
+    std::memcpy(written.data(), wav.data() + 44, written.size() * 2);
+    EXPECT_EQ(samples, written) << why;
 }
 
 }  // namespace
