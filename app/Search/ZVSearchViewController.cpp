@@ -137,6 +137,7 @@ void ZVSearchViewController::viewWillAppear(bool animated) {
     // under its cover without showing the screen.
     const auto& env = ZVRouteScreenEnvironment::current();
     if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(as<QMMapViewDelegate>());
+    adoptUserLocationView(true);
     if (mapView_ && mapView_->superview() != view().get()) view()->insertSubview(mapView_, 0);
 }
 
@@ -172,6 +173,8 @@ void ZVSearchViewController::viewWillDisappear(bool animated) {
     // The base posts the will-disappear notice; once is what the toasts count.
     ZVBaseViewController::viewWillDisappear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    // Given back before the next screen appears, which may take it in turn.
+    adoptUserLocationView(false);
 }
 
 void ZVSearchViewController::viewDidDisappear(bool animated) {

@@ -217,6 +217,8 @@ class ZVSearchViewController : public ZVBaseViewController,
     }
     // The star of a platform view, for the place at its map point.
     void platformStarTapped(NVMAnnotationView& view, ui::View& star) override;
+    void adoptUserLocationView(bool adopt);
+    ZVPlatformViewRelay* platformViewRelay();
     void platformRouteTapped(NVMAnnotationView& view) override;
     const std::shared_ptr<NVMMapPoiAnnotation>& tappedLabel() const { return tappedLabel_; }
     // The share panel up, made for the view whose callout was tapped; none when down.
@@ -368,6 +370,8 @@ class ZVSearchViewController : public ZVBaseViewController,
     // The annotation view the panel was made for, engine-drawn or not.
     std::weak_ptr<void> sharePanelOwner_;
     std::shared_ptr<ZVPlatformViewRelay> platformViewRelay_;
+    // The user's position's view's delegate before the screen took it, given back as it goes.
+    NVMAnnotationViewDelegate* userLocationViewDelegate_ = nullptr;
     std::shared_ptr<NVMMapPoiAnnotation> tappedLabel_;
 
     std::shared_ptr<ui::Button> homeButton_, searchButton_, backButton_;

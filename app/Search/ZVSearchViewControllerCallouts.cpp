@@ -281,10 +281,33 @@ std::shared_ptr<NVMAnnotationView> ZVSearchViewController::mapViewViewForAnnotat
     NVMMapViewInternal& map, const std::shared_ptr<NVMAnnotation>& annotation) {
     if (!std::dynamic_pointer_cast<NVMSimpleAnnotation>(annotation)) return nullptr;
     auto v = NVMAnnotationViewExtentions::placeCalloutView(map, annotation);
+    v->setDelegate(platformViewRelay());
+    return v;
+}
+
+ZVPlatformViewRelay* ZVSearchViewController::platformViewRelay() {
     if (!platformViewRelay_)
         platformViewRelay_ = std::make_shared<ZVPlatformViewRelay>(as<ZVSearchViewController>());
-    v->setDelegate(platformViewRelay_.get());
-    return v;
+    return platformViewRelay_.get();
+}
+
+// While the screen shows, the user's position's view tells the screen itself of its selection,
+// its star and its share sign; the map's own relay takes it back when the screen goes.
+void ZVSearchViewController::adoptUserLocationView(bool adopt) {
+    if (!mapView_) return;
+    auto user = mapView_->userLocationView();
+    if (!user) return;
+    NVMAnnotationViewDelegate* mine = platformViewRelay();
+    if (adopt) {
+        if (user->delegate() != mine) userLocationViewDelegate_ = user->delegate();
+        user->setDelegate(mine);
+    } else if (user->delegate() == mine) {
+        user->setDelegate(userLocationViewDelegate_);
+        userLocationViewDelegate_ = nullptr;
+        // Its callout is the screen's: left open, it would stand over the next screen's map,
+        // with no timer of the map's own to close it.
+        if (user->isSelected()) mapView_->deselectAnnotation(user->annotation(), false);
+    }
 }
 
 void ZVSearchViewController::mapViewDidTapOnPoi(NVMMapViewInternal& map, NVMMapPoiAnnotation& poi) {

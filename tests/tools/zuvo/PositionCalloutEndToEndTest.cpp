@@ -115,4 +115,28 @@ TEST_F(PositionCallout, TheCarsCalloutOpenedAsTheMapMovesIsOnTheScreenOnceTheMap
     EXPECT_TRUE(sharePanelUp()) << "the share sign's tap was lost";
 }
 
+// On the map search screen the screen itself hears the car's callout: its star asks for a
+// name, and the callout stays until the map is tapped, so a click on its share sign a while
+// after it opened is still the callout's and not the map's beneath.
+TEST_F(PositionCallout, OnTheMapSearchScreenTheCarsStarAsksForANameAndItsCalloutWaitsForTheShare) {
+    ASSERT_NE(mapSearchOnTheCar(), nullptr);
+    wait(6);
+    const ui::Point at = car();
+    tap(at.x, at.y, 0.2);
+    ASSERT_TRUE(app->waitInRealTime([&] { return calloutShown(); }, 5));
+    wait(1);
+    QMCalloutView* callout = map().userLocationView()->calloutView();
+    ASSERT_TRUE(callout && callout->leftAccessoryView());
+    ASSERT_TRUE(tapView(callout->leftAccessoryView().get(), 1));
+    EXPECT_TRUE(labelled("地点命名")) << "the star asked for no name";
+    if (ui::Button* cancel = titled("取 消")) tapView(cancel, 1);
+
+    wait(6);
+    ASSERT_TRUE(calloutShown()) << "the callout closed by itself";
+    ASSERT_TRUE(tapView(shareSign(), 1.5));
+    app->waitInRealTime([&] { return sharePanelUp(); }, 20);
+    EXPECT_TRUE(sharePanelUp()) << "the share sign's tap was lost";
+    EXPECT_TRUE(calloutShown()) << "the callout closed";
+}
+
 }  // namespace
