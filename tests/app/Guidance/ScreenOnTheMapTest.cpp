@@ -117,7 +117,11 @@ TEST_F(OnTheMap, ZoomButtonsFollowTheLevelTheMapReachesAtItsEnds) {
         map->setLevel(c.from, false);
         settle();
         c.up ? nav->scaleUpMap() : nav->scaleDownMap();
-        settle();  // the map tells the screen when its visible area stops changing
+        // The engine takes up the zoom on its own thread: on a loaded machine the map may not
+        // animate yet when asked, so wait for the level itself; then the map tells the screen
+        // when its visible area stops changing.
+        waitFor([&] { return map->level() == c.to && !map->isAnimating(); });
+        settle();
         EXPECT_EQ(map->level(), c.to) << c.from;
         EXPECT_EQ(buttons[0]->isEnabled(), c.zoomInEnabled) << c.from << " to " << c.to;
         EXPECT_EQ(buttons[1]->isEnabled(), c.zoomOutEnabled) << c.from << " to " << c.to;
