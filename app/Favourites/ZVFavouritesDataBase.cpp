@@ -1028,10 +1028,12 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         first = false;
         if (read < kPlacedPieceRows) break;
     }
+    // Whether the file stayed as it was through the read.
+    const bool unchanged = identity && fileIdentity(path) == identity;
     // A row replaced by another program between two pieces may come twice (a replaced row
     // takes a new number): the later read, of the row as it is now, holds. Only a file that
     // changed during the read (or one whose changes cannot be seen) can hold such a row.
-    if (!rowNumber.empty() && (!identity || fileIdentity(path) != identity)) {
+    if (!rowNumber.empty() && !unchanged) {
         std::unordered_map<std::string_view, uint32_t> latest;
         for (uint32_t i = 0; i < found.size(); ++i) latest[found[i].dataId] = i;
         if (latest.size() != found.size())
@@ -1075,7 +1077,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     }
     // Only a read that went through a file that stayed as it was is noted, with the rows it
     // read as the table's count: the file was the same throughout.
-    if (identity && (!rows || pinRows == *rows) && !failed && fileIdentity(path) == identity)
+    if (unchanged && (!rows || pinRows == *rows) && !failed)
         writePinsNote(path, key, placed, pinRows);
     return placed;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mapsdk/NVMAnnotationView.h"
+#include "mapsdk/NVMMapViewInternal.h"
 
 namespace ui {
 class View;
@@ -50,4 +51,28 @@ class ZVPlatformViewRelay : public NVMAnnotationViewDelegate {
 
   private:
     std::weak_ptr<ZVPlatformViewScreen> screen_;
+};
+
+// The user's position's view, lent to a screen's relay while the screen shows: whom it spoke to
+// before is kept and given it back when the screen goes.
+class ZVUserLocationViewLoan {
+  public:
+    void take(NVMMapViewInternal& map, NVMAnnotationViewDelegate* relay) {
+        auto user = map.userLocationView();
+        if (!user) return;
+        if (user->delegate() != relay) before_ = user->delegate();
+        user->setDelegate(relay);
+    }
+    // The view given back; none when it was not the relay's.
+    std::shared_ptr<NVMAnnotationView> giveBack(NVMMapViewInternal& map,
+                                                NVMAnnotationViewDelegate* relay) {
+        auto user = map.userLocationView();
+        if (!user || user->delegate() != relay) return nullptr;
+        user->setDelegate(before_);
+        before_ = nullptr;
+        return user;
+    }
+
+  private:
+    NVMAnnotationViewDelegate* before_ = nullptr;
 };

@@ -723,8 +723,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::weak_ptr<QMAnnotationView> renamingPin_;
     // The star of a platform view (a tapped label, the user's position) being named.
     std::weak_ptr<ZVCollectView> renamingStar_;
-    // The user's position's view's delegate before the screen took it (the map's own relay).
-    NVMAnnotationViewDelegate* userLocationViewDelegate_ = nullptr;
+    ZVUserLocationViewLoan userLocationLoan_;
     // The position pin's callout message, put aside while guidance has the map.
     void (NVMAnnotationViewDelegate::*userLocationAnnotationSEL_)(NVMAnnotationView&) = nullptr;
     // The user's position as its callout names it, "我的位置", from the last selection.

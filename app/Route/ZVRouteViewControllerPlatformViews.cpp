@@ -50,17 +50,10 @@ NVMAnnotationViewDelegate* ZVRouteViewController::platformViewRelay() {
 // buttons as well; the map's own relay takes it back when the screen goes.
 void ZVRouteViewController::adoptUserLocationView(bool adopt) {
     if (!mapView_) return;
-    auto user = mapView_->userLocationView();
-    if (!user) return;
-    NVMAnnotationViewDelegate* mine = &sharedRelay();
-    if (adopt) {
-        platformViewRelay();
-        if (user->delegate() != mine) userLocationViewDelegate_ = user->delegate();
-        user->setDelegate(mine);
-    } else if (user->delegate() == mine) {
-        user->setDelegate(userLocationViewDelegate_);
-        userLocationViewDelegate_ = nullptr;
-    }
+    if (adopt)
+        userLocationLoan_.take(*mapView_, platformViewRelay());
+    else
+        userLocationLoan_.giveBack(*mapView_, &sharedRelay());
 }
 
 std::shared_ptr<NVMAnnotationView> ZVRouteViewController::platformViewForAnnotation(

@@ -370,8 +370,7 @@ class ZVSearchViewController : public ZVBaseViewController,
     // The annotation view the panel was made for, engine-drawn or not.
     std::weak_ptr<void> sharePanelOwner_;
     std::shared_ptr<ZVPlatformViewRelay> platformViewRelay_;
-    // The user's position's view's delegate before the screen took it, given back as it goes.
-    NVMAnnotationViewDelegate* userLocationViewDelegate_ = nullptr;
+    ZVUserLocationViewLoan userLocationLoan_;
     std::shared_ptr<NVMMapPoiAnnotation> tappedLabel_;
 
     std::shared_ptr<ui::Button> homeButton_, searchButton_, backButton_;

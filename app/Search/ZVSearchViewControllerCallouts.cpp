@@ -295,19 +295,15 @@ ZVPlatformViewRelay* ZVSearchViewController::platformViewRelay() {
 // its star and its share sign; the map's own relay takes it back when the screen goes.
 void ZVSearchViewController::adoptUserLocationView(bool adopt) {
     if (!mapView_) return;
-    auto user = mapView_->userLocationView();
-    if (!user) return;
-    NVMAnnotationViewDelegate* mine = platformViewRelay();
     if (adopt) {
-        if (user->delegate() != mine) userLocationViewDelegate_ = user->delegate();
-        user->setDelegate(mine);
-    } else if (user->delegate() == mine) {
-        user->setDelegate(userLocationViewDelegate_);
-        userLocationViewDelegate_ = nullptr;
-        // Its callout is the screen's: left open, it would stand over the next screen's map,
-        // with no timer of the map's own to close it.
-        if (user->isSelected()) mapView_->deselectAnnotation(user->annotation(), false);
+        userLocationLoan_.take(*mapView_, platformViewRelay());
+        return;
     }
+    // Its callout is the screen's: left open, it would stand over the next screen's map, with no
+    // timer of the map's own to close it.
+    if (auto user = userLocationLoan_.giveBack(*mapView_, platformViewRelay());
+        user && user->isSelected())
+        mapView_->deselectAnnotation(user->annotation(), false);
 }
 
 void ZVSearchViewController::mapViewDidTapOnPoi(NVMMapViewInternal& map, NVMMapPoiAnnotation& poi) {
