@@ -106,6 +106,11 @@ constexpr int kBlinkFrames = 3;
 // Headless, nothing looks at the map between pictures: while the car drives, the map draws a
 // frame a second, one per fix (60 of the frame driver's 1/60 s intervals).
 constexpr int kFramesPerFix = 60;
+// The moment before a picture of a map that follows the car: the clock runs at ten frames a
+// second, which keeps asking for the tiles the moving camera needs, and the picture is drawn
+// afresh once they are in. Every frame of the moment would only draw what the next one draws
+// over.
+constexpr int kMomentFrameInterval = 6;
 // How far into a drive its first picture is taken.
 constexpr double kStartShotSeconds = 15;
 // How long a script's wait holds on for requests still out, and the clock it gives to what
@@ -611,13 +616,13 @@ bool ZuvoApp::guide(const std::string& name, const std::string& outDir,
 bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
                          const std::vector<ScriptStep>& during, std::string* error) {
     int shots = 0;
-    // A frame per fix while the car drives; every frame in the moment before a picture, and
-    // again once the trip is over.
+    // A frame per fix while the car drives; ten frames a second in the moment before a picture,
+    // and every frame once the trip is over.
     struct Pacing {
         ZuvoApp& app;
         explicit Pacing(ZuvoApp& a) : app(a) { app.paceFrames(true); }
         ~Pacing() { app.paceFrames(false); }
-        void beforePicture() { app.paceFrames(false); }
+        void beforePicture() { app.paceFramesEvery(kMomentFrameInterval); }
         void afterPicture() { app.paceFrames(true); }
     };
     // The map follows the car and never settles while driving: a moment to draw, not a settle,
@@ -634,10 +639,18 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
+    // The picture's own frames, drawn at the moment's end with every tile asked for in: what
+    // the first one tells the screens (the compass's turn, the scale) is shown by the second.
+    const auto drawPicture = [&] {
+        awaitTiles();
+        paceFrames(false);
+        advance(2 * kFrameSeconds);
+    };
     const auto shoot = [&](const std::string& what) {
         if (pacing) pacing->beforePicture();
         awaitTiles();
         advance(0.5);
+        drawPicture();
         char file[64];
         std::snprintf(file, sizeof file, "-%d-", ++shots);
         snapshot(outDir + "/" + name + file + what + ".png");
@@ -669,6 +682,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         closeUpgradeOffer();
         trip_->screen()->showControlView();
         advance(0.5);
+        drawPicture();
         snapshot(outDir + "/" + name + "-portrait.png");
         pacing->afterPicture();
     };
@@ -678,7 +692,9 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
         closeUpgradeOffer();
         ui::test::rotate(ui::orientation::kLandscapeRight);
         advance(1);
+        drawPicture();
         snapshot(outDir + "/" + name + "-landscape.png");
+        pacing->beforePicture();
         ui::test::rotate(ui::orientation::kPortrait);
         advance(0.5);
         pacing->afterPicture();
@@ -1045,11 +1061,15 @@ void ZuvoApp::advance(double seconds) {
 }
 
 void ZuvoApp::paceFrames(bool perFix) {
-    if (!manualClock_ || perFix == framesPerFix_) return;
+    paceFramesEvery(perFix ? kFramesPerFix : 1);
+}
+
+void ZuvoApp::paceFramesEvery(int interval) {
+    if (!manualClock_ || interval == frameInterval_) return;
     EAGLView* frames = mapFrames();
     if (!frames) return;
-    framesPerFix_ = perFix;
-    frames->setAnimationFrameInterval(perFix ? kFramesPerFix : 1);
+    frameInterval_ = interval;
+    frames->setAnimationFrameInterval(interval);
 }
 
 void ZuvoApp::giveRealTime(double scriptSeconds) {
@@ -1125,12 +1145,12 @@ bool ZuvoApp::settle(double realSeconds) {
                    Steady::now() - quietSince >= std::chrono::duration<double>(kQuietRealSeconds)) {
             lastChange_ = changedAt;
             if (manualClock_) {
-                const bool perFix = framesPerFix_;
+                const int interval = frameInterval_;
                 paceFrames(true);
                 advance(kRestSeconds - kLastMomentSeconds - quiet * kFrameSeconds);
                 paceFrames(false);
                 advance(kLastMomentSeconds);
-                paceFrames(perFix);
+                paceFramesEvery(interval);
             }
             return true;
         }

@@ -221,7 +221,9 @@ class ZuvoApp {
     std::filesystem::path speechFolder_;
     ZuvoPosition position_;
     void startPosition();
-    bool framesPerFix_ = false;
+    // The map's frame interval as paced here (1: every frame the clock passes).
+    int frameInterval_ = 1;
+    void paceFramesEvery(int frames);
     // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
     // traffic shares `during` are made once the drive is under way.
     bool followTrip(const std::string& name, const std::string& outDir,
