@@ -643,7 +643,7 @@ bool ZuvoApp::followTrip(const std::string& name, const std::string& outDir,
     // the first one tells the screens (the compass's turn, the scale) is shown by the second.
     const auto drawPicture = [&] {
         awaitTiles();
-        paceFrames(false);
+        paceFramesEvery(1);
         advance(2 * kFrameSeconds);
     };
     const auto shoot = [&](const std::string& what) {
@@ -1053,6 +1053,10 @@ void ZuvoApp::shutDown() {
 
 void ZuvoApp::advance(double seconds) {
     const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
+    // The map's frame driver is made with the map, which a launch or a screen may make anew.
+    if (EAGLView* view = manualClock_ ? mapFrames() : nullptr;
+        view && view->animationFrameInterval() != frameInterval_)
+        view->setAnimationFrameInterval(frameInterval_);
     for (int i = 0; i < frames; ++i) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
         ns::RunLoop::main().runOnce();
@@ -1061,15 +1065,14 @@ void ZuvoApp::advance(double seconds) {
 }
 
 void ZuvoApp::paceFrames(bool perFix) {
-    paceFramesEvery(perFix ? kFramesPerFix : 1);
+    paceFramesEvery(perFix ? kFramesPerFix : kRunningFrameInterval);
 }
 
 void ZuvoApp::paceFramesEvery(int interval) {
-    if (!manualClock_ || interval == frameInterval_) return;
-    EAGLView* frames = mapFrames();
-    if (!frames) return;
+    if (!manualClock_) return;
     frameInterval_ = interval;
-    frames->setAnimationFrameInterval(interval);
+    if (EAGLView* frames = mapFrames(); frames && frames->animationFrameInterval() != interval)
+        frames->setAnimationFrameInterval(interval);
 }
 
 void ZuvoApp::giveRealTime(double scriptSeconds) {
@@ -1148,7 +1151,7 @@ bool ZuvoApp::settle(double realSeconds) {
                 const int interval = frameInterval_;
                 paceFrames(true);
                 advance(kRestSeconds - kLastMomentSeconds - quiet * kFrameSeconds);
-                paceFrames(false);
+                paceFramesEvery(1);
                 advance(kLastMomentSeconds);
                 paceFramesEvery(interval);
             }

@@ -130,7 +130,7 @@ class ZuvoApp {
     // Moves the clock on in frames of 1/60 s, turning the main loop each frame.
     void advance(double seconds);
     // Headless: whether the map draws only a frame per fix (while the car drives and nothing
-    // looks at the map) or every frame the clock passes.
+    // looks at the map) or as the clock runs.
     void paceFrames(bool perFix);
     // Frames until the map has stopped drawing for a while (bounded in real seconds); false
     // when it still changes at the bound.
@@ -221,8 +221,12 @@ class ZuvoApp {
     std::filesystem::path speechFolder_;
     ZuvoPosition position_;
     void startPosition();
+    // Headless, nothing looks at the map between pictures: it draws every other frame the clock
+    // passes (its animations run on the clock, not on frames), and every frame in the last
+    // moment before a picture.
+    static constexpr int kRunningFrameInterval = 2;
     // The map's frame interval as paced here (1: every frame the clock passes).
-    int frameInterval_ = 1;
+    int frameInterval_ = kRunningFrameInterval;
     void paceFramesEvery(int frames);
     // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
     // traffic shares `during` are made once the drive is under way.

@@ -239,10 +239,14 @@ bool onGuidance(Controls& t) {
     // application's clock. Where an earlier zoom put a pin under the finger, a tap elsewhere.
     t.tap(160, 300, 6);
     auto* g = t.guidance();
+    const auto& map = t.zuvo().delegate()->mapView();
+    const auto calloutOpen = [&] { return map && map->calloutShownAnnotation() != nullptr; };
     for (const ui::Point at : {ui::Point{160, 300}, ui::Point{250, 170}, ui::Point{80, 220}}) {
         if (!g) return false;
         t.tap(at.x, at.y, 0.2);
-        if (t.until([&] { return !g->exitButton()->isHidden(); }, 5)) break;
+        // A pin under the finger opens its callout instead: that is known once it opens.
+        t.until([&] { return !g->exitButton()->isHidden() || calloutOpen(); }, 5);
+        if (!g->exitButton()->isHidden()) break;
         t.wait(6);
     }
     const bool shown = g && t.until([&] {
