@@ -559,7 +559,9 @@ ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
         return fail(ReadStatus::kTooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
     };
     if (uint64_t(st.st_size) > maxBytes && !leading) return tooLarge();
-    r.bytes.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size), maxBytes + 1)));
+    // A byte past the size the file has now: the read that finds its end needs no room made
+    // for it, which for a long file would fill and copy its bytes again.
+    r.bytes.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size) + 1, maxBytes + 1)));
     size_t have = 0;
     for (;;) {
         // One byte past the bound tells a file that grew beyond it from one that ended there.

@@ -1,6 +1,7 @@
 #include "app/Favourites/Map/ZVFavoritePinIndex.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace favourite_pin_index {
 
@@ -19,179 +20,295 @@ void childCentre(int q, double cx, double cy, double half, double& ox, double& o
     oy = cy + ((q & 2) ? half / 2 : -half / 2);
 }
 
+size_t hashOf(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
+}
+
 }  // namespace favourite_pin_index
 
 using namespace favourite_pin_index;
 
-ZVFavoritePinIndex::ZVFavoritePinIndex() : root_(std::make_unique<Node>()) {}
+ZVFavoritePinIndex::ZVFavoritePinIndex() {
+    clear();
+}
 ZVFavoritePinIndex::~ZVFavoritePinIndex() = default;
 ZVFavoritePinIndex::ZVFavoritePinIndex(ZVFavoritePinIndex&&) noexcept = default;
 ZVFavoritePinIndex& ZVFavoritePinIndex::operator=(ZVFavoritePinIndex&&) noexcept = default;
 
 void ZVFavoritePinIndex::clear() {
-    root_ = std::make_unique<Node>();
     spots_.clear();
+    freeSpots_.clear();
+    live_ = 0;
+    ids_.assign(16, kNone);
+    nodes_.assign(1, Node());
+    freeNodes_.clear();
+}
+
+size_t ZVFavoritePinIndex::slotOf(std::string_view dataId) const {
+    const size_t mask = ids_.size() - 1;
+    size_t at = hashOf(dataId) & mask;
+    while (ids_[at] != kNone && spots_[ids_[at]].dataId != dataId) at = (at + 1) & mask;
+    return at;
+}
+
+void ZVFavoritePinIndex::growIds(size_t count) {
+    // At most half full, so that an id is found within a few places of its hash.
+    size_t size = ids_.size();
+    while (size < 2 * count) size *= 2;
+    if (size == ids_.size()) return;
+    std::vector<uint32_t> old(size, kNone);
+    old.swap(ids_);
+    for (const uint32_t at : old)
+        if (at != kNone) ids_[slotOf(spots_[at].dataId)] = at;
+}
+
+void ZVFavoritePinIndex::eraseId(size_t slot) {
+    // The ids after it that could have stood here move back, so that no search stops short.
+    const size_t mask = ids_.size() - 1;
+    size_t hole = slot;
+    for (size_t at = (slot + 1) & mask; ids_[at] != kNone; at = (at + 1) & mask) {
+        const size_t home = hashOf(spots_[ids_[at]].dataId) & mask;
+        // Whether `home` lies cyclically outside (hole, at]: the id may then fill the hole.
+        const bool fills = hole <= at ? (home <= hole || home > at) : (home <= hole && home > at);
+        if (!fills) continue;
+        ids_[hole] = ids_[at];
+        hole = at;
+    }
+    ids_[hole] = kNone;
 }
 
 const ZVFavoritePinIndex::Spot* ZVFavoritePinIndex::find(const std::string& dataId) const {
-    auto it = spots_.find(dataId);
-    return it == spots_.end() ? nullptr : &it->second;
+    const uint32_t at = ids_[slotOf(dataId)];
+    return at == kNone ? nullptr : &spots_[at];
+}
+
+bool ZVFavoritePinIndex::newer(uint32_t a, uint32_t b) const {
+    return b == kNone || spots_[a].order > spots_[b].order;
+}
+
+uint32_t ZVFavoritePinIndex::newNode() {
+    if (freeNodes_.empty()) {
+        nodes_.emplace_back();
+        return uint32_t(nodes_.size() - 1);
+    }
+    const uint32_t n = freeNodes_.back();
+    freeNodes_.pop_back();
+    nodes_[n] = Node();
+    return n;
 }
 
 void ZVFavoritePinIndex::put(Spot spot) {
     newestOrder_ = std::max(newestOrder_, spot.order);
-    auto [it, fresh] = spots_.try_emplace(spot.dataId);
-    if (!fresh) erase(*root_, 0, 0, kHalfWorld, &it->second);
-    it->second = std::move(spot);
-    insert(*root_, 0, 0, kHalfWorld, 0, &it->second);
+    growIds(live_ + 1);
+    const size_t slot = slotOf(spot.dataId);
+    uint32_t at = ids_[slot];
+    if (at != kNone) {
+        erase(0, 0, 0, kHalfWorld, at);
+        spots_[at] = std::move(spot);
+    } else {
+        if (freeSpots_.empty()) {
+            at = uint32_t(spots_.size());
+            spots_.push_back(std::move(spot));
+        } else {
+            at = freeSpots_.back();
+            freeSpots_.pop_back();
+            spots_[at] = std::move(spot);
+        }
+        ids_[slot] = at;
+        ++live_;
+    }
+    insert(0, 0, 0, kHalfWorld, 0, at);
 }
 
 void ZVFavoritePinIndex::assign(std::vector<Spot> spots) {
     clear();
     newestOrder_ = 0;
-    spots_.reserve(spots.size());
-    // In the order given, so that a leaf lists its spots as puts in turn would have.
-    std::vector<Placed> order;
-    order.reserve(spots.size());
-    for (Spot& spot : spots) {
-        newestOrder_ = std::max(newestOrder_, spot.order);
-        auto [it, fresh] = spots_.try_emplace(spot.dataId);
-        it->second = std::move(spot);
-        if (fresh) order.push_back({it->second.x, it->second.y, &it->second});
+    spots_ = std::move(spots);
+    growIds(spots_.size());
+    // The last spot of an id holds, in the order the last ones were given, so that a leaf lists
+    // its spots as puts in turn would have.
+    std::vector<uint32_t> order;
+    order.reserve(spots_.size());
+    bool replaced = false;
+    for (uint32_t i = 0; i < spots_.size(); ++i) {
+        newestOrder_ = std::max(newestOrder_, spots_[i].order);
+        uint32_t& id = ids_[slotOf(spots_[i].dataId)];
+        if (id != kNone) {
+            freeSpots_.push_back(id);
+            replaced = true;
+        } else {
+            ++live_;
+        }
+        id = i;
+        order.push_back(i);
     }
-    std::vector<Placed> scratch(order.size());
-    build(*root_, 0, 0, kHalfWorld, 0, order, scratch, 0, order.size());
+    if (replaced) {
+        std::sort(freeSpots_.begin(), freeSpots_.end());
+        std::erase_if(order, [this](uint32_t i) {
+            return std::binary_search(freeSpots_.begin(), freeSpots_.end(), i);
+        });
+        for (const uint32_t i : freeSpots_) spots_[i] = Spot();
+    }
+    nodes_.reserve(order.size() / 3 + 64);
+    std::vector<uint32_t> scratch(order.size());
+    build(0, 0, 0, kHalfWorld, 0, order, scratch, 0, order.size());
 }
 
-void ZVFavoritePinIndex::build(Node& node, double cx, double cy, double half, int depth,
-                               std::vector<Placed>& spots, std::vector<Placed>& scratch,
+void ZVFavoritePinIndex::build(uint32_t node, double cx, double cy, double half, int depth,
+                               std::vector<uint32_t>& order, std::vector<uint32_t>& scratch,
                                size_t from, size_t to) {
-    node.count = to - from;
-    // As a leaf splits once it holds one spot too many.
-    if (node.count <= kLeafSpots || depth >= kMaxDepth) {
-        node.items.reserve(node.count);
-        for (size_t i = from; i < to; ++i) {
-            const Spot* s = spots[i].spot;
-            node.items.push_back(s);
-            if (!node.newest || s->order > node.newest->order) node.newest = s;
+    {
+        Node& n = nodes_[node];
+        n.count = uint32_t(to - from);
+        // As a leaf splits once it holds one spot too many.
+        if (n.count <= kLeafSpots || depth >= kMaxDepth) {
+            n.items.assign(order.begin() + from, order.begin() + to);
+            for (const uint32_t s : n.items)
+                if (newer(s, n.newest)) n.newest = s;
+            return;
         }
-        return;
+        n.split = true;
     }
-    node.split = true;
     // Parted by quadrant, each keeping its spots' order.
     std::array<size_t, 5> start{};
-    for (size_t i = from; i < to; ++i) ++start[quadrant(spots[i].x, spots[i].y, cx, cy) + 1];
+    for (size_t i = from; i < to; ++i) {
+        const Spot& s = spots_[order[i]];
+        ++start[quadrant(s.x, s.y, cx, cy) + 1];
+    }
     start[0] = from;
     for (int q = 1; q < 5; ++q) start[q] += start[q - 1];
     std::array<size_t, 4> at{start[0], start[1], start[2], start[3]};
-    for (size_t i = from; i < to; ++i)
-        scratch[at[quadrant(spots[i].x, spots[i].y, cx, cy)]++] = spots[i];
-    std::copy(scratch.begin() + from, scratch.begin() + to, spots.begin() + from);
+    for (size_t i = from; i < to; ++i) {
+        const Spot& s = spots_[order[i]];
+        scratch[at[quadrant(s.x, s.y, cx, cy)]++] = order[i];
+    }
+    std::copy(scratch.begin() + from, scratch.begin() + to, order.begin() + from);
     for (int q = 0; q < 4; ++q) {
         if (start[q] == start[q + 1]) continue;
         double ox = 0, oy = 0;
         childCentre(q, cx, cy, half, ox, oy);
-        node.kids[q] = std::make_unique<Node>();
-        Node& kid = *node.kids[q];
-        build(kid, ox, oy, half / 2, depth + 1, spots, scratch, start[q], start[q + 1]);
-        if (!node.newest || kid.newest->order > node.newest->order) node.newest = kid.newest;
+        // Made before it is named: a new node may move the others.
+        const uint32_t kid = newNode();
+        nodes_[node].kids[q] = kid;
+        build(kid, ox, oy, half / 2, depth + 1, order, scratch, start[q], start[q + 1]);
+        if (newer(nodes_[kid].newest, nodes_[node].newest))
+            nodes_[node].newest = nodes_[kid].newest;
     }
 }
 
 bool ZVFavoritePinIndex::remove(const std::string& dataId) {
-    auto it = spots_.find(dataId);
-    if (it == spots_.end()) return false;
-    erase(*root_, 0, 0, kHalfWorld, &it->second);
-    spots_.erase(it);
+    const size_t slot = slotOf(dataId);
+    const uint32_t at = ids_[slot];
+    if (at == kNone) return false;
+    erase(0, 0, 0, kHalfWorld, at);
+    eraseId(slot);
+    spots_[at] = Spot();
+    freeSpots_.push_back(at);
+    --live_;
     return true;
 }
 
-void ZVFavoritePinIndex::insert(Node& node, double cx, double cy, double half, int depth,
-                                const Spot* spot) {
-    ++node.count;
-    if (!node.newest || spot->order > node.newest->order) node.newest = spot;
-    if (!node.split) {
-        node.items.push_back(spot);
-        if (node.items.size() <= kLeafSpots || depth >= kMaxDepth) return;
-        node.split = true;
-        std::vector<const Spot*> items;
-        items.swap(node.items);
-        for (const Spot* s : items) {
-            const int q = quadrant(s->x, s->y, cx, cy);
+void ZVFavoritePinIndex::insert(uint32_t node, double cx, double cy, double half, int depth,
+                                uint32_t spot) {
+    {
+        Node& n = nodes_[node];
+        ++n.count;
+        if (newer(spot, n.newest)) n.newest = spot;
+    }
+    if (!nodes_[node].split) {
+        Node& n = nodes_[node];
+        n.items.push_back(spot);
+        if (n.items.size() <= kLeafSpots || depth >= kMaxDepth) return;
+        n.split = true;
+        std::vector<uint32_t> items;
+        items.swap(n.items);
+        for (const uint32_t s : items) {
+            const int q = quadrant(spots_[s].x, spots_[s].y, cx, cy);
             double ox = 0, oy = 0;
             childCentre(q, cx, cy, half, ox, oy);
-            if (!node.kids[q]) node.kids[q] = std::make_unique<Node>();
-            insert(*node.kids[q], ox, oy, half / 2, depth + 1, s);
+            if (nodes_[node].kids[q] == kNone) {
+                const uint32_t kid = newNode();
+                nodes_[node].kids[q] = kid;
+            }
+            insert(nodes_[node].kids[q], ox, oy, half / 2, depth + 1, s);
         }
         return;
     }
-    const int q = quadrant(spot->x, spot->y, cx, cy);
+    const int q = quadrant(spots_[spot].x, spots_[spot].y, cx, cy);
     double ox = 0, oy = 0;
     childCentre(q, cx, cy, half, ox, oy);
-    if (!node.kids[q]) node.kids[q] = std::make_unique<Node>();
-    insert(*node.kids[q], ox, oy, half / 2, depth + 1, spot);
+    if (nodes_[node].kids[q] == kNone) {
+        const uint32_t kid = newNode();
+        nodes_[node].kids[q] = kid;
+    }
+    insert(nodes_[node].kids[q], ox, oy, half / 2, depth + 1, spot);
 }
 
-void ZVFavoritePinIndex::erase(Node& node, double cx, double cy, double half, const Spot* spot) {
-    --node.count;
-    if (!node.split) {
-        std::erase(node.items, spot);
+void ZVFavoritePinIndex::erase(uint32_t node, double cx, double cy, double half, uint32_t spot) {
+    Node& n = nodes_[node];
+    --n.count;
+    if (!n.split) {
+        std::erase(n.items, spot);
     } else {
-        const int q = quadrant(spot->x, spot->y, cx, cy);
+        const int q = quadrant(spots_[spot].x, spots_[spot].y, cx, cy);
         double ox = 0, oy = 0;
         childCentre(q, cx, cy, half, ox, oy);
-        if (auto& kid = node.kids[q]) {
-            erase(*kid, ox, oy, half / 2, spot);
-            if (kid->count == 0) kid.reset();
+        if (const uint32_t kid = n.kids[q]; kid != kNone) {
+            erase(kid, ox, oy, half / 2, spot);
+            if (nodes_[kid].count == 0) {
+                nodes_[kid] = Node();
+                freeNodes_.push_back(kid);
+                n.kids[q] = kNone;
+            }
         }
     }
-    if (node.newest != spot) return;
+    if (n.newest != spot) return;
     // The newest went: the next newest is the newest of what is left below.
-    node.newest = nullptr;
-    auto consider = [&node](const Spot* s) {
-        if (s && (!node.newest || s->order > node.newest->order)) node.newest = s;
-    };
-    for (const Spot* s : node.items) consider(s);
-    for (const auto& kid : node.kids)
-        if (kid) consider(kid->newest);
+    n.newest = kNone;
+    for (const uint32_t s : n.items)
+        if (newer(s, n.newest)) n.newest = s;
+    for (const uint32_t kid : n.kids)
+        if (kid != kNone && nodes_[kid].newest != kNone && newer(nodes_[kid].newest, n.newest))
+            n.newest = nodes_[kid].newest;
 }
 
 std::vector<const ZVFavoritePinIndex::Spot*> ZVFavoritePinIndex::shown(const Rect& rect,
                                                                        double cell,
                                                                        size_t limit) const {
     std::vector<const Spot*> out;
-    collect(*root_, 0, 0, kHalfWorld, rect, cell, limit, out);
+    collect(0, 0, 0, kHalfWorld, rect, cell, limit, out);
     if (out.size() > limit) out.clear();
     return out;
 }
 
-void ZVFavoritePinIndex::collect(const Node& node, double cx, double cy, double half,
-                                 const Rect& rect, double cell, size_t limit,
-                                 std::vector<const Spot*>& out) const {
-    if (node.count == 0 || out.size() > limit) return;
+void ZVFavoritePinIndex::collect(uint32_t node, double cx, double cy, double half, const Rect& rect,
+                                 double cell, size_t limit, std::vector<const Spot*>& out) const {
+    const Node& n = nodes_[node];
+    if (n.count == 0 || out.size() > limit) return;
     if (cx + half <= rect.x0 || cx - half >= rect.x1 || cy + half <= rect.y0 ||
         cy - half >= rect.y1)
         return;
+    const auto shows = [&](uint32_t s) {
+        if (rect.contains(spots_[s].x, spots_[s].y)) out.push_back(&spots_[s]);
+    };
     // A square no larger than a pin's room shows one pin: its newest place's.
     if (2 * half <= cell) {
-        if (node.newest && rect.contains(node.newest->x, node.newest->y))
-            out.push_back(node.newest);
+        if (n.newest != kNone) shows(n.newest);
         return;
     }
-    if (!node.split) {
+    if (!n.split) {
         // A square that could split no further holds places on one spot: one pin.
-        if (node.items.size() > kLeafSpots) {
-            if (rect.contains(node.newest->x, node.newest->y)) out.push_back(node.newest);
+        if (n.items.size() > kLeafSpots) {
+            shows(n.newest);
             return;
         }
-        for (const Spot* s : node.items)
-            if (rect.contains(s->x, s->y)) out.push_back(s);
+        for (const uint32_t s : n.items) shows(s);
         return;
     }
     for (int q = 0; q < 4; ++q) {
-        if (!node.kids[q]) continue;
+        if (n.kids[q] == kNone) continue;
         double ox = 0, oy = 0;
         childCentre(q, cx, cy, half, ox, oy);
-        collect(*node.kids[q], ox, oy, half / 2, rect, cell, limit, out);
+        collect(n.kids[q], ox, oy, half / 2, rect, cell, limit, out);
     }
 }

@@ -461,6 +461,15 @@ TEST(FavoritePinIndex, BuiltAtOnceAnswersAsBuiltOneSpotAtATime) {
         oneByOne.put(moved);
     }
     same("after removals and moves");
+    // Every id is found where it was last put, and a removed one nowhere.
+    for (int i = 0; i < 4080; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        const auto* found = atOnce.find(id);
+        const bool kept = i % 3 != 0 || i % 5 == 1;
+        ASSERT_EQ(found != nullptr, kept) << id;
+        if (found) EXPECT_EQ(found->dataId, id);
+        if (found && i % 5 == 1) EXPECT_EQ(found->order, 200000 + uint64_t(i)) << id;
+    }
 }
 
 }  // namespace
