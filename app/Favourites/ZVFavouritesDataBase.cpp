@@ -220,6 +220,13 @@ void writeNote(const std::string& note, std::string_view bytes) {
     NoteWriter(note).append(bytes);
 }
 
+// A read of every page, each once (the whole check, the pins' positions), goes through a cache
+// of a few pages: the engine's own would fill two megabytes that nothing reads again, and a
+// launch pays for each page of memory it touches first.
+void readOnceThroughASmallCache(sqlite::Database& database) {
+    database.executeUpdate("PRAGMA cache_size = -256;");
+}
+
 bool checkedAsItIs(const std::string& path, const std::optional<std::string>& identity) {
     if (!identity) return false;
     const auto note = ns::files::read(checkedNotePath(path), 256);
@@ -248,9 +255,17 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
         const auto identity = fileIdentity(path);
         if (checkedAsItIs(path, identity)) return Readable::kYes;
         ++wholeChecks;
+        std::optional<int64_t> cache;
+        if (auto size = _database->executeQuery("PRAGMA cache_size;"); size.next())
+            cache = size.int64(0);
+        if (cache) readOnceThroughASmallCache(*_database);
         auto check = _database->executeQuery("PRAGMA quick_check;");
         if (check.next()) {
-            if (check.text(0) != "ok") return Readable::kDamaged;
+            const bool whole = check.text(0) == "ok";
+            check.close();
+            if (cache)
+                _database->executeUpdate("PRAGMA cache_size = " + std::to_string(*cache) + ";");
+            if (!whole) return Readable::kDamaged;
             if (identity) writeNote(note, *identity);
             return Readable::kYes;
         }
@@ -892,6 +907,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     sqlite::Database reader(path);
     reader.setDamageHandler(forgetNotesOnDamage(path));
     sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
+    if (&from == &reader) readOnceThroughASmallCache(reader);
     // A file as it was when its positions were last read whole gives them from the note beside
     // it; home and company, which their pins show whole, are read as rows.
     const auto identity = fileIdentity(path);
@@ -950,7 +966,9 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     int64_t pinRows = 0;
     std::string after;
     int64_t afterRow = 0;
-    // The creation times, one after another, each row's found by `Created`.
+    // The creation times longer than their heads, one after another, each row's found by
+    // `Created`: a time within its head (a creation time's thirteen digits) is put in order by
+    // its head and length alone, and is not kept again.
     std::string times;
     // The rows of one piece, after `after` (or `afterRow`); -1 when the piece does not prepare.
     const auto readPiece = [&](bool first) -> int64_t {
@@ -1009,7 +1027,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
             const std::string_view time = piece.bytes(createdAt);
             created.push_back({headOf(time), uint32_t(times.size()), uint32_t(time.size()),
                                uint32_t(found.size())});
-            times.append(time);
+            if (time.size() > kHeadBytes) times.append(time);
             found.push_back(std::move(row));
         }
         if (from.lastErrorCode() == 0) return count;
@@ -1046,12 +1064,15 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // favourites screen lists them.
     std::sort(created.begin(), created.end(), [&](const Created& a, const Created& b) {
         if (a.head != b.head) return a.head > b.head;
-        // Of one head, two texts within it differ only in zeros after the shorter.
-        const int c = a.size <= kHeadBytes && b.size <= kHeadBytes
-                          ? (a.size > b.size) - (a.size < b.size)
-                          : std::string_view(times)
-                                .substr(a.from, a.size)
-                                .compare(std::string_view(times).substr(b.from, b.size));
+        // Of one head, two texts within it differ only in zeros after the shorter, and one
+        // within it is the start of a longer one.
+        const bool aShort = a.size <= kHeadBytes, bShort = b.size <= kHeadBytes;
+        const int c = aShort && bShort ? (a.size > b.size) - (a.size < b.size)
+                      : aShort         ? -1
+                      : bShort         ? 1
+                                       : std::string_view(times)
+                                     .substr(a.from, a.size)
+                                     .compare(std::string_view(times).substr(b.from, b.size));
         return c != 0 ? c > 0 : found[a.at].dataId > found[b.at].dataId;
     });
     std::vector<Placed> placed;
@@ -1090,6 +1111,7 @@ void ZVFavouritesDataBase::bringNotesUpToDate(bool pendingOnly) {
         sqlite::Database checker(path);
         if (checker.openReadOnly()) {
             ++wholeChecks;
+            readOnceThroughASmallCache(checker);
             auto check = checker.executeQuery("PRAGMA quick_check;");
             if (check.next() && check.text(0) == "ok") writeNote(checkedNotePath(path), *identity);
         }

@@ -775,6 +775,28 @@ TEST_F(FavouritesDatabase, APlaceSavedAgainDuringThePinsReadIsPinnedOnce) {
     EXPECT_EQ(p0, (std::vector<std::pair<double, double>>{{7, 8}}));
 }
 
+// The pins come newest first, by their creation times as texts, whatever their lengths: times
+// that share their first sixteen bytes, one ending there and others running on, come in the
+// order of the whole texts, as the lists give them.
+TEST_F(FavouritesDatabase, ThePinsComeNewestFirstWhateverTheLengthsOfTheirTimes) {
+    auto manager = open();
+    const std::vector<std::string> times = {
+        "1370044800000000",  "99999999999999999",  "13700448000000005",
+        "1370044800000000a", "13700448000000009",  "1370044800000001",
+        "137004480000000",   "1370044800000000ab", "999"};
+    for (size_t i = 0; i < times.size(); ++i) {
+        auto f = place("p" + std::to_string(i), 100.0 + double(i), 50);
+        f->createTime = times[i];
+        ASSERT_TRUE(manager->database().insertFavourite(*f, "FAVOURITE"));
+    }
+    std::vector<std::string> expected = times;
+    std::sort(expected.rbegin(), expected.rend());
+    std::vector<std::string> read;
+    for (const auto& p : manager->database().placedFavourites(false))
+        read.push_back(times[size_t(std::stoi(p.dataId.substr(1)))]);
+    EXPECT_EQ(read, expected);
+}
+
 // Home and company are looked up on the main thread at every launch: by the index of types,
 // not by reading every row, in the file of an earlier build as in an account's table.
 TEST_F(FavouritesDatabase, HomeAndCompanyAreFoundWithoutReadingEveryRow) {
