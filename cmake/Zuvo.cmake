@@ -107,10 +107,13 @@ function(zuvo_bench target)
 endfunction()
 
 # zuvo_fuzz(<target> SOURCES ... LIBS ... [INPUTS <file or folder>...]): a fuzz target. With
-# ZUVO_FUZZ it is a libFuzzer program; otherwise the same entry behind a driver that reads files,
-# so every build keeps it compiling. Either way ctest replays its checked-in seeds
-# (corpus/<target>/ beside its CMakeLists.txt), its past crash inputs (crashes/<target>/) and
-# any INPUTS made at build time; a target with none of them fails its replay.
+# ZUVO_LIBFUZZER (the fuzz build and clang's address sanitizer build) it is a libFuzzer program;
+# otherwise the same entry behind a driver that reads files, so every build keeps it compiling.
+# Either way ctest replays its checked-in seeds (corpus/<target>/ beside its CMakeLists.txt), its
+# past crash inputs (crashes/<target>/) and any INPUTS made at build time; a target with none of
+# them fails its replay. The sanitizer build's programs only replay: with no coverage to steer by,
+# libFuzzer refuses to fuzz there ("Is the code instrumented for coverage?"); fuzzing is the fuzz
+# build's.
 function(zuvo_fuzz target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;INPUTS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
@@ -123,7 +126,7 @@ function(zuvo_fuzz target)
     endif()
   endforeach()
   list(APPEND inputs ${A_INPUTS})
-  if(ZUVO_FUZZ)
+  if(ZUVO_LIBFUZZER)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     # -runs=0 runs the given inputs once instead of fuzzing from them.
     add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs})
