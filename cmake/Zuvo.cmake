@@ -106,7 +106,7 @@ function(zuvo_bench target)
   zuvo_warnings(${target})
 endfunction()
 
-# zuvo_fuzz(<target> SOURCES ... LIBS ... [INPUTS <file or folder>...]): a fuzz target. With
+# zuvo_fuzz(<target> SOURCES ... LIBS ... [INPUTS <file>...]): a fuzz target. With
 # ZUVO_LIBFUZZER (the fuzz build and clang's address sanitizer build) it is a libFuzzer program;
 # otherwise the same entry behind a driver that reads files, so every build keeps it compiling.
 # Either way ctest replays its checked-in seeds (corpus/<target>/ beside its CMakeLists.txt), its
@@ -128,8 +128,16 @@ function(zuvo_fuzz target)
   list(APPEND inputs ${A_INPUTS})
   if(ZUVO_LIBFUZZER)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    # -runs=0 runs the given inputs once instead of fuzzing from them.
-    add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs})
+    # -runs=0 runs the given inputs once instead of fuzzing from them. libFuzzer takes folders
+    # or files, never both at once, and cuts a folder's files to 1 MB where it runs files given
+    # alone whole: the INPUTS (the built speech packages, megabytes each) replay on their own.
+    list(REMOVE_ITEM inputs ${A_INPUTS})
+    if(inputs AND A_INPUTS)
+      add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs})
+      add_test(NAME fuzz_replay.${target}.inputs COMMAND ${target} -runs=0 ${A_INPUTS})
+    else()
+      add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs} ${A_INPUTS})
+    endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayDriver.cpp)
     add_test(NAME fuzz_replay.${target} COMMAND ${target} ${inputs})
