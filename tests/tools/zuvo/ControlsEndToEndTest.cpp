@@ -300,10 +300,16 @@ bool onParkingCallout(Controls& t) {
         auto* s = Controls::screen<ZVSearchViewController>();
         return s && calloutOf(s->popedAnnotationView());
     };
+    // A place starred by an earlier row has its favourite's pin over it, whose callout a tap
+    // there opens instead: that is known once it opens.
+    const auto anotherOpen = [] {
+        auto* s = Controls::screen<ZVSearchViewController>();
+        return s && s->mapView() && s->mapView()->calloutShownAnnotation() != nullptr;
+    };
     const auto places = drawnPlaces(t);
     for (size_t i = 0; i < places.size() && i < 5 && !open(); ++i) {
         t.tap(places[i].x, places[i].y);
-        t.until(open, 3);
+        t.until([&] { return open() || anotherOpen(); }, 3);
     }
     return open();
 }
