@@ -467,8 +467,11 @@ TEST(FavoritePinIndex, BuiltAtOnceAnswersAsBuiltOneSpotAtATime) {
         const auto* found = atOnce.find(id);
         const bool kept = i % 3 != 0 || i % 5 == 1;
         ASSERT_EQ(found != nullptr, kept) << id;
-        if (found) EXPECT_EQ(found->dataId, id);
-        if (found && i % 5 == 1) EXPECT_EQ(found->order, 200000 + uint64_t(i)) << id;
+        if (!found) continue;
+        EXPECT_EQ(found->dataId, id);
+        if (i % 5 == 1) {
+            EXPECT_EQ(found->order, 200000 + uint64_t(i)) << id;
+        }
     }
 }
 
