@@ -125,13 +125,11 @@ function(zuvo_fuzz target)
       list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/${target})
     endif()
   endforeach()
-  list(APPEND inputs ${A_INPUTS})
   if(ZUVO_LIBFUZZER)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     # -runs=0 runs the given inputs once instead of fuzzing from them. libFuzzer takes folders
     # or files, never both at once, and cuts a folder's files to 1 MB where it runs files given
     # alone whole: the INPUTS (the built speech packages, megabytes each) replay on their own.
-    list(REMOVE_ITEM inputs ${A_INPUTS})
     if(inputs AND A_INPUTS)
       add_test(NAME fuzz_replay.${target} COMMAND ${target} -runs=0 ${inputs})
       add_test(NAME fuzz_replay.${target}.inputs COMMAND ${target} -runs=0 ${A_INPUTS})
@@ -140,7 +138,7 @@ function(zuvo_fuzz target)
     endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayDriver.cpp)
-    add_test(NAME fuzz_replay.${target} COMMAND ${target} ${inputs})
+    add_test(NAME fuzz_replay.${target} COMMAND ${target} ${inputs} ${A_INPUTS})
   endif()
   zuvo_warnings(${target})
   # `fuzz_targets` builds every fuzz program and what it needs, without the test programs.

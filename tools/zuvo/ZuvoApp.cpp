@@ -1054,9 +1054,7 @@ void ZuvoApp::shutDown() {
 void ZuvoApp::advance(double seconds) {
     const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
     // The map's frame driver is made with the map, which a launch or a screen may make anew.
-    if (EAGLView* view = manualClock_ ? mapFrames() : nullptr;
-        view && view->animationFrameInterval() != frameInterval_)
-        view->setAnimationFrameInterval(frameInterval_);
+    applyFramePace();
     for (int i = 0; i < frames; ++i) {
         if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
         ns::RunLoop::main().runOnce();
@@ -1069,10 +1067,14 @@ void ZuvoApp::paceFrames(bool perFix) {
 }
 
 void ZuvoApp::paceFramesEvery(int interval) {
-    if (!manualClock_) return;
     frameInterval_ = interval;
-    if (EAGLView* frames = mapFrames(); frames && frames->animationFrameInterval() != interval)
-        frames->setAnimationFrameInterval(interval);
+    applyFramePace();
+}
+
+void ZuvoApp::applyFramePace() {
+    if (EAGLView* frames = manualClock_ ? mapFrames() : nullptr;
+        frames && frames->animationFrameInterval() != frameInterval_)
+        frames->setAnimationFrameInterval(frameInterval_);
 }
 
 void ZuvoApp::giveRealTime(double scriptSeconds) {

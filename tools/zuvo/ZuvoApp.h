@@ -228,6 +228,8 @@ class ZuvoApp {
     // The map's frame interval as paced here (1: every frame the clock passes).
     int frameInterval_ = kRunningFrameInterval;
     void paceFramesEvery(int frames);
+    // Gives the map's frame driver the interval paced here (headless only).
+    void applyFramePace();
     // The trip's snapshots and its end, once guidance runs (the guide and drive steps); the
     // traffic shares `during` are made once the drive is under way.
     bool followTrip(const std::string& name, const std::string& outDir,
