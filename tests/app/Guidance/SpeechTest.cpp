@@ -35,36 +35,34 @@ class Speech : public GuidanceTest {
         EXPECT_TRUE(screen->sessionRunning());
         // The engine's threads sleep on the manual clock but work in real time, so a prompt
         // they were woken for can still be on its way after the clock has moved well past it.
-        // Both clocks are given time: a little of the manual one a turn, and a few real
-        // milliseconds.
+        // Both clocks are given time: a little of the manual one a turn (more while a prompt
+        // plays, which runs on the manual clock alone), and a few real milliseconds.
         using Steady = std::chrono::steady_clock;
         const auto waitBoth = [&](double realSeconds, const std::function<bool()>& done) {
             const auto until = Steady::now() + std::chrono::duration<double>(realSeconds);
             while (!done() && Steady::now() < until) {
-                runFor(0.05);
+                runFor(screen && screen->audioPlayer()->isPlaying() ? 0.5 : 0.05);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             return done();
         };
         EXPECT_TRUE(waitBoth(60, [&] { return handedOver > 0; })) << "the engine never spoke";
-        // The start prompts spoken and done with: nothing queued or playing over a second of
-        // the manual clock (three of the engine player's polls) and half a second of real time.
-        // Paused, the engine makes no more.
+        // The start prompts spoken and done with. Paused, the engine makes no more: the pause
+        // waits for the core thread's pass, and the player keeps a prompt in its queue until it
+        // has handed it over, busy first. So an empty queue, the speech queue through what it
+        // was given, and neither busy nor playing is the end of them; it has to hold over a
+        // second of the manual clock (three of the engine player's polls).
         engine->pauseNavi();
         const auto quiet = [&] {
             auto* block = engine->manager().engineBlock();
-            return block->player && block->player->queued() == 0 && !isTTSPlaying() &&
-                   !screen->audioPlayer()->isPlaying();
+            if (!block->player || block->player->queued() != 0) return false;
+            ZVNavViewController::speechQueue().sync([] {});
+            return !isTTSPlaying() && !screen->audioPlayer()->isPlaying();
         };
-        auto realSince = Steady::now();
         double clockSince = ns::Clock::monotonic();
         EXPECT_TRUE(waitBoth(120, [&] {
-            if (!quiet()) {
-                realSince = Steady::now();
-                clockSince = ns::Clock::monotonic();
-            }
-            return Steady::now() - realSince > std::chrono::milliseconds(500) &&
-                   ns::Clock::monotonic() - clockSince > 1.0;
+            if (!quiet()) clockSince = ns::Clock::monotonic();
+            return ns::Clock::monotonic() - clockSince > 1.0;
         })) << "the engine's start prompts never ended";
         ns::NotificationCenter::defaultCenter().remove(counter);
         audio::test::clearPlayLog();
