@@ -106,13 +106,14 @@ TEST_F(SdkEnvironment, HostileTileRepliesFailWithinTheBoundAndLeaveNothingCached
 }
 
 // The engine's time-out is for the whole transfer, also where the platform counts its own
-// time-outs from the last byte: a server sending a byte every 100 ms is left at the deadline.
+// time-outs from the last byte: a server sending a byte every 20 ms, far inside the platform's
+// stall time, is left at the deadline.
 TEST_F(SdkEnvironment, ATricklingReplyEndsAtTheEnginesDeadline) {
     httplib::Server server;
     server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(1000, "application/octet-stream",
                                  [](size_t, size_t, httplib::DataSink& sink) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                      return sink.write("t", 1);
                                  });
     });
@@ -120,7 +121,7 @@ TEST_F(SdkEnvironment, ATricklingReplyEndsAtTheEnginesDeadline) {
     std::thread thread = fixtures::listenOnLoopback(server);
     VodizIva::FetchRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
-    request.timeoutSeconds = 6;
+    request.timeoutSeconds = 1;
     const double start = ns::Clock::monotonic();
     const VodizIva::FetchReply reply = env_->fetch(request);
     const double took = ns::Clock::monotonic() - start;
@@ -128,8 +129,8 @@ TEST_F(SdkEnvironment, ATricklingReplyEndsAtTheEnginesDeadline) {
     thread.join();
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.body, "");
-    EXPECT_GE(took, 5.5);
-    EXPECT_LT(took, 12.0);  // three times over before
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 2.5);  // three times over before
 }
 
 TEST_F(SdkEnvironment, ACancelEndsAStalledTransferAtOnce) {

@@ -256,7 +256,13 @@ TEST_F(SharingEndToEnd, NetworkRepliesBecomeResultsAndExpiredTokensAreDropped) {
         logIn(c.platform);
         script(c.service, c.call, c.reply);
         centre().shareTo(c.platform, nullptr, "", "路况");
-        runUntil([&] { return !recorder->events.empty(); }, 2);
+        if (c.result) {
+            runUntil([&] { return !recorder->events.empty(); });
+        } else {
+            // The fake answers on the main loop: its reply, and all it would report, is run
+            // within two seconds of the clock.
+            runFor(2);
+        }
         EXPECT_EQ(recorder->events,
                   c.result ? std::vector<std::string>{c.result} : std::vector<std::string>{});
         EXPECT_EQ(centre().isAuthorized(c.platform), !c.dropsToken);
