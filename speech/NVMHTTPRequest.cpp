@@ -73,7 +73,7 @@ void NVMHTTPRequest::retry(net::Request& request) {
     if (attempt >= config_.HTTP_RETRY_TIMES) return queueFinished_tl(true, &request);
     auto again = net::Request::create(request.url());
     again->setMethod("POST");
-    again->setTimeout(config_.CONNECTION_TIME_OUT);
+    again->setTimeout(config_.connectionTimeoutSeconds());
     // The service tells a voice package by its type; a retry without it would be refused.
     again->addRequestHeader("Content-Type", kVoiceContentType);
     if (auto body = request.buildBody(); body && !body->bytes.empty())

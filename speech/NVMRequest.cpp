@@ -70,7 +70,7 @@ std::vector<uint8_t> NVMRequest::body() const {
 std::shared_ptr<net::Request> NVMRequest::getHttpRequest() const {
     auto request = net::Request::create(requestURL());
     request->setMethod("POST");
-    request->setTimeout(config.CONNECTION_TIME_OUT);
+    request->setTimeout(config.connectionTimeoutSeconds());
     request->addRequestHeader("Content-Type", kVoiceContentType);
     if (sequence_no != 0) request->setBody(body());
     ns::Dictionary info(Json::objectValue);

@@ -4,6 +4,7 @@
 #include <net/if.h>
 #include <netpacket/packet.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@ std::mutex gMutex;
 std::string gPostURL = "http://vr.zuvo.cn/voiceproxy/recognize?";
 bool gMacOverridden = false;
 std::optional<std::string> gMacOverride;
+std::atomic<double> gTimeoutUnit{1};
 
 std::optional<std::string> readMacAddress() {
     ifaddrs* list = nullptr;
@@ -87,12 +89,20 @@ std::string NVMSettingConfig::macMD5() {
     return getMD5(installationId());
 }
 
+double NVMSettingConfig::connectionTimeoutSeconds() const {
+    return CONNECTION_TIME_OUT * gTimeoutUnit.load();
+}
+
 namespace speechtest {
 
 void setMacAddress(std::optional<std::string> mac) {
     std::lock_guard lock(gMutex);
     gMacOverridden = mac.has_value();
     gMacOverride = mac && !mac->empty() ? mac : std::nullopt;
+}
+
+void setTimeoutUnit(double seconds) {
+    gTimeoutUnit = seconds;
 }
 
 }  // namespace speechtest

@@ -25,6 +25,8 @@ class NVMSettingConfig {
     // the "?" before the query; the application points it at its service.
     static void setDefaultPostURL(std::string url);
     static std::string defaultPostURL();
+    // CONNECTION_TIME_OUT as the seconds a request is given.
+    double connectionTimeoutSeconds() const;
 
     // The link-level address of the first network interface that has one (interfaces taken
     // in name order, loopback left out), as "%02X:..:%02X"; nothing when there is none.
@@ -38,4 +40,7 @@ class NVMSettingConfig {
 namespace speechtest {
 // Replaces the interface address macAddress() reads ("" for none) until cleared with nullopt.
 void setMacAddress(std::optional<std::string> mac);
+// Counts the time-out settings in units of `seconds` rather than whole seconds (1 again ends
+// it), so that a service that never answers times out without the test waiting seconds on it.
+void setTimeoutUnit(double seconds);
 }  // namespace speechtest

@@ -1,10 +1,12 @@
 // Encoding, packaging and the upload of packages: what goes on the wire, retries, and what
 // the caller hears for each kind of reply.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <regex>
 
@@ -191,9 +193,22 @@ TEST_F(TransportTest, AServiceThatNeverAnswersTimesOutOnBothAttempts) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     postURL_ =
         "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/voiceproxy/recognize?";
+    // The time-out of one unit counted in fifths of a second: each attempt's whole transfer
+    // ends at three of them.
+    speechtest::setTimeoutUnit(0.2);
+    const auto start = std::chrono::steady_clock::now();
     auto heard = packageOnly(0, 0, "{}", 1);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    speechtest::setTimeoutUnit(1);
+    // Each attempt's connection waits in the queue of the socket that never accepts.
+    ASSERT_EQ(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+    int attempts = 0;
+    for (int c; (c = ::accept(fd, nullptr, nullptr)) >= 0; ++attempts) ::close(c);
     ::close(fd);
     EXPECT_EQ(heard->errors, std::vector<std::string>{"1"});
+    EXPECT_EQ(attempts, 2);
+    // Both at the time-out given, far inside the platform's default one.
+    EXPECT_LT(took.count(), 5.0);
 }
 
 TEST(DeviceIdTest, LastFourDigestBytesOfTheAddressOrOfAStableId) {
