@@ -17,6 +17,7 @@ struct Waiter {
     std::mutex* mutex;
     double deadline;
     int users = 0;
+    bool woken = false;  // by a move that reached its deadline; counted in `waking`
 };
 
 struct ManualState {
@@ -27,6 +28,8 @@ struct ManualState {
     std::atomic<int64_t> wallNs{0};
     std::atomic<int64_t> monoNs{0};
     std::vector<Waiter*> waiters;
+    // Waiters a move reached the deadline of that have not yet returned from their wait.
+    std::atomic<int> waking{0};
     std::mutex hookMutex;
     std::function<void()> moveHook;
 };
@@ -53,8 +56,15 @@ void wakeWaiters(bool all) {
     std::vector<Waiter*> held;
     {
         std::lock_guard<std::mutex> g(m.mutex);
-        for (Waiter* w : m.waiters)
-            if (all || Clock::reached(w->deadline)) held.push_back(w);
+        for (Waiter* w : m.waiters) {
+            const bool due = Clock::reached(w->deadline);
+            if (!all && !due) continue;
+            held.push_back(w);
+            if (due && !w->woken) {
+                w->woken = true;
+                ++m.waking;
+            }
+        }
         for (Waiter* w : held) ++w->users;
     }
     // Taking each waiter's own mutex closes the gap between its deadline check and its wait.
@@ -144,6 +154,7 @@ bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>&
     {
         std::unique_lock<std::mutex> g(m.mutex);
         m.waiters.erase(std::find(m.waiters.begin(), m.waiters.end(), &self));
+        if (self.woken) --m.waking;
         m.released.wait(g, [&] { return self.users == 0; });
     }
     lock.lock();
@@ -171,6 +182,10 @@ void ManualClock::setMoveHook(std::function<void()> hook) {
     ManualState& m = manual();
     std::lock_guard<std::mutex> g(m.hookMutex);
     m.moveHook = std::move(hook);
+}
+
+int ManualClock::threadsWaking() {
+    return manual().waking.load();
 }
 
 void ManualClock::advance(double seconds) {

@@ -60,6 +60,9 @@ class ManualClock {
     // Called after every move, install and uninstall, for threads that wait on a clock of their
     // own reading this one (the map engine's). One hook; a new one replaces it.
     static void setMoveHook(std::function<void()> hook);
+    // Threads a move woke at their deadline that have not yet come out of their wait: until
+    // they have, what they wake for (a fix, a microphone buffer) cannot be seen anywhere.
+    static int threadsWaking();
 };
 
 }  // namespace ns

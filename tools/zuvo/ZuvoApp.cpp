@@ -93,10 +93,11 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kGestureSeconds = 0.3;
 // Frames the map must stay still, with nothing under way, before a picture of it counts as
-// complete: tiles arrive from the loopback service between frames. The real time that stillness
-// must span lets a thread the clock just woke start its work (a microphone buffer, a fix).
+// complete: tiles arrive from the loopback service between frames. A thread the clock woke
+// counts as under way until it is out of its wait; the real time that stillness must span is
+// what it takes from there to show its work (a microphone buffer, a fix) to the main loop.
 constexpr int kQuietFrames = 30;
-constexpr double kQuietRealSeconds = 0.1;
+constexpr double kQuietRealSeconds = 0.02;
 // A picture shows the screen as it stands a while after the map came to rest, its controls
 // that hide after five seconds hidden again: the clock runs on to this long after the map's
 // last change, with a frame a second, and every frame in the last moment.
@@ -118,8 +119,9 @@ constexpr double kStartShotSeconds = 15;
 // reply a loaded machine (or a sanitizer build) is slow to give is waited for, as on an idle one.
 constexpr int kLongestReplySeconds = 30;
 constexpr double kLateAnswerSeconds = 0.5;
-// How long nothing must be under way before a script's wait ends.
-constexpr double kIdleRealSeconds = 0.05;
+// How long nothing must be under way before a script's wait ends: a thread the clock woke is
+// under way until it is out of its wait, and this is for its first steps after that.
+constexpr double kIdleRealSeconds = 0.01;
 
 ui::Window* keyWindow() {
     return ui::Application::shared().keyWindow();
@@ -175,13 +177,13 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     return a;
 }
 
-// Work under way that a screen waits for: a request out, a reply being read on a queue, or the
-// map's engine at its tiles. A pack transfer the pack server holds at a stall comes only once
-// the test releases it: nothing waits for it.
+// Work under way that a screen waits for: a request out, a reply being read on a queue, a thread
+// the clock woke not yet back at its work, or the map's engine at its tiles. A pack transfer the
+// pack server holds at a stall comes only once the test releases it: nothing waits for it.
 bool underWay(const FakeTileService& tiles, const FakePackServer* packs) {
     const size_t held = packs ? size_t(packs->heldTransfers()) : 0;
     return net::transfersInFlight() > held || !dispatch::test::waitIdle(0) ||
-           mapActivity(tiles).working;
+           ns::ManualClock::threadsWaking() > 0 || mapActivity(tiles).working;
 }
 
 // The override file names the API fake for every host; the route and tile services are fakes

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "platform/ns/RunLoop.h"
@@ -66,6 +68,47 @@ TEST(ClockTest, WaitUntilReturnsOnNotifyBeforeTheDeadline) {
     cv.notify_all();
     waiter.join();
     EXPECT_FALSE(timedOut);
+}
+
+// A thread the clock woke counts as waking until it is out of its wait, which a test that
+// waits for quiet needs: until then, nothing shows what it woke for.
+TEST(ClockTest, AThreadWokenAtItsDeadlineCountsAsWakingUntilItIsOutOfItsWait) {
+    platform::test::Sandbox sandbox;
+    ns::ManualClock::install();
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool waiting = false;
+    std::atomic<bool> out{false};
+    std::thread waiter([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        const double deadline = ns::Clock::monotonic() + 1;
+        while (!ns::Clock::waitUntil(cv, lock, deadline)) {
+        }
+        out = true;
+    });
+    // Holding the waiter's mutex once it waits keeps it from coming out of its wait.
+    std::unique_lock<std::mutex> hold(mutex);
+    while (!waiting) {
+        hold.unlock();
+        std::this_thread::yield();
+        hold.lock();
+    }
+    // A move short of the deadline wakes nobody.
+    ns::ManualClock::advance(0.5);
+    EXPECT_EQ(ns::ManualClock::threadsWaking(), 0);
+    // The move past it counts the waiter before notifying it, which waits for the mutex held.
+    std::thread mover([] { ns::ManualClock::advance(1); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ns::ManualClock::threadsWaking() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(ns::ManualClock::threadsWaking(), 1);
+    EXPECT_FALSE(out);
+    hold.unlock();
+    mover.join();
+    waiter.join();
+    EXPECT_TRUE(out);
+    EXPECT_EQ(ns::ManualClock::threadsWaking(), 0);
 }
 
 TEST(ClockTest, WaitUntilOnTheRealClockTimesOutAtAPastDeadline) {
