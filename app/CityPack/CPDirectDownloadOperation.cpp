@@ -67,6 +67,7 @@ std::optional<int64_t> totalOf(const net::URLResponse& response) {
 }
 
 std::atomic<double> requestTimeoutSeconds{CPDirectDownloadOperation::kRequestTimeoutSeconds};
+std::atomic<int> maxTimeoutRetries{CPDirectDownloadOperation::kMaxTimeoutRetries};
 
 // Progress is rebuilt from the file's size on every request, so the record need not be
 // written for every chunk; once in this interval keeps a cut cheap to recover from.
@@ -79,6 +80,10 @@ void CPDirectDownloadOperation::setRequestTimeout(double seconds) {
 
 double CPDirectDownloadOperation::requestTimeout() {
     return requestTimeoutSeconds.load();
+}
+
+void CPDirectDownloadOperation::setMaxTimeoutRetries(int retries) {
+    maxTimeoutRetries = retries;
 }
 
 int64_t CPDirectDownloadOperation::sizeBound() const {
@@ -411,7 +416,7 @@ void CPDirectDownloadOperation::didFail(net::Connection&, const ns::Error& error
         refusePack(error.localizedDescription());
         return;
     }
-    if (error.is(net::kErrorDomain, net::kTimeout) && ++timeouts_ <= kMaxTimeoutRetries) {
+    if (error.is(net::kErrorDomain, net::kTimeout) && ++timeouts_ <= maxTimeoutRetries.load()) {
         ns::Log::info("connection time out, retry download");
         if (fd_ >= 0) ::fsync(fd_);
         download();

@@ -29,9 +29,11 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     // server is taken as unable to deliver and the pack fails as a network failure, retried
     // later by its timer.
     static constexpr int kMaxTimeoutRetries = 3;
-    // Tests shorten the time-out; every request made afterwards takes it.
+    // Tests shorten the time-out and make fewer retries; every request made afterwards takes
+    // them.
     static void setRequestTimeout(double seconds);
     static double requestTimeout();
+    static void setMaxTimeoutRetries(int retries);
 
     CPDirectDownloadOperation(NVMCityPackPtr pack, NVMCityPackService& service);
     ~CPDirectDownloadOperation() override;

@@ -568,10 +568,12 @@ TEST_F(CityPacksEndToEnd, FullDiskFailsThePackAndKeepsThePartialFile) {
 
 // A server cannot make a download take more than the catalogue's size, in the file or on its
 // way there, nor hold it for ever by sending a byte now and then; nothing it sent is
-// installed, and the honest transfer afterwards starts from a clean file.
+// installed, and the honest transfer afterwards starts from a clean file. The trickle times out
+// on a second's stall, once retried.
 TEST_F(CityPacksEndToEnd, HostileTransfersStopAtTheCatalogueSizeAndAtTheirDeadline) {
     using Hostile = tools::FakePackServer::Hostile;
     CPDirectDownloadOperation::setRequestTimeout(1);
+    CPDirectDownloadOperation::setMaxTimeoutRetries(1);
     auto& service = launchWithCatalogue();
     auto pack = samplePack();
     ASSERT_EQ(pack->size(), int32_t(bytes_.size()));
@@ -605,6 +607,7 @@ TEST_F(CityPacksEndToEnd, HostileTransfersStopAtTheCatalogueSizeAndAtTheirDeadli
     }
     server_.setHostile(sample_.file, Hostile::kNone);
     CPDirectDownloadOperation::setRequestTimeout(CPDirectDownloadOperation::kRequestTimeoutSeconds);
+    CPDirectDownloadOperation::setMaxTimeoutRetries(CPDirectDownloadOperation::kMaxTimeoutRetries);
     pack->startDownload();
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded));
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
