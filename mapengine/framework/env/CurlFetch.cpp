@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <string_view>
 
@@ -12,6 +13,7 @@ namespace VodizIva {
 namespace {
 
 constexpr size_t kRefuse = size_t(-1);
+std::atomic<long> stallSeconds{kFetchStallSeconds};
 
 std::string trimmed(std::string s) {
     return std::move(trim(s));
@@ -108,6 +110,10 @@ bool longerThanDeclared(CURL* c, const Transfer& t) {
 
 }  // namespace
 
+void test::setFetchStallSeconds(long seconds) {
+    stallSeconds = seconds;
+}
+
 FetchReply Env::fetch(const FetchRequest& request) {
     thread_local Handle handle;
     FetchReply reply;
@@ -134,7 +140,7 @@ FetchReply Env::fetch(const FetchRequest& request) {
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 3L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(request.timeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(request.timeoutSeconds));
     // The progress callback lets a cancel stop a transfer that receives nothing.

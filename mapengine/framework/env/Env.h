@@ -29,6 +29,14 @@ using HeaderMap = std::map<std::string, std::string, HeaderNameLess>;
 inline constexpr size_t kMaxFetchReplyBytes = size_t(4) << 20;
 // However steadily the bytes come, a transfer ends as failed after this long.
 inline constexpr int kFetchDeadlineSeconds = 30;
+// Below a byte a second for this long, the engine's own client gives a transfer up.
+inline constexpr long kFetchStallSeconds = 3;
+
+namespace test {
+// The engine's own client gives a stalled transfer up after `seconds` instead (whole seconds,
+// kFetchStallSeconds again ends it), so a test sees a stall end without waiting out three.
+void setFetchStallSeconds(long seconds);
+}  // namespace test
 
 struct FetchRequest {
     std::string url;

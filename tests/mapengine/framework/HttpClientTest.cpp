@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "mapengine/framework/env/Env.h"
 #include "mapengine/framework/http/CHttpClient.h"
 #include "tests/mapengine/framework/FakeTileServer.h"
 
@@ -104,11 +105,13 @@ TEST(HttpClient, StalledReplyIsAbandonedByLowSpeedLimit) {
     FakeTileServer server;
     CHttpClient client;
     std::string body;
+    VodizIva::test::setFetchStallSeconds(1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Get(server.url("/stall"), body), 52);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 2.5);
+    VodizIva::test::setFetchStallSeconds(VodizIva::kFetchStallSeconds);
+    EXPECT_GE(seconds, 0.8);
     EXPECT_LT(seconds, 10);
     EXPECT_EQ(body, "");
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mapengine/framework/cache/DBCache.h"
+#include "mapengine/framework/env/Env.h"
 #include "mapengine/framework/http/CHttpClient.h"
 #include "mapengine/framework/io/Stream.h"
 #include "mapengine/utility/core/LazyPeriodRunner.h"
@@ -153,6 +154,7 @@ TEST(TileFetchEndToEnd, PoolFetchesTilesIntoCacheAndRevalidates) {
 
     std::atomic<int> stallResult{-1};
     std::atomic<long long> stallMs{0};
+    VodizIva::test::setFetchStallSeconds(1);
     for (int n = 0; n < kTiles; ++n)
         ASSERT_EQ(
             pool.execute(AutoPtr<Runnable>(new FetchTask(server.url("/tile/" + std::to_string(n)),
@@ -164,13 +166,14 @@ TEST(TileFetchEndToEnd, PoolFetchesTilesIntoCacheAndRevalidates) {
                      0),
         1);
     pool.shutDown();
+    VodizIva::test::setFetchStallSeconds(VodizIva::kFetchStallSeconds);
 
     EXPECT_EQ(factory->created, 2);
     EXPECT_EQ(fetched, kTiles);
     EXPECT_EQ(server.tileRequests, kTiles);
-    // The stalled reply was given up by the low-speed limit (1 byte/s over 3 s).
+    // The stalled reply was given up by the low-speed limit (1 byte/s over the second given).
     EXPECT_EQ(stallResult, 52);
-    EXPECT_GE(stallMs, 2500);
+    EXPECT_GE(stallMs, 800);
     EXPECT_LT(stallMs, 10000);
 
     // The runner ran after the last notification, folding the notifications together (on a
