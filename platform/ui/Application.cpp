@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/ns/Clock.h"
@@ -46,6 +48,20 @@ void post(const char* name) {
     ns::NotificationCenter::defaultCenter().post(name, &Application::shared());
 }
 
+// A running map draws each tile into a buffer of its own and frees the tiles it drops, while the
+// screens build and drop their pictures: megabytes freed and asked for again every second.
+// Handed back to the system at each free, that memory came back page by page, each page a fault
+// (a busy map spent a fifth of its CPU on them). The allocator keeps some memory at the top of
+// its heaps instead: a few megabytes more at the peak.
+void keepFreedMemoryForReuse() {
+    static const bool once = [] {
+        mallopt(M_TOP_PAD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    (void)once;
+}
+
 }  // namespace
 
 Json::Value LocalNotification::toJson() const {
@@ -76,6 +92,7 @@ void Application::reset() {
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
                          const Json::Value& options) {
+    keepFreedMemoryForReuse();
     delegate_ = std::move(delegate);
     launched_ = true;
     state_ = ApplicationState::kInactive;
