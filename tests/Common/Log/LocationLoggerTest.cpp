@@ -245,7 +245,8 @@ TEST_F(LocationLogger, RefusedBatchStaysForTheNextTryAndABadRowLeavesWithItsBatc
 
 TEST_F(LocationLogger, StalledCollectorTimesOutAndTheCollectionsStay) {
     const double previous = net::Request::defaultTimeout();
-    net::Request::setDefaultTimeout(0.2);
+    // Each of the four attempts ends at its deadline, three times this.
+    net::Request::setDefaultTimeout(0.1);
     auto logger = fresh();
     answer("/pv.gif", {{200, "", "image/gif", true}});
     storeCollection(1370000001);
