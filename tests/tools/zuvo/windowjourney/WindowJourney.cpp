@@ -486,18 +486,20 @@ int typed(Desk& desk, ui::WindowHost& host, const std::string& sandboxRoot) {
     // under it.
     const auto& map = desk.app->delegate()->mapView();
     if (!map) return fail("no map");
-    // The map at rest, its visible width the same for half a second: the routes' fit and the
-    // wheel's zoom each animate, for as long as the machine is busy.
+    // The map at rest: its animation over (the routes' fit and the wheel's zoom each animate,
+    // for as long as the machine is busy) and its visible width the same for a quiet moment.
     const auto restingWidth = [&] {
         double last = -1, since = ns::Clock::monotonic();
+        int turns = 0;
         desk.until(
             [&] {
                 const double w = map->visiableMapRect().size.width;
-                if (w != last) {
+                if (w != last || map->isAnimating()) {
                     last = w;
                     since = ns::Clock::monotonic();
+                    turns = 0;
                 }
-                return ns::Clock::monotonic() - since >= 0.5;
+                return ++turns >= kQuietTurns && ns::Clock::monotonic() - since >= kQuietSeconds;
             },
             10);
         return last;
@@ -539,30 +541,30 @@ int offline(Desk& desk) {
     // The home page's "更多" button at the top right.
     if (!desk.click(285, 36) || !desk.until(settings))
         return fail("the home page's more button did not open the settings");
-    desk.idle(1);
+    desk.settle();
     if (!desk.xdotool("windowfocus --sync " + desk.id) || !desk.xdotool("key Escape") ||
         !desk.until([&] { return !settings(); }))
         return fail("Escape did not go back from the settings screen");
     std::cerr << "window journey: Escape went back from the settings screen\n";
-    desk.idle(1);
+    desk.settle();
     if (!desk.click(285, 36) || !desk.until(settings)) return fail("the settings did not open");
-    desk.idle(1);
+    desk.settle();
     ui::View* cities = showing("城市");
     if (!cities) return fail("no \"城市\" in the settings");
     const ui::Point c = middleOf(*cities);
     if (!desk.click(c.x, c.y) || !desk.until([] { return top<ZVCityViewController>() != nullptr; }))
         return fail("\"城市\" did not open the city list");
-    desk.idle(2);
+    desk.settle();
     // The first hot city's download button: the sample city's.
     auto& service = NVMCityPackService::sharedInstance();
     const auto downloaded = [&service] { return !service.downloadedCityPacks().empty(); };
     if (!desk.click(288, 152) || !desk.until(downloaded, 60))
         return fail("the sample city's pack was not downloaded");
     std::cerr << "window journey: the city's pack is downloaded\n";
-    desk.idle(1);
+    desk.settle();
     // "下载管理", then the downloaded city's row: the map centred on it.
     if (!desk.click(200, 42)) return 1;
-    desk.idle(1);
+    desk.settle();
     if (!desk.click(100, 93) || !desk.until([] { return top<ZVCityViewController>() == nullptr; }))
         return fail("the downloaded city's row did not lead to the map");
     // The tile service never ran: every road on the map came from the pack.
