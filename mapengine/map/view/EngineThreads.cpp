@@ -67,6 +67,7 @@ long long Timer::scan(long long now) {
 
 void Timer::waitUntil(long long due) {
     added_ = false;
+    waitingUntil_ = due;
     while (!quit_ && !added_) {
         const long long left = due - MapClock::currentTimeMillis();
         if (left <= 0) return;
@@ -100,7 +101,10 @@ void Timer::run(zedor::core::Thread*) {
 
 void Timer::onClockAdvanced() {
     lock.lock();
-    condition.notify();
+    // A test's clock moves sixty times a simulated second; a move short of the wait's end would
+    // only wake the thread to wait again. Off the manual clock, the wait becomes a timed one.
+    if (!MapClock::manualInstalled() || MapClock::currentTimeMillis() >= waitingUntil_)
+        condition.notify();
     lock.unlock();
 }
 

@@ -63,6 +63,8 @@ class Timer : public zedor::core::Thread, public ClockWaiter {
     std::atomic<bool> quit_{false};
     // Set by addEvent, so that a wait cut short by it ends while one woken by the clock goes on.
     bool added_ = false;
+    // Where the last wait ends, on the map clock (with the lock held).
+    long long waitingUntil_ = 0;
 };
 
 // An event queue that nothing starts: dispatch drops what it is given.

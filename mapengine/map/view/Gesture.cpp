@@ -96,7 +96,12 @@ void Gesture::stop() {
 
 void Gesture::onClockAdvanced() {
     zedor::core::LockGuard g(lock);
-    condition.notifyAll();
+    // Only a deadline the move reached is news to the thread (a test's clock moves sixty times
+    // a simulated second); off the manual clock, its wait becomes a timed one.
+    const int64_t now = MapClock::currentTimeMillis();
+    if (!MapClock::manualInstalled() || (longDeadline > 0 && now >= longDeadline) ||
+        (clickDeadline > 0 && now >= clickDeadline))
+        condition.notifyAll();
 }
 
 bool Gesture::hasDueWork() {
