@@ -766,9 +766,22 @@ std::array<uint64_t, 2> headOf(std::string_view text) {
     return head;
 }
 
+// The same of a text's first eight bytes.
+uint64_t shortHeadOf(std::string_view text) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return head;
+}
+
 std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
     return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
            ":" + table + "\n";
+}
+
+bool isPinType(uint64_t type) {
+    return type == uint64_t(ZVFavourite::kPlace) || type == uint64_t(ZVFavourite::kMarker) ||
+           type == uint64_t(ZVFavourite::kHomeOrCompany);
 }
 
 // Whether a position (map units, as the records keep them) lies within the map's bounds: one
@@ -781,9 +794,9 @@ bool onTheMap(double x, double y) {
 
 // One line a place: "TYPE X Y N:ID", the positions as the shortest text that reads back the
 // same number; then "end COUNT ROWS", ROWS the rows read (a row whose position does not read has
-// no place).
+// no place). Each spot's order holds its type.
 void writePinsNote(const std::string& path, const std::string& key,
-                   const std::vector<ZVFavouritesDataBase::Placed>& list, int64_t rows) {
+                   const std::vector<ZVFavouriteSpot>& list, int64_t rows) {
     NoteWriter out(pinsNotePath(path));
     out.append(key);
     // Room for a type, two numbers of a double's shortest text and an id's length.
@@ -791,7 +804,7 @@ void writePinsNote(const std::string& path, const std::string& key,
     for (const auto& p : list) {
         char* at = line;
         char* const end = line + sizeof line;
-        at = std::to_chars(at, end, p.type).ptr;
+        at = std::to_chars(at, end, p.order).ptr;
         *at++ = ' ';
         at = std::to_chars(at, end, p.x).ptr;
         *at++ = ' ';
@@ -816,13 +829,13 @@ bool notedFor(const std::string& path, const std::string& key) {
 // The note's places when it is the note for `key`, reads whole, was read from as many rows as
 // the table's `rows` and names no more places than that, each on the map; none otherwise, and
 // the positions are then read from the records.
-std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std::string& path,
-                                                                      const std::string& key,
-                                                                      int64_t rows) {
+std::optional<std::vector<ZVFavouriteSpot>> readPinsNote(const std::string& path,
+                                                         const std::string& key, int64_t rows) {
     const auto note = ns::files::read(pinsNotePath(path), ns::files::kDefaultReadLimitBytes);
     if (!note || note.bytes.compare(0, key.size(), key) != 0) return {};
     std::string_view rest = std::string_view(note.bytes).substr(key.size());
-    std::vector<ZVFavouritesDataBase::Placed> list;
+    // Each spot's order holds its type.
+    std::vector<ZVFavouriteSpot> list;
     // Room for the count the end gives, checked as the places are read, within what the note
     // could hold.
     if (const size_t end = rest.rfind("end "); end != std::string_view::npos) {
@@ -843,17 +856,14 @@ std::optional<std::vector<ZVFavouritesDataBase::Placed>> readPinsNote(const std:
                 break;
             return {};
         }
-        ZVFavouritesDataBase::Placed p;
+        ZVFavouriteSpot p;
         size_t length = 0;
-        if (!number(p.type, ' ') || !number(p.x, ' ') || !number(p.y, ' ') ||
+        if (!number(p.order, ' ') || !number(p.x, ' ') || !number(p.y, ' ') ||
             !number(length, ':') || length >= rest.size() || rest[length] != '\n')
             return {};
         // The note is only a cache: more places than rows, or one off the map, is not the
         // table's.
-        if ((p.type != ZVFavourite::kPlace && p.type != ZVFavourite::kMarker &&
-             p.type != ZVFavourite::kHomeOrCompany) ||
-            !onTheMap(p.x, p.y) || list.size() >= size_t(rows))
-            return {};
+        if (!isPinType(p.order) || !onTheMap(p.x, p.y) || list.size() >= size_t(rows)) return {};
         p.dataId.assign(rest.data(), length);
         rest.remove_prefix(length + 1);
         list.push_back(std::move(p));
@@ -876,13 +886,55 @@ void ZVFavouritesDataBase::setPlacedPieceHookForTesting(std::function<void()> ho
 }
 
 std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites(bool pendingOnly) {
+    PinsRead read = readPins(pendingOnly);
+    std::vector<Placed> placed;
+    placed.reserve(read.spots.size());
+    auto record = read.records.begin();
+    for (size_t i = 0; i < read.spots.size(); ++i) {
+        ZVFavouriteSpot& s = read.spots[i];
+        Placed& p = placed.emplace_back();
+        p.dataId = std::move(s.dataId);
+        p.type = int(s.order);
+        p.x = s.x;
+        p.y = s.y;
+        if (record != read.records.end() && record->first == i) p.record = (record++)->second;
+    }
+    return placed;
+}
+
+ZVFavouritesDataBase::Pins ZVFavouritesDataBase::placedPins(bool pendingOnly) {
+    PinsRead read = readPins(pendingOnly);
+    Pins pins;
+    for (auto& [at, record] : read.records) pins.myPlaces.push_back(std::move(record));
+    // Home and company go from the list where they stand, the others closing up behind them.
+    const size_t count = read.spots.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        ZVFavouriteSpot& s = read.spots[i];
+        if (s.order == uint64_t(ZVFavourite::kHomeOrCompany)) continue;
+        s.order = count - i;
+        if (kept != i) read.spots[kept] = std::move(s);
+        ++kept;
+    }
+    read.spots.resize(kept);
+    pins.spots = std::move(read.spots);
+    return pins;
+}
+
+ZVFavouritesDataBase::PinsRead ZVFavouritesDataBase::readPins(bool pendingOnly) {
     // Put in order once, where they stand: a second list of them would be as much memory again.
-    std::vector<Placed> found;
+    // Each spot's order holds its type until the caller numbers them.
+    std::vector<ZVFavouriteSpot> found;
+    // Home and company's rows, by where they were read in `found`.
+    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> records;
     // Each row's creation time beside where it stands in `found`, to be put in order: its first
-    // bytes, which mostly decide, and where the whole time lies.
+    // bytes, which mostly decide, and its length; and the first bytes of its data id after those
+    // every id shares, which decide between rows of one time (a list saved at once) without
+    // reaching into `found`.
     struct Created {
         std::array<uint64_t, 2> head{};
-        uint32_t from = 0, size = 0;
+        uint64_t id = 0;
+        uint32_t size = 0;
         uint32_t at = 0;
     };
     std::vector<Created> created;
@@ -925,18 +977,17 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     if (rows)
         if (auto noted = readPinsNote(path, key, *rows)) {
             bool whole = true;
-            for (auto& p : *noted) {
-                if (p.type != ZVFavourite::kHomeOrCompany) continue;
+            for (size_t i = 0; i < noted->size() && whole; ++i) {
+                const ZVFavouriteSpot& p = (*noted)[i];
+                if (p.order != uint64_t(ZVFavourite::kHomeOrCompany)) continue;
                 std::lock_guard lock(from.mutex());
                 auto row = from.executeQuery(withTable("SELECT * FROM %@ WHERE DATAID = ?;", table),
                                              {p.dataId});
-                if (!row.next()) {
-                    whole = false;
-                    break;
-                }
-                p.record = rowOf(row);
+                whole = row.next();
+                if (whole) records.emplace_back(i, rowOf(row));
             }
-            if (whole) return std::move(*noted);
+            if (whole) return {std::move(*noted), std::move(records)};
+            records.clear();
         }
     ++wholePinReads;
     // The name of the rows' own numbers that no column of the table takes.
@@ -966,10 +1017,12 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     int64_t pinRows = 0;
     std::string after;
     int64_t afterRow = 0;
-    // The creation times longer than their heads, one after another, each row's found by
-    // `Created`: a time within its head (a creation time's thirteen digits) is put in order by
-    // its head and length alone, and is not kept again.
+    // The creation times longer than their heads, one after another, each where `longTimes`
+    // says for its row (by where it stands in `found`): a time within its head (a creation
+    // time's thirteen digits) is put in order by its head and length alone, and is not kept
+    // again.
     std::string times;
+    std::vector<std::pair<uint32_t, uint32_t>> longTimes;
     // The rows of one piece, after `after` (or `afterRow`); -1 when the piece does not prepare.
     const auto readPiece = [&](bool first) -> int64_t {
         // The table last: an account's id may hold anything.
@@ -992,20 +1045,18 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 createdAt = piece.columnIndex("CREATETIME");
                 data = piece.columnIndex("DATA");
             }
-            Placed row;
+            ZVFavouriteSpot row;
             row.dataId = piece.text(id);
             if (rowNumber.empty())
                 after = row.dataId;
             else
                 afterRow = piece.int64(0);
-            row.type = int32_t(piece.int64(type));
-            if (row.type != ZVFavourite::kPlace && row.type != ZVFavourite::kMarker &&
-                row.type != ZVFavourite::kHomeOrCompany)
-                continue;
+            const int32_t rowType = int32_t(piece.int64(type));
+            if (rowType < 0 || !isPinType(uint64_t(rowType))) continue;
+            row.order = uint64_t(rowType);
             ++pinRows;
             std::optional<std::pair<double, double>> at;
-            if (row.type != ZVFavourite::kHomeOrCompany)
-                at = PositionSkim(piece.bytes(data)).read();
+            if (rowType != ZVFavourite::kHomeOrCompany) at = PositionSkim(piece.bytes(data)).read();
             if (!at) {
                 // Home and company are few, and a payload of another form is decoded whole.
                 std::shared_ptr<ZVFavourite> record;
@@ -1020,14 +1071,17 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                 const CoordPtr c = favourite::coordinate(*record);
                 if (!c) continue;
                 at = std::make_pair(c->x(), c->y());
-                if (row.type == ZVFavourite::kHomeOrCompany) row.record = std::move(record);
+                if (rowType == ZVFavourite::kHomeOrCompany)
+                    records.emplace_back(found.size(), std::move(record));
             }
             row.x = at->first;
             row.y = at->second;
             const std::string_view time = piece.bytes(createdAt);
-            created.push_back({headOf(time), uint32_t(times.size()), uint32_t(time.size()),
-                               uint32_t(found.size())});
-            if (time.size() > kHeadBytes) times.append(time);
+            created.push_back({headOf(time), 0, uint32_t(time.size()), uint32_t(found.size())});
+            if (time.size() > kHeadBytes) {
+                longTimes.emplace_back(uint32_t(found.size()), uint32_t(times.size()));
+                times.append(time);
+            }
             found.push_back(std::move(row));
         }
         if (from.lastErrorCode() == 0) return count;
@@ -1060,6 +1114,22 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
                               [&](const Created& c) { return latest[found[c.at].dataId] != c.at; }),
                           created.end());
     }
+    // The ids' common start: two ids compare as what follows it.
+    size_t shared = found.empty() ? 0 : found.front().dataId.size();
+    for (const auto& f : found) {
+        const std::string_view id = f.dataId, first = found.front().dataId;
+        size_t i = 0;
+        while (i < shared && i < id.size() && id[i] == first[i]) ++i;
+        shared = i;
+    }
+    for (Created& c : created)
+        c.id = shortHeadOf(std::string_view(found[c.at].dataId).substr(shared));
+    const auto longTime = [&](const Created& c) {
+        const auto it = std::lower_bound(
+            longTimes.begin(), longTimes.end(), c.at,
+            [](const std::pair<uint32_t, uint32_t>& t, uint32_t at) { return t.first < at; });
+        return std::string_view(times).substr(it->second, c.size);
+    };
     // Newest first, as the lists are; of one creation time, the larger data id first, as the
     // favourites screen lists them.
     std::sort(created.begin(), created.end(), [&](const Created& a, const Created& b) {
@@ -1070,18 +1140,29 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
         const int c = aShort && bShort ? (a.size > b.size) - (a.size < b.size)
                       : aShort         ? -1
                       : bShort         ? 1
-                                       : std::string_view(times)
-                                     .substr(a.from, a.size)
-                                     .compare(std::string_view(times).substr(b.from, b.size));
-        return c != 0 ? c > 0 : found[a.at].dataId > found[b.at].dataId;
+                                       : longTime(a).compare(longTime(b));
+        if (c != 0) return c > 0;
+        if (a.id != b.id) return a.id > b.id;
+        return found[a.at].dataId > found[b.at].dataId;
     });
-    std::vector<Placed> placed;
+    // Where the rows of home and company stand in the order: they are few, each found by where
+    // it was read (in the order they were read).
+    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> placedRecords;
+    if (!records.empty())
+        for (size_t k = 0; k < created.size(); ++k) {
+            const auto it =
+                std::lower_bound(records.begin(), records.end(), size_t(created[k].at),
+                                 [](const auto& record, size_t at) { return record.first < at; });
+            if (it != records.end() && it->first == created[k].at)
+                placedRecords.emplace_back(k, std::move(it->second));
+        }
+    std::vector<ZVFavouriteSpot> placed;
     if (created.size() == found.size()) {
         // Each row goes where it belongs in the list it stands in, cycle by cycle.
         std::vector<bool> moved(found.size());
         for (size_t i = 0; i < found.size(); ++i) {
             if (moved[i]) continue;
-            Placed first = std::move(found[i]);
+            ZVFavouriteSpot first = std::move(found[i]);
             size_t to = i;
             for (size_t from = created[to].at; from != i; from = created[to].at) {
                 found[to] = std::move(found[from]);
@@ -1100,7 +1181,7 @@ std::vector<ZVFavouritesDataBase::Placed> ZVFavouritesDataBase::placedFavourites
     // read as the table's count: the file was the same throughout.
     if (unchanged && (!rows || pinRows == *rows) && !failed)
         writePinsNote(path, key, placed, pinRows);
-    return placed;
+    return {std::move(placed), std::move(placedRecords)};
 }
 
 void ZVFavouritesDataBase::bringNotesUpToDate(bool pendingOnly) {

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/Model/ZVFavourite.h"
+#include "app/Favourites/ZVFavouriteSpot.h"
 #include "platform/sqlite/Database.h"
 
 // An SQLite file whose tables a subclass describes.
@@ -122,6 +124,14 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     // A whole read is noted beside the file ("NAME-pins") for the file as it is, and the next
     // read of a file still so takes the positions from the note.
     std::vector<Placed> placedFavourites(bool pendingOnly);
+    // The same read as the map's index of pins takes it, with nothing copied on the way: the
+    // places and marked points in that order, each spot's order counting down from the number
+    // of all the places read (the newest the largest), and home and company whole, newest first.
+    struct Pins {
+        std::vector<ZVFavouriteSpot> spots;
+        std::vector<std::shared_ptr<ZVFavourite>> myPlaces;
+    };
+    Pins placedPins(bool pendingOnly);
     // Brings the notes beside the file up to date with it, for work off the main thread: the
     // whole check made on a connection of its own, and the positions of the rows
     // `placedFavourites(pendingOnly)` reads. A file that does not check whole is left for the
@@ -161,6 +171,13 @@ class ZVFavouritesDataBase : public ZVBaseDataBase {
     void repairTables() override;
 
   private:
+    // What both reads above give: every place newest first, each spot's order holding its
+    // type for now, and the rows of home and company by where they stand in the list.
+    struct PinsRead {
+        std::vector<ZVFavouriteSpot> spots;
+        std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> records;
+    };
+    PinsRead readPins(bool pendingOnly);
     using Writer = bool (ZVFavouritesDataBase::*)(const ZVFavourite&, const std::string&);
     int writeOne(const ZVFavourite& f, Writer write);
     Favourites query(const std::string& table, const std::string& sql,

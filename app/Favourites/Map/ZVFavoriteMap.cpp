@@ -207,21 +207,12 @@ void ZVFavoriteMap::reload(bool loggedIn) {
         auto loaded = std::make_shared<Loaded>();
         const auto started = std::chrono::steady_clock::now();
         ZVFavouritesManager::whileShared([&loaded, loggedIn](ZVFavouritesManager& manager) {
-            // Newest first: the first place is the newest.
-            auto placed = manager.database().placedFavourites(!loggedIn);
-            uint64_t order = placed.size() + 1;
-            std::vector<ZVFavoritePinIndex::Spot> spots;
-            spots.reserve(placed.size());
-            for (auto& p : placed) {
-                --order;
-                // As when added one by one in order: a later home replaces an earlier.
-                if (p.type == ZVFavourite::kHomeOrCompany) {
-                    if (p.record) loaded->myPlaces[myPlaceSlot(*p.record)] = *p.record;
-                } else {
-                    spots.push_back({std::move(p.dataId), p.x, p.y, order});
-                }
-            }
-            loaded->index.assign(std::move(spots));
+            // The places' list becomes the index's own: a launch touches it once.
+            auto pins = manager.database().placedPins(!loggedIn);
+            // As when added one by one in order: a later home replaces an earlier.
+            for (const auto& record : pins.myPlaces)
+                loaded->myPlaces[myPlaceSlot(*record)] = *record;
+            loaded->index.assign(std::move(pins.spots));
         });
         ns::Log::debug("Favourite pins: " + std::to_string(loaded->index.size()) +
                        " places read in " +

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Favourites/ZVFavouriteSpot.h"
+
 // Where the saved places lie, for the pins: the map asks for those in a rectangle, and where
 // many stand so close together that their pins would cover one another at the map's scale,
 // only the newest of them is answered. A quadtree over map points: each square knows the
@@ -14,12 +16,7 @@
 // Not thread-safe: built on one thread, then handed over.
 class ZVFavoritePinIndex {
   public:
-    struct Spot {
-        std::string dataId;
-        double x = 0, y = 0;
-        // Larger is newer.
-        uint64_t order = 0;
-    };
+    using Spot = ZVFavouriteSpot;
     struct Rect {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }

@@ -647,6 +647,19 @@ TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile
     EXPECT_EQ(whole.front().record, "h1");
     EXPECT_EQ(read(), std::make_pair(whole, false));
     EXPECT_EQ(ZVFavouritesDataBase::tableCountsForTesting(), counted + 1);
+    // The map's index takes the same places, numbered newest first from the count of all, and
+    // home apart.
+    {
+        const auto pins = store.placedPins(false);
+        ASSERT_EQ(pins.myPlaces.size(), 1u);
+        EXPECT_EQ(pins.myPlaces.front()->dataId, "h1");
+        ASSERT_EQ(pins.spots.size(), whole.size() - 1);
+        for (size_t i = 0; i < pins.spots.size(); ++i) {
+            const ZVFavouriteSpot& s = pins.spots[i];
+            EXPECT_EQ(PinSpot({s.dataId, 0, s.x, s.y, ""}), whole[i + 1]);
+            EXPECT_EQ(s.order, whole.size() - 1 - i);
+        }
+    }
     EXPECT_EQ(read(true), std::make_pair(whole, true)) << "the rows not synchronised";
     EXPECT_EQ(read(true), std::make_pair(whole, false));
     EXPECT_EQ(read(), std::make_pair(whole, true)) << "one note, of the last whole read";
@@ -794,6 +807,31 @@ TEST_F(FavouritesDatabase, ThePinsComeNewestFirstWhateverTheLengthsOfTheirTimes)
     std::vector<std::string> read;
     for (const auto& p : manager->database().placedFavourites(false))
         read.push_back(times[size_t(std::stoi(p.dataId.substr(1)))]);
+    EXPECT_EQ(read, expected);
+}
+
+// Of one creation time (a list saved at once), the larger data id comes first, by the whole
+// ids' bytes: ids that share a long start, differ only past their first eight bytes after it, or
+// are the start of another.
+TEST_F(FavouritesDatabase, ThePinsOfOneTimeComeByTheirWholeIds) {
+    auto manager = open();
+    const std::vector<std::string> ids = {
+        "place-abcdefgh2", "place-abcdefgh",   "place-b",  "place-abcdefgh10",
+        "place-a",         "place-abcdefgi",   "place-ab", "place-abcdefgh1",
+        "place-9",         "place-abcdefgh1x", "place-",   "place-abcdefgh1\x7f"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto f = place(ids[i], 100.0 + double(i), 50);
+        f->createTime = "1370044800000";
+        ASSERT_TRUE(manager->database().insertFavourite(*f, "FAVOURITE"));
+    }
+    auto later = place("place-later", 1, 2);
+    later->createTime = "1370044800001";
+    ASSERT_TRUE(manager->database().insertFavourite(*later, "FAVOURITE"));
+    std::vector<std::string> expected = ids;
+    std::sort(expected.rbegin(), expected.rend());
+    expected.insert(expected.begin(), "place-later");
+    std::vector<std::string> read;
+    for (const auto& p : manager->database().placedFavourites(false)) read.push_back(p.dataId);
     EXPECT_EQ(read, expected);
 }
 
