@@ -330,7 +330,9 @@ bool typeText(Desk& desk, const std::string& text, const std::string& sandboxRoo
     // Characters off the keyboard map are typed through a key xdotool maps to each one for a
     // moment, and the window looks a key up when it reads it: a key read after the map is put
     // back (a busy machine) is another character. So each character goes alone while the window
-    // reads its keys, and one that came out as another is taken back and typed again.
+    // reads its keys (held while xdotool waits after it), and one that came out as another is
+    // taken back and typed again. A character of the map (the digits of a phone number) has
+    // its own key, which nothing puts back.
     const std::string done = sandboxRoot + "/typed";
     std::string expected = focusedText().value_or("");
     for (size_t at = 0; at < text.size();) {
@@ -342,8 +344,9 @@ bool typeText(Desk& desk, const std::string& text, const std::string& sandboxRoo
         bool typed = false;
         for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
             ns::files::removeAll(done);
-            const std::string command =
-                "(xdotool type --delay 400 '" + character + "'; touch " + done + ") &";
+            const std::string command = "(xdotool type " +
+                                        std::string(character.size() > 1 ? "--delay 400 " : "") +
+                                        "'" + character + "'; touch " + done + ") &";
             if (std::system(command.c_str()) != 0) {
                 fail("cannot start xdotool");
                 return false;
