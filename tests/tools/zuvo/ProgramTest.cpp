@@ -1273,13 +1273,23 @@ TEST_F(ZuvoProgram, ALaunchShortOfFileDescriptorsSaysSoOnce) {
     const int status = run("--headless --script " + script + " --out " + sandbox.root() + "/out",
                            "ulimit -n 24; timeout -k 10 120 ");
     EXPECT_EQ(status, 0) << log;
+    // A spell ends at the next open that goes through, which the threads' sockets closing make
+    // a matter of timing: a launch has a few spells, each said once. Said at every failure, the
+    // same files came again and again (the server list's file a dozen times, every picture
+    // twice).
     size_t reader = 0, undecodable = 0;
+    std::map<std::string, int> named;
     for (const auto& line : linesOf(log)) {
-        reader += line.find("cannot read ") != std::string::npos ||
-                  line.find("not saved (Too many open files)") != std::string::npos;
+        const bool unread = line.find("cannot read ") != std::string::npos;
+        if (unread || line.find("not saved (Too many open files)") != std::string::npos) {
+            ++reader;
+            const size_t from = unread ? line.find("cannot read ") + 12 : line.find("): ") + 3;
+            ++named[line.substr(from, line.find_first_of(": ", from) - from)];
+        }
         undecodable += line.find("cannot be decoded") != std::string::npos;
     }
-    EXPECT_LE(reader, 2u) << log;
+    EXPECT_LT(reader, 8u) << log;
+    for (const auto& [file, times] : named) EXPECT_LE(times, 2) << file << "\n" << log;
     EXPECT_EQ(undecodable, 0u) << log;
     EXPECT_LT(linesOf(log).size(), 40u) << log;
 }
