@@ -222,9 +222,11 @@ void writeNote(const std::string& note, std::string_view bytes) {
 
 // A read of every page, each once (the whole check, the pins' positions), goes through a cache
 // of a few pages: the engine's own would fill two megabytes that nothing reads again, and a
-// launch pays for each page of memory it touches first.
+// launch pays for each page of memory it touches first. The pages come from the file several at
+// a time: one system call a page is most of what such a read costs the system.
 void readOnceThroughASmallCache(sqlite::Database& database) {
     database.executeUpdate("PRAGMA cache_size = -256;");
+    database.readAhead(true);
 }
 
 bool checkedAsItIs(const std::string& path, const std::optional<std::string>& identity) {
@@ -260,9 +262,12 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
             cache = size.int64(0);
         if (cache) readOnceThroughASmallCache(*_database);
         auto check = _database->executeQuery("PRAGMA quick_check;");
-        if (check.next()) {
-            const bool whole = check.text(0) == "ok";
-            check.close();
+        const bool answered = check.next();
+        const bool whole = answered && check.text(0) == "ok";
+        check.close();
+        // The store's later reads are of a few rows each.
+        _database->readAhead(false);
+        if (answered) {
             if (cache)
                 _database->executeUpdate("PRAGMA cache_size = " + std::to_string(*cache) + ";");
             if (!whole) return Readable::kDamaged;

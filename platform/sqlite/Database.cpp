@@ -1,5 +1,7 @@
 #include "platform/sqlite/Database.h"
 
+#include "platform/sqlite/ReadAhead.h"
+
 #include <atomic>
 #include <functional>
 
@@ -211,7 +213,11 @@ bool Database::openWith(int flags) {
     Lock lock(connection_->mutex);
     if (connection_->db != nullptr) return true;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // Every call into the engine for this connection, its statements' included, is made under
+    // the connection's own lock: the engine's per-call locks would only be taken a second time
+    // (a long read takes several per row).
+    const int rc =
+        sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, detail::readAheadVfs());
     if (rc != SQLITE_OK) {
         setError(rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -221,6 +227,11 @@ bool Database::openWith(int flags) {
     connection_->db = db;
     setError(SQLITE_OK, {});
     return true;
+}
+
+bool Database::readAhead(bool on) {
+    Lock lock(connection_->mutex);
+    return detail::setReadAhead(connection_->db, on);
 }
 
 bool Database::close() {

@@ -84,6 +84,10 @@ class Database {
     bool openReadOnly();
     bool close();
     bool isOpen() const;
+    // For a pass that reads the whole file (a check, a scan of a long table): its pages are read
+    // from the file several at a time rather than one a call. Off again, a read takes what the
+    // engine asks for, as a few rows looked up should. False when the connection is not open.
+    bool readAhead(bool on);
 
     bool tableExists(std::string_view name);
     bool executeUpdate(std::string_view sql, const std::vector<Value>& args = {});

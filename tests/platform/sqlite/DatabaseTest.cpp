@@ -156,4 +156,55 @@ TEST_F(DatabaseTest, OneHandleServesSeveralThreadsAtOnce) {
     EXPECT_EQ(rs.int64(0), kWorkers * kRows);
 }
 
+// A connection reading ahead keeps pages it was not yet asked for; what another connection wrote
+// between two of its statements is read as written, in either of the engine's journal modes (the
+// log's changes copied back into the file, where the reader then finds them).
+TEST_F(DatabaseTest, ReadingAheadReadsWhatAnotherConnectionWroteBetweenTwoStatements) {
+    for (const std::string mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        const std::string path = file(("ahead-" + mode + ".sqlite3").c_str());
+        sqlite::Database writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.executeUpdate("PRAGMA journal_mode = " + mode));
+        ASSERT_TRUE(writer.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+        // Some fifty pages: the few chunks a reader keeps, the last one cut short by the file's
+        // end.
+        constexpr int kRows = 1000;
+        auto value = [](int id, int round) {
+            return std::to_string(round) + ":" + std::string(150 + id % 50, char('a' + id % 26));
+        };
+        ASSERT_TRUE(writer.begin());
+        for (int id = 0; id < kRows; ++id)
+            ASSERT_TRUE(
+                writer.executeUpdate("INSERT INTO t VALUES (?, ?)", {int64_t(id), value(id, 0)}));
+        ASSERT_TRUE(writer.commit());
+
+        sqlite::Database reader(path);
+        ASSERT_TRUE(reader.openReadOnly());
+        ASSERT_TRUE(reader.readAhead(true));
+        for (int round = 0; round < 3; ++round) {
+            // Every seventh row, spread over the whole file.
+            if (round > 0)
+                ASSERT_TRUE(writer.executeUpdate(
+                    "UPDATE t SET v = ? || substr(v, instr(v, ':')) WHERE id % 7 = 0",
+                    {std::to_string(round)}));
+            if (mode == "WAL") {
+                auto done = writer.executeQuery("PRAGMA wal_checkpoint(TRUNCATE)");
+                ASSERT_TRUE(done.next());
+                EXPECT_EQ(done.int64(0), 0) << "the checkpoint was held up";
+            }
+            auto rows = reader.executeQuery("SELECT id, v FROM t ORDER BY id");
+            int read = 0, wrong = 0;
+            for (; rows.next(); ++read)
+                wrong += rows.text(1) != value(int(rows.int64(0)), rows.int64(0) % 7 ? 0 : round);
+            EXPECT_EQ(read, kRows) << "round " << round << ": " << reader.lastErrorMessage();
+            EXPECT_EQ(wrong, 0) << "round " << round;
+            auto check = reader.executeQuery("PRAGMA quick_check");
+            ASSERT_TRUE(check.next());
+            EXPECT_EQ(check.text(0), "ok") << "round " << round;
+        }
+        EXPECT_TRUE(reader.readAhead(false));
+    }
+}
+
 }  // namespace
