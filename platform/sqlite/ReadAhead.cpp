@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -43,7 +44,9 @@ struct AheadFile {
 
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs aheadVfs;
-sqlite3_io_methods aheadMethods;
+// One table for each version of the methods a file of the system's layer may have: a file
+// offers no method its own does not (a log's shared memory, mapped pages).
+std::array<sqlite3_io_methods, 3> aheadMethods;
 
 AheadFile* ahead(sqlite3_file* f) {
     return reinterpret_cast<AheadFile*>(f);
@@ -149,8 +152,7 @@ int aheadUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
 int aheadClose(sqlite3_file* file) {
     AheadFile* f = ahead(file);
     f->release();
-    const int rc = f->real->pMethods->xClose(f->real);
-    return rc;
+    return f->real->pMethods->xClose(f->real);
 }
 
 int aheadOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
@@ -164,7 +166,8 @@ int aheadOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int
     const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
     // The engine calls xClose only on a file whose methods are set: a failed open has none.
     if (f->real->pMethods == nullptr) return rc;
-    f->base.pMethods = &aheadMethods;
+    const int version = std::clamp(f->real->pMethods->iVersion, 1, 3);
+    f->base.pMethods = &aheadMethods[size_t(version - 1)];
     return rc;
 }
 
@@ -210,28 +213,35 @@ bool registered() {
     static const bool ok = [] {
         if (sqlite3_initialize() != SQLITE_OK) return false;
         realVfs = sqlite3_vfs_find(nullptr);
-        // The system's layer of this library: version 3, with every method of version 2.
+        // Version 2 of the layer's own methods (the current time in whole milliseconds).
         if (realVfs == nullptr || realVfs->iVersion < 2) return false;
-        aheadMethods = sqlite3_io_methods{};
-        aheadMethods.iVersion = 3;
-        aheadMethods.xClose = aheadClose;
-        aheadMethods.xRead = aheadRead;
-        aheadMethods.xWrite = aheadWrite;
-        aheadMethods.xTruncate = aheadTruncate;
-        aheadMethods.xSync = aheadSync;
-        aheadMethods.xFileSize = aheadFileSize;
-        aheadMethods.xLock = aheadLock;
-        aheadMethods.xUnlock = aheadUnlock;
-        aheadMethods.xCheckReservedLock = aheadCheckReservedLock;
-        aheadMethods.xFileControl = aheadFileControl;
-        aheadMethods.xSectorSize = aheadSectorSize;
-        aheadMethods.xDeviceCharacteristics = aheadDeviceCharacteristics;
-        aheadMethods.xShmMap = aheadShmMap;
-        aheadMethods.xShmLock = aheadShmLock;
-        aheadMethods.xShmBarrier = aheadShmBarrier;
-        aheadMethods.xShmUnmap = aheadShmUnmap;
-        aheadMethods.xFetch = aheadFetch;
-        aheadMethods.xUnfetch = aheadUnfetch;
+        for (int version = 1; version <= 3; ++version) {
+            sqlite3_io_methods& m = aheadMethods[size_t(version - 1)];
+            m = sqlite3_io_methods{};
+            m.iVersion = version;
+            m.xClose = aheadClose;
+            m.xRead = aheadRead;
+            m.xWrite = aheadWrite;
+            m.xTruncate = aheadTruncate;
+            m.xSync = aheadSync;
+            m.xFileSize = aheadFileSize;
+            m.xLock = aheadLock;
+            m.xUnlock = aheadUnlock;
+            m.xCheckReservedLock = aheadCheckReservedLock;
+            m.xFileControl = aheadFileControl;
+            m.xSectorSize = aheadSectorSize;
+            m.xDeviceCharacteristics = aheadDeviceCharacteristics;
+            if (version >= 2) {
+                m.xShmMap = aheadShmMap;
+                m.xShmLock = aheadShmLock;
+                m.xShmBarrier = aheadShmBarrier;
+                m.xShmUnmap = aheadShmUnmap;
+            }
+            if (version >= 3) {
+                m.xFetch = aheadFetch;
+                m.xUnfetch = aheadUnfetch;
+            }
+        }
         aheadVfs = sqlite3_vfs{};
         aheadVfs.iVersion = 2;
         aheadVfs.szOsFile = int(sizeof(AheadFile)) + realVfs->szOsFile;
@@ -255,6 +265,12 @@ bool registered() {
     return ok;
 }
 
+bool ours(const sqlite3_file* file) {
+    for (const sqlite3_io_methods& m : aheadMethods)
+        if (file->pMethods == &m) return true;
+    return false;
+}
+
 }  // namespace
 
 const char* readAheadVfs() {
@@ -265,7 +281,7 @@ bool setReadAhead(sqlite3* db, bool on) {
     sqlite3_file* file = nullptr;
     if (db == nullptr ||
         sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        file == nullptr || file->pMethods != &aheadMethods || !ahead(file)->mainDb)
+        file == nullptr || !ours(file) || !ahead(file)->mainDb)
         return false;
     AheadFile* f = ahead(file);
     f->on = on;
