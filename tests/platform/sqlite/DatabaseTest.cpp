@@ -184,10 +184,11 @@ TEST_F(DatabaseTest, ReadingAheadReadsWhatAnotherConnectionWroteBetweenTwoStatem
         ASSERT_TRUE(reader.readAhead(true));
         for (int round = 0; round < 3; ++round) {
             // Every seventh row, spread over the whole file.
-            if (round > 0)
+            if (round > 0) {
                 ASSERT_TRUE(writer.executeUpdate(
                     "UPDATE t SET v = ? || substr(v, instr(v, ':')) WHERE id % 7 = 0",
                     {std::to_string(round)}));
+            }
             if (mode == "WAL") {
                 auto done = writer.executeQuery("PRAGMA wal_checkpoint(TRUNCATE)");
                 ASSERT_TRUE(done.next());
