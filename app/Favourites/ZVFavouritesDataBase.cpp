@@ -614,12 +614,17 @@ class PositionSkim {
 
     std::optional<std::pair<double, double>> read() {
         std::string_view className;
-        std::array<std::string_view, 6> values;  // longitude, latitude of each class below
+        // The numbers given for the position names of each class below (longitude, latitude).
+        std::array<std::optional<double>, 6> values;
         // The names met so far, to refuse one given twice: an archive's handful inline, a
-        // longer one's also on the heap.
+        // longer one's also on the heap. The archiver writes its names in order, and a name
+        // after every one before it cannot be one of them: they are searched only once a name
+        // breaks the order.
         std::array<std::string_view, 16> few;
         size_t met = 0;
         std::vector<std::string_view> more;
+        std::string_view last;
+        bool ascending = true;
         space();
         if (!take('{')) return {};
         space();
@@ -627,10 +632,14 @@ class PositionSkim {
         for (;;) {
             std::string_view name;
             if (!plainString(name)) return {};
-            const auto firstFew = few.begin() + std::min(met, few.size());
-            if (std::find(few.begin(), firstFew, name) != firstFew ||
-                std::find(more.begin(), more.end(), name) != more.end())
-                return {};
+            ascending = ascending && (met == 0 || name > last);
+            if (!ascending) {
+                const auto firstFew = few.begin() + std::min(met, few.size());
+                if (std::find(few.begin(), firstFew, name) != firstFew ||
+                    std::find(more.begin(), more.end(), name) != more.end())
+                    return {};
+            }
+            last = name;
             if (met < few.size())
                 few[met] = name;
             else
@@ -639,14 +648,15 @@ class PositionSkim {
             space();
             if (!take(':')) return {};
             space();
-            const size_t from = at_;
+            const auto position = std::find(kPositionNames.begin(), kPositionNames.end(), name);
             if (name == "$class") {
                 if (!plainString(className)) return {};
+            } else if (position != kPositionNames.end()) {
+                // Read once, as it is checked.
+                if (!positionValue(values[size_t(position - kPositionNames.begin())])) return {};
             } else if (!skipValue(0)) {
                 return {};
             }
-            for (size_t k = 0; k < kPositionNames.size(); ++k)
-                if (name == kPositionNames[k]) values[k] = text_.substr(from, at_ - from);
             space();
             if (take(',')) {
                 space();
@@ -659,7 +669,8 @@ class PositionSkim {
         if (at_ != text_.size()) return {};
         for (size_t c = 0; c < kClasses.size(); ++c) {
             if (className != kClasses[c]) continue;
-            const auto x = strictNumber(values[2 * c]), y = strictNumber(values[2 * c + 1]);
+            const auto& x = values[2 * c];
+            const auto& y = values[2 * c + 1];
             if (x && y) return std::make_pair(*x, *y);
             return {};
         }
@@ -740,12 +751,24 @@ class PositionSkim {
                 space();
             }
         }
+        const std::string_view w = word();
+        return w == "true" || w == "false" || w == "null" || strictNumber(w);
+    }
+    // A value where a position may be: its number when it is one; none for any other value.
+    bool positionValue(std::optional<double>& number) {
+        if (at_ >= text_.size() || text_[at_] == '"' || text_[at_] == '{' || text_[at_] == '[')
+            return skipValue(0);
+        const std::string_view w = word();
+        number = strictNumber(w);
+        return number || w == "true" || w == "false" || w == "null";
+    }
+    // The bare word (a number, true, false or null) that starts here.
+    std::string_view word() {
         const size_t from = at_;
         while (at_ < text_.size() &&
                std::string_view(",}] \t\n\r").find(text_[at_]) == std::string_view::npos)
             ++at_;
-        const std::string_view word = text_.substr(from, at_ - from);
-        return word == "true" || word == "false" || word == "null" || strictNumber(word);
+        return text_.substr(from, at_ - from);
     }
 
     std::string_view text_;
