@@ -794,14 +794,6 @@ std::array<uint64_t, 2> headOf(std::string_view text) {
     return head;
 }
 
-// The same of a text's first eight bytes.
-uint64_t shortHeadOf(std::string_view text) {
-    uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return head;
-}
-
 std::string pinsKey(const std::string& identity, const std::string& table, bool pendingOnly) {
     return "pins 1\n" + identity + (pendingOnly ? "1 " : "0 ") + std::to_string(table.size()) +
            ":" + table + "\n";
@@ -1151,7 +1143,7 @@ ZVFavouritesDataBase::PinsRead ZVFavouritesDataBase::readPins(bool pendingOnly) 
         shared = i;
     }
     for (Created& c : created)
-        c.id = shortHeadOf(std::string_view(found[c.at].dataId).substr(shared));
+        c.id = headOf(std::string_view(found[c.at].dataId).substr(shared))[0];
     const auto longTime = [&](const Created& c) {
         const auto it = std::lower_bound(
             longTimes.begin(), longTimes.end(), c.at,

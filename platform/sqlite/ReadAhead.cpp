@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 
 namespace sqlite::detail {
 namespace {
@@ -30,9 +29,13 @@ struct AheadFile {
     bool on;
     unsigned clock;
     std::array<Chunk, kChunks> chunks;
+    // Where a chunk the file's end cut short starts: its pages are read as asked, not again
+    // ahead each time.
+    sqlite3_int64 shortChunk;
 
     void forget() {
         for (Chunk& c : chunks) c.offset = -1;
+        shortChunk = -1;
     }
     void release() {
         for (Chunk& c : chunks) {
@@ -59,7 +62,7 @@ sqlite3_file* real(sqlite3_file* f) {
 // False when the range is not served so: it crosses a chunk's end, or lies past the file's.
 bool fromChunks(AheadFile* f, void* out, int amount, sqlite3_int64 offset) {
     const sqlite3_int64 start = offset - offset % kChunkBytes;
-    if (offset + amount > start + kChunkBytes) return false;
+    if (offset + amount > start + kChunkBytes || start == f->shortChunk) return false;
     Chunk* hit = nullptr;
     for (Chunk& c : f->chunks)
         if (c.offset == start) hit = &c;
@@ -73,8 +76,9 @@ bool fromChunks(AheadFile* f, void* out, int amount, sqlite3_int64 offset) {
         }
         oldest->offset = -1;
         // A chunk the file's end cuts short is not kept: how much of it was read is not told.
-        if (f->real->pMethods->xRead(f->real, oldest->bytes, kChunkBytes, start) != SQLITE_OK)
-            return false;
+        const int rc = f->real->pMethods->xRead(f->real, oldest->bytes, kChunkBytes, start);
+        if (rc == SQLITE_IOERR_SHORT_READ) f->shortChunk = start;
+        if (rc != SQLITE_OK) return false;
         oldest->offset = start;
         hit = oldest;
     }
@@ -161,6 +165,7 @@ int aheadOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     f->on = false;
     f->clock = 0;
+    f->shortChunk = -1;
     for (Chunk& c : f->chunks) c = Chunk{};
     f->base.pMethods = nullptr;
     const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
