@@ -43,6 +43,7 @@
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/map/view/MapView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/NVMUserLocation.h"
@@ -434,6 +435,12 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     tiles_ = std::make_unique<FakeTileService>(
         cityFolder() / "tiles",
         [outline](const std::string& code) { return outline->styleEntry(code); });
+    // The sample city has no live traffic: its traffic tiles hold no roads, which the engine
+    // keeps for the data version, where a refused tile is asked for again at every pass of a
+    // moving map.
+    tiles_->setTraffic([](const std::string& part, const std::string&) {
+        return part == "road" ? std::string(2, '\0') : std::string();
+    });
     route_ = std::make_unique<routefixtures::FakeRouteService>();
     packs_ = std::make_unique<FakePackServer>();
     if (!tiles_->start() || !startPackServerAtHome(*packs_, keptPacks, packHost)) {
@@ -1049,6 +1056,9 @@ void ZuvoApp::shutDown() {
     }
     manualClock_ = false;
     ui::GLView::setFailureReporter({});
+    // The engine's tile cache is the home's too, and held for the process: closed here, the
+    // next process on this home keeps its tiles in it instead of going without.
+    if (homeLock_) VodizIva::DBCache::setCachePath("");
     // Everything above is written: the home is free for the next process.
     homeLock_.reset();
 }

@@ -263,6 +263,8 @@ void DBCache::open() {
     db_ = nullptr;
     path_ = g_cachePath;
     watched_ = false;
+    // No folder: closed, and nothing is kept until a folder is given again.
+    if (path_.empty()) return;
     leveldb::Options options;
     options.create_if_missing = true;
     leveldb::Status status = openOrStartAnew(options, path_, &db_);

@@ -22,8 +22,8 @@ namespace VodizIva {
 class DBCache {
   public:
     static DBCache* getInstance();
-    // Switches the database to `folder` (the same path again does nothing). The instance stays: a
-    // thread holding it simply sees the new database.
+    // Switches the database to `folder` (the same path again does nothing); an empty one closes
+    // it. The instance stays: a thread holding it simply sees the new database.
     static void setCachePath(const std::string& folder);
     static std::string getCachePath();
 

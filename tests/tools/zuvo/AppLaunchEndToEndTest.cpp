@@ -305,9 +305,9 @@ TEST_P(TileCacheDamage, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain
              write(cache, "not a folder");
          }},
     };
-    // A launch that draws the streets of the sample city; its end closes the cache as the end
-    // of the process would, so the next launch opens the folder from the disk. The answer is
-    // how many of the tiles this launch fetched the cache kept.
+    // A launch that draws the streets of the sample city; its end closes the cache, as the end
+    // of the process does, so the next launch (or process) opens the folder from the disk. The
+    // answer is how many of the tiles this launch fetched the cache kept.
     const auto launchAndDraw = [&]() -> int {
         start();
         app->open("Zuvo://map");
@@ -321,9 +321,11 @@ TEST_P(TileCacheDamage, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain
         const std::string folder = VodizIva::DBCache::getCachePath();
         app.reset();
         forgetProcess();
-        VodizIva::DBCache::setCachePath("");
         leveldb::DB* db = nullptr;
-        if (!leveldb::DB::Open(leveldb::Options(), folder, &db).ok()) return 0;
+        const leveldb::Status opened = leveldb::DB::Open(leveldb::Options(), folder, &db);
+        EXPECT_TRUE(opened.ok()) << "the ended launch still holds its home's tile cache: "
+                                 << opened.ToString();
+        if (!opened.ok()) return 0;
         int kept = 0;
         std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
         for (it->SeekToFirst(); it->Valid(); it->Next())
