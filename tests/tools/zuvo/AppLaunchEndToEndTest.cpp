@@ -8,10 +8,12 @@
 
 #include <leveldb/db.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "Common/Log/QMLocationLogger.h"
@@ -242,18 +244,27 @@ TEST_F(AppLaunchEndToEnd, ALaterLaunchGetsTheTrafficTipsWithoutAFailureToast) {
     start();
     swipeThroughTheSlides();
     relaunch();
-    // Only the run loop turns, not the clock: the weather's retries stay where they are.
-    ASSERT_TRUE(runUntil([] {
+    // Only the run loop turns, not the clock (a wait of the run loop's own moves it on to each
+    // timer): the weather's retries stay where they are, and a loaded machine's late first fix
+    // does not run them out into the weather's failure.
+    const auto answered = [] {
         const auto* tips = ZVShareCenter::sharedInstance().tipsRequest();
         return tips && !tips->isLoading();
-    }));
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!answered() && std::chrono::steady_clock::now() < bound)
+        if (ns::RunLoop::main().runOnce() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(answered());
     const auto seen = app->api().seen("/volatile/navitips/json");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].status, 200);
     ui::Window* window = ui::Application::shared().keyWindow();
     ASSERT_NE(window, nullptr);
     for (const auto& view : window->subviews())
-        EXPECT_EQ(std::dynamic_pointer_cast<ZVToastView>(view), nullptr);
+        if (const auto toast = std::dynamic_pointer_cast<ZVToastView>(view)) {
+            ADD_FAILURE() << "a toast over the home page: " << toast->label().text();
+        }
 }
 
 // The tile cache of a home is the "cache" folder in Documents. However it was damaged, the map
