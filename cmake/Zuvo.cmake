@@ -67,10 +67,6 @@ function(zuvo_test target)
   # under test beside the test's services, or an X server): ctest counts them as two of its jobs,
   # so that they do not crowd the machine. At one job a core, eight cores ran the suite in 94 s
   # with them counted as two against 88 s without, for 482 s of CPU instead of 530 s.
-  # Every test's GL draws on one rasterizer thread of the software driver: the suite's jobs keep
-  # every core busy already, and a driver's thread for each core in each of them only added the
-  # work of handing frames between threads (the end-to-end tests on eight cores, four alternating
-  # rounds each: 444 s of CPU and 608 s of test time against 483 s and 634 s).
   # ZUVO_TEST_REAL_CLOCK names the tests that run the program on the real clock beside an X
   # server: they carry the label "realclock", the only tests `./run test` tries a second time.
   # ZUVO_TEST_FEW_DESCRIPTORS names the tests that run a process out of file descriptors on
@@ -90,7 +86,7 @@ function(zuvo_test target)
 set(ZUVO_TEST_LIST [==[${list_file}]==])
 set(ZUVO_TEST_INCLUDE [==[${include_file}]==])
 set(ZUVO_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-set(ZUVO_TEST_ENV [==[ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LP_NUM_THREADS=1]==])
+set(ZUVO_TEST_ENV [==[ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])
 set(ZUVO_TEST_FEW_DESCRIPTORS [==[^(OutOfDescriptors[.].*|ZuvoProgram[.].*FileDescriptors.*|DBCacheTest[.]APassingConditionAtTheOpeningLeavesTheCacheAsItIs|FavouritesDatabase[.]APassingConditionAtTheOpeningLeavesTheFileAsItIs)$]==])
 set(ZUVO_TEST_FEW_DESCRIPTORS_UBSAN [==[${few_descriptors_ubsan}]==])
 set(ZUVO_TEST_APART [==[EndToEnd|Journey|InAWindow|ZuvoProgram]==])
