@@ -840,15 +840,31 @@ int drive(Desk& desk, const std::string& sandboxRoot) {
     ui::Button& zoomIn = *guidance->scaleControl()->controls()[0];
     ui::Button& zoomOut = *guidance->scaleControl()->controls()[1];
     ui::Button& orientation = *guidance->comprehensiveControl()->controls()[0];
-    const auto press = [&](ui::Button& b) {
+    if (!map) return fail("no map under the guidance screen");
+    // Each press until the map shows what it did, and a double tap's interval after its click
+    // at the earliest, so that the next click is a press of its own.
+    const auto press = [&](ui::Button& b, const std::function<bool()>& done, const char* what) {
         if (!clickOn(desk, b)) return false;
-        desk.idle(0.7);
-        return true;
+        if (desk.until(
+                [&] { return done() && ns::Clock::monotonic() >= desk.clickedAt + kTapSeconds; },
+                5))
+            return true;
+        fail(what);
+        return false;
     };
-    if (!press(zoomIn) || !press(zoomOut) || !press(orientation)) return 1;
-    if (!map || map->userTrackingMode() != 1)
-        return fail("the orientation button did not turn the map north up");
-    if (!press(zoomOut) || !press(zoomOut)) return 1;
+    const auto zoomed = [&](ui::Button& b, int by, const char* what) {
+        const int from = map->level();
+        return press(
+            b, [&map, from, by] { return map->level() == from + by; }, what);
+    };
+    if (!zoomed(zoomIn, 1, "+ did not zoom the map in") ||
+        !zoomed(zoomOut, -1, "- did not zoom the map out") ||
+        !press(
+            orientation, [&map] { return map->userTrackingMode() == 1; },
+            "the orientation button did not turn the map north up") ||
+        !zoomed(zoomOut, -1, "- did not zoom the map out again") ||
+        !zoomed(zoomOut, -1, "- did not zoom the map out a third time"))
+        return 1;
     std::cerr << "window journey: pressed +, -, the orientation button and - twice at level "
               << map->level() << "\n";
     // Zoomed out north up, the map moves its marker by steps of tens of metres; guidance is
