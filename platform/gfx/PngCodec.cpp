@@ -56,6 +56,9 @@ bool writeRows(std::FILE* file, const RowSource& from, uint32_t* words, uint8_t*
         return false;
     }
     png_init_io(png, file);
+    // Screens are flat fields and straight edges: the row above predicts them almost as well as
+    // trying every filter on every row does (files some 8% larger) in half the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, png_uint_32(from.width), png_uint_32(from.height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -207,10 +210,8 @@ bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out) {
     image.width = png_uint_32(w);
     image.height = png_uint_32(h);
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), w * 4, nullptr)) {
-        return false;
-    }
+    // Room for the worst case, so the picture is compressed once, not once to learn its size.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     out.resize(size);
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), w * 4, nullptr)) {
         out.clear();
