@@ -122,7 +122,9 @@ TEST_F(CityPackRecord, CountsOutOfTheirRangeReadAsNoneAndALaterBuildsKeysStay) {
         if (c.misfit)
             EXPECT_TRUE(log.contains(path + ": \"" + c.misfit + "\"")) << c.misfit;
         else
-            EXPECT_TRUE(log.lines().empty());
+            // Only lines about this record: the service's own launch may still log from its
+            // threads.
+            EXPECT_FALSE(log.contains(path)) << ::testing::PrintToString(log.lines());
 
         back->doSearialize();
         const auto written = ns::json::parse(ns::files::readAll(path).value_or(""));
