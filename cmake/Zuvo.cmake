@@ -63,10 +63,14 @@ function(zuvo_test target)
   zuvo_unity(${target})
   # The program's cases become ctest tests when ctest starts (cmake/ZuvoTestList.cmake), a suite a
   # test except for the suites named in ZUVO_TEST_APART, whose cases are end-to-end and run a
-  # process each. ZUVO_TEST_WIDE names the tests that keep two processes busy (the program
-  # under test beside the test's services, or an X server): ctest counts them as two of its jobs,
-  # so that they do not crowd the machine. At one job a core, eight cores ran the suite in 94 s
-  # with them counted as two against 88 s without, for 482 s of CPU instead of 530 s.
+  # process each. ZUVO_TEST_WIDE names the tests that keep more than one core busy, and ctest
+  # counts each as two of its jobs so that they do not crowd the machine: the end-to-end ones,
+  # which draw the map through the GL driver's threads (one a core while a frame is rasterised)
+  # beside the program's own, and often start the program or an X server beside the test. Alone,
+  # they average 1.1 to 1.6 cores. On eight cores at one job a core, counting all of them as two
+  # (not only those that start a second process) took the suite from 136 s to 149 s but its CPU
+  # from 720 s to 627 s and the sum of its test times from 837 s to 677 s (two alternating
+  # rounds each): eight at once, their threads mostly waited on one another.
   # ZUVO_TEST_REAL_CLOCK names the tests that run the program on the real clock beside an X
   # server: they carry the label "realclock", the only tests `./run test` tries a second time.
   # ZUVO_TEST_FEW_DESCRIPTORS names the tests that run a process out of file descriptors on
@@ -90,7 +94,7 @@ set(ZUVO_TEST_ENV [==[ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])
 set(ZUVO_TEST_FEW_DESCRIPTORS [==[^(OutOfDescriptors[.].*|ZuvoProgram[.].*FileDescriptors.*|DBCacheTest[.]APassingConditionAtTheOpeningLeavesTheCacheAsItIs|FavouritesDatabase[.]APassingConditionAtTheOpeningLeavesTheFileAsItIs)$]==])
 set(ZUVO_TEST_FEW_DESCRIPTORS_UBSAN [==[${few_descriptors_ubsan}]==])
 set(ZUVO_TEST_APART [==[EndToEnd|Journey|InAWindow|ZuvoProgram]==])
-set(ZUVO_TEST_WIDE [==[^(Journeys/ZuvoWindowJourney|DriveAsInAWindow|ZuvoProgram)[.]]==])
+set(ZUVO_TEST_WIDE [==[EndToEnd|Journey|InAWindow|ZuvoProgram]==])
 set(ZUVO_TEST_REAL_CLOCK [==[^(Journeys/ZuvoWindowJourney|[A-Za-z]*InAWindow|ZuvoProgram)[.]]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/ZuvoTestList.cmake]==])
 ")
