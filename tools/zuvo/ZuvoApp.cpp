@@ -1138,7 +1138,15 @@ bool ZuvoApp::settle(double realSeconds) {
     auto quietSince = Steady::now(), changedAt = quietSince;
     MapActivity last = mapActivity(*tiles_);
     while (Steady::now() < deadline) {
-        if (manualClock_) ns::ManualClock::advance(kFrameSeconds);
+        if (manualClock_) {
+            ns::ManualClock::advance(kFrameSeconds);
+            // A thread the frame's step woke (a microphone buffer, a fix, a timer of the
+            // engine's) is part of the step, not a change: its work is looked at once it is out
+            // of its wait. Counted as under way instead, a thread woken every few frames on a
+            // busy machine kept the screen from ever being quiet for long enough.
+            while (ns::ManualClock::threadsWaking() > 0 && Steady::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         ns::RunLoop::main().runOnce();
         if (frameHook_) frameHook_();
         MapActivity now = mapActivity(*tiles_);
