@@ -57,7 +57,7 @@ bool writeRows(std::FILE* file, const RowSource& from, uint32_t* words, uint8_t*
     }
     png_init_io(png, file);
     // Screens are flat fields and straight edges: the row above predicts them almost as well as
-    // trying every filter on every row does (files some 8% larger) in half the time.
+    // trying every filter on every row does (files 3-20% larger) in half the time.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, png_uint_32(from.width), png_uint_32(from.height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
