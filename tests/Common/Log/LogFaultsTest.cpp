@@ -114,7 +114,7 @@ TEST_F(LogFaults, BadStoredRowIsLeftOutSaidAndDeletedWithItsBatch) {
 }
 
 TEST_F(LogFaults, StalledCollectorTimesOutAndTheRowsStay) {
-    LogUploader::setTimeoutSeconds(1);
+    LogUploader::setTimeoutSeconds(0.1);
     WebLoggerConfig::sharedInstance().setRetryCount(0);
     answer("/pv.gif", {{200, "", "image/gif", true}});
     fillStore(WebLogDAO::sharedInstance(), 500);
