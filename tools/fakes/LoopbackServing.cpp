@@ -117,6 +117,15 @@ class FullTableGuard {
         changed_.notify_all();
         return ++generation_;
     }
+    // Whether the watcher, woken now, has come round to its wait holding its spare, waiting at
+    // most `bound`: a connection it took on a full table's word is answered by then.
+    bool rest(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable() || listening_.empty()) return true;
+        const uint64_t before = rounds_;
+        wake();
+        return seen_.wait_for(lock, bound, [&] { return rounds_ > before; });
+    }
     // Whether the watcher has let go of what `generation` dropped, waiting at most `bound`.
     bool letGo(uint64_t generation, std::chrono::milliseconds bound) {
         std::unique_lock lock(mutex_);
@@ -157,6 +166,10 @@ class FullTableGuard {
                 generation = generation_;
                 if (spare_ < 0) spare_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
                 spare = spare_;
+                if (spare >= 0) {
+                    ++rounds_;
+                    seen_.notify_all();
+                }
             }
             std::vector<pollfd> polled;
             for (int fd : watched) polled.push_back({fd, POLLIN, 0});
@@ -220,6 +233,7 @@ class FullTableGuard {
     std::vector<int> listening_;
     uint64_t generation_ = 0;
     uint64_t acknowledged_ = 0;
+    uint64_t rounds_ = 0;  // waits begun holding the spare
     int spare_ = -1;
     timer_t timer_{};
     bool timed_ = false;
@@ -253,6 +267,10 @@ void LoopbackServing::stop() {
     if (!letGo) guard.letGo(without, std::chrono::milliseconds(500));
     if (thread_.joinable()) thread_.join();
     server_ = nullptr;
+}
+
+bool LoopbackServing::watcherRests() {
+    return FullTableGuard::shared().rest(std::chrono::seconds(10));
 }
 
 uint64_t LoopbackServing::turnedAway() {

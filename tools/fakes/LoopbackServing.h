@@ -34,6 +34,10 @@ class LoopbackServing {
 
     // Connections of every such server answered 503 for want of descriptors, in this process.
     static uint64_t turnedAway();
+    // Waits (a few seconds at most) until the watcher is back at its wait with its spare, so
+    // that it no longer acts on a full table it saw before descriptors came free: held up
+    // between that look and its accept, it would take and turn away a connection made since.
+    static bool watcherRests();
 
   private:
     httplib::Server* server_ = nullptr;

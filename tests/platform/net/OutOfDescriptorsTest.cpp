@@ -134,6 +134,7 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
     }
     // With room the fake answers as ever (and the client's own thread is up before the table
     // fills).
+    ASSERT_TRUE(fixtures::LoopbackServing::watcherRests());
     EXPECT_EQ(fetchTile(url).body, "tile");
 
     {
@@ -148,6 +149,7 @@ TEST(OutOfDescriptors, ARequestIsAnsweredOrFailsAtOnceWithItsError) {
             EXPECT_EQ(o.body, "tile");
     }
     // Once descriptors come free the fake serves again: it took its spare back.
+    ASSERT_TRUE(fixtures::LoopbackServing::watcherRests());
     EXPECT_EQ(fetchTile(url).body, "tile");
     serving.stop();
 }
