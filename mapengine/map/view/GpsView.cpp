@@ -2,6 +2,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "mapengine/framework/math/Matrix.h"
@@ -32,7 +33,7 @@ GpsView::GpsView(mapengine::MapView* owner)
 GpsView::~GpsView() = default;
 
 void GpsView::notifyDraw() {
-    if (mapView != nullptr) mapView->notifyDraw();
+    if (mapView != nullptr) mapView->notifyMarkerDraw();
 }
 
 void GpsView::setView(BitmapList& list, Bitmap* bitmap) {
@@ -158,7 +159,11 @@ void GpsView::rotateTo(double angle, bool animated, bool shortest, long long dur
 }
 
 void GpsView::draw(mapengine::Camera& camera) {
-    const int64_t now = camera.getNow();
+    step(camera.getNow());
+    render(camera);
+}
+
+void GpsView::step(long long now) {
     const double turned = double(now - rotateStartTime);
     if (rotateDuration > turned) {
         direction = rotateFrom + mapengine::MapController::getMoveRate(turned / rotateDuration) *
@@ -179,6 +184,9 @@ void GpsView::draw(mapengine::Camera& camera) {
         location = moveTarget;
         notifyDraw();
     }
+}
+
+void GpsView::render(mapengine::Camera& camera) {
     releaseOlderBitmaps(pointView);
     releaseOlderBitmaps(directionView);
     Bitmap* point = current(pointView);
@@ -189,6 +197,70 @@ void GpsView::draw(mapengine::Camera& camera) {
         drawImage(camera, g, dir, false);
     if (pointViewVisible) drawImage(camera, g, point, true);
     if (circleRadiusGeo / g > circleRadiusPixelMin) drawCircle(camera);
+}
+
+namespace {
+
+// Grows `r` by the window pixel of a GL point under the two matrices; false behind the eye.
+bool cover(const float* p, const float* mv, double x, double y, double z, int width, int height,
+           double r[4]) {
+    double eye[4], clip[4];
+    for (int i = 0; i < 4; ++i) eye[i] = mv[i] * x + mv[4 + i] * y + mv[8 + i] * z + mv[12 + i];
+    for (int i = 0; i < 4; ++i)
+        clip[i] = p[i] * eye[0] + p[4 + i] * eye[1] + p[8 + i] * eye[2] + p[12 + i] * eye[3];
+    if (!(clip[3] > 1e-9)) return false;
+    const double wx = (clip[0] / clip[3] + 1) * 0.5 * width;
+    const double wy = (clip[1] / clip[3] + 1) * 0.5 * height;
+    if (!std::isfinite(wx) || !std::isfinite(wy)) return false;
+    r[0] = std::min(r[0], wx), r[1] = std::min(r[1], wy);
+    r[2] = std::max(r[2], wx), r[3] = std::max(r[3], wy);
+    return true;
+}
+
+}  // namespace
+
+bool GpsView::screenRect(const mapengine::Camera& camera, const float* projection,
+                         const float* modelView, int width, int height, ScreenRect& out) const {
+    out = ScreenRect{};
+    Bitmap* point = current(pointView);
+    if (point == nullptr || mapView == nullptr) return true;
+    // The e-city plane turns each corner through its own projection: only a whole frame is sure.
+    if (mapView->isLayerVisable(5)) return false;
+    double r[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const double g = camera.getPixelGeoLength();
+    const double k = camera.engineToGlScale();
+    Point p = location;
+    mapView->mercatorToEngine(p);
+    camera.engineToGl(p);
+    const auto image = [&](Bitmap* b, bool turn) {
+        const double a = 0.5 * k * b->getOriWidth() * g, h = 0.5 * k * b->getOriHeight() * g;
+        const double turnBy = turn ? direction * M_PI / 180 : 0;
+        const double c = std::cos(turnBy), s = std::sin(turnBy);
+        for (double x : {-a, a})
+            for (double y : {-h, h})
+                if (!cover(projection, modelView, p.x + x * c - y * s, p.y + x * s + y * c, p.z,
+                           width, height, r))
+                    return false;
+        return true;
+    };
+    if (Bitmap* dir = current(directionView); dir != nullptr && directionViewVisible)
+        if (!image(dir, false)) return false;
+    if (pointViewVisible && !image(point, true)) return false;
+    if (circleRadiusGeo / g > circleRadiusPixelMin) {
+        const double s = k * circleRadiusGeo;
+        for (size_t i = 0; i + 2 < circleMesh.size(); i += 3)
+            if (!cover(projection, modelView, p.x + s * circleMesh[i], p.y + s * circleMesh[i + 1],
+                       p.z + s * circleMesh[i + 2], width, height, r))
+                return false;
+    }
+    if (!(r[0] <= r[2])) return true;
+    // Filtered edges, the circle's smoothed rim and its width reach a few pixels further.
+    const double pad = 3 + std::max(0, int(circleEdgePixelWidth));
+    out.left = std::max(0, int(std::floor(r[0] - pad)));
+    out.bottom = std::max(0, int(std::floor(r[1] - pad)));
+    out.right = std::min(width, int(std::ceil(r[2] + pad)));
+    out.top = std::min(height, int(std::ceil(r[3] + pad)));
+    return true;
 }
 
 void GpsView::drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn) {

@@ -31,6 +31,20 @@ class GpsView {
     GpsView& operator=(const GpsView&) = delete;
 
     virtual void draw(mapengine::Camera& camera);
+    // A frame's two halves: the eased moves and turns stepped to its time, then the marker
+    // drawn where they put it.
+    void step(long long now);
+    void render(mapengine::Camera& camera);
+    // The window pixels the marker covers as render() would draw it under the frame's GL
+    // matrices (column-major, mode 1) into a `width` x `height` framebuffer, rows counted from
+    // the bottom as glScissor counts them. Empty when it draws nothing; false when a corner
+    // lies behind the eye and only the whole frame is sure to hold it.
+    struct ScreenRect {
+        int left = 0, bottom = 0, right = 0, top = 0;
+        bool empty() const { return right <= left || top <= bottom; }
+    };
+    bool screenRect(const mapengine::Camera& camera, const float* projection,
+                    const float* modelView, int width, int height, ScreenRect& out) const;
     // Takes ownership; null hides the marker.
     virtual void setPointView(Bitmap* bitmap);
     virtual void setPointViewVisable(bool v);

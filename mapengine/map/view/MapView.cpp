@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "mapengine/data/download/UrlBuilder.h"
 #include "mapengine/data/manager/DataManager.h"
@@ -301,6 +302,11 @@ void MapView::notifyViewportChanged() {
 }
 
 void MapView::notifyDraw() {
+    wholeFrameDue_ = true;
+    notifyMarkerDraw();
+}
+
+void MapView::notifyMarkerDraw() {
     if (AutoPtr<vodiziva::engine::core::UIDrawNotify> n = currentDrawNotify(); n != nullptr)
         n->notifyDraw();
 }
@@ -430,6 +436,8 @@ void MapView::setLayerVisable(int id, bool visible, bool exclusive) {
         layerVisible[8] = 0;
         renderNodeSwap.release();
         listsReleased = true;
+        // A list made from now may take a freed one's address: it is no longer the last one.
+        wholeFrameDue_ = true;
     }
     if (isLayerVisable(5) != wasECity) {
         controller.zoomTo(camera.getCurrentLayer(), false, 260);
@@ -484,13 +492,55 @@ int MapView::draw() {
     NodeList* list = renderNodeSwap.get();
     // Taking a list freed a slot (both were full when a pass had to wait).
     if (handOverWaiting.exchange(false)) notifyRenderRecived();
+    // Taken before anything of the frame is read: a change told while it draws is drawn whole
+    // by the next.
+    const bool whole = wholeFrameDue_.exchange(false);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glClearColor(0.949f, 0.9373f, 0.9137f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    int more = 0;
+    DrawnFrame drawing{};
+    drawing.width = frame.getWidthByPixel();
+    drawing.height = frame.getHeightByPixel();
     if (list != nullptr) {
         controller.update(now);
         loadCameraMatrices(frame);
+        frame.getGLProjection(drawing.projection);
+        frame.getGLModelView(drawing.modelView);
+    }
+    gpsView.step(now);
+    // The blinking location marker and each fix of a standing user draw a frame a second in
+    // which nothing else changed: those frames are drawn anew only where the marker was and
+    // is (the framebuffer keeps the rest of the last one), which the software driver fills
+    // in a fraction of the time of a whole frame, with the same pixels.
+    drawing.list = list;
+    drawing.listSize = list != nullptr ? list->size() : 0;
+    drawing.buildings = buildingsDrawn_;
+    overlayLayer.drawSignature(drawing.overlays);
+    const bool markerKnown = gpsView.screenRect(frame, drawing.projection, drawing.modelView,
+                                                drawing.width, drawing.height, drawing.marker);
+    const bool onlyMarker =
+        !whole && list != nullptr && markerKnown && drawn_.valid && drawn_.list == list &&
+        drawn_.listSize == drawing.listSize && drawn_.width == drawing.width &&
+        drawn_.height == drawing.height && drawn_.buildings == drawing.buildings &&
+        std::memcmp(drawn_.projection, drawing.projection, sizeof drawing.projection) == 0 &&
+        std::memcmp(drawn_.modelView, drawing.modelView, sizeof drawing.modelView) == 0 &&
+        drawn_.overlays == drawing.overlays;
+    if (onlyMarker) {
+        vodiziva::engine::core::GpsView::ScreenRect r = drawing.marker;
+        if (r.empty()) {
+            r = drawn_.marker;
+        } else if (!drawn_.marker.empty()) {
+            r.left = std::min(r.left, drawn_.marker.left);
+            r.bottom = std::min(r.bottom, drawn_.marker.bottom);
+            r.right = std::max(r.right, drawn_.marker.right);
+            r.top = std::max(r.top, drawn_.marker.top);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.left, r.bottom, std::max(0, r.right - r.left), std::max(0, r.top - r.bottom));
+        ++markerFrames_;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int more = 0;
+    if (list != nullptr) {
         textureBinder.bindGLTextures(list);
         // Tile pictures of other levels kept under the current ones cost a full quad of fill
         // each; looking straight down, the view's ground is a rectangle and those wholly under
@@ -518,7 +568,11 @@ int MapView::draw() {
         more = drawRenderNodes(*list, frame, hidden.empty() ? nullptr : &hidden);
     }
     overlayLayer.draw(frame);
-    gpsView.draw(frame);
+    gpsView.render(frame);
+    if (onlyMarker) glDisable(GL_SCISSOR_TEST);
+    // A frame still under way (a node easing in) changes where the marker is not.
+    drawing.valid = list != nullptr && markerKnown && more == 0;
+    drawn_ = std::move(drawing);
     return more;
 }
 

@@ -91,6 +91,11 @@ class MapView : public DataReceivedNotify,
     void catalogueChanged() override;
     void notifyViewportChanged() override;
     void notifyDraw();
+    // Only the location marker changed: the next frame may draw anew only where it was and
+    // is, and keep the rest of the last frame (any thread).
+    void notifyMarkerDraw();
+    // Frames drawn only around the location marker so far.
+    uint64_t markerFrames() const { return markerFrames_; }
     int trigerClick(int x, int y);
     void notifyDragOver() {}
     void notifyMapStilled() {}
@@ -170,6 +175,21 @@ class MapView : public DataReceivedNotify,
     Timer& getTimer() { return timer; }
 
   private:
+    // What the last frame drew from, to tell whether the next differs only in the marker.
+    struct DrawnFrame {
+        bool valid = false;
+        float projection[16] = {}, modelView[16] = {};
+        int width = 0, height = 0;
+        const NodeList* list = nullptr;
+        size_t listSize = 0;
+        bool buildings = true;
+        std::vector<uint64_t> overlays;
+        vodiziva::engine::core::GpsView::ScreenRect marker;
+    };
+    DrawnFrame drawn_;
+    // Set by every change but the marker's; the next frame is then drawn whole.
+    std::atomic<bool> wholeFrameDue_{true};
+    uint64_t markerFrames_ = 0;
     bool buildingsDrawn_ = true;
     int buildingNodesDrawn_ = 0;
     zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> currentListener();

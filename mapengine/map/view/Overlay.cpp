@@ -3,6 +3,8 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "mapengine/map/camera/Camera.h"
@@ -339,6 +341,33 @@ void OverlayLayer::refresh(mapengine::Camera& camera) {
     }
     for (auto& o : *list) o->refresh(camera);
     if (mapView != nullptr) mapView->notifyDraw();
+}
+
+void OverlayLayer::drawSignature(std::vector<uint64_t>& out) {
+    std::shared_ptr<const std::vector<OverlayPtr>> list;
+    {
+        LockGuard g(lock);
+        list = drawList;
+    }
+    out.clear();
+    const auto address = [&out](const void* p) { out.push_back(uint64_t(uintptr_t(p))); };
+    address(list.get());
+    if (list == nullptr) return;
+    for (const OverlayPtr& o : *list) {
+        address(o.getPointer());
+        out.push_back(uint64_t(uint32_t(o->getMinDisplayLevel())) << 32 |
+                      uint32_t(o->getMaxDisplayLevel()));
+        if (auto* point = dynamic_cast<OverPoint*>(o.getPointer())) {
+            address(point->newestPicture());
+            const OverPoint::Place at = point->place();
+            for (double d : {at.coordinate.x, at.coordinate.y, at.coordinate.z, at.anchor.x,
+                             at.anchor.y, at.width, at.height}) {
+                uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                out.push_back(bits);
+            }
+        }
+    }
 }
 
 void OverlayLayer::draw(mapengine::Camera& camera) {

@@ -103,6 +103,8 @@ class OverPoint : public Overlay {
         double height = -1;
     };
     Place place() const;
+    // The newest picture, left as it is (what the next draw shows, unless it has no pixels).
+    const vodiziva::engine::graphics::GLBitmap* newestPicture() const { return current(); }
 
     virtual void setCoordinate(const OverlayPoint& p);
     virtual void setAnchor(const OverlayPoint& p);
@@ -158,6 +160,9 @@ class OverlayLayer : public mapengine::OverlayLayerRenderCallback {
     virtual void draw(mapengine::Camera& camera);
     // Refresh thread: rebuilds the drawing order.
     virtual void refresh(mapengine::Camera& camera);
+    // GL thread: what the next draw would draw, in `out`: the drawing order and each point's
+    // picture and place. Two draws with the same signature draw the same.
+    void drawSignature(std::vector<uint64_t>& out);
     // 1 when an overlay took the click at this map point.
     virtual int trigerClick(const OverlayPoint& point);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -320,6 +322,74 @@ TEST_F(InteractionEndToEnd, TheLocationMarkerShowsItsFixAndAccuracyAndEasesToANe
     keep("location-marker-moved.png");
     EXPECT_LE(channelDistance(pixel(256 + 60, 256), marker), 10) << std::hex << pixel(316, 256);
     EXPECT_EQ(gps->getLocation(), next);
+}
+
+// Pixels by which two frames differ.
+int differing(const gfx::Bitmap& a, const gfx::Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.getColor(x, y) != b.getColor(x, y);
+    return n;
+}
+
+// A frame in which only the location marker changed is drawn anew only around the marker, where
+// it was and where it is: it shows what a whole frame of the same map shows, to the pixel. A
+// frame in which anything else changed as well (a pin moved without a word) is drawn whole.
+TEST_F(InteractionEndToEnd, AFrameWhereOnlyTheMarkerChangedIsTheWholeFramesPicture) {
+    using vodiziva::engine::graphics::GLBitmap;
+    zedor::core::AutoPtr<OverPoint> pin(new OverPoint());
+    pin->setBitmap(new GLBitmap(solid(32, 32, 0xFFFF0000)));
+    pin->setAnchor(Point(16, 16, 0));
+    pin->setCoordinate(view.getCamera()->rayGround(100, 100));
+    view.getOverlayLayer()->addOverlay(0, OverlayLayer::OverlayPtr(pin.getPointer()));
+    drawAt(park, Point(256, 256, 0));
+    vodiziva::engine::core::GpsView* gps = view.getGpsView();
+    gps->setPointView(new GLBitmap(solid(24, 24, 0xFF2040FF)));
+    gps->setPointViewVisable(true);
+    gps->setCircleRediosGeo(40);
+    gps->setLocation(park);
+    // Until the tiles' pictures have eased in and the map stands still.
+    frames(1000);
+    const double metresPerPixel = view.getCamera()->getPixelGeoLength();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"blinks", [&] { gps->setPointView(new GLBitmap(solid(24, 24, 0xFF20C040))); }},
+        {"turns", [&] { gps->setDirection(30); }},
+        {"moves 90 pixels",
+         [&] { gps->setLocation(Point(park.x + 90 * metresPerPixel, park.y, 0)); }},
+        {"hides", [&] { gps->setPointViewVisable(false); }},
+    };
+    gfx::Bitmap before, whole;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(gl->readPixels(before));
+        c.change();
+        const uint64_t markerFrames = view.markerFrames();
+        view.draw();
+        EXPECT_EQ(view.markerFrames(), markerFrames + 1) << "drawn whole";
+        ASSERT_TRUE(gl->readPixels(frame));
+        EXPECT_GT(differing(frame, before), 0) << "the change is not drawn";
+        view.notifyDraw();
+        view.draw();
+        EXPECT_EQ(view.markerFrames(), markerFrames + 1);
+        ASSERT_TRUE(gl->readPixels(whole));
+        EXPECT_EQ(differing(frame, whole), 0);
+    }
+
+    // The pin moves to the right, away from the marker, with its blink, and no one tells.
+    gps->setPointViewVisable(true);
+    frames(100);
+    pin->setCoordinate(view.getCamera()->rayGround(400, 100));
+    gps->setPointView(new GLBitmap(solid(24, 24, 0xFF2040FF)));
+    const uint64_t markerFrames = view.markerFrames();
+    view.draw();
+    EXPECT_EQ(view.markerFrames(), markerFrames);
+    ASSERT_TRUE(gl->readPixels(frame));
+    EXPECT_LE(channelDistance(pixel(400, 100), 0xFF0000), 8) << std::hex << pixel(400, 100);
+    EXPECT_GT(channelDistance(pixel(100, 100), 0xFF0000), 40) << std::hex << pixel(100, 100);
 }
 
 }  // namespace
