@@ -196,8 +196,11 @@ TEST_F(Session, AJamSwitchAddsTheSavedTimeAndAReroutedRouteKeepsTheDestinationNa
     routeInfo->end = "人民公园";
     ASSERT_NE(open(), nullptr);
     screen->isFavRoute = true;
+    // The engine may have found the car off the route and planned anew by itself meanwhile
+    // (a slow machine gives it the time): that yaw went to the route screen already.
+    const int yawsBefore = routeScreen->yaws;
     screen->handleYawRoute(false);
-    EXPECT_EQ(routeScreen->yaws, 1);
+    EXPECT_EQ(routeScreen->yaws, yawsBefore + 1);
     EXPECT_FALSE(screen->isFavRoute);
     ASSERT_NE(screen->routeInfo, nullptr);
     EXPECT_EQ(screen->routeInfo->end, "人民公园");
