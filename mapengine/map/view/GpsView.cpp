@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "mapengine/framework/math/Matrix.h"
 #include "mapengine/map/camera/Camera.h"
@@ -196,7 +197,24 @@ void GpsView::render(mapengine::Camera& camera) {
     if (Bitmap* dir = current(directionView); dir != nullptr && directionViewVisible)
         drawImage(camera, g, dir, false);
     if (pointViewVisible) drawImage(camera, g, point, true);
-    if (circleRadiusGeo / g > circleRadiusPixelMin) drawCircle(camera);
+    if (circleShown(g)) drawCircle(camera);
+}
+
+GpsView::Point GpsView::glLocation(const mapengine::Camera& camera) const {
+    Point p = location;
+    mapView->mercatorToEngine(p);
+    camera.engineToGl(p);
+    return p;
+}
+
+std::pair<double, double> GpsView::halfSize(const mapengine::Camera& camera, double g,
+                                            const Bitmap& image) {
+    const double k = camera.engineToGlScale();
+    return {0.5 * k * image.getOriWidth() * g, 0.5 * k * image.getOriHeight() * g};
+}
+
+bool GpsView::circleShown(double g) const {
+    return circleRadiusGeo / g > circleRadiusPixelMin;
 }
 
 namespace {
@@ -228,12 +246,9 @@ bool GpsView::screenRect(const mapengine::Camera& camera, const float* projectio
     if (mapView->isLayerVisable(5)) return false;
     double r[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     const double g = camera.getPixelGeoLength();
-    const double k = camera.engineToGlScale();
-    Point p = location;
-    mapView->mercatorToEngine(p);
-    camera.engineToGl(p);
+    const Point p = glLocation(camera);
     const auto image = [&](Bitmap* b, bool turn) {
-        const double a = 0.5 * k * b->getOriWidth() * g, h = 0.5 * k * b->getOriHeight() * g;
+        const auto [a, h] = halfSize(camera, g, *b);
         const double turnBy = turn ? direction * M_PI / 180 : 0;
         const double c = std::cos(turnBy), s = std::sin(turnBy);
         for (double x : {-a, a})
@@ -246,8 +261,8 @@ bool GpsView::screenRect(const mapengine::Camera& camera, const float* projectio
     if (Bitmap* dir = current(directionView); dir != nullptr && directionViewVisible)
         if (!image(dir, false)) return false;
     if (pointViewVisible && !image(point, true)) return false;
-    if (circleRadiusGeo / g > circleRadiusPixelMin) {
-        const double s = k * circleRadiusGeo;
+    if (circleShown(g)) {
+        const double s = camera.engineToGlScale() * circleRadiusGeo;
         for (size_t i = 0; i + 2 < circleMesh.size(); i += 3)
             if (!cover(projection, modelView, p.x + s * circleMesh[i], p.y + s * circleMesh[i + 1],
                        p.z + s * circleMesh[i + 2], width, height, r))
@@ -265,14 +280,11 @@ bool GpsView::screenRect(const mapengine::Camera& camera, const float* projectio
 
 void GpsView::drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn) {
     beginImageDraw(*image);
-    const double k = camera.engineToGlScale();
-    const float a = float(0.5 * k * image->getOriWidth() * g);
-    const float b = float(0.5 * k * image->getOriHeight() * g);
+    const auto [halfWidth, halfHeight] = halfSize(camera, g, *image);
+    const float a = float(halfWidth), b = float(halfHeight);
     ImageQuad quad(*image, -a, b, a, -b);
     GLfloat* vertices = quad.vertices;
-    Point p = location;
-    mapView->mercatorToEngine(p);
-    camera.engineToGl(p);
+    const Point p = glLocation(camera);
     glPushMatrix();
     if (mapView->isLayerVisable(5)) {
         // The e-city plane is not Mercator: turn and halve in map units, then convert each corner.
@@ -305,9 +317,7 @@ void GpsView::drawCircle(mapengine::Camera& camera) {
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    Point p = location;
-    mapView->mercatorToEngine(p);
-    camera.engineToGl(p);
+    const Point p = glLocation(camera);
     const float s = float(camera.engineToGlScale() * circleRadiusGeo);
     // The circle tints the map but leaves the frame's alpha alone, so the surface stays opaque
     // where it is composited or read back.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "mapengine/framework/geometry/Geometry.h"
@@ -42,6 +44,13 @@ class GpsView {
     struct ScreenRect {
         int left = 0, bottom = 0, right = 0, top = 0;
         bool empty() const { return right <= left || top <= bottom; }
+        // The smallest rectangle holding both (an empty one holds nothing).
+        ScreenRect united(const ScreenRect& o) const {
+            if (empty()) return o;
+            if (o.empty()) return *this;
+            return {std::min(left, o.left), std::min(bottom, o.bottom), std::max(right, o.right),
+                    std::max(top, o.top)};
+        }
     };
     bool screenRect(const mapengine::Camera& camera, const float* projection,
                     const float* modelView, int width, int height, ScreenRect& out) const;
@@ -78,6 +87,12 @@ class GpsView {
     void notifyDraw();
     static void setView(BitmapList& list, Bitmap* bitmap);
     static Bitmap* current(const BitmapList& list);
+    // Where the marker stands in GL units, how far an image reaches from it at `g` map units a
+    // pixel, and whether the accuracy circle is drawn: what drawing and screenRect share.
+    Point glLocation(const mapengine::Camera& camera) const;
+    static std::pair<double, double> halfSize(const mapengine::Camera& camera, double g,
+                                              const Bitmap& image);
+    bool circleShown(double g) const;
     void drawImage(mapengine::Camera& camera, double g, Bitmap* image, bool turn);
     void drawCircle(mapengine::Camera& camera);
 

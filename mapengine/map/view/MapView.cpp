@@ -525,15 +525,7 @@ int MapView::draw() {
         std::memcmp(drawn_.modelView, drawing.modelView, sizeof drawing.modelView) == 0 &&
         drawn_.overlays == drawing.overlays;
     if (onlyMarker) {
-        vodiziva::engine::core::GpsView::ScreenRect r = drawing.marker;
-        if (r.empty()) {
-            r = drawn_.marker;
-        } else if (!drawn_.marker.empty()) {
-            r.left = std::min(r.left, drawn_.marker.left);
-            r.bottom = std::min(r.bottom, drawn_.marker.bottom);
-            r.right = std::max(r.right, drawn_.marker.right);
-            r.top = std::max(r.top, drawn_.marker.top);
-        }
+        const auto r = drawing.marker.united(drawn_.marker);
         glEnable(GL_SCISSOR_TEST);
         glScissor(r.left, r.bottom, std::max(0, r.right - r.left), std::max(0, r.top - r.bottom));
         ++markerFrames_;
