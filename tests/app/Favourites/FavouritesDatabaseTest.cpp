@@ -13,6 +13,7 @@
 #include "app/Favourites/ZVAccountCenter.h"
 #include "app/Favourites/ZVFavouriteRecord.h"
 #include "app/Favourites/ZVFavouritesManager.h"
+#include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -627,6 +628,10 @@ TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile
     auto manager = open();
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(manager->addFavourite(*place("p\n " + std::to_string(i), 100.1 + i, 0.3 - i)));
+    // The home is the newest: saved in a later millisecond than the last place (in the same
+    // one the two would come by their ids).
+    for (const int64_t last = ns::Clock::nowMs(); ns::Clock::nowMs() == last;)
+        std::this_thread::yield();
     manager->setHome(myPlace("h1", 5));
     auto& store = manager->database();
     const std::string note = path() + "-pins";
