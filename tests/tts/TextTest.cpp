@@ -107,6 +107,9 @@ TEST(Syllables, SpellingsWithToneDigits) {
 TEST_F(Text, SentencesBreakAtPunctuationButNotInsideNumbers) {
     EXPECT_EQ(sentences("你好，世界").size(), 2u);
     EXPECT_EQ(sentences("1,000,000").size(), 1u);
+    // the small comma is a comma
+    EXPECT_EQ(sentences("前方﹐右转").size(), 2u);
+    EXPECT_EQ(sentences("1﹐000﹐000").size(), 1u);
     EXPECT_EQ(sentences("Mr. Smith").size(), 1u);
     EXPECT_EQ(sentences("你好。前方右转！").size(), 2u);
 }
@@ -137,6 +140,23 @@ TEST_F(Text, InlineTagsBecomeNodes) {
     FreeTextSegments(seg);
     ASSERT_EQ(ConvertTextToSegment("\\speed=12\\\xC4\xE3", cfg, &seg), 0);
     EXPECT_EQ(seg->tags, nullptr);
+    FreeTextSegments(seg);
+    // a sound opens and closes where it stands
+    ASSERT_EQ(ConvertTextToSegment("\\sound=ding.wav\\\xC4\xE3", cfg, &seg), 0);
+    ASSERT_NE(seg->tags, nullptr);
+    ASSERT_NE(seg->tags->next, nullptr);
+    EXPECT_EQ(seg->tags->type, 103);
+    EXPECT_EQ(seg->tags->value, 0);
+    EXPECT_EQ(seg->tags->span, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seg->base) + seg->tags->textOffset,
+                          static_cast<size_t>(seg->tags->textLength)),
+              "ding.wav");
+    EXPECT_EQ(seg->tags->next->type, 103);
+    EXPECT_EQ(seg->tags->next->value, 1);
+    EXPECT_EQ(seg->tags->next->position, seg->tags->position + 16);
+    FreeTextSegments(seg);
+    ASSERT_EQ(ConvertTextToSegment("\\a=ding.wav\xC4\xE3", cfg, &seg), 0);
+    EXPECT_EQ(seg->tags, nullptr);  // no closing backslash: text
     FreeTextSegments(seg);
 }
 

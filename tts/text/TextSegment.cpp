@@ -43,6 +43,8 @@ void addNode(TEXTSEGMENT* seg, TAGNODE** tail, int32_t pos, int span, int type, 
     *tail = n;
 }
 
+constexpr int kMaxInlineFileName = 255;
+
 // Inline tag at p (a backslash). Returns the bytes it spans, 0 when it is no tag.
 int parseInlineTag(TEXTSEGMENT* seg, TAGNODE** tail, const uint8_t* base, int32_t at, int32_t end) {
     const uint8_t* p = base + at;
@@ -80,6 +82,19 @@ int parseInlineTag(TEXTSEGMENT* seg, TAGNODE** tail, const uint8_t* base, int32_
         if (p + 7 >= e || p[7] != '\\') return 0;
         addNode(seg, tail, at, 8, 0, 0);
         return 8;
+    }
+    // a sound file played where the tag stands: it opens and closes at once
+    for (const char* name : {"s=", "a=", "sound=", "audio="}) {
+        if (!startsWithI(p + 1, e, name)) continue;
+        const int from = 1 + static_cast<int>(std::strlen(name));
+        const uint8_t* v = p + from;
+        int n = 0;
+        while (v + n < e && n < kMaxInlineFileName && v[n] != '\\' && v[n] != 0) ++n;
+        if (n < 1 || v + n >= e || v[n] != '\\') return 0;
+        const int span = from + n + 1;
+        addNode(seg, tail, at, span, 103, 0, at + from, n);
+        addNode(seg, tail, at + span, 0, 103, 1);
+        return span;
     }
     if (startsWithI(p + 1, e, "read=")) {
         const uint8_t* v = p + 6;
@@ -531,7 +546,7 @@ bool isBreakable(const uint16_t* s, int n, uint16_t c, uint16_t prev, const uint
     }
     if (c == '?' || c == 0xBFA3) return !(isLetterOrDigit(prev) && isLetterOrDigit(next[0]));
     if (c == ':' || c == 0xBAA3) return isLeftQuote(next[0]) || next[0] == '\n' || next[0] == '\r';
-    if (c == ',' || c == 0xACA3) {
+    if (c == ',' || c == 0xACA3 || c == 0x6FA9) {  // , ， ﹐
         if (!IsNumberChar(prev)) return true;
         if (IsNumberChar(next[0]) && IsNumberChar(next[1]) && IsNumberChar(next[2])) return false;
         if (next[0] != ' ') return true;
