@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -435,6 +437,8 @@ struct TTSENGINE {
     uint8_t enHeader[44];
     uint8_t dmHeader[20];
     uint16_t sentence[kSentenceUnits];
+    // the texts of the English runs of the sentence last analysed, read by its records
+    std::deque<std::string> phraseTexts;
 };
 
 struct JTTSGLOBALDATA {

@@ -142,6 +142,41 @@ TEST_F(English, FixedExpressionsAreMergedBeforeTheRunDecision) {
     EXPECT_EQ(dump.find("-"), std::string::npos) << dump;
 }
 
+// A run's records: its leading silence opens the word with the third join mark, its second
+// phone carries the run's words for the back end, and every phone the emphasis around it.
+TEST_F(English, PhoneRecordsCarryTheRunTextAndTheEmphasis) {
+    auto phonesOf = [&](const std::string& text) {
+        TTSCFG cfg = e->handle.cfg;
+        cfg.tagMode = 0;
+        TEXTSEGMENT* seg = nullptr;
+        EXPECT_EQ(ConvertTextToSegment(text.c_str(), cfg, &seg), 0);
+        std::vector<TTSSTRUCT> phones;
+        int32_t pos = 0;
+        TAGNODE* cursor = seg ? seg->tags : nullptr;
+        uint16_t s[kSentenceUnits + 2];
+        TAGINFO tags[kSentenceUnits];
+        int n = 0;
+        while (seg && GetSentence(e, seg, &pos, &cursor, s, tags, &n)) {
+            TTSSTRUCTARRAY out;
+            AnalysisText(e, 0, s, tags, &out, seg->def, seg->run);
+            for (const TTSSTRUCT& r : out)
+                if (r.CH == 256) phones.push_back(r);
+        }
+        FreeTextSegments(seg);
+        return phones;
+    };
+    std::vector<TTSSTRUCT> plain = phonesOf("我看sky");
+    ASSERT_GE(plain.size(), 3u);
+    EXPECT_EQ(plain[0].iCode, 4400);
+    EXPECT_EQ(plain[0].wFlag & 0x1004, 0x1004);
+    ASSERT_NE(plain[1].pszPhrase, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(plain[1].pszPhrase), "sky");
+    for (const TTSSTRUCT& r : plain) EXPECT_EQ(r.nRunFlag, 10);
+    std::vector<TTSSTRUCT> strong = phonesOf("我看<emphasis level=\"strong\">sky</emphasis>");
+    ASSERT_EQ(strong.size(), plain.size());
+    for (const TTSSTRUCT& r : strong) EXPECT_EQ(r.nRunFlag, 0);
+}
+
 // A sentence whose English side fails to synthesise plays nothing: the unit list it reports
 // is empty, not the records the failed run left half done.
 TEST_F(English, FailedEnglishSynthesisReportsNoUnits) {

@@ -2,6 +2,7 @@
 
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
+#include "tts/text/Syllables.h"
 
 using namespace tts;
 
@@ -25,6 +26,37 @@ class FrontEnd : public ttstest::EngineTest {
             if (r.CH) chars.push_back(r.CH);
         return chars;
     }
+    void TearDown() override {
+        for (TEXTSEGMENT* seg : segments_) FreeTextSegments(seg);
+    }
+    // The analysis records (terminators left out) of every sentence of a marked-up text; the
+    // texts they point to live as long as the test.
+    std::vector<TTSSTRUCT> recordsOf(const std::string& utf8) {
+        TTSCFG cfg = e.cfg();
+        cfg.codePage = 65001;
+        cfg.tagMode = 0;
+        TEXTSEGMENT* seg = nullptr;
+        EXPECT_EQ(ConvertTextToSegment(utf8.c_str(), cfg, &seg), 0);
+        std::vector<TTSSTRUCT> records;
+        int32_t pos = 0;
+        TAGNODE* cursor = seg ? seg->tags : nullptr;
+        uint16_t s[kSentenceUnits + 2];
+        TAGINFO tags[kSentenceUnits];
+        int n = 0;
+        while (seg && GetSentence(e.engine(), seg, &pos, &cursor, s, tags, &n)) {
+            TTSSTRUCTARRAY out;
+            AnalysisText(e.engine(), 0, s, tags, &out, seg->def, seg->run);
+            for (const TTSSTRUCT& r : out)
+                if (r.CH) records.push_back(r);
+        }
+        segments_.push_back(seg);
+        return records;
+    }
+    std::string dump(const std::string& utf8) {
+        EXPECT_EQ(jTTSSetParam(e.handle, PARAM_CODEPAGE, 65001), 0);
+        return jtDumpAnalysis(e.handle, utf8);
+    }
+    std::vector<TEXTSEGMENT*> segments_;
     std::vector<uint16_t> codes(const std::string& utf8) {
         std::vector<uint16_t> v;
         const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
@@ -89,6 +121,93 @@ TEST_F(FrontEnd, ArithmeticIsReadAcrossSpacesAroundItsOperators) {
         std::erase(got, uint16_t(' '));
         EXPECT_EQ(got, codes(r.read)) << r.text;
     }
+}
+
+// Small, vertical and compatibility forms of the marks are read as the ordinary marks.
+TEST_F(FrontEnd, VariantMarksAreReadAsTheirOrdinaryForms) {
+    const struct {
+        const char *variant, *ordinary;
+    } rows[] = {
+        {"10∶05", "10：05"},
+        {"前方︵右转︶", "前方（右转）"},
+        {"前方﹐右转", "前方，右转"},
+        {"前方﹒", "前方。"},
+        {"≦5公里", "≤5公里"},
+        {"︽前方︾", "《前方》"},
+        // a ＇ closes a ｀ quotation; without one it stays an apostrophe
+        {"｀右转＇", "‘右转’"},
+        {"右转＇", "右转'"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(dump(r.variant), dump(r.ordinary)) << r.variant;
+    EXPECT_EQ(ttstest::syllablesOf(dump("10∶05")),
+              (std::vector<std::string>{"shi2", "dian3", "ling2", "wu3", "fen1"}));
+}
+
+TEST_F(FrontEnd, WordMarkersMakeAShortRunOfCharactersOneBlock) {
+    auto blocksOf = [&](const std::string& text) {
+        std::vector<uint16_t> blocks;
+        for (const TTSSTRUCT& r : recordsOf(text)) blocks.push_back(r.nIndex);
+        return blocks;
+    };
+    // three one-character words become one block; five stay five
+    EXPECT_EQ(blocksOf("猫桌云"), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(blocksOf("<word>猫桌云</word>"), (std::vector<uint16_t>{0, 0, 0}));
+    EXPECT_EQ(blocksOf("<word>猫桌云伞鞋</word>"), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
+    // a marker without its partner is dropped and the words keep their blocks
+    EXPECT_EQ(blocksOf("<word>猫桌云"), (std::vector<uint16_t>{0, 1, 2}));
+}
+
+TEST_F(FrontEnd, PinyinMarkupGivesTheReading) {
+    const struct {
+        const char* text;
+        std::vector<std::string> read;
+    } rows[] = {
+        {"<phoneme alphabet=\"py\" ph=\"chong2\">重</phoneme>要", {"chong2", "yao4"}},
+        {"重\\read=chong2\\要", {"chong2", "yao4"}},
+        {"<say-as interpret-as=\"phoneme\" format=\"py\">chong2yao4</say-as>", {"chong2", "yao4"}},
+        // the syllables decide: characters beyond them are dropped, missing ones stand in
+        {"<phoneme alphabet=\"py\" ph=\"chong2\">重要</phoneme>", {"chong2"}},
+        {"<phoneme alphabet=\"py\" ph=\"chong2 yao4\">重</phoneme>", {"chong2", "yao4"}},
+        {"<say-as interpret-as=\"phoneme\" format=\"py\">xx2hao3</say-as>", {"hao3"}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ttstest::syllablesOf(dump(r.text)), r.read) << r.text;
+        // the markup's readings are marked as given
+        for (const TTSSTRUCT& rec : recordsOf(r.text))
+            EXPECT_TRUE(rec.iCode != WhichPinYin("chong2") || (rec.wFlag & 0x0010)) << r.text;
+    }
+}
+
+TEST_F(FrontEnd, AudioMarkupBecomesEvents) {
+    struct Event {
+        uint16_t code;
+        std::string file;
+        int16_t volume;
+        bool operator==(const Event&) const = default;
+    };
+    auto eventsOf = [&](const std::string& text) {
+        std::vector<Event> events;
+        for (const TTSSTRUCT& r : recordsOf(text)) {
+            if (r.iCode < 50002 || r.iCode > 50005) continue;
+            EXPECT_TRUE(r.wFlag & 0x1000);
+            const char* file = static_cast<const char*>(r.pszPhrase);
+            events.push_back(
+                {r.iCode, file ? file : "", r.iCode == 50004 ? r.nVolume : int16_t(0)});
+        }
+        return events;
+    };
+    EXPECT_EQ(eventsOf("<audio src=\"ding.wav\">前方</audio>右转"),
+              (std::vector<Event>{{50002, "ding.wav", 0}, {50003, "", 0}}));
+    EXPECT_EQ(eventsOf("\\audio=ding.wav\\前方右转"),
+              (std::vector<Event>{{50002, "ding.wav", 0}, {50003, "", 0}}));
+    EXPECT_EQ(eventsOf("<backaudio repeat=\"no\" volume=\"30\" src=\"bg.wav\">前方</backaudio>"),
+              (std::vector<Event>{{50004, "bg.wav", 30}, {50005, "", 0}}));
+    EXPECT_EQ(eventsOf("<backaudio src=\"bg.wav\">前方</backaudio>"),
+              (std::vector<Event>{{50004, "bg.wav", 1050}, {50005, "", 0}}));
+    // emphasis is no event of its own; the text inside is read as before
+    std::vector<TTSSTRUCT> emphasised = recordsOf("<emphasis level=\"strong\">前方</emphasis>右转");
+    ASSERT_EQ(emphasised.size(), 4u);
+    EXPECT_EQ(emphasised[0].CH, codes("前")[0]);
 }
 
 TEST(LongWords, AreCutIntoPiecesOfTwoOrThree) {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tts/Engine.h"
@@ -43,7 +45,90 @@ void DBC2SBC(Text& t) {
     }
 }
 
-void SpecialConvertSent(Text&) {}
+// Variant forms (small, vertical and compatibility marks) and the ordinary mark each is read as.
+struct CodePair {
+    uint16_t from, to;
+};
+constexpr CodePair kConvertTable[] = {
+    {0xE5A1, 0xA2A3},  // ″ ＂
+    {0xE4A1, 0xA7A3},  // ′ ＇
+    {0xE0A3, 0xAEA1},  // ｀ ‘
+    {0x94A8, 0xB0A1},  // 〝 “
+    {0x95A8, 0xB1A1},  // 〞 ”
+    {0x40A8, 0xAFA1},  // ˊ ’
+    {0x41A8, 0xAEA1},  // ˋ ‘
+    {0xC3A1, 0xBAA3},  // ∶ ：
+    {0x6FA9, 0xACA3},  // ﹐ ，
+    {0x70A9, 0xA2A1},  // ﹑ 、
+    {0x71A9, 0xA3A1},  // ﹒ 。
+    {0x72A9, 0xBBA3},  // ﹔ ；
+    {0x73A9, 0xBAA3},  // ﹕ ：
+    {0x74A9, 0xBFA3},  // ﹖ ？
+    {0x75A9, 0xA1A3},  // ﹗ ！
+    {0x76A9, 0xA8A3},  // ﹙ （
+    {0x77A9, 0xA9A3},  // ﹚ ）
+    {0x78A9, 0xFBA3},  // ﹛ ｛
+    {0x79A9, 0xFDA3},  // ﹜ ｝
+    {0x7AA9, 0xB2A1},  // ﹝ 〔
+    {0x7BA9, 0xB3A1},  // ﹞ 〕
+    {0x7CA9, 0xA3A3},  // ﹟ ＃
+    {0x7DA9, 0xA6A3},  // ﹠ ＆
+    {0x7EA9, 0xAAA3},  // ﹡ ＊
+    {0x80A9, 0xABA3},  // ﹢ ＋
+    {0x81A9, 0xADA3},  // ﹣ －
+    {0x82A9, 0xBCA3},  // ﹤ ＜
+    {0x83A9, 0xBEA3},  // ﹥ ＞
+    {0x84A9, 0xBDA3},  // ﹦ ＝
+    {0x85A9, 0xDCA3},  // ﹨ ＼
+    {0x86A9, 0xE7A1},  // ﹩ ＄
+    {0x87A9, 0xA5A3},  // ﹪ ％
+    {0x88A9, 0xC0A3},  // ﹫ ＠
+    {0x51A8, 0xDCA1},  // ≦ ≤
+    {0x52A8, 0xDDA1},  // ≧ ≥
+    {0xE0A6, 0xA8A3},  // ︵ （
+    {0xE1A6, 0xA9A3},  // ︶ ）
+    {0xE2A6, 0xB2A1},  // ︹ 〔
+    {0xE3A6, 0xB3A1},  // ︺ 〕
+    {0xE4A6, 0xB4A1},  // ︿ 〈
+    {0xE5A6, 0xB5A1},  // ﹀ 〉
+    {0xE6A6, 0xB6A1},  // ︽ 《
+    {0xE7A6, 0xB7A1},  // ︾ 》
+    {0xE8A6, 0xB8A1},  // ﹁ 「
+    {0xE9A6, 0xB9A1},  // ﹂ 」
+    {0xEAA6, 0xBAA1},  // ﹃ 『
+    {0xEBA6, 0xBBA1},  // ﹄ 』
+    {0xEEA6, 0xBEA1},  // ︻ 【
+    {0xEFA6, 0xBFA1},  // ︼ 】
+    {0xF0A6, 0xFBA3},  // ︷ ｛
+    {0xF1A6, 0xFDA3},  // ︸ ｝
+    {0xF2A6, 0xAAA1},  // ︱ —
+    {0xF4A6, 0xA5A1},  // ︳ ˉ
+    {0xF5A6, 0xFEA3},  // ︴ ￣
+    {0x4DA8, 0xAFA3},  // ∕ ／
+};
+static_assert(std::size(kConvertTable) == 55);
+
+// Variant marks become the ordinary ones that the later stages know; a ＇ that closes a ｀
+// quotation becomes a closing quote instead of an apostrophe.
+void SpecialConvertSent(Text& t) {
+    const uint16_t grave = 0xE0A3, apostrophe = 0xA7A3, closingQuote = 0xAFA1;  // ｀ ＇ ’
+    bool quoteOpen = false;
+    for (auto& c : t) {
+        // double-byte characters only: markers and phrase codes sit below 0x4000
+        if (c < 0x4000 || (c & 0xFF) < 0xA1 || (c & 0xFF) > 0xA9) continue;
+        if (c == apostrophe && quoteOpen) {
+            c = closingQuote;
+            quoteOpen = false;
+            continue;
+        }
+        if (c == grave) quoteOpen = true;
+        for (const CodePair& p : kConvertTable)
+            if (p.from == c) {
+                c = p.to;
+                break;
+            }
+    }
+}
 
 // Substitution spans (kind 100) are replaced by their alias text.
 // Latin phrases read as Chinese words. A phrase made only of letters must stand alone.
@@ -457,20 +542,147 @@ void AddToCiKuaiArray(CIKUAIARRAY& blocks, const uint16_t* chars, const uint16_t
     blocks.push_back(k);
 }
 
+// A word of 20 characters or more is cut into blocks of 20.
+void AddWordToCiKuaiArray(CIKUAIARRAY& blocks, const Text& t, const CI& w,
+                          const std::vector<uint16_t>& py) {
+    if (w.nLen < 20) {
+        AddToCiKuaiArray(blocks, &t[w.nStart], &py[w.nStart], w.nType, w.nLen, w.nDict, w.nCiXin);
+        return;
+    }
+    for (int at = 0; at < w.nLen; at += 20) {
+        int len = std::min(20, w.nLen - at);
+        AddToCiKuaiArray(blocks, &t[w.nStart + at], &py[w.nStart + at], w.nType, len, w.nDict,
+                         w.nCiXin);
+        blocks.back().nReadFlag = w.nType == 1 ? 1 : 2;
+    }
+}
+
+// The words between word markers [first, closing) are one block when they are a few
+// double-byte characters; a longer run keeps its words.
+void ProcessWordTag(CIKUAIARRAY& blocks, const Text& t, const CIARRAY& words,
+                    const std::vector<uint16_t>& py, size_t first, size_t closing) {
+    int chars = 0;
+    bool doubleByte = first < closing;
+    for (size_t k = first; k < closing; ++k) {
+        doubleByte = doubleByte && (words[k].nType == 3 || words[k].nType == 5);
+        chars += words[k].nLen;
+    }
+    if (doubleByte && chars <= 4) {
+        const CI& w = words[first];
+        AddToCiKuaiArray(blocks, &t[w.nStart], &py[w.nStart], w.nType, chars, w.nDict, w.nCiXin);
+        return;
+    }
+    for (size_t k = first; k < closing; ++k) AddWordToCiKuaiArray(blocks, t, words[k], py);
+}
+
 void BuildCiKuaiArray(CIKUAIARRAY& blocks, const Text& t, const CIARRAY& words,
-                      const std::vector<uint16_t>& py) {
-    for (const CI& w : words) {
+                      const std::vector<uint16_t>& py, const TAGINFO* tags) {
+    auto wordTag = [&](size_t i) -> const TAGINFO* {
+        const CI& w = words[i];
+        if (w.nType != 6 || w.nLen <= 0) return nullptr;
+        const TAGINFO* ti = GetTagInfo(tags, t[w.nStart]);
+        return ti->type == 113 ? ti : nullptr;
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        const CI& w = words[i];
         if (w.nType == 10 || w.nType == 11 || w.nLen <= 0) continue;
-        if (w.nLen >= 20) {
-            for (int at = 0; at < w.nLen; at += 20) {
-                int len = std::min(20, w.nLen - at);
-                AddToCiKuaiArray(blocks, &t[w.nStart + at], &py[w.nStart + at], w.nType, len,
-                                 w.nDict, w.nCiXin);
-                blocks.back().nReadFlag = w.nType == 1 ? 1 : 2;
+        if (const TAGINFO* open = wordTag(i)) {
+            // a marker without its partner is dropped and leaves the words after it as they are
+            if (open->value != 0) continue;
+            size_t j = i + 1;
+            while (j < words.size() && words[j].nType != 6) ++j;
+            if (j < words.size() && wordTag(j) && wordTag(j)->value == 1) {
+                ProcessWordTag(blocks, t, words, py, i + 1, j);
+                i = j;
             }
             continue;
         }
-        AddToCiKuaiArray(blocks, &t[w.nStart], &py[w.nStart], w.nType, w.nLen, w.nDict, w.nCiXin);
+        AddWordToCiKuaiArray(blocks, t, w, py);
+    }
+}
+
+// Up to max syllable codes of a pinyin text ("chong2yao4"): each syllable ends at its tone
+// digit; one the table does not hold is skipped.
+int GetPinYinFromString(const char* s, uint16_t* codes, int max) {
+    int n = 0;
+    while (s && *s && n < max) {
+        while (*s == ' ') ++s;
+        char syllable[21] = {};
+        int len = 0;
+        while (*s && len < 20) {
+            char c = *s++;
+            syllable[len++] = c;
+            if (c >= '0' && c <= '5') break;
+        }
+        int code = WhichPinYin(syllable);
+        if (code >= 0) codes[n++] = static_cast<uint16_t>(code);
+    }
+    return n;
+}
+
+int GetPinYinFromWcode(const Text& t, size_t from, size_t to, uint16_t* codes, int max) {
+    std::string text;
+    for (size_t i = from; i < to; ++i) text += t[i] < 128 ? static_cast<char>(t[i]) : '?';
+    return GetPinYinFromString(text.c_str(), codes, max);
+}
+
+// Index of the first marker at or after i, or the text's size.
+size_t GetNextTag(const Text& t, size_t i) {
+    while (i < t.size() && !isMarker(t[i])) ++i;
+    return i;
+}
+
+constexpr uint16_t kInsertedSyllable = 0xFFF0;
+constexpr int kMaxMarkupSyllables = 20;
+
+// Reading markers in the sentence: the working text gets the characters they read (a pinyin
+// span gives a stand-in character per syllable) and the readings go to their slots, marked as
+// given by markup so that no later source changes them.
+void PhonemeTagProc(const Text& s, Text& work, std::vector<uint16_t>& py, const TAGINFO* tags) {
+    auto closes = [&](size_t j, uint16_t type, int32_t value) {
+        return j < s.size() && GetTagInfo(tags, s[j])->type == type &&
+               GetTagInfo(tags, s[j])->value == value;
+    };
+    uint16_t codes[kMaxMarkupSyllables];
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint16_t c = s[i];
+        const TAGINFO* ti = isMarker(c) ? GetTagInfo(tags, c) : nullptr;
+        if (ti && ti->type == 2) {
+            const auto* text = reinterpret_cast<const char*>(ti->data);
+            char spelling[9] = {0};
+            for (int k = 0; text && k < 8 && text[k] && text[k] != '\\'; ++k) spelling[k] = text[k];
+            int code = WhichPinYin(spelling);
+            if (code >= 0 && !py.empty()) py.back() = static_cast<uint16_t>(code | 0x4000);
+            continue;
+        }
+        if (ti && ti->type == 101 && (ti->value == 90 || ti->value == 91)) {
+            size_t j = GetNextTag(s, i + 1);
+            if (ti->value == 91 && closes(j, 101, 100)) {
+                int n = GetPinYinFromWcode(s, i + 1, j, codes, kMaxMarkupSyllables);
+                for (int k = 0; k < n; ++k) {
+                    work.push_back(kInsertedSyllable);
+                    py.push_back(static_cast<uint16_t>(codes[k] | 0x4000));
+                }
+                i = j;
+            }
+            continue;
+        }
+        if (ti && ti->type == 10 && ti->value == 1) {
+            size_t j = GetNextTag(s, i + 1);
+            if (closes(j, 10, 3)) {
+                int n = GetPinYinFromString(reinterpret_cast<const char*>(ti->data), codes,
+                                            kMaxMarkupSyllables);
+                for (int k = 0; k < n; ++k) {
+                    size_t at = i + 1 + static_cast<size_t>(k);
+                    work.push_back(at < j ? s[at] : kInsertedSyllable);
+                    py.push_back(static_cast<uint16_t>(codes[k] | 0x4000));
+                }
+                i = j;
+                continue;
+            }
+        }
+        work.push_back(c);
+        py.push_back(0xFFFF);
     }
 }
 
@@ -478,27 +690,15 @@ CIKUAIARRAY SepWord(TTSENGINE* e, int useDomain, const Text& sentence, const TAG
     // the domain's dictionary only when asked for and present
     const DICTIONARY* domain =
         useDomain && IsValidDictionary(e->domainDict) ? e->domainDict : nullptr;
-    // reading markers give the character before them its reading
     Text work;
     std::vector<uint16_t> py;
-    for (uint16_t c : sentence) {
-        if (isMarker(c) && GetTagInfo(tags, c)->type == 2) {
-            const auto* s = reinterpret_cast<const char*>(GetTagInfo(tags, c)->data);
-            char spelling[9] = {0};
-            for (int i = 0; s && i < 8 && s[i] && s[i] != '\\'; ++i) spelling[i] = s[i];
-            int code = WhichPinYin(spelling);
-            if (code >= 0 && !py.empty()) py.back() = static_cast<uint16_t>(code | 0x4000);
-            continue;
-        }
-        work.push_back(c);
-        py.push_back(0xFFFF);
-    }
+    PhonemeTagProc(sentence, work, py, tags);
     CIARRAY words = Segment(e, work, domain);
     if (e->cnFile) DoTag(e, work.data(), words);
     if (e->cnFile) FixDuoYinZi(e, work, words, py);
     GetSpellCode(e, work, words, py, domain);
     CIKUAIARRAY blocks;
-    BuildCiKuaiArray(blocks, work, words, py);
+    BuildCiKuaiArray(blocks, work, words, py, tags);
     return blocks;
 }
 
@@ -566,9 +766,21 @@ void SplitLongWord(TTSENGINE* e, const CIKUAI& b, TTSSTRUCT* records) {
     SplitIt(records, name ? SplitCiForTrans(b.wc, b.nLen) : SplitCiForUnknow(b.nLen));
 }
 
+// Emphasis outside any emphasis markup: the value a closing marker gives.
+constexpr uint8_t kNoEmphasis = 10;
+
+// The bytes of an English run, kept by the engine until the next sentence is analysed.
+const char* BuildPhraseString(TTSENGINE* e, const std::vector<uint16_t>& text) {
+    std::string bytes;
+    for (uint16_t c : text) bytes += static_cast<char>(c & 0xFF);
+    e->phraseTexts.push_back(std::move(bytes));
+    return e->phraseTexts.back().c_str();
+}
+
 void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags,
                     TTSSTRUCTARRAY& out, const TTSCFG& defaults, const TTSCFG& running) {
     int16_t pitch = running.pitch, volume = running.volume, speed = running.speed;
+    uint8_t emphasis = kNoEmphasis;
     bool startPending = true;
     auto base = [&]() {
         TTSSTRUCT r{};
@@ -610,6 +822,24 @@ void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags
                     r.iCode = 50000;
                     r.nPause = static_cast<int16_t>(ti->value == -1 ? 0 : ti->value);
                     break;
+                case 102:
+                    emphasis = static_cast<uint8_t>(ti->value);
+                    continue;
+                case 103:
+                    r.iCode = ti->value == 0 ? 50002 : 50003;
+                    r.pszPhrase = reinterpret_cast<const void*>(ti->data);
+                    break;
+                case 104:
+                    // the opening marker carries the background's volume; its closing value is
+                    // above any opening one
+                    if (ti->value <= 1100) {
+                        r.iCode = 50004;
+                        r.nVolume = static_cast<int16_t>(ti->value);
+                    } else {
+                        r.iCode = 50005;
+                    }
+                    r.pszPhrase = reinterpret_cast<const void*>(ti->data);
+                    break;
                 case 112:
                     startPending = true;
                     continue;
@@ -635,18 +865,22 @@ void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags
             if (fe &&
                 EngFE_GetPhoneList(fe, text.data(), static_cast<int>(text.size()), &phones) == 0) {
                 if (!out.empty()) out.front().wFlag |= 0x0400;
+                const size_t firstPhone = out.size();
                 for (const ENGPHONE& ph : phones) {
                     if (ph.phone < 0) break;
                     TTSSTRUCT r = base();
                     r.CH = 256;
                     r.iCode = static_cast<uint16_t>(4400 + ph.phone);
-                    r.wFlag = ph.wordStart ? 0x1000 : 0;
+                    r.wFlag = ph.phone == 0 ? 0x1004 : ph.wordStart ? 0x1000 : 0;
                     r.nStress = ph.stress;
-                    r.nRunFlag = 10;
+                    r.nRunFlag = emphasis;
                     r.nIndex = static_cast<uint16_t>(bi);
                     r.nCiXin = kTagW;
                     out.push_back(r);
                 }
+                // the run's words go with its second phone: the first is the silence before it
+                if (out.size() > firstPhone + 1)
+                    out[firstPhone + 1].pszPhrase = BuildPhraseString(e, text);
                 if (startPending && !out.empty()) {
                     startPending = false;
                 }
@@ -799,6 +1033,7 @@ int AnalysisText(TTSENGINE* e, int useDomain, const uint16_t* sentence, const TA
         CombineCiKuai(blocks);
     }
     out->clear();
+    e->phraseTexts.clear();
     BuildTTSStruct(e, blocks, tags, *out, defaults, running);
     if (chinese) {
         ProsodyPostProcAll(*out);
