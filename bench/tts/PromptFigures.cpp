@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -82,10 +85,39 @@ int syllables(const std::string& text) {
     return n;
 }
 
+// A folder of this run's own for the files the programs write, removed with it: two runs at once
+// must not write over each other's WAVs or peak figures.
+class Scratch {
+  public:
+    Scratch() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "zuvo-figures-XXXXXX");
+        if (ec) pattern = "/tmp/zuvo-figures-XXXXXX";
+        if (::mkdtemp(pattern.data())) dir_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool made() const { return !dir_.empty(); }
+    std::string file(const char* name) const { return dir_ + "/" + name; }
+
+  private:
+    std::string dir_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const Scratch scratch;
+    if (!scratch.made()) {
+        std::cerr << "no temporary folder: " << std::strerror(errno) << "\n";
+        return 1;
+    }
     std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
     JTTS_HANDLE h = nullptr;
     const std::string resources = ZUVO_TTS_RESOURCES;
@@ -100,8 +132,8 @@ int main(int argc, char** argv) {
     // A process started from this one counts this one's memory in its peak (the peak outlives
     // the replacing of its image), so the peak is taken by time(1), whose own child starts small.
     // The footprint of the program itself is that of its usage message, with no package loaded.
-    auto peakOf = [](std::vector<std::string> args, int expect) {
-        const std::string out = "/tmp/zuvo-figures-peak.txt";
+    auto peakOf = [&scratch](std::vector<std::string> args, int expect) {
+        const std::string out = scratch.file("peak.txt");
         args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", out});
         long kb = 0;
         for (int r = 0; r < 3; ++r) {
@@ -117,9 +149,11 @@ int main(int argc, char** argv) {
     };
     // A voice that reads the characters as letters would make every comparison meaningless.
     {
-        const std::string phonemes = "/tmp/zuvo-figures-phonemes.txt";
+        const std::string phonemes = scratch.file("phonemes.txt");
         std::string voice = kEspeakVoice;
-        if (run({"/bin/sh", "-c", "espeak-ng -v " + voice + " -q -x 前方 > " + phonemes}).ms < 0) {
+        // The folder's name is quoted for the shell: a TMPDIR may hold spaces.
+        if (run({"/bin/sh", "-c", "espeak-ng -v " + voice + " -q -x 前方 > '" + phonemes + "'"})
+                .ms < 0) {
             std::cerr << "espeak-ng is not installed\n";
             return 1;
         }
@@ -141,9 +175,9 @@ int main(int argc, char** argv) {
         const std::vector<int16_t> s = tts::jtSpeakSamples(h, text);
         const double pace = syllables(text) / (ttstest::speakingMs(s, 8000) / 1000);
         const double range = ttstest::pitchSpan(ttstest::trackPitch(s, 8000));
-        const std::vector<std::string> say = {ZUVO_SAY_BIN, text, "/tmp/zuvo-figures-say.wav"};
+        const std::vector<std::string> say = {ZUVO_SAY_BIN, text, scratch.file("say.wav")};
         const std::vector<std::string> espeak = {
-            "espeak-ng", "-v", kEspeakVoice, "-w", "/tmp/zuvo-figures-espeak.wav", text};
+            "espeak-ng", "-v", kEspeakVoice, "-w", scratch.file("espeak.wav"), text};
         const long peakKb = peakOf(say, 0), espeakKb = peakOf(espeak, 0);
         bool failed = peakKb < 0 || espeakKb < 0;
         std::vector<double> ours, theirs, oursCpu, theirsCpu;
