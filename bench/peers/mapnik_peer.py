@@ -11,8 +11,11 @@ Mapnik's AGG renderer (into a mapnik.Image) and its Cairo renderer (into a cairo
 all 512 x 512. Set beside Mapnik's densest tile with flat footprints are our densest tile drawn
 as if none of its house outlines had been seen on the tile before
 (BM_DrawDensestTileFootprintsFirstSeen: our raster thread keeps the coverage of outline shapes
-from tile to tile), its buildings raised in 3-D (BM_RaiseDensestTileBuildings), which Mapnik
-has no match for, and the whole tile with its buildings raised (BM_RasteriseDensestTile).
+from tile to tile), its buildings made into 3-D meshes (BM_MeshDensestTileBuildings), which
+Mapnik has no match for, and the tile's flat layers drawn with its buildings made into meshes
+(BM_RasteriseDensestTileMeshBuildings). Neither of the last two draws a pixel of a building:
+GL draws the meshes later, at the frame, and that is not timed, where Mapnik draws every
+footprint.
 
 The measurement runs in alternating rounds, so that a busy machine slows both sides alike: each
 round times our four cases (one map_bench run, median of --runs repetitions each), then Mapnik's
@@ -54,7 +57,7 @@ def run_ours(bench, runs, export=None):
                           "map-bench-%d.json" % os.getpid())
     subprocess.run(
         [bench, "--benchmark_filter=^BM_(Draw(Densest|Sparse)Tile(Footprints|NoBuildings)|"
-                "DrawDensestTileFootprintsFirstSeen|RaiseDensestTileBuildings|RasteriseDensestTile)$",
+                "DrawDensestTileFootprintsFirstSeen|MeshDensestTileBuildings|RasteriseDensestTileMeshBuildings)$",
          "--benchmark_repetitions=%d" % runs, "--benchmark_out=" + report,
          "--benchmark_out_format=json"],
         env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -183,8 +186,8 @@ def main():
                     target.write_to_png(picture)
 
     beside = {"BM_DrawDensestTileFootprintsFirstSeen": {"": [], " cpu": []},
-              "BM_RaiseDensestTileBuildings": {"": [], " cpu": []},
-              "BM_RasteriseDensestTile": {"": [], " cpu": []}}
+              "BM_MeshDensestTileBuildings": {"": [], " cpu": []},
+              "BM_RasteriseDensestTileMeshBuildings": {"": [], " cpu": []}}
     for _ in range(args.rounds):
         ours, ours_cpu, _ = run_ours(args.bench, args.runs)
         for name, rounds in beside.items():
@@ -219,11 +222,12 @@ def main():
     for name, words in (("BM_DrawDensestTileFootprintsFirstSeen",
                          "the densest tile with flat footprints, no outline shape kept from the "
                          "tile before"),
-                        ("BM_RaiseDensestTileBuildings",
-                         "the densest tile's buildings raised in 3-D"),
-                        ("BM_RasteriseDensestTile",
-                         "the densest tile whole as the raster thread makes it, its buildings "
-                         "raised in 3-D")):
+                        ("BM_MeshDensestTileBuildings",
+                         "the densest tile's buildings made into 3-D meshes, none of their "
+                         "pixels drawn"),
+                        ("BM_RasteriseDensestTileMeshBuildings",
+                         "the densest tile as the raster thread makes it: its flat layers drawn, "
+                         "its buildings made into meshes and none of their pixels drawn")):
         print("%s (%s) against Mapnik's densest tile with flat footprints" % (words, name))
         for kind, suffix in (("wall", ""), ("CPU ", " cpu")):
             ours = beside[name][suffix]

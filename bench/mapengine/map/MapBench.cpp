@@ -1,8 +1,10 @@
 // Speed of the map's main road.
 //
-// BM_RasteriseDensestTile: one 512-pixel vector tile drawn into its 565 texture, polygons,
-// lines and buildings. By default the sample city's densest tile at level 16; to compare with
-// another renderer on the same features, give a payload file and its tile:
+// BM_RasteriseDensestTileMeshBuildings: one 512-pixel vector tile's polygons and lines drawn into
+// its 565 texture, and its buildings made into the 3-D meshes GL draws later: none of the
+// buildings' pixels is drawn here (GL draws them at the frame, not timed). By default the sample
+// city's densest tile at level 16; to compare with another renderer on the same features, give a
+// payload file and its tile:
 //   ZUVO_BENCH_TILE=<payload file> ZUVO_BENCH_TILE_AT=<display level>,<x>,<y> map_bench
 // BM_Draw{Densest,Sparse}Tile{Footprints,NoBuildings}: the tile drawn flat, as the peer
 // renderer draws it, for the densest tile and the sparsest one with anything on it;
@@ -252,7 +254,7 @@ void exportForPeers(const StyledTile& t, const std::string& path) {
     out << "\n]}\n";
 }
 
-void BM_RasteriseDensestTile(benchmark::State& state) {
+void BM_RasteriseDensestTileMeshBuildings(benchmark::State& state) {
     StyledTile t;
     if (!loadBenchTile(t)) {
         state.SkipWithError("no tile to rasterise");
@@ -275,7 +277,7 @@ void BM_RasteriseDensestTile(benchmark::State& state) {
     state.counters["features/s"] =
         benchmark::Counter(double(t.features), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_RasteriseDensestTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasteriseDensestTileMeshBuildings)->Unit(benchmark::kMillisecond);
 
 // The flat tile as the peer renderer draws it, whole: its texture taken from the pool, the
 // canvas over it, polygons, then (with footprints) the buildings as plain fills with an
@@ -368,8 +370,9 @@ BENCHMARK(BM_DrawDensestTileNoBuildings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSparseTileFootprints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSparseTileNoBuildings)->Unit(benchmark::kMillisecond);
 
-// The buildings' blocks alone, the part of the tile the peer renderer has no match for.
-void BM_RaiseDensestTileBuildings(benchmark::State& state) {
+// The buildings' blocks alone made into their meshes, the part of the tile the peer renderer has
+// no match for; their pixels are GL's, not drawn here.
+void BM_MeshDensestTileBuildings(benchmark::State& state) {
     StyledTile t;
     if (!loadBenchTile(t)) {
         state.SkipWithError("no tile to rasterise");
@@ -382,7 +385,7 @@ void BM_RaiseDensestTileBuildings(benchmark::State& state) {
         for (auto* b : buildings) delete b;
     }
 }
-BENCHMARK(BM_RaiseDensestTileBuildings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshDensestTileBuildings)->Unit(benchmark::kMillisecond);
 
 class Rendered : public vodiziva::engine::core::MapViewListener {
   public:
