@@ -6,7 +6,9 @@
 //     which leaves what a journey leaves: the route and its searches remembered, the tiles it
 //     passed cached, the map where it ended; its map is then put at level 18, as a journey
 //     followed closely leaves it (the headless trip ends on an overview), with the store's own
-//     writer.
+//     writer; and it keeps what a person who uses the program keeps: home and company, 200
+//     saved places and 20 saved routes (written with the favourites store's own writer), and a
+//     full search history (30 places, the most the screen keeps).
 // The launches go in alternating rounds, the two homes in turn (which goes first changes from
 // round to round), so that a busy machine slows both alike; each ratio (used / fresh) is taken
 // within a round and printed as the median over the rounds with its spread.
@@ -16,13 +18,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouritesManager.h"
+#include "app/Queries/DriveNavigationInfo.h"
+#include "app/Search/ZVPoi.h"
 #include "app/Shell/QMMapState.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "bench/tools/ZuvoLaunch.h"
+#include "platform/ns/KeyedArchive.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
@@ -36,9 +45,75 @@ constexpr const char* kUsage =
     "  --rounds N    rounds of one launch of each home (default 9)\n";
 
 constexpr int kJourneyLevel = 18;
+// The sample city's square, in map units (its south-west corner and side).
+constexpr double kCityX = 400000, kCityY = 300000, kCitySide = 6400;
+constexpr int kSavedPlaces = 200, kSavedRoutes = 20;
 
-// The map state of `home` saved at the level a closely followed journey leaves.
-bool zoomedIn(const std::string& home) {
+// Home, company, saved places and routes, written as the store writes them when a person saves
+// them.
+bool favourites(const std::string& home) {
+    ZVFavouritesManager manager(home + "/Documents/favourites.sqlite3");
+    std::mt19937 random(84);
+    std::uniform_real_distribution<double> across(0, kCitySide);
+    for (int type = 0; type < 2; ++type) {
+        auto place = std::make_shared<ZVFavouriteMyPlace>();
+        place->setCaption(type == 0 ? "家" : "公司");
+        place->setAddress("城南路" + std::to_string(type + 1) + "号");
+        place->setPlaceType(type);
+        place->setDataId(type == 0 ? "home-place" : "company-place");
+        place->setLongitude(kCityX + across(random));
+        place->setLatitude(kCityY + across(random));
+        type == 0 ? manager.setHome(place) : manager.setCompany(place);
+    }
+    ZVFavouritesManager::Favourites list;
+    for (int i = 0; i < kSavedPlaces; ++i) {
+        ZVFavouritePoi poi;
+        poi.dataId = "place-" + std::to_string(i);
+        poi.caption = "收藏地点" + std::to_string(i);
+        poi.address = "城南路" + std::to_string(i) + "号";
+        poi.city = "样城";
+        poi.longitude = kCityX + across(random);
+        poi.latitude = kCityY + across(random);
+        list.push_back(poi.favourite());
+    }
+    for (int i = 0; i < kSavedRoutes; ++i) {
+        ZVFavouriteNavi navi;
+        navi.name = "路线" + std::to_string(i);
+        navi.driveNaviInfo = std::make_shared<DriveNavigationInfo>();
+        navi.driveNaviInfo->start = "站前";
+        navi.driveNaviInfo->end = navi.name;
+        navi.driveNaviInfo->routeId = "route-" + std::to_string(i);
+        auto f = std::make_shared<ZVFavourite>();
+        f->dataId = "route-" + std::to_string(i);
+        f->caption = navi.name;
+        f->type = ZVFavourite::kDriveRoute;
+        f->data = ns::KeyedArchiver::archivedData(navi);
+        list.push_back(f);
+    }
+    return manager.addFavourites(list) == int(list.size()) && manager.isHomeSet() &&
+           manager.isCompanySet();
+}
+
+// The search history full, as the screen keeps it.
+bool history(ZuvoPreference& preference) {
+    std::mt19937 random(48);
+    std::uniform_real_distribution<double> across(0, kCitySide);
+    for (size_t i = 0; i < ZuvoPreference::kMaxHistoryItems; ++i) {
+        auto place = std::make_shared<ZVPoi>();
+        place->setDataID("searched-" + std::to_string(i));
+        place->setName("搜索地点" + std::to_string(i));
+        place->setAddress("城北路" + std::to_string(i) + "号");
+        place->setCoordinate(
+            std::make_shared<Coord>(kCityX + across(random), kCityY + across(random)));
+        preference.addKeywordToHistory(place);
+    }
+    preference.saveHistoryKewords();
+    return preference.historyKeywords().size() == ZuvoPreference::kMaxHistoryItems;
+}
+
+// What a person's use leaves in `home` beside the drive: its map at the level a closely
+// followed journey leaves, the favourites and the search history.
+bool livedIn(const std::string& home) {
     ::setenv("ZUVO_HOME", home.c_str(), 1);
     platform::test::Sandbox::resetAll();
     tools::forgetProcess();
@@ -47,7 +122,7 @@ bool zoomedIn(const std::string& home) {
     if (!state) return false;
     state->level = kJourneyLevel;
     preference.setMapState(state.get());
-    return ns::UserDefaults::standard().synchronize();
+    return ns::UserDefaults::standard().synchronize() && favourites(home) && history(preference);
 }
 
 struct Column {
@@ -106,7 +181,7 @@ int main(int argc, char** argv) {
     const bool made =
         bench::prime(zuvo, fresh) &&
         bench::run({zuvo, "--headless", "--drive", "--out", work + "/trip"}, used).status == 0 &&
-        zoomedIn(used);
+        livedIn(used);
     std::filesystem::remove_all(work + "/trip");
     // One launch of each unmeasured: what a first launch after the set-up writes is not what a
     // launch costs.
