@@ -10,9 +10,13 @@
 //     its list flung from the top to the bottom a screen a frame and back, each frame timed.
 // The launches go in alternating rounds, every home once a round, so that a busy machine slows
 // them alike: each ratio to the empty home is taken within a round, and the median over the
-// rounds is printed with its spread.
+// rounds is printed with its spread. The homes go in one order in a round and the other way
+// round in the next, so that none is always the first after the machine's rest or another's.
+// With --beside FILE, a second build is launched on the same homes in the same rounds, each home
+// by one build and then the other (the other first in the next round): its own table, and each
+// of its figures against the first build's within the round.
 // Not a Google Benchmark program: each count is a home of its own and a few whole launches.
-//   xvfb-run -a build/bench/favourites_scale_bench [--zuvo FILE] [--runs 3]
+//   xvfb-run -a build/bench/favourites_scale_bench [--zuvo FILE] [--beside FILE] [--runs 3]
 //                                                  [--counts 0,1000,10000,50000]
 #include <stdlib.h>
 
@@ -185,8 +189,10 @@ std::optional<Screen> favouritesScreen(const std::string& home) {
 }
 
 constexpr const char* kUsage =
-    "usage: xvfb-run -a favourites_scale_bench [--zuvo FILE] [--runs N] [--counts N,N,...]\n"
+    "usage: xvfb-run -a favourites_scale_bench [--zuvo FILE] [--beside FILE] [--runs N]\n"
+    "                                          [--counts N,N,...]\n"
     "  --zuvo FILE      the program launched (default: ../tools/zuvo/zuvo from this one)\n"
+    "  --beside FILE    another build launched in turn with it on the same homes\n"
     "  --runs N         rounds of launches, each home once a round (default 3)\n"
     "  --counts N,...   the homes' saved places (default 0,1000,10000,50000; the first is the\n"
     "                   home the others are set against)\n";
@@ -222,11 +228,39 @@ double medianOf(const std::vector<double>& xs) {
     return bench::median(kept);
 }
 
+// One build's table; false when a home's launches never reached the page.
+bool printTable(const std::string& program, const std::vector<int>& counts,
+                const std::vector<Rounds>& measured) {
+    if (!program.empty()) std::printf("%s\n", program.c_str());
+    std::printf("%8s %9s %19s %7s %19s %8s %8s %10s %19s %7s %19s\n", "places", "launch_s",
+                "x_base", "cpu_s", "x_base_cpu", "peak_MB", "+MB", "changed_s", "x_base", "cpu_s",
+                "x_base_cpu");
+    const Rounds& base = measured[0];
+    bool reached = true;
+    for (size_t h = 0; h < measured.size(); ++h) {
+        const Rounds& m = measured[h];
+        if (medianOf(m.seconds) < 0) {
+            std::fprintf(stderr, "favourites_scale_bench: no launch of %d reached its page\n",
+                         counts[h]);
+            reached = false;
+        }
+        std::printf("%8d %9.3f %19s %7.3f %19s %8.1f %+8.1f %10.3f %19s %7.3f %19s\n", counts[h],
+                    medianOf(m.seconds), ratios(m.seconds, base.seconds).c_str(), medianOf(m.cpu),
+                    ratios(m.cpu, base.cpu).c_str(), medianOf(m.peakMB),
+                    medianOf(m.peakMB) - medianOf(base.peakMB), medianOf(m.changed),
+                    ratios(m.changed, base.seconds).c_str(), medianOf(m.changedCpu),
+                    ratios(m.changedCpu, base.cpu).c_str());
+        std::fflush(stdout);
+    }
+    return reached;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string zuvo =
         (std::filesystem::path(argv[0]).parent_path() / "../tools/zuvo/zuvo").string();
+    std::string beside;
     int runs = 3;
     std::vector<int> counts = {0, 1000, 10000, 50000};
     for (int i = 1; i < argc; ++i) {
@@ -235,7 +269,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if ((arg != "--zuvo" && arg != "--runs" && arg != "--counts") || i + 1 >= argc) {
+        if ((arg != "--zuvo" && arg != "--beside" && arg != "--runs" && arg != "--counts") ||
+            i + 1 >= argc) {
             std::fprintf(stderr, "favourites_scale_bench: %s %s\n%s", arg.c_str(),
                          i + 1 >= argc ? "needs a value" : "is not an option", kUsage);
             return 2;
@@ -243,6 +278,8 @@ int main(int argc, char** argv) {
         const std::string value = argv[++i];
         if (arg == "--zuvo") {
             zuvo = value;
+        } else if (arg == "--beside") {
+            beside = value;
         } else if (arg == "--runs") {
             runs = std::max(1, std::atoi(value.c_str()));
         } else {
@@ -276,16 +313,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<Rounds> measured(counts.size());
+    std::vector<std::string> programs = {zuvo};
+    if (!beside.empty()) programs.push_back(beside);
+    // [program][home]
+    std::vector<std::vector<Rounds>> measured(programs.size(), std::vector<Rounds>(counts.size()));
     for (int r = 0; r < runs; ++r) {
-        for (size_t h = 0; h < homes.size(); ++h) {
-            Rounds& m = measured[h];
-            record(bench::launch(zuvo, homes[h]), m.seconds, &m.cpu, &m.peakMB);
+        std::vector<std::pair<size_t, size_t>> order;  // (program, home)
+        for (size_t h = 0; h < homes.size(); ++h)
+            for (size_t p = 0; p < programs.size(); ++p) order.emplace_back(p, h);
+        if (r % 2 == 1) std::reverse(order.begin(), order.end());
+        for (const auto& [p, h] : order) {
+            Rounds& m = measured[p][h];
+            record(bench::launch(programs[p], homes[h]), m.seconds, &m.cpu, &m.peakMB);
         }
-        for (size_t h = 0; h < homes.size(); ++h) {
-            Rounds& m = measured[h];
+        for (const auto& [p, h] : order) {
+            Rounds& m = measured[p][h];
             std::optional<bench::Launch> l;
-            if (change(homes[h])) l = bench::launch(zuvo, homes[h]);
+            if (change(homes[h])) l = bench::launch(programs[p], homes[h]);
             record(l, m.changed, &m.changedCpu, nullptr);
         }
     }
@@ -293,24 +337,21 @@ int main(int argc, char** argv) {
         "%d rounds; medians, and ratios to the home of %d places as the median of the "
         "rounds' (lowest-highest)\n",
         runs, counts[0]);
-    std::printf("%8s %9s %19s %7s %19s %8s %8s %10s %19s %7s %19s\n", "places", "launch_s",
-                "x_base", "cpu_s", "x_base_cpu", "peak_MB", "+MB", "changed_s", "x_base", "cpu_s",
-                "x_base_cpu");
-    const Rounds& base = measured[0];
     int status = 0;
-    for (size_t h = 0; h < homes.size(); ++h) {
-        const Rounds& m = measured[h];
-        if (medianOf(m.seconds) < 0) {
-            std::fprintf(stderr, "favourites_scale_bench: no launch of %d reached its page\n",
-                         counts[h]);
-            status = 1;
+    for (size_t p = 0; p < programs.size(); ++p)
+        if (!printTable(programs.size() > 1 ? programs[p] : "", counts, measured[p])) status = 1;
+    if (programs.size() > 1) {
+        std::printf("%s against %s, each figure's ratio within a round\n", beside.c_str(),
+                    zuvo.c_str());
+        std::printf("%8s %19s %19s %19s %19s\n", "places", "launch", "launch_cpu", "changed",
+                    "changed_cpu");
+        for (size_t h = 0; h < homes.size(); ++h) {
+            const Rounds &a = measured[0][h], &b = measured[1][h];
+            std::printf("%8d %19s %19s %19s %19s\n", counts[h],
+                        ratios(b.seconds, a.seconds).c_str(), ratios(b.cpu, a.cpu).c_str(),
+                        ratios(b.changed, a.changed).c_str(),
+                        ratios(b.changedCpu, a.changedCpu).c_str());
         }
-        std::printf("%8d %9.3f %19s %7.3f %19s %8.1f %+8.1f %10.3f %19s %7.3f %19s\n", counts[h],
-                    medianOf(m.seconds), ratios(m.seconds, base.seconds).c_str(), medianOf(m.cpu),
-                    ratios(m.cpu, base.cpu).c_str(), medianOf(m.peakMB),
-                    medianOf(m.peakMB) - medianOf(base.peakMB), medianOf(m.changed),
-                    ratios(m.changed, base.seconds).c_str(), medianOf(m.changedCpu),
-                    ratios(m.changedCpu, base.cpu).c_str());
         std::fflush(stdout);
     }
     // Headless in this process, after every launch: it grows this process, not theirs.
