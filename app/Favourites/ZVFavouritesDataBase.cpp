@@ -265,7 +265,7 @@ ZVBaseDataBase::Readable ZVBaseDataBase::openReadable(const std::string& path) {
         const bool answered = check.next();
         const bool whole = answered && check.text(0) == "ok";
         check.close();
-        // The store's later reads are of a few rows each.
+        // The store's later reads are of a few rows each, and its writes go through the file.
         _database->readAhead(false);
         if (answered) {
             if (cache)
@@ -891,6 +891,326 @@ std::optional<std::vector<ZVFavouriteSpot>> readPinsNote(const std::string& path
     return list;
 }
 
+// The rows a read of the pins reads: the places, marked points, home and company not deleted,
+// or with `pendingOnly` every row not synchronised.
+std::string pinsWhere(bool pendingOnly) {
+    if (pendingOnly) return "FLAG != " + std::to_string(ZVFavourite::kSynchronised);
+    return "TYPE != " + std::to_string(ZVFavourite::kDriveRoute) +
+           " AND TYPE != " + std::to_string(ZVFavourite::kTravelBook) +
+           " AND FLAG != " + std::to_string(ZVFavourite::kDeleted);
+}
+
+// Every place newest first, each spot's order holding its type, and the rows of home and
+// company by where they stand in the list.
+struct PinList {
+    std::vector<ZVFavouriteSpot> spots;
+    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> records;
+};
+
+// The table's own count of the rows that can be pins (a read of the whole table); none when
+// it could not be counted.
+std::optional<int64_t> countPinRows(sqlite::Database& from, const std::string& table,
+                                    const std::string& where) {
+    ++tableCounts;
+    std::lock_guard lock(from.mutex());
+    auto counted = from.executeQuery(withTable(replaced(kPlacedCount, "%W", where), table), {});
+    if (counted.next() && from.lastErrorCode() == 0) return counted.int64(0);
+    return {};
+}
+
+// The note's places when it stands for the table's `rows`, with the rows of home and company,
+// which their pins show whole; none when the note is not believed or one of those rows is gone.
+std::optional<PinList> fromNote(sqlite::Database& from, const std::string& path,
+                                const std::string& key, const std::string& table, int64_t rows) {
+    auto noted = readPinsNote(path, key, rows);
+    if (!noted) return {};
+    PinList list;
+    for (size_t i = 0; i < noted->size(); ++i) {
+        const ZVFavouriteSpot& p = (*noted)[i];
+        if (p.order != uint64_t(ZVFavourite::kHomeOrCompany)) continue;
+        std::lock_guard lock(from.mutex());
+        auto row =
+            from.executeQuery(withTable("SELECT * FROM %@ WHERE DATAID = ?;", table), {p.dataId});
+        if (!row.next()) return {};
+        list.records.emplace_back(i, rowOf(row));
+    }
+    list.spots = std::move(*noted);
+    return list;
+}
+
+// The name of the rows' own numbers that no column of `table` takes; empty when every one is a
+// column's, or the columns do not read.
+std::string rowNumberName(sqlite::Database& from, const std::string& table) {
+    std::lock_guard lock(from.mutex());
+    std::set<std::string> columns;
+    auto info = from.executeQuery("SELECT lower(name) FROM pragma_table_info(?);", {table});
+    while (info.next()) columns.insert(info.text(0));
+    if (from.lastErrorCode() != 0) return {};
+    for (const char* name : {"_rowid_", "rowid", "oid"})
+        if (!columns.count(name)) return name;
+    return {};
+}
+
+// The read of every record's position: the rows a piece at a time in the order they lie in the
+// file (by their row numbers, each page once; a table whose row numbers no name reaches by its
+// ids), then put in the list's order where they were read, with no second list.
+class RecordScan {
+  public:
+    RecordScan(sqlite::Database& from, std::string table, std::string where)
+        : from_(from),
+          table_(std::move(table)),
+          where_(std::move(where)),
+          rowNumber_(rowNumberName(from, table_)) {
+        reserveForRows();
+    }
+
+    // False when a piece failed: the read ends there, and is not noted.
+    bool readAll() {
+        for (bool first = true;;) {
+            const int64_t read = readPiece(first);
+            if (read < 0) continue;  // read again by the ids
+            first = false;
+            if (read < kPlacedPieceRows) return !failed_;
+        }
+    }
+
+    // The rows that can be pins, read; a row whose position does not read is among them.
+    int64_t pinRows() const { return pinRows_; }
+
+    // Newest first; of one creation time, the larger data id first, as the favourites screen
+    // lists them. `mayRepeat`: the file changed during the read (or its changes cannot be
+    // seen), so a row another program replaced between two pieces may have come twice.
+    PinList inOrder(bool mayRepeat) {
+        if (mayRepeat && !rowNumber_.empty()) keepLatestReads();
+        keyIds();
+        sortNewestFirst();
+        PinList list;
+        list.records = recordsInOrder();
+        list.spots = spotsInOrder();
+        return list;
+    }
+
+  private:
+    // A row's creation time beside where it stands in `found_`, to be put in order: its first
+    // bytes, which mostly decide, and its length; and the first bytes of its data id after
+    // those every id shares, which decide between rows of one time (a list saved at once)
+    // without reaching into `found_`.
+    struct Created {
+        std::array<uint64_t, 2> head{};
+        uint64_t id = 0;
+        uint32_t size = 0;
+        uint32_t at = 0;
+    };
+    // Where a piece's columns stand.
+    struct Columns {
+        int id = -1, type = -1, created = -1, data = -1;
+    };
+
+    // Room for as many places as the last row's number (as many as the rows mostly are) at
+    // once, without the list moving as it grows: what is not filled costs nothing.
+    void reserveForRows() {
+        if (rowNumber_.empty()) return;
+        std::lock_guard lock(from_.mutex());
+        auto last =
+            from_.executeQuery(withTable("SELECT max(" + rowNumber_ + ") FROM %@;", table_));
+        if (last.next() && from_.lastErrorCode() == 0)
+            found_.reserve(size_t(std::clamp<int64_t>(last.int64(0), 0, kReservedPlaces)));
+        created_.reserve(found_.capacity());
+    }
+
+    // The rows of one piece, after the last row read; -1 when the table's row numbers cannot
+    // be reached, and it is to be read by its ids instead.
+    int64_t readPiece(bool first) {
+        // The table last: an account's id may hold anything.
+        const std::string sql =
+            rowNumber_.empty()
+                ? withTable(
+                      replaced(replaced(kPlacedPieceById, "%W", where_), "%C", first ? ">=" : ">"),
+                      table_)
+                : withTable(replaced(replaced(kPlacedPiece, "%W", where_), "%R", rowNumber_),
+                            table_);
+        std::lock_guard lock(from_.mutex());
+        auto piece = rowNumber_.empty() ? from_.executeQuery(sql, {after_, kPlacedPieceRows})
+                                        : from_.executeQuery(sql, {afterRow_, kPlacedPieceRows});
+        if (placedPieceHook()) placedPieceHook()();
+        int64_t count = 0;
+        Columns columns;
+        while (piece.next()) {
+            if (count++ == 0)
+                columns = {piece.columnIndex("DATAID"), piece.columnIndex("TYPE"),
+                           piece.columnIndex("CREATETIME"), piece.columnIndex("DATA")};
+            takeRow(piece, columns);
+        }
+        if (from_.lastErrorCode() == 0) return count;
+        // A table of another build whose row numbers cannot be reached is read by its ids.
+        if (first && count == 0 && !rowNumber_.empty()) {
+            rowNumber_.clear();
+            return -1;
+        }
+        failed_ = true;
+        report("Error querying table " + table_ + ":" + orUnknown(from_.lastErrorMessage()));
+        return count;
+    }
+
+    // One row of a piece: kept with its position and creation time where it can be a pin.
+    void takeRow(const sqlite::ResultSet& piece, const Columns& c) {
+        ZVFavouriteSpot row;
+        row.dataId = piece.text(c.id);
+        if (rowNumber_.empty())
+            after_ = row.dataId;
+        else
+            afterRow_ = piece.int64(0);
+        const int32_t type = int32_t(piece.int64(c.type));
+        if (type < 0 || !isPinType(uint64_t(type))) return;
+        row.order = uint64_t(type);
+        ++pinRows_;
+        std::shared_ptr<ZVFavourite> record;
+        const auto at = positionOf(piece, c, type, record);
+        if (!at) return;
+        if (type == ZVFavourite::kHomeOrCompany)
+            records_.emplace_back(found_.size(), std::move(record));
+        row.x = at->first;
+        row.y = at->second;
+        noteCreated(piece.bytes(c.created));
+        found_.push_back(std::move(row));
+    }
+
+    // A row's position, skimmed from its payload's text; a payload of another form, and home
+    // and company (few, and their pins show the whole row, handed back in `record`), from the
+    // record decoded whole. None for a row without one.
+    std::optional<std::pair<double, double>> positionOf(const sqlite::ResultSet& piece,
+                                                        const Columns& c, int32_t type,
+                                                        std::shared_ptr<ZVFavourite>& record) {
+        if (type != ZVFavourite::kHomeOrCompany)
+            if (auto at = PositionSkim(piece.bytes(c.data)).read()) return at;
+        if (rowNumber_.empty()) {
+            record = rowOf(piece);
+        } else {
+            auto whole = from_.executeQuery(
+                withTable(replaced(kPlacedRow, "%R", rowNumber_), table_), {afterRow_});
+            if (!whole.next()) return {};
+            record = rowOf(whole);
+        }
+        const CoordPtr coordinate = favourite::coordinate(*record);
+        if (!coordinate) return {};
+        return std::make_pair(coordinate->x(), coordinate->y());
+    }
+
+    // The creation time of the row about to be kept: a time within its head (a creation time's
+    // thirteen digits) is put in order by its head and length alone, and not kept again.
+    void noteCreated(std::string_view time) {
+        created_.push_back({headOf(time), 0, uint32_t(time.size()), uint32_t(found_.size())});
+        if (time.size() > kHeadBytes) {
+            longTimes_.emplace_back(uint32_t(found_.size()), uint32_t(times_.size()));
+            times_.append(time);
+        }
+    }
+
+    // A row read twice: the later read, of the row as it is now, holds.
+    void keepLatestReads() {
+        std::unordered_map<std::string_view, uint32_t> latest;
+        for (uint32_t i = 0; i < found_.size(); ++i) latest[found_[i].dataId] = i;
+        if (latest.size() == found_.size()) return;
+        std::erase_if(created_,
+                      [&](const Created& c) { return latest[found_[c.at].dataId] != c.at; });
+    }
+
+    // The ids' common start: two ids compare as what follows it.
+    void keyIds() {
+        size_t shared = found_.empty() ? 0 : found_.front().dataId.size();
+        for (const auto& f : found_) {
+            const std::string_view id = f.dataId, first = found_.front().dataId;
+            size_t i = 0;
+            while (i < shared && i < id.size() && id[i] == first[i]) ++i;
+            shared = i;
+        }
+        for (Created& c : created_)
+            c.id = headOf(std::string_view(found_[c.at].dataId).substr(shared))[0];
+    }
+
+    std::string_view longTime(const Created& c) const {
+        const auto it = std::lower_bound(
+            longTimes_.begin(), longTimes_.end(), c.at,
+            [](const std::pair<uint32_t, uint32_t>& t, uint32_t at) { return t.first < at; });
+        return std::string_view(times_).substr(it->second, c.size);
+    }
+
+    void sortNewestFirst() {
+        std::sort(created_.begin(), created_.end(), [&](const Created& a, const Created& b) {
+            if (a.head != b.head) return a.head > b.head;
+            // Of one head, two texts within it differ only in zeros after the shorter, and one
+            // within it is the start of a longer one.
+            const bool aShort = a.size <= kHeadBytes, bShort = b.size <= kHeadBytes;
+            const int c = aShort && bShort ? (a.size > b.size) - (a.size < b.size)
+                          : aShort         ? -1
+                          : bShort         ? 1
+                                           : longTime(a).compare(longTime(b));
+            if (c != 0) return c > 0;
+            if (a.id != b.id) return a.id > b.id;
+            return found_[a.at].dataId > found_[b.at].dataId;
+        });
+    }
+
+    // Where the rows of home and company stand in the order: they are few, each found by where
+    // it was read (in the order they were read).
+    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> recordsInOrder() {
+        std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> placed;
+        if (records_.empty()) return placed;
+        for (size_t k = 0; k < created_.size(); ++k) {
+            const auto it =
+                std::lower_bound(records_.begin(), records_.end(), size_t(created_[k].at),
+                                 [](const auto& record, size_t at) { return record.first < at; });
+            if (it != records_.end() && it->first == created_[k].at)
+                placed.emplace_back(k, std::move(it->second));
+        }
+        return placed;
+    }
+
+    // The rows in the sorted order: each moved where it belongs in the list it was read into,
+    // cycle by cycle; where rows read twice were left out, into a list of their own.
+    std::vector<ZVFavouriteSpot> spotsInOrder() {
+        if (created_.size() != found_.size()) {
+            std::vector<ZVFavouriteSpot> placed;
+            placed.reserve(created_.size());
+            for (const Created& c : created_) placed.push_back(std::move(found_[c.at]));
+            return placed;
+        }
+        std::vector<bool> moved(found_.size());
+        for (size_t i = 0; i < found_.size(); ++i) {
+            if (moved[i]) continue;
+            ZVFavouriteSpot first = std::move(found_[i]);
+            size_t to = i;
+            for (size_t from = created_[to].at; from != i; from = created_[to].at) {
+                found_[to] = std::move(found_[from]);
+                moved[to] = true;
+                to = from;
+            }
+            found_[to] = std::move(first);
+            moved[to] = true;
+        }
+        return std::move(found_);
+    }
+
+    sqlite::Database& from_;
+    const std::string table_, where_;
+    // The name of the rows' own numbers; empty: the table is read by its ids.
+    std::string rowNumber_;
+    // The last row read, by its id or its number.
+    std::string after_;
+    int64_t afterRow_ = 0;
+    // The places in the order read, each spot's order holding its type.
+    std::vector<ZVFavouriteSpot> found_;
+    // Home and company's rows, by where they were read in `found_`.
+    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> records_;
+    std::vector<Created> created_;
+    // The creation times longer than their heads, one after another, each where `longTimes_`
+    // says for its row (by where it stands in `found_`).
+    std::string times_;
+    std::vector<std::pair<uint32_t, uint32_t>> longTimes_;
+    int64_t pinRows_ = 0;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 int ZVFavouritesDataBase::wholePinReadsForTesting() {
@@ -942,28 +1262,8 @@ ZVFavouritesDataBase::Pins ZVFavouritesDataBase::placedPins(bool pendingOnly) {
 }
 
 ZVFavouritesDataBase::PinsRead ZVFavouritesDataBase::readPins(bool pendingOnly) {
-    // Put in order once, where they stand: a second list of them would be as much memory again.
-    // Each spot's order holds its type until the caller numbers them.
-    std::vector<ZVFavouriteSpot> found;
-    // Home and company's rows, by where they were read in `found`.
-    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> records;
-    // Each row's creation time beside where it stands in `found`, to be put in order: its first
-    // bytes, which mostly decide, and its length; and the first bytes of its data id after those
-    // every id shares, which decide between rows of one time (a list saved at once) without
-    // reaching into `found`.
-    struct Created {
-        std::array<uint64_t, 2> head{};
-        uint64_t id = 0;
-        uint32_t size = 0;
-        uint32_t at = 0;
-    };
-    std::vector<Created> created;
     if (!usable()) return {};
-    const std::string where = pendingOnly
-                                  ? "FLAG != " + std::to_string(ZVFavourite::kSynchronised)
-                                  : "TYPE != " + std::to_string(ZVFavourite::kDriveRoute) +
-                                        " AND TYPE != " + std::to_string(ZVFavourite::kTravelBook) +
-                                        " AND FLAG != " + std::to_string(ZVFavourite::kDeleted);
+    const std::string where = pinsWhere(pendingOnly);
     std::string table;
     {
         // As the synchronisation's writes do: the table of the moment, under the file's lock.
@@ -981,227 +1281,27 @@ ZVFavouritesDataBase::PinsRead ZVFavouritesDataBase::readPins(bool pendingOnly) 
     sqlite::Database& from = reader.openReadOnly() ? reader : *_database;
     if (&from == &reader) readOnceThroughASmallCache(reader);
     // A file as it was when its positions were last read whole gives them from the note beside
-    // it; home and company, which their pins show whole, are read as rows.
+    // it. The table's own count of the rows a note stands for is asked for only then: counting
+    // reads the whole table, and a note for another state of the file (after any change) is
+    // not believed anyway.
     const auto identity = fileIdentity(path);
     const std::string key = identity ? pinsKey(*identity, table, pendingOnly) : std::string();
-    // The table's own count of the rows a note stands for: the note is only a cache, and one
-    // read from another count of rows is not this table's. Counting reads the whole table, so
-    // a note for another state of the file (after any change) is not counted for.
     std::optional<int64_t> rows;
-    if (identity && notedFor(path, key)) {
-        ++tableCounts;
-        std::lock_guard lock(from.mutex());
-        auto counted = from.executeQuery(withTable(replaced(kPlacedCount, "%W", where), table), {});
-        if (counted.next() && from.lastErrorCode() == 0) rows = counted.int64(0);
-    }
+    if (identity && notedFor(path, key)) rows = countPinRows(from, table, where);
     if (rows)
-        if (auto noted = readPinsNote(path, key, *rows)) {
-            bool whole = true;
-            for (size_t i = 0; i < noted->size() && whole; ++i) {
-                const ZVFavouriteSpot& p = (*noted)[i];
-                if (p.order != uint64_t(ZVFavourite::kHomeOrCompany)) continue;
-                std::lock_guard lock(from.mutex());
-                auto row = from.executeQuery(withTable("SELECT * FROM %@ WHERE DATAID = ?;", table),
-                                             {p.dataId});
-                whole = row.next();
-                if (whole) records.emplace_back(i, rowOf(row));
-            }
-            if (whole) return {std::move(*noted), std::move(records)};
-            records.clear();
-        }
+        if (auto noted = fromNote(from, path, key, table, *rows))
+            return {std::move(noted->spots), std::move(noted->records)};
     ++wholePinReads;
-    // The name of the rows' own numbers that no column of the table takes.
-    std::string rowNumber;
-    {
-        std::lock_guard lock(from.mutex());
-        std::set<std::string> columns;
-        auto info = from.executeQuery("SELECT lower(name) FROM pragma_table_info(?);", {table});
-        while (info.next()) columns.insert(info.text(0));
-        if (from.lastErrorCode() == 0)
-            for (const char* name : {"_rowid_", "rowid", "oid"})
-                if (!columns.count(name)) {
-                    rowNumber = name;
-                    break;
-                }
-    }
-    if (!rowNumber.empty()) {
-        // The last row's number, as many as the rows mostly are: room for them all at once,
-        // without the list moving as it grows (what is not filled costs nothing).
-        std::lock_guard lock(from.mutex());
-        auto last = from.executeQuery(withTable("SELECT max(" + rowNumber + ") FROM %@;", table));
-        if (last.next() && from.lastErrorCode() == 0)
-            found.reserve(size_t(std::clamp<int64_t>(last.int64(0), 0, kReservedPlaces)));
-        created.reserve(found.capacity());
-    }
-    bool failed = false;
-    int64_t pinRows = 0;
-    std::string after;
-    int64_t afterRow = 0;
-    // The creation times longer than their heads, one after another, each where `longTimes`
-    // says for its row (by where it stands in `found`): a time within its head (a creation
-    // time's thirteen digits) is put in order by its head and length alone, and is not kept
-    // again.
-    std::string times;
-    std::vector<std::pair<uint32_t, uint32_t>> longTimes;
-    // The rows of one piece, after `after` (or `afterRow`); -1 when the piece does not prepare.
-    const auto readPiece = [&](bool first) -> int64_t {
-        // The table last: an account's id may hold anything.
-        const std::string sql =
-            rowNumber.empty()
-                ? withTable(
-                      replaced(replaced(kPlacedPieceById, "%W", where), "%C", first ? ">=" : ">"),
-                      table)
-                : withTable(replaced(replaced(kPlacedPiece, "%W", where), "%R", rowNumber), table);
-        std::lock_guard lock(from.mutex());
-        auto piece = rowNumber.empty() ? from.executeQuery(sql, {after, kPlacedPieceRows})
-                                       : from.executeQuery(sql, {afterRow, kPlacedPieceRows});
-        if (placedPieceHook()) placedPieceHook()();
-        int64_t count = 0;
-        int id = -1, type = -1, createdAt = -1, data = -1;
-        while (piece.next()) {
-            if (count++ == 0) {
-                id = piece.columnIndex("DATAID");
-                type = piece.columnIndex("TYPE");
-                createdAt = piece.columnIndex("CREATETIME");
-                data = piece.columnIndex("DATA");
-            }
-            ZVFavouriteSpot row;
-            row.dataId = piece.text(id);
-            if (rowNumber.empty())
-                after = row.dataId;
-            else
-                afterRow = piece.int64(0);
-            const int32_t rowType = int32_t(piece.int64(type));
-            if (rowType < 0 || !isPinType(uint64_t(rowType))) continue;
-            row.order = uint64_t(rowType);
-            ++pinRows;
-            std::optional<std::pair<double, double>> at;
-            if (rowType != ZVFavourite::kHomeOrCompany) at = PositionSkim(piece.bytes(data)).read();
-            if (!at) {
-                // Home and company are few, and a payload of another form is decoded whole.
-                std::shared_ptr<ZVFavourite> record;
-                if (rowNumber.empty()) {
-                    record = rowOf(piece);
-                } else {
-                    auto whole = from.executeQuery(
-                        withTable(replaced(kPlacedRow, "%R", rowNumber), table), {afterRow});
-                    if (!whole.next()) continue;
-                    record = rowOf(whole);
-                }
-                const CoordPtr c = favourite::coordinate(*record);
-                if (!c) continue;
-                at = std::make_pair(c->x(), c->y());
-                if (rowType == ZVFavourite::kHomeOrCompany)
-                    records.emplace_back(found.size(), std::move(record));
-            }
-            row.x = at->first;
-            row.y = at->second;
-            const std::string_view time = piece.bytes(createdAt);
-            created.push_back({headOf(time), 0, uint32_t(time.size()), uint32_t(found.size())});
-            if (time.size() > kHeadBytes) {
-                longTimes.emplace_back(uint32_t(found.size()), uint32_t(times.size()));
-                times.append(time);
-            }
-            found.push_back(std::move(row));
-        }
-        if (from.lastErrorCode() == 0) return count;
-        // A table of another build whose row numbers cannot be reached is read by its ids.
-        if (first && count == 0 && !rowNumber.empty()) {
-            rowNumber.clear();
-            return -1;
-        }
-        failed = true;
-        report("Error querying table " + table + ":" + orUnknown(from.lastErrorMessage()));
-        return count;
-    };
-    for (bool first = true;;) {
-        const int64_t read = readPiece(first);
-        if (read < 0) continue;
-        first = false;
-        if (read < kPlacedPieceRows) break;
-    }
+    RecordScan scan(from, table, where);
+    const bool whole = scan.readAll();
     // Whether the file stayed as it was through the read.
     const bool unchanged = identity && fileIdentity(path) == identity;
-    // A row replaced by another program between two pieces may come twice (a replaced row
-    // takes a new number): the later read, of the row as it is now, holds. Only a file that
-    // changed during the read (or one whose changes cannot be seen) can hold such a row.
-    if (!rowNumber.empty() && !unchanged) {
-        std::unordered_map<std::string_view, uint32_t> latest;
-        for (uint32_t i = 0; i < found.size(); ++i) latest[found[i].dataId] = i;
-        if (latest.size() != found.size())
-            created.erase(std::remove_if(
-                              created.begin(), created.end(),
-                              [&](const Created& c) { return latest[found[c.at].dataId] != c.at; }),
-                          created.end());
-    }
-    // The ids' common start: two ids compare as what follows it.
-    size_t shared = found.empty() ? 0 : found.front().dataId.size();
-    for (const auto& f : found) {
-        const std::string_view id = f.dataId, first = found.front().dataId;
-        size_t i = 0;
-        while (i < shared && i < id.size() && id[i] == first[i]) ++i;
-        shared = i;
-    }
-    for (Created& c : created)
-        c.id = headOf(std::string_view(found[c.at].dataId).substr(shared))[0];
-    const auto longTime = [&](const Created& c) {
-        const auto it = std::lower_bound(
-            longTimes.begin(), longTimes.end(), c.at,
-            [](const std::pair<uint32_t, uint32_t>& t, uint32_t at) { return t.first < at; });
-        return std::string_view(times).substr(it->second, c.size);
-    };
-    // Newest first, as the lists are; of one creation time, the larger data id first, as the
-    // favourites screen lists them.
-    std::sort(created.begin(), created.end(), [&](const Created& a, const Created& b) {
-        if (a.head != b.head) return a.head > b.head;
-        // Of one head, two texts within it differ only in zeros after the shorter, and one
-        // within it is the start of a longer one.
-        const bool aShort = a.size <= kHeadBytes, bShort = b.size <= kHeadBytes;
-        const int c = aShort && bShort ? (a.size > b.size) - (a.size < b.size)
-                      : aShort         ? -1
-                      : bShort         ? 1
-                                       : longTime(a).compare(longTime(b));
-        if (c != 0) return c > 0;
-        if (a.id != b.id) return a.id > b.id;
-        return found[a.at].dataId > found[b.at].dataId;
-    });
-    // Where the rows of home and company stand in the order: they are few, each found by where
-    // it was read (in the order they were read).
-    std::vector<std::pair<size_t, std::shared_ptr<ZVFavourite>>> placedRecords;
-    if (!records.empty())
-        for (size_t k = 0; k < created.size(); ++k) {
-            const auto it =
-                std::lower_bound(records.begin(), records.end(), size_t(created[k].at),
-                                 [](const auto& record, size_t at) { return record.first < at; });
-            if (it != records.end() && it->first == created[k].at)
-                placedRecords.emplace_back(k, std::move(it->second));
-        }
-    std::vector<ZVFavouriteSpot> placed;
-    if (created.size() == found.size()) {
-        // Each row goes where it belongs in the list it stands in, cycle by cycle.
-        std::vector<bool> moved(found.size());
-        for (size_t i = 0; i < found.size(); ++i) {
-            if (moved[i]) continue;
-            ZVFavouriteSpot first = std::move(found[i]);
-            size_t to = i;
-            for (size_t from = created[to].at; from != i; from = created[to].at) {
-                found[to] = std::move(found[from]);
-                moved[to] = true;
-                to = from;
-            }
-            found[to] = std::move(first);
-            moved[to] = true;
-        }
-        placed = std::move(found);
-    } else {
-        placed.reserve(created.size());
-        for (const Created& c : created) placed.push_back(std::move(found[c.at]));
-    }
+    PinList placed = scan.inOrder(!unchanged);
     // Only a read that went through a file that stayed as it was is noted, with the rows it
     // read as the table's count: the file was the same throughout.
-    if (unchanged && (!rows || pinRows == *rows) && !failed)
-        writePinsNote(path, key, placed, pinRows);
-    return {std::move(placed), std::move(placedRecords)};
+    if (unchanged && (!rows || scan.pinRows() == *rows) && whole)
+        writePinsNote(path, key, placed.spots, scan.pinRows());
+    return {std::move(placed.spots), std::move(placed.records)};
 }
 
 void ZVFavouritesDataBase::bringNotesUpToDate(bool pendingOnly) {
