@@ -1,7 +1,8 @@
 // The favourites store with 1,000 places: saving them all at once, listing them, and asking
 // whether a place is a favourite (by data id, and by position for a place of another id). With
-// 50,000 places, what the map's pins cost at launch: reading their positions, and the index the
-// pins are chosen from.
+// 50,000 places, what the map's pins cost at launch: reading their positions (after another
+// program's change, with the whole check of the file as it opens too), and the index the pins
+// are chosen from.
 // Medians: --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,24 @@ void BM_PlacedFiftyThousandAfterAChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlacedFiftyThousandAfterAChange)->Unit(benchmark::kMillisecond);
+
+// A launch's store after another program's change: opening it checks the file whole (every
+// page), and the positions are read from every record.
+void BM_OpenedFiftyThousandAfterAChange(benchmark::State& state) {
+    Filled store(kManyPlaces);
+    const std::string path = ns::paths::documents() + "/favourites.sqlite3";
+    auto one = places(1).front();
+    one->dataId = "saved-and-removed";
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.manager->addFavourite(*one);
+        store.manager->deleteFavouriteWithDataId(one->dataId);
+        state.ResumeTiming();
+        ZVFavouritesManager opened(path);
+        benchmark::DoNotOptimize(opened.database().placedFavourites(false));
+    }
+}
+BENCHMARK(BM_OpenedFiftyThousandAfterAChange)->Unit(benchmark::kMillisecond);
 
 void BM_PinIndexOfFiftyThousand(benchmark::State& state) {
     std::vector<ZVFavoritePinIndex::Spot> spots;
