@@ -118,7 +118,7 @@ TEST_F(ModelRouteTest, ThreePathReplyTakesTheChosenPathWithSummariesTollsAndTemp
     EXPECT_EQ(model_->routeLinks.back().lastPoint,
               static_cast<int>(model_->routePoints.size()) - 1);
     EXPECT_EQ(model_->naviPoints.back().roadName, "终点");
-    // Every camera the reply gives, neighbours included, with its type.
+    // Every camera of the reply, each with its type: none is next to another.
     ASSERT_EQ(model_->cameras.size(), 12u);
     const int kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(model_->cameras[i].kind, kinds[i]);
@@ -566,12 +566,18 @@ TEST(ModelLifecycleTest, TemporaryNamesDifferWithinOneSecond) {
 
 namespace {
 
-TEST(ModelReplyTest, NeighbouringCamerasAreAllKeptWithTheirTypes) {
+// Each reply camera as {shape point, type}; a camera on the point next to the reply's previous
+// one is that camera again, yet every camera is looked at.
+struct CameraCase {
+    std::vector<std::pair<int, int>> given;
+    std::vector<std::pair<int, int>> kept;
+};
+
+std::vector<std::pair<int, int>> CamerasOf(const std::vector<std::pair<int, int>>& given) {
     com::norvi::proto::PathResult reply = rf::MakeModelPathResult();
     auto* path = reply.mutable_paths(0);
     path->clear_cameras();
-    const std::pair<int, int> cams[] = {{10, 1}, {11, 20}, {12, 5}, {50, 11}};
-    for (const auto& [idx, type] : cams) {
+    for (const auto& [idx, type] : given) {
         auto* c = path->add_cameras();
         c->set_idx(idx);
         c->set_type(static_cast<com::norvi::proto::CameraType>(type));
@@ -579,13 +585,31 @@ TEST(ModelReplyTest, NeighbouringCamerasAreAllKeptWithTheirTypes) {
     Model model;
     std::stringstream stream(rf::Bytes(reply));
     DownloadInfo info;
-    ASSERT_EQ(model.ParseRouteDataPB(stream, 0, info, false), 0);
-    ASSERT_EQ(model.cameras.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(model.cameras[i].pointIndex, cams[i].first);
-        EXPECT_EQ(model.cameras[i].kind, cams[i].second);
-        EXPECT_EQ(model.cameras[i].announced, 0);
+    EXPECT_EQ(model.ParseRouteDataPB(stream, 0, info, false), 0);
+    std::vector<std::pair<int, int>> kept;
+    for (const Camera& c : model.cameras) {
+        EXPECT_EQ(c.announced, 0);
+        kept.emplace_back(c.pointIndex, c.kind);
     }
+    return kept;
+}
+
+TEST(ModelReplyTest, ACameraNextToTheReplysPreviousOneIsDroppedAndEveryCameraIsLookedAt) {
+    const CameraCase cases[] = {
+        {{{10, 1}, {11, 20}, {50, 11}}, {{10, 1}, {50, 11}}},
+        {{{10, 2}, {12, 5}, {13, 20}}, {{10, 2}, {12, 5}}},
+        {{{67, 1}, {68, 1}, {69, 1}}, {{67, 1}}},
+        {{{10, 3}, {10, 3}, {30, 20}, {32, 11}}, {{10, 3}, {30, 20}, {32, 11}}},
+    };
+    for (const CameraCase& c : cases) EXPECT_EQ(CamerasOf(c.given), c.kept);
+}
+
+TEST(ModelReplyTest, TheReplysLogIdAndDigestAreKeptForTheTransferLog) {
+    com::norvi::proto::PathResult reply = rf::MakeModelPathResult();
+    Model model;
+    std::stringstream stream(rf::Bytes(reply));
+    DownloadInfo info;
+    ASSERT_EQ(model.ParseRouteDataPB(stream, 0, info, false), 0);
     EXPECT_EQ(info.logID, "LOG-FIXTURE-1");
     // The reply's digest is made for the transfer log, and only while that log is written.
     EXPECT_EQ(info.md5, "");

@@ -48,8 +48,13 @@ int CameraKind(int type) {
 }
 
 void TakeCameras(const pb::Path& path, std::vector<Camera>& out) {
-    // Every camera the reply gives is kept, neighbours included: each has a type of its own.
-    for (const pb::Camera& c : path.cameras()) {
+    // A camera on the shape point next to the reply's previous one is that camera again and
+    // would be announced twice, a few metres apart; every camera is still looked at, so a
+    // far one after a pair is kept.
+    const auto& cams = path.cameras();
+    for (int i = 0; i < cams.size(); ++i) {
+        const pb::Camera& c = cams[i];
+        if (i > 0 && int64_t{c.idx()} - cams[i - 1].idx() <= 1) continue;
         out.push_back({c.idx(), c.speed(), CameraKind(c.type()), 0});
     }
 }
