@@ -155,12 +155,26 @@ class LocalTimeUtc : public ::testing::Test {
     bool had_ = false;
 };
 
-TEST_F(LocalTimeUtc, ArrivalPastMidnightSaysTomorrowEvenOnAShortDrive) {
-    EXPECT_EQ(ne::ArrivalText(kAt2200, 10800, 181), "明天1:00");
-    EXPECT_EQ(ne::ArrivalText(kAt2200, 300, 6), "22:05");
-    EXPECT_EQ(ne::ArrivalText(kAt2200, 86400 + 3600, 1501), "明天23:00");
-    EXPECT_EQ(ne::ArrivalText(kAt2200, 2 * 86400 + 3600, 2941), "后天23点");
-    EXPECT_EQ(ne::ArrivalText(kAt2200, 3 * 86400, 4321), "第4天22点");
+TEST_F(LocalTimeUtc, ADriveUnderTwelveHoursSaysItsClockAloneAndALongerOneTheDay) {
+    constexpr long kAtMidnight = kAt2200 + 2 * 3600;
+    const struct {
+        long now;
+        int seconds;
+        int minutes;
+        const char* text;
+    } cases[] = {
+        {kAt2200, 10800, 181, "1:00"},
+        {kAt2200, 300, 6, "22:05"},
+        {kAt2200, 718 * 60, 719, "9:58"},
+        {kAt2200, 719 * 60, 720, "明天9:59"},
+        {kAt2200, 86400 + 3600, 1501, "明天23:00"},
+        {kAt2200, 2 * 86400 + 3600, 2941, "后天23点"},
+        {kAt2200, 3 * 86400, 4321, "第4天22点"},
+        {kAtMidnight + 30, 1438 * 60 + 50, 1439, "23:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ne::ArrivalText(c.now, c.seconds, c.minutes), c.text) << c.minutes;
+    }
     bool shortRoute = false;
     EXPECT_EQ(ne::MileageText(1500, 150, kAt2200, shortRoute),
               "全程1.5公里,预计行驶3分钟，22:02到达");

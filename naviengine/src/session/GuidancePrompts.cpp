@@ -8,6 +8,9 @@ namespace {
 
 constexpr int kMinutesPerDay = 1440;
 constexpr int kShortRouteMinutes = 4;
+// A drive shorter than this is told by its clock alone, past midnight too: the hearer knows the
+// night is being driven through.
+constexpr int kBareClockMinutes = 720;
 
 std::string printf1(const char* fmt, int a) {
     char buf[64];
@@ -63,9 +66,8 @@ std::string ArrivalText(long now, int seconds, int M) {
     const std::tm cur = localAt(now);
     const std::tm arrival = localAt(now + seconds);
     const int left = (23 - cur.tm_hour) * 60 + (59 - cur.tm_min);
-    // Arrival still today: the bare clock time. Whatever the length of the drive, an arrival
-    // past midnight says which day it is.
-    if (M <= left) return clockText(arrival);
+    // Arriving at the day's last minute is still today.
+    if (M < kBareClockMinutes || M <= left) return clockText(arrival);
     const int k = (M - left) / kMinutesPerDay;
     if (k == 0) return "明天" + clockText(arrival);
     if (k == 1) return printf1("后天%d点", arrival.tm_hour);
