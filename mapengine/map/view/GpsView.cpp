@@ -53,9 +53,10 @@ GpsView::Bitmap* GpsView::current(const BitmapList& list) {
 
 void GpsView::setPointView(Bitmap* bitmap) {
     setView(pointView, bitmap);
-    // A hidden marker's picture is drawn once it shows; swapping it (the marker blinks once a
-    // second) must not cost a frame until then.
-    if (pointViewVisible) notifyDraw();
+    // Even while hidden: whether there is a point picture decides whether the direction picture
+    // and the circle are drawn, and the picture replaced waits for a frame to be freed. The frame
+    // is a marker-only one, so the blink of a hidden marker costs little.
+    notifyDraw();
 }
 
 void GpsView::setPointViewVisable(bool v) {
@@ -65,7 +66,7 @@ void GpsView::setPointViewVisable(bool v) {
 
 void GpsView::setDirectionView(Bitmap* bitmap) {
     setView(directionView, bitmap);
-    if (directionViewVisible) notifyDraw();
+    notifyDraw();
 }
 
 void GpsView::setDirectionViewVisable(bool v) {

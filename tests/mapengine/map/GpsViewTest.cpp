@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include "mapengine/map/render/GLBitmap.h"
 #include "mapengine/map/view/MapView.h"
 #include "tests/mapengine/map/InteractionHarness.h"
 
@@ -56,6 +60,45 @@ TEST_F(GpsViewTest, SettersKeepTheirValues) {
     EXPECT_EQ(gps->getCircleRediosGeo(), 50);
     gps->setCircleEdgePixelWidth(3);
     EXPECT_EQ(gps->getCircleEdgePixelWidth(), 3);
+}
+
+// Counts the frames the view asks its host for.
+class DrawRequests : public vodiziva::engine::core::UIDrawNotify {
+  public:
+    void notifyDraw() override { ++count; }
+    int count = 0;
+};
+
+vodiziva::engine::graphics::GLBitmap* Picture() {
+    gfx::Bitmap b;
+    b.allocPixels(gfx::PixelFormat::kARGB8888, 8, 8);
+    b.eraseColor(0xFF2040FF);
+    return new vodiziva::engine::graphics::GLBitmap(std::move(b));
+}
+
+// A picture set while it is hidden still changes the frame: without a point picture neither the
+// direction picture nor the circle is drawn, and a replaced picture is freed by the next frame.
+TEST_F(GpsViewTest, APictureSetWhileHiddenAsksForAFrame) {
+    zedor::core::AutoPtr<DrawRequests> requests(new DrawRequests());
+    view.setUIDrawNotify(
+        zedor::core::AutoPtr<vodiziva::engine::core::UIDrawNotify>(requests.getPointer()));
+    gps->setPointViewVisable(false);
+    gps->setDirectionViewVisable(false);
+    const struct {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"point picture", [&] { gps->setPointView(Picture()); }},
+        {"point picture removed", [&] { gps->setPointView(nullptr); }},
+        {"direction picture", [&] { gps->setDirectionView(Picture()); }},
+        {"direction picture removed", [&] { gps->setDirectionView(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        const int before = requests->count;
+        c.set();
+        EXPECT_EQ(requests->count, before + 1) << c.what;
+    }
+    view.setUIDrawNotify(nullptr);
 }
 
 }  // namespace
