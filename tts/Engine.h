@@ -495,6 +495,8 @@ uint16_t GetPinyin(const DICTIONARY* d, uint16_t ch, int tag);
 
 // ---- domain prompts ----------------------------------------------------------------------
 
+// 0, 4 without a file, 5 cut short, 8 out of memory, or kDomainPromptWithoutText.
+constexpr int kDomainPromptWithoutText = 6;
 int LoadDomainVocLib(DOMAINVOCLIB* lib, FILE* file, uint32_t offset);
 void FreeDomainVocLib(DOMAINVOCLIB* lib);
 // 0 match (consumed gets the records taken), -1 the sentence is smaller, 1 greater.

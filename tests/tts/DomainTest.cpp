@@ -1,11 +1,16 @@
 // Whole recorded prompts of the domain package replacing the syllables they cover.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/ns/Log.h"
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/text/Words.h"
@@ -124,6 +129,46 @@ TEST_F(Domain, PromptInfoOutsideTheTableIsEmpty) {
     EXPECT_EQ(pos, 296u + 4 + 8 + 4);
     EXPECT_EQ(GetDomainCodeInfo(&lib.lib, 1, &pos, &len), 0);
     EXPECT_EQ(len, 0u);
+}
+
+TEST_F(Domain, APromptWithoutTextIsRefused) {
+    TinyLibrary lib({{"前方", 15}, {"", 15}});
+    EXPECT_EQ(lib.load, kDomainPromptWithoutText);
+    EXPECT_FALSE(lib.lib.loaded);
+}
+
+// The built package with every prompt's text length worn to 0: the prompts are refused with
+// their reason and the voice speaks every syllable itself.
+TEST_F(Domain, APackageWhosePromptsHaveNoTextIsRefusedAndTheVoiceSpeaksWithoutIt) {
+    ASSERT_TRUE(fs::exists(domainPath())) << "domain package not built: " << domainPath();
+    std::ifstream in(domainPath(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const uint32_t prompts = pkg::rd32(&bytes[12]);
+    ASSERT_LT(prompts + 300, bytes.size());
+    const uint32_t count = pkg::rd32(&bytes[prompts + 296]);
+    ASSERT_GT(count, 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes[prompts + 300 + i * 8] = 0;
+        bytes[prompts + 301 + i * 8] = 0;
+    }
+    const fs::path damaged =
+        fs::temp_directory_path() / ("dm-without-text-" + std::to_string(getpid()) + ".dat");
+    std::ofstream(damaged, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ns::test::LogCapture log;
+    std::vector<uint8_t> block(static_cast<size_t>(jTTSGetExtBufSize()));
+    JTTS_HANDLE h = nullptr;
+    ASSERT_EQ(jTTSInit(ttstest::packagePath(), nullptr, damaged.c_str(), &h, block.data()), 0);
+    fs::remove(damaged);
+    EXPECT_EQ(reinterpret_cast<JTTSGLOBALDATA*>(block.data())->engine->handle.cfg.domainPrompt, 0);
+    EXPECT_TRUE(log.contains("a prompt without text")) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(jTTSSetParam(h, PARAM_CODEPAGE, 65001), 0);
+    const ttstest::Spoken spoken = ttstest::speak(h, "前方路口右转。");
+    EXPECT_EQ(spoken.last, 0);
+    EXPECT_GT(spoken.bytes.size(), 8000u);
+    jTTSSessionStop(h);
+    jTTSEnd(h);
 }
 
 // The built package's recording of 前方路口 is played for the sentence: its audio is the

@@ -54,6 +54,11 @@ int LoadDomainVocLib(DOMAINVOCLIB* lib, FILE* file, uint32_t offset) {
         p.textLength = pkg::rd16(&table[i * 8]);
         p.mask = pkg::rd16(&table[i * 8 + 2]);
         p.audioEnd = pkg::rd32(&table[i * 8 + 4]);
+        // Matching reads a prompt's first character before it knows the prompt's length.
+        if (p.textLength < 2) {
+            FreeDomainVocLib(lib);
+            return kDomainPromptWithoutText;
+        }
         p.audioStart = previousEnd;
         previousEnd = p.audioEnd;
         p.textAt = textBytes / 2;

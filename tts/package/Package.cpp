@@ -309,6 +309,21 @@ bool IsValidDictionary(const DICTIONARY* d) {
     return d && d->file;
 }
 
+namespace {
+const char* DomainLoadFault(int r) {
+    switch (r) {
+        case 5:
+            return "cut short";
+        case kDomainPromptWithoutText:
+            return "a prompt without text";
+        case 8:
+            return "out of memory";
+        default:
+            return "unreadable";
+    }
+}
+}  // namespace
+
 // The domain package is optional: a part of it that does not load leaves that part out, and is
 // said at error level, since a package that was meant to be there is damaged.
 int LoadDomainDataLib(TTSENGINE* e) {
@@ -329,7 +344,8 @@ int LoadDomainSpeechLib(TTSENGINE* e, DOMAINVOCLIB* lib) {
     const int r = LoadDomainVocLib(lib, e->dmFile, rd32(e->dmHeader + 12));
     if (r != 0)
         ns::Log::error("speech: the domain package's recorded prompts do not load (" +
-                       std::to_string(r) + "): every prompt is synthesised");
+                       std::to_string(r) + ", " + DomainLoadFault(r) +
+                       "): every prompt is synthesised");
     return r;
 }
 
