@@ -1,10 +1,8 @@
 #pragma once
 
-// The keychain file ($ZUVO_HOME/keychain.json) as both of its readers take it: the platform's
-// keychain, which the application uses, and the guidance engine's device identity, which a host
-// without the platform uses. One rule, so that the two never disagree on what the file says or
-// on whether it is damaged (a damaged file is set aside by whichever reads it, never written
-// over).
+// The keychain file ($ZUVO_HOME/keychain.json) as its one reader, the platform's keychain, takes
+// it: what reads as the file and what an item holds. The guidance engine reads no keychain: its
+// host hands it the application's device id.
 
 #include <json/value.h>
 

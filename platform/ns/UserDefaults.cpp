@@ -53,8 +53,7 @@ KeptFile keychainFile() {
     return KeptFile(Keychain::filePath(), keychain::kFileLimitBytes, "keychain file", 0600);
 }
 
-// The ids kept, and the file they were read through (a damaged one set aside by then). What reads
-// as the file is the rule the guidance engine reads it by too.
+// The ids kept, and the file they were read through (a damaged one set aside by then).
 Json::Value readKeychain(KeptFile& file) {
     Json::Value all(Json::objectValue);
     file.load([&all](std::string_view text) {

@@ -1,5 +1,8 @@
 // Degrees and map units, distances, and the device and installation identity.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -7,7 +10,6 @@
 
 #include "Common/Geo/CoordConvert.h"
 #include "Common/Identity/DeviceIdentity.h"
-#include "naviengine/src/facade/DeviceIdentity.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Files.h"
@@ -94,10 +96,10 @@ TEST(DeviceIdentityTest, KeychainIdOutlivesRestartAndReinstall) {
     EXPECT_EQ(uuid.find_first_not_of("0123456789ABCDEF-"), std::string::npos);
 }
 
-// The application's device id and the guidance engine's, read from the same keychain file: the
-// same id, the same verdict on damage (the damaged file set aside as it was, its last good copy
-// read and put back), and an id one of them makes is the one the other reads.
-TEST(DeviceIdentityTest, TheApplicationAndTheEngineReadTheKeychainAlike) {
+// The device id as the keychain file keeps it: an id in Base64, or one an earlier build wrote
+// plainly; an item of another form is made anew and kept in Base64; a damaged file is set aside
+// as it was and its last good copy read and put back.
+TEST(DeviceIdentityTest, TheKeychainKeepsTheDeviceIdAndADamagedFileIsSetAside) {
     using namespace std::string_literals;
     // Two ids of the application's form, and their Base64 as the keychain keeps them.
     const std::string id = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c",
@@ -134,37 +136,59 @@ TEST(DeviceIdentityTest, TheApplicationAndTheEngineReadTheKeychainAlike) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         platform::test::Sandbox sandbox;
-        const std::string appFile = ns::Keychain::filePath();
-        const std::filesystem::path engineFile =
-            std::filesystem::path(sandbox.root()) / "engine" / "keychain.json";
-        std::filesystem::create_directories(engineFile.parent_path());
-        for (const std::string& file : {appFile, engineFile.string()}) {
-            ASSERT_TRUE(ns::files::writeAtomically(file + ".previous", previous, 0600));
-            ASSERT_TRUE(ns::files::writeAtomically(file, c.text, 0600));
-        }
-        const std::string app = UIDeviceExtension::keychainUDID();
-        const std::string engine = norvi::map::naviengine::DeviceIdentity::keychainIdIn(engineFile);
+        const std::string file = ns::Keychain::filePath();
+        ASSERT_TRUE(ns::files::writeAtomically(file + ".previous", previous, 0600));
+        ASSERT_TRUE(ns::files::writeAtomically(file, c.text, 0600));
+        const std::string made = UIDeviceExtension::keychainUDID();
         if (!c.id.empty()) {
-            EXPECT_EQ(app, c.id);
-            EXPECT_EQ(engine, c.id);
+            EXPECT_EQ(made, c.id);
         } else {
-            EXPECT_NE(app, engine) << "each made its own";
-            // Each reads what the other kept.
-            EXPECT_EQ(norvi::map::naviengine::DeviceIdentity::keychainIdIn(appFile), app);
-            ASSERT_TRUE(ns::files::writeAtomically(
-                appFile, ns::files::readAll(engineFile.string()).value_or(""), 0600));
+            ASSERT_EQ(made.size(), 40u);
+            EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+            EXPECT_EQ(ns::files::readAll(file).value_or("").find(made), std::string::npos)
+                << "kept in Base64";
             sandbox.restart();
-            EXPECT_EQ(UIDeviceExtension::keychainUDID(), engine);
+            EXPECT_EQ(UIDeviceExtension::keychainUDID(), made);
         }
-        for (const std::string& file : {appFile, engineFile.string()}) {
-            EXPECT_EQ(ns::files::readAll(file + ".corrupt").value_or("none"),
-                      c.damaged ? c.text : "none")
-                << file;
-            if (c.damaged) {
-                EXPECT_EQ(ns::files::readAll(file).value_or(""), previous) << file;
-            }
-        }
+        EXPECT_EQ(ns::files::readAll(file + ".corrupt").value_or("none"),
+                  c.damaged ? c.text : "none");
+        if (c.damaged) EXPECT_EQ(ns::files::readAll(file).value_or(""), previous);
     }
+}
+
+// A FIFO in the file's place is damage, set aside unopened; a file that cannot be read for now
+// (the descriptor table full) is not: it is left as it is, nothing is set aside or written, and
+// the id made lasts this run only.
+TEST(DeviceIdentityTest, AKeychainThatCannotBeReadNowIsLeftAsItIs) {
+    platform::test::Sandbox sandbox;
+    const std::string file = ns::Keychain::filePath();
+    const std::string
+        id = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c",
+        kept = R"({"KeyChainUDID":"MGYxZTJkM2M0YjVhNjk3ODg3OTZhNWI0YzNkMmUxZjAwZjFlMmQzYw=="})";
+    ASSERT_TRUE(ns::files::writeAtomically(file + ".previous", kept, 0600));
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(UIDeviceExtension::keychainUDID(), id);
+    EXPECT_TRUE(std::filesystem::is_fifo(file + ".corrupt"));
+    EXPECT_EQ(ns::files::readAll(file).value_or(""), kept);
+
+    std::filesystem::remove(file + ".previous");
+    sandbox.restart();
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit full = saved;
+    full.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+    const std::string passing = UIDeviceExtension::keychainUDID();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_NE(passing, id);
+    EXPECT_EQ(ns::files::readAll(file).value_or(""), kept);
+    EXPECT_FALSE(std::filesystem::exists(file + ".corrupt.1"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".previous"));
+    sandbox.restart();
+    EXPECT_EQ(UIDeviceExtension::keychainUDID(), id);
 }
 
 TEST(DeviceIdentityTest, VisitIdEnvironmentsAndChannelFile) {

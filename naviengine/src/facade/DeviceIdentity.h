@@ -24,9 +24,6 @@ struct DeviceIdentity {
     static DeviceIdentity& shared();
     // A canonical upper-case UUID, 8-4-4-4-12.
     static std::string GenerateUUID();
-    // The device id kept in the keychain file `file`, made and stored there when it has none,
-    // for a host without the platform's keychain.
-    static std::string keychainIdIn(const std::filesystem::path& file);
 };
 
 }  // namespace norvi::map::naviengine

@@ -850,8 +850,8 @@ TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
 }
 
 // A keychain its user cannot read for now (mode 0000, as a hand or a restore left it) is no
-// damage: neither the application nor the engine sets it aside or writes a new device id over
-// it, so the next launch that can read it finds the id as it was. Run as another user than
+// damage: the keychain's one reader neither sets it aside nor writes a new device id over it, so
+// the next launch that can read it finds the id as it was. Run as another user than
 // root, whom no mode stops.
 TEST_F(ZuvoProgram, AKeychainItsUserCannotReadNowIsLeftAsItIs) {
     ASSERT_EQ(::geteuid(), 0u) << "only root can run zuvo as another user";
