@@ -44,6 +44,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/Navigator.h"
+#include "tools/CommandLine.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -263,17 +264,19 @@ int main(int argc, char** argv) {
     std::string beside;
     int runs = 3;
     std::vector<int> counts = {0, 1000, 10000, 50000};
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            help = true;
+            continue;
         }
-        if ((arg != "--zuvo" && arg != "--beside" && arg != "--runs" && arg != "--counts") ||
-            i + 1 >= argc) {
-            std::fprintf(stderr, "favourites_scale_bench: %s %s\n%s", arg.c_str(),
-                         i + 1 >= argc ? "needs a value" : "is not an option", kUsage);
-            return 2;
+        const bool known =
+            arg == "--zuvo" || arg == "--beside" || arg == "--runs" || arg == "--counts";
+        if (!known || i + 1 >= argc) {
+            return tools::refuseCommandLine(
+                "favourites_scale_bench", !known ? "unknown option " + arg : arg + " needs a value",
+                "favourites_scale_bench --help lists the options");
         }
         const std::string value = argv[++i];
         if (arg == "--zuvo") {
@@ -287,6 +290,10 @@ int main(int argc, char** argv) {
             std::stringstream list(value);
             for (std::string n; std::getline(list, n, ',');) counts.push_back(std::stoi(n));
         }
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (counts.empty()) {
         std::fputs(kUsage, stderr);

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "platform/gl/Context.h"
+#include "tools/CommandLine.h"
 
-int main() {
+int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: gl_floor (no arguments)";
+    if (const auto done = tools::checkWords(argc, argv, "gl_floor", kUsage)) return *done;
+    if (argc > 1)
+        return tools::refuseCommandLine("gl_floor", std::string("unknown word ") + argv[1], kUsage);
     constexpr int kWidth = 640, kHeight = 960;
     std::string error;
     auto context = gl::Context::create(kWidth, kHeight, &error);

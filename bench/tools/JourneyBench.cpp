@@ -25,6 +25,7 @@
 #include "platform/ns/LogLevel.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
+#include "tools/CommandLine.h"
 #include "tools/zuvo/LaunchReport.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -120,18 +121,22 @@ double percentile99(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     std::string out;
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--out" && i + 1 < argc) {
+            help = true;
+        } else if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
-            continue;
+        } else {
+            return tools::refuseCommandLine(
+                "journey_bench", arg == "--out" ? "--out needs a DIR" : "unknown option " + arg,
+                "journey_bench --help lists the options");
         }
-        std::fprintf(stderr, "journey bench: unknown argument %s\n%s", arg.c_str(), kUsage);
-        return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     // The report is the terminal's only text, as zuvo keeps the engines' trace off it.
     ns::quietEnginesUnlessAsked();

@@ -35,6 +35,7 @@
 #include "platform/ns/Log.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "tools/CommandLine.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 namespace {
@@ -150,22 +151,29 @@ int main(int argc, char** argv) {
     std::string zuvo =
         (std::filesystem::path(argv[0]).parent_path() / "../tools/zuvo/zuvo").string();
     int rounds = 9;
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            help = true;
+            continue;
         }
         if ((arg != "--zuvo" && arg != "--rounds") || i + 1 >= argc) {
-            std::fprintf(stderr, "launch_homes_bench: %s %s\n%s", arg.c_str(),
-                         i + 1 >= argc ? "needs a value" : "is not an option", kUsage);
-            return 2;
+            return tools::refuseCommandLine("launch_homes_bench",
+                                            (arg != "--zuvo" && arg != "--rounds")
+                                                ? "unknown option " + arg
+                                                : arg + " needs a value",
+                                            "launch_homes_bench --help lists the options");
         }
         const std::string value = argv[++i];
         if (arg == "--zuvo")
             zuvo = value;
         else
             rounds = std::max(1, std::atoi(value.c_str()));
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "launch_homes_bench: no DISPLAY; run under xvfb-run -a\n");

@@ -26,6 +26,7 @@
 #include "platform/ui/GLView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
+#include "tools/CommandLine.h"
 #include "tools/zuvo/ZuvoApp.h"
 
 extern char** environ;
@@ -91,8 +92,15 @@ int main(int argc, char** argv) {
     double seconds = 10, radius = 120, period = 2.5;
     int zoomIns = 0;
     std::string png;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    constexpr const char* kHint =
+        "usage: pan_frames [--seconds S] [--radius PX] [--period S] [--zoom-in N] [--png FILE]";
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        const bool known = a == "--seconds" || a == "--radius" || a == "--period" ||
+                           a == "--zoom-in" || a == "--png";
+        if (!known) return tools::refuseWord("pan_frames", a, kHint);
+        if (i + 1 >= argc)
+            return tools::refuseCommandLine("pan_frames", a + " needs a value", kHint);
         if (a == "--seconds")
             seconds = std::atof(argv[i + 1]);
         else if (a == "--radius")
@@ -101,10 +109,8 @@ int main(int argc, char** argv) {
             period = std::atof(argv[i + 1]);
         else if (a == "--zoom-in")
             zoomIns = std::atoi(argv[i + 1]);
-        else if (a == "--png")
-            png = argv[i + 1];
         else
-            return std::fprintf(stderr, "pan_frames: unknown option %s\n", argv[i]), 2;
+            png = argv[i + 1];
     }
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "pan_frames: no DISPLAY (run it through bench/pan_frames.sh)\n");

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "tests/tts/PitchTrack.h"
+#include "tools/CommandLine.h"
 #include "tts/jTTS.h"
 
 namespace {
@@ -112,7 +114,20 @@ class Scratch {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+    constexpr const char* kProgram = "tts_prompt_figures";
+    constexpr const char* kUsage = "usage: tts_prompt_figures [rounds] < prompts";
+    if (const auto done = tools::checkWords(argc, argv, kProgram, kUsage)) return *done;
+    if (argc > 2)
+        return tools::refuseCommandLine(kProgram, std::string("unknown word ") + argv[2], kUsage);
+    int rounds = 10;
+    if (argc == 2) {
+        char* end = nullptr;
+        const long asked = std::strtol(argv[1], &end, 10);
+        if (*end != '\0' || asked < 1 || asked > 1000)
+            return tools::refuseCommandLine(
+                kProgram, std::string(argv[1]) + " is not a number of rounds (1 to 1000)", kUsage);
+        rounds = int(asked);
+    }
     const Scratch scratch;
     if (!scratch.made()) {
         std::cerr << "no temporary folder: " << std::strerror(errno) << "\n";

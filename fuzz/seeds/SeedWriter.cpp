@@ -12,6 +12,7 @@
 
 #include "mapengine/framework/io/Stream.h"
 #include "naviengine/src/pb/common.pb.h"
+#include "tools/CommandLine.h"
 #include "tools/fakeapi/QueryReplies.h"
 #include "tools/imagewriter/ImageWriters.h"
 #include "tools/mapwriter/MapDataWriters.h"
@@ -447,9 +448,12 @@ Bytes readFile(const fs::path& path, bool& found) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: fuzz_seeds [--check] <fuzz folder>";
+    if (const auto done = tools::checkWords(argc, argv, "fuzz_seeds", kUsage, {"--check"}))
+        return *done;
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: fuzz_seeds [--check] <fuzz folder>\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const fs::path root = argv[argc - 1];

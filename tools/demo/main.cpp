@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ns/LogLevel.h"
+#include "tools/CommandLine.h"
 
 #ifdef ZUVO_DEMO_MAP
 #include "tools/demo/DemoMap.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     // The map engine's trace (info) stays off the terminal and the demo's own lines on it, as in
     // zuvo, unless ZUVO_LOG asks otherwise.
     ns::quietEnginesUnlessAsked();
+    if (const auto done = tools::checkWords(
+            argc, argv, "zuvo_demo", "usage: zuvo_demo [--window] [output folder]", {"--window"}))
+        return *done;
     std::string folder = "out/demo";
     bool window = false;
     for (int i = 1; i < argc; ++i) {

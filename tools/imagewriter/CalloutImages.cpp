@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/CommandLine.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace {
@@ -70,8 +71,10 @@ bool writeSet(const std::string& folder, const std::string& suffix, Rgba fill) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-calloutimages <folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-calloutimages", kUsage)) return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     // The line between the rows of a merged callout: it stretches after its 45-point start.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/CommandLine.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace {
@@ -104,8 +105,10 @@ Rgba north(double x, double y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-compassimages <resources folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-compassimages", kUsage)) return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const std::string app = argv[1];

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/CommandLine.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace {
@@ -55,8 +56,11 @@ double wedge(double x, double y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-locationimages <folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-locationimages", kUsage))
+        return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const std::string folder = argv[1];

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/CommandLine.h"
 #include "tools/imagewriter/ImageWriters.h"
 
 namespace {
@@ -46,8 +47,10 @@ bool writePin(const std::string& folder, int colour, Rgb head, int scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-pinimages <folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-pinimages", kUsage)) return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     // Red, green and purple, the colours the screens pick by number.

@@ -11,6 +11,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -1294,8 +1295,10 @@ std::vector<Picture> mapSearchMarkerPictures() {
 }
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-kitart <resources folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-kitart", kUsage)) return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zuvo-kitart <resources folder>\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const std::string dir = argv[1];

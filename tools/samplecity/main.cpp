@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/CommandLine.h"
 #include "tools/mapwriter/OutputFile.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -134,8 +135,10 @@ int run(const fs::path& storage, const fs::path& tiles) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: samplecity <storage folder> <tiles folder>";
+    if (const auto done = tools::checkWords(argc, argv, "samplecity", kUsage)) return *done;
     if (argc != 3) {
-        std::cerr << "usage: samplecity <storage folder> <tiles folder>\n";
+        std::cerr << kUsage << "\n";
         return 2;
     }
     fixtures::HeldSignals held;

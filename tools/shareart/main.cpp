@@ -9,6 +9,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Font.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ struct Network {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-shareart <resources folder>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-shareart", kUsage)) return *done;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zuvo-shareart <resources folder>\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const std::string out = argv[1];

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "tools/CommandLine.h"
 #include "tools/mapwriter/OutputFile.h"
 #include "tools/mapwriter/StyleCompiler.h"
 
@@ -53,8 +54,10 @@ int run(const char* input, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: zuvo-stylec <style.json> <out.sym>";
+    if (const auto done = tools::checkWords(argc, argv, "zuvo-stylec", kUsage)) return *done;
     if (argc != 3) {
-        std::cerr << "usage: zuvo-stylec <style.json> <out.sym>\n";
+        std::cerr << kUsage << "\n";
         return 2;
     }
     fixtures::HeldSignals held;

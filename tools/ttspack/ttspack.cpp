@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/CommandLine.h"
 #include "tools/ttspack/Lexicon.h"
 #include "tools/ttspack/PackTool.h"
 #include "tools/ttspack/Voice.h"
@@ -383,19 +384,24 @@ void forEachUnihanRow(const std::string& bz2Path, Row row) {
 }
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
+        "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
+        "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt> "
+        "<place readings.txt>\n"
+        "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n"
+        "       ttspack --domain <DMPackage.dat> <prompts.txt> --voice "
+        "<CNPackage.dat> [--words <domain words.txt>]";
+    if (const auto done =
+            tools::checkWords(argc, argv, "ttspack", kUsage, {"--domain", "--voice", "--words"}))
+        return *done;
     if ((argc == 6 || (argc == 8 && std::string(argv[6]) == "--words")) &&
         std::string(argv[1]) == "--domain" && std::string(argv[4]) == "--voice")
         return buildDomainPackage(argv[2], argv[3], "", argv[5], argc == 8 ? argv[7] : "");
     if (argc >= 4 && argc <= 5 && std::string(argv[1]) == "--domain")
         return buildDomainPackage(argv[2], argv[3], argc > 4 ? argv[4] : "espeak-ng", "", "");
     if (argc != 10) {
-        std::cerr << "usage: ttspack <out.dat> <jieba dict.txt> <jieba prob_trans.py> "
-                     "<Unihan_Readings.txt.bz2> <Unihan_Variants.txt.bz2> "
-                     "<toned phrases.dict.yaml> <toneless phrases.dict.yaml> <our readings.txt> "
-                     "<place readings.txt>\n"
-                     "       ttspack --domain <DMPackage.dat> <prompts.txt> [espeak-ng]\n"
-                     "       ttspack --domain <DMPackage.dat> <prompts.txt> --voice "
-                     "<CNPackage.dat> [--words <domain words.txt>]\n";
+        std::cerr << kUsage << "\n";
         return 2;
     }
     const std::string outPath = argv[1], jiebaDict = argv[2], jiebaTrans = argv[3],

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tools/CommandLine.h"
 #include "tts/jTTS.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +16,15 @@ namespace fs = std::filesystem;
 namespace tools {
 
 namespace {
+
+const std::string kUsage =
+    "usage: zuvo-say <text> <out.wav>\n"
+    "       zuvo-say --dump|--plan [text...]   analysis records | planned durations, pitch and "
+    "units (texts from standard input when none given)\n"
+    "  the text is UTF-8 (or UTF-16 after its byte-order mark), at most " +
+    std::to_string(kMaxSayTextBytes) +
+    " bytes\n"
+    "  the speech package is looked up in $ZUVO_RESOURCES, else in the build tree\n";
 
 volatile std::sig_atomic_t g_signal = 0;
 
@@ -176,19 +186,25 @@ std::vector<int16_t> saySamples(const std::string& text, std::string* why) {
 
 int zuvoSay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     g_signal = 0;
+    // Options come first; any other word that reads as one would become a text or a file name.
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool known = i == 0 && (args[i] == "--dump" || args[i] == "--plan" ||
+                                      args[i] == "--help" || args[i] == "-h");
+        if (looksLikeOption(args[i]) && !known) {
+            err << "zuvo-say: unknown option " << args[i] << " (zuvo-say --help lists the usage)\n";
+            return 2;
+        }
+    }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        out << kUsage;
+        return 0;
+    }
     if (!args.empty() && args[0] == "--dump")
         return dump(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     if (!args.empty() && args[0] == "--plan")
         return dump(std::vector<std::string>(args.begin() + 1, args.end()), out, err, true);
     if (args.size() != 2) {
-        err << "usage: zuvo-say <text> <out.wav>\n"
-               "       zuvo-say --dump|--plan [text...]   analysis records | planned durations, "
-               "pitch"
-               " and units (texts from standard input when none given)\n"
-               "  the text is UTF-8 (or UTF-16 after its byte-order mark), at most "
-            << kMaxSayTextBytes
-            << " bytes\n"
-               "  the speech package is looked up in $ZUVO_RESOURCES, else in the build tree\n";
+        err << kUsage;
         return 2;
     }
     const std::string& text = args[0];

@@ -46,6 +46,7 @@
 #include "platform/ns/LogLevel.h"
 #include "platform/ns/Timer.h"
 #include "platform/ui/host/WindowHost.h"
+#include "tools/CommandLine.h"
 #include "tools/zuvo/LaunchReport.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -53,8 +54,7 @@
 
 namespace {
 
-// Every option with a line or two of its own: what `--help` prints, and what a bad command line is
-// answered with after the option that was not understood.
+// Every option with a line or two of its own: what `--help` prints.
 std::string helpText() {
     std::string phrases;
     for (const auto& words : tools::ZuvoMicrophone::knownPhrases())
@@ -95,10 +95,19 @@ std::string helpText() {
            "Exit status: 0 done, 1 the run failed, 2 bad arguments or a bad script line.\n";
 }
 
+// A bad command line is one line naming what was not understood; the options are a --help away.
 int usage(const std::string& bad) {
-    if (!bad.empty()) std::fprintf(stderr, "zuvo: %s\n", bad.c_str());
-    std::fputs(helpText().c_str(), stderr);
-    return 2;
+    return tools::refuseCommandLine("zuvo", bad, "zuvo --help lists the options");
+}
+
+// A spot is known once the city is read; it is judged before a window or a home is tried. A city
+// that does not read is the run's failure, said where the run meets it.
+bool unknownSpot(const tools::ZuvoPosition& position) {
+    if (position.at.empty()) return false;
+    const std::optional<tools::CityOutline> city = tools::loadCity(nullptr);
+    if (!city || city->anchor(position.at)) return false;
+    std::fprintf(stderr, "zuvo: the sample city has no spot named %s\n", position.at.c_str());
+    return true;
 }
 
 // What the terminal shows at the end of a run, however it ends: with `--drive`, what the log
@@ -276,7 +285,7 @@ int main(int argc, char** argv) {
     // written before the application starts.
     ZVCrashReport::ignoreWriteSignals();
     bool isHeadless = false, reportLaunch = false, offline = false, verbose = false,
-         guidedTrip = false;
+         guidedTrip = false, help = false;
     std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
     for (int i = 1; i < argc; ++i) {
@@ -284,8 +293,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         const auto needsValue = [&arg](const char* what) { return usage(arg + " needs " + what); };
         if (arg == "--help" || arg == "-h") {
-            std::fputs(helpText().c_str(), stdout);
-            return 0;
+            help = true;
         } else if (arg == "--headless") {
             isHeadless = true;
         } else if (arg == "--verbose") {
@@ -331,6 +339,11 @@ int main(int argc, char** argv) {
             return usage("unknown option " + arg);
         }
     }
+    // Asked for with other words, every one of them understood.
+    if (help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
     // The engine's trace (info) stays off the terminal, the program's own progress lines on it,
     // unless ZUVO_LOG or --verbose asks otherwise.
     if (!verbose) ns::quietEnginesUnlessAsked();
@@ -342,10 +355,12 @@ int main(int argc, char** argv) {
         if (out.empty()) return usage("--headless needs --out DIR");
         if (script.empty() && position.kind != tools::ZuvoPosition::kDrive)
             return usage("--headless needs --script FILE (or --drive)");
+        if (unknownSpot(position)) return 2;
         return headless(script, out, position, mic, userCentre, offline);
     }
     if (!script.empty() || !out.empty()) return usage("--script and --out go with --headless");
     if (reportLaunch && !screenshot.empty())
         return usage("--report-launch and --screenshot cannot go together");
+    if (unknownSpot(position)) return 2;
     return windowed(screenshot, reportLaunch, position, guidedTrip, mic, userCentre, offline);
 }

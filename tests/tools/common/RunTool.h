@@ -28,6 +28,7 @@ struct Outcome {
 struct Limits {
     long maxFileBytes = -1;  // RLIMIT_FSIZE; -1 for none
     bool interrupted = false;
+    std::string folder;  // the working folder; empty for the test's own
 };
 
 inline Outcome runTool(const std::string& program, const std::vector<std::string>& args,
@@ -40,6 +41,7 @@ inline Outcome runTool(const std::string& program, const std::vector<std::string
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::close(out[1]);
+        if (!limits.folder.empty() && ::chdir(limits.folder.c_str()) != 0) ::_exit(127);
         if (limits.maxFileBytes >= 0) {
             const rlimit r{rlim_t(limits.maxFileBytes), rlim_t(limits.maxFileBytes)};
             ::setrlimit(RLIMIT_FSIZE, &r);

@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(HangUpAndKill, ZuvoSyncThenEnd, ::testing::Values(SIGHU
                          });
 
 // `--help` lists every option, each with a line or two, and succeeds; an option it does not know,
-// or one without its value, is named first and answered with the same list.
+// or one without its value, is named on one line pointing to `--help`, beside `--help` too.
 TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
     ASSERT_EQ(run("--help"), 0) << log;
     const std::string help = log;
@@ -418,23 +418,28 @@ TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
     EXPECT_NE(help.find("written to it before each change is answered"), std::string::npos) << help;
     const struct {
         const char* args;
-        const char* named;
+        const char* said;
     } kBad[] = {
-        {"--bogus", "zuvo: unknown option --bogus\n"},
-        {"--mic", "zuvo: --mic needs a FILE\n"},
-        {"--headless --script x.txt", "zuvo: --headless needs --out DIR\n"},
+        {"--bogus", "zuvo: unknown option --bogus (zuvo --help lists the options)\n"},
+        {"--help --bogus", "zuvo: unknown option --bogus (zuvo --help lists the options)\n"},
+        {"--mic", "zuvo: --mic needs a FILE (zuvo --help lists the options)\n"},
+        {"--headless --script x.txt",
+         "zuvo: --headless needs --out DIR (zuvo --help lists the options)\n"},
     };
     for (const auto& bad : kBad) {
         EXPECT_EQ(run(bad.args), 2) << bad.args;
-        EXPECT_EQ(log.rfind(bad.named, 0), 0u) << log;
-        EXPECT_NE(log.find(help), std::string::npos) << bad.args << ": " << log;
+        EXPECT_EQ(log, bad.said);
     }
     EXPECT_FALSE(ns::files::exists(home()));
-    // A spot is known once the city is read: still a bad argument.
+    // A spot is known once the city is read: still a bad argument, judged before the home is
+    // made or a window looked for.
     const std::string script = write("s.txt", "wait 1\n");
     EXPECT_EQ(run("--headless --at nowhere --script " + script + " --out " + sandbox.root() + "/o"),
               2);
     EXPECT_EQ(log, "zuvo: the sample city has no spot named nowhere\n");
+    EXPECT_EQ(run("--at nowhere", "env -u DISPLAY -u WAYLAND_DISPLAY "), 2);
+    EXPECT_EQ(log, "zuvo: the sample city has no spot named nowhere\n");
+    EXPECT_FALSE(ns::files::exists(home()));
 }
 
 // The engine's and the application's debug lines stay off the terminal unless asked for;
