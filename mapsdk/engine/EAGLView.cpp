@@ -105,11 +105,17 @@ void EAGLView::drawView() {
         ++framesSkipped_;
         return;
     }
-    if (auto host = mapView_.lock()) {
-        const ui::Rect b = bounds();
-        host->drawGlFrame(int(b.width), int(b.height));
+    auto host = mapView_.lock();
+    if (!host) {
+        present();
+        ++framesDrawn_;
+        return;
     }
-    present();
+    const ui::Rect b = bounds();
+    host->drawGlFrame(int(b.width), int(b.height));
+    // A frame in which only the marker changed changes the window only there.
+    const auto& drawn = host->rizozuVovView()->lastDrawnRect();
+    present({drawn.left, drawn.bottom, drawn.right, drawn.top});
     ++framesDrawn_;
 }
 

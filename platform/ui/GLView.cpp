@@ -74,6 +74,22 @@ bool GLView::present() {
     return true;
 }
 
+bool GLView::present(const PixelRect& changed) {
+    if (!context_) return false;
+    context_->present();
+    pending_ = true;
+    if (changed.right <= changed.left || changed.top <= changed.bottom) return true;
+    // The frame is drawn stretched over the bounds, rows from the top: a pixel more each way
+    // holds what a frame drawn off the window's pixel grid blends into its neighbours.
+    const Rect b = bounds();
+    const double sx = b.width / context_->width(), sy = b.height / context_->height();
+    const int top = context_->height() - changed.top;
+    setNeedsDisplayInRect({b.x + (changed.left - 1) * sx, b.y + (top - 1) * sy,
+                           (changed.right - changed.left + 2) * sx,
+                           (changed.top - changed.bottom + 2) * sy});
+    return true;
+}
+
 const std::shared_ptr<gfx::Image>& GLView::lastFrame() const {
     readBack();
     return frame_;

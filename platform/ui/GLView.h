@@ -39,6 +39,12 @@ class GLView : public View {
     bool makeCurrent();
     // Ends a frame: counts it; its pixels are read back when first wanted.
     bool present();
+    // Ends a frame that changed only `changed`, in the framebuffer's pixels as GL counts them
+    // (rows from the bottom): the window repaints only that much of the view.
+    struct PixelRect {
+        int left = 0, bottom = 0, right = 0, top = 0;
+    };
+    bool present(const PixelRect& changed);
     // The last frame presented, null before the first or when it could not be read.
     const std::shared_ptr<gfx::Image>& lastFrame() const;
 

@@ -408,6 +408,10 @@ void View::setNeedsDisplay() {
     markDirty();
 }
 
+void View::setNeedsDisplayInRect(const Rect& r) {
+    if (window_) window_->markDirty(convertRectTo(r, nullptr));
+}
+
 void View::markDirty() {
     if (window_) window_->markDirty();
 }

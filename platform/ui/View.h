@@ -143,6 +143,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // Drawing, in the view's bounds coordinates, over its background.
     virtual void draw(gfx::Context&) {}
     void setNeedsDisplay();
+    // Only `r` (bounds coordinates) of what the view draws changed: the window repaints that
+    // much of itself, with whatever lies over it.
+    void setNeedsDisplayInRect(const Rect& r);
 
     // Tree hooks.
     virtual void willMoveToSuperview(View*) {}

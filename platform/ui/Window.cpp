@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -25,6 +26,11 @@ struct Windows {
 Windows& registry() {
     static Windows w;
     return w;
+}
+
+Rect united(const Rect& a, const Rect& b) {
+    const double l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return {l, t, std::max(a.maxX(), b.maxX()) - l, std::max(a.maxY(), b.maxY()) - t};
 }
 
 }  // namespace
@@ -124,10 +130,31 @@ void Window::layoutTree() {
     layoutIfNeeded();
 }
 
-bool Window::takeDirty() {
-    const bool was = dirty_ || Layer::runningAnimations() > 0;
-    dirty_ = false;
-    return was;
+void Window::markDirty(const Rect& r) {
+    if (damage_.whole || r.isEmpty()) return;
+    // A short list: past it, every rectangle goes into one, which a repaint covers as cheaply.
+    constexpr size_t kMostRects = 4;
+    for (Rect& d : damage_.rects) {
+        if (!d.intersection(r).isEmpty()) {
+            d = united(d, r);
+            return;
+        }
+    }
+    if (damage_.rects.size() < kMostRects) {
+        damage_.rects.push_back(r);
+        return;
+    }
+    Rect all = r;
+    for (const Rect& d : damage_.rects) all = united(all, d);
+    damage_.rects = {all};
+}
+
+Window::Damage Window::takeDamage() {
+    Damage taken = std::exchange(damage_, Damage{});
+    // An animation moves what it moves everywhere it is drawn.
+    if (Layer::runningAnimations() > 0) taken.whole = true;
+    if (taken.whole) taken.rects.clear();
+    return taken;
 }
 
 std::unique_ptr<gfx::Context> Window::drawnSnapshot(double scale) {

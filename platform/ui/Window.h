@@ -74,9 +74,19 @@ class Window : public View {
     void holdTouchesFor(double seconds);
     bool touchesHeld() const;
 
-    // Whether anything changed on screen since the last call (the window host repaints then).
-    bool takeDirty();
-    void markDirty() { dirty_ = true; }
+    // What changed on screen since the last call, in the window's coordinates: nothing, a few
+    // rectangles, or the whole window (the window host repaints that much).
+    struct Damage {
+        bool whole = false;
+        std::vector<Rect> rects;
+        bool empty() const { return !whole && rects.empty(); }
+    };
+    Damage takeDamage();
+    // Whether anything changed on screen since the last call.
+    bool takeDirty() { return !takeDamage().empty(); }
+    void markDirty() { damage_.whole = true; }
+    // Only `r` (window coordinates) changed.
+    void markDirty(const Rect& r);
     void scheduleLayout();
 
   private:
@@ -94,7 +104,7 @@ class Window : public View {
     std::shared_ptr<WindowRoot> root_;
     std::shared_ptr<View> rootView_;
     double level_ = 0;
-    bool dirty_ = true;
+    Damage damage_{true, {}};
     bool layoutPosted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<Touch>> active_;

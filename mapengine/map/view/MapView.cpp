@@ -524,8 +524,9 @@ int MapView::draw() {
         std::memcmp(drawn_.projection, drawing.projection, sizeof drawing.projection) == 0 &&
         std::memcmp(drawn_.modelView, drawing.modelView, sizeof drawing.modelView) == 0 &&
         drawn_.overlays == drawing.overlays;
+    lastDrawn_ = {0, 0, drawing.width, drawing.height};
     if (onlyMarker) {
-        const auto r = drawing.marker.united(drawn_.marker);
+        const auto r = lastDrawn_ = drawing.marker.united(drawn_.marker);
         glEnable(GL_SCISSOR_TEST);
         glScissor(r.left, r.bottom, std::max(0, r.right - r.left), std::max(0, r.top - r.bottom));
         ++markerFrames_;

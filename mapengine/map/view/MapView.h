@@ -96,6 +96,9 @@ class MapView : public DataReceivedNotify,
     void notifyMarkerDraw();
     // Frames drawn only around the location marker so far.
     uint64_t markerFrames() const { return markerFrames_; }
+    // Where the last frame drew anew, in pixels as glScissor counts them: the whole frame
+    // unless only the marker changed (main thread, as draw).
+    const vodiziva::engine::core::GpsView::ScreenRect& lastDrawnRect() const { return lastDrawn_; }
     int trigerClick(int x, int y);
     void notifyDragOver() {}
     void notifyMapStilled() {}
@@ -190,6 +193,7 @@ class MapView : public DataReceivedNotify,
     // Set by every change but the marker's; the next frame is then drawn whole.
     std::atomic<bool> wholeFrameDue_{true};
     uint64_t markerFrames_ = 0;
+    vodiziva::engine::core::GpsView::ScreenRect lastDrawn_;
     bool buildingsDrawn_ = true;
     int buildingNodesDrawn_ = 0;
     zedor::core::AutoPtr<vodiziva::engine::core::MapViewListener> currentListener();

@@ -256,7 +256,24 @@ struct WindowHost::Impl {
         }
     }
 
-    void repaint() {
+    // The surface's pixels the damage covers, rounded out to whole pixels; all of them for the
+    // whole window.
+    std::vector<SDL_Rect> damagedPixels(const Window::Damage& damage, int width, int height) const {
+        if (damage.whole) return {{0, 0, width, height}};
+        std::vector<SDL_Rect> out;
+        for (const Rect& r : damage.rects) {
+            const int l = std::max(0, int(std::floor(r.x * scale)));
+            const int t = std::max(0, int(std::floor(r.y * scale)));
+            const int rt = std::min(width, int(std::ceil(r.maxX() * scale)));
+            const int b = std::min(height, int(std::ceil(r.maxY() * scale)));
+            if (rt > l && b > t) out.push_back({l, t, rt - l, b - t});
+        }
+        return out;
+    }
+
+    // Repaints what changed: each rectangle cleared and the window drawn into it alone, which
+    // leaves every pixel as a whole repaint would.
+    void repaint(const Window::Damage& damage) {
         Window* w = target();
         SDL_Surface* surface = SDL_GetWindowSurface(sdl);
         if (!w || !surface) return;
@@ -264,23 +281,31 @@ struct WindowHost::Impl {
         // window draws straight into the surface's memory when it has that layout, with no
         // picture of its own to allocate and convert every frame.
         const Uint32 format = surface->format->format;
-        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-            const int width = std::min(int(std::ceil(w->bounds().width * scale)), surface->w);
-            const int height = std::min(int(std::ceil(w->bounds().height * scale)), surface->h);
-            if (width <= 0 || height <= 0) return;
-            SDL_LockSurface(surface);
-            auto* pixels = static_cast<uint8_t*>(surface->pixels);
-            for (int y = 0; y < height; ++y)
-                std::memset(pixels + size_t(y) * surface->pitch, 0, size_t(width) * 4);
+        if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888)
+            return repaintConverted(*w, surface);
+        const int width = std::min(int(std::ceil(w->bounds().width * scale)), surface->w);
+        const int height = std::min(int(std::ceil(w->bounds().height * scale)), surface->h);
+        if (width <= 0 || height <= 0) return;
+        const std::vector<SDL_Rect> rects = damagedPixels(damage, width, height);
+        if (rects.empty()) return;
+        SDL_LockSurface(surface);
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        for (const SDL_Rect& r : rects) {
+            for (int y = r.y; y < r.y + r.h; ++y)
+                std::memset(pixels + size_t(y) * surface->pitch + size_t(r.x) * 4, 0,
+                            size_t(r.w) * 4);
             if (auto ctx = gfx::Context::wrap(pixels, width, height, surface->pitch, scale)) {
+                ctx->clipToRect({r.x / scale, r.y / scale, r.w / scale, r.h / scale});
                 w->drawSnapshot(*ctx);
             }
-            SDL_UnlockSurface(surface);
-            SDL_UpdateWindowSurface(sdl);
-            ++frames;
-            return;
         }
-        auto image = w->snapshot(scale);
+        SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurfaceRects(sdl, rects.data(), int(rects.size()));
+        noteShown(rects);
+    }
+
+    void repaintConverted(Window& w, SDL_Surface* surface) {
+        auto image = w.snapshot(scale);
         if (!image || image->pixelWidth() == 0) return;
         const int width = std::min(image->pixelWidth(), surface->w);
         const int height = std::min(image->pixelHeight(), surface->h);
@@ -289,6 +314,13 @@ struct WindowHost::Impl {
                           surface->format->format, surface->pixels, surface->pitch);
         SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(sdl);
+        noteShown({{0, 0, width, height}});
+    }
+
+    SDL_Rect lastRepaint{};
+    void noteShown(const std::vector<SDL_Rect>& rects) {
+        lastRepaint = rects.front();
+        for (const SDL_Rect& r : rects) SDL_UnionRect(&lastRepaint, &r, &lastRepaint);
         ++frames;
     }
 };
@@ -412,11 +444,10 @@ bool WindowHost::pump() {
     if (impl_->closed) return false;
     impl_->pinchStep();
     Window* w = impl_->target();
-    const bool changed = w && w->takeDirty();
-    if (changed || impl_->exposed) {
-        impl_->exposed = false;
-        impl_->repaint();
-    }
+    if (!w) return true;
+    Window::Damage damage = w->takeDamage();
+    if (std::exchange(impl_->exposed, false)) damage.whole = true;
+    if (!damage.empty()) impl_->repaint(damage);
     return true;
 }
 
@@ -447,6 +478,11 @@ std::shared_ptr<gfx::Image> WindowHost::readBack() const {
 
 uint64_t WindowHost::framesShown() const {
     return impl_->frames;
+}
+
+Rect WindowHost::lastRepaint() const {
+    const SDL_Rect& r = impl_->lastRepaint;
+    return {double(r.x), double(r.y), double(r.w), double(r.h)};
 }
 
 uint64_t WindowHost::nativeWindowId() const {

@@ -60,6 +60,8 @@ class WindowHost {
     // What the desktop window shows now, read back from its surface.
     std::shared_ptr<gfx::Image> readBack() const;
     uint64_t framesShown() const;
+    // The part of the window the last frame shown was drawn anew in, in pixels.
+    Rect lastRepaint() const;
     // The X11 window id, 0 on other desktops.
     uint64_t nativeWindowId() const;
     bool audioAvailable() const;

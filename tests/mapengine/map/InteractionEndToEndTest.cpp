@@ -333,9 +333,24 @@ int differing(const gfx::Bitmap& a, const gfx::Bitmap& b) {
     return n;
 }
 
+// Pixels by which two frames differ outside a rectangle in GL's pixels (rows from the bottom).
+int differingOutside(const gfx::Bitmap& a, const gfx::Bitmap& b,
+                     const vodiziva::engine::core::GpsView::ScreenRect& r) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const int row = a.height() - 1 - y;
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inside = x >= r.left && x < r.right && row >= r.bottom && row < r.top;
+            n += !inside && a.getColor(x, y) != b.getColor(x, y);
+        }
+    }
+    return n;
+}
+
 // A frame in which only the location marker changed is drawn anew only around the marker, where
-// it was and where it is: it shows what a whole frame of the same map shows, to the pixel. A
-// frame in which anything else changed as well (a pin moved without a word) is drawn whole.
+// it was and where it is: it shows what a whole frame of the same map shows, to the pixel, and
+// tells the window that much changed. A frame in which anything else changed as well (a pin
+// moved without a word) is drawn whole.
 TEST_F(InteractionEndToEnd, AFrameWhereOnlyTheMarkerChangedIsTheWholeFramesPicture) {
     using vodiziva::engine::graphics::GLBitmap;
     zedor::core::AutoPtr<OverPoint> pin(new OverPoint());
@@ -372,9 +387,17 @@ TEST_F(InteractionEndToEnd, AFrameWhereOnlyTheMarkerChangedIsTheWholeFramesPictu
         EXPECT_EQ(view.markerFrames(), markerFrames + 1) << "drawn whole";
         ASSERT_TRUE(gl->readPixels(frame));
         EXPECT_GT(differing(frame, before), 0) << "the change is not drawn";
+        const auto drawn = view.lastDrawnRect();
+        EXPECT_LT((drawn.right - drawn.left) * (drawn.top - drawn.bottom),
+                  frame.width() * frame.height() / 4);
+        EXPECT_EQ(differingOutside(frame, before, drawn), 0);
         view.notifyDraw();
         view.draw();
         EXPECT_EQ(view.markerFrames(), markerFrames + 1);
+        const auto all = view.lastDrawnRect();
+        EXPECT_TRUE(all.left == 0 && all.bottom == 0 && all.right == frame.width() &&
+                    all.top == frame.height())
+            << "a whole frame tells less than the whole frame";
         ASSERT_TRUE(gl->readPixels(whole));
         EXPECT_EQ(differing(frame, whole), 0);
     }

@@ -4,6 +4,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace ui {
@@ -49,6 +50,36 @@ TEST_F(GLViewTest, EachFrameKeepsItsPixelsWhileLaterFramesAreRead) {
     ASSERT_TRUE(presentColour(view, 1, 1, 1));
     EXPECT_EQ(view.lastFrame()->pixelWidth(), 8);
     EXPECT_EQ(view.lastFrame()->pixel(7, 7), gfx::Argb(0xFFFFFFFF));
+}
+
+TEST_F(GLViewTest, AFrameChangedInARectangleDamagesTheWindowOnlyThere) {
+    Window window({0, 0, 320, 568});
+    auto holder = std::make_shared<View>(Rect{10, 100, 300, 300});
+    auto view = std::make_shared<GLView>(Rect{10, 20, 100, 50});  // 200 x 100 pixels
+    holder->addSubview(view);
+    window.addSubview(holder);
+    ASSERT_TRUE(presentColour(*view, 1, 0, 0));
+    EXPECT_TRUE(window.takeDamage().whole);
+
+    // Pixels 20-40 across and rows 10-30 from the bottom are points 10-20 across and 35-45
+    // down the view, a pixel more each way: in the window, 29.5 across and 154.5 down.
+    ASSERT_TRUE(view->present({20, 10, 40, 30}));
+    Window::Damage damage = window.takeDamage();
+    EXPECT_FALSE(damage.whole);
+    EXPECT_EQ(damage.rects, (std::vector<Rect>{{29.5, 154.5, 11, 11}}));
+
+    // Frames add up until the window takes them; one with nothing changed adds nothing.
+    ASSERT_TRUE(view->present({0, 0, 2, 2}));
+    ASSERT_TRUE(view->present({20, 10, 20, 30}));
+    ASSERT_TRUE(view->present({198, 98, 200, 100}));
+    damage = window.takeDamage();
+    EXPECT_EQ(damage.rects, (std::vector<Rect>{{19.5, 168.5, 2, 2}, {118.5, 119.5, 2, 2}}));
+    EXPECT_TRUE(window.takeDamage().empty());
+
+    // A change elsewhere in the window is a change anywhere.
+    ASSERT_TRUE(view->present({20, 10, 40, 30}));
+    holder->setAlpha(0.5);
+    EXPECT_TRUE(window.takeDamage().whole);
 }
 
 TEST_F(GLViewTest, ReadingAFrameLeavesAnotherViewsContextCurrent) {

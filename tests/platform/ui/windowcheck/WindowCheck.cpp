@@ -55,6 +55,37 @@ struct Typist : ui::View {
     void insertText(const std::string& text) override { typed += text; }
 };
 
+// A GL frame that changed only in a square is repainted only around it, and the window then
+// shows, pixel for pixel, what a whole repaint shows. Empty when it holds, else what failed.
+std::string checkPartialRepaint(ui::testing::Scene& scene, ui::WindowHost& host) {
+    // In the framebuffer's pixels, rows from the bottom, away from the quarters' edge.
+    const ui::GLView::PixelRect square{100, 60, 132, 92};
+    if (!scene.gl->makeCurrent()) return "no GL context";
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(square.left, square.bottom, square.right - square.left, square.top - square.bottom);
+    glClearColor(0.8f, 0.1f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    scene.gl->present(square);
+    const uint64_t shown = host.framesShown();
+    if (!pumpUntil(host, [&] { return host.framesShown() > shown; })) return "no repaint";
+    const ui::Rect drawn = host.lastRepaint();
+    // The square is 32 pixels a side; a pixel more each way is allowed for.
+    if (drawn.width > 36 || drawn.height > 36)
+        return "a square of 32 pixels repainted " + std::to_string(int(drawn.width)) + " x " +
+               std::to_string(int(drawn.height)) + " pixels";
+    auto whole = scene.window->snapshot(2);
+    auto back = host.readBack();
+    int differing = 0;
+    for (int y = 0; y < back->pixelHeight(); ++y) {
+        for (int x = 0; x < back->pixelWidth(); ++x)
+            differing += (back->pixel(x, y) & 0xFFFFFF) != (whole->pixel(x, y) & 0xFFFFFF);
+    }
+    if (differing > 0)
+        return std::to_string(differing) + " pixels differ from a whole repaint after a square's";
+    return {};
+}
+
 int fail(const std::string& why) {
     std::cerr << "window check: " << why << "\n";
     return 1;
@@ -96,6 +127,10 @@ int main(int argc, char** argv) {
     }());
     std::cerr << "window check: surface read-back differs in " << readBack * 100
               << " % of pixels\n";
+
+    if (const std::string why = checkPartialRepaint(*scene, *host); !why.empty()) return fail(why);
+    std::cerr << "window check: a GL frame changed in a square repainted only around it\n";
+    headless = scene->window->snapshot(2);
 
     const uint64_t id = host->nativeWindowId();
     if (id == 0) return fail("not an X11 window");
