@@ -1,0 +1,50 @@
+#!/bin/sh
+# A window left on the map screen with the car standing: zuvo's CPU time over a span of it, in
+# all and on its main thread, read from /proc. Under a private Xvfb when no desktop is given;
+# the home is a fresh one past the first launch's slides.
+#   bench/standing_window.sh [zuvo binary] [seconds, 60 by default]
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ZUVO=${1:-$ROOT/build/tools/zuvo/zuvo}
+SECONDS_MEASURED=${2:-60}
+if [ -z "$DISPLAY" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$ZUVO" "$SECONDS_MEASURED"
+fi
+HOME_DIR=$(mktemp -d)
+ZUVO_PID=
+cleanup() {
+  [ -n "$ZUVO_PID" ] && kill "$ZUVO_PID" 2>/dev/null && wait "$ZUVO_PID" 2>/dev/null
+  rm -rf "$HOME_DIR"
+}
+trap cleanup EXIT
+export ZUVO_HOME="$HOME_DIR/home"
+mkdir -p "$ZUVO_HOME"
+# The first launch's slides swiped away headless, so the window opens on the home page.
+printf 'wait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\nwait 1\ndrag 300 240 20 240\nwait 3\n' \
+  > "$HOME_DIR/prime.txt"
+"$ZUVO" --headless --script "$HOME_DIR/prime.txt" --out "$HOME_DIR/prime" > /dev/null 2>&1
+
+"$ZUVO" > "$HOME_DIR/zuvo.log" 2>&1 &
+ZUVO_PID=$!
+WINDOW=$(xdotool search --sync --pid "$ZUVO_PID" --name '^Zuvo$' | head -n 1)
+sleep 20
+# The upgrade check's offer, which a window's first launch makes: "取消".
+xdotool mousemove --window "$WINDOW" 196 588 click 1
+sleep 3
+# The home page's turned-up corner pulled all the way (points x 2): the map screen.
+xdotool mousemove --window "$WINDOW" 600 880 mousedown 1 \
+  sleep 0.05 mousemove --window "$WINDOW" 480 680 sleep 0.05 mousemove --window "$WINDOW" 300 400 \
+  sleep 0.05 mousemove --window "$WINDOW" 80 120 mouseup 1
+# The screen comes in and the map settles; the buttons' columns slide away.
+sleep 15
+
+# utime + stime, in clock ticks, of the process and of its main thread.
+ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1"; }
+HZ=$(getconf CLK_TCK)
+ALL0=$(ticks /proc/$ZUVO_PID/stat)
+MAIN0=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+sleep "$SECONDS_MEASURED"
+ALL1=$(ticks /proc/$ZUVO_PID/stat)
+MAIN1=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+awk -v a="$((ALL1 - ALL0))" -v m="$((MAIN1 - MAIN0))" -v hz="$HZ" -v s="$SECONDS_MEASURED" \
+  'BEGIN { printf "standing on the map screen for %d s: %.2f s of CPU (%.2f s a minute), %.0f%% of it on the main thread\n", s, a / hz, a / hz * 60 / s, a ? 100 * m / a : 0 }'
