@@ -69,9 +69,15 @@ CityPlaces::CityPlaces(const CityOutline& city, const CityNet& net) {
         places_.push_back({"camera_" + std::to_string(n++), "电子眼", "camera", c, ""});
 }
 
+std::string CityPlaces::serviceId(const CityPlace& p) {
+    return std::to_string(kContentProvider) + "_" + p.uid;
+}
+
 const CityPlace* CityPlaces::byUid(const std::string& uid) const {
+    const std::string provider = std::to_string(kContentProvider) + "_";
+    const std::string own = uid.rfind(provider, 0) == 0 ? uid.substr(provider.size()) : uid;
     for (const CityPlace& p : places_)
-        if (p.uid == uid) return &p;
+        if (p.uid == own || p.uid == uid) return &p;
     return nullptr;
 }
 

@@ -28,6 +28,13 @@ class CityPlaces {
     CityPlaces(const SampleCity& city, const CityNet& net);
 
     const std::vector<CityPlace>& all() const { return places_; }
+    // The content provider the services name in a place's id. A search result carries it beside
+    // the place's own id ("cpid"), and every other answer (a suggestion, a spoken destination, a
+    // map's small point) names the place by the two joined, as the application joins them for a
+    // favourite, so that one place keeps one id whichever way it was found.
+    static constexpr int kContentProvider = 1;
+    static std::string serviceId(const CityPlace& p);
+    // By the place's own id or by its id as the services name it.
     const CityPlace* byUid(const std::string& uid) const;
     // Places named `text` exactly first, then those whose name holds it, each group nearest to
     // `near` first when given.

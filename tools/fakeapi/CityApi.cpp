@@ -245,6 +245,7 @@ FakeApi::Reply CityApi::placeSearch(const FakeApi::Seen& r) const {
         Json::Value f;
         f["id"] = std::to_string(i + 1);
         f["dataid"] = p.uid;
+        f["cpid"] = CityPlaces::kContentProvider;
         f["type"] = p.kind == "street" ? "L" : "P";
         f["caption"] = p.name;
         f["level"] = p.kind == "district" ? 13 : 16;
@@ -280,8 +281,7 @@ FakeApi::Reply CityApi::nameSearch(const FakeApi::Seen& r) const {
     for (const CityPlace* p : places_.byName(name, middle)) {
         Json::Value item;
         item["caption"] = p->name;
-        item["dataid"] = p->uid;
-        item["uid"] = p->uid;
+        item["dataid"] = item["uid"] = CityPlaces::serviceId(*p);
         item["address"] = places_.addressOf(*p, net_);
         item["category"] = categoryOf(p->kind);
         item["province"] = kProvinceName;
@@ -319,9 +319,10 @@ FakeApi::Reply CityApi::suggestions(const FakeApi::Seen& r) const {
         if (results.size() >= unsigned(kMaxSuggestions)) break;
         if (!listed.insert(p).second) continue;
         // The extension fields stand at their places: data id, city, county, x, y, uid, kind.
-        results.append("x," + p->name + "," + p->uid + "," + kCityName + "," +
+        const std::string id = CityPlaces::serviceId(*p);
+        results.append("x," + p->name + "," + id + "," + kCityName + "," +
                        places_.districtOf(p->at) + "," + fixed(p->at.first) + "," +
-                       fixed(p->at.second) + "," + p->uid + "," + categoryOf(p->kind));
+                       fixed(p->at.second) + "," + id + "," + categoryOf(p->kind));
     }
     return json(v);
 }
@@ -333,7 +334,7 @@ FakeApi::Reply CityApi::keywordClues(const FakeApi::Seen& r) const {
     v["keyword"] = Json::Value(Json::arrayValue);
     for (const CityPlace* p : places_.byPrefix(keyword, kMaxSuggestions))
         v["keyword"].append(p->name + "," + kCityName + "," + places_.districtOf(p->at) + "," +
-                            p->uid);
+                            CityPlaces::serviceId(*p));
     return json(v, r.param("cb") == "_");
 }
 

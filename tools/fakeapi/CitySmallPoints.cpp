@@ -93,7 +93,7 @@ std::string CitySmallPoints::answer(const std::string& document,
         for (int v : {0, 0, 24, 24}) item["rect"].append(v);
         item["x"] = p.at.first;
         item["y"] = p.at.second;
-        item["cpid"] = "";
+        item["cpid"] = std::to_string(CityPlaces::kContentProvider);
         item["id"] = p.uid;
         item["param"].append(p.name);
         fs.append(item);

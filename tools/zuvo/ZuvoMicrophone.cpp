@@ -72,9 +72,9 @@ bool ZuvoMicrophone::start(const std::string& wavPath, const CityPlaces& places,
         // The service names the place as its search does: its id and its address come along.
         const CityPlace& place = *named.front();
         phrase_ = said.words;
-        reply =
-            FakeRecognizer::transcriptReply(said.words, said.place, place.at.first, place.at.second,
-                                            place.uid, places.addressOf(place, net));
+        reply = FakeRecognizer::transcriptReply(said.words, said.place, place.at.first,
+                                                place.at.second, CityPlaces::serviceId(place),
+                                                places.addressOf(place, net));
     }
     if (phrase_.empty())
         ns::Log::warning("zuvo: " + wavPath + " says none of the phrases the recogniser knows");

@@ -15,6 +15,7 @@
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Queries/PoiFeature.h"
 #include "app/Queries/PoiSearch.h"
+#include "app/Queries/QMDriveNavigationQueryByName.h"
 #include "app/Queries/ZVWeather.h"
 #include "tools/citynet/CityPlaces.h"
 #include "tools/samplecity/SampleCity.h"
@@ -164,6 +165,39 @@ TEST(CityApiTest, SuggestsNamesByPrefixAndRefusesAForeignSignature) {
     SignedTips foreign;
     EXPECT_TRUE(CMTipsQuery::parseReply(body(foreign.signedUrl("人民")), {}).error);
     CMAPIService::setAppID("", "");
+}
+
+// One place, one id, whichever way it was found: a search result's id as a favourite joins
+// it with its content provider, a spoken or named destination's, a suggestion's, and the id the
+// route service is asked by, so that a place saved one way is known saved the other ways.
+TEST(CityApiTest, APlaceHasOneIdWhicheverWayItIsFound) {
+    const CityPlace& park = *sample().places.byName("人民公园").at(0);
+    const auto found = search("人民公园", "city:滨江市");
+    ASSERT_TRUE(found && !found->features.empty());
+    const PoiFeature& feature = *found->features[0];
+    const std::string id = std::to_string(feature.cpid) + "_" + feature.dataId;
+    EXPECT_EQ(feature.fullDataId(), id);
+
+    DriveQueryNameParams named;
+    named.endName = "人民公园";
+    const auto byName = parseDriveNavNameResult(JSONObject(body(named.makeUrl())));
+    ASSERT_TRUE(byName && byName->endResultArray && !byName->endResultArray->empty());
+    EXPECT_EQ(byName->endResultArray->front()->uid, id);
+    EXPECT_EQ(byName->endResultArray->front()->dataid, id);
+
+    CMAPIService::setAppID("nvnav_iphone", kKey);
+    SignedTips tips;
+    const auto parsed =
+        CMTipsQuery::parseReply(body(tips.signedUrl("人民公园")), {0, 1, 2, 3, 4, 5});
+    CMAPIService::setAppID("", "");
+    ASSERT_TRUE(parsed.tips && !parsed.tips->empty());
+    const CMTip& tip = parsed.tips->front();
+    EXPECT_EQ(tip.caption, "人民公园");
+    EXPECT_EQ(tip.extensions.at(0), id);
+    EXPECT_EQ(tip.extensions.at(5), id);
+
+    EXPECT_EQ(sample().places.byUid(id), &park) << "the services find it again by that id";
+    EXPECT_EQ(sample().places.byUid(park.uid), &park);
 }
 
 TEST(CityApiTest, ReverseGeocodesACrossingToItsTwoStreets) {

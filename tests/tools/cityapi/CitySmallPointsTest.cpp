@@ -60,7 +60,8 @@ TEST(CitySmallPoints, TileOverTheCentreHoldsTheKindsPlacesAsTheClientReadsThem) 
             SCOPED_TRACE(keyword + " at level " + std::to_string(level));
             std::map<std::string, const CityPlace*> expected;
             for (const CityPlace& p : c.places.all())
-                if (p.kind == kind && inside(r, p.at.first, p.at.second)) expected[p.uid] = &p;
+                if (p.kind == kind && inside(r, p.at.first, p.at.second))
+                    expected[CityPlaces::serviceId(p)] = &p;
             const SmallPointList got =
                 parseSmallPointReply(c.points.answer(document(keyword), tile->path()), tile, true);
             ASSERT_EQ(got.size(), std::min(expected.size(), kMaxSmallPointsPerTile));
