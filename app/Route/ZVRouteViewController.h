@@ -208,6 +208,12 @@ class ZVRouteViewController : public ZVBaseViewController,
     // ---- geometry, controls and timers ----
     double topEdge() const { return 44.0; }
     double bottomEdge();
+    // The room the routes are fitted into: below `top`, above `bottom`, and clear of the
+    // columns at the left edge, so that neither end's pin stands under a button.
+    static ui::EdgeInsets routesPadding(double top, double bottom) {
+        return {top, kRoutesLeftPoints, bottom, kRoutesRightPoints};
+    }
+    static constexpr double kRoutesLeftPoints = 64, kRoutesRightPoints = 20;
     void setVisibleCenter(NVMMapPoint p, ui::EdgeInsets padding);
     void setTitleViewFirstText(const std::string* first, const std::string* second,
                                bool firstInteraction, bool secondInteraction, bool showDestIcon);
@@ -262,6 +268,9 @@ class ZVRouteViewController : public ZVBaseViewController,
     const std::shared_ptr<QMMarkedPlace>& userLocationPlace() const { return userLocationPlace_; }
     void onLongPress(NVMMapPoint p);
     void onSingleTap();
+    // Escape over a panel of the screen's own (a share panel, the details panel pulled up over
+    // the bar) takes it down as a tap on the map does; the next Escape leaves.
+    bool takeDownPanel() override;
     void onTrafficButtonTouched(bool selected);
     void onLocateButtonTouched();
     void onCameraButtonTouched();
@@ -549,6 +558,10 @@ class ZVRouteViewController : public ZVBaseViewController,
     // ---- slide controls (ZVRouteViewControllerControls.cpp) ----
     void constructControls();
     void configControlButtonsViewWithMapType(int type);
+    // The zoom column stands above `coverTop` (view points): what covers the map's bottom
+    // there, the candidate list or the map's scale, would hide its lower button. It goes no
+    // higher than the combined column's foot, and back to its place as the cover goes down.
+    void keepZoomColumnAbove(double coverTop);
     void clearSlideControls();
     void slideControlAction(ZVSlideControl& control, ui::Button& button);
     void slideInLocateView();
@@ -798,6 +811,7 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVSlideControlProtocol> columnTaps_;
     std::shared_ptr<ZVSlideControl> comprehensiveControl_, divideControl_, locateControl_,
         scaleControl_;
+    double zoomColumnTop_ = 0;  // where the mode puts the zoom column
     std::shared_ptr<ui::ActivityIndicatorView> locateSpinner_;
     std::shared_ptr<ZVFuzzyWordsPopView> fuzzyPopView_;
     std::shared_ptr<PoiSearch> poiSearch_;

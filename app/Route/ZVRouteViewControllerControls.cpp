@@ -2,6 +2,8 @@
 // traffic column, the lone locate and traffic columns that stand in for it once the map was
 // moved, and the zoom column; their slides, their buttons, and the navigation bar's answer to
 // swipes of the details panel.
+#include <algorithm>
+
 #include "Common/Log/WebLogger.h"
 #include "app/Kit/UIButtonExtentions.h"
 #include "app/Kit/ZVSlideControl.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr int kLeft = ZVSlideControl::kLeft;
 constexpr double kColumnWidth = 36, kButtonHeight = 53;
+// The map's scale bar with its text; the room kept between a column and what is next to it.
+constexpr double kMapScaleHeight = 24, kColumnGap = 6;
 
 ZVSlideControl::Images images(std::initializer_list<const char*> names) {
     ZVSlideControl::Images list;
@@ -83,6 +87,12 @@ void ZVRouteViewController::configControlButtonsViewWithMapType(int type) {
     }
     const ui::Rect c = comprehensiveControl_->frame();
     locateControl_->setFrame({c.x, c.y, kColumnWidth, kButtonHeight});
+    zoomColumnTop_ = scaleControl_->frame().y;
+    // The map's scale stands at the bottom left, under the zoom column's place on a short
+    // screen.
+    if (mapView_)
+        keepZoomColumnAbove(mapView_->frame().maxY() - mapView_->scaleViewLeftBottomOffset().y -
+                            kMapScaleHeight);
     const bool traffic = mapView_ && mapView_->showsTraffic();
     const auto& buttons = comprehensiveControl_->controls();
     if (traffic && buttons.size() > 1) buttons[1]->setSelected(true);
@@ -162,6 +172,17 @@ void ZVRouteViewController::setCalloutPadding(double left) {
     ui::EdgeInsets p = mapView_->calloutEdgePadding();
     p.left = left;
     mapView_->setCalloutEdgePadding(p);
+}
+
+void ZVRouteViewController::keepZoomColumnAbove(double coverTop) {
+    if (!scaleControl_ || !comprehensiveControl_) return;
+    // Sliding out, the column's frame is the one off the screen, which the slide's end
+    // compares with before it puts the column back in its place.
+    if (scaleControl_->slideOut() && !scaleControl_->isHidden()) return;
+    ui::Rect z = scaleControl_->frame();
+    const double highest = comprehensiveControl_->frame().maxY() + kColumnGap;
+    z.y = std::max(highest, std::min(zoomColumnTop_, coverTop - kColumnGap - z.height));
+    if (z.y != scaleControl_->frame().y) scaleControl_->setFrame(z);
 }
 
 // A callout keeps clear of the button columns only while one of them is on the map: slid in,

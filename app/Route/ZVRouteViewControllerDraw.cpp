@@ -122,7 +122,8 @@ void ZVRouteViewController::drawDriveLineOnMap(bool zoom, const DriveNavigationI
     for (const auto& p : points) coords.push_back(std::make_shared<Coord>(p.x, p.y));
     driveLineBound_ = Bound::boundByPoints(coords);
     if (zoom && mapView_ && driveLineBound_)
-        mapView_->setVisibleMapRect(driveLineBound_->mapRect(), {64, 5, bottomEdge(), 5}, 0.5);
+        mapView_->setVisibleMapRect(driveLineBound_->mapRect(), routesPadding(64, bottomEdge()),
+                                    0.5);
 }
 
 // ---- pins ----
@@ -344,7 +345,8 @@ void ZVRouteViewController::routeOverviewClicked() {
     if (driveRouteOverlayView_) driveRouteOverlayView_->setHighlightRange({0, 0});
     if (!mapView_ || !driveLineBound_) return;
     const double minHeight = routeMoveView() ? routeMoveView()->minHeight() : 0;
-    mapView_->setVisibleMapRect(driveLineBound_->mapRect(), {topEdge() + 20, 0, minHeight, 0}, 0.5);
+    mapView_->setVisibleMapRect(driveLineBound_->mapRect(),
+                                routesPadding(topEdge() + 20, minHeight), 0.5);
 }
 
 void ZVRouteViewController::dragEndedWithHeightDelta(double d) {
@@ -368,7 +370,7 @@ void ZVRouteViewController::dragEndedWithHeightDelta(double d) {
         if (shown) driveInfoViewController_->refreshScrollSelection();
     } else if (driveLineBound_) {
         mapView_->setVisibleMapRect(driveLineBound_->mapRect(),
-                                    {topEdge() + 20, 0, bottomEdge(), 0}, 0.5);
+                                    routesPadding(topEdge() + 20, bottomEdge()), 0.5);
     }
 }
 
@@ -410,7 +412,8 @@ void ZVRouteViewController::takeReplannedRoute(const DriveNavigationInfoPtr& rou
     panel.setClickRouteIndex(0);
     panel.initLoadingViewWithRoutesSummary(summaries);
     hideDriveRouteOverlayView();
-    drawDriveLineOnMap(false, route, traffic, true);
+    // The new set's line is fitted above the panel as a new search's is.
+    drawDriveLineOnMap(true, route, traffic, true);
     if (summaries.size() < 2) {
         panel.setGotAllRoutes(true);
     } else {

@@ -65,6 +65,14 @@ void ZVRouteViewController::onSingleTap() {
         poiMoveView_->moveDownInView(*view(), poiMoveView_->minHeight(), true, {});
 }
 
+bool ZVRouteViewController::takeDownPanel() {
+    const bool calloutShare =
+        sharedView_ && sharedView_->superview() == view().get() && sharedView_->isOnScreen();
+    if (!slided() && !calloutShare && !routeShareShown()) return false;
+    onSingleTap();
+    return true;
+}
+
 // The route summary comes back where a share panel was, unless the trip summary is up. The
 // bar went when the details panel was dragged up to its share button; the panel is back at
 // its summary height, so the bar is too.

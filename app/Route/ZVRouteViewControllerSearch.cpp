@@ -329,7 +329,7 @@ void ZVRouteViewController::routeClickedWithIndex(int i) {
     highLightRoute(i);
     if (mapView_ && driveLineBound_) {
         const double minHeight = routeMoveView() ? routeMoveView()->minHeight() : 0;
-        const ui::EdgeInsets padding{topEdge() + 15, 5, minHeight, 5};
+        const ui::EdgeInsets padding = routesPadding(topEdge() + 15, minHeight);
         const NVMMapRect rect = driveLineBound_->mapRect();
         const int16_t fit = mapView_->levelForMapSize(rect.size, padding);
         const int16_t level = mapView_->level();

@@ -15,6 +15,7 @@
 #include "app/Route/ZVDriveInfoViewController.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchViewController.h"
+#include "app/Share/ZVSharedView.h"
 #include "app/Shell/CategoryAndSatelliteSelectView.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
@@ -147,6 +148,22 @@ const std::vector<PanelCase> kPanels = {
      [](EscapeFixture& t) {
          auto* s = t.topAs<ZVRouteViewController>();
          return s && s->routeShareShown();
+     }},
+    {"route screen, the position callout's share panel",
+     [](EscapeFixture& t) {
+         auto* r = t.routeScreen();
+         auto* view = r && r->mapView() ? r->mapView()->userLocationView().get() : nullptr;
+         if (!view) return false;
+         r->mapView()->selectUserLocationAnnotationView();
+         t.wait(1);
+         // The callout tapped where its share sign is: the position's share panel.
+         r->mapViewDidSelectLocationAnnotationCallout(*r->mapView(), *view);
+         t.wait(1.5);
+         return true;
+     },
+     [](EscapeFixture& t) {
+         auto* s = t.topAs<ZVRouteViewController>();
+         return s && s->sharedView() && s->sharedView()->isOnScreen();
      }},
     {"guidance, the destination's share panel",
      [](EscapeFixture& t) {
