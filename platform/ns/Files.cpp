@@ -1,4 +1,5 @@
 #include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -57,11 +59,13 @@ std::string octal(mode_t mode) {
     return text;
 }
 
-// Makes the folders of `path` that are missing, each readable and writable by this user alone
-// whatever the umask: a home another user could enter or write into is refused below.
-bool makePrivateFolders(const std::string& path) {
-    fs::path made;
-    for (const auto& part : fs::path(path)) {
+// Makes the folders of `path` that are missing below `real` (an existing folder, judged), each
+// readable and writable by this user alone whatever the umask: a home another user could enter
+// or write into is refused below.
+bool makePrivateFolders(const fs::path& real, const fs::path& below) {
+    fs::path made = real;
+    for (const auto& part : below) {
+        if (part.empty() || part == ".") continue;
         made /= part;
         if (::mkdir(made.c_str(), 0700) == 0) {
             ::chmod(made.c_str(), 0700);
@@ -69,47 +73,91 @@ bool makePrivateFolders(const std::string& path) {
             return false;
         }
     }
-    return files::isDirectory(path);
+    return true;
 }
 
-// Why a folder the home lies in must not be used, or nothing. As the secure shell judges the
-// folders of a user's files: each from `real` (an existing folder, its links resolved) up to the
-// root must be this user's or the system's and writable by nobody else, for another user who could
-// rename a folder on the way could put one of their own in its place and point the stores at any
-// file. A folder others may write into passes only when it is sticky (as /tmp): there an entry
-// is moved only by its owner, the folder's or root, and the one below it on the way is this
-// user's or the system's, as each of them must be.
-std::optional<std::string> unsafeOnTheWay(const fs::path& real) {
-    const uid_t me = ::geteuid();
-    for (fs::path at = real;; at = at.parent_path()) {
-        struct stat st;
-        if (::stat(at.c_str(), &st) != 0) return at.string() + ": " + std::strerror(errno);
-        if (st.st_uid != me && st.st_uid != 0)
-            return at.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-        if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
-            return at.string() + " can be written by others (mode " + octal(st.st_mode) + ")";
-        if (at == at.parent_path()) break;
-    }
+// Why an entry met on the way to the home must not be trusted, or nothing. As the secure shell
+// judges the folders of a user's files: each entry (a folder, or a link followed) must be this
+// user's or the system's, and each folder writable by nobody else, for another user who could
+// rename or re-point one on the way could put one of their own in its place and point the
+// stores at any file. A folder others may write into passes only when it is sticky (as /tmp):
+// there an entry is moved only by its owner, the folder's or root, and the entries in it on
+// the way are this user's or the system's, as each of them must be.
+std::optional<std::string> unsafeEntry(const std::string& at, const struct stat& st) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return at + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (S_ISDIR(st.st_mode) && (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return at + " can be written by others (mode " + octal(st.st_mode) + ")";
     return std::nullopt;
 }
 
-// Why the home itself (`real`, open as `fd`) must not be used, or nothing: it must be this
-// user's, and writable by nobody else, and so must the folders it lies in.
-std::optional<std::string> unsafeHome(const std::string& real, int fd) {
+// Where `given` leads, resolved a component at a time from the root: every folder on the way and
+// every link met (with the folder it lies in) judged before it is followed. A link's target
+// alone says nothing of who could re-point the link. None when an entry is not safe (`unsafe`
+// set) or something on the way is missing or not a folder, `why` saying which.
+std::optional<fs::path> judgedRealPath(const std::string& given, std::string* why, bool* unsafe) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on a chain of links
+    std::vector<std::string> todo;
+    const auto take = [&todo](const fs::path& p) {
+        std::vector<std::string> parts;
+        for (const auto& part : p.relative_path()) parts.push_back(part.string());
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    std::error_code ec;
+    take(fs::absolute(given, ec));
+    fs::path at = "/";
     struct stat st;
-    if (::fstat(fd, &st) != 0) return std::string(std::strerror(errno));
-    if (st.st_uid != ::geteuid())
-        return real + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-    if ((st.st_mode & 022) != 0)
-        return real + " can be written by others (mode " + octal(st.st_mode) + ")";
-    return unsafeOnTheWay(fs::path(real).parent_path());
+    if (::lstat("/", &st) != 0 || unsafeEntry("/", st))
+        return *unsafe = true, *why = "/ is not safe", std::nullopt;
+    for (int links = 0; !todo.empty();) {
+        const std::string name = std::move(todo.back());
+        todo.pop_back();
+        if (name.empty() || name == ".") continue;
+        // `at` holds no link: its parent is the folder it lies in.
+        if (name == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / name;
+        if (::lstat(next.c_str(), &st) != 0)
+            return *why = next.string() + ": " + std::strerror(errno), std::nullopt;
+        if (auto bad = unsafeEntry(next.string(), st))
+            return *unsafe = true, *why = std::move(*bad), std::nullopt;
+        if (S_ISLNK(st.st_mode)) {
+            std::string link(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(next.c_str(), link.data(), link.size());
+            if (++links > kMostLinks || n <= 0 || size_t(n) >= link.size())
+                return *why = next.string() + ": too many or unreadable links", std::nullopt;
+            link.resize(size_t(n));
+            if (link.front() == '/') at = "/";
+            take(link);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return *why = next.string() + " is not a folder", std::nullopt;
+        at = next;
+    }
+    return at;
 }
 
-// The home this process locked: its name, and the folder it was (the lock's descriptor).
+// Why the home itself (open as `fd`, named `name`) must not be used, or nothing: it must be
+// this user's, and writable by nobody else.
+std::optional<std::string> unsafeHome(const std::string& name, int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return name + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return name + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 022) != 0)
+        return name + " can be written by others (mode " + octal(st.st_mode) + ")";
+    return std::nullopt;
+}
+
+// The home this process locked: its name, for messages, and the folder judged and opened (the
+// lock's descriptor), through which every store reaches it.
 struct LockedHome {
     std::mutex mutex;
     std::string folder;
-    int fd = -1;
+    std::atomic<int> fd{-1};
 };
 
 LockedHome& lockedHome() {
@@ -117,12 +165,49 @@ LockedHome& lockedHome() {
     return *held;
 }
 
-}  // namespace
+std::string heldPrefix(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
-std::string home() {
+std::string namedHome() {
     if (const char* h = std::getenv("ZUVO_HOME"); h != nullptr && *h != '\0') return h;
     const std::string user = userHome();
     return user.empty() ? std::string() : user + "/.local/share/zuvo";
+}
+
+}  // namespace
+
+std::string home() {
+    // Once locked, the home is the folder judged and opened, whatever its name leads to now
+    // (moved aside, re-pointed): the kernel resolves the descriptor's name to that folder, for
+    // our own writers and for the libraries that open by name alike.
+    if (const int fd = lockedHome().fd.load(); fd >= 0) return heldPrefix(fd);
+    return namedHome();
+}
+
+std::string named(const std::string& text) {
+    LockedHome& held = lockedHome();
+    const int fd = held.fd.load();
+    if (fd < 0) return text;
+    const std::string prefix = heldPrefix(fd);
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> g(held.mutex);
+        folder = held.folder;
+    }
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = text.find(prefix, from)) != std::string::npos;) {
+        const size_t after = at + prefix.size();
+        out.append(text, from, at - from);
+        // "/proc/self/fd/3" is not the start of "/proc/self/fd/31".
+        const bool longer =
+            after < text.size() && std::isdigit(static_cast<unsigned char>(text[after]));
+        out.append(longer ? prefix : folder);
+        from = after;
+    }
+    out.append(text, from);
+    return out;
 }
 
 std::string documents() {
@@ -153,8 +238,29 @@ void ensureSandbox() {
     }
 }
 
+std::optional<std::string> unsafeFolder(const std::string& folder) {
+    const std::string top = home();
+    if (top.empty() || folder.compare(0, top.size(), top) != 0 ||
+        (folder.size() > top.size() && folder[top.size()] != '/'))
+        return std::nullopt;
+    // From the folder up to the home: none a link, each this user's and writable by nobody else.
+    for (fs::path at = folder; at.string().size() > top.size(); at = at.parent_path()) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0) return named(at.string()) + ": " + std::strerror(errno);
+        if (S_ISLNK(st.st_mode)) return named(at.string()) + " is a link";
+        if (!S_ISDIR(st.st_mode)) return named(at.string()) + " is not a folder";
+        if (st.st_uid != ::geteuid())
+            return named(at.string()) + " belongs to another user (uid " +
+                   std::to_string(st.st_uid) + ")";
+        if ((st.st_mode & 022) != 0)
+            return named(at.string()) + " can be written by others (mode " + octal(st.st_mode) +
+                   ")";
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
-    const std::string folder = home();
+    const std::string folder = namedHome();
     const auto fail = [&](const std::string& why) -> std::unique_ptr<HomeLock> {
         if (error) *error = why;
         return nullptr;
@@ -163,24 +269,30 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
         return fail(
             "no home: HOME is not set and the password database names no folder for "
             "this user (set ZUVO_HOME)");
-    std::error_code ec;
+    std::string why;
+    bool unsafe = false;
     // Nothing is made in a folder that is not safe: the folders on the way are judged first.
     fs::path there = folder;
     while (!there.empty() && !files::exists(there.string())) there = there.parent_path();
     if (there != fs::path(folder)) {
-        const fs::path real = fs::canonical(there.empty() ? fs::path(".") : there, ec);
-        if (ec) return fail("the home " + folder + " cannot be made: " + ec.message());
-        if (const auto why = unsafeOnTheWay(real))
-            return fail("the home " + folder + " is not safe to use: " + *why);
-        if (!makePrivateFolders(folder)) return fail("the home " + folder + " cannot be made");
+        const auto real = judgedRealPath(there.empty() ? "." : there.string(), &why, &unsafe);
+        if (!real)
+            return fail("the home " + folder +
+                        (unsafe ? " is not safe to use: " : " cannot be made: ") + why);
+        if (!makePrivateFolders(*real, fs::path(folder).lexically_relative(there)))
+            return fail("the home " + folder + " cannot be made");
     }
-    const std::string real = fs::canonical(folder, ec).string();
-    if (ec) return fail("the home " + folder + " cannot be opened: " + ec.message());
-    const int fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto real = judgedRealPath(folder, &why, &unsafe);
+    if (!real)
+        return fail("the home " + folder +
+                    (unsafe ? " is not safe to use: " : " cannot be opened: ") + why);
+    // Every entry on the way is judged: nobody else can change what the name leads to before it
+    // is opened, and from here on it is reached through the descriptor alone.
+    const int fd = ::open(real->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail("the home " + folder + " cannot be opened: " + std::strerror(errno));
-    if (const auto why = unsafeHome(real, fd)) {
+    if (const auto bad = unsafeHome(real->string(), fd)) {
         ::close(fd);
-        return fail("the home " + folder + " is not safe to use: " + *why);
+        return fail("the home " + folder + " is not safe to use: " + *bad);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -190,33 +302,41 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
                         " is in use by another process (only one may run on a home)");
         return fail("the home " + folder + " cannot be locked: " + std::strerror(err));
     }
+    // Without /proc the descriptor cannot be named: the home would be reached by its name again.
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || ::stat(heldPrefix(fd).c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return fail("the home " + folder + " cannot be held: /proc/self/fd does not name it");
+    }
     LockedHome& held = lockedHome();
-    std::lock_guard<std::mutex> g(held.mutex);
-    held.folder = folder;
-    held.fd = fd;
+    {
+        std::lock_guard<std::mutex> g(held.mutex);
+        held.folder = folder;
+    }
+    held.fd.store(fd);
     return std::unique_ptr<HomeLock>(new HomeLock(fd));
 }
 
 HomeLock::~HomeLock() {
     LockedHome& held = lockedHome();
-    std::lock_guard<std::mutex> g(held.mutex);
-    if (held.fd == fd_) held.fd = -1;
+    int mine = fd_;
+    held.fd.compare_exchange_strong(mine, -1);
     ::close(fd_);
 }
 
 std::optional<std::string> HomeLock::unsafeNow() {
     LockedHome& held = lockedHome();
-    std::lock_guard<std::mutex> g(held.mutex);
-    if (held.fd < 0) return std::nullopt;
-    const std::string& folder = held.folder;
-    std::error_code ec;
-    const std::string real = fs::canonical(folder, ec).string();
-    if (ec) return "the home " + folder + " is gone (" + ec.message() + ")";
-    struct stat locked, now;
-    if (::fstat(held.fd, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
-        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino)
-        return "the home " + folder + " is no longer the folder this run locked";
-    if (const auto why = unsafeHome(real, held.fd))
+    const int fd = held.fd.load();
+    if (fd < 0) return std::nullopt;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> g(held.mutex);
+        folder = held.folder;
+    }
+    // The folders above no longer matter: the home is reached through its descriptor. Only its
+    // user (or root) could have changed it since.
+    if (const auto why = unsafeHome(folder, fd))
         return "the home " + folder + " is no longer safe to use: " + *why;
     return std::nullopt;
 }
@@ -274,6 +394,12 @@ std::vector<std::string> walk(const std::string& folder, const std::string& exte
 }
 
 bool makeDirectories(const std::string& path) {
+    const std::string top = paths::home();
+    if (!top.empty() && path.size() > top.size() && path.compare(0, top.size(), top) == 0 &&
+        path[top.size()] == '/') {
+        paths::makePrivateFolders(top, path.substr(top.size() + 1));
+        return isDirectory(path);
+    }
     std::error_code ec;
     fs::create_directories(path, ec);
     return isDirectory(path);
@@ -430,8 +556,40 @@ size_t sweepStaleTemporariesOf(const std::string& path) {
     return removed;
 }
 
-bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+namespace {
+
+// Why a write to `path`, landing at `target` (the file its links name), must not be made, or
+// none: a folder of the home is judged as the home is, and a folder a link leads out to as the
+// folders on the way to the home are.
+std::optional<std::string> unsafeTarget(const std::string& path, const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    if (auto why = paths::unsafeFolder(folder.string())) return why;
+    if (target == path || folder.empty()) return std::nullopt;
+    std::string why;
+    bool unsafe = false;
+    if (!paths::judgedRealPath(folder.string(), &why, &unsafe) && unsafe) return why;
+    return std::nullopt;
+}
+
+// A new file of this process's at "TARGET.tmpPID.N", the first N free: one found at a name (left
+// by a kill, or put there by anyone) is never opened, nor a link followed. Its descriptor, or -1
+// with errno set.
+int openNewTemporary(const std::string& target, unsigned mode, std::string* temp) {
     static std::atomic<unsigned> counter{0};
+    constexpr int kMostTries = 1000;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        *temp = target + ".tmp" + std::to_string(::getpid()) + "." +
+                std::to_string(counter.fetch_add(1));
+        const int fd =
+            ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     std::string why;
     const auto resolved = writeTarget(path, &why);
     if (!resolved) {
@@ -441,8 +599,11 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
     }
     const fs::path target(*resolved);
     if (target.has_parent_path()) makeDirectories(target.parent_path().string());
-    const std::string temp = *resolved + ".tmp" + std::to_string(::getpid()) + "." +
-                             std::to_string(counter.fetch_add(1));
+    if (const auto unsafe = unsafeTarget(path, *resolved)) {
+        Log::error("not saved (" + *unsafe + "): " + path);
+        errno = EACCES;
+        return false;
+    }
     // A full disk or a folder that cannot be written: the file stays as it was, and the log
     // says which file was not saved and why (the callers know only that it failed).
     const auto fail = [&path](int error) {
@@ -451,7 +612,8 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
         errno = error;
         return false;
     };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    std::string temp;
+    int fd = openNewTemporary(*resolved, mode, &temp);
     if (fd < 0) return fail(errno);
     openedOne();
     // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
@@ -485,6 +647,8 @@ bool append(const std::string& path, std::string_view bytes, std::string* why) {
         if (why) *why = std::move(reason);
         return false;
     };
+    if (const auto unsafe = paths::unsafeFolder(fs::path(path).parent_path().string()))
+        return fail(*unsafe);
     // Without O_NONBLOCK, opening a FIFO waits for a reader that may never come.
     const int fd = ::open(path.c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);

@@ -5,11 +5,20 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/Log.h"
 
 namespace ns {
+namespace {
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
 
 KeptFile::KeptFile(std::string path, uint64_t maxBytes, std::string what, unsigned mode)
     : path_(std::move(path)), maxBytes_(maxBytes), what_(std::move(what)), mode_(mode & 07777) {}
@@ -61,22 +70,32 @@ std::optional<std::string> KeptFile::load(const std::function<bool(std::string_v
 }
 
 bool KeptFile::keepPrevious() {
-    struct stat st;
+    struct stat st, kept;
     // Nothing saved yet, or the file went aside: the last good copy stays as it is.
     if (::lstat(path_.c_str(), &st) != 0) return true;
     const std::string previous = previousPath();
+    // Already the last good copy (a save after it failed): a rename of a name onto another name
+    // of its own file does nothing, and would leave the temporary behind.
+    if (S_ISREG(st.st_mode) && ::lstat(previous.c_str(), &kept) == 0 && kept.st_dev == st.st_dev &&
+        kept.st_ino == st.st_ino)
+        return true;
     static std::atomic<unsigned> counter{0};
-    // Named as writeAtomically's temporaries are, so that a kill between the two steps leaves
-    // nothing a later start does not sweep.
-    const std::string temp =
-        previous + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     // A second name for the file's bytes costs no copy; the save after it flushes the folder. It
     // shares the file's mode, so only a file no wider than the store's own is linked.
-    if (S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~mode_) == 0 &&
-        ::link(path_.c_str(), temp.c_str()) == 0) {
-        if (::rename(temp.c_str(), previous.c_str()) == 0) return true;
-        ::unlink(temp.c_str());
-        return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~mode_) == 0) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            // Named as writeAtomically's temporaries are, so that a kill between the two steps
+            // leaves nothing a later start does not sweep; a name taken is never replaced.
+            const std::string temp = previous + ".tmp" + std::to_string(::getpid()) + "." +
+                                     std::to_string(counter.fetch_add(1));
+            if (::link(path_.c_str(), temp.c_str()) != 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            if (::rename(temp.c_str(), previous.c_str()) == 0) return true;
+            ::unlink(temp.c_str());
+            return false;
+        }
     }
     // A file system without hard links, a file made wider than the store's mode, or a link the
     // user put in the file's place (whose own mode, 0777, says nothing of the file's).
@@ -89,9 +108,10 @@ bool KeptFile::save(std::string_view bytes) {
         Log::error(what_ + " not saved: " + path_ + " is not written over, as " + blockedWhy_);
         return false;
     }
-    // Checked at the start, and again here: a home moved aside during the run, and a folder of
-    // someone else's put in its place, would take the store's secrets wherever its links point.
-    if (const auto why = paths::HomeLock::unsafeNow()) {
+    // The home was judged at the start and is reached through what was judged; whoever could
+    // still change it (its user, root) must not have opened it, or the store's folder, to others.
+    if (auto why = paths::HomeLock::unsafeNow();
+        why || (why = paths::unsafeFolder(folderOf(path_)))) {
         Log::error(what_ + " not saved: " + *why);
         return false;
     }

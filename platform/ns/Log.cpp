@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/LogLevel.h"
 
 namespace ns {
@@ -86,6 +88,12 @@ void quietEnginesUnlessAsked() {
 }
 
 void Log::write(Level level, std::string_view message) {
+    // The locked home's files are named through its descriptor; a person reads its own name.
+    std::string readable;
+    if (message.find("/proc/self/fd/") != std::string_view::npos) {
+        readable = paths::named(std::string(message));
+        message = readable;
+    }
     std::lock_guard<std::mutex> g(sinkMutex());
     if (sink()) {
         sink()(level, message);

@@ -313,23 +313,26 @@ TEST(StoresOnAFullDisk, ASaveFailsKeepsTheLastGoodFileAndNamesIt) {
         const auto before = files::readAll(path);
         ASSERT_TRUE(before);
         ns::test::LogCapture log;
-        bool saved;
-        {
+        // Twice: after the first, the last good copy is already the file itself.
+        for (int i = 0; i < 2; ++i) {
             fixtures::FullDisk full;
-            saved = store.save("上海");
+            EXPECT_FALSE(store.save("上海"));
         }
-        EXPECT_FALSE(saved);
         EXPECT_EQ(files::readAll(path), before);
-        // Nor is a half-written temporary left beside it.
+        // Nor is a half-written temporary, or one of the last good copy, left beside it.
         const std::string folder = path.substr(0, path.rfind('/'));
-        for (const std::string& name : files::list(folder))
-            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        const auto noTemporaries = [&folder] {
+            for (const std::string& name : files::list(folder))
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        };
+        noTemporaries();
         EXPECT_TRUE(log.contains(path)) << ::testing::PrintToString(log.lines());
         if (store.kept) {
             EXPECT_TRUE(store.kept("上海"));
         }
         ASSERT_TRUE(store.save("上海"));
         EXPECT_NE(files::readAll(path), before);
+        noTemporaries();
     }
 }
 
