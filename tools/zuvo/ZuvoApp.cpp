@@ -58,6 +58,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/RunLoop.h"
@@ -316,7 +317,7 @@ std::optional<double> headlessClockStart(std::string* error) {
     if (end == text->c_str() || std::isnan(stopped)) return ns::ManualClock::kDefaultStart;
     if (stopped > ns::ManualClock::kLatest) {
         if (error)
-            *error = "the headless clock " + headlessClockPath() + " reads " +
+            *error = "the headless clock " + ns::paths::named(headlessClockPath()) + " reads " +
                      text->substr(0, text->find_last_not_of("\n") + 1) +
                      " s, past the latest time the clock counts to (" +
                      std::to_string(int64_t(ns::ManualClock::kLatest)) +
@@ -387,14 +388,24 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     });
     ns::paths::ensureSandbox();
     // A home where a file stands in the place of one of the application's folders cannot be
-    // used; say which, instead of failing somewhere later.
+    // used; say which, instead of failing somewhere later. Each folder a store writes in is
+    // judged as the home was: whoever else could write there could put a link at a store's name.
     for (const std::string& folder :
          {ns::paths::library(), ns::paths::documents(), ns::paths::caches(),
-          ns::paths::preferences(), ns::paths::tmp()})
+          ns::paths::preferences(), ns::paths::tmp()}) {
         if (!ns::files::isDirectory(folder)) {
-            if (error) *error = "the home cannot be used: " + folder + " is not a folder";
+            if (error)
+                *error =
+                    "the home cannot be used: " + ns::paths::named(folder) + " is not a folder";
             return false;
         }
+        if (const auto why = ns::paths::unsafeFolder(folder)) {
+            if (error)
+                *error = "the home " + ns::paths::named(ns::paths::home()) +
+                         " is not safe to use: " + *why;
+            return false;
+        }
+    }
     const std::string documents = ns::paths::documents();
     // Any host not pointed at a fake is refused: both HTTP clients send requests for other hosts
     // to the API fake as their proxy, which answers 404 and logs the full address, so nothing
@@ -425,7 +436,9 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
                                    documents + "/libDataPkg.so",
                                    std::filesystem::copy_options::update_existing);
     } catch (const std::filesystem::filesystem_error& e) {
-        if (error) *error = "cannot copy the sample city into " + documents + ": " + e.what();
+        if (error)
+            *error =
+                "cannot copy the sample city into " + ns::paths::named(documents) + ": " + e.what();
         return false;
     }
     const CityOutline* outline = city_.get();
@@ -519,8 +532,8 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     ServerHosts::holdOverride("");
     if (!ns::files::writeAtomically(ServerHosts::overrideFilePath(), *endpoints)) {
         ServerHosts::holdOverride(*endpoints);
-        ns::Log::error("zuvo: the home " + ns::paths::home() + " cannot be written (" +
-                       whyNotWritable(documents) +
+        ns::Log::error("zuvo: the home " + ns::paths::named(ns::paths::home()) +
+                       " cannot be written (" + whyNotWritable(documents) +
                        "): it is read as it is, and nothing can be saved this run");
     }
     // The map's tile and style hosts come from the endpoint table, which now names the fake; the

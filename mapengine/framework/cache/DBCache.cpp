@@ -214,6 +214,8 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
         status = leveldb::Status::IOError(path, "not a folder");
         zedor::utils::logger::error(kLogTag, "the cache " + path + " does not open: not a folder");
     } else {
+        // leveldb would make a missing folder readable by everyone; the cache is its user's.
+        if (!path.empty()) ::mkdir(path.c_str(), 0700);
         status = leveldb::DB::Open(options, path, db);
         if (status.ok() || path.empty() || heldByAnother(status)) return status;
         if (!status.IsCorruption()) {

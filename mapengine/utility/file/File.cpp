@@ -16,7 +16,8 @@ bool isSeparator(char c) {
 
 bool makeIfMissing(const std::string& path) {
     if (access(path.c_str(), F_OK) == 0) return true;
-    return mkdir(path.c_str(), 0777) == 0;
+    // The engine's folders (its caches, its downloads) are its user's alone.
+    return mkdir(path.c_str(), 0700) == 0;
 }
 }  // namespace
 

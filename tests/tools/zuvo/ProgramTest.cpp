@@ -811,11 +811,123 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     EXPECT_TRUE(ns::files::exists(sticky + "/zhome/Library/Preferences/defaults.json"));
 }
 
-// The home is judged again just before a file of secrets is written: one moved aside during
-// the run (by its user, or by root: once judged safe, nobody else can) and a folder of another
-// user's put in its place, whose settings file links to a file of root's, gets neither the
-// account's secrets nor a copy of them, and the end of the run says why.
-TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
+// A home named through a link is judged where the link lies, not only where it leads: a link
+// in a folder others can write into, or another user's link in a sticky folder, could be
+// re-pointed during the run. Refused in one line naming the folder or the link; a link of the
+// user's own in a safe folder, or in a sticky one, is followed.
+TEST_F(ZuvoProgram, AHomeNamedThroughALinkIsJudgedWhereTheLinkLies) {
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a link to another user";
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string headless =
+        "--headless --script " + script + " --out " + sandbox.root() + "/out";
+    const std::string real = sandbox.root() + "/real";
+    ASSERT_TRUE(ns::files::makeDirectories(real));
+    ASSERT_EQ(::chmod(real.c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        std::string folder;  // where the link lies
+        mode_t mode;
+        bool theirs;          // the link is another user's
+        std::string refused;  // what the refusal names, or empty when the home is used
+    } kCases[] = {
+        {"a link in a folder everyone can write into", sandbox.root() + "/p777", 0777, false,
+         sandbox.root() + "/p777 can be written by others"},
+        {"another user's link in a sticky folder", sandbox.root() + "/sticky-theirs", 01777, true,
+         sandbox.root() + "/sticky-theirs/zlink belongs to another user"},
+        {"the user's link in a safe folder", sandbox.root() + "/safe", 0755, false, ""},
+        {"the user's link in a sticky folder", sandbox.root() + "/sticky-mine", 01777, false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ns::files::makeDirectories(c.folder));
+        ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+        const std::string link = c.folder + "/zlink";
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        if (c.theirs) ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        ns::files::removeAll(real + "/Library");
+        const int status = runWith("env ZUVO_HOME=" + link, headless);
+        if (c.refused.empty()) {
+            EXPECT_EQ(status, 0) << log;
+            EXPECT_TRUE(ns::files::exists(real + "/Library/Preferences/defaults.json")) << log;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << log;
+        const auto lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_NE(lines[0].find("zuvo: the home " + link + " is not safe to use: " + c.refused),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(ns::files::exists(real + "/Library")) << log;
+    }
+}
+
+// The folders the stores write in are judged as the home is: one others can write into,
+// another user's, or a link in a folder's place, is refused in one line naming it before any
+// store reads or writes there (another user's settings file linking to root's file neither
+// replaces that file nor is read as the settings). The folders zuvo makes are its user's alone.
+TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string headless =
+        "--headless --script " + script + " --out " + sandbox.root() + "/out";
+    const std::string victim = write("victim", R"({"account.token":"root's own"})");
+    const std::string elsewhere = sandbox.root() + "/elsewhere";
+    ASSERT_TRUE(ns::files::makeDirectories(elsewhere));
+    const struct {
+        const char* name;
+        std::string folder;  // below the home
+        mode_t mode;
+        bool theirs;
+        bool link;  // a link to a folder elsewhere in the folder's place
+        std::string refused;
+    } kCases[] = {
+        {"settings in a folder everyone can write into", "/Library/Preferences", 0777, false, false,
+         " can be written by others (mode 0777)"},
+        {"settings in another user's folder", "/Library/Preferences", 0755, true, false,
+         " belongs to another user (uid 65534)"},
+        {"documents through a link", "/Documents", 0755, false, true, " is a link"},
+        {"the library its group can write into", "/Library", 0775, false, false,
+         " can be written by others (mode 0775)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ns::files::removeAll(home());
+        ASSERT_TRUE(ns::files::makeDirectories(home() + "/Library"));
+        ASSERT_EQ(::chmod(home().c_str(), 0700), 0);
+        const std::string folder = home() + c.folder;
+        if (c.link) {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+        } else {
+            ASSERT_TRUE(ns::files::makeDirectories(folder));
+            ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), (folder + "/defaults.json").c_str()), 0);
+            if (c.theirs) ASSERT_EQ(std::system(("chown -hR 65534:65534 " + folder).c_str()), 0);
+        }
+        EXPECT_EQ(run(headless), 1) << log;
+        const auto lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_NE(lines[0].find("zuvo: the home " + home() + " is not safe to use: " + folder +
+                                c.refused),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(ns::files::readAll(victim), R"({"account.token":"root's own"})") << log;
+        EXPECT_EQ(ns::files::list(elsewhere), std::vector<std::string>{}) << log;
+    }
+    ns::files::removeAll(home());
+    ASSERT_EQ(run(headless, "umask 022 && "), 0) << log;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home(), ec)) {
+        struct stat st;
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        if (S_ISDIR(st.st_mode)) EXPECT_EQ(st.st_mode & 07777, 0700u) << entry.path();
+    }
+}
+
+// The home is reached through the folder judged and locked, never by its name again: one moved
+// aside during the run (by its user, or by root: once judged safe, nobody else can) and a folder
+// of another user's put in its place, whose files link to a file of root's, gets none of the
+// stores' bytes; they go on in the folder locked.
+TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunKeepsItsStores) {
     // The suite runs as root, as CI does: a skip here would hide the check.
     ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
     std::string steps;
@@ -835,23 +947,32 @@ TEST_F(ZuvoProgram, AHomeMovedAsideDuringTheRunGetsNoSecrets) {
         if (!gone) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
         FAIL() << ns::files::readAll(logPath()).value_or("");
     }
-    ASSERT_EQ(::rename(home().c_str(), (home() + ".aside").c_str()), 0);
+    const std::string aside = home() + ".aside";
+    ASSERT_EQ(::rename(home().c_str(), aside.c_str()), 0);
     const std::string victim = write("victim", "root's own\n");
-    const std::string preferences = home() + "/Library/Preferences";
-    ASSERT_TRUE(ns::files::makeDirectories(preferences));
-    ASSERT_EQ(::symlink(victim.c_str(), (preferences + "/defaults.json").c_str()), 0);
+    for (const char* store : {"/Library/Preferences/defaults.json", "/keychain.json",
+                              "/.headless-clock", "/Documents/history.txt"}) {
+        const std::string path = home() + store;
+        ASSERT_TRUE(ns::files::makeDirectories(std::filesystem::path(path).parent_path()));
+        ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+    }
     ASSERT_EQ(std::system(("chown -hR 65534:65534 " + home()).c_str()), 0);
     ::kill(pid, SIGTERM);
     const bool ended = within(120, exited);
     if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
     ASSERT_TRUE(ended);
     log = ns::files::readAll(logPath()).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(ns::files::readAll(victim), "root's own\n") << log;
-    EXPECT_FALSE(ns::files::exists(preferences + "/defaults.json.previous")) << log;
-    EXPECT_NE(log.find("defaults file not saved: the home " + home() +
-                       " is no longer the folder this run locked"),
-              std::string::npos)
+    EXPECT_FALSE(ns::files::exists(home() + "/Library/Preferences/defaults.json.previous")) << log;
+    EXPECT_EQ(ns::files::list(home()), (std::vector<std::string>{".headless-clock", "Documents",
+                                                                 "Library", "keychain.json"}))
         << log;
+    // The run's last stores went to the folder it locked.
+    EXPECT_TRUE(ns::files::exists(aside + "/.headless-clock")) << log;
+    EXPECT_NE(ns::files::readAll(aside + "/Library/Preferences/defaults.json").value_or(""), "")
+        << log;
+    EXPECT_EQ(log.find("not saved"), std::string::npos) << log;
 }
 
 // A keychain its user cannot read for now (mode 0000, as a hand or a restore left it) is no
