@@ -13,8 +13,11 @@ namespace ns {
 
 // The sandboxed home: $ZUVO_HOME (default ~/.local/share/zuvo, the user's folder being $HOME or,
 // when that is unset or empty, the password database's) with Documents/, Library/ (Caches/,
-// Preferences/) and tmp/. Paths are read from the environment on every call, so a test sandbox
-// takes effect at once. home() is empty when no folder of the user's is known (a HOME that is
+// Preferences/) and tmp/. Until a home is locked, paths are read from the environment on every
+// call, so a test sandbox takes effect at once; once one is, home() is the locked folder's
+// descriptor as /proc/self/fd/N, so that every store, ours or a library's that opens by name,
+// reaches the folder judged and locked, never what its name leads to later (HomeFolders.h has
+// what goes with that). home() is empty when no folder of the user's is known (a HOME that is
 // not an absolute path names none). The engines and the speech library are handed these folders
 // by the application; nothing else reads the environment for them.
 namespace paths {
@@ -35,14 +38,15 @@ void ensureSandbox();
 class HomeLock {
   public:
     // Makes the home when it is missing (its new folders this user's alone) and locks it; none
-    // when another process holds it, it cannot be made, or it is not safe (the home, or a
-    // folder above it up to the root, belongs to another user or can be written by others, a
-    // sticky folder such as /tmp above a folder of this user's excepted), with `error` naming
-    // the home and why.
+    // when another process holds it, it cannot be made, or it is not safe (the home, a folder
+    // above it up to the root, or a link on the way or the folder it lies in, belongs to another
+    // user or can be written by others, a sticky folder such as /tmp above an entry of this
+    // user's excepted), with `error` naming the home and why. From then on home() is the folder
+    // judged and locked.
     static std::unique_ptr<HomeLock> take(std::string* error);
     // Why the locked home must not be written into now, or none (also when no home is locked):
-    // its name no longer leads to the folder locked (moved aside during the run), or it or a
-    // folder above it is no longer safe. Asked just before a file holding secrets is written.
+    // it was given to another user or opened to others during the run. Asked just before a file
+    // holding secrets is written.
     static std::optional<std::string> unsafeNow();
     ~HomeLock();
     HomeLock(const HomeLock&) = delete;
@@ -65,6 +69,7 @@ std::vector<std::string> list(const std::string& folder);
 // Paths below `folder` (recursively) whose names end in "." + extension, sorted.
 std::vector<std::string> walk(const std::string& folder, const std::string& extension);
 
+// Folders made in the home are this user's alone (0700), whatever the umask.
 bool makeDirectories(const std::string& path);
 // Removes a file or a whole folder; true when nothing is left there.
 bool removeAll(const std::string& path);
@@ -73,9 +78,11 @@ bool copy(const std::string& from, const std::string& to);
 
 // Writes a temporary file beside `path`, flushes it, renames it over `path` and flushes the
 // folder, so readers see the old bytes or the new ones, never a part, even after a power cut.
-// Makes the folder when missing. Replaces only a regular file (or nothing): a device, a FIFO,
-// a socket or a folder at `path` is refused with an error; a symbolic link is written through to
-// the file it names.
+// The temporary is always a new file this call made, never one it found at its name. Makes the
+// folder when missing. Replaces only a regular file (or nothing): a device, a FIFO, a socket or
+// a folder at `path` is refused with an error; a symbolic link is written through to the file it
+// names. Refused in a folder of the home that is not safe (paths::unsafeFolder, in HomeFolders.h),
+// and, through a link, in a folder another user owns or can write into, or below one.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Removes the temporaries writeAtomically left when its process was killed mid-write (named
 // "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;

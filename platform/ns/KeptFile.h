@@ -25,7 +25,7 @@ class KeptFile {
     std::optional<std::string> load(const std::function<bool(std::string_view)>& takes);
     // Replaces the file with `bytes`, keeping the one it replaces as the last good copy. Refused
     // while a damaged file could not be set aside, so that it is never overwritten, and while the
-    // home it lies in is not the one this run locked or is no longer safe.
+    // home, or the folder of the home it lies in, is not safe.
     bool save(std::string_view bytes);
 
     const std::string& path() const { return path_; }
