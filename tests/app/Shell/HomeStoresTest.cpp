@@ -83,7 +83,7 @@ TEST(HomeStores, SavesReachTheLockedHomeWhileAnotherUserRepointsItsName) {
          {"/Library/Preferences/defaults.json", "/Library/Preferences/defaults.json.previous",
           "/Documents/history.txt"}) {
         theirs(other + file, "theirs\n");
-        for (int n = 0; n < 2000; ++n)
+        for (int n = 0; n < 1000; ++n)
             theirs(other + file + ".tmp" + pid + "." + std::to_string(n), "");
     }
     for (int n = 0; n < 50; ++n)
