@@ -8,7 +8,6 @@
 #include <limits>
 #include <thread>
 
-#include "platform/ns/Clock.h"
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Json.h"
@@ -28,11 +27,6 @@ constexpr const char* kBytesTag = "$bytes";
 // The settings are some kilobytes (about 35 keys, a few archived places); a file a thousand
 // times that is not one this application wrote.
 constexpr uint64_t kDefaultsFileLimitBytes = 4u << 20;
-
-// A change is saved once the changes have paused this long, and no later than the second bound
-// after the first: a screen's few changes at once (a launch makes a dozen) are one write.
-constexpr double kSaveQuietSeconds = 1.0;
-constexpr double kSaveLatestSeconds = 5.0;
 
 // A settings file holds one JSON object in UTF-8 text: a NUL or a broken sequence is damage,
 // even inside a string the JSON reader would pass.
@@ -308,10 +302,7 @@ void UserDefaults::saveSoon() {
         dirty_ = false;
     }
     std::lock_guard<std::mutex> g(saverMutex_);
-    const double now = Clock::monotonic();
-    if (!saveWanted_) firstAsked_ = now;
     saveWanted_ = true;
-    saveDue_ = std::min(now + kSaveQuietSeconds, firstAsked_ + kSaveLatestSeconds);
     if (!saverStarted_) {
         saverStarted_ = true;
         // Lives as long as the process, as the settings do.
@@ -323,11 +314,9 @@ void UserDefaults::saveSoon() {
 void UserDefaults::saveLoop() {
     std::unique_lock<std::mutex> g(saverMutex_);
     for (;;) {
+        // Written at once: a save asked for while one is being written is taken by the next
+        // write, with whatever else came meanwhile, and never waits for the changes to pause.
         saverWake_.wait(g, [this] { return saveWanted_; });
-        // Changes close together wait for one another, on the application's clock.
-        while (saveWanted_ && !Clock::reached(saveDue_)) Clock::waitUntil(saverWake_, g, saveDue_);
-        // Written meanwhile (the end of the process, a restart).
-        if (!saveWanted_) continue;
         saveWanted_ = false;
         saving_ = true;
         g.unlock();
@@ -354,6 +343,10 @@ void UserDefaults::flushPending() {
 
 int UserDefaults::writesForTesting() const {
     return writes_.load();
+}
+
+std::unique_lock<std::mutex> UserDefaults::writeUnderWayForTesting() {
+    return std::unique_lock<std::mutex>(writeMutex_);
 }
 
 void UserDefaults::reset() {

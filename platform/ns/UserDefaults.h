@@ -55,14 +55,16 @@ class UserDefaults {
 
     // Writes the settings now, after any save under way, on the calling thread.
     bool synchronize();
-    // Writes the settings soon, on a thread of its own: each save syncs the file and its folder,
-    // longer than a frame, so saves asked for close together (on ns::Clock) are one write of the
-    // latest values, made once they pause a second (at most five after the first). Entering the
-    // background, terminating and the end of the process write what is still to be written, so
-    // that a quit never loses the last change.
+    // Starts writing the settings now, on a thread of its own: each save syncs the file and its
+    // folder, longer than a frame. Saves asked for while a write is under way are one more
+    // write of the latest values, made as soon as that one ends; none waits for the changes to
+    // pause. Entering the background, terminating and the end of the process write what is
+    // still to be written, so that a quit never loses the last change.
     void saveSoon();
     // Tests: how many times the file was written, in this process.
     int writesForTesting() const;
+    // Tests: a write under way, as long as the lock returned is held.
+    std::unique_lock<std::mutex> writeUnderWayForTesting();
     // Forgets what was loaded and registered (a restart); the file stays.
     void reset();
     static std::string filePath();
@@ -94,8 +96,6 @@ class UserDefaults {
     std::mutex saverMutex_;
     std::condition_variable saverWake_;
     bool saveWanted_ = false;
-    double firstAsked_ = 0;  // monotonic, of the save wanted
-    double saveDue_ = 0;
     bool saving_ = false;  // the saver thread took a save and has not finished it
     bool saverStarted_ = false;
     bool loaded_ = false;

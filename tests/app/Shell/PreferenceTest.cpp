@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "Common/Identity/DeviceIdentity.h"
 #include "app/Queries/VersionInfo.h"
@@ -398,26 +400,41 @@ TEST_F(Preferences, ALaterBuildsHistoryListsWhatReadsAndKeepsItsKeys) {
 }
 
 // Each save syncs the file and its folder, longer than a frame: saves asked for on the main
-// thread are written on another, and saves close together are one write of the latest values.
+// thread are written on another, each at once, on no clock (this one stands still), and those
+// asked for while a write is under way are one more write, of the latest values, once it ends.
 // The background writes what is still to be written, so a quit loses nothing.
-TEST_F(Preferences, SavesCloseTogetherAreOneWriteOffTheMainThread) {
+TEST_F(Preferences, SavesAreWrittenAtOnceOffTheMainThreadAndThoseDuringAWriteAreOne) {
+    auto& defaults = ns::UserDefaults::standard();
     prefs().setShowCamera(true);
     prefs().commit();
-    ASSERT_TRUE(ns::UserDefaults::standard().synchronize());
+    ASSERT_TRUE(defaults.synchronize());
     // The file's own writes, not the bytes a thread writes: UBSan's vptr check writes 16 bytes
     // of an object's type to a pipe of its own for each type it has not checked before.
     FileWrites writes(ns::UserDefaults::filePath());
-    for (int i = 0; i < 20; ++i) {
-        prefs().increaseLaunchTimes();
-        prefs().commit();
+    const auto until = [&](int count) {
+        for (int i = 0; i < 2000 && writes.count() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return writes.count();
+    };
+    prefs().increaseLaunchTimes();
+    prefs().commit();
+    EXPECT_EQ(until(1), 1) << "writes of the first save";
+    {
+        const auto underWay = defaults.writeUnderWayForTesting();
+        for (int i = 0; i < 20; ++i) {
+            prefs().increaseLaunchTimes();
+            prefs().commit();
+        }
+        // Neither on the main thread nor past the write under way.
+        EXPECT_EQ(writes.count(), 1) << "written while a write was under way";
     }
-    // The quiet second after the last has not passed on the clock: nothing is written yet, on
-    // the main thread or any other.
-    EXPECT_EQ(writes.count(), 0) << "written while the saves were asked for";
+    EXPECT_EQ(until(2), 2) << "writes of the twenty saves";
+    prefs().increaseLaunchTimes();
     ns::NotificationCenter::defaultCenter().post(ns::notify::kDidEnterBackground);
-    EXPECT_EQ(writes.count(), 1) << "writes of the twenty saves";
+    EXPECT_EQ(writes.count(), 3) << "the background's write";
     restart();
-    EXPECT_EQ(prefs().launchTimes(), 20u);
+    EXPECT_EQ(writes.count(), 3);
+    EXPECT_EQ(prefs().launchTimes(), 22u);
 }
 
 // A settings file, keychain or search history that cannot be read now (no permission) is no

@@ -1,9 +1,11 @@
 // What zuvo keeps beside its stores and how often it writes them: the favourites' pins note is
-// only a cache of the table, and the settings' saves close together are one write.
+// only a cache of the table, and the settings are written as they change.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/Favourites/Map/ZVFavoriteMap.h"
 #include "app/Favourites/ZVFavouritesDataBase.h"
@@ -105,33 +107,52 @@ TEST_F(CachesAndSaves, APinsNoteThatIsNotTheTablesSendsTheReadBackToTheRecords) 
     }
 }
 
-// Twenty settings changed a tenth of a second apart are one write, made once they pause; a
+// A switch flipped on the settings screen is on disk at once, while the application's clock
+// stands still, so that a kill right after loses nothing: the next launch reads it. Changes that
+// come while a write is under way are one more write, of the latest values, once it ends; a
 // change just before the end is written as the application ends.
-TEST_F(CachesAndSaves, SettingsChangedCloseTogetherAreOneWriteAndTheLastOutlivesTheEnd) {
+TEST_F(CachesAndSaves, ASwitchFlippedIsOnDiskAtOnceAndChangesDuringAWriteAreOneMoreWrite) {
     std::string error;
     ASSERT_TRUE(launchPastTheFirstScreens(&error)) << error;
-    auto& defaults = ns::UserDefaults::standard();
-    // What the launch changed is written, and its save asked for is past.
-    ASSERT_TRUE(defaults.synchronize());
-    app->advance(6);
-    app->giveRealTime(0.5);
-    const int before = defaults.writesForTesting();
+    const auto onDisk = [](const char* key) {
+        const auto kept =
+            ns::json::parse(ns::files::readAll(ns::UserDefaults::filePath()).value_or(""));
+        return kept && kept->isObject() ? (*kept)[key] : Json::Value();
+    };
+    // Read off the disk, not sooner than asked and not on the application's clock.
+    const auto untilOnDisk = [&](const char* key, bool value) {
+        for (int i = 0; i < 2000 && onDisk(key) != Json::Value(value); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return onDisk(key) == Json::Value(value);
+    };
+    app->open("Zuvo://more");
+    app->advance(1);
+    const bool avoiding = app->delegate()->preference().turnonAvoidTrafficJam();
+    app->tap(259, 202);
+    ASSERT_NE(app->delegate()->preference().turnonAvoidTrafficJam(), avoiding) << "not switched";
+    EXPECT_TRUE(untilOnDisk("app.avoidtrafficjam", !avoiding));
+    // What a kill now would leave is what the next launch reads.
+    const std::string left = ns::files::readAll(ns::UserDefaults::filePath()).value_or("");
+    endOnTheSameHome();
+    ASSERT_TRUE(ns::files::writeAtomically(ns::UserDefaults::filePath(), left));
+    ASSERT_TRUE(launchAgain());
     auto& preference = app->delegate()->preference();
+    EXPECT_EQ(preference.turnonAvoidTrafficJam(), !avoiding);
+
+    auto& defaults = ns::UserDefaults::standard();
+    ASSERT_TRUE(defaults.synchronize());
+    const int before = defaults.writesForTesting();
     const bool shown = preference.showCamera();
-    for (int i = 0; i < 20; ++i) {
-        preference.setShowCamera(i % 2 == 0 ? !shown : shown);
-        app->advance(0.1);
-        app->giveRealTime(0.1);
+    {
+        const auto underWay = defaults.writeUnderWayForTesting();
+        for (int i = 0; i < 20; ++i) preference.setShowCamera(i % 2 == 0 ? !shown : shown);
     }
-    EXPECT_EQ(defaults.writesForTesting(), before) << "a write while the changes came";
-    app->advance(1.5);
-    for (int i = 0; i < 100 && defaults.writesForTesting() == before; ++i) app->giveRealTime(0.1);
+    EXPECT_TRUE(untilOnDisk("state.camera.show", shown));
+    // Nothing is left to write: the twenty were that one write.
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(defaults.writesForTesting(), before + 1);
 
     preference.setShowCamera(!shown);
     endOnTheSameHome();
-    const auto kept =
-        ns::json::parse(ns::files::readAll(ns::UserDefaults::filePath()).value_or(""));
-    ASSERT_TRUE(kept && kept->isObject());
-    EXPECT_EQ((*kept)["state.camera.show"], Json::Value(!shown));
+    EXPECT_EQ(onDisk("state.camera.show"), Json::Value(!shown));
 }
