@@ -350,8 +350,7 @@ void CPDirectDownloadOperation::completeDownload() {
         pack_->setOldPackFullName({});
         pack_->searialize();
     } else {
-        pack_->didFailedForReason(badPackage_ ? kNVMCityPackFailedDownload
-                                              : kNVMCityPackFailedStorage);
+        pack_->didFailedForReason(installFailure_);
     }
     didFinishDownloading();
 }
@@ -377,12 +376,10 @@ bool CPDirectDownloadOperation::installPackage(const std::string& temp, const st
     }
     NVMCityPackService::disableMobileBackupForFileAtPath(path);
     auto info = std::make_shared<NQEMapPackageInfo>();
-    const bool rescanned = NQEDataManager::refreshWithDataPath(service_.baseDir());
-    const int code = rescanned ? NQEDataManager::getMapPackageInfo(path, *info) : -1;
+    const int code = service_.takeIntoDataStore(path, *info);
     if (code != 0) {
         ns::Log::error("failed to import city pack (" + std::to_string(code) + ")");
-        badPackage_ =
-            NVMCityPackService::importFailureReason(rescanned, code) == kNVMCityPackFailedDownload;
+        installFailure_ = NVMCityPackService::importFailureReason(code);
         restore();
         return false;
     }
@@ -391,7 +388,7 @@ bool CPDirectDownloadOperation::installPackage(const std::string& temp, const st
     if (info->name != pack_->name() || info->subversion != pack_->version()) {
         ns::Log::error("failed to import city pack: the package is " + info->name + "-" +
                        info->subversion + ", not " + pack_->fullName());
-        badPackage_ = true;
+        installFailure_ = kNVMCityPackFailedDownload;
         restore();
         return false;
     }

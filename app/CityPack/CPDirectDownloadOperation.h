@@ -79,7 +79,8 @@ class CPDirectDownloadOperation : public dispatch::Operation, public net::Connec
     double lastStored_ = -1e9;
     int64_t received_ = 0;  // bytes in the temporary file
     int timeouts_ = 0;
-    // The downloaded bytes are no package the data store takes, or one of another city or
-    // version: the server's fault, not the disk's.
-    bool badPackage_ = false;
+    // Why the downloaded package was not installed: the disk's (a move that failed, the file
+    // gone) unless the data store would not take the bytes, or they are another city's or
+    // version's, which is the server's fault.
+    NVMCityPackFailedReason installFailure_ = kNVMCityPackFailedStorage;
 };

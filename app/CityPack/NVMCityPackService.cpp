@@ -518,10 +518,22 @@ void NVMCityPackService::refreshCityPacksWithResult(
     if (result) result(added, unsupported_);
 }
 
-NVMCityPackFailedReason NVMCityPackService::importFailureReason(bool rescanned, int code) {
+int NVMCityPackService::takeIntoDataStore(const std::string& path, NQEMapPackageInfo& info) {
+    // Downloads left unfinished by the last run resume as the service starts, and a short one
+    // ends before the map has read the data store's resources: the store cannot rescan then, but
+    // its first scan, still to come, lists the package already in place. Only the file is read.
+    if (!NQEDataManager::hasResources())
+        ns::Log::info("the map data store has not started: " + path +
+                      " joins it at its first scan");
+    else if (!NQEDataManager::refreshWithDataPath(baseDir_))
+        return kNotRescanned;
+    return NQEDataManager::getMapPackageInfo(path, info);
+}
+
+NVMCityPackFailedReason NVMCityPackService::importFailureReason(int code) {
     // The data store's code for a file that is not there.
     constexpr int kNoFile = 1;
-    return rescanned && code != kNoFile ? kNVMCityPackFailedDownload : kNVMCityPackFailedStorage;
+    return code == kNoFile ? kNVMCityPackFailedStorage : kNVMCityPackFailedDownload;
 }
 
 bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
@@ -534,17 +546,16 @@ bool NVMCityPackService::importCityPack(const NVMCityPackPtr& pack) {
     pack->setTotal(int32_t(*size));
     pack->setProgress(0);
     auto info = std::make_shared<NQEMapPackageInfo>();
-    int code = -1;
-    bool rescanned = false;
+    std::optional<int> code;
     {
         std::lock_guard monitor(scanMonitor_);
-        rescanned = !stopImporting_ && NQEDataManager::refreshWithDataPath(baseDir_);
-        if (rescanned) code = NQEDataManager::getMapPackageInfo(path, *info);
+        if (!stopImporting_) code = takeIntoDataStore(path, *info);
     }
     if (stopImporting_.exchange(false)) return false;
-    if (code != 0) {
-        ns::Log::error("failed to import city pack (" + std::to_string(code) + ")");
-        pack->didFailedForReason(importFailureReason(rescanned, code));
+    if (!code) return false;
+    if (*code != 0) {
+        ns::Log::error("failed to import city pack (" + std::to_string(*code) + ")");
+        pack->didFailedForReason(importFailureReason(*code));
         return false;
     }
     pack->setPackageInfo(std::move(info));

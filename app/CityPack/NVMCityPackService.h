@@ -98,11 +98,16 @@ class NVMCityPackService {
     static bool isDir(const std::string& path);
     static void createDirectoryIfNotExists(const std::string& path);
     static bool disableMobileBackupForFileAtPath(const std::string& path);
-    // Why importing a package file failed: the folder's rescan (`rescanned`) or the data store's
-    // reading of the file (`code`). A file the data store read and would not take is bad bytes
-    // from the server, which a row must not call a full disk; a folder that cannot be scanned,
-    // or a file gone once moved into place, is the disk's.
-    static NVMCityPackFailedReason importFailureReason(bool rescanned, int code);
+    // The code takeIntoDataStore gives when the data store could not rescan the base folder.
+    static constexpr int kNotRescanned = -1;
+    // The package file at `path`, in the base folder, taken by the map data store: 0 with its
+    // meta record in `info`, or the data store's code for the file, or kNotRescanned.
+    int takeIntoDataStore(const std::string& path, NQEMapPackageInfo& info);
+    // Why importing a package file failed, from takeIntoDataStore's code. Only a file gone once
+    // moved into place is the disk's; bytes the data store would not take are bad bytes from
+    // the server, and a rescan refused is the data store's (it names its reason in the log):
+    // neither is a full disk.
+    static NVMCityPackFailedReason importFailureReason(int code);
 
     // The Wi-Fi rules.
     void networkReachabilityChanged();

@@ -65,6 +65,10 @@ bool NQEDataManager::refreshWithDataPath(const std::string& path) {
     return VodizIva::DataManager::getInstance().refresh(path, "") == 1;
 }
 
+bool NQEDataManager::hasResources() {
+    return !VodizIva::DataManager::getInstance().getPaths()->resourcePath.empty();
+}
+
 void NQEDataManager::getSupportedMapPackages(std::vector<std::string>& out) {
     snapshot(&VodizIva::DataManager::supportedFiles, out);
 }

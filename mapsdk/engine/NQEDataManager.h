@@ -29,6 +29,10 @@ class NQEDataManager {
   public:
     // Rescans the folder; false for an empty path or an unreadable folder index.
     static bool refreshWithDataPath(const std::string& path);
+    // Whether the data store has its resources (the city list) yet: the map reads them on a
+    // thread of its own as it starts, and until then no rescan can be made. Its first scan,
+    // once they come, lists every package then in its storage folder.
+    static bool hasResources();
     // The package files accepted and rejected at the last scan, as one consistent listing even
     // while another thread rescans.
     static void getSupportedMapPackages(std::vector<std::string>& out);

@@ -566,6 +566,44 @@ TEST_F(CityPacksEndToEnd, FullDiskFailsThePackAndKeepsThePartialFile) {
     EXPECT_EQ(sha256(*ns::files::readAll(documents() + "/samplecity.vec")), sha256(bytes_));
 }
 
+// A download that ends before the map has read its data store's resources (one the last run left
+// unfinished resumes as the service starts) is imported all the same, and its file stays for the
+// store's first scan to list. A data store that has its resources and cannot rescan fails the
+// pack as its own failure, which a row must not call a full disk.
+TEST_F(CityPacksEndToEnd, AnImportBeforeTheDataStoreStartsIsKeptAndItsFailuresAreNotTheDisks) {
+    auto& store = VodizIva::DataManager::getInstance();
+    const std::string resources = (tools::builtCityFolder() / "storage").string();
+    store.clearResourcePath();
+    launchWithCatalogue();
+    auto pack = samplePack();
+    ASSERT_TRUE(pack);
+    pack->startDownload();
+    ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusDownloaded))
+        << pack->status() << " failed reason " << pack->failedReason();
+    EXPECT_TRUE(pack->packageInfo());
+    EXPECT_EQ(sha256(ns::files::readAll(pack->absolutePath()).value_or("")), sha256(bytes_));
+    ASSERT_EQ(store.setResourcePath(resources), 1);
+    ASSERT_TRUE(NQEDataManager::refreshWithDataPath(documents()));
+    std::vector<std::string> supported;
+    NQEDataManager::getSupportedMapPackages(supported);
+    EXPECT_EQ(supported, std::vector<std::string>{"samplecity.vec"});
+
+    ASSERT_TRUE(service_->deleteCityPack(*pack));
+    const std::string damaged = ns::paths::tmp() + "/damaged";
+    ASSERT_TRUE(ns::files::makeDirectories(damaged));
+    ASSERT_TRUE(ns::files::writeAtomically(damaged + "/" + VodizIva::DataManager::kResourceFile,
+                                           "no city list"));
+    ASSERT_EQ(store.setResourcePath(damaged), 1);
+    ns::test::LogCapture log;
+    pack->startDownload();
+    const bool failed = waitForStatus(pack, kNVMCityPackStatusFailed);
+    ASSERT_EQ(store.setResourcePath(resources), 1);
+    ASSERT_TRUE(failed) << pack->status();
+    EXPECT_EQ(pack->failedReason(), kNVMCityPackFailedDownload);
+    EXPECT_TRUE(log.contains("failed to import city pack (-1)"))
+        << ::testing::PrintToString(log.lines());
+}
+
 // A server cannot make a download take more than the catalogue's size, in the file or on its
 // way there, nor hold it for ever by sending a byte now and then; nothing it sent is
 // installed, and the honest transfer afterwards starts from a clean file. The trickle times out

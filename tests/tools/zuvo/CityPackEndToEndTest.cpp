@@ -385,3 +385,74 @@ TEST_F(CityPackEndToEnd, ADownloadThatCannotConnectSaysSoInItsRows) {
 }
 
 }  // namespace
+
+// A download a kill stopped part way, its record left "downloading" beside its part file or
+// left "waiting", resumes at the next launch, a process of its own, as the service starts, and
+// may end before the map has read its data store's resources: it is imported as any other all
+// the same, with no failure said (and none of storage), and the launch after keeps the record
+// and the file.
+class CityPackResumedEndToEnd : public CityPackEndToEnd,
+                                public ::testing::WithParamInterface<NVMCityPackStatus> {};
+
+TEST_P(CityPackResumedEndToEnd, TheNextLaunchImportsItAndTheOneAfterKeepsIt) {
+    launchOnTheHome();
+    const auto cities = service().hotCities();
+    ASSERT_FALSE(cities.empty());
+    service().downloadCityPack(cities[0]);
+    ASSERT_TRUE(app->waitInRealTime([] { return !service().downloadedCityPacks().empty(); }))
+        << whereThingsStand();
+    const auto done = service().downloadedCityPacks()[0];
+    const std::string package = done->absolutePath();
+    const std::string part = ns::paths::documents() + "/" + done->downloadingTempFileName();
+    const std::string bytes = ns::files::readAll(package).value_or("");
+    constexpr size_t kPart = 16384;
+    ASSERT_GT(bytes.size(), kPart);
+    endOnTheSameHome();
+
+    // What the kill left.
+    const std::string record = done->metaFilePath();
+    auto left = NVMCityPack::desearializeFromFile(record, &service());
+    ASSERT_TRUE(left);
+    const bool downloading = GetParam() == kNVMCityPackStatusDownloading;
+    left->setStatus(GetParam());
+    left->setProgress(downloading ? int32_t(kPart) : 0);
+    ASSERT_TRUE(left->doSearialize());
+    ASSERT_TRUE(ns::files::removeAll(package));
+    if (downloading) {
+        ASSERT_TRUE(ns::files::writeAtomically(part, bytes.substr(0, kPart)));
+    }
+
+    std::string steps;
+    for (int i = 0; i < 5; ++i) steps += "wait 2\n";
+    const std::string script = sandbox.root() + "/resume.txt";
+    ASSERT_TRUE(ns::files::writeAtomically(script, steps));
+    const std::string logPath = sandbox.root() + "/resume.log";
+    const std::string command = std::string("ZUVO_NETWORK=wifi ") + ZUVO_BIN +
+                                " --headless --script " + script + " --out " + out() + " > " +
+                                logPath + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string log = ns::files::readAll(logPath).value_or("");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("failed to import city pack"), std::string::npos) << log;
+    EXPECT_EQ(ns::files::readAll(package).value_or(""), bytes) << log;
+    EXPECT_FALSE(ns::files::exists(part));
+    const auto resumed = NVMCityPack::desearializeFromFile(record, &service());
+    ASSERT_TRUE(resumed) << log;
+    EXPECT_EQ(resumed->status(), kNVMCityPackStatusDownloaded)
+        << "failed reason " << resumed->failedReason() << "\n"
+        << log;
+
+    launchOnTheHome();
+    const auto kept = service().downloadedCityPacks();
+    ASSERT_EQ(kept.size(), 1u) << whereThingsStand();
+    EXPECT_EQ(kept[0]->fullName(), done->fullName());
+    EXPECT_TRUE(kept[0]->packageInfo());
+    EXPECT_EQ(ns::files::readAll(package).value_or(""), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftByAKill, CityPackResumedEndToEnd,
+    ::testing::Values(kNVMCityPackStatusDownloading, kNVMCityPackStatusWaiting),
+    [](const auto& info) {
+        return std::string(info.param == kNVMCityPackStatusDownloading ? "Downloading" : "Waiting");
+    });
