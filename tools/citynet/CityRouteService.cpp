@@ -425,6 +425,11 @@ double CitySecondsOfDayAtMs(int64_t ms) {
     return CitySecondsOfDay(long(ms / 1000 - (ms % 1000 < 0 ? 1 : 0)));
 }
 
+CityTollCharge CityTollChargeFor(double onMapX, double offMapX) {
+    const TollCharge c = tollCharge(onMapX, offMapX);
+    return {c.from->name, c.to->name, c.metres};
+}
+
 CityRouteService::CityRouteService(const CityNet& net, const CityPlaces& places)
     : net_(net), places_(places) {}
 

@@ -99,4 +99,14 @@ double CitySecondsOfDay(long epoch);
 // The same at `ms` milliseconds since 1970.
 double CitySecondsOfDayAtMs(int64_t ms);
 
+// What a run along the expressway's paid stretch, on at map x `onMapX` and off at `offMapX`
+// (east or west), is charged: from the station named `from` to the one named `to`, `metres`
+// apart, as the route replies' toll tags tell it.
+struct CityTollCharge {
+    const char* from;
+    const char* to;
+    double metres;
+};
+CityTollCharge CityTollChargeFor(double onMapX, double offMapX);
+
 }  // namespace tools

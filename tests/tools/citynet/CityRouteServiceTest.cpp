@@ -169,6 +169,32 @@ TEST(CityRouteServiceTest, EveryTollIsChargedBetweenTwoStations) {
     EXPECT_GT(runs, 20) << "the ends reach the paid stretch";
 }
 
+// A run that comes on and goes off beside one station, which no way through the sample city
+// takes (its ramps and the stretch's ends lie at stations a run goes past), is still charged
+// between two: from that station to the next one on, or beside the last one, from the one
+// before it.
+TEST(CityRouteServiceTest, ARunBesideOneStationIsChargedBetweenTwo) {
+    const struct {
+        double on, off;  // city metres east
+        const char* from;
+        const char* to;
+        double metres;
+    } kRuns[] = {
+        {3870, 3930, "迎宾中收费站", "迎宾东收费站", 1400},
+        {3930, 3870, "迎宾中收费站", "迎宾西收费站", 1600},
+        {5270, 5330, "迎宾中收费站", "迎宾东收费站", 1400},
+        {2330, 2270, "迎宾中收费站", "迎宾西收费站", 1600},
+    };
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(std::to_string(run.on) + " to " + std::to_string(run.off));
+        const CityTollCharge c =
+            CityTollChargeFor(SampleCity::kOriginX + run.on, SampleCity::kOriginX + run.off);
+        EXPECT_STREQ(c.from, run.from);
+        EXPECT_STREQ(c.to, run.to);
+        EXPECT_NEAR(c.metres, run.metres, 1e-9);
+    }
+}
+
 TEST(CityRouteServiceTest, RoutesAndTrafficByIdAndPlacesById) {
     CityRouteService s(sample().net, sample().places);
     const pb::PathResult first =
