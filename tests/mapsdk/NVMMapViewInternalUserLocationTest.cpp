@@ -250,9 +250,9 @@ TEST_F(UserLocationTest, BecomingActiveRefreshesTheMarkerAndFollowsAgain) {
 }  // namespace
 
 // Guidance hears every fix: the location manager's, and after it the matched one guidance puts
-// in its place. A standing car's measure no course, and wander by a hundredth of a point and a
-// few thousandths of a degree: the map and its marker stay still under them, in both tracking
-// modes, and a real turn or move is still followed.
+// in its place. A standing car's measure no course, and wander back and forth by a third of a
+// point or so and a few thousandths of a degree: the map and its marker stay still under them,
+// in both tracking modes, and a real turn or move is still followed.
 TEST_F(UserLocationTest, AStandingCarsFixesLeaveTheMapStillAndARealTurnIsStillFollowed) {
     map->startUpdateLocation();
     map->setDisableDistanceFilterAdjustion(true);
@@ -265,8 +265,12 @@ TEST_F(UserLocationTest, AStandingCarsFixesLeaveTheMapStillAndARealTurnIsStillFo
         loc::test::pushLocation(fix);
         map->setUserTrackingMode(mode, false);
         settle();
+        // Between a quarter and half a point on the screen, each fix from the last.
+        const ui::Point a = map->convertMapPointToPoint(home, map.get());
+        const ui::Point b = map->convertMapPointToPoint({home.x + 1, home.y}, map.get());
+        const double wander = 0.375 / std::hypot(b.x - a.x, b.y - a.y);
         for (int i = 1; i <= 5; ++i) {
-            fix = fixAt({home.x + 0.01 * i, home.y}, 10, 0);
+            fix = fixAt({home.x + wander * (i % 2), home.y}, 10, 0);
             loc::test::pushLocation(fix);  // no course measured
             EXPECT_FALSE(map->isAnimating()) << "measured fix " << i;
             fix.course = 30 + 0.002 * i;
