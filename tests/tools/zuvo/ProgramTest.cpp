@@ -777,7 +777,11 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.theirs && ::geteuid() != 0) continue;
+        // The suite runs as root, as CI does: a case left out here would hide its check.
+        if (c.theirs && ::geteuid() != 0) {
+            ADD_FAILURE() << "only root can give a folder to another user";
+            continue;
+        }
         ASSERT_TRUE(ns::files::makeDirectories(c.folder));
         ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
         if (c.theirs) {
