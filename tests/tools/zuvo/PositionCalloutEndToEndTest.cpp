@@ -1,6 +1,7 @@
 // The position's callout in the whole application, headless on the manual clock: opened by a
-// tap on the car during guidance it closes five seconds later and stays closed while the car
-// drives on; opened near the edge of the map search screen it ends up whole on the screen.
+// tap on the car during guidance it draws no share sign, closes five seconds later and stays closed
+// while the car drives on; opened near the edge of the map search screen it ends up whole on the
+// screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +79,8 @@ TEST_F(PositionCallout, ATapOnTheCarDuringGuidanceShowsItsCalloutForFiveSeconds)
     const ui::Point at = car();
     tap(at.x, at.y, 1);
     ASSERT_TRUE(calloutShown());
+    // Nothing in guidance hears a share sign, so none is drawn.
+    EXPECT_EQ(shareSign(), nullptr) << "a share sign on the car's callout in guidance";
     wait(3);
     EXPECT_TRUE(calloutShown());
     wait(2);
