@@ -25,6 +25,7 @@
 #include "app/Route/QMSetMyPlaceAnnotationView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Search/ZVSearchViewController.h"
+#include "app/Shell/CategoryAndSatelliteSelectView.h"
 #include "app/Shell/ZuvoAppDelegate.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "mapengine/map/view/MapView.h"
@@ -45,6 +46,21 @@
 namespace {
 
 using tools::test::Journey;
+
+// The engine tells a finger's tap on its own thread once no second tap can follow: the clock
+// moves past that wait, then the loop turns until the thread has told the tap, as a person's
+// next look at the screen comes after it. Waited for before the clock reached the end of the
+// wait, the tap was not yet due, and a thread a busy machine ran late told it after the look.
+void tapsTold(tools::ZuvoApp& app, NVMMapViewInternal& map) {
+    NQEMapView* engine = map.rizozuVovView();
+    mapengine::MapView* inner = engine ? engine->rizozuVovView() : nullptr;
+    if (inner) {
+        mapengine::Gesture* gesture = inner->getGesture();
+        app.advance(gesture->multiClickInterval / 1000.0 + 0.05);
+        EXPECT_TRUE(app.waitInRealTime([gesture] { return !gesture->hasDueWork(); }));
+    }
+    app.advance(0.5);
+}
 
 class Person : public Journey {
   public:
@@ -177,7 +193,8 @@ TEST_F(Person, TheRouteScreensColumnsClearItsPanelWithOneTwoOrThreeRoutes) {
             [&] { return route->routesSummaryArray().size() == c.routes; }, 20));
         // A tap on the map brings the columns in.
         app->tap(250, 180);
-        app->advance(1);
+        tapsTold(*app, *route->mapView());
+        app->advance(0.5);
         ASSERT_TRUE(shot(std::string("routes-") + std::to_string(c.routes)));
         EXPECT_TRUE(route->navigationController()->navigationBar().isTranslucent());
         EXPECT_EQ(inWindow(*route->view()).y, 0);
@@ -408,8 +425,8 @@ ZVSearchViewController* mapSearchScreen() {
 }  // namespace
 
 // The map under the home page's cover: curled away, its columns answer where a person sees
-// them (the layers button opens the selector, traffic toggles, + zooms), hide five seconds
-// after the last touch, and a tap where they stood brings them back for the next tap.
+// them (the layers button opens the selector pointing at it, traffic toggles, + zooms), hide five
+// seconds after the last touch, and a tap where they stood brings them back for the next tap.
 TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
     start();
     app->tap(300, 455);
@@ -428,7 +445,15 @@ TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
     app->tap(layersAt.x, layersAt.y);
     app->advance(1);
     EXPECT_TRUE(screen->showCategorySearchView());
-    EXPECT_NE(screen->view()->viewWithTag(ZVSearchViewController::kSelectorTag), nullptr);
+    auto* selector = dynamic_cast<CategoryAndSatelliteSelectView*>(
+        screen->view()->viewWithTag(ZVSearchViewController::kSelectorTag));
+    ASSERT_NE(selector, nullptr);
+    // Its pointer meets the layers button it came from, a finger's width inside its height.
+    const ui::Point tip = selector->convertPointTo(selector->pointer().tip, nullptr);
+    const ui::Rect button = layers.convertRectTo(layers.bounds(), nullptr);
+    EXPECT_NEAR(tip.y, button.midY(), 4)
+        << "the button spans " << button.minY() << "-" << button.maxY();
+    EXPECT_GE(tip.x, button.maxX());
     // The dimmed map below the selector closes it.
     app->tap(200, 440);
     app->advance(1);
@@ -467,17 +492,6 @@ TEST_F(Person, TheMapUnderTheCurledCoverAnswersItsColumnsButtons) {
 }
 
 namespace {
-
-// The engine tells a finger's tap on its own thread once no second tap can follow: the loop
-// turns until it has, as a person's next look at the screen comes after it.
-void tapsTold(tools::ZuvoApp& app, NVMMapViewInternal& map) {
-    NQEMapView* engine = map.rizozuVovView();
-    mapengine::MapView* inner = engine ? engine->rizozuVovView() : nullptr;
-    if (inner) {
-        EXPECT_TRUE(app.waitInRealTime([inner] { return !inner->getGesture()->hasDueWork(); }));
-    }
-    app.advance(0.5);
-}
 
 // The column of the map search screen drawn over `v`; empty when none is.
 std::string columnOver(ZVSearchViewController& screen, const ui::View& v) {
@@ -577,7 +591,7 @@ TEST_F(Person, ThePositionsCalloutBesideTheRouteScreensLoneLocateButtonStandsCle
     ASSERT_TRUE(map.userLocation() && map.userLocation()->location());
     map.setUserTrackingMode(0, false);
     app->tap(250, 180);
-    app->advance(1);
+    tapsTold(*app, map);
     tapThePositionMovedTo(*app, map, {30, inWindow(*route->locateControl()).maxY() + 33});
     ASSERT_FALSE(route->locateControl()->isHidden());
     ASSERT_TRUE(route->comprehensiveControl()->isHidden());
