@@ -17,7 +17,22 @@ namespace ui {
 namespace {
 
 std::atomic<int> gRunning{0};
+// One element for each running animation that only turns or fades its layer in place.
+std::vector<const Layer*> gInPlace;
 constexpr const char* kScheduleKey = "layer.animation";
+
+// A turn or a fade leaves a layer's drawing within the circle its corners sweep about its anchor.
+bool turnsOrFades(const Animation& a) {
+    const auto* p = dynamic_cast<const PropertyAnimation*>(&a);
+    return p && (p->keyPath == "transform.rotation.z" || p->keyPath == "opacity");
+}
+
+void noteStopped(const Layer* layer, bool inPlace) {
+    --gRunning;
+    if (!inPlace) return;
+    auto it = std::find(gInPlace.begin(), gInPlace.end(), layer);
+    if (it != gInPlace.end()) gInPlace.erase(it);
+}
 
 void notifyStop(const std::shared_ptr<Animation>& a, bool finished) {
     if (auto d = a->delegate.lock()) d->animationDidStop(*a, finished);
@@ -43,7 +58,7 @@ Layer::~Layer() {
         ns::RunLoop::main().cancel(e.startId);
         ns::RunLoop::main().cancel(e.endId);
         if (!e.stopped) {
-            --gRunning;
+            noteStopped(this, e.inPlace);
             ns::RunLoop::main().post([a = e.animation] { notifyStop(a, false); });
         }
     }
@@ -115,6 +130,8 @@ void Layer::add(std::shared_ptr<Animation> animation, const std::string& key) {
             this, kScheduleKey);
     }
     ++gRunning;
+    e.inPlace = turnsOrFades(*animation);
+    if (e.inPlace) gInPlace.push_back(this);
     entries_.push_back(std::move(e));
 }
 
@@ -134,7 +151,7 @@ void Layer::finished(Animation* a) {
                            [a](const Entry& e) { return e.animation.get() == a; });
     if (it == entries_.end() || it->stopped) return;
     it->stopped = true;
-    --gRunning;
+    noteStopped(this, it->inPlace);
     auto anim = it->animation;
     if (anim->removedOnCompletion) entries_.erase(it);
     notifyStop(anim, true);
@@ -145,7 +162,7 @@ void Layer::stopEntry(Entry& e, bool finished) {
     ns::RunLoop::main().cancel(e.endId);
     if (e.stopped) return;
     e.stopped = true;
-    --gRunning;
+    noteStopped(this, e.inPlace);
     // Told on the next turn, so a stop handler that adds animations cannot disturb the caller.
     ns::RunLoop::main().post([a = e.animation, finished] { notifyStop(a, finished); });
 }
@@ -214,6 +231,24 @@ bool Layer::touchedWhereDrawn() const {
 
 int Layer::runningAnimations() {
     return gRunning.load();
+}
+
+std::optional<std::vector<const Layer*>> Layer::runningInPlace() {
+    if (int(gInPlace.size()) != gRunning.load()) return std::nullopt;
+    for (const Layer* l : gInPlace) {
+        // What a sublayer or a mask draws may reach past the layer's own corners.
+        if (!l->sublayers_.empty() || l->mask_) return std::nullopt;
+    }
+    return gInPlace;
+}
+
+Rect Layer::reachInPlace() const {
+    const Rect& b = model_.bounds;
+    const double ax = b.x + model_.anchorPoint.x * b.width;
+    const double ay = b.y + model_.anchorPoint.y * b.height;
+    const double dx = std::max(ax - b.x, b.maxX() - ax), dy = std::max(ay - b.y, b.maxY() - ay);
+    const double r = std::hypot(dx, dy) + 1;  // and the edge's antialiasing
+    return {ax - r, ay - r, 2 * r, 2 * r};
 }
 
 LayerState Layer::presentation() const {

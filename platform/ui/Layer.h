@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // Animations that have not stopped yet, over all layers (the window host keeps drawing
     // while there are any).
     static int runningAnimations();
+    // The layers of the running animations when every one only turns or fades a layer with no
+    // sublayers in place (a spinner), so each stays within its reach; none otherwise.
+    static std::optional<std::vector<const Layer*>> runningInPlace();
+    // What such a layer may cover while it turns, in its own coordinates.
+    Rect reachInPlace() const;
 
   private:
     struct Entry {
@@ -137,6 +143,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
         bool blocksInteraction = false;
         // Added by a view animation that lets touches through.
         bool touchesWhereDrawn = false;
+        bool inPlace = false;                // only turns or fades the layer
         std::shared_ptr<gfx::Image> before;  // transitions: the look it leaves
         uint64_t startId = 0, endId = 0;
     };

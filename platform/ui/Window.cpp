@@ -150,11 +150,29 @@ void Window::markDirty(const Rect& r) {
 }
 
 Window::Damage Window::takeDamage() {
+    // An animation moves what it moves everywhere it is drawn, unless it only turns or fades
+    // a layer in place, as a spinner does.
+    if (Layer::runningAnimations() > 0) {
+        if (auto inPlace = Layer::runningInPlace()) {
+            for (const Layer* l : *inPlace) damageInPlace(*l);
+        } else {
+            damage_.whole = true;
+        }
+    }
     Damage taken = std::exchange(damage_, Damage{});
-    // An animation moves what it moves everywhere it is drawn.
-    if (Layer::runningAnimations() > 0) taken.whole = true;
     if (taken.whole) taken.rects.clear();
     return taken;
+}
+
+void Window::damageInPlace(const Layer& layer) {
+    const View* v = layer.view();
+    if (!v) {
+        // A plain layer's place in the window is not known here.
+        damage_.whole = true;
+        return;
+    }
+    if (v->window() != this) return;
+    markDirty(v->convertRectTo(layer.reachInPlace(), nullptr).intersection(bounds()));
 }
 
 std::unique_ptr<gfx::Context> Window::drawnSnapshot(double scale) {

@@ -90,6 +90,7 @@ class Window : public View {
     void scheduleLayout();
 
   private:
+    void damageInPlace(const Layer& layer);
     // A surface with the window drawn on it, as snapshot() and writeSnapshot() take it; null
     // for a window of zero size.
     std::unique_ptr<gfx::Context> drawnSnapshot(double scale);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -187,6 +188,40 @@ TEST_F(Animations, RepeatsReversalsAndForeverRepeats) {
     EXPECT_EQ(Layer::runningAnimations(), 1);
     layer->removeAll();
     EXPECT_EQ(Layer::runningAnimations(), 0);
+}
+
+TEST_F(Animations, ASpinnerDamagesTheWindowOnlyWhereItTurnsAndASlideEverywhere) {
+    Window window({0, 0, 320, 568});
+    auto holder = std::make_shared<View>(Rect{10, 100, 300, 300});
+    auto spinner = std::make_shared<ActivityIndicatorView>();  // 20 x 20
+    spinner->setCenter({100, 50});
+    holder->addSubview(spinner);
+    window.addSubview(holder);
+    spinner->startAnimating();
+    EXPECT_TRUE(window.takeDamage().whole);  // it appeared
+
+    // A frame later only the circle its corners sweep is drawn again, at every frame.
+    for (int frame = 0; frame < 2; ++frame) {
+        runFor(0.25);
+        const Window::Damage damage = window.takeDamage();
+        ASSERT_FALSE(damage.whole);
+        ASSERT_EQ(damage.rects.size(), 1u);
+        const Rect& r = damage.rects.front();
+        EXPECT_NEAR(r.midX(), 110, 1e-9);
+        EXPECT_NEAR(r.midY(), 150, 1e-9);
+        EXPECT_GE(r.width, 20 * std::sqrt(2.0));
+        EXPECT_LT(r.width, 40);
+    }
+
+    // Beside it, a view sliding moves what it covers anywhere.
+    auto slide = BasicAnimation::make("position.x");
+    slide->from = 0.0;
+    slide->to = 200.0;
+    slide->duration = 1;
+    holder->layer().add(slide, "slide");
+    EXPECT_TRUE(window.takeDamage().whole);
+    holder->layer().removeAll();
+    spinner->stopAnimating();
 }
 
 TEST_F(Animations, GroupsRunChildrenOnTheirOwnDelaysAndKeyframesFollowPaths) {
