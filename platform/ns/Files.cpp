@@ -158,6 +158,10 @@ struct LockedHome {
     std::mutex mutex;
     std::string folder;
     std::atomic<int> fd{-1};
+    // The descriptor number the home is named by for the whole process: a lock taken again (a
+    // test's next launch in the same process) holds its folder under the same number, and one
+    // released leaves it open, unlocked, so a path named while it was held still names a folder.
+    int number = -1;
 };
 
 LockedHome& lockedHome() {
@@ -310,19 +314,32 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
         return fail("the home " + folder + " cannot be held: /proc/self/fd does not name it");
     }
     LockedHome& held = lockedHome();
+    int number = fd;
     {
         std::lock_guard<std::mutex> g(held.mutex);
         held.folder = folder;
+        if (held.number < 0) {
+            held.number = fd;
+        } else if (::dup3(fd, held.number, O_CLOEXEC) >= 0) {
+            // The lock belongs to the open folder, which the reserved number now holds too.
+            ::close(fd);
+            number = held.number;
+        }
     }
-    held.fd.store(fd);
-    return std::unique_ptr<HomeLock>(new HomeLock(fd));
+    held.fd.store(number);
+    return std::unique_ptr<HomeLock>(new HomeLock(number));
 }
 
 HomeLock::~HomeLock() {
     LockedHome& held = lockedHome();
     int mine = fd_;
     held.fd.compare_exchange_strong(mine, -1);
-    ::close(fd_);
+    std::lock_guard<std::mutex> g(held.mutex);
+    if (fd_ == held.number) {
+        ::flock(fd_, LOCK_UN);
+    } else {
+        ::close(fd_);
+    }
 }
 
 std::optional<std::string> HomeLock::unsafeNow() {

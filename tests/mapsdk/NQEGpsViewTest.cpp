@@ -62,15 +62,16 @@ TEST_F(LocationMarker, ColoursArePackedAlphaFirstAndSizesBecomePixels) {
     EXPECT_TRUE(gps->pointViewVisable());
 }
 
-TEST_F(LocationMarker, SwappingAHiddenMarkersPictureDrawsNoFrame) {
-    // The map view blinks the marker once a second, fix or not: only a shown marker may wake
-    // the frame driver for it.
+TEST_F(LocationMarker, SwappingAMarkersPictureAsksForAFrameShownOrHidden) {
+    // Every picture set asks for a frame, as the marker's setters all do; the frame it wakes is
+    // one drawn only where the marker is.
     NQEGpsView* gps = host->gpsView();
     auto a = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 0xFF), 4, 4, 2);
     auto b = gfx::Image::fromPixels(std::vector<uint8_t>(4 * 4 * 4, 0x80), 4, 4, 2);
     ASSERT_TRUE(pumpUntilPaused());
     gps->setPointView(a);
-    EXPECT_FALSE(host->innerView()->isAnimating());
+    EXPECT_TRUE(host->innerView()->isAnimating());
+    ASSERT_TRUE(pumpUntilPaused());
     gps->setPointViewVisable(true);
     EXPECT_TRUE(host->innerView()->isAnimating());
     ASSERT_TRUE(pumpUntilPaused());

@@ -47,6 +47,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/KeyedArchive.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -407,7 +408,8 @@ TEST_F(AppLaunchEndToEnd, ADamagedSettingsFileKeepsTheLoginAndTheSettings) {
     restart();
     ASSERT_TRUE(ZVAccountCenter::sharedInstance().isLogin());
     ASSERT_FALSE(ZVInstructionManager::sharedInstance().isShowingInstrunction());
-    const std::string path = ns::UserDefaults::filePath();
+    // As the log names it: the home by the name it was given, not by its held descriptor.
+    const std::string path = ns::paths::named(ns::UserDefaults::filePath());
     const auto inFirstKey = [&path](const std::string& bytes) {
         std::string text = ns::files::readAll(path).value_or("");
         text.insert(text.find('"') + 1, bytes);

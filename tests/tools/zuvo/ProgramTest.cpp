@@ -1173,6 +1173,19 @@ TEST_F(ZuvoProgram, AHeadlessClockPastItsEndIsRefused) {
     }
 }
 
+// Whether the star at the left of the park's callout is lit: yellow where an unsaved place's is
+// white. The callout stands over the park's pin, which moves with the routes' fitting; the box
+// holds the star's cell wherever the fitting puts it, and nothing else yellow.
+static bool calloutStarLit(const gfx::Image& shot) {
+    int yellow = 0;
+    for (int y = 190; y < 280; ++y)
+        for (int x = 150; x < 300; ++x) {
+            const gfx::Argb p = shot.pixel(x, y);
+            yellow += gfx::redOf(p) > 200u && gfx::greenOf(p) > 150u && gfx::blueOf(p) < 128u;
+        }
+    return yellow > 200;
+}
+
 // The star on a searched place's callout saves it in the favourites file under the home; a
 // second launch on that home still has the row and lights the star for the place.
 TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
@@ -1199,9 +1212,7 @@ TEST_F(ZuvoProgram, AStarredParkIsStillAFavouriteAfterARestart) {
     // place.
     const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
     ASSERT_NE(shot, nullptr);
-    const gfx::Argb star = shot->pixel(205, 235);
-    EXPECT_GT(gfx::redOf(star), 200u) << std::hex << star;
-    EXPECT_LT(gfx::blueOf(star), 128u) << std::hex << star;
+    EXPECT_TRUE(calloutStarLit(*shot));
 }
 
 // A passing condition at a launch is no damage. The favourites file is an earlier build's (its
@@ -1242,8 +1253,7 @@ TEST_F(ZuvoProgram, AReadOnlyFavouritesFileOrAFullDiskAtALaunchIsNoDamage) {
     const auto starLit = [&] {
         const auto shot = gfx::Image::fromFile(out + "/fav-park-10-still-starred.png", 1);
         if (!shot) return false;
-        const gfx::Argb star = shot->pixel(205, 235);
-        return gfx::redOf(star) > 200u && gfx::blueOf(star) < 128u;
+        return calloutStarLit(*shot);
     };
     const auto nothingSetAside = [&] {
         std::error_code ec;
