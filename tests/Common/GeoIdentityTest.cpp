@@ -152,7 +152,9 @@ TEST(DeviceIdentityTest, TheKeychainKeepsTheDeviceIdAndADamagedFileIsSetAside) {
         }
         EXPECT_EQ(ns::files::readAll(file + ".corrupt").value_or("none"),
                   c.damaged ? c.text : "none");
-        if (c.damaged) EXPECT_EQ(ns::files::readAll(file).value_or(""), previous);
+        if (c.damaged) {
+            EXPECT_EQ(ns::files::readAll(file).value_or(""), previous);
+        }
     }
 }
 

@@ -79,7 +79,7 @@ TEST(HomeStores, SavesReachTheLockedHomeWhileAnotherUserRepointsItsName) {
     const std::string victim = other + "/victim";
     theirs(victim, "theirs\n");
     const std::string pid = std::to_string(::getpid());
-    for (const std::string& file :
+    for (const char* file :
          {"/Library/Preferences/defaults.json", "/Library/Preferences/defaults.json.previous",
           "/Documents/history.txt"}) {
         theirs(other + file, "theirs\n");

@@ -47,16 +47,16 @@ TEST(SampleCityBadInput, FailedOrInterruptedRunsLeaveThePreviousCity) {
         {"disk full at the first file",
          "storage",
          "tiles",
-         {1000, false},
+         {1000, false, {}},
          1,
          "samplecity: cannot write {root}/storage/libDataPkg.so: File too large\n"},
         {"disk full at the offline package",
          "storage",
          "tiles",
-         {256 * 1024, false},  // above the catalogue and styles, below the offline package
+         {256 * 1024, false, {}},  // above the catalogue and styles, below the offline package
          1,
          "samplecity: cannot write {root}/storage/samplecity.vec: File too large\n"},
-        {"interrupted", "storage", "tiles", {-1, true}, -1, ""},
+        {"interrupted", "storage", "tiles", {-1, true, {}}, -1, ""},
     };
     for (const Case& c : cases) {
         Scratch dir("samplecity-bad");

@@ -847,7 +847,9 @@ TEST_F(ZuvoProgram, AHomeNamedThroughALinkIsJudgedWhereTheLinkLies) {
         ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
         const std::string link = c.folder + "/zlink";
         ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-        if (c.theirs) ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        if (c.theirs) {
+            ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        }
         ns::files::removeAll(real + "/Library");
         const int status = runWith("env ZUVO_HOME=" + link, headless);
         if (c.refused.empty()) {
@@ -905,7 +907,9 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
             ASSERT_TRUE(ns::files::makeDirectories(folder));
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
             ASSERT_EQ(::symlink(victim.c_str(), (folder + "/defaults.json").c_str()), 0);
-            if (c.theirs) ASSERT_EQ(std::system(("chown -hR 65534:65534 " + folder).c_str()), 0);
+            if (c.theirs) {
+                ASSERT_EQ(std::system(("chown -hR 65534:65534 " + folder).c_str()), 0);
+            }
         }
         EXPECT_EQ(run(headless), 1) << log;
         const auto lines = linesOf(log);
@@ -923,7 +927,9 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home(), ec)) {
         struct stat st;
         ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
-        if (S_ISDIR(st.st_mode)) EXPECT_EQ(st.st_mode & 07777, 0700u) << entry.path();
+        if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << entry.path();
+        }
     }
 }
 
