@@ -72,33 +72,8 @@ bool fill(const std::string& home, int places) {
     if (places == 0) return true;
     ZVFavouritesManager manager(home + "/Documents/favourites.sqlite3");
     std::mt19937 random(84);
-    std::uniform_real_distribution<double> across(0, kCitySide);
-    ZVFavouritesManager::Favourites list;
-    list.reserve(size_t(places) + kSavedRoutes);
-    for (int i = 0; i < places; ++i) {
-        ZVFavouritePoi poi;
-        poi.dataId = "place-" + std::to_string(i);
-        poi.caption = "收藏地点" + std::to_string(i);
-        poi.address = "城南路" + std::to_string(i % 400) + "号";
-        poi.city = "样城";
-        poi.longitude = kCityX + across(random);
-        poi.latitude = kCityY + across(random);
-        list.push_back(poi.favourite());
-    }
-    for (int i = 0; i < kSavedRoutes; ++i) {
-        ZVFavouriteNavi navi;
-        navi.name = "路线" + std::to_string(i);
-        navi.driveNaviInfo = std::make_shared<DriveNavigationInfo>();
-        navi.driveNaviInfo->start = "站前";
-        navi.driveNaviInfo->end = navi.name;
-        navi.driveNaviInfo->routeId = "route-" + std::to_string(i);
-        auto f = std::make_shared<ZVFavourite>();
-        f->dataId = "route-" + std::to_string(i);
-        f->caption = navi.name;
-        f->type = ZVFavourite::kDriveRoute;
-        f->data = ns::KeyedArchiver::archivedData(navi);
-        list.push_back(f);
-    }
+    ZVFavouritesManager::Favourites list =
+        bench::savedPlacesAndRoutes(places, kSavedRoutes, kCityX, kCityY, kCitySide, random);
     return manager.addFavourites(list) == int(list.size());
 }
 

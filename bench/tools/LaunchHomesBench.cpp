@@ -66,31 +66,8 @@ bool favourites(const std::string& home) {
         place->setLatitude(kCityY + across(random));
         type == 0 ? manager.setHome(place) : manager.setCompany(place);
     }
-    ZVFavouritesManager::Favourites list;
-    for (int i = 0; i < kSavedPlaces; ++i) {
-        ZVFavouritePoi poi;
-        poi.dataId = "place-" + std::to_string(i);
-        poi.caption = "收藏地点" + std::to_string(i);
-        poi.address = "城南路" + std::to_string(i) + "号";
-        poi.city = "样城";
-        poi.longitude = kCityX + across(random);
-        poi.latitude = kCityY + across(random);
-        list.push_back(poi.favourite());
-    }
-    for (int i = 0; i < kSavedRoutes; ++i) {
-        ZVFavouriteNavi navi;
-        navi.name = "路线" + std::to_string(i);
-        navi.driveNaviInfo = std::make_shared<DriveNavigationInfo>();
-        navi.driveNaviInfo->start = "站前";
-        navi.driveNaviInfo->end = navi.name;
-        navi.driveNaviInfo->routeId = "route-" + std::to_string(i);
-        auto f = std::make_shared<ZVFavourite>();
-        f->dataId = "route-" + std::to_string(i);
-        f->caption = navi.name;
-        f->type = ZVFavourite::kDriveRoute;
-        f->data = ns::KeyedArchiver::archivedData(navi);
-        list.push_back(f);
-    }
+    ZVFavouritesManager::Favourites list =
+        bench::savedPlacesAndRoutes(kSavedPlaces, kSavedRoutes, kCityX, kCityY, kCitySide, random);
     return manager.addFavourites(list) == int(list.size()) && manager.isHomeSet() &&
            manager.isCompanySet();
 }

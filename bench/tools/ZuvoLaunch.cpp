@@ -13,6 +13,10 @@
 #include <fstream>
 #include <regex>
 
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Queries/DriveNavigationInfo.h"
+#include "platform/ns/KeyedArchive.h"
+
 extern char** environ;
 
 namespace bench {
@@ -104,6 +108,38 @@ double median(std::vector<double> xs) {
     if (xs.empty()) return -1;
     std::sort(xs.begin(), xs.end());
     return xs[xs.size() / 2];
+}
+
+ZVFavouritesManager::Favourites savedPlacesAndRoutes(int places, int routes, double x, double y,
+                                                     double side, std::mt19937& random) {
+    std::uniform_real_distribution<double> across(0, side);
+    ZVFavouritesManager::Favourites list;
+    list.reserve(size_t(places) + routes);
+    for (int i = 0; i < places; ++i) {
+        ZVFavouritePoi poi;
+        poi.dataId = "place-" + std::to_string(i);
+        poi.caption = "收藏地点" + std::to_string(i);
+        poi.address = "城南路" + std::to_string(i % 400) + "号";
+        poi.city = "样城";
+        poi.longitude = x + across(random);
+        poi.latitude = y + across(random);
+        list.push_back(poi.favourite());
+    }
+    for (int i = 0; i < routes; ++i) {
+        ZVFavouriteNavi navi;
+        navi.name = "路线" + std::to_string(i);
+        navi.driveNaviInfo = std::make_shared<DriveNavigationInfo>();
+        navi.driveNaviInfo->start = "站前";
+        navi.driveNaviInfo->end = navi.name;
+        navi.driveNaviInfo->routeId = "route-" + std::to_string(i);
+        auto f = std::make_shared<ZVFavourite>();
+        f->dataId = "route-" + std::to_string(i);
+        f->caption = navi.name;
+        f->type = ZVFavourite::kDriveRoute;
+        f->data = ns::KeyedArchiver::archivedData(navi);
+        list.push_back(f);
+    }
+    return list;
 }
 
 }  // namespace bench

@@ -4,8 +4,11 @@
 // each a fresh process started here, reaped for its CPU time, with its own peak memory.
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "app/Favourites/ZVFavouritesManager.h"
 
 namespace bench {
 
@@ -37,5 +40,10 @@ struct Launch {
 std::optional<Launch> launch(const std::string& zuvo, const std::string& home);
 
 double median(std::vector<double> xs);
+
+// `places` saved places spread over the square of `side` map units from (x, y), then `routes`
+// saved routes, as the store writes them when a person saves them (newest last).
+ZVFavouritesManager::Favourites savedPlacesAndRoutes(int places, int routes, double x, double y,
+                                                     double side, std::mt19937& random);
 
 }  // namespace bench
