@@ -168,19 +168,17 @@ std::optional<std::string> fileIdentity(const std::string& path) {
 
 // Not flushed: a note cut short or lost (no room, a power cut) only costs the next launch the
 // work it saves, so neither the two flushes of a settings file's atomic save nor the folder it
-// makes when missing (a store gone with its home) are wanted. Written in place, never through a
-// link or into anything but a regular file, a buffer at a time: a long note is never held
-// whole in memory. One that could not be written whole is taken away.
+// makes when missing (a store gone with its home) are wanted. Written to a new file of this
+// process's beside it (never one found there), a buffer at a time, and renamed over the note
+// when whole: a long note is never held whole in memory. One that could not be written whole
+// is taken away, and so is the note it would have replaced.
 class NoteWriter {
   public:
     explicit NoteWriter(std::string note) : note_(std::move(note)) {
-        fd_ = ::open(note_.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        fd_ = ns::files::openNewTemporary(note_, 0644, &temp_);
         if (fd_ < 0) return;
-        struct stat st {};
-        regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-        whole_ = regular_;
-        if (whole_) buffer_.reserve(kBufferBytes + kBufferBytes / 4);
+        whole_ = true;
+        buffer_.reserve(kBufferBytes + kBufferBytes / 4);
     }
     NoteWriter(const NoteWriter&) = delete;
     NoteWriter& operator=(const NoteWriter&) = delete;
@@ -188,7 +186,12 @@ class NoteWriter {
         if (fd_ < 0) return;
         flush();
         ::close(fd_);
-        if (regular_ && !whole_) ::unlink(note_.c_str());
+        // Only a note, or nothing, is replaced: a link, FIFO or folder at its name stays as it is.
+        struct stat st {};
+        const bool replaceable = ::lstat(note_.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+        if (whole_ && replaceable && ::rename(temp_.c_str(), note_.c_str()) == 0) return;
+        ::unlink(temp_.c_str());
+        if (replaceable) ::unlink(note_.c_str());
     }
 
     void append(std::string_view bytes) {
@@ -210,10 +213,10 @@ class NoteWriter {
         buffer_.clear();
     }
 
-    std::string note_;
+    std::string note_, temp_;
     std::string buffer_;
     int fd_ = -1;
-    bool regular_ = false, whole_ = false;
+    bool whole_ = false;
 };
 
 void writeNote(const std::string& note, std::string_view bytes) {

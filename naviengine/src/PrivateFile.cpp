@@ -10,17 +10,22 @@
 
 namespace norvi::map::naviengine {
 
+int OpenNewFile(const std::string& path, int flags, unsigned mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
 FILE* OpenPrivateFile(const std::string& path) {
-    // Without O_NONBLOCK, opening a FIFO in the file's place waits for a reader that may never
-    // come; only a regular file is written.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    // A file made anew: one found at the name (another's, or a link) is never written into, and
+    // a FIFO in its place is refused rather than waited on.
+    const int fd = OpenNewFile(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     // Something other than a file in its place is named: a missing folder is no news.
     const auto refused = [&path] {
         NaviConsoleLine(NaviConsoleLevel::kWarning, "not written, no regular file: " + path);
         return nullptr;
     };
-    if (fd < 0) return errno == ENXIO || errno == EISDIR ? refused() : nullptr;
+    if (fd < 0) return errno == EEXIST ? refused() : nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -30,8 +35,7 @@ FILE* OpenPrivateFile(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    // O_CREAT's mode applies only to a new file, and the umask could loosen nothing but may
-    // have been set oddly: the mode is set either way.
+    // The umask could loosen nothing but may have been set oddly: the mode is set either way.
     if (::fchmod(fd, 0600) != 0) {
         ::close(fd);
         return nullptr;

@@ -11,4 +11,9 @@ namespace norvi::map::naviengine {
 // regular file stands there (a FIFO is refused, never waited on).
 FILE* OpenPrivateFile(const std::string& path);
 
+// A new file this process made at `path` (open(2) `flags` with O_CREAT, O_EXCL and O_NOFOLLOW
+// added): a regular file there is removed first, never written through or truncated in place;
+// anything else there (a link, a FIFO, a folder) stays and fails the open with EEXIST.
+int OpenNewFile(const std::string& path, int flags, unsigned mode);
+
 }  // namespace norvi::map::naviengine

@@ -588,9 +588,8 @@ std::optional<std::string> unsafeTarget(const std::string& path, const std::stri
     return std::nullopt;
 }
 
-// A new file of this process's at "TARGET.tmpPID.N", the first N free: one found at a name (left
-// by a kill, or put there by anyone) is never opened, nor a link followed. Its descriptor, or -1
-// with errno set.
+}  // namespace
+
 int openNewTemporary(const std::string& target, unsigned mode, std::string* temp) {
     static std::atomic<unsigned> counter{0};
     constexpr int kMostTries = 1000;
@@ -603,8 +602,6 @@ int openNewTemporary(const std::string& target, unsigned mode, std::string* temp
     }
     return -1;
 }
-
-}  // namespace
 
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     std::string why;

@@ -84,6 +84,10 @@ bool copy(const std::string& from, const std::string& to);
 // names. Refused in a folder of the home that is not safe (paths::unsafeFolder, in HomeFolders.h),
 // and, through a link, in a folder another user owns or can write into, or below one.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// A new file of this process's at "TARGET.tmpPID.N", the first N free, for a writer that renames
+// it over `target` when done: one found at a name (left by a kill, or put there by anyone) is
+// never opened, nor a link followed. Its descriptor, or -1 with errno set.
+int openNewTemporary(const std::string& target, unsigned mode, std::string* temp);
 // Removes the temporaries writeAtomically left when its process was killed mid-write (named
 // "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
 // returns how many went.

@@ -1,5 +1,6 @@
 #include "naviengine/src/roadnet/RSTree.h"
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/PrivateFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -595,7 +596,7 @@ int CreateRST(const std::string& path, int pageLength, int unique) {
     int fds[4] = {-1, -1, -1, -1};
     bool ok = true;
     for (int i = 0; i < 4; ++i) {
-        fds[i] = ::open((path + kSuffixes[i]).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        fds[i] = OpenNewFile(path + kSuffixes[i], O_RDWR | O_CLOEXEC, 0644);
         if (fds[i] < 0) ok = false;
     }
     if (ok && !fillParams(prm, pageLength, unique)) ok = false;
