@@ -168,13 +168,14 @@ bool CPDirectDownloadOperation::openTempFile(bool truncate) {
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     const std::string path = tempPath();
     for (bool setAside = false;; setAside = true) {
-        // Not blocking: a FIFO in the part's place would hold the download thread for good.
+        // Not blocking: a FIFO in the part's place would hold the download thread for good. Not
+        // through a link: the part resumed is the one this store left, never a file named for it.
         fd_ = ::open(path.c_str(),
                      O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                         (truncate ? O_TRUNC : 0),
+                         O_NOFOLLOW | (truncate ? O_TRUNC : 0),
                      0644);
         const int error = errno;
-        if (fd_ < 0 && error != EISDIR && error != ENXIO) {
+        if (fd_ < 0 && error != EISDIR && error != ENXIO && error != ELOOP) {
             ns::Log::error("city pack part " + path + " cannot be opened: " + std::strerror(error));
             return false;
         }

@@ -853,9 +853,9 @@ TEST_F(CityPacksEndToEnd, PauseAndDeleteCancelTheRetryTimer) {
     EXPECT_FALSE(service.deleteCityPack(*pack));
 }
 
-// What a crash or another hand left in a cut download's place (a FIFO, a folder) holds no part
-// of the pack: the retry neither waits on it nor fails on it for good, but sets it aside, naming
-// it, and downloads the pack whole.
+// What a crash or another hand left in a cut download's place (a FIFO, a folder, a link to a
+// file elsewhere, which must not be written through) holds no part of the pack: the retry neither
+// waits on it nor fails on it for good, but sets it aside, naming it, and downloads the pack whole.
 class CityPackPartNotAFile : public CityPackTest,
                              public ::testing::WithParamInterface<std::string> {};
 
@@ -868,8 +868,12 @@ TEST_P(CityPackPartNotAFile, IsSetAsideAndThePackDownloadedWhole) {
     ASSERT_TRUE(waitForStatus(pack, kNVMCityPackStatusFailed));
     const std::string part = documents() + "/" + pack->downloadingTempFileName();
     ASSERT_TRUE(ns::files::removeAll(part));
+    const std::string elsewhere = ns::paths::home() + "/elsewhere";
+    ASSERT_TRUE(ns::files::writeAtomically(elsewhere, "not a pack"));
     if (GetParam() == "fifo")
         ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+    else if (GetParam() == "link")
+        ASSERT_EQ(::symlink(elsewhere.c_str(), part.c_str()), 0);
     else
         ASSERT_TRUE(ns::files::makeDirectories(part + "/inside"));
 
@@ -886,10 +890,12 @@ TEST_P(CityPackPartNotAFile, IsSetAsideAndThePackDownloadedWhole) {
     struct stat aside {};
     ASSERT_EQ(::lstat((part + ".unreadable").c_str(), &aside), 0);
     EXPECT_EQ(S_ISFIFO(aside.st_mode), GetParam() == "fifo");
+    EXPECT_EQ(S_ISLNK(aside.st_mode), GetParam() == "link");
+    EXPECT_EQ(ns::files::readAll(elsewhere), "not a pack");
     EXPECT_TRUE(log.contains(part + " is not a file")) << ::testing::PrintToString(log.lines());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CityPackPartNotAFile, ::testing::Values("fifo", "folder"),
+INSTANTIATE_TEST_SUITE_P(Kinds, CityPackPartNotAFile, ::testing::Values("fifo", "folder", "link"),
                          [](const auto& kind) { return kind.param; });
 
 }  // namespace
