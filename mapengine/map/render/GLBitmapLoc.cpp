@@ -99,11 +99,16 @@ const MemReUseList* MemoryManager::list(int size) const {
 }
 
 GLBitmapLoc::~GLBitmapLoc() {
+    releasePixels();
+}
+
+void GLBitmapLoc::releasePixels() {
     if (pixels == nullptr) return;
     if (memoryManager != nullptr)
         memoryManager->freeMem(width * height * glBitmapBytesPerPixel(type), pixels);
     else
         std::free(pixels);
+    pixels = nullptr;
 }
 
 bool GLBitmapLoc::allocPixels(int t, int w, int h) {
@@ -173,7 +178,8 @@ void TextureManager::bindTexures(std::vector<RenderNode*>* list) {
     for (RenderNode* n : *list) {
         if (n == nullptr || (n->getNodeType() != 1 && n->getNodeType() != 3)) continue;
         auto* t = static_cast<TextureNode*>(n);
-        if (t->bound || !accept(n)) continue;
+        // A picture without pixels draws nothing: it needs no texture.
+        if (t->bound || !t->getGLBitmap()->hasPixels() || !accept(n)) continue;
         t->bound = true;
         nodes.push_back(t);
     }

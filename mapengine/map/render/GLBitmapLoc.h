@@ -64,6 +64,8 @@ class GLBitmapLoc {
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     bool hasPixels() const { return pixels != nullptr; }
+    // Gives the pixels back, to the pool they came from; the size and type stay.
+    void releasePixels();
     // GL thread: binds the texture, creating and uploading it the first time.
     void bindToGL();
     // GL thread: uploads into the existing texture `textureId` with a sub-image upload.

@@ -45,6 +45,9 @@ void Texture::trimToContent() {
     if (right < 0) {
         drawLeft = drawTop = 0;
         drawRight = drawBottom = 0;
+        // A tile no route or traffic line crosses: its pixels and the texture made of them
+        // held a blank screenful twice over, a fifth of the heap on a drive.
+        bitmap.releasePixels();
         return;
     }
     // Two texels round the content: the linear filter reads one texel beyond where a

@@ -61,7 +61,8 @@ class Texture : public TextureNode {
     void dumpTo(const char* dir) override;
     // Narrows the drawn quad to the texels that are not fully transparent, with a margin for
     // the linear filter, on a picture drawn over others (the traffic and overlay layers);
-    // a picture with nothing on it is not drawn at all. Run where the picture was drawn.
+    // a picture with nothing on it is not drawn at all and gives its pixels back. Run where
+    // the picture was drawn.
     void trimToContent();
 
     Point3D origin;

@@ -4,7 +4,6 @@
 
 #include <GLES/gl.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -105,10 +104,15 @@ TEST(TileDraw, ATrimmedOverlayDrawsTheSamePixelsAndAnEmptyOneNone) {
     EXPECT_EQ(overlay->drawBottom, 29);
     EXPECT_TRUE(samePixels(whole, drawFrame(*s.gl, s.view, s.list())));
 
-    // Nothing on it: nothing drawn, the frame as without it.
-    std::memset(overlay->bitmap.pixels, 0, 64 * 64 * 2);
-    overlay->trimToContent();
+    // Nothing on it: nothing drawn, the frame as without it, and neither pixels nor a texture
+    // kept for it.
+    s.tiles.pop_back();
+    Texture* blank =
+        s.add(2, 64, 1000 - 30 * g, 1000 + 30 * g, g, [](int, int) { return uint16_t(0); });
+    blank->trimToContent();
+    EXPECT_FALSE(blank->bitmap.hasPixels());
     const gfx::Bitmap empty = drawFrame(*s.gl, s.view, s.list());
+    EXPECT_EQ(blank->bitmap.textureId, 0u);
     s.tiles.pop_back();
     EXPECT_TRUE(samePixels(empty, drawFrame(*s.gl, s.view, s.list())));
 }
