@@ -1140,7 +1140,9 @@ class RecordScan {
 
     void sortNewestFirst() {
         std::sort(created_.begin(), created_.end(), [&](const Created& a, const Created& b) {
-            if (a.head != b.head) return a.head > b.head;
+            // Word by word: the arrays' own comparison calls the library's memcmp each time.
+            if (a.head[0] != b.head[0]) return a.head[0] > b.head[0];
+            if (a.head[1] != b.head[1]) return a.head[1] > b.head[1];
             // Of one head, two texts within it differ only in zeros after the shorter, and one
             // within it is the start of a longer one.
             const bool aShort = a.size <= kHeadBytes, bShort = b.size <= kHeadBytes;
