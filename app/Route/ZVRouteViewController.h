@@ -214,6 +214,9 @@ class ZVRouteViewController : public ZVBaseViewController,
         return {top, kRoutesLeftPoints, bottom, kRoutesRightPoints};
     }
     static constexpr double kRoutesLeftPoints = 64, kRoutesRightPoints = 20;
+    static constexpr double kRoutesAbovePanelPoints = 8;
+    // The routes fitted above all of the details panel, as another tactic leaves it.
+    void fitRoutesAbovePanel();
     void setVisibleCenter(NVMMapPoint p, ui::EdgeInsets padding);
     void setTitleViewFirstText(const std::string* first, const std::string* second,
                                bool firstInteraction, bool secondInteraction, bool showDestIcon);
@@ -559,9 +562,14 @@ class ZVRouteViewController : public ZVBaseViewController,
     void constructControls();
     void configControlButtonsViewWithMapType(int type);
     // The zoom column stands above `coverTop` (view points): what covers the map's bottom
-    // there, the candidate list or the map's scale, would hide its lower button. It goes no
-    // higher than the combined column's foot, and back to its place as the cover goes down.
+    // there, the candidate list or the map's scale, would hide its lower button. Where there
+    // is no room for it under the combined column, that column (and the lone locate and
+    // traffic columns in its place) goes up with it, no higher than `kColumnsHighest`; all go
+    // back to their places as the cover goes down.
     void keepZoomColumnAbove(double coverTop);
+    // The same for what covers the map's bottom now: the map's scale, and the candidate list
+    // where it comes to rest.
+    void keepZoomColumnClear();
     void clearSlideControls();
     void slideControlAction(ZVSlideControl& control, ui::Button& button);
     void slideInLocateView();
@@ -811,7 +819,8 @@ class ZVRouteViewController : public ZVBaseViewController,
     std::shared_ptr<ZVSlideControlProtocol> columnTaps_;
     std::shared_ptr<ZVSlideControl> comprehensiveControl_, divideControl_, locateControl_,
         scaleControl_;
-    double zoomColumnTop_ = 0;  // where the mode puts the zoom column
+    // Where the mode puts the zoom column and the combined column.
+    double zoomColumnTop_ = 0, comprehensiveTop_ = 0;
     std::shared_ptr<ui::ActivityIndicatorView> locateSpinner_;
     std::shared_ptr<ZVFuzzyWordsPopView> fuzzyPopView_;
     std::shared_ptr<PoiSearch> poiSearch_;

@@ -22,8 +22,9 @@ namespace {
 
 constexpr int kLeft = ZVSlideControl::kLeft;
 constexpr double kColumnWidth = 36, kButtonHeight = 53;
-// The map's scale bar with its text; the room kept between a column and what is next to it.
-constexpr double kMapScaleHeight = 24, kColumnGap = 6;
+// The map's scale bar with its text; the room kept between a column and what is next to it;
+// the highest the columns go to make room for the zoom column.
+constexpr double kMapScaleHeight = 24, kColumnGap = 6, kColumnsHighest = 16;
 
 ZVSlideControl::Images images(std::initializer_list<const char*> names) {
     ZVSlideControl::Images list;
@@ -88,11 +89,8 @@ void ZVRouteViewController::configControlButtonsViewWithMapType(int type) {
     const ui::Rect c = comprehensiveControl_->frame();
     locateControl_->setFrame({c.x, c.y, kColumnWidth, kButtonHeight});
     zoomColumnTop_ = scaleControl_->frame().y;
-    // The map's scale stands at the bottom left, under the zoom column's place on a short
-    // screen.
-    if (mapView_)
-        keepZoomColumnAbove(mapView_->frame().maxY() - mapView_->scaleViewLeftBottomOffset().y -
-                            kMapScaleHeight);
+    comprehensiveTop_ = c.y;
+    keepZoomColumnClear();
     const bool traffic = mapView_ && mapView_->showsTraffic();
     const auto& buttons = comprehensiveControl_->controls();
     if (traffic && buttons.size() > 1) buttons[1]->setSelected(true);
@@ -175,14 +173,44 @@ void ZVRouteViewController::setCalloutPadding(double left) {
 }
 
 void ZVRouteViewController::keepZoomColumnAbove(double coverTop) {
-    if (!scaleControl_ || !comprehensiveControl_) return;
-    // Sliding out, the column's frame is the one off the screen, which the slide's end
-    // compares with before it puts the column back in its place.
-    if (scaleControl_->slideOut() && !scaleControl_->isHidden()) return;
-    ui::Rect z = scaleControl_->frame();
-    const double highest = comprehensiveControl_->frame().maxY() + kColumnGap;
-    z.y = std::max(highest, std::min(zoomColumnTop_, coverTop - kColumnGap - z.height));
-    if (z.y != scaleControl_->frame().y) scaleControl_->setFrame(z);
+    const std::shared_ptr<ZVSlideControl> columns[] = {scaleControl_, comprehensiveControl_,
+                                                       locateControl_, divideControl_};
+    for (const auto& column : columns) {
+        if (!column) return;
+        // Sliding out, a column's frame is the one off the screen, which the slide's end
+        // compares with before it puts the column back in its place.
+        if (column->slideOut() && !column->isHidden()) return;
+    }
+    const double zoomHeight = scaleControl_->frame().height;
+    const double combinedHeight = comprehensiveControl_->frame().height;
+    double zoomY = std::min(zoomColumnTop_, coverTop - kColumnGap - zoomHeight);
+    const double combinedY =
+        std::max(kColumnsHighest, std::min(comprehensiveTop_, zoomY - kColumnGap - combinedHeight));
+    zoomY = std::max(zoomY, combinedY + combinedHeight + kColumnGap);
+    const auto moveTo = [](ZVSlideControl& column, double y) {
+        ui::Rect f = column.frame();
+        if (f.y == y) return;
+        f.y = y;
+        column.setFrame(f);
+    };
+    moveTo(*scaleControl_, zoomY);
+    moveTo(*comprehensiveControl_, combinedY);
+    moveTo(*locateControl_, combinedY);
+    // The lone traffic column stands at the combined column's lower half; in the picking
+    // modes it has no place.
+    if (divideControl_->frame().height > 0) moveTo(*divideControl_, combinedY + combinedHeight / 2);
+}
+
+void ZVRouteViewController::keepZoomColumnClear() {
+    if (!mapView_) return;
+    // The map's scale stands at the bottom left, under the zoom column's place on a short
+    // screen.
+    double cover =
+        mapView_->frame().maxY() - mapView_->scaleViewLeftBottomOffset().y - kMapScaleHeight;
+    // The candidate list's frame is where it is going; its slide is under way.
+    if (poiMoveView_ && poiMoveView_->superview() == view().get())
+        cover = std::min(cover, poiMoveView_->currentFrame().y);
+    keepZoomColumnAbove(cover);
 }
 
 // A callout keeps clear of the button columns only while one of them is on the map: slid in,

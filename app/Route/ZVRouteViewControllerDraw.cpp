@@ -349,6 +349,29 @@ void ZVRouteViewController::routeOverviewClicked() {
                                 routesPadding(topEdge() + 20, minHeight), 0.5);
 }
 
+void ZVRouteViewController::fitRoutesAbovePanel() {
+    if (!mapView_ || !driveLineBound_) return;
+    // All of the panel, where `bottomEdge` settles for the map's upper half when the panel
+    // covers more; the ends' pins and the line's width keep a few points above it.
+    auto* panel = routeMoveView();
+    const double covered = panel && driveInfoViewController().isShown()
+                               ? panel->frame().height + kRoutesAbovePanelPoints
+                               : bottomEdge();
+    const ui::EdgeInsets padding = routesPadding(64, covered);
+    // The level comes from the line's size where it is drawn now: the map's own fit measures
+    // sizes and margins that way only roughly, which left the line's foot under the panel.
+    const NVMMapRect rect = driveLineBound_->mapRect();
+    const ui::Rect now = mapView_->convertMapRectToRect(rect, mapView_.get());
+    const ui::Rect b = mapView_->bounds();
+    const double room =
+        std::min((b.width - padding.left - padding.right) / std::max(now.width, 1.0),
+                 (b.height - padding.top - padding.bottom) / std::max(now.height, 1.0));
+    const int level = std::clamp(mapView_->level() + int(std::floor(std::log2(room))), 1, 18);
+    mapView_->setCenterCoordinateLevel(
+        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2}, level, padding,
+        0.5);
+}
+
 void ZVRouteViewController::dragEndedWithHeightDelta(double d) {
     if (!mapView_ || d == 0) return;
     const bool shown = driveInfoViewController_ && driveInfoViewController_->isShown();
@@ -412,8 +435,13 @@ void ZVRouteViewController::takeReplannedRoute(const DriveNavigationInfoPtr& rou
     panel.setClickRouteIndex(0);
     panel.initLoadingViewWithRoutesSummary(summaries);
     hideDriveRouteOverlayView();
-    // The new set's line is fitted above the panel as a new search's is.
-    drawDriveLineOnMap(true, route, traffic, true);
+    drawDriveLineOnMap(false, route, traffic, true);
+    // The panel shows the new route and takes the height of its buttons row after this
+    // message: the new line is fitted above that height once it is taken.
+    std::weak_ptr<ZVRouteViewController> weak = self();
+    dispatch::mainQueue().async([weak] {
+        if (auto s = weak.lock()) s->fitRoutesAbovePanel();
+    });
     if (summaries.size() < 2) {
         panel.setGotAllRoutes(true);
     } else {

@@ -291,7 +291,7 @@ void ZVRouteViewController::CellNavButtonTouched(ZVMoveView&, ZVPoiCustomCell& c
 
 void ZVRouteViewController::ZVMoveViewDidChangeFrame(const ui::Rect& frame, NVMMapPoint p) {
     if (!mapView_) return;
-    keepZoomColumnAbove(view()->bounds().height - frame.height);
+    keepZoomColumnClear();
     mapView_->setCenterCoordinateLevel(p, mapView_->level(), {0, 0, frame.height, 0}, 0.5);
 }
 

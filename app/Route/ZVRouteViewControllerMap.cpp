@@ -61,8 +61,10 @@ void ZVRouteViewController::onSingleTap() {
             if (auto s = weak.lock()) s->afterSharedViewDown();
         });
     }
-    if (mapNavType_ == kModeChoosing && poiMoveView_ && poiMoveView_->superview())
+    if (mapNavType_ == kModeChoosing && poiMoveView_ && poiMoveView_->superview()) {
         poiMoveView_->moveDownInView(*view(), poiMoveView_->minHeight(), true, {});
+        keepZoomColumnClear();
+    }
 }
 
 bool ZVRouteViewController::takeDownPanel() {
@@ -87,8 +89,10 @@ void ZVRouteViewController::summaryBackAfterShare() {
 void ZVRouteViewController::afterSharedViewDown() {
     if (mapView_) mapView_->dismissCalloutAfterTap = true;
     if (mapNavType_ == kModeRoutes) summaryBackAfterShare();
-    if (mapNavType_ == kModeChoosing && poiMoveView_)
+    if (mapNavType_ == kModeChoosing && poiMoveView_) {
         poiMoveView_->moveUpInView(*view(), nullptr, true, {});
+        keepZoomColumnClear();
+    }
 }
 
 // A WeChat share leaves its panel below the screen once answered; it goes as a tap on the

@@ -122,6 +122,7 @@ void ZVRouteViewController::showCandidates(const std::vector<QueryRecommendDetai
         s->poiMoveView_->moveUpInView(*s->view(), &places, true, [weak, places] {
             if (auto s2 = weak.lock()) s2->drawMiddleResult(places);
         });
+        s->keepZoomColumnClear();
     };
     if (driveInfoViewController_ && driveInfoViewController_->isShown()) {
         removeRefreshRouteTimer();
