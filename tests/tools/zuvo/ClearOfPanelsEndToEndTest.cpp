@@ -1,16 +1,22 @@
-// What the route screen shows stays clear of its columns: the fitted routes keep the car clear
-// of them at the left edge, and the zoom column on the map for picking a place keeps above the
-// map's scale. One launch, headless on the manual clock against the city's loopback services.
+// What the route screen shows stays clear of its columns and panels: the fitted routes keep the
+// car clear of the columns at the left edge, the zoom column on the map for picking a place keeps
+// above the map's scale and on a category's results above the candidate list, and the routes of
+// another tactic are fitted above the details panel. One launch a test, headless on the manual
+// clock against the city's loopback services.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/Kit/ZVSlideControl.h"
+#include "app/Route/ZVDriveInfoViewController.h"
+#include "app/Route/ZVExpandableView.h"
+#include "app/Route/ZVMoveView.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "mapsdk/NVMMapViewInternal.h"
 #include "mapsdk/QMAnnotationView.h"
 #include "mapsdk/QMScaleView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TestActions.h"
 #include "tests/tools/zuvo/Hands.h"
 
 namespace {
@@ -65,6 +71,70 @@ TEST_F(ClearOfPanelsEndToEnd, TheRoutesCarAndThePickingMapsScaleStayClearOfTheCo
         const ui::Rect zoom = columnAt(*r->scaleControl());
         EXPECT_FALSE(meets(bar, zoom))
             << "the scale " << text(bar) << ", the zoom column " << text(zoom);
+        backHome();
+    }
+}
+
+TEST_F(ClearOfPanelsEndToEnd,
+       TheZoomColumnKeepsAboveACategorysListAndAnotherTacticsRoutesAboveThePanel) {
+    std::string error;
+    ASSERT_TRUE(launchPastTheFirstScreens(&error)) << error;
+    {
+        SCOPED_TRACE("a category's results, typed and searched with the return key");
+        tap(157, 160, 2);
+        type("加油站\n", 2);
+        auto* r = route();
+        ASSERT_TRUE(r && r->mapNavType() == ZVRouteViewController::kModeChoosing);
+        const auto& list = r->poiMoveView();
+        ASSERT_TRUE(app->waitInRealTime([&] { return list && list->superview(); }, 20));
+        still();
+        ASSERT_EQ(list->pois().size(), 5u);
+        const ui::Rect rests = shownAt(*list).intersection(window().bounds());
+        for (const auto* column : {r->scaleControl().get(), r->comprehensiveControl().get()})
+            EXPECT_FALSE(meets(rests, columnAt(*column)))
+                << "the list " << text(rests) << ", a column " << text(columnAt(*column));
+        // A tap on the map lowers the list to its handle: the combined column goes back to its
+        // place, 104 points down the map.
+        tap(160, 200, 2);
+        still();
+        EXPECT_EQ(columnAt(*r->comprehensiveControl()).y, r->view()->frame().y + 104);
+        backHome();
+    }
+    {
+        SCOPED_TRACE("the routes to 滨江站 after 距离短");
+        ASSERT_TRUE(routeScreen("滨江站"));
+        auto* r = route();
+        auto& panel = r->driveInfoViewController();
+        drag(160, 440, 160, 60);
+        // The tactic buttons' row is at the end of the steps.
+        const auto reachable = [&] {
+            auto* b = panel.distanceShortButton();
+            return b && window().hitTest(centreOf(*b)) == b;
+        };
+        for (int i = 0; i < 6 && !reachable(); ++i) drag(160, 400, 160, 120);
+        still();
+        ASSERT_TRUE(tapView(panel.distanceShortButton(), 2));
+        ASSERT_TRUE(app->waitInRealTime(
+            [&] {
+                return panel.routeInfo() &&
+                       panel.routeInfo()->tactic == ZVDriveInfoViewController::kTacticDistanceShort;
+            },
+            20));
+        still();
+        const ui::Rect covered = shownAt(*r->routeMoveView());
+        ASSERT_FALSE(covered.isEmpty());
+        for (const auto* pin : {r->origPointView().get(), r->destPointView().get()}) {
+            ASSERT_TRUE(pin);
+            const ui::Point c = pinAt(*pin);
+            const ui::Size size = pin->size();
+            const ui::Rect at{c.x - size.width / 2, c.y - size.height / 2, size.width, size.height};
+            EXPECT_FALSE(meets(at, covered))
+                << "a pin " << text(at) << ", the panel " << text(covered);
+        }
+        const ui::Rect line =
+            r->mapView()->convertMapRectToRect(r->driveLineBound()->mapRect(), &window());
+        EXPECT_LE(line.maxY(), covered.y)
+            << "the line " << text(line) << ", the panel " << text(covered);
         backHome();
     }
 }
