@@ -46,12 +46,7 @@ void ActivityIndicatorView::startAnimating() {
     if (animating_) return;
     animating_ = true;
     setHidden(false);
-    auto spin = BasicAnimation::make("transform.rotation.z");
-    spin->from = 0.0;
-    spin->to = 2 * M_PI;
-    spin->duration = kTurnSeconds;
-    spin->repeatCount = -1;
-    layer().add(spin, kSpinKey);
+    turnWhereShown();
 }
 
 void ActivityIndicatorView::stopAnimating() {
@@ -59,6 +54,28 @@ void ActivityIndicatorView::stopAnimating() {
     animating_ = false;
     layer().remove(kSpinKey);
     if (hidesWhenStopped_) setHidden(true);
+}
+
+void ActivityIndicatorView::didMoveToWindow() {
+    View::didMoveToWindow();
+    turnWhereShown();
+}
+
+// A turn is one more running animation, and those keep the window drawing frames: off every
+// window nobody sees it, so it waits there, still animating, until it is shown again.
+void ActivityIndicatorView::turnWhereShown() {
+    const bool turning = layer().animation(kSpinKey) != nullptr;
+    if (!animating_ || !window()) {
+        if (turning) layer().remove(kSpinKey);
+        return;
+    }
+    if (turning) return;
+    auto spin = BasicAnimation::make("transform.rotation.z");
+    spin->from = 0.0;
+    spin->to = 2 * M_PI;
+    spin->duration = kTurnSeconds;
+    spin->repeatCount = -1;
+    layer().add(spin, kSpinKey);
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {

@@ -72,7 +72,8 @@ class NavigationItem {
     bool hidesBack_ = false;
 };
 
-// A spinner; it only turns while animating, and hides when stopped unless told not to.
+// A spinner; it only turns while animating and in a window, and hides when stopped unless
+// told not to.
 class ActivityIndicatorView : public View {
   public:
     enum class Style { kWhiteLarge, kWhite, kGray };
@@ -86,8 +87,10 @@ class ActivityIndicatorView : public View {
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
     void draw(gfx::Context& ctx) override;
+    void didMoveToWindow() override;
 
   private:
+    void turnWhereShown();
     Style style_;
     Color color_;
     bool animating_ = false;
