@@ -11,6 +11,18 @@ namespace {
 constexpr double kTitlePoints = 15;
 constexpr double kRoundedRadius = 8;
 constexpr Color kRoundedTitle = Color::hex(0x324F85);
+
+// Sets a state's value; false when it already held that one. A value set again changes nothing
+// on screen: screens that set their buttons' pictures at every position fix must not have the
+// window repainted for it.
+template <typename T>
+bool storeForState(std::map<unsigned, T>& table, unsigned state, T value) {
+    auto [it, added] = table.try_emplace(state, value);
+    if (added) return true;
+    if (it->second == value) return false;
+    it->second = std::move(value);
+    return true;
+}
 }  // namespace
 
 std::shared_ptr<Button> Button::make(Type type) {
@@ -39,8 +51,7 @@ const T* Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
 }
 
 void Button::setTitle(const std::string& title, unsigned state) {
-    titles_[state] = title;
-    refresh();
+    if (storeForState(titles_, state, title)) refresh();
 }
 
 std::string Button::title(unsigned state) const {
@@ -49,8 +60,7 @@ std::string Button::title(unsigned state) const {
 }
 
 void Button::setTitleColor(Color c, unsigned state) {
-    titleColors_[state] = c;
-    refresh();
+    if (storeForState(titleColors_, state, c)) refresh();
 }
 
 Color Button::titleColor(unsigned state) const {
@@ -59,13 +69,11 @@ Color Button::titleColor(unsigned state) const {
 }
 
 void Button::setTitleShadowColor(Color c, unsigned state) {
-    shadowColors_[state] = c;
-    refresh();
+    if (storeForState(shadowColors_, state, c)) refresh();
 }
 
 void Button::setImage(std::shared_ptr<gfx::Image> image, unsigned state) {
-    images_[state] = std::move(image);
-    refresh();
+    if (storeForState(images_, state, std::move(image))) refresh();
 }
 
 std::shared_ptr<gfx::Image> Button::image(unsigned state) const {
@@ -74,8 +82,7 @@ std::shared_ptr<gfx::Image> Button::image(unsigned state) const {
 }
 
 void Button::setBackgroundImage(std::shared_ptr<gfx::Image> image, unsigned state) {
-    backgrounds_[state] = std::move(image);
-    refresh();
+    if (storeForState(backgrounds_, state, std::move(image))) refresh();
 }
 
 std::shared_ptr<gfx::Image> Button::backgroundImage(unsigned state) const {
