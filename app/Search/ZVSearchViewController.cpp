@@ -139,6 +139,7 @@ void ZVSearchViewController::viewWillAppear(bool animated) {
     if (env.setProcessMapViewDelegate) env.setProcessMapViewDelegate(as<QMMapViewDelegate>());
     adoptUserLocationView(true);
     if (mapView_ && mapView_->superview() != view().get()) view()->insertSubview(mapView_, 0);
+    configLocateButton();
 }
 
 void ZVSearchViewController::viewDidAppear(bool animated) {
@@ -175,6 +176,7 @@ void ZVSearchViewController::viewWillDisappear(bool animated) {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
     // Given back before the next screen appears, which may take it in turn.
     adoptUserLocationView(false);
+    configLocateButton();
 }
 
 void ZVSearchViewController::viewDidDisappear(bool animated) {

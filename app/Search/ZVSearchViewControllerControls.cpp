@@ -323,9 +323,14 @@ void ZVSearchViewController::configLocateButton() {
             normal = "3Dlocatenormal", highlight = "3Dlocatehighlight";
     }
     // Waiting for a position it may use: a small grey spinner turns on the button in place of
-    // its picture (it takes no touch: the button under it still answers).
+    // its picture (it takes no touch: the button under it still answers). Only a screen on show
+    // hears the fixes that end the wait; one borrowed under the home page's cover, or gone
+    // behind another, would spin on for nobody.
     const auto& env = ZVRouteScreenEnvironment::current();
-    const bool waiting = !located && env.canLocateUserPosition && env.canLocateUserPosition();
+    const bool shown =
+        appearance() == Appearance::kAppearing || appearance() == Appearance::kAppeared;
+    const bool waiting =
+        shown && !located && env.canLocateUserPosition && env.canLocateUserPosition();
     locate.setImage(waiting ? nullptr : UIImageCommonExtension::imageWithName(normal),
                     ui::control::kNormal);
     locate.setImage(waiting ? nullptr : UIImageCommonExtension::imageWithName(highlight),

@@ -44,6 +44,7 @@
 #include "platform/ui/BarItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestActions.h"
 #include "platform/ui/Touch.h"
@@ -837,6 +838,41 @@ TEST_F(MapSearchCallouts, TheLocateButtonSpinsWhileItWaitsForAPosition) {
     EXPECT_FALSE(screen_->locateSpinner());
     EXPECT_EQ(spinner->superview(), nullptr);
     EXPECT_NE(locate.image(ui::control::kNormal), nullptr);
+}
+
+// Only a screen on show waits for a position with a spinner: one borrowed under the home page's
+// cover, as its map layer, hears no fixes and shows the plain button; a screen that goes while
+// it waits stops its spinner, and the first fix stops the one on show. Nothing is left turning.
+TEST_F(MapSearchCallouts, OnlyTheScreenOnShowSpinsForAPositionAndTheFixStopsIt) {
+    loc::test::reset();
+    const auto locateOf = [](ZVSearchViewController& s) -> ui::Button& {
+        return *s.comprehensiveControl()->controls().front();
+    };
+    auto borrowed = std::make_shared<ZVSearchViewController>();
+    ui::Navigator::shared().rootViewController()->topViewController()->view()->insertSubview(
+        borrowed->view(), 0);
+    EXPECT_FALSE(borrowed->locateSpinner());
+    EXPECT_NE(locateOf(*borrowed).image(ui::control::kNormal), nullptr);
+
+    ASSERT_TRUE(openOnMap());
+    ASSERT_TRUE(screen_->locateSpinner());
+    auto waited = screen_->locateSpinner();
+    ui::Navigator::shared().rootViewController()->popViewController(false);
+    runFor(0.5);
+    EXPECT_FALSE(screen_->locateSpinner()) << "the screen went, its spinner still turning";
+    EXPECT_FALSE(waited->isAnimating());
+
+    ASSERT_TRUE(openOnMap());
+    map_->setShowsUserLocation(true);
+    ASSERT_TRUE(screen_->locateSpinner());
+    loc::test::pushLocation(fixAt(kUser, ns::Clock::now()));
+    runFor(0.5);
+    EXPECT_FALSE(screen_->locateSpinner());
+    EXPECT_NE(locateOf(*screen_).image(ui::control::kNormal), nullptr);
+    EXPECT_FALSE(borrowed->locateSpinner());
+    EXPECT_EQ(ui::Layer::runningAnimations(), 0) << "something still turns";
+    map_->setShowsUserLocation(false);
+    loc::test::reset();
 }
 
 // A callout's star and navigate button answer touches well beyond their own edges.
