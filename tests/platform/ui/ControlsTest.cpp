@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/Image.h"
 #include "platform/ns/Notification.h"
@@ -420,16 +423,55 @@ TEST_F(Controls, AnEmojiTheTextFaceLacksIsDrawnFromAFaceThatHasIt) {
     EXPECT_NE(carInk, boxInk);
 }
 
-TEST_F(Controls, ActivityIndicatorSpinsOnlyWhileAnimating) {
-    ActivityIndicatorView spinner(ActivityIndicatorView::Style::kGray);
-    EXPECT_TRUE(spinner.isHidden());
-    spinner.startAnimating();
-    EXPECT_FALSE(spinner.isHidden());
+// A spinner turns only while animating and in a window: off every window it asks for no frames
+// (no running animation keeps the window host drawing) and takes up its turn when shown again.
+TEST_F(Controls, ActivityIndicatorTurnsOnlyWhileAnimatingInAWindow) {
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::kGray);
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_EQ(Layer::runningAnimations(), 0) << "a spinner in no window asks for frames";
+    window_->addSubview(spinner);
+    EXPECT_EQ(Layer::runningAnimations(), 1);
     runFor(0.25);
-    EXPECT_NEAR(spinner.layer().presentation().transform.affine().b, 1, 1e-6);  // a quarter turn
-    spinner.stopAnimating();
-    EXPECT_TRUE(spinner.isHidden());
-    EXPECT_TRUE(spinner.layer().presentation().transform.isIdentity());
+    EXPECT_NEAR(spinner->layer().presentation().transform.affine().b, 1, 1e-6);  // a quarter turn
+    spinner->removeFromSuperview();
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(Layer::runningAnimations(), 0) << "a spinner taken off the window asks for frames";
+    window_->addSubview(spinner);
+    EXPECT_EQ(Layer::runningAnimations(), 1);
+    spinner->stopAnimating();
+    EXPECT_EQ(Layer::runningAnimations(), 0);
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_TRUE(spinner->layer().presentation().transform.isIdentity());
+}
+
+// A button given again what it shows damages nothing: screens set their buttons' pictures at
+// every position fix, and each damage is a repaint of the window.
+TEST_F(Controls, AButtonGivenItsValuesAgainDamagesNothing) {
+    auto button = Button::make();
+    button->setFrame({40, 40, 60, 40});
+    window_->addSubview(button);
+    const auto picture = solid(0x2080C0), backdrop = solid(0x808080);
+    const std::vector<std::pair<const char*, std::function<void()>>> sets = {
+        {"image", [&] { button->setImage(picture, control::kNormal); }},
+        {"background", [&] { button->setBackgroundImage(backdrop, control::kHighlighted); }},
+        {"no image", [&] { button->setImage(nullptr, control::kSelected); }},
+        {"title", [&] { button->setTitle("定位", control::kNormal); }},
+        {"title colour", [&] { button->setTitleColor(Color::white(0.2), control::kNormal); }},
+        {"shadow", [&] { button->setTitleShadowColor(Color::white(0), control::kNormal); }},
+    };
+    for (const auto& [what, set] : sets) {
+        SCOPED_TRACE(what);
+        set();
+        runFor(0.1);  // its layout
+        EXPECT_FALSE(window_->takeDamage().empty()) << "a new value changed nothing";
+        set();
+        runFor(0.1);
+        const Window::Damage again = window_->takeDamage();
+        EXPECT_TRUE(again.empty())
+            << (again.whole ? "the whole window" : "a part") << " damaged by the same value";
+    }
 }
 
 }  // namespace
