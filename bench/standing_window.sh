@@ -1,7 +1,7 @@
 #!/bin/sh
 # A window left on the map screen with the car standing: zuvo's CPU time over a span of it, in
-# all and on its main thread, read from /proc. Under a private Xvfb when no desktop is given;
-# the home is a fresh one past the first launch's slides.
+# all, on its main thread and on each other thread that took any, read from /proc. Under a
+# private Xvfb when no desktop is given; the home is a fresh one past the first launch's slides.
 #   bench/standing_window.sh [zuvo binary] [seconds, 60 by default]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,11 +40,26 @@ sleep 15
 
 # utime + stime, in clock ticks, of the process and of its main thread.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1"; }
+# Each thread's id, name and ticks.
+threads() {
+  for t in /proc/$ZUVO_PID/task/*; do
+    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' _ < "$t/comm")" "$(ticks "$t/stat")"
+  done 2>/dev/null
+}
 HZ=$(getconf CLK_TCK)
 ALL0=$(ticks /proc/$ZUVO_PID/stat)
 MAIN0=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+threads > "$HOME_DIR/threads0"
 sleep "$SECONDS_MEASURED"
 ALL1=$(ticks /proc/$ZUVO_PID/stat)
 MAIN1=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+threads > "$HOME_DIR/threads1"
 awk -v a="$((ALL1 - ALL0))" -v m="$((MAIN1 - MAIN0))" -v hz="$HZ" -v s="$SECONDS_MEASURED" \
   'BEGIN { printf "standing on the map screen for %d s: %.2f s of CPU (%.2f s a minute), %.0f%% of it on the main thread\n", s, a / hz, a / hz * 60 / s, a ? 100 * m / a : 0 }'
+# The threads that took any of it, by name, in seconds a minute (threads that ended in the
+# span are in the process's figure only).
+awk -v hz="$HZ" -v s="$SECONDS_MEASURED" -v main="$ZUVO_PID" '
+  NR == FNR { before[$1] = $3; next }
+  { d = $3 - before[$1]; if (d > 0) by[$1 == main ? "main" : $2] += d }
+  END { for (n in by) printf "  %-16s %.2f s a minute\n", n, by[n] / hz * 60 / s }' \
+  "$HOME_DIR/threads0" "$HOME_DIR/threads1" | sort -k2 -rn
