@@ -33,12 +33,19 @@ void leaveOpen(const fs::path& path) {
     ::chmod(path.c_str(), 0644);
 }
 
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
     const fs::path dir = navitest::FreshTestFolder("private");
     routefixtures::FakeRouteService service;
     service.setReply("ok", "fine");
     DataFetcher::setUrlService(service.baseUrl());
     leaveOpen(dir / "NetLog.log");
+    // Another name of the same file (another's, or a copy kept by a hard link) keeps what it holds.
+    fs::create_hard_link(dir / "NetLog.log", dir / "kept");
     DataFetcher::SetTraceFolder(dir.string());
     std::stringstream s;
     unsigned long size = 0;
@@ -46,6 +53,7 @@ TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
     EXPECT_EQ(DataFetcher::DoHttpGet(service.baseUrl() + "ok", &s, size, code), 0);
     DataFetcher::SetTraceFolder("");
     EXPECT_EQ(modeOf(dir / "NetLog.log"), 0600u);
+    EXPECT_EQ(contentOf(dir / "kept"), "old") << "written in place";
 
     Logger::Init(dir.string() + "/", "dev-1");
     for (const char* name : {"gps", "mgps", "download", "navi"}) leaveOpen(dir / name);
@@ -57,8 +65,9 @@ TEST(PrivateFiles, TheRequestTraceAndTheGuidanceLogsAreOwnerOnly) {
     fs::remove_all(dir);
 }
 
-// A folder or a FIFO where the request trace goes is named in the host's log and never waited on:
-// the request is made without a trace.
+// A folder, a FIFO or a link where the request trace goes is named in the host's log, never
+// waited on nor followed: the request is made without a trace, and the file a link names keeps
+// what it holds.
 TEST(PrivateFiles, ATraceThatIsNoFileIsNamedNotWaitedOn) {
     static std::vector<std::string> warnings;
     SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
@@ -70,13 +79,16 @@ TEST(PrivateFiles, ATraceThatIsNoFileIsNamedNotWaitedOn) {
     DataFetcher::setUrlService(service.baseUrl());
     const fs::path trace = dir / "NetLog.log";
     DataFetcher::SetTraceFolder(dir.string());
-    for (const char* kind : {"a folder", "a FIFO"}) {
+    const fs::path theirs = dir / "theirs";
+    std::ofstream(theirs) << "theirs";
+    for (const char* kind : {"a folder", "a FIFO", "a link"}) {
         SCOPED_TRACE(kind);
         fs::remove_all(trace);
         if (kind == std::string("a folder")) fs::create_directories(trace);
         if (kind == std::string("a FIFO")) {
             ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
         }
+        if (kind == std::string("a link")) fs::create_symlink(theirs, trace);
         warnings.clear();
         std::stringstream s;
         unsigned long size = 0;
@@ -89,6 +101,7 @@ TEST(PrivateFiles, ATraceThatIsNoFileIsNamedNotWaitedOn) {
         EXPECT_EQ(s.str(), "fine");
         EXPECT_EQ(warnings,
                   std::vector<std::string>{"not written, no regular file: " + trace.string()});
+        EXPECT_EQ(contentOf(theirs), "theirs");
     }
     DataFetcher::SetTraceFolder("");
     SetNaviConsoleWriter(nullptr);

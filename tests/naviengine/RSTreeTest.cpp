@@ -181,6 +181,34 @@ TEST_F(RSTreeTest, HandleRules) {
     EXPECT_EQ(again, nullptr);
 }
 
+// The index's files are made anew: one sharing its data with another name (a hard link) is
+// replaced, never truncated in place, and a link at a file's name fails the creation, the file
+// it names untouched.
+TEST_F(RSTreeTest, CreateMakesEachFileAnewAndFollowsNoLink) {
+    const fs::path theirs = dir / "theirs";
+    const auto theirBytes = [&theirs] {
+        std::ifstream in(theirs);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* suffix : {"", ".Data", ".DirPD", ".DataPD"}) {
+        SCOPED_TRACE(std::string("file RD") + suffix);
+        const fs::path file = base + suffix;
+        std::ofstream(theirs) << "theirs";
+        fs::create_hard_link(theirs, file);
+        EXPECT_EQ(CreateRST(base, 512, 0), 1);
+        EXPECT_FALSE(fs::equivalent(theirs, file));
+        EXPECT_EQ(theirBytes(), "theirs");
+        RemoveRST(base);
+
+        fs::create_symlink(theirs, file);
+        EXPECT_EQ(CreateRST(base, 512, 0), 0);
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(theirBytes(), "theirs");
+        RemoveRST(base);
+        fs::remove(theirs);
+    }
+}
+
 TEST_F(RSTreeTest, OverlongPathIsRefused) {
     const std::string longBase = (dir / std::string(200, 'p')).string();
     EXPECT_EQ(CreateRST(longBase, 512, 0), 0);
