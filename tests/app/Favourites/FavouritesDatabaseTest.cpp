@@ -1,6 +1,8 @@
 // The favourites file: tables per account, what a log-in and a log-out do to them, home and
 // company, hostile values, a damaged file, and observers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -737,6 +739,44 @@ TEST_F(FavouritesDatabase, ThePinsPositionsAreReadWholeOnceForEachStateOfTheFile
     }
     EXPECT_EQ(read(), std::make_pair(whole, true));
     EXPECT_EQ(read(), std::make_pair(whole, false));
+}
+
+// Each note is written to a new file of the store's own and renamed over the note when whole:
+// a note that is a second name of another file is replaced, never written through, and a link,
+// a FIFO or a folder at a note's name stays as it is, the file a link names untouched.
+TEST_F(FavouritesDatabase, ANoteReplacesOnlyANoteAndNeverWritesThroughWhatStandsAtItsName) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(open()->addFavourite(*place("p1", 10, 20)));
+    const std::string theirs = ns::paths::documents() + "/theirs";
+    enum Kind { kSecondName, kLink, kFifo, kFolder };
+    for (const std::string& note : {path() + "-checked", path() + "-pins"}) {
+        for (const Kind kind : {kSecondName, kLink, kFifo, kFolder}) {
+            SCOPED_TRACE(note + ", kind " + std::to_string(kind));
+            ns::files::removeAll(note);
+            ASSERT_TRUE(ns::files::writeAtomically(theirs, "theirs"));
+            const int made = kind == kSecondName ? ::link(theirs.c_str(), note.c_str())
+                             : kind == kLink     ? ::symlink(theirs.c_str(), note.c_str())
+                             : kind == kFifo     ? ::mkfifo(note.c_str(), 0600)
+                                                 : ::mkdir(note.c_str(), 0755);
+            ASSERT_EQ(made, 0);
+            const fs::file_type stood = fs::symlink_status(note).type();
+            {
+                // Opening checks the file whole against the checked note; the pins' read is
+                // whole against the pins' note. Each writes its note anew.
+                auto manager = open();
+                manager->database().placedFavourites(false);
+            }
+            EXPECT_EQ(ns::files::readAll(theirs).value_or(""), "theirs");
+            if (kind == kSecondName) {
+                EXPECT_FALSE(fs::equivalent(note, theirs));
+                EXPECT_NE(ns::files::readAll(note).value_or("theirs"), "theirs");
+            } else {
+                EXPECT_EQ(fs::symlink_status(note).type(), stood);
+            }
+        }
+    }
+    for (const std::string& name : ns::files::list(ns::paths::documents()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
 }
 
 // The pins' read of a long list runs beside the launch, whose home page asks the store for home
