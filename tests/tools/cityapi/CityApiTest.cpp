@@ -12,6 +12,7 @@
 #include "Common/Query/CMEngineQuery.h"
 #include "Common/Query/QMCityInfoQuery.h"
 #include "Common/Query/QMGeoLocator.h"
+#include "Common/Query/QMTipsQuery.h"
 #include "Common/Util/QMStringExtensions.h"
 #include "app/Queries/PoiFeature.h"
 #include "app/Queries/PoiSearch.h"
@@ -168,8 +169,9 @@ TEST(CityApiTest, SuggestsNamesByPrefixAndRefusesAForeignSignature) {
 }
 
 // One place, one id, whichever way it was found: a search result's id as a favourite joins
-// it with its content provider, a spoken or named destination's, a suggestion's, and the id the
-// route service is asked by, so that a place saved one way is known saved the other ways.
+// it with its content provider, a spoken or named destination's, a suggestion's, a keyword
+// clue's, and the id the route service is asked by, so that a place saved one way is known saved
+// the other ways.
 TEST(CityApiTest, APlaceHasOneIdWhicheverWayItIsFound) {
     const CityPlace& park = *sample().places.byName("人民公园").at(0);
     const auto found = search("人民公园", "city:滨江市");
@@ -195,6 +197,11 @@ TEST(CityApiTest, APlaceHasOneIdWhicheverWayItIsFound) {
     EXPECT_EQ(tip.caption, "人民公园");
     EXPECT_EQ(tip.extensions.at(0), id);
     EXPECT_EQ(tip.extensions.at(5), id);
+    const Tips clues = QMTipsQuery::parseTips(
+        JSONObject(body("http://127.0.0.1/KeyWord/KeyWordClew?keyword=人民公园&city=滨江市")));
+    ASSERT_FALSE(clues.keywords.empty());
+    EXPECT_EQ(clues.keywords.front().name, "人民公园");
+    EXPECT_EQ(clues.keywords.front().dataId, id) << "the keyword clue's";
 
     EXPECT_EQ(sample().places.byUid(id), &park) << "the services find it again by that id";
     EXPECT_EQ(sample().places.byUid(park.uid), &park);
