@@ -31,6 +31,7 @@
 #include "platform/ui/Navigator.h"
 #include "platform/ui/StyledTextLabel.h"
 #include "tests/tools/zuvo/Journey.h"
+#include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/fakerecognizer/FakeRecognizer.h"
 #include "tools/speechwavs/SpeechWavs.h"
@@ -148,6 +149,11 @@ TEST_F(Journey, TheParkAskedForAtTheMicrophoneIsDrivenToArrival) {
     auto head = std::dynamic_pointer_cast<ZVPoi>(history.front());
     ASSERT_TRUE(head);
     EXPECT_EQ(head->name(), "人民公园");
+    // Named as a search names it, its content provider joined to its own id: a place saved from
+    // a search is known saved when it is asked for by voice.
+    EXPECT_EQ(head->dataID().rfind(std::to_string(tools::CityPlaces::kContentProvider) + "_", 0),
+              0u)
+        << head->dataID();
 
     // A real trip, guided to its end with its prompts.
     const auto& trip = app->trip();
