@@ -267,6 +267,9 @@ void NVMAnnotationContainerView::adjustCalloutOfAnnotation(NVMAnnotationView& vi
     }
     if (map && !moving && view.annotation()) {
         const NVMAnnotation& a = *view.annotation();
+        // The map may have stopped in a frame the views were not yet laid out for: measured
+        // where its view stood a frame ago, the callout would move the map by that frame's step.
+        view.setCenter(roundedPointOf(a));
         anchor = a.mapPoint() ? map->convertMapPointToPoint(*a.mapPoint(), this)
                               : map->convertCoordinateToPoint(a.coordinate(), this);
     }

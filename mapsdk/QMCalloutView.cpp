@@ -284,6 +284,11 @@ ui::Point QMFitCalloutInContainer(QMCalloutView& callout, const ui::View& contai
     const ui::Rect frame =
         parent ? parent->convertRectTo(callout.frame(), &container) : callout.frame();
     auto correction = [](double low, double high, double fitLow, double fitHigh) {
+        // A callout as wide as the room (the widest one beside the columns) can never stand the
+        // margin inside it on both sides: centred, it is where every later fit leaves it, rather
+        // than a few points off at each, the map moving under a finger on its way to the star.
+        if (high - low + 2 * kFitMargin > fitHigh - fitLow)
+            return (low + high) / 2 - (fitLow + fitHigh) / 2;
         if (low < fitLow + kFitMargin) return low - fitLow - kFitMargin;
         if (high > fitHigh - kFitMargin) return high + kFitMargin - fitHigh;
         return 0.0;

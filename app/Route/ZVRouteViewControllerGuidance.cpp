@@ -4,6 +4,7 @@
 // the user centre.
 #include <json/reader.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "Common/Log/WebLogger.h"
@@ -222,6 +223,18 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
         // are sliding back in, and the room guidance handed back is the one of its start, when
         // they may all have been away: the callout opens clear of them as they will stand.
         setCalloutPadding(columnsPadding());
+        // The trip's summary strip or the details panel covers the map's foot: a callout fitted
+        // under it could be seen and tapped by no one.
+        ui::EdgeInsets padding = mapView_->calloutEdgePadding();
+        padding.bottom = 0;
+        for (const ui::View* cover : {static_cast<const ui::View*>(summarizeView_.get()),
+                                      static_cast<const ui::View*>(routeMoveView())})
+            if (cover && cover->superview() && !cover->isHidden())
+                padding.bottom =
+                    std::max(padding.bottom,
+                             mapView_->bounds().maxY() -
+                                 cover->convertRectTo(cover->bounds(), mapView_.get()).minY());
+        mapView_->setCalloutEdgePadding(padding);
         mapView_->selectUserLocationAnnotationView();
     }
 }

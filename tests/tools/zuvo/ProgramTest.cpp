@@ -224,7 +224,9 @@ TEST_F(ZuvoProgram, ALaterLaunchShowsTheHomePageBeforeTheGlDriverIsIn) {
 // zooms three routes out by the button beside the route panel, stars the route, names it and
 // finds it on the favourites screen; the arrival one drives to a place, answers the offer to
 // save it "收 藏" and finds it stored under the name typed; the places one sets home and
-// company, restarts, finds both pins with their own pictures and brings the company's card out.
+// company, restarts, finds both pins with their own pictures and brings the company's card out;
+// the ended one ends a drive with the map dragged aside and clicks the star of the car's callout
+// as soon as it stands over the car, clear of the summary strip.
 // A failing journey leaves the window's last picture in the test's working folder.
 class ZuvoWindowJourney : public ZuvoProgram, public ::testing::WithParamInterface<std::string> {};
 
@@ -240,6 +242,7 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
         {"arrival", "the destination is saved as 永安书店"},
         {"places", "\"去公司\" brought its card out"},
         {"drive", "the car arrived after the buttons"},
+        {"ended", "at its first click"},
     };
     const std::string& journey = GetParam();
     // The pack downloads on Wi-Fi only; the machine's own reading (none, in a network namespace
@@ -257,7 +260,7 @@ TEST_P(ZuvoWindowJourney, WorksInADesktopWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Journeys, ZuvoWindowJourney,
                          ::testing::Values("typed", "spoken", "offline", "favourites", "share",
-                                           "routes", "arrival", "places", "drive"),
+                                           "routes", "arrival", "places", "drive", "ended"),
                          [](const auto& info) { return info.param; });
 
 // A broken pipe is ignored; SIGTERM, SIGINT as Ctrl-C in the terminal sends it, and SIGHUP as

@@ -28,6 +28,10 @@
 //            tells "收藏成功", and the store and the destination's pin keep the name typed.
 //   drive    as arrival, and during the drive a click on the map, +, -, the orientation button
 //            (north up) and - twice: the car still arrives.
+//   ended    "滨江站" typed and its first route driven past its first hundred metres, the map
+//            dragged so that the car will stand low at the right, then "结束导航": the car's
+//            callout opens by itself over the car, clear of the trip's summary strip and of the
+//            columns, and its star clicked as soon as the map stands asks for a name and saves.
 //   places   home and company set from the home page's cards; zuvo ended and launched again on
 //            the same home: both pins are on the map with their own pictures, and "去公司"
 //            brings its card out where it is seen and tapped.
@@ -883,6 +887,92 @@ int drive(Desk& desk, const std::string& sandboxRoot) {
     return 0;
 }
 
+// The ended journey: "滨江站" typed and its first route started; during the drive the map
+// dragged so that the car stands low at the right, where the trip's summary strip lies, then
+// "结束导航". The car's callout, opened by itself, comes to rest over the car where it can be
+// clicked, and its star clicked at once saves the place.
+int ended(Desk& desk, const std::string& sandboxRoot) {
+    if (!routesTo(desk, "滨江站", 3, sandboxRoot)) return 1;
+    desk.settle();
+    ui::View* start = nullptr;
+    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
+        return fail("the routes show no start button");
+    ZVNavViewController* guidance = nullptr;
+    if (!clickOn(desk, *start) ||
+        !desk.until([&] { return (guidance = top<ZVNavViewController>()) != nullptr; }))
+        return fail("the start button did not open the guidance screen");
+    const auto map = desk.app->delegate()->mapView();
+    const auto car = [&] {
+        return map->convertMapPointToPoint(map->userLocation()->locationMapPoint(), nullptr);
+    };
+    // Past the trip's first hundred metres, so that its end shows the summary strip.
+    const NVMMapPoint from = map->userLocation()->locationMapPoint();
+    if (!desk.until(
+            [&] {
+                const NVMMapPoint at = map->userLocation()->locationMapPoint();
+                return std::hypot(at.x - from.x, at.y - from.y) > 140;
+            },
+            60))
+        return fail("the car did not drive");
+    // The map dragged up and left: once guidance hands it back north up, the car stands low at
+    // the right, where the trip's summary strip lies. A click then brings the exit button.
+    if (!desk.swipe(170, 400, 31, 41)) return 1;
+    const auto exitShown = [&] {
+        return !guidance->exitButton()->isHidden() && takesTheTap(*guidance->exitButton());
+    };
+    for (int i = 0; i < 3 && !exitShown(); ++i) {
+        if (!desk.click(120, 300)) return 1;
+        desk.until(exitShown, 1.5);
+    }
+    if (!exitShown() || !clickOn(desk, *guidance->exitButton()) ||
+        !desk.until([] { return routeScreen() && !top<ZVNavViewController>(); }))
+        return fail("\"结束导航\" did not go back to the routes");
+    // The callout open and the map standing still: the first moment a person can aim at it.
+    QMCalloutView* callout = nullptr;
+    ui::Rect last;
+    double since = ns::Clock::monotonic();
+    int turns = 0;
+    const bool rested = desk.until([&] {
+        auto view = map->userLocationView();
+        callout = view && view->isSelected() ? view->calloutView() : nullptr;
+        if (!callout || !callout->window()) return false;
+        const ui::Rect at = callout->convertRectTo(callout->bounds(), nullptr);
+        if (map->isAnimating() || at != last) {
+            last = at;
+            since = ns::Clock::monotonic();
+            turns = 0;
+        }
+        return ++turns >= kQuietTurns && ns::Clock::monotonic() - since >= kQuietSeconds;
+    });
+    if (!rested) return fail("the car's callout did not open and come to rest");
+    const ui::Point tip = callout->convertPointTo(callout->basePoint(), nullptr);
+    const ui::Point under = car();
+    std::cerr << "window journey: the callout rests at " << last.x << "," << last.y << " "
+              << last.width << "x" << last.height << ", its arrow at " << tip.x << ", the car at "
+              << under.x << "," << under.y << "\n";
+    if (std::fabs(tip.x - under.x) > 2) return fail("the callout's arrow is not over the car");
+    const auto strip = routeScreen()->summarizeView();
+    if (!strip || !strip->window() ||
+        !strip->convertRectTo(strip->bounds(), nullptr).intersection(last).isEmpty())
+        return fail("the callout stands under the trip's summary strip");
+    ui::View* star = callout->leftAccessoryView().get();
+    if (!star || !takesTheTap(*star) || last.minX() < 0 || last.maxX() > 320)
+        return fail("the callout's star is not where a click reaches it");
+    // The star asks for the place's name, which its "确定" saves.
+    if (!clickOn(desk, *star) || !desk.until([] { return showing("地点命名") != nullptr; }, 5))
+        return fail("the star's first click did not ask for the place's name");
+    desk.settle();
+    auto* naming = dynamic_cast<ZVFavouriteRenameView*>(
+        onScreen([](ui::View& v) { return dynamic_cast<ZVFavouriteRenameView*>(&v) != nullptr; }));
+    if (!naming) return fail("no naming pop-up on screen");
+    const std::string name = naming->textField().text();
+    if (!clickOn(desk, naming->okButton()) ||
+        !desk.until([&] { return stored(ZVFavourite::kPlace) == std::vector{name}; }))
+        return fail("the place named \"" + name + "\" is not in the favourites store");
+    std::cerr << "window journey: the star saved \"" << name << "\" at its first click\n";
+    return 0;
+}
+
 // Home and company from the home page's cards: the hint card of the home, and the company's
 // card that its button brings out; each place typed and its picking pin's callout clicked.
 bool setMyPlace(Desk& desk, int cardTag, int mode, const std::string& place,
@@ -1192,11 +1282,11 @@ int main(int argc, char** argv) {
     journeyName = journey;
     keepLocalTimeAtMidday();
     const std::set<std::string> kJourneys = {"typed",  "spoken",  "offline", "favourites", "share",
-                                             "routes", "arrival", "places",  "drive"};
+                                             "routes", "arrival", "places",  "drive",      "ended"};
     if (!kJourneys.count(journey))
         return fail("no journey " + journey +
-                    " (typed, spoken, offline, favourites, share, routes, arrival, places or "
-                    "drive)");
+                    " (typed, spoken, offline, favourites, share, routes, arrival, places, "
+                    "drive or ended)");
     platform::test::Sandbox sandbox;
     std::string wav;
     if (journey == "spoken") {
@@ -1207,12 +1297,12 @@ int main(int argc, char** argv) {
         auto app = std::make_unique<tools::ZuvoApp>();
         // The spoken journey stands on the main road, a kilometre's drive from the park; the
         // arrival one among the buildings, 110 m up the road from a bookshop, and drives the
-        // guidance it starts as zuvo --drive does.
-        const bool drive = journey == "arrival" || journey == "drive";
+        // guidance it starts as zuvo --drive does; the ended one drives from where zuvo stands.
+        const bool drive = journey == "arrival" || journey == "drive" || journey == "ended";
         app->setPosition({drive ? tools::ZuvoPosition::kDrive : tools::ZuvoPosition::kFixed, "",
-                          journey == "spoken" ? "mainRoad"
-                          : drive             ? "buildings"
-                                              : ""});
+                          journey == "spoken"           ? "mainRoad"
+                          : drive && journey != "ended" ? "buildings"
+                                                        : ""});
         app->setDriveEachGuidance(drive);
         app->setOffline(journey == "offline");
         if (!wav.empty()) app->setMicrophone(wav);
@@ -1259,6 +1349,7 @@ int main(int argc, char** argv) {
                        : journey == "arrival"    ? arrival(desk, sandbox.root())
                        : journey == "places"     ? places(desk, restart, sandbox.root())
                        : journey == "drive"      ? drive(desk, sandbox.root())
+                       : journey == "ended"      ? ended(desk, sandbox.root())
                                                  : share(desk, sandbox.root());
     app->shutDown();
     return status;
