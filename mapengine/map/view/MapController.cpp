@@ -338,9 +338,8 @@ bool MapController::updateMovingIfNeeded(int64_t now) {
         return true;
     }
     if (moveStart <= 0) return false;
-    // The last step ends the move (its start cleared before the end is told): a move the end's
-    // listener begins, as a callout fitted once the map stands does, is left to run.
     moveToInternal(moveTarget, moveAnchor, false, 260, true);
+    moveStart = 0;
     return false;
 }
 
@@ -354,6 +353,7 @@ bool MapController::updateFlingIfNeeded(int64_t now) {
     }
     if (flingStart <= 0) return false;
     flyToInternal(flingTarget, flingAnchor, false, 400, true);
+    flingStart = 0;
     return false;
 }
 

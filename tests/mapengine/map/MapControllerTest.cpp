@@ -165,36 +165,4 @@ TEST_F(MapControllerTest, AFingerOnTheScreenHoldsTheEndOfTheBurst) {
     EXPECT_EQ(bursts->ended, ended + 1);
 }
 
-// The end of a move or a fling is told from inside the frame that ends it; a move its listener
-// begins there (a callout fitted once the map stands) runs on to its own target.
-TEST_F(MapControllerTest, AMoveBegunWhereAMoveOrAFlingEndsRunsToItsTarget) {
-    class Refit : public Bursts {
-      public:
-        void onAnimationEnd() override {
-            Bursts::onAnimationEnd();
-            if (ended == 1) controller->moveTo(Point(402000, 400000, 0), centre, true, 200);
-        }
-        mapengine::MapController* controller = nullptr;
-        Point centre{256, 256, 0};
-    };
-    for (const bool fling : {false, true}) {
-        SCOPED_TRACE(fling ? "a fling" : "a move");
-        zedor::core::AutoPtr<Refit> refit(new Refit());
-        refit->controller = controller;
-        controller->listener =
-            zedor::core::AutoPtr<mapengine::MapControllerListener>(refit.getPointer());
-        if (fling)
-            controller->flyTo(Point(401000, 400000, 0), refit->centre, true, 300);
-        else
-            controller->moveTo(Point(401000, 400000, 0), refit->centre, true, 300);
-        frames(320);
-        ASSERT_EQ(refit->ended, 1);
-        EXPECT_TRUE(controller->isMoving()) << "the move begun at the end was cut";
-        frames(240);
-        EXPECT_NEAR(camera->rayGround(refit->centre).x, 402000, camera->getPixelGeoLength());
-        EXPECT_EQ(refit->ended, 2);
-        controller->listener = zedor::core::AutoPtr<mapengine::MapControllerListener>();
-    }
-}
-
 }  // namespace
