@@ -815,20 +815,28 @@ int arrival(Desk& desk, const std::string& sandboxRoot) {
     return 0;
 }
 
+// The place typed and its first route started: the guidance screen, or null once the reason
+// is told.
+ZVNavViewController* guideTo(Desk& desk, const std::string& place, const std::string& sandboxRoot) {
+    if (!routesTo(desk, place, 3, sandboxRoot)) return nullptr;
+    desk.settle();
+    ui::View* start = nullptr;
+    ZVNavViewController* guidance = nullptr;
+    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
+        fail("the routes show no start button");
+    else if (!clickOn(desk, *start) ||
+             !desk.until([&] { return (guidance = top<ZVNavViewController>()) != nullptr; }))
+        fail("the start button did not open the guidance screen");
+    return guidance;
+}
+
 // The drive journey: standing among the buildings, "永安书店" typed and its first route started;
 // during the drive a click on the map brings the columns, then +, −, the orientation button
 // (north up) and − twice: the car still arrives and the destination is offered.
 int drive(Desk& desk, const std::string& sandboxRoot) {
     const std::string place = "永安书店";
-    if (!routesTo(desk, place, 3, sandboxRoot)) return 1;
-    desk.settle();
-    ui::View* start = nullptr;
-    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
-        return fail("the routes show no start button");
-    ZVNavViewController* guidance = nullptr;
-    if (!clickOn(desk, *start) ||
-        !desk.until([&] { return (guidance = top<ZVNavViewController>()) != nullptr; }))
-        return fail("the start button did not open the guidance screen");
+    ZVNavViewController* guidance = guideTo(desk, place, sandboxRoot);
+    if (!guidance) return 1;
     const auto map = desk.app->delegate()->mapView();
     // A click on the map below any junction picture, until the columns are in.
     const auto in = [](const std::shared_ptr<ZVSlideControl>& column) {
@@ -892,15 +900,8 @@ int drive(Desk& desk, const std::string& sandboxRoot) {
 // "结束导航". The car's callout, opened by itself, comes to rest over the car where it can be
 // clicked, and its star clicked at once saves the place.
 int ended(Desk& desk, const std::string& sandboxRoot) {
-    if (!routesTo(desk, "滨江站", 3, sandboxRoot)) return 1;
-    desk.settle();
-    ui::View* start = nullptr;
-    if (!desk.until([&] { return (start = showing("开始导航")) != nullptr; }, 5))
-        return fail("the routes show no start button");
-    ZVNavViewController* guidance = nullptr;
-    if (!clickOn(desk, *start) ||
-        !desk.until([&] { return (guidance = top<ZVNavViewController>()) != nullptr; }))
-        return fail("the start button did not open the guidance screen");
+    ZVNavViewController* guidance = guideTo(desk, "滨江站", sandboxRoot);
+    if (!guidance) return 1;
     const auto map = desk.app->delegate()->mapView();
     const auto car = [&] {
         return map->convertMapPointToPoint(map->userLocation()->locationMapPoint(), nullptr);
