@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -327,6 +328,26 @@ std::optional<double> headlessClockStart(std::string* error) {
     return std::max(stopped, ns::ManualClock::kDefaultStart);
 }
 
+// The lock every zuvo with one user centre file opens, so it is as often found as made: made
+// anew where none is, and where one is, taken only if it is a regular file of this user's with no
+// other name, never through a link. Nothing is ever written into it.
+int openUserCentreLock(const std::string& path, std::string* unfit) {
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = ::open(path.c_str(), kFlags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    ::fstat(fd, &st);
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) return fd;
+    ::close(fd);
+    *unfit = !S_ISREG(st.st_mode)       ? "not a file"
+             : st.st_uid != ::geteuid() ? "another user's (uid " + std::to_string(st.st_uid) + ")"
+                                        : "a second name of another file";
+    errno = EPERM;
+    return -1;
+}
+
 }  // namespace
 
 bool ZuvoApp::prepare(bool manualClock, std::string* error,
@@ -341,15 +362,16 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         const std::string lockPath = userCentreState_ + ".lock";
         const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
         if (!folder.empty()) ns::files::makeDirectories(folder.string());
-        userCentreLock_ =
-            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+        std::string unfit;
+        userCentreLock_ = openUserCentreLock(lockPath, &unfit);
         if (userCentreLock_ < 0 || ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0) {
             const int why = errno;
+            if (unfit.empty()) unfit = std::strerror(why);
             if (error)
                 *error = "the user centre file " + userCentreState_ +
                          (userCentreLock_ >= 0 && why == EWOULDBLOCK
                               ? " is in use by another zuvo (only one may run with it)"
-                              : " cannot be locked (" + lockPath + ": " + std::strerror(why) + ")");
+                              : " cannot be locked (" + lockPath + ": " + unfit + ")");
             if (userCentreLock_ >= 0) ::close(userCentreLock_);
             userCentreLock_ = -1;
             return false;

@@ -554,6 +554,38 @@ TEST_F(ZuvoProgram, ASecondZuvoOnAHomeInUseIsTurnedAwayAndACrashLeavesItFree) {
     EXPECT_EQ(run("--headless --script " + script + " --out " + out), 0) << log;
 }
 
+// The user centre file's lock is the one file every zuvo with it opens, so what stands at its
+// name is judged before it is taken: a second name of another file, or another user's file, is
+// refused in one line naming why, and the file stays as it was.
+TEST_F(ZuvoProgram, AUserCentreLockThatIsNotThisUsersOwnIsRefused) {
+    const std::string centre = sandbox.root() + "/centre.json";
+    const std::string elsewhere = sandbox.root() + "/elsewhere";
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string out = sandbox.root() + "/out";
+    for (const std::string kind : {"a second name of another file", "another user's"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(ns::files::writeAtomically(elsewhere, "kept", 0600));
+        std::filesystem::remove(centre + ".lock");
+        if (kind == "another user's") {
+            ASSERT_TRUE(ns::files::writeAtomically(centre + ".lock", "", 0600));
+            ASSERT_EQ(::chown((centre + ".lock").c_str(), 65534, 65534), 0)
+                << "only root can give a file to another user";
+        } else {
+            ASSERT_EQ(::link(elsewhere.c_str(), (centre + ".lock").c_str()), 0);
+        }
+        EXPECT_EQ(
+            run("--headless --script " + script + " --out " + out + " --user-centre " + centre), 1)
+            << log;
+        EXPECT_NE(log.find("the user centre file " + centre + " cannot be locked (" + centre +
+                           ".lock: " + kind),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(linesOf(log).size(), 1u) << log;
+        EXPECT_EQ(ns::files::readAll(elsewhere), "kept");
+        EXPECT_FALSE(ns::files::exists(out));
+    }
+}
+
 // A user centre file that is there but does not read (another program's bytes, a folder, a
 // FIFO, a device) stops the start in one line naming it, and is left as it was: its accounts
 // and favourites are never replaced by a fresh state. A link to a good one is read and written
