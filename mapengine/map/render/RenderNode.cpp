@@ -46,7 +46,7 @@ void Texture::trimToContent() {
         drawLeft = drawTop = 0;
         drawRight = drawBottom = 0;
         // A tile no route or traffic line crosses: its pixels and the texture made of them
-        // held a blank screenful twice over, a fifth of the heap on a drive.
+        // held a blank screenful twice over, about a seventh of the heap on a drive.
         bitmap.releasePixels();
         return;
     }
