@@ -47,15 +47,20 @@ threads() {
   done 2>/dev/null
 }
 HZ=$(getconf CLK_TCK)
+# How often the main thread went to sleep and was woken, from its voluntary switches.
+wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/$ZUVO_PID/task/$ZUVO_PID/status; }
 ALL0=$(ticks /proc/$ZUVO_PID/stat)
 MAIN0=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+WAKES0=$(wakes)
 threads > "$HOME_DIR/threads0"
 sleep "$SECONDS_MEASURED"
 ALL1=$(ticks /proc/$ZUVO_PID/stat)
 MAIN1=$(ticks /proc/$ZUVO_PID/task/$ZUVO_PID/stat)
+WAKES1=$(wakes)
 threads > "$HOME_DIR/threads1"
 awk -v a="$((ALL1 - ALL0))" -v m="$((MAIN1 - MAIN0))" -v hz="$HZ" -v s="$SECONDS_MEASURED" \
-  'BEGIN { printf "standing on the map screen for %d s: %.2f s of CPU (%.2f s a minute), %.0f%% of it on the main thread\n", s, a / hz, a / hz * 60 / s, a ? 100 * m / a : 0 }'
+  -v w="$((WAKES1 - WAKES0))" \
+  'BEGIN { printf "standing on the map screen for %d s: %.2f s of CPU (%.2f s a minute), %.0f%% of it on the main thread, which woke %.1f times a second\n", s, a / hz, a / hz * 60 / s, a ? 100 * m / a : 0, w / s }'
 # The threads that took any of it, by name, in seconds a minute (threads that ended in the
 # span are in the process's figure only).
 awk -v hz="$HZ" -v s="$SECONDS_MEASURED" -v main="$ZUVO_PID" '

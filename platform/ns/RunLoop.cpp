@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ns/Clock.h"
@@ -60,6 +61,7 @@ void RunLoop::post(Fn fn) {
         posted_.push_back(std::move(fn));
     }
     wake_.notify_all();
+    poke();
 }
 
 uint64_t RunLoop::schedule(double delay, Fn fn, const void* owner, std::string key) {
@@ -76,6 +78,7 @@ uint64_t RunLoop::scheduleAt(double due, Fn fn, const void* owner, std::string k
         dueById_.emplace(id, due);
     }
     wake_.notify_all();
+    poke();
     return id;
 }
 
@@ -140,6 +143,7 @@ uint64_t RunLoop::addStepper(Stepper stepFn) {
         askSteppers_ = true;
     }
     wake_.notify_all();
+    poke();
     return id;
 }
 
@@ -152,12 +156,24 @@ void RunLoop::removeStepper(uint64_t id) {
     steppers_.erase(it);
 }
 
+void RunLoop::setWaker(Fn waker) {
+    Fn replaced;  // destroyed once no call can be running
+    std::lock_guard<std::mutex> g(wakerMutex_);
+    replaced = std::exchange(waker_, std::move(waker));
+}
+
+void RunLoop::poke() {
+    std::lock_guard<std::mutex> g(wakerMutex_);
+    if (waker_) waker_();
+}
+
 void RunLoop::wake() {
     {
         std::lock_guard<std::mutex> g(mutex_);
         askSteppers_ = true;
     }
     wake_.notify_all();
+    poke();
 }
 
 bool RunLoop::step() {
@@ -284,6 +300,7 @@ void RunLoop::stop() {
         stopped_ = true;
     }
     wake_.notify_all();
+    poke();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, double bound) {

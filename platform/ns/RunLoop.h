@@ -50,6 +50,11 @@ class RunLoop {
     uint64_t addStepper(Stepper step);
     void removeStepper(uint64_t id);
     void wake();
+    // Thread-safe: `waker` is called, on the calling thread, after each post, schedule, new
+    // stepper, wake() and stop(), so that a loop turned from another wait (a desktop's event
+    // wait) is woken by work from any thread. It must not call back into this loop. Once
+    // setWaker returns, the waker it replaced is no longer running.
+    void setWaker(Fn waker);
 
     // When the next scheduled item or stepper is due, kForever when none is.
     double nextDue() const;
@@ -85,6 +90,8 @@ class RunLoop {
     double nextDueLocked() const;
     // Waits for a post or the next due item, at most until `deadline`.
     void waitForWork(double deadline);
+    // Tells the waker, if any, that there is work; after mutex_ is released.
+    void poke();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -96,6 +103,9 @@ class RunLoop {
     bool askSteppers_ = false;
     uint64_t nextId_ = 1;
     bool stopped_ = false;
+    // A lock of its own, held while the waker runs: replacing it waits for a running call.
+    std::mutex wakerMutex_;
+    Fn waker_;
 };
 
 // Delayed performs on the calling thread's loop, cancellable by owner and key.

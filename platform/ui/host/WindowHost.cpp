@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,6 @@ namespace ui {
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60;
 // A wheel notch is a pinch about the pointer: two fingers this far either side of it spread (or
 // close) by this factor, about a third of a zoom level, over this long: a shorter one, its
 // fingers moving so little, reads as a two-finger tap.
@@ -52,8 +52,16 @@ class SdlSound {
   public:
     // The player's own bound on a sound file: minutes of CD-quality stereo.
     static constexpr uint64_t kMostSoundBytes = 32u << 20;
+    // False, with SDL's audio shut again, when there is no device: its driver would otherwise
+    // keep a thread looking for one to be plugged in, every few seconds for as long as the
+    // window stays open.
     bool open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (openDevice()) return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    bool openDevice() {
         if (SDL_GetNumAudioDevices(0) <= 0) return false;
         SDL_AudioSpec want{}, have{};
         want.freq = 44100;
@@ -137,6 +145,13 @@ struct WindowHost::Impl {
     // it has read, which may already have released the key.
     unsigned mods = KMOD_NONE;
     uint64_t frames = 0;
+    // run()'s wait for input or work. `poked`: work came for the main loop since its last
+    // turn began; `waiting`: the desktop's wait is about to start or under way, so a poke must
+    // wake it with an event of `wakeEvent`; `asleep`: it waits with nothing due.
+    Uint32 wakeEvent = 0;
+    std::atomic<bool> poked{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> asleep{false};
     std::unique_ptr<SdlSound> sound;
     bool soundInstalled = false;  // the process's sound output goes to `sound`
 
@@ -201,6 +216,32 @@ struct WindowHost::Impl {
             default:
                 break;
         }
+    }
+
+    // Any thread. Of the pokes that come during one wait, the first ends it.
+    void poke() {
+        poked.store(true);
+        if (!waiting.exchange(false)) return;
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+    // Sleeps until input, a poke, or `due` (the clock's monotonic time), whichever comes first.
+    // A poke between the caller's turn and this wait is seen through `poked`, one during it
+    // through `waiting`: the poker stores before it reads and so does this, so one of the two
+    // always sees the other.
+    void waitForWork(double due) {
+        waiting.store(true);
+        due = std::min(due, pinch.empty() ? ns::kForever : pinch.front().due);
+        if (!poked.load()) {
+            const bool forever = due >= ns::kForever;
+            const double seconds = std::clamp(due - ns::Clock::monotonic(), 0.0, 3600.0);
+            asleep.store(forever);
+            SDL_WaitEventTimeout(nullptr, forever ? -1 : int(std::ceil(seconds * 1000)));
+            asleep.store(false);
+        }
+        waiting.store(false);
     }
 
     // The left button is one finger, and two with Ctrl or Alt; the right button is always two.
@@ -407,6 +448,9 @@ std::unique_ptr<WindowHost> WindowHost::create(Window* window, const ScreenSize&
         return fail(why);
     }
     SDL_StartTextInput();
+    // Its own event type where SDL has one left; SDL's first user type, ignored as well, if not.
+    impl->wakeEvent = SDL_RegisterEvents(1);
+    if (impl->wakeEvent == Uint32(-1)) impl->wakeEvent = SDL_USEREVENT;
     // The window's pixels are memory shared with the display server, given page by page at the
     // first write to each: they are written once here, on the thread that opens the window and
     // beside the caller's own launch when it opens in the background, not by the first repaint.
@@ -429,10 +473,11 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() {
     Keyboard::setPhysical(false);
     if (impl_->soundInstalled) audio::setOutputSink({});
+    const bool hadSound = impl_->sound != nullptr;  // else shut when no device was found
     impl_->sound.reset();
     SDL_StopTextInput();
     SDL_DestroyWindow(impl_->sdl);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (hadSound) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last user shuts SDL down whole, which also closes its session-bus connection.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -453,14 +498,23 @@ bool WindowHost::pump() {
 
 int WindowHost::run() {
     ns::RunLoop& loop = ns::RunLoop::main();
-    while (pump()) {
+    // Work posted from other threads wakes the desktop's wait: an idle window sleeps until
+    // input, its next timer or its next animation frame, never a frame at a time.
+    loop.setWaker([impl = impl_.get()] { impl->poke(); });
+    struct Unhook {
+        ns::RunLoop& loop;
+        ~Unhook() { loop.setWaker({}); }
+    } unhook{loop};
+    for (;;) {
+        impl_->poked.store(false);
         loop.runOnce();
-        // Sleep until input, the next timer, or the next frame, whichever comes first.
-        const double due = loop.nextDue() - ns::Clock::monotonic();
-        const double wait = std::clamp(due, 0.0, kFrameSeconds);
-        SDL_WaitEventTimeout(nullptr, int(wait * 1000));
+        if (!pump()) return 0;
+        impl_->waitForWork(loop.nextDue());
     }
-    return 0;
+}
+
+bool WindowHost::asleep() const {
+    return impl_->asleep.load();
 }
 
 std::shared_ptr<gfx::Image> WindowHost::readBack() const {

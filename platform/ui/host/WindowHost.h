@@ -56,6 +56,8 @@ class WindowHost {
     bool pump();
     // The main loop and the window together, on the real clock, until the window closes.
     int run();
+    // Any thread: run() is waiting for input or work with nothing due.
+    bool asleep() const;
 
     // What the desktop window shows now, read back from its surface.
     std::shared_ptr<gfx::Image> readBack() const;

@@ -90,6 +90,29 @@ TEST_F(RunLoopTest, WorkThatKeepsPostingDoesNotStarveDueItems) {
     main_.reset();
 }
 
+// A loop turned from another wait learns of work through its waker, from any thread; the
+// waker replaced is never called again.
+TEST_F(RunLoopTest, TheWakerHearsOfEveryNewWorkFromAnyThread) {
+    ns::RunLoop loop;
+    std::atomic<int> pokes{0};
+    loop.setWaker([&] { ++pokes; });
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"post", [&] { loop.post([] {}); }},
+        {"schedule", [&] { loop.schedule(5, [] {}); }},
+        {"stepper", [&] { loop.addStepper([](double) { return ns::kForever; }); }},
+        {"wake", [&] { loop.wake(); }},
+        {"stop", [&] { loop.stop(); }},
+    };
+    for (const auto& [name, make] : cases) {
+        const int before = pokes;
+        std::thread(make).join();
+        EXPECT_EQ(pokes - before, 1) << name;
+    }
+    loop.setWaker({});
+    loop.post([] {});
+    EXPECT_EQ(pokes, int(cases.size()));
+}
+
 TEST_F(RunLoopTest, RunUntilReachesItemsWithinItsBoundOnly) {
     bool done = false;
     main_.schedule(30, [&] { done = true; });

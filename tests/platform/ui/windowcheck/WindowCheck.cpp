@@ -1,8 +1,12 @@
 // Opens the end-to-end screen in a desktop window, screenshots the X window with xwd, compares
 // it with the headless snapshot, then through xdotool clicks the button, drags with Ctrl for
-// two fingers, rolls the wheel and types to the first responder. Exit 0 when all holds.
+// two fingers, rolls the wheel and types to the first responder; last, an idle window sleeps
+// until work from another thread wakes it. Exit 0 when all holds.
 // Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
 // With --show it only shows the screen until the window is closed, for a person to try.
+#include <SDL.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/Image.h"
@@ -54,6 +59,39 @@ struct Typist : ui::View {
     bool canBecomeFirstResponder() const override { return true; }
     void insertText(const std::string& text) override { typed += text; }
 };
+
+// Ends the host's run(), from any thread.
+void closeWindow() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+// A window with nothing to do sleeps with no deadline, and work posted from another thread
+// wakes it at once. Empty when it holds, else what failed.
+std::string checkSleepsUntilWorkComes(ui::WindowHost& host) {
+    std::atomic<bool> slept{false}, ran{false}, guarded{false};
+    std::thread poster([&] {
+        const double end = ns::Clock::monotonic() + kBoundSeconds;
+        while (!host.asleep() && ns::Clock::monotonic() < end) ns::Clock::sleepFor(0.005);
+        slept = host.asleep();
+        ns::RunLoop::main().post([&] {
+            ran = true;
+            closeWindow();
+        });
+        // A guard against a host that never wakes: the check fails rather than hangs.
+        while (!ran && ns::Clock::monotonic() < end + kBoundSeconds) ns::Clock::sleepFor(0.005);
+        if (!ran) {
+            guarded = true;
+            closeWindow();
+        }
+    });
+    host.run();
+    poster.join();
+    if (!slept) return "an idle window never slept without a deadline";
+    if (guarded) return "work posted from another thread did not wake the sleeping window";
+    return {};
+}
 
 // A GL frame that changed only in a square is repainted only around it, and the window then
 // shows, pixel for pixel, what a whole repaint shows. Empty when it holds, else what failed.
@@ -112,6 +150,9 @@ int main(int argc, char** argv) {
     auto host = opening.take(&error);
     if (!host) return fail("no window: " + error);
     if (show) return host->run();
+    // Without a sound card nothing of SDL's audio is left running (its device watch).
+    if (!host->audioAvailable() && SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        return fail("no sound card, yet SDL's audio stays up");
     if (!pumpUntil(*host, [&] { return host->framesShown() > 0; })) return fail("nothing shown");
     // Give the X server the frame before looking at it.
     for (int i = 0; i < 5; ++i) host->pump(), ns::Clock::sleepFor(0.02);
@@ -259,5 +300,9 @@ int main(int argc, char** argv) {
         return fail("typing reached the first responder as \"" + typist->typed + "\"");
     }
     std::cerr << "window check: typing reached the first responder\n";
+
+    // Last, as it closes the window.
+    if (const std::string why = checkSleepsUntilWorkComes(*host); !why.empty()) return fail(why);
+    std::cerr << "window check: an idle window slept until work from another thread woke it\n";
     return 0;
 }
