@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -317,6 +318,26 @@ bool Context::readImagePixels(uint8_t* out) {
         std::memcpy(row.data(), a, line);
         gfx::detail::swapRedBlue(a, b, size_t(w));
         if (a != b) gfx::detail::swapRedBlue(b, row.data(), size_t(w));
+    }
+    return true;
+}
+
+bool Context::readImagePixels(uint8_t* frame, int left, int bottom, int right, int top) {
+    const int w = impl_->width, h = impl_->height;
+    left = std::clamp(left, 0, w), right = std::clamp(right, left, w);
+    bottom = std::clamp(bottom, 0, h), top = std::clamp(top, bottom, h);
+    const int rw = right - left, rh = top - bottom;
+    if (rw == 0 || rh == 0) return true;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    static thread_local std::vector<uint8_t> part;
+    part.resize(size_t(rw) * size_t(rh) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(left, bottom, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    for (int r = 0; r < rh; ++r) {
+        uint8_t* to = frame + (size_t(h - 1 - (bottom + r)) * size_t(w) + size_t(left)) * 4;
+        gfx::detail::swapRedBlue(to, &part[size_t(r) * size_t(rw) * 4], size_t(rw));
     }
     return true;
 }

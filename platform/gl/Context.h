@@ -52,6 +52,10 @@ class Context {
     // width × height × 4 bytes at `out` (the context must be current). Read straight into `out`
     // and turned there, so frame after frame it allocates nothing beyond one row.
     bool readImagePixels(uint8_t* out);
+    // Only the pixels of columns [left, right) and rows [bottom, top) as GL counts them (rows
+    // from the bottom), into their places in a whole frame at `frame` laid out as above; the
+    // rest of `frame` is left as it is.
+    bool readImagePixels(uint8_t* frame, int left, int bottom, int right, int top);
 
     // Makes the context current for the life of the guard, then gives the thread back the
     // context that was current before.

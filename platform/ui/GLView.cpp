@@ -1,7 +1,10 @@
 #include "platform/ui/GLView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -63,6 +66,7 @@ void GLView::layoutSubviews() {
         // A resize loses the framebuffer's pixels.
         readBack();
         if (context_->makeCurrent()) context_->resize(w, h);
+        wholeChanged_ = true;
     }
 }
 
@@ -70,6 +74,7 @@ bool GLView::present() {
     if (!context_) return false;
     context_->present();
     pending_ = true;
+    wholeChanged_ = true;
     setNeedsDisplay();
     return true;
 }
@@ -79,6 +84,13 @@ bool GLView::present(const PixelRect& changed) {
     context_->present();
     pending_ = true;
     if (changed.right <= changed.left || changed.top <= changed.bottom) return true;
+    if (changed_.right <= changed_.left) {
+        changed_ = changed;
+    } else {
+        changed_ = {std::min(changed_.left, changed.left),
+                    std::min(changed_.bottom, changed.bottom),
+                    std::max(changed_.right, changed.right), std::max(changed_.top, changed.top)};
+    }
     // The frame is drawn stretched over the bounds, rows from the top: a pixel more each way
     // holds what a frame drawn off the window's pixel grid blends into its neighbours.
     const Rect b = bounds();
@@ -95,31 +107,62 @@ const std::shared_ptr<gfx::Image>& GLView::lastFrame() const {
     return frame_;
 }
 
+std::shared_ptr<uint8_t> GLView::frameMemory(bool partial, bool& inPlace) const {
+    // The last frame's memory is ours alone when only its image and the pool hold it.
+    inPlace = false;
+    for (const auto& b : buffers_) {
+        if (partial && frame_ && frame_.use_count() == 1 && b.get() == frame_->data() &&
+            b.use_count() == 2) {
+            inPlace = true;
+            return b;
+        }
+    }
+    // Memory no earlier frame's image still holds: the window shows one frame while the next
+    // is read, so buffers take turns instead of fresh memory being faulted in every frame.
+    for (const auto& b : buffers_) {
+        if (b.use_count() == 1) return b;
+    }
+    std::shared_ptr<uint8_t> fresh(new (std::nothrow) uint8_t[bufferSize_],
+                                   std::default_delete<uint8_t[]>());
+    if (fresh && buffers_.size() < kPooledFrames) buffers_.push_back(fresh);
+    return fresh;
+}
+
 void GLView::readBack() const {
     if (!pending_ || !context_) return;
     pending_ = false;
     const int w = context_->width(), h = context_->height();
     const size_t size = size_t(w) * size_t(h) * 4;
-    if (size != bufferSize_) {
-        buffers_.clear();
+    if (size != bufferSize_ || !frame_ || frame_->pixelWidth() != w || frame_->pixelHeight() != h) {
+        if (size != bufferSize_) buffers_.clear();
         bufferSize_ = size;
+        wholeChanged_ = true;
     }
-    // Memory no earlier frame's image still holds: the window shows one frame while the next
-    // is read, so buffers take turns instead of fresh memory being faulted in every frame.
-    std::shared_ptr<uint8_t> pixels;
-    for (const auto& b : buffers_) {
-        if (b.use_count() == 1) {
-            pixels = b;
-            break;
-        }
-    }
-    if (!pixels) {
-        pixels.reset(new (std::nothrow) uint8_t[size], std::default_delete<uint8_t[]>());
-        if (!pixels) return;
-        if (buffers_.size() < kPooledFrames) buffers_.push_back(pixels);
-    }
+    const bool whole = std::exchange(wholeChanged_, false);
+    const PixelRect changed = std::exchange(changed_, {});
+    if (!whole && changed.right <= changed.left) return;  // frames that changed nothing
+    bool inPlace = false;
+    std::shared_ptr<uint8_t> pixels = frameMemory(!whole, inPlace);
     gl::Context::CurrentGuard current(*context_);
-    if (!current.ok() || !context_->readImagePixels(pixels.get())) return;
+    bool read = pixels && current.ok();
+    if (!read) {
+        wholeChanged_ = true;  // what changed is read with the next frame
+        return;
+    }
+    if (whole) {
+        read = context_->readImagePixels(pixels.get());
+        lastRead_ = {0, 0, w, h};
+    } else {
+        // A frame another holder keeps is copied, not read again: only the change comes from GL.
+        if (!inPlace) std::memcpy(pixels.get(), frame_->data(), size);
+        read = context_->readImagePixels(pixels.get(), changed.left, changed.bottom, changed.right,
+                                         changed.top);
+        lastRead_ = changed;
+    }
+    if (!read) {
+        wholeChanged_ = true;
+        return;
+    }
     frame_ = std::make_shared<gfx::Image>(std::shared_ptr<const uint8_t>(std::move(pixels)), w, h,
                                           contentScaleFactor());
 }

@@ -47,16 +47,27 @@ class GLView : public View {
     bool present(const PixelRect& changed);
     // The last frame presented, null before the first or when it could not be read.
     const std::shared_ptr<gfx::Image>& lastFrame() const;
+    // The part of the framebuffer the last read back took from GL (rows from the bottom): only
+    // what changed since the frame before when that one was read and every frame since said
+    // what it changed.
+    PixelRect lastRead() const { return lastRead_; }
 
     void layoutSubviews() override;
     void draw(gfx::Context& ctx) override;
 
   private:
     void readBack() const;
+    // Memory for the next frame read: for a `partial` read, the last frame's own when nothing
+    // else holds it (`inPlace`), else a free buffer; null when there is no memory.
+    std::shared_ptr<uint8_t> frameMemory(bool partial, bool& inPlace) const;
 
     std::unique_ptr<gl::Context> context_;
     mutable std::shared_ptr<gfx::Image> frame_;
     mutable bool pending_ = false;  // a frame presented and not read back yet
+    // What the frames presented since the last read changed: all of it, or `changed_`.
+    mutable bool wholeChanged_ = true;
+    mutable PixelRect changed_;
+    mutable PixelRect lastRead_;
     // Pixel memory for frames, reused once no image holds it any more.
     mutable std::vector<std::shared_ptr<uint8_t>> buffers_;
     mutable size_t bufferSize_ = 0;

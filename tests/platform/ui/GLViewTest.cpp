@@ -1,6 +1,7 @@
 // A GL view's frames: read back when wanted, each frame's picture its own however many follow.
 #include <GLES/gl.h>
 
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
 #include "platform/ui/GLView.h"
@@ -18,6 +19,26 @@ class GLViewTest : public testing::UiTest {
         glClearColor(r, g, b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         return view.present();
+    }
+    // Clears only `rect` of the view's frame and presents it as the frame's one change.
+    static bool presentSquare(GLView& view, const GLView::PixelRect& rect, float r, float g,
+                              float b) {
+        if (!view.makeCurrent()) return false;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect.left, rect.bottom, rect.right - rect.left, rect.top - rect.bottom);
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        return view.present(rect);
+    }
+    // Whether `frame` holds, pixel for pixel, what the view's framebuffer holds now.
+    static bool showsTheFramebuffer(GLView& view, const gfx::Image& frame) {
+        gfx::Bitmap whole;
+        if (!view.makeCurrent() || !view.context()->readPixels(whole)) return false;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (whole.getColor(x, y) != frame.pixel(x, y)) return false;
+        return true;
     }
 };
 
@@ -80,6 +101,41 @@ TEST_F(GLViewTest, AFrameChangedInARectangleDamagesTheWindowOnlyThere) {
     ASSERT_TRUE(view->present({20, 10, 40, 30}));
     holder->setAlpha(0.5);
     EXPECT_TRUE(window.takeDamage().whole);
+}
+
+TEST_F(GLViewTest, AFrameChangedInARectangleIsReadOnlyThere) {
+    using R = GLView::PixelRect;
+    const auto same = [](R a, R b) {
+        return a.left == b.left && a.bottom == b.bottom && a.right == b.right && a.top == b.top;
+    };
+    GLView view({0, 0, 10, 6});  // 20 x 12 pixels
+    ASSERT_TRUE(presentColour(view, 1, 0, 0));
+    ASSERT_NE(view.lastFrame(), nullptr);
+    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 20, 12}));
+
+    // Into the last frame's own memory when nothing else holds it.
+    ASSERT_TRUE(presentSquare(view, {4, 2, 10, 8}, 0, 1, 0));
+    EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
+    EXPECT_TRUE(same(view.lastRead(), R{4, 2, 10, 8}));
+    EXPECT_EQ(view.lastFrame()->pixel(5, 5), gfx::Argb(0xFF00FF00));
+
+    // A frame someone holds keeps its pixels; the next is its copy with the change read in.
+    const auto held = view.lastFrame();
+    ASSERT_TRUE(presentSquare(view, {12, 0, 14, 3}, 0, 0, 1));
+    ASSERT_TRUE(presentSquare(view, {0, 10, 2, 12}, 0, 0, 1));
+    EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
+    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 14, 12})) << "two unread changes, read as one";
+    EXPECT_EQ(held->pixel(12, 11), gfx::Argb(0xFFFF0000));
+    EXPECT_EQ(held->pixel(5, 5), gfx::Argb(0xFF00FF00));
+
+    // Nothing changed, nothing read; a frame that does not say what changed is read whole.
+    ASSERT_TRUE(view.present({3, 3, 3, 3}));
+    const auto before = view.lastFrame();
+    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 14, 12}));
+    ASSERT_TRUE(presentColour(view, 0, 0, 0));
+    EXPECT_NE(view.lastFrame(), before);
+    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 20, 12}));
+    EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
 }
 
 TEST_F(GLViewTest, ReadingAFrameLeavesAnotherViewsContextCurrent) {
