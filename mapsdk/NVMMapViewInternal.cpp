@@ -662,9 +662,11 @@ int16_t NVMMapViewInternal::levelForMapSize(NVMMapSize s, ui::EdgeInsets p) {
 }
 
 NVMMapRect NVMMapViewInternal::mapRectThatFits(const NVMMapRect& r, ui::EdgeInsets p) {
+    // The padding is in points, as the bounds it was taken from: at a screen scale of 2 map
+    // units per pixel would keep only half of it clear.
     const int l = levelForMapSize(r.size, p);
-    const double pw = internal_->pyramid()->pixelGeoWidthInLevel(l);
-    const double ph = internal_->pyramid()->pixelGeoHeightInLevel(l);
+    const double pw = internal_->pyramid()->pointGeoWidthInLevel(l);
+    const double ph = internal_->pyramid()->pointGeoHeightInLevel(l);
     return {{r.origin.x - p.left * pw, r.origin.y - p.bottom * ph},
             {r.size.width + (p.left + p.right) * pw, r.size.height + (p.top + p.bottom) * ph}};
 }

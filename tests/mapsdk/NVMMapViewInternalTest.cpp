@@ -285,6 +285,38 @@ TEST_F(MapViewTest, LevelsThatFitRectanglesAndVisibleRectangles) {
     EXPECT_NEAR(map->viewLengthForDistance(map->rizozuVovView()->camera()->ratio() * 50), 50, 1e-3);
 }
 
+// The padding keeps its whole width in points clear at the screen's scale of 2: the rectangle
+// lands in the middle of what the padding leaves free, inside it, and fills at least half of
+// it one way, or the next level would have fitted.
+TEST_F(MapViewTest, AFittedRectangleFillsTheRoomThePaddingLeaves) {
+    struct Case {
+        NVMMapSize size;
+        ui::EdgeInsets padding;  // top, left, bottom, right
+    };
+    const Case cases[] = {
+        {{3000, 2000}, {}},
+        {{2000, 3000}, {64, 5, 300, 5}},
+        {{1200, 1200}, {77.5, 0, 0, 0}},
+        {{5000, 1500}, {0, 100, 150, 0}},
+    };
+    for (const Case& c : cases) {
+        const ui::EdgeInsets& p = c.padding;
+        SCOPED_TRACE(testing::Message()
+                     << c.size.width << "x" << c.size.height << " padded " << p.top << "," << p.left
+                     << "," << p.bottom << "," << p.right);
+        map->setCenterCoordinateLevel({520000, 310000}, 12, false);
+        const NVMMapRect r{{500000, 300000}, c.size};
+        map->setVisibleMapRect(r, p, 0);
+        const ui::Rect v = map->convertMapRectToRect(r, map.get());
+        const double roomW = 320 - p.left - p.right, roomH = 480 - p.top - p.bottom;
+        EXPECT_NEAR(v.x + v.width / 2, p.left + roomW / 2, 1);
+        EXPECT_NEAR(v.y + v.height / 2, p.top + roomH / 2, 1);
+        EXPECT_LE(v.width, roomW + 0.5);
+        EXPECT_LE(v.height, roomH + 0.5);
+        EXPECT_GT(std::max(v.width / roomW, v.height / roomH), 0.5);
+    }
+}
+
 TEST_F(MapViewTest, ECityLeavesForLevelsOutsideItsRangeAndRotatedRectanglesGrow) {
     const NVMMapPoint c{500000, 300000};
     map->setCenterCoordinateLevel(c, 12, false);
