@@ -357,19 +357,7 @@ void ZVRouteViewController::fitRoutesAbovePanel() {
     const double covered = panel && driveInfoViewController().isShown()
                                ? panel->frame().height + kRoutesAbovePanelPoints
                                : bottomEdge();
-    const ui::EdgeInsets padding = routesPadding(64, covered);
-    // The level comes from the line's size where it is drawn now: the map's own fit measures
-    // sizes and margins that way only roughly, which left the line's foot under the panel.
-    const NVMMapRect rect = driveLineBound_->mapRect();
-    const ui::Rect now = mapView_->convertMapRectToRect(rect, mapView_.get());
-    const ui::Rect b = mapView_->bounds();
-    const double room =
-        std::min((b.width - padding.left - padding.right) / std::max(now.width, 1.0),
-                 (b.height - padding.top - padding.bottom) / std::max(now.height, 1.0));
-    const int level = std::clamp(mapView_->level() + int(std::floor(std::log2(room))), 1, 18);
-    mapView_->setCenterCoordinateLevel(
-        {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2}, level, padding,
-        0.5);
+    mapView_->setVisibleMapRect(driveLineBound_->mapRect(), routesPadding(64, covered), 0.5);
 }
 
 void ZVRouteViewController::dragEndedWithHeightDelta(double d) {

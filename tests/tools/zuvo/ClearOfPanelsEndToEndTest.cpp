@@ -5,6 +5,7 @@
 // clock against the city's loopback services.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/Kit/ZVSlideControl.h"
@@ -33,6 +34,20 @@ class ClearOfPanelsEndToEnd : public tools::test::Hands {
     static std::string text(const ui::Rect& r) {
         return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " +
                std::to_string(int(r.width)) + "x" + std::to_string(int(r.height));
+    }
+    // A spot of the map itself, clear of the car's wide tap square and of the places' pins,
+    // wherever the fit put them.
+    ui::Point bareMap(const ZVRouteViewController& r) {
+        for (const ui::Point p : {ui::Point{160, 200}, {260, 110}, {270, 290}, {80, 290}}) {
+            const ui::View* hit = window().hitTest(p);
+            bool clear = hit && hit->isDescendantOf(r.mapView().get()) && !marker().contains(p);
+            for (const auto& pin : r.drawnMiddlePois()) {
+                const ui::Point c = pinAt(*pin);
+                clear = clear && std::hypot(p.x - c.x, p.y - c.y) > 30;
+            }
+            if (clear) return p;
+        }
+        return {};
     }
     // Frames until nothing on the screen moves any more.
     void still() {
@@ -95,7 +110,9 @@ TEST_F(ClearOfPanelsEndToEnd,
                 << "the list " << text(rests) << ", a column " << text(columnAt(*column));
         // A tap on the map lowers the list to its handle: the combined column goes back to its
         // place, 104 points down the map.
-        tap(160, 200, 2);
+        const ui::Point bare = bareMap(*r);
+        ASSERT_GT(bare.x, 0) << "no spot of the map is clear of the car and the pins";
+        tap(bare.x, bare.y, 2);
         still();
         EXPECT_EQ(columnAt(*r->comprehensiveControl()).y, r->view()->frame().y + 104);
         backHome();
