@@ -15,6 +15,7 @@
 #include "app/Guidance/ZVNavViewController.h"
 #include "app/Kit/ZVAlertView.h"
 #include "app/Route/NVMAnnotationViewExtentions.h"
+#include "app/Route/ZVAnnotationView.h"
 #include "app/Route/ZVDriveInfoViewController.h"
 #include "app/Route/ZVRouteViewController.h"
 #include "app/Shell/ZuvoAppDelegate.h"
@@ -236,16 +237,19 @@ const std::vector<BackCase> kCases = {
      [](ComesBack& t) { t.tapView(t.titled("取 消")); }},
     {"route screen's destination callout, its share panel, a tap on the map",
      [](ComesBack& t) {
+         // The pin tapped where the fitted routes put it, once the map is at rest.
          if (!t.routeScreen()) return false;
+         t.rest();
          const ui::Point pin = t.pinAt(*t.route()->destPointView());
          t.tap(pin.x, pin.y);
          return true;
      },
+     // The share picture at the right of the callout's text, wherever the callout was kept
+     // on the screen.
      [](ComesBack& t) {
-         // The share picture at the right of the callout over the pin.
-         const ui::Point pin = t.pinAt(*t.route()->destPointView());
-         t.tap(pin.x + 18, pin.y - 54);
-         return true;
+         auto* pin = dynamic_cast<ZVAnnotationView*>(t.route()->destPointView().get());
+         return pin && t.tapView(pin->topAccessoryView().get(), 1.5) && t.route()->sharedView() &&
+                t.route()->sharedView()->window();
      },
      // In the park beside the start, where no road or place takes the tap.
      [](ComesBack& t) {
