@@ -31,6 +31,9 @@ void LazyPeriodRunner::runInternal() {
     }
     {
         LockGuard guard(runnerLock_);
+        // A quit or pause since the loop looked is a request of its own: taking it for a run
+        // would leave the runner waiting for a request that has already come.
+        if (state_ != kRunning) return;
         runRequested_ = false;
         running_ = true;
     }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapengine/utility/core/System.h"
@@ -150,6 +154,44 @@ TEST(LazyPeriodRunnerTest, PeriodZeroServesEveryRequestAfterTheRunEnds) {
     ASSERT_TRUE(runner.runs.waitFor(6));
     runner.quit();
     runner.join();
+}
+
+// A quit is a request too: one that comes while the woken loop is between looking at its state
+// and taking the request must still end it, not be taken for a run. Each round quits at a
+// moment of its own, 0 to 40 microseconds after waking the runner, which reaches that window.
+// A lost quit leaves join() waiting for ever, so the rounds run on a thread of their own.
+TEST(LazyPeriodRunnerTest, AQuitJustAfterAWakeUpIsNeverLost) {
+    constexpr int kRounds = 5000;
+    std::atomic<int> ended{0};
+    std::promise<void> done;
+    std::thread rounds([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            RecordingRunner runner;
+            runner.setPeriodInterval(0);
+            runner.start();
+            runner.runs.waitFor(1, std::chrono::hours(1));  // a quit before the start is undone
+            runner.notifyRun();
+            const auto quitAt =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(i % 41);
+            while (std::chrono::steady_clock::now() < quitAt) {
+            }
+            runner.quit();
+            runner.join();
+            ++ended;
+        }
+        done.set_value();
+    });
+    // A round takes well under a millisecond: ten seconds without one ending is a lost quit.
+    auto finished = done.get_future();
+    for (int seen = -1; finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+         seen = ended) {
+        if (ended == seen) {
+            rounds.detach();  // its runner waits for ever: the process ends without it
+            FAIL() << "round " << seen + 1 << " never ended: its quit was lost";
+        }
+    }
+    rounds.join();
+    EXPECT_EQ(ended, kRounds);
 }
 
 }  // namespace
