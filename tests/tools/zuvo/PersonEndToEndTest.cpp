@@ -47,17 +47,18 @@ namespace {
 
 using tools::test::Journey;
 
-// The engine tells a finger's tap on its own thread once no second tap can follow: the clock
-// moves past that wait, then the loop turns until the thread has told the tap, as a person's
-// next look at the screen comes after it. Waited for before the clock reached the end of the
-// wait, the tap was not yet due, and a thread a busy machine ran late told it after the look.
+// The engine tells a finger's tap on its own thread once no second tap can follow, and then
+// its refresh thread looks for a map label under it, which it tells too: the clock moves past
+// that wait, then the loop turns until both threads are done with the tap, as a person's next
+// look at the screen comes after it. Waited for before the clock reached the end of the wait,
+// the tap was not yet due; waited for only until the tap was told, a label a busy machine found
+// late opened its callout over the one the test had opened since.
 void tapsTold(tools::ZuvoApp& app, NVMMapViewInternal& map) {
     NQEMapView* engine = map.rizozuVovView();
     mapengine::MapView* inner = engine ? engine->rizozuVovView() : nullptr;
     if (inner) {
-        mapengine::Gesture* gesture = inner->getGesture();
-        app.advance(gesture->multiClickInterval / 1000.0 + 0.05);
-        EXPECT_TRUE(app.waitInRealTime([gesture] { return !gesture->hasDueWork(); }));
+        app.advance(inner->getGesture()->multiClickInterval / 1000.0 + 0.05);
+        EXPECT_TRUE(app.waitInRealTime([inner] { return !inner->working(); }));
     }
     app.advance(0.5);
 }
@@ -288,15 +289,15 @@ TEST_F(Person, TheRouteScreensMapLabelsAndPositionOpenCalloutsWhoseStarsAskForAN
 
     // A label the engine reports tapped, as it reports it to the application: after a finger
     // on this screen's map (a report with none since the screen took the map is another's),
-    // and after the engine has told that finger's tap, which its own thread does once the wait
-    // for a second tap is over.
+    // and after the engine is done with that finger's tap: told once the wait for a second tap
+    // is over, and the label under it looked for (none there, or its callout would follow).
     if (NQEMapView* engine = map->rizozuVovView()) {
         engine->onTouch(0, 1, 160, 200);
         engine->onTouch(2, 1, 160, 200);
         app->advance(1);
         mapengine::MapView* inner = engine->rizozuVovView();
         ASSERT_TRUE(inner);
-        ASSERT_TRUE(app->waitInRealTime([inner] { return !inner->getGesture()->hasDueWork(); }));
+        ASSERT_TRUE(app->waitInRealTime([inner] { return !inner->working(); }));
     }
     app->advance(1);
     const NVMMapPoint centre = map->centerCoordinate();
