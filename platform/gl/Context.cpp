@@ -264,6 +264,16 @@ int Context::height() const {
 
 namespace {
 std::atomic<uint64_t> presented{0};
+
+// GL's RGBA pixels of columns [x, x + w) and rows [y, y + h), rows from the bottom, packed.
+bool readRgba(int x, int y, int w, int h, void* to) {
+    // Errors left over from the frame's own calls are not the read's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, to);
+    return glGetError() == GL_NO_ERROR;
+}
 }  // namespace
 
 void Context::present() {
@@ -284,12 +294,7 @@ bool Context::readPixels(gfx::Bitmap& out) {
     const int w = impl_->width, h = impl_->height;
     if (!out.allocPixels(gfx::PixelFormat::kARGB8888, w, h)) return false;
     std::vector<uint8_t> flipped(size_t(w) * h * 4);
-    // Errors left over from the frame's own calls are not the read's.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    if (glGetError() != GL_NO_ERROR) {
+    if (!readRgba(0, 0, w, h, flipped.data())) {
         out.reset();
         return false;
     }
@@ -303,11 +308,7 @@ bool Context::readPixels(gfx::Bitmap& out) {
 bool Context::readImagePixels(uint8_t* out) {
     const int w = impl_->width, h = impl_->height;
     const size_t line = size_t(w) * 4;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
-    if (glGetError() != GL_NO_ERROR) return false;
+    if (!readRgba(0, 0, w, h, out)) return false;
     // GL's row 0 is the bottom one: rows trade places from both ends inwards, red and blue
     // swapped on the way. One row of scratch, not a frame.
     static thread_local std::vector<uint8_t> row;
@@ -328,13 +329,9 @@ bool Context::readImagePixels(uint8_t* frame, int left, int bottom, int right, i
     bottom = std::clamp(bottom, 0, h), top = std::clamp(top, bottom, h);
     const int rw = right - left, rh = top - bottom;
     if (rw == 0 || rh == 0) return true;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
     static thread_local std::vector<uint8_t> part;
     part.resize(size_t(rw) * size_t(rh) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(left, bottom, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
-    if (glGetError() != GL_NO_ERROR) return false;
+    if (!readRgba(left, bottom, rw, rh, part.data())) return false;
     for (int r = 0; r < rh; ++r) {
         uint8_t* to = frame + (size_t(h - 1 - (bottom + r)) * size_t(w) + size_t(left)) * 4;
         gfx::detail::swapRedBlue(to, &part[size_t(r) * size_t(rw) * 4], size_t(rw));
