@@ -1,21 +1,38 @@
 // The normal build's stand-in for libFuzzer: runs a target's entry once on each file named, or
 // on each file of each folder named, so that every build keeps the targets compiling and ctest
 // replays their seeds and past crash inputs. Each input is handed over in a buffer of exactly
-// its size, so that AddressSanitizer sees a read one byte past its end.
+// its size, so that AddressSanitizer sees a read one byte past its end. With -timeout=N (as
+// libFuzzer takes it) an input that runs longer than N seconds ends the run as a crash does.
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
+
+const char* g_input = "";
+
+void onAlarm(int) {
+    const char head[] = "timeout: no end to ";
+    const char tail[] = " within the time limit\n";
+    (void)!::write(2, head, sizeof head - 1);
+    (void)!::write(2, g_input, std::strlen(g_input));
+    (void)!::write(2, tail, sizeof tail - 1);
+    ::_exit(70);
+}
 
 bool collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& inputs) {
     std::error_code error;
@@ -34,7 +51,13 @@ bool collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> inputs;
+    unsigned timeoutSeconds = 0;
     for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("-timeout=", 0) == 0) {
+            timeoutSeconds = static_cast<unsigned>(std::stoul(arg.substr(9)));
+            continue;
+        }
         if (!collect(argv[i], inputs)) {
             std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
             return 2;
@@ -57,7 +80,13 @@ int main(int argc, char** argv) {
         std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), exact.get());
         std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+        g_input = path.c_str();
+        if (timeoutSeconds > 0) {
+            std::signal(SIGALRM, onAlarm);
+            ::alarm(timeoutSeconds);
+        }
         LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+        ::alarm(0);
     }
     std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
     return 0;

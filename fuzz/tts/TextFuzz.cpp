@@ -1,4 +1,5 @@
-// Any text, in any code page and tag mode, is synthesised without crashing.
+// Any text, in any code page, tag mode and output format, is synthesised without crashing and
+// within the replay's time limit.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int codePage = codePages[data[0] % 5];
     jTTSSetParam(h, PARAM_CODEPAGE, codePage);
     jTTSSetParam(h, PARAM_TAG, data[1] % 4);
+    // the output format changes how much room a unit needs: a slow unit at a high rate needs
+    // more than the whole buffer
+    jTTSSetParam(h, PARAM_WAVEFORMAT, data[1] / 4 % 15);
     // The engine gets the bytes as they are, followed only by the terminator its configured code
     // page asks for (a zero byte, or a 16-bit zero on an even offset), in a block of exactly that
     // size: whatever marks the bytes carry, a read past them is a read past the block.

@@ -244,8 +244,12 @@ int jtTTS_PlaySyllable(TTSENGINE* e, PLAYSTATE* play, bool /*first*/, SYLINFO* r
     // a syllable of the voice is spoken at its planned contour and length
     const bool shaped = source == Source::Voice && r->f0[0] > 0 && r->shapeMs > 0;
     const bool modify = shaped || pitch != 500 || speed != 500;
-    if (modify && room - 500 < CalcNeedBuf(static_cast<int>(play->mod.carried) + 480, speed,
-                                           voiceRate, outRate, bits))
+    // A changed unit that would not fit the room left waits for the next pull. In an empty
+    // buffer it plays at once, in pieces sized to the room: a slow speed at a high output rate
+    // asks for more than the whole buffer, and waiting for more room would wait for ever.
+    if (modify && play->writePos > 0 &&
+        room - 500 <
+            CalcNeedBuf(static_cast<int>(play->mod.carried) + 480, speed, voiceRate, outRate, bits))
         return 0;
     bool starting = play->consumed == 0;
     if (starting) r->startByte = play->sentenceBytes + static_cast<uint32_t>(play->writePos);
