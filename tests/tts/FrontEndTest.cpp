@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "tests/tts/EngineFixture.h"
 #include "tests/tts/TtsTestSupport.h"
 #include "tts/text/Syllables.h"
@@ -29,10 +33,11 @@ class FrontEnd : public ttstest::EngineTest {
     void TearDown() override {
         for (TEXTSEGMENT* seg : segments_) FreeTextSegments(seg);
     }
-    // The analysis records (terminators left out) of every sentence of a marked-up text; the
-    // texts they point to live as long as the test.
-    std::vector<TTSSTRUCT> recordsOf(const std::string& utf8) {
-        TTSCFG cfg = e.cfg();
+    // The analysis records (terminators left out) of every sentence of a marked-up text, by the
+    // fixture's engine or another; the texts they point to live as long as the test.
+    std::vector<TTSSTRUCT> recordsOf(const std::string& utf8) { return recordsOf(utf8, e); }
+    std::vector<TTSSTRUCT> recordsOf(const std::string& utf8, const ttstest::Engine& by) {
+        TTSCFG cfg = by.cfg();
         cfg.codePage = 65001;
         cfg.tagMode = 0;
         TEXTSEGMENT* seg = nullptr;
@@ -43,9 +48,9 @@ class FrontEnd : public ttstest::EngineTest {
         uint16_t s[kSentenceUnits + 2];
         TAGINFO tags[kSentenceUnits];
         int n = 0;
-        while (seg && GetSentence(e.engine(), seg, &pos, &cursor, s, tags, &n)) {
+        while (seg && GetSentence(by.engine(), seg, &pos, &cursor, s, tags, &n)) {
             TTSSTRUCTARRAY out;
-            AnalysisText(e.engine(), 0, s, tags, &out, seg->def, seg->run);
+            AnalysisText(by.engine(), 0, s, tags, &out, seg->def, seg->run);
             for (const TTSSTRUCT& r : out)
                 if (r.CH) records.push_back(r);
         }
@@ -204,10 +209,69 @@ TEST_F(FrontEnd, AudioMarkupBecomesEvents) {
               (std::vector<Event>{{50004, "bg.wav", 30}, {50005, "", 0}}));
     EXPECT_EQ(eventsOf("<backaudio src=\"bg.wav\">前方</backaudio>"),
               (std::vector<Event>{{50004, "bg.wav", 1050}, {50005, "", 0}}));
-    // emphasis is no event of its own; the text inside is read as before
-    std::vector<TTSSTRUCT> emphasised = recordsOf("<emphasis level=\"strong\">前方</emphasis>右转");
-    ASSERT_EQ(emphasised.size(), 4u);
-    EXPECT_EQ(emphasised[0].CH, codes("前")[0]);
+    // Emphasis is no event of its own: the text inside is read as before, and its level rides
+    // on the run flag of the English phones inside it (10 outside any emphasis).
+    const ttstest::Engine english(ZUVO_TTS_ENGLISH_FIXTURE);
+    ASSERT_EQ(english.init, 0);
+    const std::vector<TTSSTRUCT> plain = recordsOf("前方sky右转sky", english);
+    const std::vector<TTSSTRUCT> strong =
+        recordsOf("<emphasis level=\"strong\">前方sky</emphasis>右转sky", english);
+    auto reading = [](const TTSSTRUCT& r) {
+        const char* text = r.CH == 256 ? static_cast<const char*>(r.pszPhrase) : nullptr;
+        return std::make_tuple(r.CH, r.iCode, r.wFlag, r.nScore, r.nPosInPW, r.nPWLen, r.nPWIndex,
+                               r.nPWCount, r.nPPIndex, r.nPPCount, r.nPitch, r.nSpeed, r.nVolume,
+                               r.nPause, r.nCiXin, r.nStress, std::string(text ? text : ""));
+    };
+    ASSERT_EQ(strong.size(), plain.size());
+    const uint16_t you = codes("右")[0];
+    bool inside = true;
+    size_t phonesInside = 0, phonesAfter = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(reading(strong[i]), reading(plain[i])) << "record " << i;
+        if (plain[i].CH == you) inside = false;
+        if (plain[i].CH != 256) {
+            EXPECT_EQ(strong[i].nRunFlag, plain[i].nRunFlag) << "record " << i;
+            continue;
+        }
+        ++(inside ? phonesInside : phonesAfter);
+        EXPECT_EQ(plain[i].nRunFlag, 10) << "record " << i;
+        EXPECT_EQ(strong[i].nRunFlag, inside ? 0 : 10) << "record " << i;
+    }
+    EXPECT_GT(phonesInside, 0u);
+    EXPECT_GT(phonesAfter, 0u);
+}
+
+TEST_F(FrontEnd, ASpelledSpanMarksItsSentenceAndReadsDiAsANoun) {
+    // The sentence's first record tells that a letters or words span lies somewhere in it.
+    const struct {
+        const char* text;
+        bool spelled;
+    } cases[] = {
+        {"前方<say-as interpret-as=\"letters\">ABC</say-as>出口", true},
+        {"前方<say-as interpret-as=\"spell-out\">ABC</say-as>出口", true},
+        {"前方<say-as interpret-as=\"words\">慢慢地</say-as>走", true},
+        {"前方<say-as type=\"acronym\">ABC</say-as>出口", true},
+        {"前方ABC出口", false},
+        {"前方<say-as interpret-as=\"number\" format=\"cardinal\">12</say-as>出口", false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TTSSTRUCT> records = recordsOf(c.text);
+        ASSERT_FALSE(records.empty()) << c.text;
+        EXPECT_EQ(records.front().CH, codes("前")[0]) << c.text;
+        EXPECT_EQ(records.front().wFlag & 0x0400, c.spelled ? 0x0400 : 0) << c.text;
+        for (size_t i = 1; i < records.size(); ++i)
+            EXPECT_EQ(records[i].wFlag & 0x0400, 0) << c.text << " record " << i;
+    }
+    // 地 after an adverb is the particle; in a words span it is the noun
+    const uint16_t di = codes("地")[0], noun = 'n';
+    auto diOf = [&](const std::vector<TTSSTRUCT>& records) {
+        for (const TTSSTRUCT& r : records)
+            if (r.CH == di) return r.nCiXin;
+        ADD_FAILURE() << "no 地";
+        return uint16_t(0);
+    };
+    EXPECT_NE(diOf(recordsOf("前方慢慢地走")), noun);
+    EXPECT_EQ(diOf(recordsOf("前方<say-as interpret-as=\"words\">慢慢地</say-as>走")), noun);
 }
 
 TEST(LongWords, AreCutIntoPiecesOfTwoOrThree) {

@@ -42,12 +42,15 @@ inline bool sameReading(const std::vector<std::string>& want, const std::vector<
     return true;
 }
 
-// An initialised engine over the built package, released at the end of the scope.
+// An initialised engine over the built package (and an English package when one is named),
+// released at the end of the scope.
 struct Engine {
     std::vector<uint8_t> block = std::vector<uint8_t>(static_cast<size_t>(jTTSGetExtBufSize()));
     JTTS_HANDLE handle = nullptr;
     int init = -1;
-    Engine() { init = jTTSInit(packagePath(), nullptr, nullptr, &handle, block.data()); }
+    explicit Engine(const char* english = nullptr) {
+        init = jTTSInit(packagePath(), english, nullptr, &handle, block.data());
+    }
     ~Engine() {
         if (handle) jTTSEnd(handle);
     }

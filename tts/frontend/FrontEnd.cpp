@@ -777,6 +777,15 @@ const char* BuildPhraseString(TTSENGINE* e, const std::vector<uint16_t>& text) {
     return e->phraseTexts.back().c_str();
 }
 
+// A block of a letters or words span marks its sentence on the sentence's first record; 地 in
+// it is the word for ground, never the particle after an adverbial.
+void MarkSpelledBlock(TTSSTRUCTARRAY& out, size_t first) {
+    if (!out.empty()) out.front().wFlag |= 0x0400;
+    static const uint16_t kDi = GbkChar("地");
+    for (size_t k = first; k < out.size(); ++k)
+        if (out[k].CH == kDi) out[k].nCiXin = tag2('n');
+}
+
 void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags,
                     TTSSTRUCTARRAY& out, const TTSCFG& defaults, const TTSCFG& running) {
     int16_t pitch = running.pitch, volume = running.volume, speed = running.speed;
@@ -927,6 +936,7 @@ void BuildTTSStruct(TTSENGINE* e, const CIKUAIARRAY& blocks, const TAGINFO* tags
             }
             out.push_back(r);
         }
+        if (b.wKuaiFlag & 0x0400) MarkSpelledBlock(out, first);
         if (startPending && out.size() > first) {
             out[first].wFlag |= 0x3000;
             startPending = false;
