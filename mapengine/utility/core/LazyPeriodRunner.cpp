@@ -29,6 +29,7 @@ void LazyPeriodRunner::runInternal() {
         Thread::sleep(period - elapsed);
         return;
     }
+    onRunDue();
     {
         LockGuard guard(runnerLock_);
         // A quit or pause since the loop looked is a request of its own: taking it for a run

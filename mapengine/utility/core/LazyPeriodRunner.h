@@ -25,6 +25,9 @@ class LazyPeriodRunner : public Thread {
     virtual void onPause() {}
     virtual void onResume() {}
     virtual void onStop() {}
+    // A run is due: the loop has looked at its state and is about to take the request. A quit
+    // or pause may come at this point; tests hold the loop here to make one come.
+    virtual void onRunDue() {}
     virtual void notifyRun();
     virtual void setPeriodInterval(long long ms);
     virtual void quit();

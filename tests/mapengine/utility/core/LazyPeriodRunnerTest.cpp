@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mapengine/utility/core/System.h"
@@ -156,42 +152,42 @@ TEST(LazyPeriodRunnerTest, PeriodZeroServesEveryRequestAfterTheRunEnds) {
     runner.join();
 }
 
-// A quit is a request too: one that comes while the woken loop is between looking at its state
-// and taking the request must still end it, not be taken for a run. Each round quits at a
-// moment of its own, 0 to 40 microseconds after waking the runner, which reaches that window.
-// A lost quit leaves join() waiting for ever, so the rounds run on a thread of their own.
+// A quit or a pause is a request too: one that comes while the woken loop is between looking at
+// its state and taking the request must be what the loop does next, not be taken for a run.
+// The loop is held at that point until it has come.
 TEST(LazyPeriodRunnerTest, AQuitJustAfterAWakeUpIsNeverLost) {
-    constexpr int kRounds = 5000;
-    std::atomic<int> ended{0};
-    std::promise<void> done;
-    std::thread rounds([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            RecordingRunner runner;
-            runner.setPeriodInterval(0);
-            runner.start();
-            runner.runs.waitFor(1, std::chrono::hours(1));  // a quit before the start is undone
-            runner.notifyRun();
-            const auto quitAt =
-                std::chrono::steady_clock::now() + std::chrono::microseconds(i % 41);
-            while (std::chrono::steady_clock::now() < quitAt) {
-            }
-            runner.quit();
-            runner.join();
-            ++ended;
+    class HeldRunner : public RecordingRunner {
+      public:
+        void onRunDue() override {
+            if (++due_ != 2) return;  // the first run is the start's
+            atTheWindow.add();
+            release.pass();
         }
-        done.set_value();
-    });
-    // A round takes well under a millisecond: ten seconds without one ending is a lost quit.
-    auto finished = done.get_future();
-    for (int seen = -1; finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
-         seen = ended) {
-        if (ended == seen) {
-            rounds.detach();  // its runner waits for ever: the process ends without it
-            FAIL() << "round " << seen + 1 << " never ended: its quit was lost";
-        }
+        Counter atTheWindow;
+        Gate release;
+
+      private:
+        int due_ = 0;
+    };
+    for (const bool quit : {true, false}) {
+        HeldRunner runner;
+        runner.setPeriodInterval(0);
+        runner.start();
+        ASSERT_TRUE(runner.runs.waitFor(1));
+        runner.notifyRun();
+        ASSERT_TRUE(runner.atTheWindow.waitFor(1));
+        quit ? runner.quit() : runner.pause();
+        runner.release.open();
+        // start, resume, run and then the quit's stop or the pause's pause
+        const bool fourth = runner.entered.waitFor(4);
+        const Events events = runner.events();
+        // A request taken for a run leaves the runner waiting for the next: one more quit ends it.
+        runner.quit();
+        runner.join();
+        ASSERT_TRUE(fourth);
+        EXPECT_EQ(events, (Events{"start", "resume", "run", quit ? "stop" : "pause"}));
+        EXPECT_EQ(runner.runs.value(), 1);
     }
-    rounds.join();
-    EXPECT_EQ(ended, kRounds);
 }
 
 }  // namespace
