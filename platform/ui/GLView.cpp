@@ -151,13 +151,11 @@ void GLView::readBack() const {
     }
     if (whole) {
         read = context_->readImagePixels(pixels.get());
-        lastRead_ = {0, 0, w, h};
     } else {
         // A frame another holder keeps is copied, not read again: only the change comes from GL.
         if (!inPlace) std::memcpy(pixels.get(), frame_->data(), size);
         read = context_->readImagePixels(pixels.get(), changed.left, changed.bottom, changed.right,
                                          changed.top);
-        lastRead_ = changed;
     }
     if (!read) {
         wholeChanged_ = true;

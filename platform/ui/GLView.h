@@ -40,17 +40,14 @@ class GLView : public View {
     // Ends a frame: counts it; its pixels are read back when first wanted.
     bool present();
     // Ends a frame that changed only `changed`, in the framebuffer's pixels as GL counts them
-    // (rows from the bottom): the window repaints only that much of the view.
+    // (rows from the bottom): the window repaints only that much of the view, and only that
+    // much is read back from GL when every frame since the last read said what it changed.
     struct PixelRect {
         int left = 0, bottom = 0, right = 0, top = 0;
     };
     bool present(const PixelRect& changed);
     // The last frame presented, null before the first or when it could not be read.
     const std::shared_ptr<gfx::Image>& lastFrame() const;
-    // The part of the framebuffer the last read back took from GL (rows from the bottom): only
-    // what changed since the frame before when that one was read and every frame since said
-    // what it changed.
-    PixelRect lastRead() const { return lastRead_; }
 
     void layoutSubviews() override;
     void draw(gfx::Context& ctx) override;
@@ -67,7 +64,6 @@ class GLView : public View {
     // What the frames presented since the last read changed: all of it, or `changed_`.
     mutable bool wholeChanged_ = true;
     mutable PixelRect changed_;
-    mutable PixelRect lastRead_;
     // Pixel memory for frames, reused once no image holds it any more.
     mutable std::vector<std::shared_ptr<uint8_t>> buffers_;
     mutable size_t bufferSize_ = 0;

@@ -1,6 +1,8 @@
 // A GL view's frames: read back when wanted, each frame's picture its own however many follow.
 #include <GLES/gl.h>
 
+#include <functional>
+
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gl/Context.h"
@@ -15,21 +17,21 @@ class GLViewTest : public testing::UiTest {
   protected:
     // Clears the view's frame to an opaque colour and presents it.
     static bool presentColour(GLView& view, float r, float g, float b) {
-        if (!view.makeCurrent()) return false;
-        glClearColor(r, g, b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return view.present();
+        return paint(view, r, g, b) && view.present();
     }
-    // Clears only `rect` of the view's frame and presents it as the frame's one change.
-    static bool presentSquare(GLView& view, const GLView::PixelRect& rect, float r, float g,
-                              float b) {
+    // Clears the whole of the view's frame to an opaque colour, not presenting it.
+    static bool paint(GLView& view, float r, float g, float b) {
         if (!view.makeCurrent()) return false;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(rect.left, rect.bottom, rect.right - rect.left, rect.top - rect.bottom);
         glClearColor(r, g, b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        return view.present(rect);
+        return true;
+    }
+    // Whether every pixel of `frame` is the colour `expected` gives for it (x, y from the top).
+    static bool shows(const gfx::Image& frame, const std::function<gfx::Argb(int, int)>& expected) {
+        for (int y = 0; y < frame.pixelHeight(); ++y)
+            for (int x = 0; x < frame.pixelWidth(); ++x)
+                if (frame.pixel(x, y) != expected(x, y)) return false;
+        return true;
     }
     // Whether `frame` holds, pixel for pixel, what the view's framebuffer holds now.
     static bool showsTheFramebuffer(GLView& view, const gfx::Image& frame) {
@@ -103,38 +105,53 @@ TEST_F(GLViewTest, AFrameChangedInARectangleDamagesTheWindowOnlyThere) {
     EXPECT_TRUE(window.takeDamage().whole);
 }
 
+// The framebuffer is painted over whole each time while the frame says only a rectangle changed:
+// the paint shows in the frame kept only where the frame said, so only that much was read.
 TEST_F(GLViewTest, AFrameChangedInARectangleIsReadOnlyThere) {
     using R = GLView::PixelRect;
-    const auto same = [](R a, R b) {
-        return a.left == b.left && a.bottom == b.bottom && a.right == b.right && a.top == b.top;
-    };
+    constexpr gfx::Argb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
     GLView view({0, 0, 10, 6});  // 20 x 12 pixels
+    // Whether the picture's pixel (x, y from the top) lies in `r`, rows from the bottom.
+    const auto in = [](const R& r, int x, int y) {
+        return x >= r.left && x < r.right && 11 - y >= r.bottom && 11 - y < r.top;
+    };
     ASSERT_TRUE(presentColour(view, 1, 0, 0));
     ASSERT_NE(view.lastFrame(), nullptr);
-    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 20, 12}));
+    const uint8_t* memory = view.lastFrame()->data();
 
     // Into the last frame's own memory when nothing else holds it.
-    ASSERT_TRUE(presentSquare(view, {4, 2, 10, 8}, 0, 1, 0));
-    EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
-    EXPECT_TRUE(same(view.lastRead(), R{4, 2, 10, 8}));
-    EXPECT_EQ(view.lastFrame()->pixel(5, 5), gfx::Argb(0xFF00FF00));
+    const R square{4, 2, 10, 8};
+    ASSERT_TRUE(paint(view, 0, 1, 0));
+    ASSERT_TRUE(view.present(square));
+    ASSERT_NE(view.lastFrame(), nullptr);
+    EXPECT_EQ(view.lastFrame()->data(), memory);
+    EXPECT_TRUE(shows(*view.lastFrame(), [&](int x, int y) {
+        return in(square, x, y) ? kGreen : kRed;
+    })) << "read outside the rectangle";
 
-    // A frame someone holds keeps its pixels; the next is its copy with the change read in.
+    // A frame someone holds keeps its pixels; the next is its copy with two unread changes read.
     const auto held = view.lastFrame();
-    ASSERT_TRUE(presentSquare(view, {12, 0, 14, 3}, 0, 0, 1));
-    ASSERT_TRUE(presentSquare(view, {0, 10, 2, 12}, 0, 0, 1));
-    EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
-    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 14, 12})) << "two unread changes, read as one";
-    EXPECT_EQ(held->pixel(12, 11), gfx::Argb(0xFFFF0000));
-    EXPECT_EQ(held->pixel(5, 5), gfx::Argb(0xFF00FF00));
+    const R corner{12, 0, 14, 3}, other{0, 10, 2, 12};
+    ASSERT_TRUE(paint(view, 0, 0, 1));
+    ASSERT_TRUE(view.present(corner));
+    ASSERT_TRUE(view.present(other));
+    const auto next = view.lastFrame();
+    ASSERT_NE(next, held);
+    EXPECT_EQ(next->pixel(12, 11), kBlue);
+    EXPECT_EQ(next->pixel(0, 0), kBlue);
+    // Right of both changes, and below and above them: never read.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 14; x < 20; ++x) EXPECT_EQ(next->pixel(x, y), kRed) << x << "," << y;
+    EXPECT_TRUE(shows(*held, [&](int x, int y) { return in(square, x, y) ? kGreen : kRed; }))
+        << "a held frame was read into";
 
     // Nothing changed, nothing read; a frame that does not say what changed is read whole.
+    ASSERT_TRUE(paint(view, 1, 1, 1));
     ASSERT_TRUE(view.present({3, 3, 3, 3}));
-    const auto before = view.lastFrame();
-    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 14, 12}));
+    EXPECT_EQ(view.lastFrame(), next);
+    EXPECT_EQ(next->pixel(19, 0), kRed);
     ASSERT_TRUE(presentColour(view, 0, 0, 0));
-    EXPECT_NE(view.lastFrame(), before);
-    EXPECT_TRUE(same(view.lastRead(), R{0, 0, 20, 12}));
+    EXPECT_NE(view.lastFrame(), next);
     EXPECT_TRUE(showsTheFramebuffer(view, *view.lastFrame()));
 }
 
