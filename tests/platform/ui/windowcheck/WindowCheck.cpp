@@ -5,12 +5,14 @@
 // Runs under Xvfb in CI:  xvfb-run -a -s "-screen 0 800x1200x24" ui_window_check
 // With --show it only shows the screen until the window is closed, for a person to try.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -67,14 +69,32 @@ void closeWindow() {
     SDL_PushEvent(&quit);
 }
 
-// A window with nothing to do sleeps with no deadline, and work posted from another thread
-// wakes it at once. Empty when it holds, else what failed.
+// How many times the thread `tid` of this process has blocked: each wait that ended, once a
+// wake-up; -1 when the kernel does not say.
+long blockings(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// A window with nothing to do sleeps with no deadline: its main thread is not woken once in a
+// second of idleness (at most a few for the desktop's own events); and work posted from another
+// thread wakes it at once. Empty when it holds, else what failed.
 std::string checkSleepsUntilWorkComes(ui::WindowHost& host) {
-    std::atomic<bool> slept{false}, ran{false}, guarded{false};
+    constexpr long kMostWakeUpsInAnIdleSecond = 5;
+    const pid_t mainThread = gettid();
+    std::atomic<bool> ran{false}, guarded{false};
+    std::atomic<long> wakeUps{-1};
     std::thread poster([&] {
         const double end = ns::Clock::monotonic() + kBoundSeconds;
         while (!host.asleep() && ns::Clock::monotonic() < end) ns::Clock::sleepFor(0.005);
-        slept = host.asleep();
+        // The second measured, not a wait for work: nothing is posted during it.
+        const long before = blockings(mainThread);
+        ns::Clock::sleepFor(1);
+        const long after = blockings(mainThread);
+        if (before >= 0 && after >= 0) wakeUps = after - before;
         ns::RunLoop::main().post([&] {
             ran = true;
             closeWindow();
@@ -88,7 +108,10 @@ std::string checkSleepsUntilWorkComes(ui::WindowHost& host) {
     });
     host.run();
     poster.join();
-    if (!slept) return "an idle window never slept without a deadline";
+    if (wakeUps < 0) return "the kernel does not count the main thread's wake-ups";
+    if (wakeUps > kMostWakeUpsInAnIdleSecond)
+        return "an idle window's main thread woke " + std::to_string(wakeUps) +
+               " times in a second";
     if (guarded) return "work posted from another thread did not wake the sleeping window";
     return {};
 }
