@@ -19,6 +19,7 @@
 #include "platform/gfx/Paint.h"
 #include "platform/gfx/Path.h"
 #include "platform/gl/Context.h"
+#include "tools/demo/DemoFailure.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -126,6 +127,7 @@ void saveView(const std::filesystem::path& outDir, const demo::MapViewSpec& view
     else
         log << "not complete within 20 s";
     log << (written ? ", wrote " + png.string() : ", no picture written") << "\n";
+    if (ms < 0) demo::fail(log, "map: " + view.what + " was not drawn whole in time");
 }
 
 }  // namespace

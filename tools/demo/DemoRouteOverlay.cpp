@@ -23,6 +23,7 @@
 #include "tools/citynet/CityPlaces.h"
 #include "tools/citynet/CityRouteService.h"
 #include "tools/demo/DemoCityRoute.h"
+#include "tools/demo/DemoFailure.h"
 #include "tools/demo/DemoMap.h"
 #include "tools/demo/DemoSdk.h"
 #include "tools/fakes/FakeRouteService.h"
@@ -181,16 +182,23 @@ void demoRouteOverlay(const std::filesystem::path& outDir, std::ostream& log) {
         const auto deadline = start + std::chrono::seconds(60);
         // Tiles keep arriving from the loopback service for a while on a busy machine: the
         // picture is taken once the screen has been rendered and nothing new came for a second.
-        int seen = 0;
+        // The location marker, hidden here, still swaps its picture each second of the clock and
+        // asks for a marker-only frame: a frame driver that pauses again within a few turns is
+        // that blink, not the map changing.
+        constexpr int kBlinkTurns = 3;
+        int seen = 0, drawingTurns = 0;
+        bool settled = false;
         auto quietSince = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
             ns::ManualClock::advance(1.0 / 60);
             ns::RunLoop::main().runOnce();
             const auto now = std::chrono::steady_clock::now();
-            if (rendered->count != seen || gl->isAnimating()) {
+            drawingTurns = gl->isAnimating() ? drawingTurns + 1 : 0;
+            if (rendered->count != seen || drawingTurns > kBlinkTurns) {
                 seen = rendered->count;
                 quietSince = now;
             } else if (seen > 0 && now - quietSince > std::chrono::seconds(1)) {
+                settled = true;
                 break;
             }
         }
@@ -198,8 +206,11 @@ void demoRouteOverlay(const std::filesystem::path& outDir, std::ostream& log) {
                             std::chrono::steady_clock::now() - start)
                             .count();
         host->setMapViewListener(map);
-        log << "route overlay: level " << map->level() << ", "
-            << (gl->isAnimating() ? "still drawing" : "settled") << " after " << ms << " ms\n";
+        if (settled)
+            log << "route overlay: level " << map->level() << ", settled after " << ms << " ms\n";
+        else
+            demo::fail(log, "route overlay: the map was still changing after " +
+                                std::to_string(ms / 1000) + " s");
         const auto file = outDir / "route-overlay.png";
         log << (window->writeSnapshot(file.string(), kScale) ? "wrote " : "could not write ")
             << file.filename().string() << "\n";

@@ -19,6 +19,7 @@
 #include "platform/ns/Sandbox.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
+#include "tools/demo/DemoFailure.h"
 #include "tools/demo/DemoMap.h"
 #include "tools/samplecity/SampleCity.h"
 
@@ -131,7 +132,11 @@ void demoSdkMap(const std::filesystem::path& outDir, std::ostream& log) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        log << "sdk map: " << (paused ? "settled" : "still drawing") << " after " << ms << " ms\n";
+        if (paused)
+            log << "sdk map: settled after " << ms << " ms\n";
+        else
+            demo::fail(log, "sdk map: the map was still drawing after " +
+                                std::to_string(ms / 1000) + " s");
         host->setMapViewListener(scene.map);
         const auto file = outDir / "sdk-map.png";
         log << (scene.window->writeSnapshot(file.string(), kScale) ? "wrote " : "could not write ")

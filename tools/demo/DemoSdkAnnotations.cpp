@@ -19,6 +19,7 @@
 #include "platform/ns/Device.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Window.h"
+#include "tools/demo/DemoFailure.h"
 #include "tools/demo/DemoMap.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/samplecity/SampleCity.h"
@@ -116,9 +117,10 @@ void demoSdkAnnotations(const std::filesystem::path& out, std::ostream& log) {
     pumpUntil([] { return false; }, 0.5);  // callout and pin animations end
     const auto file = out / "sdk-annotations.png";
     auto shot = window->snapshot();
-    log << (drawn ? "" : "map still drawing; ") << map->annotations().size()
-        << " annotations, merged callout " << (map->calloutShownAnnotation() ? "open" : "closed")
-        << "; user location " << (map->userLocation() ? "shown" : "missing") << "\n";
+    if (!drawn) demo::fail(log, "map view annotations: the map was still drawing after 60 s");
+    log << map->annotations().size() << " annotations, merged callout "
+        << (map->calloutShownAnnotation() ? "open" : "closed") << "; user location "
+        << (map->userLocation() ? "shown" : "missing") << "\n";
     log << (shot && shot->writePng(file.string()) ? "wrote " : "could not write ")
         << file.filename().string() << "\n";
     map->stopUpdateLocation();

@@ -15,6 +15,7 @@
 
 #include "platform/ns/LogLevel.h"
 #include "tools/CommandLine.h"
+#include "tools/demo/DemoFailure.h"
 
 #ifdef ZUVO_DEMO_MAP
 #include "tools/demo/DemoMap.h"
@@ -181,5 +182,9 @@ int main(int argc, char** argv) {
     }
     log << "zuvo demo: output in " << out.string() << "\n";
     log.flush();
+    if (demo::stepFailed()) {
+        std::cerr << "zuvo demo: a step failed; its line above says why\n";
+        return 1;
+    }
     return 0;
 }
