@@ -59,6 +59,7 @@ function(zuvo_test target)
   # third of theirs: optimised builds keep line tables for their backtraces, and a test that needs
   # its variables is debugged in a Debug build.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  set_target_properties(${target} PROPERTIES ZUVO_FLAGS_OF GoogleTest)
   zuvo_warnings(${target})
   zuvo_unity(${target})
   # The program's cases become ctest tests when ctest starts (cmake/ZuvoTestList.cmake), a suite a
@@ -108,7 +109,8 @@ function(zuvo_bench target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench
+                                             ZUVO_FLAGS_OF "Google Benchmark")
   zuvo_warnings(${target})
 endfunction()
 
@@ -138,6 +140,7 @@ function(zuvo_fuzz target)
   endif()
   if(ZUVO_LIBFUZZER)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${target} PROPERTIES ZUVO_FLAGS_OF libFuzzer)
     # -runs=0 runs the given inputs once instead of fuzzing from them. libFuzzer takes folders
     # or files, never both at once, and cuts a folder's files to 1 MB where it runs files given
     # alone whole: the INPUTS (the built speech packages, megabytes each) replay on their own.
@@ -171,4 +174,66 @@ function(zuvo_add_subfolders)
       add_subdirectory(${PROJECT_SOURCE_DIR}/${dir})
     endif()
   endforeach()
+endfunction()
+
+# zuvo_targets(<out var>): every target the project's folders define, third-party sources
+# compiled beside them (lzma's) and generated ones (the protocol buffers') left out: the targets
+# with a C++ source of our own.
+function(zuvo_targets out)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(own)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(sources ${t} SOURCES)
+      get_target_property(base ${t} SOURCE_DIR)
+      foreach(src ${sources})
+        if(src MATCHES "\\.(cpp|cc)$" AND NOT src MATCHES "^\\$<")
+          cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${base} NORMALIZE OUTPUT_VARIABLE path)
+          cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE ours)
+          cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE made)
+          if(ours AND NOT made)
+            list(APPEND own ${t})
+            break()
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} ${own} PARENT_SCOPE)
+endfunction()
+
+# zuvo_check_warnings(): every target of ours is compiled with the project's warnings, so that a
+# target added without zuvo_warnings() fails the configure rather than CI's -Werror missing it.
+function(zuvo_check_warnings)
+  zuvo_targets(targets)
+  set(missing)
+  foreach(t ${targets})
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT "${options}" MATCHES "-Wall")
+      list(APPEND missing ${t})
+    endif()
+  endforeach()
+  if(missing)
+    string(JOIN ", " names ${missing})
+    message(FATAL_ERROR "built without the project's warnings (call zuvo_warnings): ${names}")
+  endif()
+endfunction()
+
+# zuvo_programs(<out var>): every program the project builds but those whose command line is a
+# library's (ZUVO_FLAGS_OF: the GoogleTest and Google Benchmark programs, libFuzzer's).
+function(zuvo_programs out)
+  zuvo_targets(targets)
+  set(programs)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(flags ${t} ZUVO_FLAGS_OF)
+    if(type STREQUAL "EXECUTABLE" AND NOT flags)
+      list(APPEND programs ${t})
+    endif()
+  endforeach()
+  set(${out} ${programs} PARENT_SCOPE)
 endfunction()

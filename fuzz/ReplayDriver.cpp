@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/CommandLine.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -50,6 +52,10 @@ bool collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string program = std::filesystem::path(argv[0]).filename();
+    if (const auto done = tools::checkWords(argc, argv, program,
+                                            "usage: " + program + " <input file or folder>..."))
+        return *done;
     std::vector<std::filesystem::path> inputs;
     unsigned timeoutSeconds = 0;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 
@@ -56,6 +57,55 @@ inline std::optional<int> checkWords(int argc, char** argv, std::string_view pro
     if (!asksForHelp(argc, argv)) return std::nullopt;
     std::printf("%.*s\n", int(usage.size()), usage.data());
     return 0;
+}
+
+// An option of a program that reads options alone: its name and, for one that takes a value, the
+// value's name in the usage ("--out" and "DIR"); a switch has none.
+struct Option {
+    std::string_view name;
+    std::string_view value = {};
+};
+
+// What a command line of options asked for: each option given, in its order, with its value
+// (empty for a switch), and whether --help or -h was among them.
+struct Options {
+    struct Given {
+        std::string name, value;
+    };
+    std::vector<Given> given;
+    bool help = false;
+};
+
+// Reads a command line against the program's options. A word none of them names, an option
+// without its value, or a value that reads as an option (an option whose value was left out, or
+// a word the program would make a file of) is refused in one line with `hint`: none then, and
+// the program ends with status 2. A file whose name starts with a dash is given as "./-x".
+inline std::optional<Options> readOptions(int argc, char** argv, std::string_view program,
+                                          std::string_view hint,
+                                          std::initializer_list<Option> options) {
+    Options read;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") {
+            read.help = true;
+            continue;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : options) option = o.name == word ? &o : option;
+        const bool takesValue = option && !option->value.empty();
+        std::string why;
+        if (!option)
+            why = (looksLikeOption(word) ? "unknown option " : "unknown word ") + std::string(word);
+        else if (takesValue && (i + 1 == argc || looksLikeOption(argv[i + 1])))
+            why = std::string(word) + " needs a " + std::string(option->value) +
+                  (i + 1 == argc ? "" : ", not " + std::string(argv[i + 1]));
+        if (!why.empty()) {
+            refuseCommandLine(program, why, hint);
+            return std::nullopt;
+        }
+        read.given.push_back({std::string(word), takesValue ? argv[++i] : ""});
+    }
+    return read;
 }
 
 }  // namespace tools

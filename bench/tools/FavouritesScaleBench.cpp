@@ -239,36 +239,26 @@ int main(int argc, char** argv) {
     std::string beside;
     int runs = 3;
     std::vector<int> counts = {0, 1000, 10000, 50000};
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
-        const bool known =
-            arg == "--zuvo" || arg == "--beside" || arg == "--runs" || arg == "--counts";
-        if (!known || i + 1 >= argc) {
-            return tools::refuseCommandLine(
-                "favourites_scale_bench", !known ? "unknown option " + arg : arg + " needs a value",
-                "favourites_scale_bench --help lists the options");
-        }
-        const std::string value = argv[++i];
-        if (arg == "--zuvo") {
+    const std::optional<tools::Options> words = tools::readOptions(
+        argc, argv, "favourites_scale_bench", "favourites_scale_bench --help lists the options",
+        {{"--zuvo", "FILE"}, {"--beside", "FILE"}, {"--runs", "N"}, {"--counts", "N,N,..."}});
+    if (!words) return 2;
+    if (words->help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    for (const auto& [option, value] : words->given) {
+        if (option == "--zuvo") {
             zuvo = value;
-        } else if (arg == "--beside") {
+        } else if (option == "--beside") {
             beside = value;
-        } else if (arg == "--runs") {
+        } else if (option == "--runs") {
             runs = std::max(1, std::atoi(value.c_str()));
         } else {
             counts.clear();
             std::stringstream list(value);
             for (std::string n; std::getline(list, n, ',');) counts.push_back(std::stoi(n));
         }
-    }
-    if (help) {
-        std::fputs(kUsage, stdout);
-        return 0;
     }
     if (counts.empty()) {
         std::fputs(kUsage, stderr);

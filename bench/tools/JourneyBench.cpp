@@ -120,24 +120,15 @@ double percentile99(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out;
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            return tools::refuseCommandLine(
-                "journey_bench", arg == "--out" ? "--out needs a DIR" : "unknown option " + arg,
-                "journey_bench --help lists the options");
-        }
-    }
-    if (help) {
+    const std::optional<tools::Options> words = tools::readOptions(
+        argc, argv, "journey_bench", "journey_bench --help lists the options", {{"--out", "DIR"}});
+    if (!words) return 2;
+    if (words->help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    std::string out;
+    for (const auto& given : words->given) out = given.value;
     // The report is the terminal's only text, as zuvo keeps the engines' trace off it.
     ns::quietEnginesUnlessAsked();
     ns::Log::setSink([](ns::Log::Level, std::string_view) {});

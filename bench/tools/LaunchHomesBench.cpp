@@ -128,29 +128,19 @@ int main(int argc, char** argv) {
     std::string zuvo =
         (std::filesystem::path(argv[0]).parent_path() / "../tools/zuvo/zuvo").string();
     int rounds = 9;
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
-        if ((arg != "--zuvo" && arg != "--rounds") || i + 1 >= argc) {
-            return tools::refuseCommandLine("launch_homes_bench",
-                                            (arg != "--zuvo" && arg != "--rounds")
-                                                ? "unknown option " + arg
-                                                : arg + " needs a value",
-                                            "launch_homes_bench --help lists the options");
-        }
-        const std::string value = argv[++i];
-        if (arg == "--zuvo")
+    const std::optional<tools::Options> words = tools::readOptions(
+        argc, argv, "launch_homes_bench", "launch_homes_bench --help lists the options",
+        {{"--zuvo", "FILE"}, {"--rounds", "N"}});
+    if (!words) return 2;
+    if (words->help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    for (const auto& [option, value] : words->given) {
+        if (option == "--zuvo")
             zuvo = value;
         else
             rounds = std::max(1, std::atoi(value.c_str()));
-    }
-    if (help) {
-        std::fputs(kUsage, stdout);
-        return 0;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "launch_homes_bench: no DISPLAY; run under xvfb-run -a\n");

@@ -94,23 +94,28 @@ int main(int argc, char** argv) {
     std::string png;
     constexpr const char* kHint =
         "usage: pan_frames [--seconds S] [--radius PX] [--period S] [--zoom-in N] [--png FILE]";
-    for (int i = 1; i < argc; i += 2) {
-        const std::string a = argv[i];
-        const bool known = a == "--seconds" || a == "--radius" || a == "--period" ||
-                           a == "--zoom-in" || a == "--png";
-        if (!known) return tools::refuseWord("pan_frames", a, kHint);
-        if (i + 1 >= argc)
-            return tools::refuseCommandLine("pan_frames", a + " needs a value", kHint);
-        if (a == "--seconds")
-            seconds = std::atof(argv[i + 1]);
-        else if (a == "--radius")
-            radius = std::atof(argv[i + 1]);
-        else if (a == "--period")
-            period = std::atof(argv[i + 1]);
-        else if (a == "--zoom-in")
-            zoomIns = std::atoi(argv[i + 1]);
+    const std::optional<tools::Options> words = tools::readOptions(argc, argv, "pan_frames", kHint,
+                                                                   {{"--seconds", "S"},
+                                                                    {"--radius", "PX"},
+                                                                    {"--period", "S"},
+                                                                    {"--zoom-in", "N"},
+                                                                    {"--png", "FILE"}});
+    if (!words) return 2;
+    if (words->help) {
+        std::printf("%s\n", kHint);
+        return 0;
+    }
+    for (const auto& [option, value] : words->given) {
+        if (option == "--seconds")
+            seconds = std::atof(value.c_str());
+        else if (option == "--radius")
+            radius = std::atof(value.c_str());
+        else if (option == "--period")
+            period = std::atof(value.c_str());
+        else if (option == "--zoom-in")
+            zoomIns = std::atoi(value.c_str());
         else
-            png = argv[i + 1];
+            png = value;
     }
     if (!ui::WindowHost::desktopAvailable()) {
         std::fprintf(stderr, "pan_frames: no DISPLAY (run it through bench/pan_frames.sh)\n");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tools/CommandLine.h"
 #include "tools/fakes/ListenOnLoopback.h"
 
 namespace {
@@ -17,7 +18,10 @@ std::atomic<bool> entered{false}, written{false};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto done =
+            tools::checkWords(argc, argv, "tsan_callback_race", "usage: tsan_callback_race"))
+        return *done;
     httplib::Server server;
     server.Get("/race", [](const httplib::Request&, httplib::Response& res) {
         shared = 1;

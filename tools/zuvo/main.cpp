@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/Home/ZVNewHomePageViewController.h"
@@ -98,6 +99,24 @@ std::string helpText() {
 // A bad command line is one line naming what was not understood; the options are a --help away.
 int usage(const std::string& bad) {
     return tools::refuseCommandLine("zuvo", bad, "zuvo --help lists the options");
+}
+
+// With fewer descriptors than this a launch would go on without its stores, its services and its
+// map, each file it meets failing alike (at 16, some thirty lines of them), or stop at the first
+// it needs (below 15, saying what failed but not why); the tests run it short of descriptors
+// from 20 up.
+constexpr rlim_t kFewestDescriptors = 20;
+
+// One line, before anything is written, when the process may not hold enough of them.
+bool tooFewDescriptors() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFewestDescriptors)
+        return false;
+    std::fprintf(stderr,
+                 "zuvo: %llu file descriptors are too few to start, it needs %llu (ulimit -n)\n",
+                 static_cast<unsigned long long>(limit.rlim_cur),
+                 static_cast<unsigned long long>(kFewestDescriptors));
+    return true;
 }
 
 // A spot is known once the city is read; it is judged before a window or a home is tried. A city
@@ -284,17 +303,28 @@ int main(int argc, char** argv) {
     // Before anything is written: the home's lock, the clock file and the user centre's file are
     // written before the application starts.
     ZVCrashReport::ignoreWriteSignals();
+    const std::optional<tools::Options> words =
+        tools::readOptions(argc, argv, "zuvo", "zuvo --help lists the options",
+                           {{"--headless"},
+                            {"--verbose"},
+                            {"--offline"},
+                            {"--trip"},
+                            {"--report-launch"},
+                            {"--drive"},
+                            {"--script", "FILE"},
+                            {"--out", "DIR"},
+                            {"--screenshot", "FILE"},
+                            {"--track", "FILE"},
+                            {"--mic", "FILE"},
+                            {"--user-centre", "FILE"},
+                            {"--at", "SPOT"}});
+    if (!words) return 2;
     bool isHeadless = false, reportLaunch = false, offline = false, verbose = false,
-         guidedTrip = false, help = false;
+         guidedTrip = false;
     std::string script, out, screenshot, mic, userCentre;
     tools::ZuvoPosition position{tools::ZuvoPosition::kFixed, ""};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        const auto needsValue = [&arg](const char* what) { return usage(arg + " needs " + what); };
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--headless") {
+    for (const auto& [arg, value] : words->given) {
+        if (arg == "--headless") {
             isHeadless = true;
         } else if (arg == "--verbose") {
             // The engine's logs read the same variable when they first write.
@@ -311,36 +341,28 @@ int main(int argc, char** argv) {
             if (position.kind != tools::ZuvoPosition::kFixed)
                 return usage("--drive cannot go with --track");
             position.kind = tools::ZuvoPosition::kDrive;
-        } else if (arg == "--script" || arg == "--out" || arg == "--screenshot" ||
-                   arg == "--track" || arg == "--mic" || arg == "--user-centre" || arg == "--at") {
-            if (!hasValue)
-                return needsValue(arg == "--out" ? "a DIR" : arg == "--at" ? "a SPOT" : "a FILE");
-            const std::string value = argv[++i];
-            if (arg == "--script") {
-                script = value;
-            } else if (arg == "--out") {
-                out = value;
-            } else if (arg == "--screenshot") {
-                screenshot = value;
-            } else if (arg == "--mic") {
-                mic = value;
-            } else if (arg == "--user-centre") {
-                userCentre = value;
-            } else if (arg == "--track") {
-                if (position.kind == tools::ZuvoPosition::kDrive || !position.at.empty())
-                    return usage("--track cannot go with --at or --drive");
-                position = {tools::ZuvoPosition::kTrack, value};
-            } else {
-                if (position.kind == tools::ZuvoPosition::kTrack)
-                    return usage("--at cannot go with --track");
-                position.at = value;
-            }
+        } else if (arg == "--script") {
+            script = value;
+        } else if (arg == "--out") {
+            out = value;
+        } else if (arg == "--screenshot") {
+            screenshot = value;
+        } else if (arg == "--mic") {
+            mic = value;
+        } else if (arg == "--user-centre") {
+            userCentre = value;
+        } else if (arg == "--track") {
+            if (position.kind == tools::ZuvoPosition::kDrive || !position.at.empty())
+                return usage("--track cannot go with --at or --drive");
+            position = {tools::ZuvoPosition::kTrack, value};
         } else {
-            return usage("unknown option " + arg);
+            if (position.kind == tools::ZuvoPosition::kTrack)
+                return usage("--at cannot go with --track");
+            position.at = value;
         }
     }
     // Asked for with other words, every one of them understood.
-    if (help) {
+    if (words->help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
     }
@@ -355,12 +377,14 @@ int main(int argc, char** argv) {
         if (out.empty()) return usage("--headless needs --out DIR");
         if (script.empty() && position.kind != tools::ZuvoPosition::kDrive)
             return usage("--headless needs --script FILE (or --drive)");
+        if (tooFewDescriptors()) return 1;
         if (unknownSpot(position)) return 2;
         return headless(script, out, position, mic, userCentre, offline);
     }
     if (!script.empty() || !out.empty()) return usage("--script and --out go with --headless");
     if (reportLaunch && !screenshot.empty())
         return usage("--report-launch and --screenshot cannot go together");
+    if (tooFewDescriptors()) return 1;
     if (unknownSpot(position)) return 2;
     return windowed(screenshot, reportLaunch, position, guidedTrip, mic, userCentre, offline);
 }

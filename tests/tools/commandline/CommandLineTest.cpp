@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -31,15 +32,13 @@ struct Case {
     std::string named;  // the word the one line names
 };
 
-// Programs without --help of their own see it as the unknown word it is to them.
-const std::set<std::string> kWithoutHelp = {"pan_frames"};
-
-std::vector<Case> cases() {
+// `script` is a script zuvo would run, so that a value it took for a folder would be written.
+std::vector<Case> cases(const std::string& script) {
     std::vector<Case> all;
     const std::map<std::string, std::string> built = programs();
     for (const auto& [name, path] : built) {
         all.push_back({name, {"--bogus"}, "--bogus"});
-        if (!kWithoutHelp.count(name)) all.push_back({name, {"--help", "--bogus"}, "--bogus"});
+        all.push_back({name, {"--help", "--bogus"}, "--bogus"});
     }
     // Names and values that took an option-like word as a file to write, or ignored it.
     const Case more[] = {
@@ -53,6 +52,15 @@ std::vector<Case> cases() {
         {"tts_prompt_figures", {"3", "more"}, "more"},
         {"gl_floor", {"extra"}, "extra"},
         {"pan_frames", {"--seconds"}, "--seconds"},
+        {"tts_english_fixture", {"-x"}, "-x"},
+        // A value that reads as an option is an option, not a folder or a file.
+        {"zuvo", {"--headless", "--script", script, "--out", "--out"}, "--out"},
+        {"zuvo", {"--user-centre", "--bogus"}, "--bogus"},
+        {"zuvo", {"--track", "--x"}, "--x"},
+        {"journey_bench", {"--out", "--bogus"}, "--bogus"},
+        {"pan_frames", {"--png", "-x"}, "-x"},
+        {"launch_homes_bench", {"--zuvo", "--bogus"}, "--bogus"},
+        {"favourites_scale_bench", {"--beside", "--bogus"}, "--bogus"},
     };
     for (const Case& c : more)
         if (built.count(c.program)) all.push_back(c);
@@ -61,15 +69,19 @@ std::vector<Case> cases() {
 
 TEST(CommandLine, AWordAProgramDoesNotKnowIsOneLineAndStatusTwoAndNothingIsWritten) {
     const std::map<std::string, std::string> all = programs();
-    ASSERT_TRUE(all.count("zuvo") && all.count("zuvo-say") && all.count("samplecity_tool"))
+    // The build's programs wherever they are made, the test fixtures' writers among them.
+    ASSERT_TRUE(all.count("zuvo") && all.count("zuvo-say") && all.count("samplecity_tool") &&
+                all.count("tts_english_fixture"))
         << ZUVO_PROGRAMS;
     tool_test::Scratch scratch("command-line");
+    const std::string script = (scratch.path() / "script.txt").string();
+    std::ofstream(script) << "wait 1\n";
     const std::filesystem::path work = scratch.path() / "work", home = scratch.path() / "home";
     std::filesystem::create_directories(work);
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("ZUVO_HOME", (home / "zuvo").c_str(), 1);
-    for (const Case& c : cases()) {
+    for (const Case& c : cases(script)) {
         std::string given;
         for (const std::string& a : c.args) given += " " + a;
         SCOPED_TRACE(c.program + given);
@@ -77,11 +89,16 @@ TEST(CommandLine, AWordAProgramDoesNotKnowIsOneLineAndStatusTwoAndNothingIsWritt
         limits.folder = work.string();
         const tool_test::Outcome o = tool_test::runTool(all.at(c.program), c.args, limits);
         EXPECT_EQ(o.exitCode, 2) << o.output;
-        ASSERT_FALSE(o.output.empty());
+        EXPECT_FALSE(o.output.empty());
         EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << o.output;
         EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
         EXPECT_TRUE(tool_test::snapshot(work).empty());
         EXPECT_TRUE(tool_test::snapshot(home).empty());
+        // What one program wrote is not laid at the next one's door.
+        for (const auto& folder : {work, home}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+        }
     }
 }
 

@@ -426,6 +426,8 @@ TEST_F(ZuvoProgram, HelpListsEveryOptionAndABadOneIsNamed) {
         {"--bogus", "zuvo: unknown option --bogus (zuvo --help lists the options)\n"},
         {"--help --bogus", "zuvo: unknown option --bogus (zuvo --help lists the options)\n"},
         {"--mic", "zuvo: --mic needs a FILE (zuvo --help lists the options)\n"},
+        {"--user-centre --bogus",
+         "zuvo: --user-centre needs a FILE, not --bogus (zuvo --help lists the options)\n"},
         {"--headless --script x.txt",
          "zuvo: --headless needs --out DIR (zuvo --help lists the options)\n"},
     };
@@ -1444,6 +1446,25 @@ TEST_F(ZuvoProgram, APackThatCannotBeOpenedIsNotCalledDamaged) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("cut or damaged"), std::string::npos) << log;
+}
+
+// With too few file descriptors to start, one line says so before anything is made: below 15
+// the launch stopped at the first file it needed, naming that file but not why ("cannot start
+// the loopback services"), and from 15 it went on without its stores, some thirty lines. With the
+// fewest it names, it runs.
+TEST_F(ZuvoProgram, TooFewFileDescriptorsToStartAreNamedInOneLine) {
+    const std::string script = write("s.txt", "wait 1\n");
+    const std::string args = "--headless --script " + script + " --out " + sandbox.root() + "/out";
+    for (int limit : {8, 10, 12, 16, 19}) {
+        SCOPED_TRACE(limit);
+        // Not the shell's ulimit: under 10 descriptors the shell's own redirections fail.
+        const std::string few = std::to_string(limit) + ":" + std::to_string(limit);
+        EXPECT_EQ(run(args, "prlimit --nofile=" + few + " timeout -k 10 120 "), 1);
+        EXPECT_EQ(log, "zuvo: " + std::to_string(limit) +
+                           " file descriptors are too few to start, it needs 20 (ulimit -n)\n");
+        EXPECT_FALSE(ns::files::exists(home()));
+    }
+    EXPECT_EQ(run(args, "prlimit --nofile=20:20 timeout -k 10 120 "), 0) << log;
 }
 
 // Short of file descriptors, every file a launch opens (pictures, settings, stores) fails alike:

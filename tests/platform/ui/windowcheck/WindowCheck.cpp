@@ -30,6 +30,7 @@
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/ScreenScene.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
+#include "tools/CommandLine.h"
 
 using ui::testing::changedShare;
 using ui::testing::kMaxChangedShare;
@@ -155,6 +156,9 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto done = tools::checkWords(argc, argv, "ui_window_check",
+                                            "usage: ui_window_check [--show]", {"--show"}))
+        return *done;
     const bool show = argc > 1 && std::string(argv[1]) == "--show";
     platform::test::Sandbox sandbox;
     ns::Device device;

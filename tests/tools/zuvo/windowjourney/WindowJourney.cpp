@@ -103,6 +103,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tests/platform/ui/windowcheck/XwdShot.h"
+#include "tools/CommandLine.h"
 #include "tools/fakes/FakeTileService.h"
 #include "tools/speechwavs/SpeechWavs.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -1279,6 +1280,9 @@ void keepLocalTimeAtMidday() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto done = tools::checkWords(argc, argv, "zuvo_window_journey",
+                                            "usage: zuvo_window_journey [JOURNEY]"))
+        return *done;
     const std::string journey = argc > 1 ? argv[1] : "typed";
     journeyName = journey;
     keepLocalTimeAtMidday();
