@@ -37,6 +37,7 @@ const std::map<std::string, Form>& forms() {
         {"share-place", {ScriptStep::kSharePlace, 0, true}},
         {"share-traffic", {ScriptStep::kShareTraffic, 0, true}},
         {"tilesoff", {ScriptStep::kTilesOff, 0, false}},
+        {"packs", {ScriptStep::kPacks, 0, false}},
     };
     return table;
 }

@@ -12,6 +12,9 @@
 //   snapshot NAME        the screen written as NAME.png in the output folder
 //   background           the application leaves the screen; `foreground` brings it back
 //   tilesoff             the map tile service stops answering (the phone's data is gone)
+//   packs                the city pack downloads under way end, in real time, before anything
+//                        else runs: the map draws nothing meanwhile (a script's first step, a
+//                        download resumed at the start ends before the map has started)
 //   guide NAME           the guided trip across the city (run with --drive): planned from the
 //                        position, handed to guidance, driven to arrival; snapshots NAME-*.png
 //                        and each spoken prompt as a WAV in NAME-prompts/
@@ -50,7 +53,8 @@ struct ScriptStep {
         kDrive,
         kSharePlace,
         kShareTraffic,
-        kTilesOff
+        kTilesOff,
+        kPacks
     };
     Kind kind = kWait;
     std::vector<double> numbers;

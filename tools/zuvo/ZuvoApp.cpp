@@ -180,6 +180,29 @@ MapActivity mapActivity(const FakeTileService& tiles) {
     return a;
 }
 
+// How long a script's `packs` step waits for the downloads under way, in real time.
+constexpr double kPackDownloadSeconds = 30;
+
+// Waits in real time, the main loop not run and so nothing drawn, until no city pack is
+// downloading or waiting to: the downloads run on threads of their own. False when one is still
+// under way after `realSeconds`.
+bool packDownloadsEnd(double realSeconds) {
+    const auto underWay = [] {
+        for (const auto& p : NVMCityPackService::sharedInstance().downloadingCityPacks())
+            if (p->status() == kNVMCityPackStatusDownloading ||
+                p->status() == kNVMCityPackStatusWaiting)
+                return true;
+        return false;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int(realSeconds * 1000));
+    while (underWay()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Work under way that a screen waits for: a request out, a reply being read on a queue, a thread
 // the clock woke not yet back at its work, or the map's engine at its tiles. A pack transfer the
 // pack server holds at a stall comes only once the test releases it: nothing waits for it.
@@ -1390,6 +1413,15 @@ bool ZuvoApp::run(const ParsedScript& script, const std::string& outDir, std::st
                 break;
             case ScriptStep::kTilesOff:
                 tiles_->stop();
+                break;
+            case ScriptStep::kPacks:
+                if (!packDownloadsEnd(kPackDownloadSeconds)) {
+                    if (error)
+                        *error = "script:" + std::to_string(step.line) +
+                                 ": city pack downloads still under way after " +
+                                 std::to_string(int(kPackDownloadSeconds)) + " s";
+                    return false;
+                }
                 break;
             case ScriptStep::kGuide:
             case ScriptStep::kDrive: {

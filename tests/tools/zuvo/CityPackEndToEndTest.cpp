@@ -388,7 +388,7 @@ TEST_F(CityPackEndToEnd, ADownloadThatCannotConnectSaysSoInItsRows) {
 
 // A download a kill stopped part way, its record left "downloading" beside its part file or
 // left "waiting", resumes at the next launch, a process of its own, as the service starts, and
-// may end before the map has read its data store's resources: it is imported as any other all
+// there ends before the map has read its data store's resources: it is imported as any other all
 // the same, with no failure said (and none of storage), and the launch after keeps the record
 // and the file.
 class CityPackResumedEndToEnd : public CityPackEndToEnd,
@@ -422,7 +422,9 @@ TEST_P(CityPackResumedEndToEnd, TheNextLaunchImportsItAndTheOneAfterKeepsIt) {
         ASSERT_TRUE(ns::files::writeAtomically(part, bytes.substr(0, kPart)));
     }
 
-    std::string steps;
+    // The resumed download ends before the map draws its first frame and so before its data
+    // store has read its resources.
+    std::string steps = "packs\n";
     for (int i = 0; i < 5; ++i) steps += "wait 2\n";
     const std::string script = sandbox.root() + "/resume.txt";
     ASSERT_TRUE(ns::files::writeAtomically(script, steps));
@@ -434,6 +436,7 @@ TEST_P(CityPackResumedEndToEnd, TheNextLaunchImportsItAndTheOneAfterKeepsIt) {
     const std::string log = ns::files::readAll(logPath).value_or("");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("failed to import city pack"), std::string::npos) << log;
+    EXPECT_NE(log.find("joins it at its first scan"), std::string::npos) << log;
     EXPECT_EQ(ns::files::readAll(package).value_or(""), bytes) << log;
     EXPECT_FALSE(ns::files::exists(part));
     const auto resumed = NVMCityPack::desearializeFromFile(record, &service());
