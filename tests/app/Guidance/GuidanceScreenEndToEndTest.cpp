@@ -3,6 +3,7 @@
 // its reroute, prompts synthesised by our speech engine, to arrival.
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "mapsdk/NVMUserLocation.h"
 #include "naviengine/src/guidance/Player.h"
 #include "naviengine/src/model/GarminGenerator.h"
+#include "naviengine/src/pb/route.pb.h"
 #include "naviengine/src/session/NaviSession.h"
 #include "platform/ui/Label.h"
 #include "tests/app/Guidance/GuidanceFixture.h"
@@ -27,6 +29,8 @@ namespace {
 
 constexpr double kNoiseMetres = 4;
 constexpr int kMaxSeconds = 3600;
+// The voice's markup for its slowest speed.
+constexpr const char* kSlowest = "\\speed=0\\";
 
 // The drive ahead: replaced by a drive along each route the service plans after the first.
 // Until the car has left its route, a new route gets the wrong turn again: the engine may plan
@@ -57,6 +61,23 @@ class GuidanceScreenEndToEnd : public GuidanceTest {
     }
     static void post(const char* name, const void* object) {
         ns::NotificationCenter::defaultCenter().post(name, object);
+    }
+    // Whether the speech queue gets through what it was given within `seconds`.
+    static bool speechQueueDrains(double seconds) {
+        struct Drained {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto d = std::make_shared<Drained>();
+        ZVNavViewController::speechQueue().async([d] {
+            std::lock_guard lock(d->mutex);
+            d->done = true;
+            d->cv.notify_all();
+        });
+        std::unique_lock lock(d->mutex);
+        return d->cv.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [&] { return d->done; });
     }
 };
 
@@ -289,6 +310,81 @@ struct Planned2 : guidance_test::Planned {
 };
 
 }  // namespace
+
+// The route service's texts carry the voice's markup as they come, the slowest speed included:
+// every prompt built from them is spoken to its end, and guidance goes on to arrival.
+TEST_F(GuidanceScreenEndToEnd, PromptsTheRepliesMarkSlowestAreSpokenAndGuidanceArrives) {
+    cityRoutes = std::make_unique<guidance_test::CityRoutes>();
+    tools::CityRouteService* routes = &cityRoutes->routes;
+    cityRoutes->service.setReplyMaker("route/", [routes](const std::string& target) {
+        const std::string body = routes->answer(target);
+        com::norvi::proto::PathResult reply;
+        if (!reply.ParseFromString(body) || !reply.has_guidance_template()) return body;
+        const std::string chime = ZVNavViewController::kChimePrefix;
+        for (auto& t : *reply.mutable_guidance_template()->mutable_templates()) {
+            const size_t at = t.text().rfind(chime, 0) == 0 ? chime.size() : 0;
+            t.set_text(t.text().substr(0, at) + kSlowest + t.text().substr(at));
+        }
+        return reply.SerializeAsString();
+    });
+    auto road = std::make_shared<Road>();
+    const tools::CityNet* net = &cityRoutes->net;
+    cityRoutes->routes.setOnPlanned([road, net](const tools::NetRoute& r, double secondsOfDay) {
+        std::lock_guard lock(road->mutex);
+        if (road->plans++ > 0) return;
+        const auto fixes = tools::DriveAlong(*net, r, secondsOfDay, 0);
+        road->ahead.assign(fixes.begin(), fixes.end());
+    });
+    ASSERT_TRUE(plan({x0 + 900, y0 + 700}, {x0 + 2300, y0 + 1900}));
+    // Kept by the observer too: a failed assertion leaves it registered until the teardown.
+    auto prompts = std::make_shared<std::vector<std::string>>();
+    auto promptRecorder = ns::NotificationCenter::defaultCenter().addObserver(
+        kNotifyPlayTTS, nullptr, [prompts](const ns::Notification& n) {
+            prompts->push_back(n.userInfo[kNavCallBackTTSText].asString());
+        });
+    audio::test::clearPlayLog();
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(screen->sessionRunning());
+    auto* session = engine->manager().session();
+    ASSERT_NE(session, nullptr);
+    double t = ns::Clock::now();
+    tools::DriveFix last;
+    for (int second = 0; second < kMaxSeconds && routeScreen->exits == 0; ++second) {
+        {
+            std::lock_guard lock(road->mutex);
+            if (!road->ahead.empty()) {
+                last = road->ahead.front();
+                road->ahead.pop_front();
+            }
+        }
+        const unsigned long passes = session->passes();
+        drive(last, t += 1);
+        session->waitForPasses(passes + 1, 5.0);
+        // A synthesis that never ends holds the speech queue, and every prompt after it.
+        ASSERT_TRUE(speechQueueDrains(20))
+            << "the speech queue never came back from \"" << screen->ttsText() << "\"";
+        dispatch::test::waitIdle(30);
+        runFor(1.0);
+    }
+    ns::NotificationCenter::defaultCenter().remove(promptRecorder);
+    EXPECT_EQ(routeScreen->exits, 1);
+    EXPECT_TRUE(routeScreen->arrival);
+    EXPECT_FALSE(isTTSPlaying());
+    // Each prompt so marked was played whole, as our engine speaks its text.
+    std::set<std::string> played;
+    for (const auto& p : plays())
+        if (p.ended == "finished") played.insert(p.hash);
+    screen->stopNavigation();
+    size_t slow = 0;
+    for (std::string p : *prompts) {
+        if (p.rfind(ZVNavViewController::kChimePrefix, 0) == 0)
+            p = p.substr(std::string(ZVNavViewController::kChimePrefix).size());
+        if (p.find(kSlowest) == std::string::npos) continue;
+        ++slow;
+        EXPECT_EQ(played.count(guidance_test::promptWavHash(p)), 1u) << p;
+    }
+    EXPECT_GE(slow, 2u) << ::testing::PrintToString(*prompts);
+}
 
 // The typed journey: from the minor road where the application stands to the railway station,
 // on the second of the routes offered, driven to arrival. At every manoeuvre the panel's turn
