@@ -53,19 +53,30 @@ bool collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 
 int main(int argc, char** argv) {
     const std::string program = std::filesystem::path(argv[0]).filename();
-    if (const auto done = tools::checkWords(argc, argv, program,
-                                            "usage: " + program + " <input file or folder>..."))
-        return *done;
-    std::vector<std::filesystem::path> inputs;
+    const std::string usage = "usage: " + program + " [-timeout=SECONDS] <input file or folder>...";
+    // -timeout=N as libFuzzer takes it; every other word names inputs
     unsigned timeoutSeconds = 0;
+    std::vector<char*> words{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("-timeout=", 0) == 0) {
-            timeoutSeconds = static_cast<unsigned>(std::stoul(arg.substr(9)));
+        if (arg.rfind("-timeout=", 0) != 0) {
+            words.push_back(argv[i]);
             continue;
         }
-        if (!collect(argv[i], inputs)) {
-            std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
+        const std::string value = arg.substr(9);
+        if (value.empty() || value.size() > 6 ||
+            value.find_first_not_of("0123456789") != std::string::npos)
+            return tools::refuseCommandLine(program, "no time limit in whole seconds: " + arg,
+                                            usage);
+        timeoutSeconds = static_cast<unsigned>(std::stoul(value));
+    }
+    if (const auto done =
+            tools::checkWords(static_cast<int>(words.size()), words.data(), program, usage))
+        return *done;
+    std::vector<std::filesystem::path> inputs;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (!collect(words[i], inputs)) {
+            std::fprintf(stderr, "%s: no such file or folder\n", words[i]);
             return 2;
         }
     }
