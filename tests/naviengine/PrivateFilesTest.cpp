@@ -11,6 +11,7 @@
 
 #include "naviengine/src/DataFetcher.h"
 #include "naviengine/src/NaviConsole.h"
+#include "naviengine/src/PrivateFile.h"
 #include "naviengine/src/guidance/Logger.h"
 #include "tests/fixtures/FifoRelease.h"
 #include "tests/naviengine/TestFolder.h"
@@ -105,6 +106,44 @@ TEST(PrivateFiles, ATraceThatIsNoFileIsNamedNotWaitedOn) {
     }
     DataFetcher::SetTraceFolder("");
     SetNaviConsoleWriter(nullptr);
+    fs::remove_all(dir);
+}
+
+// A transfer that starts while another has the request trace open writes on through the same
+// descriptor after the other's lines: neither is refused, and no line of either is lost.
+TEST(PrivateFiles, ASecondOpenerOfTheTraceLosesNoLine) {
+    static std::vector<std::string> warnings;
+    SetNaviConsoleWriter([](NaviConsoleLevel level, const std::string& line) {
+        if (level == NaviConsoleLevel::kWarning) warnings.push_back(line);
+    });
+    warnings.clear();
+    const fs::path dir = navitest::FreshTestFolder("private");
+    routefixtures::FakeRouteService service;
+    service.setReply("ok", "fine");
+    DataFetcher::setUrlService(service.baseUrl());
+    DataFetcher::SetTraceFolder(dir.string());
+    // The transfer under way, its trace open.
+    FILE* first = OpenPrivateFile((dir / "NetLog.log").string());
+    ASSERT_NE(first, nullptr);
+    std::fputs("* the first transfer starts\n", first);
+    std::stringstream s;
+    unsigned long size = 0;
+    int code = -1;
+    EXPECT_EQ(DataFetcher::DoHttpGet(service.baseUrl() + "ok", &s, size, code), 0);
+    std::fputs("* the first transfer ends\n", first);
+    EXPECT_EQ(std::fclose(first), 0);
+    DataFetcher::SetTraceFolder("");
+    SetNaviConsoleWriter(nullptr);
+    const std::string trace = contentOf(dir / "NetLog.log");
+    const size_t starts = trace.find("* the first transfer starts\n");
+    const size_t request = trace.find("> GET /naviservice/ok");
+    const size_t ends = trace.find("* the first transfer ends\n");
+    EXPECT_EQ(starts, 0u) << trace;
+    EXPECT_NE(request, std::string::npos) << trace;
+    EXPECT_NE(ends, std::string::npos) << trace;
+    EXPECT_LT(request, ends) << trace;
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_EQ(modeOf(dir / "NetLog.log"), 0600u);
     fs::remove_all(dir);
 }
 
