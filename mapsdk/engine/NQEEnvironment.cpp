@@ -6,6 +6,7 @@
 #include "mapengine/utility/utils/Logger.h"
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/LogLevel.h"
 
@@ -58,6 +59,23 @@ void NQEEnvironment::setServiceAddress(const std::string& name, std::string addr
         addresses_.erase(name);
     else
         addresses_[name] = std::move(address);
+}
+
+namespace {
+
+struct HeldOwnFolder : VodizIva::OwnFolder {
+    std::unique_ptr<ns::paths::HeldFolder> held;
+};
+
+}  // namespace
+
+std::unique_ptr<VodizIva::OwnFolder> NQEEnvironment::ownFolder(const std::string& folder,
+                                                               std::string* why) {
+    auto own = std::make_unique<HeldOwnFolder>();
+    own->held = ns::paths::HeldFolder::open(folder, why);
+    if (!own->held) return nullptr;
+    own->path = own->held->path();
+    return own;
 }
 
 std::shared_ptr<NQEEnvironment> NQEEnvironment::installIfAbsent() {

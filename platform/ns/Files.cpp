@@ -179,6 +179,55 @@ std::string namedHome() {
     return user.empty() ? std::string() : user + "/.local/share/zuvo";
 }
 
+constexpr const char* kNoHome =
+    "no home: HOME is not set and the password database names no folder for this user (set "
+    "ZUVO_HOME)";
+
+// Makes the folders of `folder` that are missing, each this user's alone; false with `why` (and
+// `unsafe` when a folder on the way is not safe) when it cannot. Nothing is made in a folder that
+// is not safe: the folders on the way are judged first.
+bool makeJudged(const std::string& folder, std::string* why, bool* unsafe) {
+    fs::path there = folder;
+    while (!there.empty() && !files::exists(there.string())) there = there.parent_path();
+    if (there == fs::path(folder)) return true;
+    const auto real = judgedRealPath(there.empty() ? "." : there.string(), why, unsafe);
+    if (!real) return false;
+    if (makePrivateFolders(*real, fs::path(folder).lexically_relative(there))) return true;
+    *why = std::strerror(errno);
+    return false;
+}
+
+// Makes the home `folder` when it is missing; why not, or none.
+std::optional<std::string> makeHome(const std::string& folder) {
+    std::string why;
+    bool unsafe = false;
+    if (makeJudged(folder, &why, &unsafe)) return std::nullopt;
+    return "the home " + folder + (unsafe ? " is not safe to use: " : " cannot be made: ") + why;
+}
+
+// Why a folder anywhere below the home (`top`) must not be written in, or none: every folder a
+// store or a library keeps files in (the tile cache, the engines' folders, the city packs) is
+// judged as the home's own are, for one others could write into lets them put a link at the
+// name a library makes next. A link in a folder's place is refused as well.
+std::optional<std::string> unsafeFolderWithin(const std::string& top) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string at = it->path().string();
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            if (files::isDirectory(at)) return named(at) + " is a link";
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) continue;
+        if (st.st_uid != ::geteuid())
+            return named(at) + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        if ((st.st_mode & 022) != 0)
+            return named(at) + " can be written by others (mode " + octal(st.st_mode) + ")";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string home() {
@@ -237,9 +286,31 @@ std::string expandTilde(const std::string& path) {
 }
 
 void ensureSandbox() {
-    for (const auto& p : {documents(), caches(), preferences(), tmp()}) {
-        files::makeDirectories(p);
+    openHome(nullptr);
+}
+
+bool openHome(std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        else
+            Log::error(why);
+        return false;
+    };
+    const std::string top = home();
+    if (top.empty()) return fail(kNoHome);
+    if (lockedHome().fd.load() < 0)
+        if (const auto bad = makeHome(top)) return fail(*bad);
+    const std::string name = "the home " + named(top);
+    for (const auto& p : {documents(), caches(), preferences(), tmp()}) files::makeDirectories(p);
+    for (const auto& p : {library(), documents(), caches(), preferences(), tmp()}) {
+        if (!files::isDirectory(p))
+            return fail(name + " cannot be used: " + named(p) + " is not a folder");
+        if (const auto why = unsafeFolder(p)) return fail(name + " is not safe to use: " + *why);
     }
+    if (const auto why = unsafeFolderWithin(top))
+        return fail(name + " is not safe to use: " + *why);
+    return true;
 }
 
 std::optional<std::string> unsafeFolder(const std::string& folder) {
@@ -263,29 +334,47 @@ std::optional<std::string> unsafeFolder(const std::string& folder) {
     return std::nullopt;
 }
 
+std::unique_ptr<HeldFolder> HeldFolder::open(const std::string& folder, std::string* why) {
+    const std::string top = home();
+    std::string opened = folder;
+    if (!top.empty() && folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 &&
+        folder[top.size()] == '/') {
+        makePrivateFolders(top, folder.substr(top.size() + 1));
+        if (auto bad = unsafeFolder(folder)) return *why = std::move(*bad), nullptr;
+    } else {
+        bool unsafe = false;
+        std::string bad;
+        std::optional<fs::path> real;
+        if (!makeJudged(folder, &bad, &unsafe) || !(real = judgedRealPath(folder, &bad, &unsafe)))
+            return *why = folder + (unsafe ? " is not safe to use: " : ": ") + bad, nullptr;
+        opened = real->string();
+    }
+    // Judged up to here: nobody else can change what the name leads to before it is opened.
+    const int fd = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return *why = named(folder) + ": " + std::strerror(errno), nullptr;
+    if (auto bad = unsafeHome(named(folder), fd)) {
+        ::close(fd);
+        return *why = std::move(*bad), nullptr;
+    }
+    return std::unique_ptr<HeldFolder>(new HeldFolder(fd));
+}
+
+HeldFolder::HeldFolder(int fd) : fd_(fd), path_(heldPrefix(fd)) {}
+
+HeldFolder::~HeldFolder() {
+    ::close(fd_);
+}
+
 std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
     const std::string folder = namedHome();
     const auto fail = [&](const std::string& why) -> std::unique_ptr<HomeLock> {
         if (error) *error = why;
         return nullptr;
     };
-    if (folder.empty())
-        return fail(
-            "no home: HOME is not set and the password database names no folder for "
-            "this user (set ZUVO_HOME)");
+    if (folder.empty()) return fail(kNoHome);
+    if (const auto bad = makeHome(folder)) return fail(*bad);
     std::string why;
     bool unsafe = false;
-    // Nothing is made in a folder that is not safe: the folders on the way are judged first.
-    fs::path there = folder;
-    while (!there.empty() && !files::exists(there.string())) there = there.parent_path();
-    if (there != fs::path(folder)) {
-        const auto real = judgedRealPath(there.empty() ? "." : there.string(), &why, &unsafe);
-        if (!real)
-            return fail("the home " + folder +
-                        (unsafe ? " is not safe to use: " : " cannot be made: ") + why);
-        if (!makePrivateFolders(*real, fs::path(folder).lexically_relative(there)))
-            return fail("the home " + folder + " cannot be made");
-    }
     const auto real = judgedRealPath(folder, &why, &unsafe);
     if (!real)
         return fail("the home " + folder +
@@ -327,7 +416,10 @@ std::unique_ptr<HomeLock> HomeLock::take(std::string* error) {
         }
     }
     held.fd.store(number);
-    return std::unique_ptr<HomeLock>(new HomeLock(number));
+    std::unique_ptr<HomeLock> lock(new HomeLock(number));
+    // The folders are made and judged through the folder locked, never by the name again.
+    if (!openHome(error)) return nullptr;
+    return lock;
 }
 
 HomeLock::~HomeLock() {

@@ -1,21 +1,31 @@
 #include "mapsdk/engine/NQEEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mapengine/data/download/DownLoadTask.h"
 #include "mapengine/data/download/GeometryPackage.h"
 #include "mapengine/data/download/UrlBuilder.h"
+#include "mapengine/framework/cache/DBCache.h"
 #include "mapengine/framework/http/CHttpClient.h"
 #include "mapengine/map/view/MapClock.h"
+#include "mapengine/utility/utils/Logger.h"
 #include "mapsdk/engine/NQEMapView.h"
 #include "platform/net/SynchronousCancels.h"
 #include "platform/ns/Clock.h"
+#include "platform/ns/Files.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/Sandbox.h"
 #include "tests/mapengine/data/HostileTiles.h"
 #include "tests/mapengine/framework/FakeTileServer.h"
 #include "tests/mapengine/map/MapHarness.h"
@@ -183,6 +193,89 @@ TEST_F(SdkEnvironment, TheMapKeepsThePlatformsTimeAndTheHostsAddresses) {
     VodizIva::Env::install(other);
     EXPECT_FALSE(NQEEnvironment::installIfAbsent());
     EXPECT_EQ(VodizIva::Env::installed(), other);
+}
+
+// The tile cache's database opens files by names it picks: its folder is given to it only as
+// judged, by the SDK's environment and by the engine's own alike. A folder others could write
+// into, another user's, or a link in its place, is refused in one line naming it, and root's file
+// linked at the names the database makes first keeps its bytes. A folder that is missing is made
+// the user's alone and keeps tiles.
+TEST(TileCacheFolder, OneOthersCouldWriteInIsNeverGivenToTheDatabase) {
+    namespace fs = std::filesystem;
+    platform::test::Sandbox sandbox;
+    const std::string victim = sandbox.root() + "/victim";
+    const std::string elsewhere = sandbox.root() + "/elsewhere";
+    ASSERT_TRUE(ns::files::writeAtomically(victim, "root's own", 0600));
+    ASSERT_TRUE(ns::files::makeDirectories(elsewhere));
+    static std::vector<std::string>* kept = nullptr;
+    std::vector<std::string> lines;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool theirs;
+        bool link;
+        const char* refused;
+    } kCases[] = {
+        {"everyone can write into it", 0777, false, false, " can be written by others"},
+        {"another user's", 0755, true, false, " belongs to another user (uid 65534)"},
+        {"a link to a folder", 0700, false, true, " is a link"},
+    };
+    // A folder can be given to another user only where one exists (as root, not in a namespace
+    // that maps root alone).
+    const std::string probe = sandbox.root() + "/probe";
+    ASSERT_TRUE(ns::files::makeDirectories(probe));
+    const bool otherUsers = ::lchown(probe.c_str(), 65534, 65534) == 0;
+    int n = 0;
+    for (const bool sdk : {true, false}) {
+        VodizIva::Env::install(nullptr);
+        if (sdk) {
+            ASSERT_TRUE(NQEEnvironment::installIfAbsent());
+        }
+        kept = &lines;
+        zedor::utils::logger::setWriter([](int, const std::string& l) { kept->push_back(l); });
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (sdk ? " (the SDK's)" : " (the engine's own)"));
+            if (c.theirs && !otherUsers) continue;
+            const std::string folder = sandbox.root() + "/storage" + std::to_string(++n) + "/cache";
+            ASSERT_TRUE(ns::files::makeDirectories(fs::path(folder).parent_path()));
+            if (c.link) {
+                ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+            } else {
+                ASSERT_TRUE(ns::files::makeDirectories(folder));
+                for (const char* name : {"MANIFEST-000001", "000001.dbtmp", "000003.log"}) {
+                    ASSERT_EQ(::symlink(victim.c_str(), (folder + "/" + name).c_str()), 0);
+                }
+                ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+                if (c.theirs) {
+                    ASSERT_EQ(std::system(("chown -hR 65534:65534 " + folder).c_str()), 0);
+                }
+            }
+            lines.clear();
+            VodizIva::DBCache::setCachePath(folder);
+            EXPECT_FALSE(VodizIva::DBCache::getInstance()->put("k", "v", 1));
+            VodizIva::DBCache::setCachePath("");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(folder + c.refused), std::string::npos) << lines[0];
+            EXPECT_EQ(ns::files::readAll(victim), "root's own");
+            EXPECT_EQ(ns::files::list(elsewhere), std::vector<std::string>{});
+            if (!c.link) {
+                EXPECT_EQ(
+                    ns::files::list(folder),
+                    (std::vector<std::string>{"000001.dbtmp", "000003.log", "MANIFEST-000001"}));
+            }
+        }
+        const std::string fresh = sandbox.root() + "/fresh" + std::to_string(++n) + "/cache";
+        ASSERT_TRUE(ns::files::makeDirectories(fs::path(fresh).parent_path()));
+        ASSERT_EQ(::chmod(fs::path(fresh).parent_path().c_str(), 0755), 0);
+        VodizIva::DBCache::setCachePath(fresh);
+        EXPECT_TRUE(VodizIva::DBCache::getInstance()->put("k", "v", 1));
+        VodizIva::DBCache::setCachePath("");
+        struct stat st;
+        ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        zedor::utils::logger::setWriter(nullptr);
+    }
+    VodizIva::Env::install(nullptr);
 }
 
 // A map data service that takes every request and never answers it.

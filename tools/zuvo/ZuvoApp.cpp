@@ -414,6 +414,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
         }
     }
     // One process a home: a second would write its own copies of the stores over the first's.
+    // Taking it opens the home: its folders made, and every folder a store writes in judged.
     homeLock_ = ns::paths::HomeLock::take(error);
     if (!homeLock_) return false;
     if (manualClock) {
@@ -431,26 +432,6 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     ui::GLView::setFailureReporter([](const std::string& why) {
         ns::Log::error("zuvo: the map cannot be drawn, no GL context: " + why);
     });
-    ns::paths::ensureSandbox();
-    // A home where a file stands in the place of one of the application's folders cannot be
-    // used; say which, instead of failing somewhere later. Each folder a store writes in is
-    // judged as the home was: whoever else could write there could put a link at a store's name.
-    for (const std::string& folder :
-         {ns::paths::library(), ns::paths::documents(), ns::paths::caches(),
-          ns::paths::preferences(), ns::paths::tmp()}) {
-        if (!ns::files::isDirectory(folder)) {
-            if (error)
-                *error =
-                    "the home cannot be used: " + ns::paths::named(folder) + " is not a folder";
-            return false;
-        }
-        if (const auto why = ns::paths::unsafeFolder(folder)) {
-            if (error)
-                *error = "the home " + ns::paths::named(ns::paths::home()) +
-                         " is not safe to use: " + *why;
-            return false;
-        }
-    }
     const std::string documents = ns::paths::documents();
     // Any host not pointed at a fake is refused: both HTTP clients send requests for other hosts
     // to the API fake as their proxy, which answers 404 and logs the full address, so nothing

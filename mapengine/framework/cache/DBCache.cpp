@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "mapengine/framework/env/Env.h"
 #include "mapengine/utility/core/Thread.h"
 #include "mapengine/utility/file/FileOpt.h"
 #include "mapengine/utility/utils/Logger.h"
@@ -200,8 +201,20 @@ std::string blockingEntry(const std::string& path) {
 // launch on. One that does not open for a passing condition (too many open files, no room, no
 // permission, another process's lock) is left as it is: this run goes without it, and the next
 // launch opens it again.
+// The folder `path` as the environment judged it, or null with the reason logged.
+std::unique_ptr<OwnFolder> judgedFolder(const std::string& path) {
+    static Env defaults;
+    const std::shared_ptr<Env> env = Env::installed();
+    std::string why;
+    std::unique_ptr<OwnFolder> folder = (env ? *env : defaults).ownFolder(path, &why);
+    if (!folder)
+        zedor::utils::logger::error(
+            kLogTag, "the cache " + path + " is not used (" + why + "); this run keeps no tiles");
+    return folder;
+}
+
 leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::string& path,
-                                leveldb::DB** db) {
+                                leveldb::DB** db, std::unique_ptr<OwnFolder>* folder) {
     const std::string foreign = path.empty() ? std::string() : blockingEntry(path);
     leveldb::Status status;
     struct stat st;
@@ -214,10 +227,11 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
         status = leveldb::Status::IOError(path, "not a folder");
         zedor::utils::logger::error(kLogTag, "the cache " + path + " does not open: not a folder");
     } else {
-        // leveldb would make a missing folder readable by everyone; the cache is its user's.
-        if (!path.empty()) ::mkdir(path.c_str(), 0700);
-        status = leveldb::DB::Open(options, path, db);
-        if (status.ok() || path.empty() || heldByAnother(status)) return status;
+        // leveldb opens by names of its own: only a folder nobody else can write in is given to
+        // it, and only as the folder judged.
+        if (!(*folder = judgedFolder(path))) return leveldb::Status::IOError(path, "not safe");
+        status = leveldb::DB::Open(options, (*folder)->path, db);
+        if (status.ok() || heldByAnother(status)) return status;
         if (!status.IsCorruption()) {
             zedor::utils::logger::error(
                 kLogTag, "the cache " + path + " cannot be opened now (" + status.ToString() +
@@ -226,8 +240,8 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
         }
         zedor::utils::logger::error(kLogTag,
                                     "the cache " + path + " does not open: " + status.ToString());
-        const leveldb::Status repaired = leveldb::RepairDB(path, options);
-        if (repaired.ok()) status = leveldb::DB::Open(options, path, db);
+        const leveldb::Status repaired = leveldb::RepairDB((*folder)->path, options);
+        if (repaired.ok()) status = leveldb::DB::Open(options, (*folder)->path, db);
         if (status.ok()) {
             zedor::utils::logger::warn(kLogTag, "repaired the cache " + path);
             return status;
@@ -251,7 +265,8 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
     }
     zedor::utils::logger::error(
         kLogTag, "set aside the cache " + path + " as " + aside + "; starting an empty one");
-    status = leveldb::DB::Open(options, path, db);
+    if (!(*folder = judgedFolder(path))) return leveldb::Status::IOError(path, "not safe");
+    status = leveldb::DB::Open(options, (*folder)->path, db);
     // Nothing of value is in a cache just started: one that cannot even start (a full disk) is
     // removed, so every launch does not leave another empty folder set aside.
     if (!status.ok()) std::filesystem::remove_all(path, ec);
@@ -263,16 +278,19 @@ leveldb::Status openOrStartAnew(const leveldb::Options& options, const std::stri
 void DBCache::open() {
     delete db_;
     db_ = nullptr;
+    folder_.reset();
     path_ = g_cachePath;
     watched_ = false;
     // No folder: closed, and nothing is kept until a folder is given again.
     if (path_.empty()) return;
     leveldb::Options options;
     options.create_if_missing = true;
-    leveldb::Status status = openOrStartAnew(options, path_, &db_);
+    leveldb::Status status = openOrStartAnew(options, path_, &db_, &folder_);
     if (!status.ok()) {
         db_ = nullptr;
-        zedor::utils::logger::error(kLogTag, status.ToString());
+        // A folder refused, or never given to the database, was named already.
+        if (folder_) zedor::utils::logger::error(kLogTag, status.ToString());
+        folder_.reset();
         return;
     }
     // Watched after opening, so the folder exists; one removed in between is caught by the

@@ -11,12 +11,16 @@ class DB;
 
 namespace VodizIva {
 
+struct OwnFolder;
+
 // The engine's persistent key/value store for downloaded tiles, style entries and version records:
 // one process-wide instance over one leveldb database in the cache folder. Keys and values are
 // arbitrary bytes. Reads share the cache's lock and writes, deletes and path switches take it
 // alone, so the folder may be switched while download workers use the cache. The removal of the
 // folder is learnt from a watch on it rather than a look-up per read, so reads stop at once.
-// A database that does not open is repaired, or else set aside beside itself as
+// The folder is judged and held by the environment (Env::ownFolder) and the database reaches it
+// only through what was judged; one that must not be written in is not used, and this process
+// keeps no tiles. A database that does not open is repaired, or else set aside beside itself as
 // "FOLDER.corrupt[.N]" and started empty: it is only a cache. One another process holds is left
 // alone, and this process goes without.
 class DBCache {
@@ -70,6 +74,8 @@ class DBCache {
     ReadMostlyLock lock_;
     std::string path_;
     leveldb::DB* db_ = nullptr;
+    // The folder as judged, held while the database is open in it.
+    std::unique_ptr<OwnFolder> folder_;
     // Set by the watch when the folder of the open database is deleted or moved away.
     std::atomic<bool> folderGone_{false};
     // False when the folder could not be watched: then every operation looks at the folder.

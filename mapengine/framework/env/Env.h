@@ -64,6 +64,13 @@ inline constexpr const char* kServiceImageMap = "imageMap";
 inline constexpr const char* kServiceECity = "ecity";
 inline constexpr const char* kServiceTraffic = "traffic";
 
+// A folder the engine keeps files in by names of its own, as its environment judged it: `path`
+// reaches that folder for as long as this object lives.
+struct OwnFolder {
+    virtual ~OwnFolder() = default;
+    std::string path;
+};
+
 // Each part defaults to what the engine does on its own (curl, the system clock, no service
 // addresses), so a host overrides only what it provides.
 class Env {
@@ -81,6 +88,13 @@ class Env {
     virtual bool clockIsManual();
     // The base address of a named service without a trailing "/"; empty when none is known.
     virtual std::string serviceAddress(const std::string& name);
+    // The folder `folder` for the tile cache's database, which opens its files by names it picks
+    // (whoever else could write in the folder could put a link at the name it makes next): made
+    // when missing, readable and writable by this user alone, and judged. Null when it must not
+    // be written in, with `why` naming it and why. On its own the engine refuses a link, a
+    // folder of another user's or one others can write into; a host judges the way there too
+    // and holds the folder.
+    virtual std::unique_ptr<OwnFolder> ownFolder(const std::string& folder, std::string* why);
 
     // The installed environment; null when the engine runs on its defaults.
     static std::shared_ptr<Env> installed();

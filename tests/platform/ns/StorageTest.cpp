@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ns/Files.h"
+#include "platform/ns/HomeFolders.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
 #include "platform/ns/Sandbox.h"
@@ -360,6 +361,41 @@ TEST(PlatformEndToEnd, SandboxRestartAndReinstall) {
     EXPECT_FALSE(files::exists(ns::paths::documents() + "/pack.dat"));
     EXPECT_FALSE(files::exists(UserDefaults::filePath()));
     EXPECT_EQ(ns::Keychain::get("KeyChainUDID").value(), "device-1");
+}
+
+// A program that uses the stores without a launch's start (the demo, a tool) opens its home as
+// a launch does: the home and its folders are made, its user's alone whatever the umask, and the
+// stores save there; a folder in it that others could write into is refused in one line naming
+// it.
+TEST(PlatformEndToEnd, AHomeOpenedWithoutALaunchGetsItsFoldersMadeAndJudged) {
+    platform::test::Sandbox sandbox;
+    const std::string home = sandbox.root() + "/out/demo/home";
+    ::setenv("ZUVO_HOME", home.c_str(), 1);
+    const mode_t umask = ::umask(022);
+    std::string error;
+    EXPECT_TRUE(ns::paths::openHome(&error)) << error;
+    ::umask(umask);
+    for (const std::string below :
+         {"/out", "/out/demo", "/out/demo/home", "/out/demo/home/Documents",
+          "/out/demo/home/Library", "/out/demo/home/Library/Caches",
+          "/out/demo/home/Library/Preferences", "/out/demo/home/tmp"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((sandbox.root() + below).c_str(), &st), 0) << below;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << below;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << below;
+    }
+    sandbox.restart();
+    UserDefaults::standard().setString("last city", "上海");
+    EXPECT_TRUE(UserDefaults::standard().synchronize());
+    EXPECT_EQ(UserDefaults::filePath().rfind(home + "/Library/Preferences/", 0), 0u);
+    EXPECT_TRUE(files::exists(UserDefaults::filePath()));
+
+    const std::string cache = home + "/Documents/cache";
+    ASSERT_TRUE(files::makeDirectories(cache));
+    ASSERT_EQ(::chmod(cache.c_str(), 0777), 0);
+    EXPECT_FALSE(ns::paths::openHome(&error));
+    EXPECT_EQ(error, "the home " + home + " is not safe to use: " + cache +
+                         " can be written by others (mode 0777)");
 }
 
 TEST(FilesTest, FoldersWalkAndLines) {

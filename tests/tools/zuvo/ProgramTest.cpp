@@ -904,10 +904,12 @@ TEST_F(ZuvoProgram, AHomeNamedThroughALinkIsJudgedWhereTheLinkLies) {
     }
 }
 
-// The folders the stores write in are judged as the home is: one others can write into,
-// another user's, or a link in a folder's place, is refused in one line naming it before any
-// store reads or writes there (another user's settings file linking to root's file neither
-// replaces that file nor is read as the settings). The folders zuvo makes are its user's alone.
+// The folders the stores and the libraries write in are judged as the home is: one others can
+// write into, another user's, or a link in a folder's place, is refused in one line naming it
+// before any store reads or writes there (another user's settings file linking to root's file
+// neither replaces that file nor is read as the settings; links at the names the tile cache's
+// database makes first never lead it to root's file). The folders zuvo makes are its user's
+// alone.
 TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
     ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
     const std::string script = write("s.txt", "wait 1\n");
@@ -916,6 +918,8 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
     const std::string victim = write("victim", R"({"account.token":"root's own"})");
     const std::string elsewhere = sandbox.root() + "/elsewhere";
     ASSERT_TRUE(ns::files::makeDirectories(elsewhere));
+    const std::vector<std::string> kCacheNames = {"LOCK", "MANIFEST-000001", "000001.dbtmp",
+                                                  "000003.log", "CURRENT"};
     const struct {
         const char* name;
         std::string folder;  // below the home
@@ -923,6 +927,8 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
         bool theirs;
         bool link;  // a link to a folder elsewhere in the folder's place
         std::string refused;
+        // Links to root's file at the names a store or library writes first.
+        std::vector<std::string> planted = {"defaults.json"};
     } kCases[] = {
         {"settings in a folder everyone can write into", "/Library/Preferences", 0777, false, false,
          " can be written by others (mode 0777)"},
@@ -931,6 +937,26 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
         {"documents through a link", "/Documents", 0755, false, true, " is a link"},
         {"the library its group can write into", "/Library", 0775, false, false,
          " can be written by others (mode 0775)"},
+        {"the tile cache everyone can write into", "/Documents/cache", 0777, false, false,
+         " can be written by others (mode 0777)", kCacheNames},
+        {"the tile cache another user's", "/Documents/cache", 0755, true, false,
+         " belongs to another user (uid 65534)", kCacheNames},
+        {"the route engine's folder everyone can write into",
+         "/Documents/cacheData",
+         0777,
+         false,
+         false,
+         " can be written by others (mode 0777)",
+         {"NetLog.log", "localTemplate.cache"}},
+        {"the city packs' folder another user's",
+         "/Library/cities",
+         0700,
+         true,
+         false,
+         " belongs to another user (uid 65534)",
+         {"cities.json"}},
+        {"a folder within the tile cache through a link", "/Documents/cache/sub", 0755, false, true,
+         " is a link"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -939,11 +965,14 @@ TEST_F(ZuvoProgram, AFolderOfTheHomeOthersCouldWriteIntoIsRefused) {
         ASSERT_EQ(::chmod(home().c_str(), 0700), 0);
         const std::string folder = home() + c.folder;
         if (c.link) {
+            ASSERT_TRUE(ns::files::makeDirectories(std::filesystem::path(folder).parent_path()));
             ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
         } else {
             ASSERT_TRUE(ns::files::makeDirectories(folder));
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
-            ASSERT_EQ(::symlink(victim.c_str(), (folder + "/defaults.json").c_str()), 0);
+            for (const auto& name : c.planted) {
+                ASSERT_EQ(::symlink(victim.c_str(), (folder + "/" + name).c_str()), 0);
+            }
             if (c.theirs) {
                 ASSERT_EQ(std::system(("chown -hR 65534:65534 " + folder).c_str()), 0);
             }
