@@ -1,10 +1,13 @@
 #include "platform/ns/Files.h"
+#include "platform/ns/HeldFile.h"
 #include "platform/ns/HomeFolders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -534,40 +539,99 @@ bool copy(const std::string& from, const std::string& to) {
 
 namespace {
 
-// The writer's process id when `name` is one of writeAtomically's temporaries.
-std::optional<pid_t> temporaryOwner(const std::string& name) {
+// The random part of a temporary's name: 62^12 names, none to be told in advance.
+constexpr size_t kRandomChars = 12;
+
+std::string randomPart() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomChars];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    std::string part;
+    for (const unsigned char b : bytes) part += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return part;
+}
+
+// The writer's process id when `name` is one of openNewTemporary's names, "NAME.tmpPID.RANDOM";
+// `base` gets NAME.
+std::optional<pid_t> temporaryOwner(const std::string& name, std::string* base = nullptr) {
     const size_t at = name.rfind(".tmp");
     if (at == std::string::npos || at == 0) return std::nullopt;
-    const std::string rest = name.substr(at + 4);
+    const std::string_view rest = std::string_view(name).substr(at + 4);
     const size_t dot = rest.find('.');
-    const auto digits = [](std::string_view v) {
-        return !v.empty() && v.size() <= 18 &&
-               v.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (dot == std::string::npos || !digits(std::string_view(rest).substr(0, dot)) ||
-        !digits(std::string_view(rest).substr(dot + 1)))
+    if (dot == std::string_view::npos || dot == 0 || dot > 9 ||
+        rest.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    return static_cast<pid_t>(std::stoll(rest.substr(0, dot)));
+    const std::string_view random = rest.substr(dot + 1);
+    if (random.size() != kRandomChars || std::any_of(random.begin(), random.end(), [](char c) {
+            return !std::isalnum(static_cast<unsigned char>(c));
+        }))
+        return std::nullopt;
+    if (base) *base = name.substr(0, at);
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
 }
 
 bool running(pid_t pid) {
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Removes, in the folder open as `folder` (and its folders when `recursive`), the temporaries of
+// saves killed mid-write whose NAME `wanted` takes. Only what a save of this user's left: a
+// regular file of this user's with no other name. Reached by descriptor, a folder never through
+// a link, so nothing another user puts at a name on the way is followed.
+size_t sweepIn(int folder, bool recursive, const std::function<bool(const std::string&)>& wanted) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::dup(folder))) {
+        // The copy shares its place in the folder with `folder`, which an earlier reading moved.
+        ::rewinddir(dir);
+        while (const struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    size_t removed = 0;
+    for (const auto& name : names) {
+        struct stat st;
+        if (name == "." || name == ".." ||
+            ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int below = recursive ? ::openat(folder, name.c_str(),
+                                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                        : -1;
+            if (below >= 0) removed += sweepIn(below, true, wanted), ::close(below);
+            continue;
+        }
+        std::string base;
+        const auto owner = temporaryOwner(name, &base);
+        if (!owner || !wanted(base) || running(*owner) || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        removed += ::unlinkat(folder, name.c_str(), 0) == 0;
+    }
+    return removed;
+}
+
 }  // namespace
 
 size_t sweepStaleTemporaries(const std::string& folder, bool recursive) {
-    size_t removed = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
-            if (recursive) removed += sweepStaleTemporaries(entry.path().string(), true);
-            continue;
-        }
-        const auto owner = temporaryOwner(name);
-        if (owner && !running(*owner) && ::unlink(entry.path().c_str()) == 0) ++removed;
-    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const size_t removed = sweepIn(fd, recursive, [](const std::string&) { return true; });
+    ::close(fd);
+    return removed;
+}
+
+size_t sweepStaleTemporariesOf(const std::string& path) {
+    const fs::path at(path);
+    const std::string folder = at.has_parent_path() ? at.parent_path().string() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const std::string name = at.filename().string();
+    const size_t removed =
+        sweepIn(fd, false, [&name](const std::string& base) { return base == name; });
+    ::close(fd);
     return removed;
 }
 
@@ -594,6 +658,15 @@ std::optional<std::string> writeTarget(const std::string& path, std::string* why
             *why = "too many symbolic links";
             return std::nullopt;
         }
+        // Whoever could re-point the link could send the bytes anywhere its owner can write.
+        if (auto bad = paths::unsafeEntry(at, st)) {
+            *why = std::move(*bad);
+            return std::nullopt;
+        }
+        bool unsafe = false;
+        const std::string folder = fs::path(at).parent_path().string();
+        if (!folder.empty() && !paths::judgedRealPath(folder, why, &unsafe) && unsafe)
+            return std::nullopt;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
         if (n < 0 || size_t(n) >= link.size()) {
@@ -644,27 +717,6 @@ bool wantOfDescriptors(int error) {
 
 }  // namespace
 
-size_t sweepStaleTemporariesOf(const std::string& path) {
-    std::string why;
-    const auto target = writeTarget(path, &why);
-    if (!target) return 0;
-    const fs::path at(*target);
-    const std::string prefix = at.filename().string() + ".tmp";
-    size_t removed = 0;
-    std::error_code ec;
-    const fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        // "NAME.tmpPID.N" of this NAME only, and never a link or a folder.
-        if (name.rfind(prefix, 0) != 0 || name.rfind(".tmp") + 4 != prefix.size() ||
-            entry.is_symlink(ec) || !entry.is_regular_file(ec))
-            continue;
-        const auto owner = temporaryOwner(name);
-        if (owner && !running(*owner) && ::unlink(entry.path().c_str()) == 0) ++removed;
-    }
-    return removed;
-}
-
 namespace {
 
 // Why a write to `path`, landing at `target` (the file its links name), must not be made, or
@@ -682,17 +734,77 @@ std::optional<std::string> unsafeTarget(const std::string& path, const std::stri
 
 }  // namespace
 
-int openNewTemporary(const std::string& target, unsigned mode, std::string* temp) {
-    static std::atomic<unsigned> counter{0};
-    constexpr int kMostTries = 1000;
+namespace {
+
+// openNewTemporary() for `name` in the folder open as `folder` (AT_FDCWD: `name` a path).
+int openNewTemporaryAt(int folder, const std::string& name, unsigned mode, std::string* temp) {
+    // A name is taken only by someone who made it first by chance, one time in 62^12.
+    constexpr int kMostTries = 100;
     for (int tries = 0; tries < kMostTries; ++tries) {
-        *temp = target + ".tmp" + std::to_string(::getpid()) + "." +
-                std::to_string(counter.fetch_add(1));
-        const int fd =
-            ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        *temp = name + ".tmp" + std::to_string(::getpid()) + "." + randomPart();
+        const int fd = ::openat(folder, temp->c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+bool writeWhole(int fd, std::string_view bytes, int* error) {
+    for (const char* p = bytes.data(); p < bytes.data() + bytes.size();) {
+        const ssize_t n = ::write(fd, p, size_t(bytes.data() + bytes.size() - p));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return *error = n < 0 ? errno : ENOSPC, false;
+        p += n;
+    }
+    return true;
+}
+
+// Writes `bytes` to a new temporary in the folder open as `folder`, flushes it and renames it
+// over `name` there, then flushes the folder. `label` names the file in the log.
+bool replaceIn(int folder, const std::string& name, std::string_view bytes, unsigned mode,
+               const std::string& label) {
+    // A full disk or a folder that cannot be written: the file stays as it was, and the log
+    // says which file was not saved and why (the callers know only that it failed).
+    const auto fail = [&label](int error) {
+        sayFailure(wantOfDescriptors(error),
+                   "not saved (" + std::string(std::strerror(error)) + "): " + label);
+        errno = error;
+        return false;
+    };
+    std::string temp;
+    const int fd = openNewTemporaryAt(folder, name, mode, &temp);
+    if (fd < 0) return fail(errno);
+    openedOne();
+    // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
+    ::fchmod(fd, mode);
+    int error = 0;
+    bool ok = writeWhole(fd, bytes, &error);
+    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0) {
+        // Some file systems keep no folder state to flush and say so; nothing is lost there.
+        return ::fsync(folder) == 0 || errno == EINVAL || errno == EROFS;
+    }
+    if (ok) error = errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    return fail(error);
+}
+
+// What stands at `name` in the folder open as `folder` when it is not a regular file or nothing.
+std::optional<std::string> notReplaceable(int folder, const std::string& name) {
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+    if (S_ISREG(st.st_mode)) return std::nullopt;
+    return S_ISDIR(st.st_mode)   ? "a folder stands there"
+           : S_ISLNK(st.st_mode) ? "a link stands there"
+                                 : "not a regular file";
+}
+
+}  // namespace
+
+int openNewTemporary(const std::string& target, unsigned mode, std::string* temp) {
+    return openNewTemporaryAt(AT_FDCWD, target, mode, temp);
 }
 
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
@@ -710,42 +822,20 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
         errno = EACCES;
         return false;
     }
-    // A full disk or a folder that cannot be written: the file stays as it was, and the log
-    // says which file was not saved and why (the callers know only that it failed).
-    const auto fail = [&path](int error) {
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
         sayFailure(wantOfDescriptors(error),
                    "not saved (" + std::string(std::strerror(error)) + "): " + path);
         errno = error;
         return false;
-    };
-    std::string temp;
-    int fd = openNewTemporary(*resolved, mode, &temp);
-    if (fd < 0) return fail(errno);
-    openedOne();
-    // The umask must not loosen or tighten what the caller asked for (the keychain is 0600).
-    ::fchmod(fd, mode);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    int error = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-    if (::close(fd) != 0 && ok) ok = false, error = errno;
-    if (ok && ::rename(temp.c_str(), resolved->c_str()) == 0)
-        return syncFolder(target.parent_path().string());
-    if (ok) error = errno;
-    ::unlink(temp.c_str());
-    return fail(error);
+    const bool saved = replaceIn(fd, target.filename().string(), bytes, mode, path);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return saved;
 }
 
 bool append(const std::string& path, std::string_view bytes, std::string* why) {
@@ -792,7 +882,10 @@ bool append(const std::string& path, std::string_view bytes, std::string* why) {
 
 namespace {
 
-ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
+// `path` read in the folder open as `folder` (AT_FDCWD: by its name), with `flags` added to the
+// open's own.
+ReadResult readUpTo(int folder, const std::string& path, uint64_t maxBytes, bool leading,
+                    int flags = 0) {
     ReadResult r;
     const auto fail = [&r](ReadStatus status, std::string reason) {
         r.status = status;
@@ -801,9 +894,12 @@ ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
         return std::move(r);
     };
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return fail(ReadStatus::kMissing, "missing");
+        if (errno == ELOOP && (flags & O_NOFOLLOW) != 0)
+            return fail(ReadStatus::kNotRegular, "a link stands there");
         // A socket cannot be opened at all.
         if (errno == ENXIO) return fail(ReadStatus::kNotRegular, "not a regular file");
         r.wantOfDescriptors = wantOfDescriptors(errno);
@@ -854,11 +950,11 @@ ReadResult readUpTo(const std::string& path, uint64_t maxBytes, bool leading) {
 }  // namespace
 
 ReadResult read(const std::string& path, uint64_t maxBytes) {
-    return readUpTo(path, maxBytes, false);
+    return readUpTo(AT_FDCWD, path, maxBytes, false);
 }
 
 ReadResult readLeading(const std::string& path, uint64_t maxBytes) {
-    return readUpTo(path, maxBytes, true);
+    return readUpTo(AT_FDCWD, path, maxBytes, true);
 }
 
 std::optional<std::string> readAll(const std::string& path, uint64_t maxBytes) {
@@ -913,6 +1009,98 @@ bool excludeFromBackup(const std::string& path) {
 
 bool changeDirectory(const std::string& path) {
     return ::chdir(path.c_str()) == 0;
+}
+
+namespace {
+
+// The folder of `path` made where missing (the new ones this user's alone) below a folder judged,
+// then judged and opened, `real` its path; -1 with `why` (and `unsafe`) when it is not safe or
+// cannot be reached.
+int judgedFolderOf(const fs::path& path, std::string* real, std::string* why, bool* unsafe) {
+    const fs::path folder = path.parent_path();
+    fs::path there = folder;
+    while (there != there.root_path() && !exists(there.string())) there = there.parent_path();
+    if (there != folder) {
+        const auto made = paths::judgedRealPath(there.string(), why, unsafe);
+        if (!made) return -1;
+        if (!paths::makePrivateFolders(*made, folder.lexically_relative(there)))
+            return *why = folder.string() + " cannot be made", -1;
+    }
+    const auto judged = paths::judgedRealPath(folder.string(), why, unsafe);
+    if (!judged) return -1;
+    *real = judged->string();
+    // Every entry on the way was judged: nobody else can change where the name leads now.
+    const int fd = ::open(real->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) *why = *real + ": " + std::strerror(errno);
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<HeldFile> HeldFile::hold(const std::string& given, std::string* error,
+                                         bool* unsafe) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on a chain of links
+    std::error_code ec;
+    fs::path path = fs::absolute(given, ec);
+    *unsafe = false;
+    for (int links = 0;; ++links) {
+        const std::string name = path.filename().string();
+        if (name.empty() || name == "." || name == "..")
+            return *error = path.string() + " names no file", nullptr;
+        std::string folderPath;
+        const int folder = judgedFolderOf(path, &folderPath, error, unsafe);
+        if (folder < 0) return nullptr;
+        const std::string at = (fs::path(folderPath) / name).string();
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return std::unique_ptr<HeldFile>(new HeldFile(folder, name, at));
+            *error = at + ": " + std::strerror(errno);
+            return ::close(folder), nullptr;
+        }
+        if (auto bad = paths::unsafeEntry(at, st)) {
+            *unsafe = true, *error = std::move(*bad);
+            return ::close(folder), nullptr;
+        }
+        if (!S_ISLNK(st.st_mode)) return std::unique_ptr<HeldFile>(new HeldFile(folder, name, at));
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(folder, name.c_str(), link.data(), link.size());
+        ::close(folder);
+        if (links == kMostLinks || n <= 0 || size_t(n) >= link.size())
+            return *error = at + ": too many or unreadable links", nullptr;
+        link.resize(size_t(n));
+        path = fs::path(folderPath) / link;
+    }
+}
+
+HeldFile::~HeldFile() {
+    ::close(folder_);
+}
+
+bool HeldFile::fileOrNothing() const {
+    struct stat st;
+    if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+ReadResult HeldFile::read(uint64_t maxBytes) const {
+    return readUpTo(folder_, name_, maxBytes, false, O_NOFOLLOW);
+}
+
+bool HeldFile::write(std::string_view bytes, unsigned mode) const {
+    if (const auto why = notReplaceable(folder_, name_)) {
+        Log::error("not replaced (" + *why + "): " + path_);
+        errno = EEXIST;
+        return false;
+    }
+    return replaceIn(folder_, name_, bytes, mode, path_);
+}
+
+int HeldFile::openBeside(const std::string& suffix, int flags, unsigned mode) const {
+    return ::openat(folder_, (name_ + suffix).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+size_t HeldFile::sweepStaleTemporaries() const {
+    return sweepStaleTemporariesOf(paths::heldPrefix(folder_) + "/" + name_);
 }
 
 }  // namespace files

@@ -79,21 +79,21 @@ bool copy(const std::string& from, const std::string& to);
 // Writes a temporary file beside `path`, flushes it, renames it over `path` and flushes the
 // folder, so readers see the old bytes or the new ones, never a part, even after a power cut.
 // The temporary is always a new file this call made, never one it found at its name. Makes the
-// folder when missing. Replaces only a regular file (or nothing): a device, a FIFO, a socket or
-// a folder at `path` is refused with an error; a symbolic link is written through to the file it
-// names. Refused in a folder of the home that is not safe (paths::unsafeFolder, in HomeFolders.h),
-// and, through a link, in a folder another user owns or can write into, or below one.
+// folder when missing. Replaces only a regular file (or nothing): anything else at `path` is
+// refused; a link is written through to the file it names unless it is another user's or lies
+// in a folder others can write into. Refused in a folder of the home that is not safe
+// (paths::unsafeFolder, in HomeFolders.h), and, through a link, in a folder others could write.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
-// A new file of this process's at "TARGET.tmpPID.N", the first N free, for a writer that renames
-// it over `target` when done: one found at a name (left by a kill, or put there by anyone) is
-// never opened, nor a link followed. Its descriptor, or -1 with errno set.
+// A new file of this process's at "TARGET.tmpPID.RANDOM" (twelve letters and digits drawn as
+// mkstemp draws them, drawn again while taken), for a writer that renames it over `target`: no
+// name can be made ahead of it, and none found is opened or followed. Descriptor, or -1 (errno).
 int openNewTemporary(const std::string& target, unsigned mode, std::string* temp);
-// Removes the temporaries writeAtomically left when its process was killed mid-write (named
-// "NAME.tmpPID.N" for a PID that no longer runs) in `folder`, and below it when `recursive`;
-// returns how many went.
+// Removes the temporaries writeAtomically left when its process was killed mid-write (a PID that
+// no longer runs) in `folder`, and below it when `recursive`; returns how many went. Only regular
+// files of this user's with no other name: another user's of such a name stay.
 size_t sweepStaleTemporaries(const std::string& folder, bool recursive);
-// The same for the temporaries of the one file `path` (beside the file its links name, where
-// its saves write them), in a folder that is not the application's own.
+// The same for the temporaries of the one file `path`, in the folder `path` names (never through
+// a link at its name): a folder that is not the application's own.
 size_t sweepStaleTemporariesOf(const std::string& path);
 // Adds `bytes` at the end of a regular file (made when missing), whole or not at all. Opening
 // never blocks: a FIFO, a device or a folder at `path` is refused, with `why` saying so.

@@ -5,6 +5,7 @@
 
 #include "platform/ns/Digest.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/HeldFile.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 
@@ -165,27 +166,27 @@ int FakeUserCentre::rejected() const {
     return rejected_;
 }
 
-bool FakeUserCentre::save(const std::string& path) const {
+bool FakeUserCentre::save() const {
     std::lock_guard lock(mutex_);
-    return ns::files::writeAtomically(path, stateText(), 0600);
+    return kept_ && kept_->write(stateText(), 0600);
 }
 
-void FakeUserCentre::keepIn(const std::string& path) {
+void FakeUserCentre::keepIn(const ns::files::HeldFile& file) {
     std::lock_guard lock(mutex_);
     // A save killed half way left its temporary beside the file, the file's size, and nothing
     // else removes it.
-    if (const size_t swept = ns::files::sweepStaleTemporariesOf(path))
-        ns::Log::info("the user centre file " + path + ": " + std::to_string(swept) +
+    if (const size_t swept = file.sweepStaleTemporaries())
+        ns::Log::info("the user centre file " + file.path() + ": " + std::to_string(swept) +
                       " temporary file(s) of a save cut short removed");
-    keptPath_ = path;
+    kept_ = &file;
     keptText_ = stateText();
 }
 
 bool FakeUserCentre::commit() {
-    if (keptPath_.empty()) return true;
+    if (!kept_) return true;
     std::string text = stateText();
     if (text == keptText_) return true;
-    if (ns::files::writeAtomically(keptPath_, text, 0600)) {
+    if (kept_->write(text, 0600)) {
         keptText_ = std::move(text);
         return true;
     }
@@ -360,8 +361,10 @@ std::optional<FakeApi::Reply> FakeUserCentre::answer(const FakeApi::Seen& s) {
     }
     // Committed before it is answered; what could not be kept is not acknowledged.
     if (!commit()) {
-        ns::Log::error("user centre: a change not answered, " + keptPath_ + " cannot be written");
-        return FakeApi::Reply{503, ns::json::compact(ret(503, "cannot store the change"))};
+        ns::Log::error("user centre: the file " + kept_->path() +
+                       " cannot be written; the change is not kept, and the phone is told its "
+                       "request failed");
+        reply = ret(kRetNotStored, "cannot store the change");
     }
     FakeApi::Reply r{200, ns::json::compact(reply)};
     lastReplies_[p] = r.body;

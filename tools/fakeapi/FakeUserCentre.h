@@ -20,6 +20,10 @@
 
 #include "tools/fakeapi/FakeApi.h"
 
+namespace ns::files {
+class HeldFile;
+}
+
 namespace tools {
 
 class FakeUserCentre {
@@ -28,6 +32,7 @@ class FakeUserCentre {
     static constexpr int kRetBadSignature = 2;
     static constexpr int kRetBadRequest = 3;
     static constexpr int kRetTokenExpired = 401;
+    static constexpr int kRetNotStored = 503;
 
     static constexpr const char* kSecure = "/usercenter/secure/";
     static constexpr const char* kSync = "/usercenter/bmsync/";
@@ -84,12 +89,15 @@ class FakeUserCentre {
     // nothing changed) when the file is missing or unreadable, with `error` saying why unless it
     // is missing. `readsAsState` tells whether bytes would load, before anything is started.
     // The file is the user's alone (mode 0600): it holds password digests and tokens.
-    bool save(const std::string& path) const;
-    // Keeps the state in `path` as a server keeps its data: every change is written there
-    // before it is answered, so a reply the phone acts on (a favourite marked synchronised) is
-    // never lost however the process ends. A change that cannot be written is undone and
-    // answered with a server error. `path` holds what is loaded, or nothing yet.
-    void keepIn(const std::string& path);
+    // Keeps the state in `file` (which outlives the centre) as a server keeps its data: every
+    // change is written there before it is answered, so a reply the phone acts on (a favourite
+    // marked synchronised) is never lost however the process ends. A change that cannot be
+    // written is undone and answered as a failed request ("ret" kRetNotStored), not as a lost
+    // connection: the phone was reached, and says the request failed. `file` holds what is
+    // loaded, or nothing yet.
+    void keepIn(const ns::files::HeldFile& file);
+    // Writes the state to the file kept in; false when it cannot.
+    bool save() const;
     bool load(const std::string& path, std::string* error = nullptr);
     bool loadText(std::string_view text);
     static bool readsAsState(std::string_view text);
@@ -145,7 +153,7 @@ class FakeUserCentre {
     std::map<std::string, int64_t> cuts_;
     std::map<std::string, std::string> lastReplies_;
     int rejected_ = 0;
-    std::string keptPath_;
+    const ns::files::HeldFile* kept_ = nullptr;
     std::string keptText_;  // what the kept file holds (or, before a first change, would)
 };
 

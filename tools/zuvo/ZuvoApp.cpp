@@ -59,6 +59,7 @@
 #include "platform/net/Request.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/HeldFile.h"
 #include "platform/ns/HomeFolders.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -354,11 +355,11 @@ std::optional<double> headlessClockStart(std::string* error) {
 // The lock every zuvo with one user centre file opens, so it is as often found as made: made
 // anew where none is, and where one is, taken only if it is a regular file of this user's with no
 // other name, never through a link. Nothing is ever written into it.
-int openUserCentreLock(const std::string& path, std::string* unfit) {
-    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+int openUserCentreLock(const ns::files::HeldFile& file, std::string* unfit) {
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    int fd = file.openBeside(".lock", kFlags | O_CREAT | O_EXCL, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
-    fd = ::open(path.c_str(), kFlags);
+    fd = file.openBeside(".lock", kFlags, 0);
     if (fd < 0) return -1;
     struct stat st {};
     ::fstat(fd, &st);
@@ -373,46 +374,53 @@ int openUserCentreLock(const std::string& path, std::string* unfit) {
 
 }  // namespace
 
-bool ZuvoApp::prepare(bool manualClock, std::string* error,
-                      const std::function<void()>& threadsStarted) {
-    // The user centre's state file first: one that is there but does not read ends the run
-    // before anything, so that the accounts and favourites it held are not replaced at its end.
-    if (!userCentreState_.empty()) {
+bool ZuvoApp::holdUserCentreFile(std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = "the user centre file " + userCentreState_ + why;
+        userCentreFile_.reset();
+        return false;
+    };
+    // Judged as the home is, before anything is made beside it: a link another user could
+    // re-point would send the accounts' tokens wherever they like.
+    std::string why;
+    bool unsafe = false;
+    userCentreFile_ = ns::files::HeldFile::hold(userCentreState_, &why, &unsafe);
+    if (!userCentreFile_)
+        return fail((unsafe ? " is not safe to use: " : " cannot be reached: ") + why);
+    if (userCentreFile_->fileOrNothing()) {
         // Two runs on two homes with one file: each would write its own copy over what the
         // other one's phone kept there. Held for the whole run, taken before the file is read or
         // even exists. The lock is on a file of its own beside it: the file itself is replaced
         // whole at each write, and a lock on it would stay with the copy replaced.
-        const std::string lockPath = userCentreState_ + ".lock";
-        const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
-        if (!folder.empty()) ns::files::makeDirectories(folder.string());
         std::string unfit;
-        userCentreLock_ = openUserCentreLock(lockPath, &unfit);
+        userCentreLock_ = openUserCentreLock(*userCentreFile_, &unfit);
         if (userCentreLock_ < 0 || ::flock(userCentreLock_, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            if (unfit.empty()) unfit = std::strerror(why);
-            if (error)
-                *error = "the user centre file " + userCentreState_ +
-                         (userCentreLock_ >= 0 && why == EWOULDBLOCK
-                              ? " is in use by another zuvo (only one may run with it)"
-                              : " cannot be locked (" + lockPath + ": " + unfit + ")");
+            const int err = errno;
+            if (unfit.empty()) unfit = std::strerror(err);
+            const bool busy = userCentreLock_ >= 0 && err == EWOULDBLOCK;
             if (userCentreLock_ >= 0) ::close(userCentreLock_);
             userCentreLock_ = -1;
-            return false;
-        }
-        ns::files::ReadResult state =
-            ns::files::read(userCentreState_, FakeUserCentre::kStateFileLimitBytes);
-        if (state.status != ns::files::ReadStatus::kMissing) {
-            if (state && !FakeUserCentre::readsAsState(state.bytes))
-                state.reason = "not its format";
-            if (!state || !state.reason.empty()) {
-                if (error)
-                    *error = "the user centre file " + userCentreState_ + " does not read (" +
-                             state.reason + "); it is left as it is";
-                return false;
-            }
-            userCentreText_ = std::move(state.bytes);
+            return fail(busy ? " is in use by another zuvo (only one may run with it)"
+                             : " cannot be locked (" + userCentreFile_->path() + ".lock: " + unfit +
+                                   ")");
         }
     }
+    // A folder, a FIFO or a device in its place is read as nothing is: refused below, with no
+    // lock made beside it.
+    ns::files::ReadResult state = userCentreFile_->read(FakeUserCentre::kStateFileLimitBytes);
+    if (state.status == ns::files::ReadStatus::kMissing) return true;
+    if (state && !FakeUserCentre::readsAsState(state.bytes)) state.reason = "not its format";
+    if (!state || !state.reason.empty())
+        return fail(" does not read (" + state.reason + "); it is left as it is");
+    userCentreText_ = std::move(state.bytes);
+    return true;
+}
+
+bool ZuvoApp::prepare(bool manualClock, std::string* error,
+                      const std::function<void()>& threadsStarted) {
+    // The user centre's state file first: one that is there but does not read ends the run
+    // before anything, so that the accounts and favourites it held are not replaced at its end.
+    if (!userCentreState_.empty() && !holdUserCentreFile(error)) return false;
     // One process a home: a second would write its own copies of the stores over the first's.
     // Taking it opens the home: its folders made, and every folder a store writes in judged.
     homeLock_ = ns::paths::HomeLock::take(error);
@@ -514,7 +522,7 @@ bool ZuvoApp::prepare(bool manualClock, std::string* error,
     if (!userCentreText_ || !userCentre_->loadText(*userCentreText_))
         userCentre_->addAccount(kAccountPhone, kAccountPassword);
     userCentreText_.reset();
-    if (!userCentreState_.empty()) userCentre_->keepIn(userCentreState_);
+    if (userCentreFile_) userCentre_->keepIn(*userCentreFile_);
     // The home page's small-point tiles too; their host is fixed in the program, not in the
     // endpoint table.
     citySmallPoints_ = std::make_unique<CitySmallPoints>(*places_);
@@ -1079,7 +1087,7 @@ void ZuvoApp::shutDown() {
         delegate_.reset();
     }
     microphone_.reset();
-    if (userCentre_ && !userCentreState_.empty() && !userCentre_->save(userCentreState_))
+    if (userCentre_ && userCentreFile_ && !userCentre_->save())
         ns::Log::error("cannot write the user centre file " + userCentreState_);
     if (userCentreLock_ >= 0) ::close(userCentreLock_);
     userCentreLock_ = -1;

@@ -27,6 +27,9 @@ class Timer;
 namespace paths {
 class HomeLock;
 }
+namespace files {
+class HeldFile;
+}
 }  // namespace ns
 
 namespace routefixtures {
@@ -199,6 +202,9 @@ class ZuvoApp {
     const std::shared_ptr<ZuvoAppDelegate>& delegate() const { return delegate_; }
 
   private:
+    // The user centre's state file judged, held, locked and read; false with `error` when it is
+    // not safe, cannot be locked, or is there but does not read.
+    bool holdUserCentreFile(std::string* error);
     void fingers(const std::vector<std::pair<double, double>>& from,
                  const std::vector<std::pair<double, double>>& to, bool lifted = true);
 
@@ -212,6 +218,8 @@ class ZuvoApp {
     std::unique_ptr<CityRouteService> cityRoutes_;
     std::unique_ptr<CityApi> cityApi_;
     std::unique_ptr<CitySmallPoints> citySmallPoints_;
+    // The state file, judged and held from the start: the centre writes through it.
+    std::unique_ptr<ns::files::HeldFile> userCentreFile_;
     std::unique_ptr<FakeUserCentre> userCentre_;
     std::string userCentreState_;
     std::optional<std::string> userCentreText_;  // the state file's bytes, when there

@@ -12,6 +12,7 @@
 #include "app/Queries/DriveNavigationInfo.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ns/Digest.h"
+#include "platform/ns/HeldFile.h"
 #include "platform/ns/Json.h"
 #include "platform/ns/Log.h"
 #include "platform/ns/Notification.h"
@@ -131,24 +132,39 @@ class FavouritesSyncEndToEnd : public AccountTest {
     std::shared_ptr<ZVFavouritesSync> sync_;
 };
 
+// A centre that cannot keep the login (its file cannot be written) answers a failed request, and
+// the screen says so: the network was fine.
 TEST_F(FavouritesSyncEndToEnd, LoginScreenSendsTheDigestAndAnswersEachRefusal) {
     struct Case {
         const char* account;
         const char* password;
         const char* toast;
         bool accountKept, passwordKept, loggedIn;
+        bool unkept = false;  // the centre's file cannot be written
     };
     const Case cases[] = {
         {"13899999999", "secret", "这个账号还没有注册过呦", false, false, false},
         {kPhone, "wrong1", "账号或密码出错啦", true, false, false},
         {"  ", "secret", "还没输入账号呦", true, true, false},
         {kPhone, " \t", "还没输入密码呦", true, true, false},
+        {kPhone, "secret", "请求失败，请再试一次吧", true, true, false, true},
         {kPhone, " secret ", "", true, true, true},
     };
+    bool unused = false;
+    std::string why;
+    const std::string kept = ns::paths::documents() + "/centre.json";
+    const auto file = ns::files::HeldFile::hold(kept, &why, &unused);
+    ASSERT_TRUE(file) << why;
+    centre_.keepIn(*file);
     for (const auto& c : cases) {
         ZVAccountCenter::sharedInstance().logout();
         ZVToastView::hideToast();
         api_.clearSeen();
+        // A folder where the file is replaced: no save can go through.
+        ns::files::removeAll(kept);
+        if (c.unkept) {
+            ASSERT_TRUE(ns::files::makeDirectories(kept + "/in-the-way"));
+        }
         auto login = open<ZVLoginViewController>("Zuvo://login");
         ASSERT_TRUE(login);
         login->accountField().setText(c.account);
@@ -175,6 +191,7 @@ TEST_F(FavouritesSyncEndToEnd, LoginScreenSendsTheDigestAndAnswersEachRefusal) {
     EXPECT_EQ(seen[0].param("uid"), kPhone);
     EXPECT_EQ(seen[0].headers.at("Content-Type").rfind("application/x-www-form-urlencoded", 0), 0u);
     EXPECT_FALSE(ns::UserDefaults::standard().string("account.token").empty());
+    EXPECT_NE(ns::files::readAll(kept).value_or("").find("\"tokens\":[\"t+"), std::string::npos);
 }
 
 TEST_F(FavouritesSyncEndToEnd, TwoPlacesAndARenamedRouteGoUpSignedAndComeBackSynchronised) {

@@ -360,8 +360,8 @@ TEST_P(TileCacheDamage, ADamagedTileCacheIsMendedOrStartedAnewAndKeepsTilesAgain
 
 INSTANTIATE_TEST_SUITE_P(AppLaunchEndToEnd, TileCacheDamage, ::testing::Range(0, 5));
 
-// A save killed half way leaves "NAME.tmpPID.N" beside the file; the next start removes those
-// of processes that are gone and leaves the ones a running process may still be writing.
+// A save killed half way leaves "NAME.tmpPID.RANDOM" beside the file; the next start removes
+// those of processes that are gone and leaves the ones a running process may still be writing.
 TEST_F(AppLaunchEndToEnd, AStartSweepsTheTemporariesOfKilledSaves) {
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
@@ -370,14 +370,15 @@ TEST_F(AppLaunchEndToEnd, AStartSweepsTheTemporariesOfKilledSaves) {
     ns::paths::ensureSandbox();
     const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
     const std::vector<std::string> stale = {
-        ns::paths::preferences() + "/defaults.json.tmp" + dead + ".0",
-        ns::paths::documents() + "/history.txt.tmp" + dead + ".3",
-        ns::paths::documents() + "/sub/fav.json.tmp" + dead + ".12",
+        ns::paths::preferences() + "/defaults.json.tmp" + dead + ".k1LLed0nSave",
+        ns::paths::documents() + "/history.txt.tmp" + dead + ".000000000003",
+        ns::paths::documents() + "/sub/fav.json.tmp" + dead + ".AbCdEfGhIjKl",
     };
     const std::vector<std::string> kept = {
-        ns::paths::preferences() + "/defaults.json.tmp" + alive + ".0",
+        ns::paths::preferences() + "/defaults.json.tmp" + alive + ".St1llWr1t1ng",
         ns::paths::documents() + "/notes.tmp" + dead,
         ns::paths::documents() + "/a.tmp" + dead + ".x",
+        ns::paths::documents() + "/b.tmp" + dead + ".T00L0ngToBeOurs",
     };
     for (const auto& path : stale) ASSERT_TRUE(ns::files::writeAtomically(path, "half"));
     for (const auto& path : kept) ASSERT_TRUE(ns::files::writeAtomically(path, "kept"));

@@ -26,6 +26,7 @@
 #include "keychain/KeychainFile.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Files.h"
+#include "platform/ns/Json.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/sqlite/Database.h"
 #include "tools/speechwavs/SpeechWavs.h"
@@ -852,11 +853,13 @@ TEST_F(ZuvoProgram, AHomeOthersOwnOrCanWriteIntoIsRefused) {
     EXPECT_TRUE(ns::files::exists(sticky + "/zhome/Library/Preferences/defaults.json"));
 }
 
-// A home named through a link is judged where the link lies, not only where it leads: a link
-// in a folder others can write into, or another user's link in a sticky folder, could be
-// re-pointed during the run. Refused in one line naming the folder or the link; a link of the
-// user's own in a safe folder, or in a sticky one, is followed.
-TEST_F(ZuvoProgram, AHomeNamedThroughALinkIsJudgedWhereTheLinkLies) {
+// A home, or a user centre file, named through a link is judged where the link lies, not only
+// where it leads: a link in a folder others can write into, or another user's link in a sticky
+// folder, could be re-pointed during the run (at a folder only root may write in, where the
+// accounts' tokens would land). Refused in one line naming the folder or the link, before a byte
+// is written where it leads; a link of the user's own in a safe folder, or in a sticky one, is
+// followed.
+TEST_F(ZuvoProgram, AHomeOrAUserCentreFileNamedThroughALinkIsJudgedWhereTheLinkLies) {
     ASSERT_EQ(::geteuid(), 0u) << "only root can give a link to another user";
     const std::string script = write("s.txt", "wait 1\n");
     const std::string headless =
@@ -864,43 +867,67 @@ TEST_F(ZuvoProgram, AHomeNamedThroughALinkIsJudgedWhereTheLinkLies) {
     const std::string real = sandbox.root() + "/real";
     ASSERT_TRUE(ns::files::makeDirectories(real));
     ASSERT_EQ(::chmod(real.c_str(), 0700), 0);
+    // A folder only root may write in, holding root's own accounts file.
+    const std::string rootOnly = sandbox.root() + "/root-only";
+    const std::string rootsOwn = write("root-only/accounts.json", R"({"accounts":[]})");
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
     const struct {
         const char* name;
+        bool centre;         // the link names the user centre file, not the home
         std::string folder;  // where the link lies
         mode_t mode;
         bool theirs;          // the link is another user's
-        std::string refused;  // what the refusal names, or empty when the home is used
+        std::string target;   // where a user centre file's link leads
+        std::string refused;  // what the refusal names, or empty when the link is followed
     } kCases[] = {
-        {"a link in a folder everyone can write into", sandbox.root() + "/p777", 0777, false,
-         sandbox.root() + "/p777 can be written by others"},
-        {"another user's link in a sticky folder", sandbox.root() + "/sticky-theirs", 01777, true,
-         sandbox.root() + "/sticky-theirs/zlink belongs to another user"},
-        {"the user's link in a safe folder", sandbox.root() + "/safe", 0755, false, ""},
-        {"the user's link in a sticky folder", sandbox.root() + "/sticky-mine", 01777, false, ""},
+        {"a link in a folder everyone can write into", false, sandbox.root() + "/p777", 0777, false,
+         "", sandbox.root() + "/p777 can be written by others"},
+        {"another user's link in a sticky folder", false, sandbox.root() + "/sticky-theirs", 01777,
+         true, "", sandbox.root() + "/sticky-theirs/zlink belongs to another user"},
+        {"the user's link in a safe folder", false, sandbox.root() + "/safe", 0755, false, "", ""},
+        {"the user's link in a sticky folder", false, sandbox.root() + "/sticky-mine", 01777, false,
+         "", ""},
+        {"a centre file's link in a folder everyone can write into", true, sandbox.root() + "/p777",
+         0777, false, rootsOwn, sandbox.root() + "/p777 can be written by others"},
+        {"another user's centre file link in a sticky folder, to a new file", true,
+         sandbox.root() + "/sticky-theirs", 01777, true, rootOnly + "/new.json",
+         sandbox.root() + "/sticky-theirs/zlink-centre belongs to another user"},
+        {"another user's centre file link in a sticky folder, to root's file", true,
+         sandbox.root() + "/sticky-theirs", 01777, true, rootsOwn,
+         sandbox.root() + "/sticky-theirs/zlink-centre belongs to another user"},
+        {"the user's centre file link in a sticky folder", true, sandbox.root() + "/sticky-mine",
+         01777, false, real + "/centre.json", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ns::files::makeDirectories(c.folder));
         ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
-        const std::string link = c.folder + "/zlink";
-        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        const std::string link = c.folder + (c.centre ? "/zlink-centre" : "/zlink");
+        ns::files::removeAll(link);
+        ASSERT_EQ(::symlink((c.centre ? c.target : real).c_str(), link.c_str()), 0);
         if (c.theirs) {
             ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
         }
         ns::files::removeAll(real + "/Library");
-        const int status = runWith("env ZUVO_HOME=" + link, headless);
+        const int status = c.centre ? run(headless + " --user-centre " + link)
+                                    : runWith("env ZUVO_HOME=" + link, headless);
         if (c.refused.empty()) {
             EXPECT_EQ(status, 0) << log;
-            EXPECT_TRUE(ns::files::exists(real + "/Library/Preferences/defaults.json")) << log;
+            EXPECT_TRUE(ns::files::exists(c.centre ? c.target
+                                                   : real + "/Library/Preferences/defaults.json"))
+                << log;
             continue;
         }
         EXPECT_EQ(status, 1) << log;
         const auto lines = linesOf(log);
         ASSERT_EQ(lines.size(), 1u) << log;
-        EXPECT_NE(lines[0].find("zuvo: the home " + link + " is not safe to use: " + c.refused),
+        EXPECT_NE(lines[0].find((c.centre ? "zuvo: the user centre file " : "zuvo: the home ") +
+                                link + " is not safe to use: " + c.refused),
                   std::string::npos)
             << log;
         EXPECT_FALSE(ns::files::exists(real + "/Library")) << log;
+        EXPECT_EQ(ns::files::list(rootOnly), std::vector<std::string>{"accounts.json"}) << log;
+        EXPECT_EQ(ns::files::readAll(rootsOwn), R"({"accounts":[]})") << log;
     }
 }
 
@@ -1400,9 +1427,15 @@ TEST_F(ZuvoProgram, ADeviceIdNotOfTheIdsFormIsReplacedOnceAndRequestsCarryTheNew
 }
 
 // A kill during the `--user-centre` file's save leaves its temporary beside it; the next start
-// on that file removes it. A temporary of a process that still runs, and another file's, stay.
+// on that file removes it. A temporary of a process that still runs, another file's, a second
+// name of a file, and the 1,500 files another user made in the sticky folder under the names
+// such temporaries take, stay.
 TEST_F(ZuvoProgram, ASaveOfTheUserCentreFileCutShortLeavesNothingAfterTheNextStart) {
-    const std::string centre = sandbox.root() + "/centre/user-centre.json";
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a file to another user";
+    const std::string folder = sandbox.root() + "/centre";
+    ASSERT_TRUE(ns::files::makeDirectories(folder));
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string centre = folder + "/user-centre.json";
     const std::string wait = write("wait.txt", "wait 1\n");
     const std::string args =
         "--headless --script " + wait + " --out " + sandbox.root() + "/out --user-centre " + centre;
@@ -1414,16 +1447,77 @@ TEST_F(ZuvoProgram, ASaveOfTheUserCentreFileCutShortLeavesNothingAfterTheNextSta
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
     ::waitpid(ended, nullptr, 0);
-    const std::string cut = centre + ".tmp" + std::to_string(ended) + ".3";
-    const std::string live = centre + ".tmp" + std::to_string(::getpid()) + ".1";
-    const std::string other =
-        sandbox.root() + "/centre/other.json.tmp" + std::to_string(ended) + ".2";
-    for (const std::string& path : {cut, live, other})
-        ASSERT_TRUE(ns::files::writeAtomically(path, *text, 0600));
+    const std::string dead = ".tmp" + std::to_string(ended) + ".";
+    const std::string cut = centre + dead + "Cut0ff5hort7";
+    const std::string live = centre + ".tmp" + std::to_string(::getpid()) + ".St1llWr1t1ng";
+    const std::string other = folder + "/other.json" + dead + "0therF1le000";
+    const std::string second = centre + dead + "Sec0ndName00";
+    const auto make = [&](const std::string& path, uid_t owner) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << path;
+        EXPECT_EQ(::write(fd, text->data(), text->size()), ssize_t(text->size()));
+        EXPECT_EQ(::fchown(fd, owner, owner), 0);
+        ::close(fd);
+    };
+    for (const std::string& path : {cut, live, other}) make(path, ::geteuid());
+    ASSERT_EQ(::link(other.c_str(), second.c_str()), 0);
+    std::vector<std::string> theirs;
+    for (int n = 0; n < 1500; ++n) {
+        char random[16];
+        std::snprintf(random, sizeof random, "Th31rs%06d", n);
+        theirs.push_back(centre + dead + random);
+        make(theirs.back(), 65534);
+    }
     ASSERT_EQ(run(args), 0) << log;
     EXPECT_FALSE(ns::files::exists(cut)) << log;
-    EXPECT_TRUE(ns::files::exists(live));
-    EXPECT_TRUE(ns::files::exists(other));
+    for (const std::string& path : {live, other, second}) EXPECT_TRUE(ns::files::exists(path));
+    size_t kept = 0;
+    for (const auto& path : theirs) kept += ns::files::exists(path);
+    EXPECT_EQ(kept, theirs.size());
+}
+
+// Another user who makes, in the sticky folder of the user centre file, 3,000 of the names its
+// saves' temporaries could take, before zuvo starts (as the process zuvo becomes, so under its
+// process id), does not make a save fail: the login and the sync are kept in the file and the
+// phone is logged in.
+TEST_F(ZuvoProgram, NamesAnotherUserTakesAheadOfTheUserCentresSavesStopNone) {
+    ASSERT_EQ(::geteuid(), 0u) << "only root can run a shell as another user";
+    ASSERT_EQ(::chmod(sandbox.root().c_str(), 0711), 0);
+    const std::string scripts = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo/";
+    ASSERT_EQ(run("--headless --script " + scripts + "favourite-park.txt --out " + sandbox.root() +
+                  "/out-1"),
+              0)
+        << log;
+    const std::string folder = sandbox.root() + "/shared";
+    ASSERT_TRUE(ns::files::makeDirectories(folder));
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const auto journey =
+        ns::files::readAll(scripts + "journeys/favourites-restart.txt").value_or("");
+    const size_t from = journey.find("tap 295 55\n");
+    const size_t to = journey.find("snapshot 13-synchronised\n");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    const std::string steps = "wait 2\n" + journey.substr(from, to - from);
+    // The shell plants the names under its own process id, then becomes zuvo.
+    const std::string plant =
+        write("plant.sh",
+              "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'cd \"$1\" && n=0 && "
+              "while [ $n -lt 3000 ]; do : > \"uc.json.tmp$2.$n\"; n=$((n+1)); done' sh " +
+                  folder + " $$ || exit 9\nexec \"$@\"\n");
+    const std::string centre = folder + "/uc.json";
+    EXPECT_EQ(runWith("sh " + plant + " env ZUVO_HOME=" + home(),
+                      "--headless --script " + write("sync.txt", steps) + " --out " +
+                          sandbox.root() + "/out-2 --user-centre " + centre),
+              0)
+        << log;
+    EXPECT_EQ(ns::files::list(folder).size(), 3002u) << "the names planted, the file, its lock";
+    EXPECT_EQ(log.find("not saved"), std::string::npos) << log;
+    const std::string kept = ns::files::readAll(centre).value_or("");
+    EXPECT_NE(kept.find("\"tokens\":[\"t+"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"cloudId\""), std::string::npos) << "the park synchronised\n" << kept;
+    const auto settings = ns::json::parse(
+        ns::files::readAll(home() + "/Library/Preferences/defaults.json").value_or(""));
+    ASSERT_TRUE(settings && settings->isObject()) << log;
+    EXPECT_EQ((*settings)["account.token"].asString().rfind("t+", 0), 0u) << "logged in\n" << log;
 }
 
 // On a home with no room at all (no file may grow by a byte, as `ulimit -f 0` makes it) zuvo
