@@ -107,6 +107,9 @@ struct ZVRouteScreenEnvironment {
     // The city of the map's position, for keyword searches.
     std::function<std::optional<std::string>()> currentCityName;
     std::function<void(bool)> setShowRate;
+    // The user location's callout just opened stays until the person closes it: the shell's
+    // own close after a few seconds is called off for it.
+    std::function<void()> keepUserLocationCallout;
     std::function<std::string()> displayName;
     // The driving record report's address for a token, distance and saved time.
     std::function<std::string(const std::string& token, int64_t dist, int64_t saveTime)>

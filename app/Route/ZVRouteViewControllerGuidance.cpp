@@ -236,6 +236,9 @@ void ZVRouteViewController::exitNavigationWithRouteInfo(
                                  cover->convertRectTo(cover->bounds(), mapView_.get()).minY());
         mapView_->setCalloutEdgePadding(padding);
         mapView_->selectUserLocationAnnotationView();
+        // It was opened for the driver, who may come to it late: it stays until a tap.
+        const auto& env = ZVRouteScreenEnvironment::current();
+        if (env.keepUserLocationCallout) env.keepUserLocationCallout();
     }
 }
 

@@ -178,6 +178,7 @@ class ZuvoAppDelegate : public ui::ApplicationDelegate,
         return commonMapViewDelegate_.lock();
     }
     void dismissUserLocationCallout();
+    void keepUserLocationCallout();
     const std::shared_ptr<ns::Timer>& dismissUserLocationCalloutTimer() const {
         return dismissUserLocationCalloutTimer_;
     }

@@ -126,6 +126,9 @@ void ZuvoAppDelegate::installRouteScreenEnvironment() {
     e.setShowRate = [weak](bool on) {
         if (auto d = weak.lock()) d->setShowRate(on);
     };
+    e.keepUserLocationCallout = [weak] {
+        if (auto d = weak.lock()) d->keepUserLocationCallout();
+    };
     e.displayName = [] { return ns::Bundle::main().displayName(); };
     ZVRouteScreenEnvironment::install(std::move(e));
 }

@@ -117,6 +117,12 @@ void ZuvoAppDelegate::dismissUserLocationCallout() {
     dismissUserLocationCalloutTimer_.reset();
 }
 
+// Called off for a callout opened for the driver rather than by a tap.
+void ZuvoAppDelegate::keepUserLocationCallout() {
+    if (dismissUserLocationCalloutTimer_) dismissUserLocationCalloutTimer_->invalidate();
+    dismissUserLocationCalloutTimer_.reset();
+}
+
 std::optional<bool> ZuvoAppDelegate::mapViewWillUpdateUserLocation(NVMMapViewInternal& m,
                                                                    NVMUserLocation& user) {
     ns::NotificationCenter::defaultCenter().post(kVodizIvaNotificationDidReceiveUserLocation,

@@ -116,4 +116,38 @@ TEST_F(GuidanceEnd, ThePositionsCalloutOpenedAtTheEndOfGuidanceStandsClearOfTheC
     }
 }
 
+// The position's callout guidance leaves open when it ends short waits for the person: long
+// after the columns' five seconds it still stands over the car, where it was, and its star
+// still saves the place.
+TEST_F(GuidanceEnd, ThePositionsCalloutOpenedAtTheEndOfGuidanceWaitsForThePerson) {
+    start();
+    backHome();
+    ASSERT_TRUE(routeScreen("滨江站"));
+    auto map = app->delegate()->mapView();
+    ASSERT_TRUE(startGuidance());
+    tap(160, 300, 6);
+    endGuidance();
+    ASSERT_TRUE(route() && !guidance());
+    wait(1);
+    auto view = map->userLocationView();
+    const auto where = [&]() -> ui::Rect {
+        window().layoutIfNeeded();
+        QMCalloutView* callout = view ? view->calloutView() : nullptr;
+        if (!callout || !callout->window()) return {};
+        return callout->convertRectTo(callout->bounds(), nullptr);
+    };
+    const ui::Rect opened = where();
+    ASSERT_FALSE(opened.isEmpty()) << "no callout on the position";
+    // Two seconds after 结束导航 the route screen was back, one more and the callout was up.
+    for (int second = 4; second <= 10; ++second) {
+        wait(1);
+        const ui::Rect now = where();
+        ASSERT_FALSE(now.isEmpty()) << "the callout closed by itself " << second << " s after";
+        EXPECT_LT(std::hypot(now.x - opened.x, now.y - opened.y), 2)
+            << "the callout moved " << second << " s after, as the map was fitted again";
+    }
+    ASSERT_TRUE(tapView(view->calloutView()->leftAccessoryView().get(), 1));
+    EXPECT_TRUE(labelled("地点命名") || alert()) << "the star's tap went to the map beneath";
+}
+
 }  // namespace
