@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -11,6 +12,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/ThreadCheck.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -25,6 +27,14 @@ constexpr const char* kScheduleKey = "layer.animation";
 bool turnsOrFades(const Animation& a) {
     const auto* p = dynamic_cast<const PropertyAnimation*>(&a);
     return p && (p->keyPath == "transform.rotation.z" || p->keyPath == "opacity");
+}
+
+// Whether the value changed what the layer shows: a change damages its window.
+template <typename T>
+bool assign(T& field, T value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
 }
 
 void noteStopped(const Layer* layer, bool inPlace) {
@@ -65,12 +75,77 @@ Layer::~Layer() {
     for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
 }
 
+void Layer::setBounds(const Rect& r) {
+    if (assign(model_.bounds, r)) damage();
+}
+
+void Layer::setPosition(Point p) {
+    if (assign(model_.position, p)) damage();
+}
+
+void Layer::setAnchorPoint(Point p) {
+    if (assign(model_.anchorPoint, p)) damage();
+}
+
+void Layer::setTransform(const Transform3D& t) {
+    if (assign(model_.transform, t)) damage();
+}
+
+void Layer::setOpacity(double o) {
+    if (assign(model_.opacity, o)) damage();
+}
+
+void Layer::setHidden(bool h) {
+    if (assign(model_.hidden, h)) damage();
+}
+
+void Layer::setBackgroundColor(Color c) {
+    if (assign(model_.backgroundColor, c)) damage();
+}
+
+void Layer::setCornerRadius(double r) {
+    if (assign(model_.cornerRadius, r)) damage();
+}
+
+void Layer::setMasksToBounds(bool m) {
+    if (assign(model_.masksToBounds, m)) damage();
+}
+
+void Layer::setBorderWidth(double w) {
+    if (assign(model_.borderWidth, w)) damage();
+}
+
+void Layer::setBorderColor(Color c) {
+    if (assign(model_.borderColor, c)) damage();
+}
+
+void Layer::setContents(std::shared_ptr<gfx::Image> image) {
+    if (assign(contents_, std::move(image))) damage();
+}
+
+void Layer::setMask(std::shared_ptr<Layer> mask) {
+    if (assign(mask_, std::move(mask))) damage();
+}
+
 void Layer::setFrame(const Rect& r) {
     if (model_.transform.isIdentity()) {
-        model_.bounds.width = r.width;
-        model_.bounds.height = r.height;
+        Rect b = model_.bounds;
+        b.width = r.width;
+        b.height = r.height;
+        setBounds(b);
     }
-    model_.position = {r.x + model_.anchorPoint.x * r.width, r.y + model_.anchorPoint.y * r.height};
+    setPosition({r.x + model_.anchorPoint.x * r.width, r.y + model_.anchorPoint.y * r.height});
+}
+
+Window* Layer::window() const {
+    for (const Layer* l = this; l; l = l->superlayer_) {
+        if (l->view_) return l->view_->window();
+    }
+    return nullptr;
+}
+
+void Layer::damage() const {
+    if (Window* w = window()) w->markDirty();
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> layer) {
@@ -86,11 +161,13 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     index = std::min(index, sublayers_.size());
     layer->superlayer_ = this;
     sublayers_.insert(sublayers_.begin() + long(index), std::move(layer));
+    damage();
 }
 
 void Layer::removeFromSuperlayer() {
     Layer* parent = superlayer_;
     if (!parent) return;
+    damage();
     auto& subs = parent->sublayers_;
     auto it =
         std::find_if(subs.begin(), subs.end(), [this](const auto& l) { return l.get() == this; });
@@ -133,6 +210,7 @@ void Layer::add(std::shared_ptr<Animation> animation, const std::string& key) {
     e.inPlace = turnsOrFades(*animation);
     if (e.inPlace) gInPlace.push_back(this);
     entries_.push_back(std::move(e));
+    damage();
 }
 
 void Layer::started(Animation* a) {
@@ -152,6 +230,8 @@ void Layer::finished(Animation* a) {
     if (it == entries_.end() || it->stopped) return;
     it->stopped = true;
     noteStopped(this, it->inPlace);
+    // The last frame shown was drawn before the end: the picture it ends on is another.
+    damage();
     auto anim = it->animation;
     if (anim->removedOnCompletion) entries_.erase(it);
     notifyStop(anim, true);
@@ -163,6 +243,7 @@ void Layer::stopEntry(Entry& e, bool finished) {
     if (e.stopped) return;
     e.stopped = true;
     noteStopped(this, e.inPlace);
+    damage();
     // Told on the next turn, so a stop handler that adds animations cannot disturb the caller.
     ns::RunLoop::main().post([a = e.animation, finished] { notifyStop(a, finished); });
 }

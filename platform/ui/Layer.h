@@ -17,6 +17,7 @@ class Image;
 namespace ui {
 
 class View;
+class Window;
 
 // Everything a layer shows that can be animated, as the model holds it or as it is on screen
 // now (the presentation).
@@ -55,41 +56,43 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     const LayerState& model() const { return model_; }
     Rect bounds() const { return model_.bounds; }
-    void setBounds(const Rect& r) { model_.bounds = r; }
+    void setBounds(const Rect& r);
     Point position() const { return model_.position; }
-    void setPosition(Point p) { model_.position = p; }
+    void setPosition(Point p);
     Point anchorPoint() const { return model_.anchorPoint; }
-    void setAnchorPoint(Point p) { model_.anchorPoint = p; }
+    void setAnchorPoint(Point p);
     const Transform3D& transform() const { return model_.transform; }
-    void setTransform(const Transform3D& t) { model_.transform = t; }
+    void setTransform(const Transform3D& t);
     AffineTransform affineTransform() const { return model_.transform.affine(); }
-    void setAffineTransform(const AffineTransform& t) {
-        model_.transform = Transform3D::fromAffine(t);
-    }
+    void setAffineTransform(const AffineTransform& t) { setTransform(Transform3D::fromAffine(t)); }
     Rect frame() const { return model_.frame(); }
     void setFrame(const Rect& r);
     double opacity() const { return model_.opacity; }
-    void setOpacity(double o) { model_.opacity = o; }
+    void setOpacity(double o);
     bool isHidden() const { return model_.hidden; }
-    void setHidden(bool h) { model_.hidden = h; }
+    void setHidden(bool h);
     Color backgroundColor() const { return model_.backgroundColor; }
-    void setBackgroundColor(Color c) { model_.backgroundColor = c; }
+    void setBackgroundColor(Color c);
     double cornerRadius() const { return model_.cornerRadius; }
-    void setCornerRadius(double r) { model_.cornerRadius = r; }
+    void setCornerRadius(double r);
     bool masksToBounds() const { return model_.masksToBounds; }
-    void setMasksToBounds(bool m) { model_.masksToBounds = m; }
+    void setMasksToBounds(bool m);
     double borderWidth() const { return model_.borderWidth; }
-    void setBorderWidth(double w) { model_.borderWidth = w; }
+    void setBorderWidth(double w);
     Color borderColor() const { return model_.borderColor; }
-    void setBorderColor(Color c) { model_.borderColor = c; }
-    void setContents(std::shared_ptr<gfx::Image> image) { contents_ = std::move(image); }
+    void setBorderColor(Color c);
+    void setContents(std::shared_ptr<gfx::Image> image);
     const std::shared_ptr<gfx::Image>& contents() const { return contents_; }
     // Only the mask's alpha counts; it is drawn in this layer's coordinates.
-    void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+    void setMask(std::shared_ptr<Layer> mask);
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     // Set by a view on its own layer; plain layers have none.
     View* view() const { return view_; }
     void setView(View* v) { view_ = v; }
+    // The window it is drawn in: its own view's, or the nearest view's up its superlayers.
+    Window* window() const;
+    // Its window repaints whole: what changed shows where it was and where it is.
+    void damage() const;
 
     // The state on screen at the clock's current time.
     LayerState presentation() const;
@@ -108,6 +111,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     void removeAll();
     std::shared_ptr<Animation> animation(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
+    bool hasAnimations() const { return !entries_.empty(); }
     // Whether an animation that holds off touches runs now, here or in a superlayer.
     bool interactionBlocked() const;
     // Whether an animation of its opacity that lets touches through runs now: a view fading

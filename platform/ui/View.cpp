@@ -343,6 +343,12 @@ void View::setClipsToBounds(bool clips) {
     markDirty();
 }
 
+void View::setContentMode(ContentMode mode) {
+    if (contentMode_ == mode) return;
+    contentMode_ = mode;
+    markDirty();
+}
+
 double View::contentScaleFactor() const {
     return contentScale_ > 0 ? contentScale_ : ns::Device::current().scale;
 }
@@ -409,7 +415,13 @@ void View::setNeedsDisplay() {
 }
 
 void View::setNeedsDisplayInRect(const Rect& r) {
-    if (window_) window_->markDirty(convertRectTo(r, nullptr));
+    if (!window_) return;
+    // The rectangle is placed by the model's geometry: where an animation, running or held
+    // at its end, draws a layer of the way elsewhere, the whole window is repainted.
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->layer_->hasAnimations()) return window_->markDirty();
+    }
+    window_->markDirty(convertRectTo(r, nullptr));
 }
 
 void View::markDirty() {

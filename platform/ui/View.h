@@ -128,7 +128,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     double contentScaleFactor() const;
     void setContentScaleFactor(double scale) { contentScale_ = scale; }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    void setContentMode(ContentMode mode);
     Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPtr() const { return layer_; }
 

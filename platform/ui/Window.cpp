@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/gfx/Context.h"
@@ -150,6 +151,7 @@ void Window::markDirty(const Rect& r) {
 }
 
 Window::Damage Window::takeDamage() {
+    layoutTree();
     // An animation moves what it moves everywhere it is drawn, unless it only turns or fades
     // a layer in place, as a spinner does.
     if (Layer::runningAnimations() > 0) {
@@ -173,6 +175,29 @@ void Window::damageInPlace(const Layer& layer) {
     }
     if (v->window() != this) return;
     markDirty(v->convertRectTo(layer.reachInPlace(), nullptr).intersection(bounds()));
+}
+
+std::vector<Window::PixelRect> Window::repaint(const Damage& damage, uint8_t* pixels, int width,
+                                               int height, int stride, double scale) {
+    std::vector<PixelRect> rects;
+    if (damage.whole) rects.push_back({0, 0, width, height});
+    for (const Rect& r : damage.whole ? std::vector<Rect>{} : damage.rects) {
+        const int l = std::max(0, int(std::floor(r.x * scale)));
+        const int t = std::max(0, int(std::floor(r.y * scale)));
+        const int rt = std::min(width, int(std::ceil(r.maxX() * scale)));
+        const int b = std::min(height, int(std::ceil(r.maxY() * scale)));
+        if (rt > l && b > t) rects.push_back({l, t, rt - l, b - t});
+    }
+    for (const PixelRect& r : rects) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memset(pixels + size_t(y) * size_t(stride) + size_t(r.x) * 4, 0,
+                        size_t(r.width) * 4);
+        if (auto ctx = gfx::Context::wrap(pixels, width, height, stride, scale)) {
+            ctx->clipToRect({r.x / scale, r.y / scale, r.width / scale, r.height / scale});
+            drawSnapshot(*ctx);
+        }
+    }
+    return rects;
 }
 
 std::unique_ptr<gfx::Context> Window::drawnSnapshot(double scale) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -81,7 +82,18 @@ class Window : public View {
         std::vector<Rect> rects;
         bool empty() const { return !whole && rects.empty(); }
     };
+    // Runs pending layout first: what layout moves is part of the change.
     Damage takeDamage();
+    // A rectangle of the window's picture in whole pixels, rows from the top.
+    struct PixelRect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Repaints `damage` into `pixels`, the window's picture as the last repaint left it
+    // (premultiplied ARGB32, `width` x `height` pixels at `scale`, rows `stride` bytes apart):
+    // each damaged rectangle rounded out to whole pixels, cleared, and the window drawn into it
+    // alone, which leaves every pixel as a whole repaint would. The rectangles repainted.
+    std::vector<PixelRect> repaint(const Damage& damage, uint8_t* pixels, int width, int height,
+                                   int stride, double scale);
     // Whether anything changed on screen since the last call.
     bool takeDirty() { return !takeDamage().empty(); }
     void markDirty() { damage_.whole = true; }

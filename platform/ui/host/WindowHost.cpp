@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/audio/Output.h"
-#include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ns/Clock.h"
 #include "platform/ns/Files.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/BackKey.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Touch.h"
@@ -41,6 +41,9 @@ constexpr double kWheelPinchSeconds = 0.45;
 // Fingers lifted and put down again at once read as one gesture: notches that wait for a pinch
 // to end start theirs this long after.
 constexpr double kWheelPinchGapSeconds = 0.15;
+// While a layer animates the window is repainted at this pace: its run-loop items are only its
+// start and its end, and a person sees it move between them.
+constexpr double kFrameSeconds = 1.0 / 60;
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -297,23 +300,7 @@ struct WindowHost::Impl {
         }
     }
 
-    // The surface's pixels the damage covers, rounded out to whole pixels; all of them for the
-    // whole window.
-    std::vector<SDL_Rect> damagedPixels(const Window::Damage& damage, int width, int height) const {
-        if (damage.whole) return {{0, 0, width, height}};
-        std::vector<SDL_Rect> out;
-        for (const Rect& r : damage.rects) {
-            const int l = std::max(0, int(std::floor(r.x * scale)));
-            const int t = std::max(0, int(std::floor(r.y * scale)));
-            const int rt = std::min(width, int(std::ceil(r.maxX() * scale)));
-            const int b = std::min(height, int(std::ceil(r.maxY() * scale)));
-            if (rt > l && b > t) out.push_back({l, t, rt - l, b - t});
-        }
-        return out;
-    }
-
-    // Repaints what changed: each rectangle cleared and the window drawn into it alone, which
-    // leaves every pixel as a whole repaint would.
+    // Repaints what changed, into the picture the surface keeps from the last repaint.
     void repaint(const Window::Damage& damage) {
         Window* w = target();
         SDL_Surface* surface = SDL_GetWindowSurface(sdl);
@@ -327,20 +314,13 @@ struct WindowHost::Impl {
         const int width = std::min(int(std::ceil(w->bounds().width * scale)), surface->w);
         const int height = std::min(int(std::ceil(w->bounds().height * scale)), surface->h);
         if (width <= 0 || height <= 0) return;
-        const std::vector<SDL_Rect> rects = damagedPixels(damage, width, height);
-        if (rects.empty()) return;
         SDL_LockSurface(surface);
-        auto* pixels = static_cast<uint8_t*>(surface->pixels);
-        for (const SDL_Rect& r : rects) {
-            for (int y = r.y; y < r.y + r.h; ++y)
-                std::memset(pixels + size_t(y) * surface->pitch + size_t(r.x) * 4, 0,
-                            size_t(r.w) * 4);
-            if (auto ctx = gfx::Context::wrap(pixels, width, height, surface->pitch, scale)) {
-                ctx->clipToRect({r.x / scale, r.y / scale, r.w / scale, r.h / scale});
-                w->drawSnapshot(*ctx);
-            }
-        }
+        const std::vector<Window::PixelRect> drawn = w->repaint(
+            damage, static_cast<uint8_t*>(surface->pixels), width, height, surface->pitch, scale);
         SDL_UnlockSurface(surface);
+        if (drawn.empty()) return;
+        std::vector<SDL_Rect> rects;
+        for (const Window::PixelRect& r : drawn) rects.push_back({r.x, r.y, r.width, r.height});
         SDL_UpdateWindowSurfaceRects(sdl, rects.data(), int(rects.size()));
         noteShown(rects);
     }
@@ -499,7 +479,7 @@ bool WindowHost::pump() {
 int WindowHost::run() {
     ns::RunLoop& loop = ns::RunLoop::main();
     // Work posted from other threads wakes the desktop's wait: an idle window sleeps until
-    // input, its next timer or its next animation frame, never a frame at a time.
+    // input, its next timer or, while a layer animates, its next frame.
     loop.setWaker([impl = impl_.get()] { impl->poke(); });
     struct Unhook {
         ns::RunLoop& loop;
@@ -509,7 +489,9 @@ int WindowHost::run() {
         impl_->poked.store(false);
         loop.runOnce();
         if (!pump()) return 0;
-        impl_->waitForWork(loop.nextDue());
+        const double frame =
+            Layer::runningAnimations() > 0 ? ns::Clock::monotonic() + kFrameSeconds : ns::kForever;
+        impl_->waitForWork(std::min(loop.nextDue(), frame));
     }
 }
 

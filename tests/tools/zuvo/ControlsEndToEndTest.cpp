@@ -81,16 +81,16 @@ class Controls : public tools::test::Hands {
     // frame by frame, so that a row sees what a person would have seen after the tap.
     void begin() {
         start();
-        app->setFrameHook([this] { note(); });
+        onFrame = [this] { note(); };
     }
     // The application ended and launched again on the same home, as a person starts it again.
     void relaunch() {
-        app->setFrameHook({});
+        onFrame = {};
         app.reset();
         tools::forgetProcess();
         std::string error;
         ASSERT_TRUE(launchPastTheFirstScreens(&error)) << error;
-        app->setFrameHook([this] { note(); });
+        onFrame = [this] { note(); };
     }
     void note() {
         for (const auto& v : window().subviews())

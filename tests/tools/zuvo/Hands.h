@@ -43,6 +43,7 @@ namespace tools::test {
 
 class Hands : public Journey {
   public:
+    Hands() { keepPicture = true; }
     // Launched with a microphone that hears only quiet, one route searched (so that the home
     // page's column holds the searched place from the start), the hint card pulled in.
     void start() {
@@ -57,22 +58,45 @@ class Hands : public Journey {
     }
     static ui::Window& window() { return *ui::Application::shared().keyWindow(); }
     // As a script's waits do: the clock moves on and the loopback services get time to answer.
+    // After each, the window's picture as the desktop window keeps it is checked against a
+    // whole repaint: a change its damage missed would stay on the screen.
     void wait(double seconds) {
         app->advance(seconds);
         app->giveRealTime(seconds);
+        checkPicture();
     }
     void tap(double x, double y, double then = 1) {
+        step = "tap " + std::to_string(int(x)) + " " + std::to_string(int(y));
         app->tap(x, y);
         wait(then);
     }
     void drag(double x1, double y1, double x2, double y2, double then = 1) {
+        step = "drag " + std::to_string(int(x1)) + " " + std::to_string(int(y1)) + " to " +
+               std::to_string(int(x2)) + " " + std::to_string(int(y2));
         app->drag(x1, y1, x2, y2);
         wait(then);
     }
     void type(const std::string& text, double then = 1) {
+        step = "type " + text;
         app->type(text);
         wait(then);
     }
+    // The kept picture against a whole repaint; on a difference both pictures are left in the
+    // test's working folder.
+    void checkPicture() {
+        if (!keepPicture || !app) return;
+        ++steps;
+        const std::string shot =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-step" +
+            std::to_string(steps);
+        std::string name = shot;
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string why = kept.differences(".", name);
+        EXPECT_TRUE(why.empty()) << "after step " << steps << " (" << step << "): " << why;
+        step = "wait";
+    }
+    std::string step = "launch";
+    int steps = 0;
     // On the login screen: the account's phone and password typed into their fields, then 登录.
     void logInOnTheLoginScreen() {
         tap(190, 101);
@@ -82,6 +106,7 @@ class Hands : public Journey {
         tap(225, 214, 2);
     }
     void escape(double then = 1) {
+        step = "Escape";
         ui::pressBackKey();
         wait(then);
     }

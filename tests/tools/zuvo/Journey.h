@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <regex>
@@ -28,6 +29,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/KeptPicture.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/Script.h"
 #include "tools/zuvo/ZuvoApp.h"
@@ -75,6 +77,12 @@ class Journey : public ::testing::Test {
         if (!mic.empty()) app->setMicrophone(mic);
         if (!app->prepare(true, error)) return false;
         app->api().setOnChange([] { ns::RunLoop::main().wake(); });
+        kept = ui::testing::KeptPicture(1);
+        app->setFrameHook([this] {
+            // The window host's turn at each frame, as the desktop window repaints there.
+            if (keepPicture) kept.repaint();
+            if (onFrame) onFrame();
+        });
         app->launch();
         return true;
     }
@@ -193,6 +201,12 @@ class Journey : public ::testing::Test {
 
     platform::test::Sandbox sandbox;
     std::unique_ptr<ZuvoApp> app;
+    // The window's picture kept as the desktop window keeps it, repainted at every frame with
+    // what the window's damage says changed, when `keepPicture`; `onFrame` runs after it.
+    bool keepPicture = false;
+    // At scale 1: a whole repaint costs a quarter of one at 2, and catches what damage misses.
+    ui::testing::KeptPicture kept{1};
+    std::function<void()> onFrame;
     // Under out(): "" on the first launch, "/again" after endOnTheSameHome.
     std::string pass;
     // As in a window: the car drives each guidance as it starts, without a drive step.

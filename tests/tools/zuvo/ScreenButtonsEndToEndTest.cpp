@@ -37,6 +37,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/KeptPicture.h"
 #include "tools/fakeapi/FakeApi.h"
 #include "tools/zuvo/ZuvoApp.h"
 
@@ -183,6 +184,11 @@ class ScreenButtons : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(app->prepare(true, &error)) << error;
         app->api().setOnChange([] { ns::RunLoop::main().wake(); });
+        // The window's picture kept as the desktop window keeps it, repainted every few frames
+        // (its screens are many: a turn at every frame would double the test's time).
+        app->setFrameHook([this] {
+            if (++frames % kFramesARepaint == 0) kept.repaint();
+        });
         app->launch();
         // The pack service from this home and these fakes, whatever an earlier test left, with
         // its catalogue in before the application looks up the city it stands in.
@@ -244,6 +250,11 @@ class ScreenButtons : public ::testing::Test {
         closeAlerts();
         return vc;
     }
+    // The window's picture as the desktop window keeps it is a whole repaint's: nothing the
+    // damage missed stays on the screen.
+    void expectWhole(const std::string& step) {
+        EXPECT_EQ(kept.differences(), "") << "after " << step;
+    }
     Observed observe() const {
         Observed o;
         std::ostringstream views;
@@ -293,6 +304,10 @@ class ScreenButtons : public ::testing::Test {
     platform::test::Sandbox sandbox;
     ns::test::LogCapture log;
     std::unique_ptr<tools::ZuvoApp> app;
+    // At scale 1: a whole repaint costs a quarter of one at 2, and catches what damage misses.
+    ui::testing::KeptPicture kept{1};
+    static constexpr int kFramesARepaint = 4;
+    int frames = 0;
 };
 
 }  // namespace
@@ -364,6 +379,7 @@ TEST_F(ScreenButtons, EveryScreenURLOpensItsScreenAndEveryButtonDoesSomething) {
             ASSERT_TRUE(at);
             app->tap(at->x, at->y);
             app->advance(kAfterTap);
+            expectWhole("a tap on " + name);
             const Observed after = observe();
             std::string changed;
             {

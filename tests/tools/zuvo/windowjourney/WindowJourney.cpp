@@ -98,6 +98,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -221,7 +222,36 @@ struct Desk {
         if (!rested)
             std::cerr << "window journey: the screen still changes after " << kStepSeconds
                       << " s\n";
+        if (rested) checkWhole();
         return rested;
+    }
+    // The window at rest shows, pixel for pixel, what a whole repaint of the screen shows:
+    // nothing its damage missed is left on it. A layer still animating (a spinner) is looked
+    // at once it stands.
+    int leftovers = 0;
+    void checkWhole() {
+        ui::Window* window = ui::Application::shared().keyWindow();
+        if (!window || ui::Layer::runningAnimations() > 0 || !host.pump()) return;
+        const auto shown = host.readBack();
+        const auto whole = window->snapshot(scale);
+        if (!shown || !whole || shown->pixelWidth() != whole->pixelWidth() ||
+            shown->pixelHeight() != whole->pixelHeight())
+            return;
+        int differing = 0;
+        for (int y = 0; y < shown->pixelHeight(); ++y)
+            for (int x = 0; x < shown->pixelWidth(); ++x)
+                differing += (shown->pixel(x, y) & 0xFFFFFF) != (whole->pixel(x, y) & 0xFFFFFF);
+        if (differing == 0) return;
+        ++leftovers;
+        std::cerr << "window journey: at rest, " << differing
+                  << " pixels of the window differ from a whole repaint\n";
+        const char* folder = std::getenv("ZUVO_JOURNEY_FAILURES");
+        if (folder && *folder) {
+            const std::string stem = std::string(folder) + "/window-journey-" + journeyName +
+                                     "-leftover" + std::to_string(leftovers);
+            shown->writePng(stem + "-window.png");
+            whole->writePng(stem + "-whole.png");
+        }
     }
     // xdotool ends once the X server has sent its events on to the window: the next turns of
     // the loop hand them to the screen. What they bring is for the caller to wait for.
@@ -1357,5 +1387,8 @@ int main(int argc, char** argv) {
                        : journey == "ended"      ? ended(desk, sandbox.root())
                                                  : share(desk, sandbox.root());
     app->shutDown();
+    if (status == 0 && desk.leftovers > 0)
+        return fail(std::to_string(desk.leftovers) +
+                    " screens at rest kept pixels a whole repaint does not show");
     return status;
 }
