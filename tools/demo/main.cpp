@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ns/Files.h"
 #include "platform/ns/LogLevel.h"
 #include "tools/CommandLine.h"
 #include "tools/demo/DemoFailure.h"
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out = std::filesystem::absolute(folder);
     std::filesystem::create_directories(out);
+    // The screens keep their stores (usage log, settings) in a home of the demo's own, never in
+    // the user's; the steps with stores of their own set theirs and come back to it.
+    ::setenv("ZUVO_HOME", (out / "demo-home").c_str(), 1);
+    ns::paths::ensureSandbox();
     std::ofstream file(out / "demo.log");
     TeeBuf tee(std::cout.rdbuf(), file.rdbuf());
     std::ostream log(&tee);
