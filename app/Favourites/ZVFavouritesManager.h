@@ -35,6 +35,10 @@ struct ZVFavouritesManagerEnvironment {
     static const ZVFavouritesManagerEnvironment& current();
 };
 
+// What a person who asked to keep a place is told when the store did not keep it (no room, an
+// I/O error, a store this run could not open): the star stays as it was.
+inline constexpr const char* kFavouriteNotSavedText = "收藏失败";
+
 // The front of the favourites store: the logged-out table, or the account's table while an
 // account is logged in, in "favourites.sqlite3" in Documents.
 class ZVFavouritesManager {

@@ -153,7 +153,9 @@ void ZVNavViewController::annotationViewLeftAccessoryControllTapped(QMAnnotation
         if (!manager.cancelFavourite(*favourite)) return;
         ZVToastView::showToast("取消收藏", kFavouriteToastSeconds, {0, 0});
         WebLogger::ZuvoLogger().sendFavouriteLogWithEvent(501, 1, 0, 5);
-    } else if (manager.addFavourite(*favourite)) {
-        ZVToastView::showToast("收藏成功", kFavouriteToastSeconds, {0, 0});
+    } else {
+        ZVToastView::showToast(
+            manager.addFavourite(*favourite) ? "收藏成功" : kFavouriteNotSavedText,
+            kFavouriteToastSeconds, {0, 0});
     }
 }

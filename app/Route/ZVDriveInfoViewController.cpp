@@ -305,7 +305,11 @@ void ZVDriveInfoViewController::favoriteClicked() {
 void ZVDriveInfoViewController::completeRenameFavourite(
     const std::shared_ptr<ZVFavourite>& favourite) {
     renameView_.reset();
-    if (!favourite || !ZVFavouritesManager::sharedInstance().addFavourite(*favourite)) return;
+    if (!favourite) return;
+    if (!ZVFavouritesManager::sharedInstance().addFavourite(*favourite)) {
+        ZVToastView::showToast(kFavouriteNotSavedText, kFavouriteToastSeconds, ui::Point{0, 0});
+        return;
+    }
     favour_ = favourite;
     selectFavoriteBtn(true, true);
     ZVToastView::showToast("路线已收藏", kFavouriteToastSeconds, ui::Point{0, 0});

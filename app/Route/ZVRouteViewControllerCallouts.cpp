@@ -171,8 +171,9 @@ void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotati
             if (!manager.cancelFavourite(*pin)) return;
             ZVToastView::showToast("取消收藏", kStarToastSeconds, {0, 0});
             favouriteLog(1, 5);
-        } else if (manager.addFavourite(*pin)) {
-            ZVToastView::showToast("收藏成功", kStarToastSeconds, {0, 0});
+        } else {
+            ZVToastView::showToast(manager.addFavourite(*pin) ? "收藏成功" : kFavouriteNotSavedText,
+                                   kStarToastSeconds, {0, 0});
         }
         return;
     }
@@ -213,7 +214,10 @@ void ZVRouteViewController::annotationViewLeftAccessoryControllTapped(QMAnnotati
         view.setSubtitle(f->address);
     }
     // The star turns yellow only once the favourite is stored.
-    if (!manager.addFavourite(*f)) return;
+    if (!manager.addFavourite(*f)) {
+        ZVToastView::showToast(kFavouriteNotSavedText, kStarToastSeconds, {0, 0});
+        return;
+    }
     if (star) {
         star->setSelected(true);
         star->changeToYellowAnimate(true, {});

@@ -245,7 +245,10 @@ void ZVRouteViewController::confirmPlacePin(NVMAnnotationView& view) {
     auto& manager = ZVFavouritesManager::sharedInstance();
     if (mapNavType_ == kModePickFavourite) {
         if (!manager.isFavourite(*f)) {
-            if (!manager.addFavourite(*f)) return;
+            if (!manager.addFavourite(*f)) {
+                ZVToastView::showToast(kFavouriteNotSavedText, kPickToastSeconds, {0, 0});
+                return;
+            }
             view.setDelegate(nullptr);
             mapView_->dismissCallout();
         }
@@ -502,7 +505,11 @@ void ZVRouteViewController::openRenameView(const std::shared_ptr<ZVFavourite>& f
 void ZVRouteViewController::completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) {
     renameView_.reset();
     // A favourite that was not stored must not look saved.
-    if (!f || !ZVFavouritesManager::sharedInstance().addFavourite(*f)) return;
+    if (!f) return;
+    if (!ZVFavouritesManager::sharedInstance().addFavourite(*f)) {
+        ZVToastView::showToast(kFavouriteNotSavedText, kPickToastSeconds, {0, 0});
+        return;
+    }
     ZVToastView::showToast("收藏成功", kPickToastSeconds, {0, 0});
     if (auto star = renamingStar_.lock()) {
         renamingStar_.reset();

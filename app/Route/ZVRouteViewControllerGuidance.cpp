@@ -256,7 +256,9 @@ void ZVRouteViewController::alertViewClickedButtonAtIndex(ZVAlertView& alert, in
                 end = *p;
         }
         auto f = favouriteOf(end);
-        if (f && ZVFavouritesManager::sharedInstance().addFavourite(*f)) {
+        if (f && !ZVFavouritesManager::sharedInstance().addFavourite(*f)) {
+            ZVToastView::showToast(kFavouriteNotSavedText, kSavedDestinationToastSeconds, {0, 0});
+        } else if (f) {
             ZVToastView::showToast("收藏成功", kSavedDestinationToastSeconds, {0, 0});
             // The destination's open callout shows it saved at once.
             if (destPointView_)

@@ -372,8 +372,9 @@ void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accesso
             if (!manager.cancelFavourite(*pin)) return;
             toast("取消收藏", kStarToastSeconds);
             logger.sendFavouriteLogWithEventSource(501, 1, 0, 5);
-        } else if (manager.addFavourite(*pin)) {
-            toast("收藏成功", kStarToastSeconds);
+        } else {
+            toast(manager.addFavourite(*pin) ? "收藏成功" : kFavouriteNotSavedText,
+                  kStarToastSeconds);
         }
         return;
     }
@@ -386,7 +387,7 @@ void ZVSearchViewController::starPlace(QMAnnotationView& view, ui::View& accesso
         logger.sendFavouriteLogWithEventSource(501, 1, 0, 5);
         return;
     }
-    if (!manager.addFavourite(*f)) return;
+    if (!manager.addFavourite(*f)) return toast(kFavouriteNotSavedText, kStarToastSeconds);
     toast("收藏成功", kStarToastSeconds);
     if (star) star->changeToYellowAnimate(true, {});
 }
@@ -423,7 +424,9 @@ void ZVSearchViewController::platformStarTapped(NVMAnnotationView& view, ui::Vie
 
 void ZVSearchViewController::completeRenameFavourite(const std::shared_ptr<ZVFavourite>& f) {
     renameView_.reset();
-    if (!f || !ZVFavouritesManager::sharedInstance().addFavourite(*f)) return;
+    if (!f) return;
+    if (!ZVFavouritesManager::sharedInstance().addFavourite(*f))
+        return toast(kFavouriteNotSavedText, kStarToastSeconds);
     toast("收藏成功", kStarToastSeconds);
     // The star of the callout open now, whichever view it belongs to.
     auto shown =

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace sqlite::detail {
 namespace {
@@ -183,8 +184,19 @@ int aheadDelete(sqlite3_vfs*, const char* name, int syncDir) {
 int aheadAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
     return realVfs->xAccess(realVfs, name, flags, out);
 }
+// A file named through a descriptor's link ("/proc/self/fd/N/...", as the locked home is) keeps
+// that name: the system's layer would follow the link to the name the folder had at the open,
+// and look for the journal, the log and their shared memory at whatever stands at that name
+// later. Kept, every name of the file's (and every look for a hot journal) is resolved by the
+// kernel through the descriptor, as openat(N, ...) would.
 int aheadFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return realVfs->xFullPathname(realVfs, name, size, out);
+    constexpr std::string_view kDescriptors = "/proc/self/fd/";
+    const std::string_view given(name);
+    if (given.substr(0, kDescriptors.size()) != kDescriptors)
+        return realVfs->xFullPathname(realVfs, name, size, out);
+    if (given.size() >= size_t(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, given.size() + 1);
+    return SQLITE_OK;
 }
 void* aheadDlOpen(sqlite3_vfs*, const char* name) {
     return realVfs->xDlOpen(realVfs, name);

@@ -15,6 +15,7 @@
 #include "platform/ns/Json.h"
 #include "platform/phone/Composers.h"
 #include "tests/app/RouteScreen/RouteScreenFixture.h"
+#include "tests/fixtures/FullDisk.h"
 
 using route_screen_test::kFrom;
 using route_screen_test::kTo;
@@ -142,6 +143,68 @@ TEST_F(RouteScreenFavourites, DraggingAPinTwiceLeavesOneFadedCopyAndRenamesThePl
     EXPECT_TRUE(logged(18));
     EXPECT_EQ(ui::Navigator::shared().rootViewController()->viewControllers().size(), 1u);
     EXPECT_TRUE(screen->addFavoritePois().empty());
+}
+
+// A star pressed while the store can keep nothing (a full disk; SQLite says "disk I/O error")
+// stays white and tells the person the place was not saved; with room again the same press
+// saves it. The destination's star saves at once, a marked point's once it is named.
+TEST_F(RouteScreenFavourites, AStarTheStoreCannotKeepSaysThePlaceWasNotSaved) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(planThree()) << toastText();
+    struct Press {
+        const char* name;
+        std::function<std::shared_ptr<QMAnnotationView>()> callout;
+        std::function<void(QMAnnotationView&, ZVCollectView&)> press;
+    };
+    const Press presses[] = {
+        {"the destination's star",
+         [&]() -> std::shared_ptr<QMAnnotationView> {
+             auto dest = screen->destPointView();
+             if (dest) map->selectAnnotationView(dest);
+             return dest;
+         },
+         [](QMAnnotationView& pin, ZVCollectView& star) {
+             pin.send(pin.annotationCalloutLeftAccessoryTappedSelector, star);
+         }},
+        {"a marked point's star, named",
+         [&]() -> std::shared_ptr<QMAnnotationView> {
+             screen->mapViewDidDetectTapWithType(*map, 8, {kX0 + 2000, kY0 + 2000});
+             return screen->longPressCallout();
+         },
+         [&](QMAnnotationView& pin, ZVCollectView& star) {
+             screen->annotationViewLeftAccessoryControllTapped(pin, star);
+             ASSERT_TRUE(screen->renameView());
+             screen->renameView()->textField().setText("老地方");
+             screen->renameView()->ok();
+         }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        auto pin = p.callout();
+        ASSERT_TRUE(pin);
+        pump(1);
+        auto star = std::dynamic_pointer_cast<ZVCollectView>(pin->leftCalloutAccessoryView());
+        ASSERT_TRUE(star);
+        ASSERT_FALSE(star->isSelected());
+        ZVToastView::hideToast();
+        {
+            fixtures::FullDisk full;
+            p.press(*pin, *star);
+        }
+        pump(1);
+        EXPECT_EQ(toastText(), "收藏失败");
+        EXPECT_FALSE(star->isSelected());
+        EXPECT_FALSE(star->isFavored());
+        EXPECT_TRUE(ZVFavouritesManager::sharedInstance().addressFavourites().empty());
+
+        p.press(*pin, *star);
+        pump(1);
+        EXPECT_EQ(toastText(), "收藏成功");
+        EXPECT_EQ(ZVFavouritesManager::sharedInstance().addressFavourites().size(), 1u);
+        ZVFavouritesManager::sharedInstance().reset();
+        map->dismissCallout();
+        pump(1);
+    }
 }
 
 TEST_F(RouteScreenFavourites, AMarkedPointIsNamedBeforeItsStarTurnsYellow) {

@@ -8,18 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Favourites/ZVFavouritePayloads.h"
+#include "app/Favourites/ZVFavouritesManager.h"
 #include "app/Search/ZVPoi.h"
 #include "app/Shell/ZuvoPreference.h"
 #include "platform/ns/Files.h"
 #include "platform/ns/Sandbox.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/sqlite/Database.h"
 
 namespace {
 
@@ -50,7 +55,98 @@ pid_t runAsOther(const std::string& script) {
                                                                                           : -1;
 }
 
+int waitFor(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+// A place of the person's, saved as a star on the map saves it.
+bool save(const std::string& caption) {
+    ZVFavouritePoi poi;
+    poi.dataId = caption;
+    poi.caption = caption;
+    poi.longitude = 12960000;
+    poi.latitude = 4830000;
+    const auto f = poi.favourite();
+    return f && ZVFavouritesManager::sharedInstance().addFavourite(*f);
+}
+
+std::vector<std::string> captions() {
+    std::vector<std::string> out;
+    for (const auto& f : ZVFavouritesManager::sharedInstance().addressFavourites())
+        out.push_back(f->caption);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 }  // namespace
+
+// The favourites store open in the locked home; then the home moved aside, and another user's
+// folder put at its name holding a favourites file of theirs and the hot journal their SQLite
+// left when it was killed mid-transaction. The person's next saves find no journal beside their
+// store: their places stay, the file checks whole, and the other user's journal and file are
+// neither played back nor removed.
+TEST(HomeStores, TheFavouritesJournalIsLookedForInTheLockedHomeNotAtItsOldName) {
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
+    platform::test::Sandbox sandbox;
+    const std::string root = sandbox.root();
+    ASSERT_EQ(::chmod(root.c_str(), 0711), 0);
+    const std::string home = root + "/home";
+    ASSERT_TRUE(ns::files::makeDirectories(home));
+    ::setenv("ZUVO_HOME", home.c_str(), 1);
+    std::string error;
+    auto lock = ns::paths::HomeLock::take(&error);
+    ASSERT_NE(lock, nullptr) << error;
+    ns::paths::ensureSandbox();
+    sandbox.restart();
+    const std::vector<std::string> mine = {"MINE-1", "MINE-2", "MINE-3", "MINE-4"};
+    for (const auto& caption : mine) ASSERT_TRUE(save(caption));
+
+    const std::string aside = root + "/aside";
+    ASSERT_EQ(::rename(home.c_str(), aside.c_str()), 0);
+    const std::string theirs = home + "/Documents";
+    ASSERT_TRUE(ns::files::makeDirectories(theirs));
+    ASSERT_EQ(
+        std::system(
+            ("chown -R 65534:65534 " + home + " && chmod 0755 " + home + " " + theirs).c_str()),
+        0);
+    const pid_t maker = runAsOther(
+        "cd " + theirs +
+        " && sqlite3 favourites.sqlite3 \"CREATE TABLE t (a); WITH RECURSIVE c(x) AS (SELECT 1 "
+        "UNION ALL SELECT x + 1 FROM c WHERE x < 3000) INSERT INTO t SELECT 'THEIRS-' || x || "
+        "zeroblob(100) FROM c;\" && { printf 'PRAGMA cache_size = 2;\\nBEGIN;\\nUPDATE t SET a = "
+        "a || zeroblob(50);\\n.system kill -9 $PPID\\n' | sqlite3 favourites.sqlite3; } "
+        "2>/dev/null");
+    ASSERT_GT(maker, 0);
+    const int made = waitFor(maker);
+    ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 137) << made;
+    const std::string journal = theirs + "/favourites.sqlite3-journal";
+    const auto planted = ns::files::readAll(journal);
+    const auto theirFile = ns::files::readAll(theirs + "/favourites.sqlite3");
+    ASSERT_TRUE(planted && planted->size() > 4096 && theirFile);
+
+    EXPECT_TRUE(save("MINE-5"));
+    std::vector<std::string> expected = mine;
+    expected.push_back("MINE-5");
+    EXPECT_EQ(captions(), expected);
+    sqlite::Database check(aside + "/Documents/favourites.sqlite3");
+    ASSERT_TRUE(check.open());
+    auto integrity = check.executeQuery("PRAGMA integrity_check;");
+    ASSERT_TRUE(integrity.next());
+    EXPECT_EQ(integrity.text(0), "ok");
+    integrity.close();
+    check.close();
+    // Compared whole, told by size: the files are hundreds of kilobytes.
+    const auto journalNow = ns::files::readAll(journal);
+    EXPECT_TRUE(journalNow == planted)
+        << "their journal now holds " << (journalNow ? journalNow->size() : 0) << " bytes";
+    const auto theirFileNow = ns::files::readAll(theirs + "/favourites.sqlite3");
+    EXPECT_TRUE(theirFileNow == theirFile)
+        << "their file now holds " << (theirFileNow ? theirFileNow->size() : 0) << " bytes";
+    EXPECT_EQ(ns::files::list(theirs),
+              (std::vector<std::string>{"favourites.sqlite3", "favourites.sqlite3-journal"}));
+    lock.reset();
+}
 
 // The home named through a link, locked; then the folder the link lies in given to another user,
 // who re-points the link at a folder of their own in a tight loop while 200 saves of the
