@@ -460,6 +460,7 @@ class ZVNavViewController : public ZVBaseViewController,
     void refreshScaleButtons(int level);
     void renewCheckMapStateTimer();
     void layoutTrafficBar(double x, double y, double height);
+    void keepCalloutsOffTrafficBar();
     void placeToast(bool toLandscape);
     void placeColumns(double y);
     std::shared_ptr<ZVSharedView> createShareViewForPin(

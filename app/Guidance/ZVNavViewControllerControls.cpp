@@ -154,7 +154,14 @@ void ZVNavViewController::configControlButtonsView() {
 namespace {
 
 void setCalloutMargin(const std::weak_ptr<NVMMapViewInternal>& weakMap, double left) {
-    if (auto map = weakMap.lock()) map->setCalloutEdgePadding({0, left, 0, 0});
+    auto map = weakMap.lock();
+    if (!map) return;
+    // The right margin is the traffic bar's, kept.
+    ui::EdgeInsets padding = map->calloutEdgePadding();
+    padding.top = 0;
+    padding.left = left;
+    padding.bottom = 0;
+    map->setCalloutEdgePadding(padding);
 }
 
 }  // namespace
@@ -549,6 +556,7 @@ void ZVNavViewController::layoutTrafficBar(double x, double y, double height) {
         bg->setFrame({0, 0, 17, height});
     if (trafficView_) trafficView_->setFrame({2, 2, 13, height - 4});
     placeTrafficPassedMark();
+    keepCalloutsOffTrafficBar();
 }
 
 void ZVNavViewController::placeToast(bool toLandscape) {

@@ -82,6 +82,16 @@ void ZVNavViewController::showTrafficBar(float, float percent) {
     trafficView_->setOffsetPercent(0);
     updateTrafficInfo();
     trafficView_->applyStatuses(trafficStatus_, trafficValues_);
+    keepCalloutsOffTrafficBar();
+}
+
+void ZVNavViewController::keepCalloutsOffTrafficBar() {
+    auto map = mapView();
+    if (!map || !trafficBarView_) return;
+    // A callout fitted to the screen's very edge would end under the bar, its text cut.
+    ui::EdgeInsets padding = map->calloutEdgePadding();
+    padding.right = std::max(0.0, view()->bounds().width - trafficBarView_->frame().x);
+    map->setCalloutEdgePadding(padding);
 }
 
 void ZVNavViewController::updateTrafficInfo() {

@@ -1,7 +1,7 @@
 // The position's callout in the whole application, headless on the manual clock: opened by a
-// tap on the car during guidance it draws no share sign, closes five seconds later and stays closed
-// while the car drives on; opened near the edge of the map search screen it ends up whole on the
-// screen.
+// tap on the car during guidance it draws no share sign, stays clear of the traffic bar, closes
+// five seconds later and stays closed while the car drives on; opened near the edge of the map
+// search screen it ends up whole on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,16 +72,28 @@ TEST_F(PositionCallout, ATapOnTheCarDuringGuidanceShowsItsCalloutForFiveSeconds)
     tap(160, 132, 4);
     ASSERT_NE(tools::test::routeScreenWithARoute(2, 30), nullptr);
     tap(55, 450, 3);
-    ASSERT_NE(dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController()),
-              nullptr);
+    auto* nav = dynamic_cast<ZVNavViewController*>(ui::Navigator::shared().topViewController());
+    ASSERT_NE(nav, nullptr);
     // The car under way, the controls gone.
     wait(8);
+    // Pulled to the right without a fling: the car stands a little left of the bar.
+    app->hold(100, 300, 190, 300);
+    wait(0.3);
+    app->lift();
+    wait(0.5);
     const ui::Point at = car();
     tap(at.x, at.y, 1);
     ASSERT_TRUE(calloutShown());
     // Nothing in guidance hears a share sign, so none is drawn.
     EXPECT_EQ(shareSign(), nullptr) << "a share sign on the car's callout in guidance";
-    wait(3);
+    // The route's traffic bar stands at the right edge: the callout's text ends before it.
+    wait(1.5);
+    QMCalloutView* callout = map().userLocationView()->calloutView();
+    const ui::View& bar = *nav->trafficBarView();
+    EXPECT_LE(callout->convertRectTo(callout->bounds(), &window()).maxX(),
+              bar.convertRectTo(bar.bounds(), &window()).minX())
+        << "the callout runs under the traffic bar";
+    wait(1.5);
     EXPECT_TRUE(calloutShown());
     wait(2);
     EXPECT_FALSE(calloutShown()) << "the callout outlived its five seconds";
